@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+namespace vorlamen::platform {
+
+// The temporary name a replacing write goes through: the target's extension replaced by "tmp"
+// ("device.json" -> "device.tmp"), in the same folder.
+[[nodiscard]] std::filesystem::path temporary_path_for(const std::filesystem::path& target);
+
+// Writes `contents` to the temporary name (created or truncated, mode 0600), flushes it to disk,
+// renames it over `target` and flushes the folder. Returns the first failure; on failure `target`
+// is left exactly as it was (a left-over temporary file is truncated by the next write).
+[[nodiscard]] std::expected<void, std::error_code> write_file_replacing(
+    const std::filesystem::path& target, std::span<const std::uint8_t> contents) noexcept;
+[[nodiscard]] std::expected<void, std::error_code> write_file_replacing(
+    const std::filesystem::path& target, std::string_view contents) noexcept;
+
+// Creates an empty file (mode 0600) only when nothing exists at `path`, and closes it at once.
+// Something already there gives std::errc::file_exists and is left untouched.
+[[nodiscard]] std::expected<void, std::error_code> create_new_file(
+    const std::filesystem::path& path) noexcept;
+
+}  // namespace vorlamen::platform

@@ -1,0 +1,1 @@
+# The crypto area of the vault core: library and tests.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorlamen::vault {
+
+// What went wrong reading stored JSON. Never renumber: the order is the documented one.
+enum class ReadErrorKind : std::uint8_t {
+    MissingField,
+    DuplicateField,
+    WrongType,
+    OutOfRange,
+    WrongLength,
+    UnlistedName,
+    WrongShape,
+    BadTextForm,
+    ValueCheck,
+    SyntaxError,
+    TrailingText,
+    TooDeep,
+};
+
+// The failure of a read. The message names keys, types and expectations, never a value read.
+// Line (from 1) and column (bytes from the line's start) are set on the JSON text path only.
+struct ReadError {
+    ReadErrorKind kind = ReadErrorKind::SyntaxError;
+    std::string message;
+    std::optional<std::size_t> line;
+    std::optional<std::size_t> column;
+
+    // The message, then " at line L column C" when a position is known.
+    std::string text() const;
+    // `ReadError { kind: WrongType, message: "...", line: 1, column: 7 }`
+    std::string debug() const;
+
+    friend bool operator==(const ReadError&, const ReadError&) = default;
+};
+
+const char* read_error_kind_name(ReadErrorKind kind) noexcept;
+
+}  // namespace vorlamen::vault

@@ -1,0 +1,1 @@
+# The item area of the vault core: library and tests.
