@@ -1,0 +1,3 @@
+#include "vault/item.h"
+
+#include <gtest/gtest.h>
