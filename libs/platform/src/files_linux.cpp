@@ -1,1 +1,118 @@
-// placeholder
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorlamen::platform {
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+// Closes on scope exit; the first close failure of a written file is reported by `close_now`.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    bool close_now() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+std::expected<void, std::error_code> write_all(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(last_error());
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        return std::unexpected(last_error());
+    }
+    if (::fsync(dir.get()) != 0) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
+    std::filesystem::path temporary = target;
+    temporary.replace_extension("tmp");
+    return temporary;
+}
+
+std::expected<void, std::error_code> write_file_replacing(
+    const std::filesystem::path& target, std::span<const std::uint8_t> contents) noexcept {
+    try {
+        const std::filesystem::path temporary = temporary_path_for(target);
+        Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (file.get() < 0) {
+            return std::unexpected(last_error());
+        }
+        // An existing temporary file keeps its old mode through O_CREAT; the data must stay
+        // private.
+        if (::fchmod(file.get(), 0600) != 0) {
+            return std::unexpected(last_error());
+        }
+        if (auto written = write_all(file.get(), contents.data(), contents.size()); !written) {
+            return written;
+        }
+        if (::fsync(file.get()) != 0) {
+            return std::unexpected(last_error());
+        }
+        if (!file.close_now()) {
+            return std::unexpected(last_error());
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            return std::unexpected(last_error());
+        }
+        return sync_folder(target.parent_path());
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+    }
+}
+
+std::expected<void, std::error_code> write_file_replacing(const std::filesystem::path& target,
+                                                          std::string_view contents) noexcept {
+    return write_file_replacing(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
+}
+
+std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) noexcept {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return std::unexpected(last_error());
+    }
+    ::close(fd);
+    return {};
+}
+
+}  // namespace vorlamen::platform

@@ -1,1 +1,84 @@
-// placeholder
+#include "vault/sealed_box.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+
+#include "sodium_init.h"
+
+namespace vorlamen::vault {
+
+static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == key_bytes);
+static_assert(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES == nonce_bytes);
+static_assert(crypto_aead_xchacha20poly1305_ietf_ABYTES == tag_bytes);
+
+Bytes SealedBox::to_blob() const {
+    return concat_bytes(nonce, ciphertext);
+}
+
+std::expected<SealedBox, VaultError> seal_with_random_nonce(KeyView key, ByteView associated_data,
+                                                            ByteView plaintext,
+                                                            platform::RandomSource& random) {
+    ensure_sodium();
+    SealedBox box;
+    if (!platform::random_bytes(box.nonce, random)) {
+        return std::unexpected(VaultErrorKind::Random);
+    }
+    // Checked before anything is written, so no buffer ever holds part of a refused plaintext.
+    if (plaintext.size() >= max_plaintext_bytes) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    // The cipher reads the caller's plaintext and writes straight into the one ciphertext buffer.
+    box.ciphertext.resize(plaintext.size() + tag_bytes);
+    unsigned long long written = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_encrypt(box.ciphertext.data(), &written,
+                                                   plaintext.data(), plaintext.size(),
+                                                   associated_data.data(), associated_data.size(),
+                                                   nullptr, box.nonce.data(), key.data()) != 0) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    return box;
+}
+
+std::expected<SecretBytes, VaultError> open_sealed(KeyView key, ByteView associated_data,
+                                                   const SealedBox& box) {
+    ensure_sodium();
+    if (box.ciphertext.size() < tag_bytes) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    SecretBytes plaintext(box.ciphertext.size() - tag_bytes);
+    unsigned long long written = 0;
+    // libsodium verifies the tag before it decrypts anything, and clears the output on failure.
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            plaintext.data(), &written, nullptr, box.ciphertext.data(), box.ciphertext.size(),
+            associated_data.data(), associated_data.size(), box.nonce.data(), key.data()) != 0) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    return plaintext;
+}
+
+std::expected<Bytes, VaultError> seal_padded(KeyView key, ByteView associated_data,
+                                             ByteView plaintext, platform::RandomSource& random) {
+    const std::size_t blocks = std::max<std::size_t>(
+        1, (plaintext.size() + padding_block_bytes - 1) / padding_block_bytes);
+    SecretBytes padded(blocks * padding_block_bytes);
+    std::copy(plaintext.begin(), plaintext.end(), padded.data());
+    std::fill(padded.data() + plaintext.size(), padded.data() + padded.size(), std::uint8_t{' '});
+    auto box = seal_with_random_nonce(key, associated_data, padded.span(), random);
+    if (!box) {
+        return std::unexpected(box.error());
+    }
+    return box->to_blob();
+}
+
+std::expected<SealedBox, VaultError> split_sealed(ByteView blob) {
+    if (blob.size() < nonce_bytes) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    SealedBox box;
+    std::copy_n(blob.begin(), nonce_bytes, box.nonce.begin());
+    box.ciphertext.assign(blob.begin() + nonce_bytes, blob.end());
+    return box;
+}
+
+}  // namespace vorlamen::vault

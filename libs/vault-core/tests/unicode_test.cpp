@@ -1,1 +1,64 @@
-// placeholder
+#include "vault/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlamen::vault {
+namespace {
+
+TEST(Unicode, WhiteSpaceIsTheUnicodeProperty) {
+    for (char32_t cp : {0x09, 0x0A, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029,
+                        0x202F, 0x205F, 0x3000}) {
+        EXPECT_TRUE(is_white_space(cp)) << std::hex << static_cast<unsigned>(cp);
+    }
+    for (char32_t cp : {0x200B, 0x180E, 0xFEFF, 0x41, 0x2D, 0x2013}) {
+        EXPECT_FALSE(is_white_space(cp)) << std::hex << static_cast<unsigned>(cp);
+    }
+}
+
+TEST(Unicode, Trim) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::string_view trimmed;
+    } rows[] = {
+        {"ascii", "  a b \t\n", "a b"},
+        {"no-break and ideographic spaces", "\u00A0\u3000x\u3000\u00A0", "x"},
+        {"zero width space is kept", "\u200Bx\u200B", "\u200Bx\u200B"},
+        {"only white space", " \u2028 ", ""},
+        {"empty", "", ""},
+        {"invalid UTF-8 is not white space", "\xff x \xc3", "\xff x \xc3"},
+        {"inner white space kept", " a\u00A0b ", "a\u00A0b"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(trim(row.text), row.trimmed);
+        EXPECT_EQ(is_blank(row.text), row.trimmed.empty());
+    }
+}
+
+TEST(Unicode, CodePointAtReadsInvalidBytesAsReplacement) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        char32_t value;
+        std::size_t length;
+    } rows[] = {
+        {"ascii", "a", U'a', 1},
+        {"two bytes", "\u00e9", 0xE9, 2},
+        {"four bytes", "\U0001F600", 0x1F600, 4},
+        {"overlong", "\xc0\xaf", 0xFFFD, 1},
+        {"surrogate", "\xed\xa0\x80", 0xFFFD, 1},
+        {"truncated", "\xe2\x82", 0xFFFD, 1},
+        {"stray continuation", "\x80", 0xFFFD, 1},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", 0xFFFD, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CodePoint cp = code_point_at(row.text, 0);
+        EXPECT_EQ(cp.value, row.value);
+        EXPECT_EQ(cp.length, row.length);
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::vault

@@ -12,7 +12,7 @@ struct RealtimeReading {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual RealtimeReading read() const noexcept = 0;
 };

@@ -7,8 +7,7 @@ namespace vorlamen::platform {
 
 // One log line: prefix, what failed, ": ", the error's text, and a line feed; CR, LF and other
 // C0 controls inside the texts become spaces so a line stays one line.
-[[nodiscard]] std::string format_log_line(std::string_view prefix,
-                                          std::string_view what_failed,
+[[nodiscard]] std::string format_log_line(std::string_view prefix, std::string_view what_failed,
                                           std::string_view error_text);
 
 // Writes "vorlamen: <what_failed>: <error_text>" to standard error in one write(2), so threads

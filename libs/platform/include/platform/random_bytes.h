@@ -9,7 +9,7 @@ namespace vorlamen::platform {
 
 // A source of cryptographic randomness. Implementations are safe to call from any thread.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // Fills all of `out`, or returns the system's error (then `out` holds nothing usable).
     [[nodiscard]] virtual std::expected<void, std::error_code> fill(

@@ -15,13 +15,15 @@ inline constexpr std::size_t item_id_text_length = 36;
 
 // An item's identifier: 16 bytes, compared and stored as bytes.
 class ItemId {
-public:
+  public:
     constexpr ItemId() noexcept = default;
     constexpr explicit ItemId(const std::array<std::uint8_t, item_id_bytes>& bytes) noexcept
         : bytes_(bytes) {}
     explicit ItemId(std::span<const std::uint8_t, item_id_bytes> bytes) noexcept;
 
-    constexpr const std::array<std::uint8_t, item_id_bytes>& bytes() const noexcept { return bytes_; }
+    constexpr const std::array<std::uint8_t, item_id_bytes>& bytes() const noexcept {
+        return bytes_;
+    }
     std::span<const std::uint8_t, item_id_bytes> span() const noexcept { return bytes_; }
 
     // 36 lower-case hex characters, hyphens after the 8th, 12th, 16th and 20th digit.
@@ -30,7 +32,7 @@ public:
     friend constexpr bool operator==(const ItemId&, const ItemId&) noexcept = default;
     friend constexpr auto operator<=>(const ItemId&, const ItemId&) noexcept = default;
 
-private:
+  private:
     std::array<std::uint8_t, item_id_bytes> bytes_{};
 };
 

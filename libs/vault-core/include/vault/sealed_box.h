@@ -38,9 +38,7 @@ struct SealedBox {
 // Fails with Random when the generator fails, Corrupted when the plaintext is too long for the
 // cipher. No copy of the plaintext is made.
 [[nodiscard]] std::expected<SealedBox, VaultError> seal_with_random_nonce(
-    KeyView key,
-    ByteView associated_data,
-    ByteView plaintext,
+    KeyView key, ByteView associated_data, ByteView plaintext,
     platform::RandomSource& random = platform::system_random());
 
 // Opens `box`. Fails with Corrupted for a ciphertext shorter than the tag and for any wrong key,
@@ -50,11 +48,10 @@ struct SealedBox {
                                                                  const SealedBox& box);
 
 // Pads `plaintext` with spaces to max(1, ceil(n / 512)) * 512 bytes, seals it and returns the blob
-// (nonce, then ciphertext): 40 bytes longer than the padded length. Errors as seal_with_random_nonce.
+// (nonce, then ciphertext): 40 bytes longer than the padded length. Errors as
+// seal_with_random_nonce.
 [[nodiscard]] std::expected<Bytes, VaultError> seal_padded(
-    KeyView key,
-    ByteView associated_data,
-    ByteView plaintext,
+    KeyView key, ByteView associated_data, ByteView plaintext,
     platform::RandomSource& random = platform::system_random());
 
 // Splits a blob into nonce (the first 24 bytes) and ciphertext (the rest, possibly empty).

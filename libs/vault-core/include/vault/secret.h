@@ -12,7 +12,7 @@ namespace detail {
 // The one block type behind both secret types: pointer, size and capacity, no small buffer.
 // Every block it gives back to the allocator has been wiped over its whole capacity.
 class SecretBlock {
-public:
+  public:
     SecretBlock() noexcept = default;
     explicit SecretBlock(std::size_t size);  // zero-filled
     SecretBlock(const void* data, std::size_t size);
@@ -30,10 +30,10 @@ public:
     void reserve(std::size_t capacity);
     void resize(std::size_t size);  // new bytes are zero; bytes cut off are wiped
     void append(const void* data, std::size_t size);
-    void clear() noexcept;  // wipes the whole capacity, keeps it, size 0
+    void clear() noexcept;    // wipes the whole capacity, keeps it, size 0
     void release() noexcept;  // wipes and frees the block
 
-private:
+  private:
     void grow_to(std::size_t capacity);
 
     std::uint8_t* data_ = nullptr;
@@ -46,12 +46,13 @@ private:
 // Owned secret bytes (keys, decrypted plaintexts, decoded secrets). Copies are deep; a move leaves
 // the source empty; growth, clear and destruction wipe every released or abandoned byte.
 class SecretBytes {
-public:
+  public:
     SecretBytes() noexcept = default;
     // `size` zero bytes.
     explicit SecretBytes(std::size_t size) : block_(size) {}
     // A copy of `bytes`.
-    explicit SecretBytes(std::span<const std::uint8_t> bytes) : block_(bytes.data(), bytes.size()) {}
+    explicit SecretBytes(std::span<const std::uint8_t> bytes)
+        : block_(bytes.data(), bytes.size()) {}
 
     std::uint8_t* data() noexcept { return block_.data(); }
     const std::uint8_t* data() const noexcept { return block_.data(); }
@@ -75,14 +76,14 @@ public:
     // Constant-time comparison of equal-length contents.
     friend bool operator==(const SecretBytes& a, const SecretBytes& b) noexcept;
 
-private:
+  private:
     detail::SecretBlock block_;
 };
 
 // Owned secret UTF-8 text (passwords, decrypted item strings, code texts). Same rules as
 // `SecretBytes`; no terminating zero is kept, so use `view()`.
 class SecretString {
-public:
+  public:
     SecretString() noexcept = default;
     explicit SecretString(std::string_view text) : block_(text.data(), text.size()) {}
 
@@ -104,7 +105,7 @@ public:
     friend bool operator==(const SecretString& a, const SecretString& b) noexcept;
     friend bool operator==(const SecretString& a, std::string_view b) noexcept;
 
-private:
+  private:
     detail::SecretBlock block_;
 };
 

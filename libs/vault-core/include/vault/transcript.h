@@ -12,7 +12,8 @@ namespace vorlamen::vault {
 inline constexpr std::size_t id_bytes = 16;
 using IdBytes = std::array<std::uint8_t, id_bytes>;
 
-// The owner of an item or the grantee of an item key. Kind names in transcripts: "user", "team", "org".
+// The owner of an item or the grantee of an item key. Kind names in transcripts: "user", "team",
+// "org".
 struct OwnerRef {
     enum class Kind : std::uint8_t { User = 0, Team = 1, Org = 2 };
     Kind kind = Kind::User;
@@ -35,7 +36,7 @@ std::string_view holder_kind_name(TeamKeyHolder::Kind kind) noexcept;
 // domain label ("vorlamen/<purpose>/v<N>"). Used as associated data, HPKE info and signed message;
 // never parsed. A field of 4 GiB or more is a caller's bug and stops the program.
 class Transcript {
-public:
+  public:
     explicit Transcript(std::string_view label);
 
     // One field holding `bytes` (texts, challenges, ids, keys: any length, the empty one included).
@@ -53,7 +54,7 @@ public:
     ByteView bytes() const noexcept { return bytes_; }
     operator ByteView() const noexcept { return bytes_; }
 
-private:
+  private:
     Bytes bytes_;
 };
 

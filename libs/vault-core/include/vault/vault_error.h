@@ -33,12 +33,12 @@ enum class VaultErrorKind : std::uint8_t {
 
 // The single error type of the vault library: a kind, and for four kinds their payload.
 class VaultError {
-public:
-    // A kind without payload. Passing ItemNotFound, Serialization, Database or Io stops the program:
-    // those are built from their payloads below.
+  public:
+    // A kind without payload. Passing ItemNotFound, Serialization, Database or Io stops the
+    // program: those are built from their payloads below.
     VaultError(VaultErrorKind kind) noexcept;  // NOLINT: implicit, so `std::unexpected(kind)` works
-    VaultError(ReadError error) noexcept;       // Serialization
-    VaultError(DatabaseError error) noexcept;   // Database
+    VaultError(ReadError error) noexcept;      // Serialization
+    VaultError(DatabaseError error) noexcept;  // Database
     VaultError(std::error_code error) noexcept;  // Io
     static VaultError item_not_found(const ItemId& id) noexcept;
 
@@ -56,13 +56,17 @@ public:
     // The payloads; nullptr for other kinds.
     const ItemId* item_id() const noexcept { return std::get_if<ItemId>(&payload_); }
     const ReadError* read_error() const noexcept { return std::get_if<ReadError>(&payload_); }
-    const DatabaseError* database_error() const noexcept { return std::get_if<DatabaseError>(&payload_); }
-    const std::error_code* io_error() const noexcept { return std::get_if<std::error_code>(&payload_); }
+    const DatabaseError* database_error() const noexcept {
+        return std::get_if<DatabaseError>(&payload_);
+    }
+    const std::error_code* io_error() const noexcept {
+        return std::get_if<std::error_code>(&payload_);
+    }
 
     friend bool operator==(const VaultError&, const VaultError&) = default;
     friend bool operator==(const VaultError& e, VaultErrorKind k) noexcept { return e.kind_ == k; }
 
-private:
+  private:
     VaultError(VaultErrorKind kind, ItemId id) noexcept : kind_(kind), payload_(id) {}
 
     VaultErrorKind kind_;

@@ -8,6 +8,7 @@
 
 namespace vorlamen::vault::detail {
 
+// Blocks come from std::malloc and go back through std::free, whichever hook is installed.
 struct SecretAllocator {
     void* (*allocate)(std::size_t bytes);
     // Receives the block with its whole capacity, already wiped.

@@ -13,7 +13,7 @@ namespace vorlamen::platform::testing {
 // Succeeds for the first `good_bytes` bytes asked for (from the system generator), then fails
 // every request with EIO.
 class FailingRandom final : public RandomSource {
-public:
+  public:
     explicit FailingRandom(std::size_t good_bytes = 0) : good_bytes_(good_bytes) {}
     std::expected<void, std::error_code> fill(std::span<std::uint8_t> out) noexcept override {
         if (out.size() > good_bytes_) {
@@ -24,13 +24,13 @@ public:
         return system_random().fill(out);
     }
 
-private:
+  private:
     std::size_t good_bytes_;
 };
 
 // Hands out the given bytes in order, then repeats them; for known-answer tests.
 class FixedRandom final : public RandomSource {
-public:
+  public:
     explicit FixedRandom(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::expected<void, std::error_code> fill(std::span<std::uint8_t> out) noexcept override {
         for (auto& b : out) {
@@ -39,7 +39,7 @@ public:
         return {};
     }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::size_t next_ = 0;
 };

@@ -9,7 +9,7 @@ namespace vorlamen::platform::testing {
 
 // A clock that reads what it is set to.
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(std::int64_t millis = 0) { set_millis(millis); }
     explicit FixedClock(RealtimeReading reading) : reading_(reading) {}
 
@@ -28,7 +28,7 @@ public:
     }
     void advance(std::chrono::milliseconds by) { set_millis(now_millis(*this) + by.count()); }
 
-private:
+  private:
     RealtimeReading reading_;
 };
 
