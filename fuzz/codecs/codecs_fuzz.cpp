@@ -1,1 +1,122 @@
-// placeholder
+// Every decoder on arbitrary bytes: a refusal names a position inside the text, an accepted text
+// is what the encoder writes for its bytes, and base64url and base64 give libsodium's verdict.
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "vault/encoding.h"
+
+namespace {
+
+using namespace vorlamen::vault;
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+template <class Result>
+void require_sane_error(const Result& result, std::string_view text) {
+    if (!result) {
+        require(result.error().position < text.size());
+    }
+}
+
+bool has_non_ascii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// libsodium 1.0.18 reads bytes from 0x80 up as the symbol of value 63; we refuse them, so the
+// comparison covers ASCII texts and requires a refusal otherwise.
+void compare_with_libsodium(std::string_view text, const std::expected<Bytes, DecodeError>& ours,
+                            int variant) {
+    if (has_non_ascii(text)) {
+        require(!ours);
+        return;
+    }
+    Bytes theirs(text.size() + 1);
+    std::size_t length = 0;
+    const bool accepted = sodium_base642bin(theirs.data(), theirs.size(), text.data(), text.size(),
+                                            nullptr, &length, nullptr, variant) == 0;
+    require(accepted == ours.has_value());
+    if (accepted) {
+        theirs.resize(length);
+        require(theirs == *ours);
+    }
+}
+
+void check_strict(std::string_view text) {
+    const auto base64url = decode_base64url(text);
+    require_sane_error(base64url, text);
+    if (base64url) {
+        require(encode_base64url(*base64url) == text);
+    }
+    compare_with_libsodium(text, base64url, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+
+    const auto base64 = decode_base64(text);
+    require_sane_error(base64, text);
+    if (base64) {
+        require(encode_base64(*base64) == text);
+    }
+    compare_with_libsodium(text, base64, sodium_base64_VARIANT_ORIGINAL);
+
+    const auto base32 = decode_base32(rfc4648_base32, text);
+    require_sane_error(base32, text);
+    if (base32) {
+        require(encode_base32(rfc4648_base32, *base32) == text);
+    }
+
+    const auto hex = decode_hex(text);
+    require_sane_error(hex, text);
+    if (hex) {
+        require(encode_hex(*hex) == text);
+    }
+}
+
+// The lenient alphabets accept more than one text per value; their canonical text reads back the
+// same bytes, and the _into and SecretBytes forms agree with the Bytes form.
+void check_lenient(const Base32Alphabet& alphabet, std::string_view text) {
+    const auto bytes = decode_base32(alphabet, text);
+    require_sane_error(bytes, text);
+    const auto secret = decode_base32_secret(alphabet, text);
+    require(bytes.has_value() == secret.has_value());
+    Bytes out(base32_max_decoded_length(text.size()));
+    const auto written = decode_base32_into(alphabet, text, out);
+    require(bytes.has_value() == written.has_value());
+    if (!bytes) {
+        require(bytes.error() == secret.error() && bytes.error() == written.error());
+        require(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0; }));
+        return;
+    }
+    require(
+        std::equal(bytes->begin(), bytes->end(), secret->data(), secret->data() + secret->size()));
+    require(*written == bytes->size() && std::equal(bytes->begin(), bytes->end(), out.begin()));
+    require(decode_base32(alphabet, encode_base32(alphabet, *bytes)) == bytes);
+}
+
+// The input as bytes: every encoder's text decodes back to them.
+void check_round_trip(ByteView bytes) {
+    const Bytes expected(bytes.begin(), bytes.end());
+    require(decode_base64url(encode_base64url(bytes)) == expected);
+    require(decode_base64(encode_base64(bytes)) == expected);
+    require(decode_base32(rfc4648_base32, encode_base32(rfc4648_base32, bytes)) == expected);
+    require(decode_base32(secret_key_base32, encode_base32(secret_key_base32, bytes)) == expected);
+    require(decode_hex(encode_hex(bytes)) == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_strict(text);
+    check_lenient(secret_key_base32, text);
+    check_lenient(otp_secret_base32, text);
+    check_round_trip(ByteView(data, size));
+    return 0;
+}
