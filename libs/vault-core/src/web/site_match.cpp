@@ -1,0 +1,192 @@
+#include "vault/site_match.h"
+
+#include <libpsl.h>
+
+#include <array>
+
+#include "url_host.h"
+#include "url_scheme.h"
+#include "url_text.h"
+#include "vault/unicode.h"
+
+namespace vorlamen::vault {
+namespace {
+
+// The newer of libpsl's built-in list and the system's file, loaded once and never freed.
+const psl_ctx_t* suffix_list() noexcept {
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest != nullptr ? latest : psl_builtin();
+    }();
+    return list;
+}
+
+// The domain as the list is looked up with: ASCII lower case, one trailing dot dropped. Nothing
+// for an empty name and for IP addresses, which the list does not describe.
+std::optional<std::string> lookup_name(std::string_view domain) {
+    if (!domain.empty() && domain.back() == '.') {
+        domain.remove_suffix(1);
+    }
+    if (domain.empty() || domain.find_first_of("[]:") != std::string_view::npos ||
+        url_detail::ends_in_a_number(domain)) {
+        return std::nullopt;
+    }
+    std::string name(domain);
+    for (char& c : name) {
+        c = url_detail::ascii_lower(c);
+    }
+    return name;
+}
+
+bool is_web_scheme(std::string_view scheme) noexcept {
+    return scheme == "http" || scheme == "https";
+}
+
+std::uint16_t effective_port(const Url& url) noexcept {
+    return url.port ? *url.port : url_detail::default_port(url.scheme).value_or(0);
+}
+
+bool ends_with_label(std::string_view host, std::string_view domain) noexcept {
+    return host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
+}
+
+// The saved text as a URL with a host, read as the login rule reads it.
+std::optional<Url> parse_saved_site(std::string_view saved) {
+    saved = trim(saved);
+    if (auto url = parse_url(saved); url && url->host) {
+        return std::move(*url);
+    }
+    std::string prefixed = "https://";
+    prefixed += saved;
+    if (auto url = parse_url(prefixed); url && url->host) {
+        return std::move(*url);
+    }
+    return std::nullopt;
+}
+
+SiteMatch match_domains(const Url& saved, const Url& page) {
+    const std::string& a = saved.host->name;
+    const std::string& b = page.host->name;
+    const auto saved_site = registrable_domain(a);
+    if (!saved_site) {
+        // A suffix or a single label is its own site only on the same host and port. When the
+        // hosts are equal the page has no registrable domain either.
+        return a == b && effective_port(saved) == effective_port(page) ? SiteMatch::Exact
+                                                                       : SiteMatch::NoMatch;
+    }
+    if (a == b) {
+        return SiteMatch::Exact;
+    }
+    // Only a page under the saved site can share it; the list is asked only then.
+    std::string_view page_host = b;
+    if (page_host.ends_with('.')) {
+        page_host.remove_suffix(1);
+    }
+    if (page_host != *saved_site && !ends_with_label(page_host, *saved_site)) {
+        return SiteMatch::NoMatch;
+    }
+    const auto page_site = registrable_domain(b);
+    return page_site && *page_site == *saved_site ? SiteMatch::SameSite : SiteMatch::NoMatch;
+}
+
+}  // namespace
+
+SiteMatch site_match(std::string_view saved_text, const Url& page) {
+    if (!is_web_scheme(page.scheme) || !page.host) {
+        return SiteMatch::NoMatch;
+    }
+    const auto saved = parse_saved_site(saved_text);
+    if (!saved || !is_web_scheme(saved->scheme)) {
+        return SiteMatch::NoMatch;
+    }
+    // A login saved for https is never offered to a page that is not.
+    if (saved->scheme == "https" && page.scheme != "https") {
+        return SiteMatch::NoMatch;
+    }
+    const Host& a = *saved->host;
+    const Host& b = *page.host;
+    if (a.kind != b.kind) {
+        return SiteMatch::NoMatch;
+    }
+    switch (a.kind) {
+        case HostKind::Domain:
+            return match_domains(*saved, page);
+        case HostKind::Ipv4:
+        case HostKind::Ipv6:
+            return a == b && effective_port(*saved) == effective_port(page) ? SiteMatch::Exact
+                                                                            : SiteMatch::NoMatch;
+        case HostKind::Opaque:
+        case HostKind::Empty:
+            break;
+    }
+    return SiteMatch::NoMatch;
+}
+
+SiteMatch site_match(std::string_view saved, std::string_view page) {
+    const auto url = parse_url(page);
+    return url ? site_match(saved, *url) : SiteMatch::NoMatch;
+}
+
+bool is_secure_page(const Url& page) noexcept {
+    if (page.scheme == "https") {
+        return true;
+    }
+    if (page.scheme != "http" || !page.host) {
+        return false;
+    }
+    const Host& host = *page.host;
+    switch (host.kind) {
+        case HostKind::Domain:
+            return host.name == "localhost" || host.name.ends_with(".localhost");
+        case HostKind::Ipv4:
+            return (host.ipv4 >> 24) == 127;
+        case HostKind::Ipv6:
+            return host.ipv6 == std::array<std::uint16_t, 8>{0, 0, 0, 0, 0, 0, 0, 1};
+        case HostKind::Opaque:
+        case HostKind::Empty:
+            break;
+    }
+    return false;
+}
+
+bool is_secure_page(std::string_view page) {
+    const auto url = parse_url(page);
+    return url && is_secure_page(*url);
+}
+
+std::optional<std::string> registrable_domain(std::string_view domain) {
+    const auto name = lookup_name(domain);
+    const psl_ctx_t* list = suffix_list();
+    if (!name || list == nullptr) {
+        return std::nullopt;
+    }
+    const char* found = psl_registrable_domain(list, name->c_str());
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(found);
+}
+
+std::optional<std::string> public_suffix(std::string_view domain) {
+    const auto name = lookup_name(domain);
+    const psl_ctx_t* list = suffix_list();
+    if (!name || list == nullptr) {
+        return std::nullopt;
+    }
+    // The first suffix from the left that the list calls public is the longest one.
+    for (std::size_t start = 0; start < name->size();) {
+        const char* suffix = name->c_str() + start;
+        if (psl_is_public_suffix2(list, suffix, PSL_TYPE_ANY) != 0) {
+            return std::string(suffix);
+        }
+        const std::size_t dot = name->find('.', start);
+        if (dot == std::string::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorlamen::vault
