@@ -40,9 +40,10 @@ void LibsodiumSealAndOpen(benchmark::State& state) {
             ciphertext.data(), &length, plaintext.data(), plaintext.size(), associated_data.data(),
             associated_data.size(), nullptr, nonce.data(), key.data());
         Bytes opened(plaintext.size());
-        crypto_aead_xchacha20poly1305_ietf_decrypt(
+        int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
             opened.data(), &length, nullptr, ciphertext.data(), ciphertext.size(),
             associated_data.data(), associated_data.size(), nonce.data(), key.data());
+        benchmark::DoNotOptimize(rc);
         benchmark::DoNotOptimize(opened.data());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
