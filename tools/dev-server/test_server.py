@@ -1,0 +1,329 @@
+#!/usr/bin/python3
+"""Tests of the dev server over loopback, with its own statement builder and PyNaCl keys."""
+
+import json
+import os
+import secrets
+import subprocess
+import sys
+import unittest
+import urllib.error
+import urllib.request
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import server  # noqa: E402
+from nacl.signing import SigningKey  # noqa: E402
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
+
+
+class Server:
+    def __init__(self, *flags):
+        self.process = subprocess.Popen([sys.executable, SERVER, "--db", ":memory:", *flags],
+                                        stdout=subprocess.PIPE, text=True)
+        self.base = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+    def call(self, method, path, body=None, token=None, raw=None):
+        data = raw if raw is not None else (None if body is None else json.dumps(body).encode())
+        request = urllib.request.Request(self.base + path, data=data, method=method)
+        if data is not None:
+            request.add_header("Content-Type", "application/json")
+        if token is not None:
+            request.add_header("Authorization", "Bearer " + token)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                text = response.read()
+                return response.status, json.loads(text) if text else None
+        except urllib.error.HTTPError as error:
+            text = error.read()
+            return error.code, json.loads(text) if text else None
+
+
+b64 = server.b64url
+
+
+class Account:
+    """A client's side of one account: keys made here, statements built by the server module."""
+
+    def __init__(self, email):
+        self.email = email
+        self.id = uuid.uuid4().bytes
+        self.login = SigningKey.generate()
+        self.identity = SigningKey.generate()
+        self.encryption_key = secrets.token_bytes(32)
+        self.recovery = SigningKey.generate()
+        self.device = Device()
+
+    def creation_body(self, code):
+        login_key = bytes(self.login.verify_key)
+        signing_key = bytes(self.identity.verify_key)
+        recovery_key = bytes(self.recovery.verify_key)
+        return {
+            "email": self.email, "code": code, "locale": "en", "accountId": str(uuid.UUID(
+                bytes=self.id)),
+            "kdf": {"salt": b64(bytes(16)), "memoryKib": 19456, "iterations": 2,
+                    "parallelism": 1},
+            "loginPublicKey": b64(login_key),
+            "loginKeySignature": b64(self.login.sign(
+                server.login_key_statement(self.id, 1, login_key)).signature),
+            "keyset": b64(bytes(24 + 113)),
+            "encryptionPublicKey": b64(self.encryption_key),
+            "signingPublicKey": b64(signing_key),
+            "identitySignature": b64(self.identity.sign(server.identity_statement(
+                self.id, 1, self.encryption_key, signing_key)).signature),
+            "device": self.device.json(),
+            "recovery": {
+                "publicKey": b64(recovery_key), "keyset": b64(bytes(40)),
+                "signature": b64(self.recovery.sign(server.recovery_login_key_statement(
+                    self.id, 1, recovery_key)).signature),
+            },
+        }
+
+
+class Device:
+    def __init__(self):
+        self.id = uuid.uuid4().bytes
+        self.key = SigningKey.generate()
+
+    def json(self):
+        return {"id": str(uuid.UUID(bytes=self.id)), "name": "laptop", "platform": "linux",
+                "publicKey": b64(bytes(self.key.verify_key))}
+
+
+class DevServerTest(unittest.TestCase):
+    def setUp(self):
+        self.server = Server("--test")
+        self.addCleanup(self.server.close)
+
+    def create(self, email="ana@example.test"):
+        account = Account(email)
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/auth/email-codes", {"email": email, "locale": "en"})[0],
+                         204)
+        code = call("GET", "_test/email-code?email=" + email)[1]["code"]
+        self.assertEqual(call("POST", "v1/auth/email-codes/check",
+                              {"email": email, "code": "x" + code})[1], {"error": "invalid_code"})
+        self.assertEqual(call("POST", "v1/auth/email-codes/check",
+                              {"email": email, "code": code})[0], 204)
+        status, signed_in = call("POST", "v1/account", account.creation_body(code))
+        self.assertEqual(status, 200, signed_in)
+        return account, signed_in["session"]["token"]
+
+    def challenge(self, body):
+        status, answer = self.server.call("POST", "v1/auth/challenges", body)
+        self.assertEqual(status, 200, answer)
+        return server.b64url_decode(answer["challenge"])
+
+    def login(self, account, device, challenge=None, key=None):
+        challenge = challenge or self.challenge({"purpose": "login", "email": account.email})
+        statement = server.login_proof_statement(challenge, account.id, device.id,
+                                                 bytes(device.key.verify_key))
+        signature = (key or account.login).sign(statement).signature
+        return self.server.call("POST", "v1/auth/login", {
+            "email": account.email, "challenge": b64(challenge), "device": device.json(),
+            "signature": b64(signature)})
+
+    def renew(self, account, device, challenge=None):
+        challenge = challenge or self.challenge(
+            {"purpose": "session", "deviceId": str(uuid.UUID(bytes=device.id))})
+        signature = device.key.sign(
+            server.device_session_statement(challenge, account.id, device.id)).signature
+        return self.server.call("POST", "v1/auth/sessions", {
+            "accountId": str(uuid.UUID(bytes=account.id)),
+            "deviceId": str(uuid.UUID(bytes=device.id)), "challenge": b64(challenge),
+            "signature": b64(signature)})
+
+    def reauth(self, account, device, token):
+        status, answer = self.server.call("POST", "v1/auth/challenges/reauth", {}, token=token)
+        self.assertEqual(status, 200, answer)
+        challenge = server.b64url_decode(answer["challenge"])
+        signature = account.login.sign(
+            server.reauth_statement(challenge, account.id, device.id)).signature
+        return self.server.call("POST", "v1/auth/reauth",
+                                {"challenge": b64(challenge), "signature": b64(signature)},
+                                token=token)
+
+    def test_statements_have_the_documented_sizes(self):
+        key = bytes(32)
+        self.assertEqual(len(server.identity_statement(bytes(16), 1, key, key)), 128)
+        self.assertEqual(len(server.login_key_statement(bytes(16), 1, key)), 93)
+        self.assertEqual(len(server.recovery_login_key_statement(bytes(16), 1, key)), 102)
+
+    def test_base64url_is_read_strictly(self):
+        rows = [("YWI", b"ab"), ("-_8", b"\xfb\xff"), ("YWI=", None), ("+/8", None),
+                ("YWJ", None), ("Y", None), ("", b"")]
+        for text, expected in rows:
+            with self.subTest(text=text):
+                self.assertEqual(server.b64url_decode(text), expected)
+
+    def test_account_creation_login_and_account_read(self):
+        account, token = self.create()
+        status, record = self.server.call("GET", "v1/account", token=token)
+        self.assertEqual(status, 200)
+        self.assertEqual(record["id"], str(uuid.UUID(bytes=account.id)))
+        self.assertEqual(record["keysetVersion"], 1)
+        self.assertEqual(record["identityEpoch"], 1)
+        self.assertNotIn("name", record)
+        self.assertEqual(self.server.call("POST", "v1/account", account.creation_body("1"))[0], 400)
+
+        status, prelogin = self.server.call("POST", "v1/auth/prelogin", {"email": account.email})
+        self.assertEqual((status, prelogin["accountId"]), (200, record["id"]))
+        self.assertEqual(self.server.call("POST", "v1/auth/prelogin", {"email": "x@y"}),
+                         (404, {"error": "not_found"}))
+        second = Device()
+        status, signed_in = self.login(account, second)
+        self.assertEqual(status, 200, signed_in)
+        self.assertEqual(signed_in["account"], record)
+        self.assertEqual(self.login(account, Device(), key=SigningKey.generate()),
+                         (401, {"error": "invalid_credentials"}))
+
+    def test_account_creation_refusals(self):
+        account, _ = self.create()
+        call = self.server.call
+        call("POST", "v1/auth/email-codes", {"email": account.email, "locale": "en"})
+        code = call("GET", "_test/email-code?email=" + account.email)[1]["code"]
+        call("POST", "v1/auth/email-codes/check", {"email": account.email, "code": code})
+        self.assertEqual(call("POST", "v1/account", Account(account.email).creation_body(code)),
+                         (409, {"error": "account_exists"}))
+
+        other = Account("bea@example.test")
+        call("POST", "v1/auth/email-codes", {"email": other.email, "locale": "en"})
+        unchecked = call("GET", "_test/email-code?email=" + other.email)[1]["code"]
+        self.assertEqual(call("POST", "v1/account", other.creation_body(unchecked)),
+                         (400, {"error": "invalid_code"}))
+        call("POST", "v1/auth/email-codes/check", {"email": other.email, "code": unchecked})
+        rows = [
+            ("identity over epoch 2", "identitySignature", b64(other.identity.sign(
+                server.identity_statement(other.id, 2, other.encryption_key,
+                                          bytes(other.identity.verify_key))).signature)),
+            ("31-byte key", "encryptionPublicKey", b64(bytes(31))),
+            ("23-byte keyset", "keyset", b64(bytes(23))),
+        ]
+        for name, key, value in rows:
+            with self.subTest(name):
+                body = other.creation_body(unchecked)
+                body[key] = value
+                self.assertEqual(call("POST", "v1/account", body)[0], 400)
+
+    def test_challenges_are_one_time_and_bound(self):
+        account, _ = self.create()
+        device = account.device
+        device_id = str(uuid.UUID(bytes=device.id))
+        self.assertEqual(self.server.call("POST", "v1/auth/challenges", {"purpose": "other"}),
+                         (400, {"error": "invalid_request"}))
+        used = self.challenge({"purpose": "session", "deviceId": device_id})
+        self.assertEqual(self.renew(account, device, used)[0], 200)
+        rows = [
+            ("used twice", used),
+            ("another purpose", self.challenge({"purpose": "login", "email": account.email})),
+            ("another subject", self.challenge(
+                {"purpose": "session", "deviceId": str(uuid.uuid4())})),
+        ]
+        for name, challenge in rows:
+            with self.subTest(name):
+                self.assertEqual(self.renew(account, device, challenge),
+                                 (401, {"error": "invalid_credentials"}))
+
+        late = self.challenge({"purpose": "session", "deviceId": device_id})
+        self.server.call("POST", "_test/clock", {"advance": 121})
+        self.assertEqual(self.renew(account, device, late)[0], 401)
+
+    def test_sessions_expire_and_revoked_devices_stay_out(self):
+        account, token = self.create()
+        second = Device()
+        _, signed_in = self.login(account, second)
+        second_token = signed_in["session"]["token"]
+        self.assertEqual(self.server.call("DELETE", "v1/devices/" + str(uuid.UUID(
+            bytes=second.id)), token=token), (403, {"error": "reauth_required"}))
+        self.assertEqual(self.reauth(account, account.device, token)[0], 204)
+        self.assertEqual(self.server.call("DELETE", "v1/devices/" + str(uuid.UUID(
+            bytes=second.id)), token=token)[0], 204)
+        self.assertEqual(self.server.call("GET", "v1/account", token=second_token),
+                         (401, {"error": "device_revoked"}))
+        self.assertEqual(self.renew(account, second), (401, {"error": "device_revoked"}))
+        self.assertEqual(self.server.call("DELETE", "v1/devices/" + str(uuid.uuid4()),
+                                          token=token), (404, {"error": "not_found"}))
+
+        self.server.call("POST", "_test/clock", {"advance": 3601})
+        self.assertEqual(self.server.call("GET", "v1/account", token=token),
+                         (401, {"error": "unauthorized"}))
+        self.assertEqual(self.server.call("GET", "v1/account", token="nope"),
+                         (401, {"error": "unauthorized"}))
+
+    def test_keyset_change_needs_reauth_and_the_next_version(self):
+        account, token = self.create()
+        new_login = SigningKey.generate()
+        new_key = bytes(new_login.verify_key)
+
+        def body(version):
+            return {"kdf": {"salt": b64(bytes(range(16))), "memoryKib": 19456, "iterations": 3,
+                            "parallelism": 1},
+                    "keysetVersion": version, "keyset": b64(bytes(64)),
+                    "loginPublicKey": b64(new_key),
+                    "loginKeySignature": b64(new_login.sign(server.login_key_statement(
+                        account.id, version, new_key)).signature)}
+
+        self.assertEqual(self.server.call("PUT", "v1/account/keyset", body(2), token=token),
+                         (403, {"error": "reauth_required"}))
+        self.assertEqual(self.reauth(account, account.device, token)[0], 204)
+        self.assertEqual(self.server.call("PUT", "v1/account/keyset", body(3), token=token),
+                         (409, {"error": "version_conflict"}))
+        status, record = self.server.call("PUT", "v1/account/keyset", body(2), token=token)
+        self.assertEqual((status, record["keysetVersion"], record["kdf"]["iterations"]),
+                         (200, 2, 3))
+        self.assertEqual(self.login(account, Device())[0], 401)
+        self.assertEqual(self.login(account, Device(), key=new_login)[0], 200)
+
+    def test_profile_avatar_and_devices(self):
+        account, token = self.create()
+        call = self.server.call
+        self.assertEqual(call("PUT", "v1/account/profile", {"name": "Ana"}, token=token),
+                         (200, {"name": "Ana"}))
+        png = server.PNG_SIGNATURE + bytes(10)
+        self.assertEqual(call("PUT", "v1/account/avatar", {"image": b64(png)}, token=token),
+                         (200, {"name": "Ana", "avatarVersion": 1}))
+        self.assertEqual(call("PUT", "v1/account/avatar", {"image": b64(png)}, token=token)[1],
+                         {"name": "Ana", "avatarVersion": 2})
+        for name, image in [("gif", b"GIF89a"), ("too large", png + bytes(4 * 1024 * 1024))]:
+            with self.subTest(name):
+                self.assertEqual(call("PUT", "v1/account/avatar", {"image": b64(image)},
+                                      token=token), (400, {"error": "invalid_image"}))
+        self.assertEqual(call("PUT", "v1/account/profile", {"name": None}, token=token),
+                         (200, {"avatarVersion": 2}))
+
+        self.login(account, Device())
+        status, listed = call("GET", "v1/devices?locale=pt-BR", token=token)
+        self.assertEqual(status, 200)
+        self.assertEqual([d["current"] for d in listed["devices"]], [True, False])
+        self.assertEqual(listed["devices"][0]["lastLocation"], "Rede local")
+        self.assertEqual(len(listed["devices"][0]), 9)
+
+    def test_scripted_answers_and_request_log(self):
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/script", {"method": "GET", "path": "/v1/account",
+                                                       "answers": [{"status": 500,
+                                                                    "text": ""}]})[0], 204)
+        self.assertEqual(call("GET", "v1/account"), (500, None))
+        self.assertEqual(call("GET", "v1/account"), (401, {"error": "unauthorized"}))
+        log = call("GET", "_test/requests")[1]["requests"]
+        self.assertEqual([entry["path"] for entry in log], ["/v1/account", "/v1/account"])
+        self.assertGreaterEqual(call("GET", "_test/connections")[1]["connections"], 1)
+
+
+class WithoutTestControls(unittest.TestCase):
+    def test_controls_are_not_served(self):
+        plain = Server()
+        self.addCleanup(plain.close)
+        self.assertEqual(plain.call("GET", "_test/requests"), (404, {"error": "not_found"}))
+        self.assertEqual(plain.call("POST", "_test/clock", {"advance": 1}),
+                         (404, {"error": "not_found"}))
+
+
+if __name__ == "__main__":
+    unittest.main()
