@@ -1,0 +1,36 @@
+#pragma once
+
+// Shared by the crypto area's sources (and its tests): libsodium start-up, the stop for broken
+// invariants, and X25519 with its all-zero check.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "vault/public_key.h"
+#include "vault/sealed_box.h"
+#include "vault/secret.h"
+#include "vault/vault_error.h"
+
+namespace vorlamen::vault::crypto {
+
+// sodium_init once per process, from any thread.
+void ensure_sodium() noexcept;
+
+// A library call that cannot fail did: writes "vorlamen: <message>" and aborts.
+[[noreturn]] void stop(const char* message) noexcept;
+
+// A 32-byte secret as a key; Corrupted for any other length.
+[[nodiscard]] inline std::expected<KeyView, VaultError> key_of(const SecretBytes& key) noexcept {
+    if (key.size() != key_bytes) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    return KeyView(key.data(), key_bytes);
+}
+
+// X25519(secret, point) into `out`. False when the result is all zeros (a low-order point); `out`
+// is then zero.
+[[nodiscard]] bool x25519(std::span<std::uint8_t, 32> out, KeyView secret,
+                          PublicKeyView point) noexcept;
+
+}  // namespace vorlamen::vault::crypto

@@ -1,0 +1,28 @@
+#pragma once
+
+// HKDF-SHA-256 (RFC 5869) over libsodium's HMAC-SHA-256. The inputs are given in parts and fed to
+// HMAC in order, so labelled inputs (HPKE) need no scratch copy of secrets.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "vault/bytes.h"
+
+namespace vorlamen::vault::crypto {
+
+inline constexpr std::size_t hkdf_prk_bytes = 32;
+inline constexpr std::size_t hkdf_max_output_bytes = 255 * 32;
+
+using Prk = std::span<std::uint8_t, hkdf_prk_bytes>;
+using PrkView = std::span<const std::uint8_t, hkdf_prk_bytes>;
+
+// PRK = HMAC(salt, ikm parts joined); an empty salt acts as 32 zero bytes.
+void hkdf_extract(Prk prk, ByteView salt, std::initializer_list<ByteView> ikm) noexcept;
+
+// out.size() bytes (at most 8160) of HKDF-Expand(prk, info parts joined).
+void hkdf_expand(std::span<std::uint8_t> out, PrkView prk,
+                 std::initializer_list<ByteView> info) noexcept;
+
+}  // namespace vorlamen::vault::crypto

@@ -1,0 +1,88 @@
+#include "vault/safety_code.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "vector_file.h"
+
+namespace vorlamen::vault {
+namespace {
+
+using testing::hex_array;
+
+const SafetyCodeParty alice{
+    hex_array<16>("0123456789abcdef0123456789abcdef"),
+    hex_array<32>("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"),
+    hex_array<32>("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a")};
+const SafetyCodeParty bob{
+    hex_array<16>("f123456789abcdef0123456789abcdef"),
+    hex_array<32>("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"),
+    hex_array<32>("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c")};
+
+TEST(SafetyCode, SymmetricSixtyDigits) {
+    const std::string ab = safety_code(alice, bob);
+    EXPECT_EQ(ab, safety_code(bob, alice));
+    ASSERT_EQ(ab.size(), safety_code_digits);
+    EXPECT_TRUE(std::all_of(ab.begin(), ab.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    // Alice's id is the smaller one, so her half comes first.
+    EXPECT_EQ(ab.substr(0, 30), safety_code_part(alice.account_id, alice.encryption_public_key,
+                                                 alice.signing_public_key));
+    EXPECT_EQ(ab.substr(30),
+              safety_code_part(bob.account_id, bob.encryption_public_key, bob.signing_public_key));
+}
+
+TEST(SafetyCode, EveryKeyByteCounts) {
+    const std::string code = safety_code(alice, bob);
+    SafetyCodeParty changed_encryption = bob;
+    changed_encryption.encryption_public_key[31] ^= 1;
+    SafetyCodeParty changed_signing = alice;
+    changed_signing.signing_public_key[0] ^= 1;
+    SafetyCodeParty swapped = alice;
+    std::swap(swapped.encryption_public_key, swapped.signing_public_key);
+    for (const auto& [a, b] : {std::pair{alice, changed_encryption},
+                               std::pair{changed_signing, bob}, std::pair{swapped, bob}}) {
+        EXPECT_NE(safety_code(a, b), code);
+    }
+}
+
+TEST(SafetyCode, GroupsKeepLeadingZeros) {
+    // Over enough parties, some group falls below 10000 and is still written with five digits.
+    bool saw_leading_zero = false;
+    SafetyCodeParty party = alice;
+    for (std::uint8_t i = 0; i < 40 && !saw_leading_zero; ++i) {
+        party.account_id[0] = i;
+        const std::string part = safety_code_part(party.account_id, party.encryption_public_key,
+                                                  party.signing_public_key);
+        ASSERT_EQ(part.size(), safety_code_part_digits);
+        for (std::size_t group = 0; group < 6; ++group) {
+            saw_leading_zero = saw_leading_zero || part[group * 5] == '0';
+        }
+    }
+    EXPECT_TRUE(saw_leading_zero);
+}
+
+TEST(PasswordFingerprint, KeyedAndCaseSensitive) {
+    const Bytes salt = {'s', 'a', 'l', 't'};
+    const Bytes other_salt = {'S', 'a', 'l', 't'};
+    const Bytes long_salt(100, 'x');
+    const std::string empty = password_fingerprint(salt, "");
+    EXPECT_EQ(empty.size(), password_fingerprint_length);
+    EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    }));
+    const std::set<std::string> distinct = {
+        empty,
+        password_fingerprint(salt, "Password"),
+        password_fingerprint(salt, "password"),
+        password_fingerprint(other_salt, "password"),
+        password_fingerprint(long_salt, "password"),
+        password_fingerprint({}, "password"),
+    };
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(password_fingerprint(salt, "password"), password_fingerprint(salt, "password"));
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
