@@ -59,16 +59,30 @@ std::expected<SecretBytes, VaultError> open_sealed(KeyView key, ByteView associa
 
 std::expected<Bytes, VaultError> seal_padded(KeyView key, ByteView associated_data,
                                              ByteView plaintext, platform::RandomSource& random) {
+    ensure_sodium();
+    if (plaintext.size() >= max_plaintext_bytes) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
     const std::size_t blocks = std::max<std::size_t>(
         1, (plaintext.size() + padding_block_bytes - 1) / padding_block_bytes);
-    SecretBytes padded(blocks * padding_block_bytes);
-    std::copy(plaintext.begin(), plaintext.end(), padded.data());
-    std::fill(padded.data() + plaintext.size(), padded.data() + padded.size(), std::uint8_t{' '});
-    auto box = seal_with_random_nonce(key, associated_data, padded.span(), random);
-    if (!box) {
-        return std::unexpected(box.error());
+    const std::size_t padded = blocks * padding_block_bytes;
+    // One buffer, nonce then ciphertext. The padded plaintext is laid out where the ciphertext
+    // goes and encrypted in place, so no separate plaintext copy exists to be wiped.
+    Bytes blob(nonce_bytes + padded + tag_bytes);
+    if (!platform::random_bytes(std::span(blob.data(), nonce_bytes), random)) {
+        return std::unexpected(VaultErrorKind::Random);
     }
-    return box->to_blob();
+    std::uint8_t* body = blob.data() + nonce_bytes;
+    std::copy(plaintext.begin(), plaintext.end(), body);
+    std::fill(body + plaintext.size(), body + padded, std::uint8_t{' '});
+    unsigned long long written = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_encrypt(body, &written, body, padded,
+                                                   associated_data.data(), associated_data.size(),
+                                                   nullptr, blob.data(), key.data()) != 0) {
+        sodium_memzero(blob.data(), blob.size());
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    return blob;
 }
 
 std::expected<SealedBox, VaultError> split_sealed(ByteView blob) {
