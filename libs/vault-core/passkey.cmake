@@ -1,0 +1,1 @@
+# The passkey responses area of the vault core: library and tests.

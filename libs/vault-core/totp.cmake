@@ -1,0 +1,1 @@
+# The one-time codes area of the vault core: library and tests.
