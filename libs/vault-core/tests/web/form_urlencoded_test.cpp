@@ -1,1 +1,46 @@
 #include <gtest/gtest.h>
+
+#include "vault/url.h"
+
+namespace vorlamen::vault {
+namespace {
+
+// Expected pairs and texts are Node 20's URLSearchParams on the same input.
+TEST(FormUrlencoded, ParsesPairs) {
+    struct Row {
+        const char* name;
+        std::string text;
+        FormPairs pairs;
+    };
+    const Row rows[] = {
+        {"plus and bad escape", "a=b+c&%41=%zz", {{"a", "b c"}, {"A", "%zz"}}},
+        {"empty name, no value, second equals", "=x&y&a=b=c", {{"", "x"}, {"y", ""}, {"a", "b=c"}}},
+        {"empty sequences skipped", "&&a=1&&", {{"a", "1"}}},
+        {"ill-formed UTF-8 after decoding",
+         "%e2%82%ac=%FF&%C3",
+         {{"\xE2\x82\xAC", "\xEF\xBF\xBD"}, {"\xEF\xBF\xBD", ""}}},
+        {"leading question mark kept", "?a=1", {{"?a", "1"}}},
+        {"empty text", "", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(parse_form_urlencoded(row.text), row.pairs);
+    }
+}
+
+TEST(FormUrlencoded, SerialisesPairs) {
+    const FormPairs pairs{{"a b", "c+d"},
+                          {"*-._~!", "\xC3\xA9\xE2\x82\xAC"},
+                          {"", "="},
+                          {"x&y", "1%2"},
+                          {"bad", "\xFF"}};
+    EXPECT_EQ(serialize_form_urlencoded(pairs),
+              "a+b=c%2Bd&*-._%7E%21=%C3%A9%E2%82%AC&=%3D&x%26y=1%252&bad=%EF%BF%BD");
+    EXPECT_EQ(serialize_form_urlencoded({}), "");
+
+    FormPairs valid(pairs.begin(), pairs.end() - 1);
+    EXPECT_EQ(parse_form_urlencoded(serialize_form_urlencoded(valid)), valid);
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
