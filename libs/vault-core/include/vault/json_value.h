@@ -47,6 +47,8 @@ class JsonValue {
     explicit JsonValue(double value) noexcept : value_(value) {}
     explicit JsonValue(SecretString text) noexcept : value_(std::move(text)) {}
     explicit JsonValue(std::string_view text) : value_(SecretString(text)) {}
+    // Without this a string literal would pick the bool constructor.
+    explicit JsonValue(const char* text) : JsonValue(std::string_view(text)) {}
     explicit JsonValue(JsonArray array) noexcept;
     explicit JsonValue(JsonObject object) noexcept;
 
