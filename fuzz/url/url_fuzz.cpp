@@ -1,0 +1,37 @@
+// The URL parser on any bytes: "base NUL input" resolves the input against the base, bytes
+// without a NUL parse alone. A URL that parses must serialise to an href that parses again to the
+// same href, and form pairs must read back from their own serialisation.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "vault/url.h"
+
+using namespace vorlamen::vault;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = bytes.find('\0');
+    std::expected<Url, UrlError> base = std::unexpected(UrlError::MissingScheme);
+    std::string_view input = bytes;
+    if (nul != std::string_view::npos) {
+        base = parse_url(bytes.substr(0, nul));
+        input = bytes.substr(nul + 1);
+    }
+    const auto url = parse_url(input, base ? &*base : nullptr);
+    if (url) {
+        const std::string href = url->href();
+        const auto again = parse_url(href);
+        if (!again || again->href() != href) {
+            std::abort();
+        }
+        (void)url->origin();
+        const FormPairs pairs = parse_form_urlencoded(url->query.value_or(""));
+        if (parse_form_urlencoded(serialize_form_urlencoded(pairs)) != pairs) {
+            std::abort();
+        }
+    }
+    return 0;
+}
