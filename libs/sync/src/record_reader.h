@@ -1,0 +1,187 @@
+#pragma once
+
+// The one declarative reader of API records. A record is described by a table of fields (key,
+// value type, required or optional, where the value goes); one SAX handler reads any such table
+// from JSON text through nlohmann's SAX parser, or from a generic value replayed as the same
+// events. The rules, for every record:
+// - an object, or (unless the table says otherwise) an array of the fields' values in table order;
+// - unknown keys skipped whatever their value, or set aside for the table's finishing step;
+// - a missing required field, null in a required field, a repeated key, a value of the wrong
+//   form refuse the record;
+// - strict u32/u64 (no sign, fraction or exponent), strict base64url, the four UUID text forms;
+// - only white space after the value; 127 nested levels read, the 128th refused, no recursion.
+// On failure the record being read is dropped whole; nothing partial reaches the caller.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vault/bytes.h"
+#include "vault/read_error.h"
+#include "vault/secret.h"
+#include "vault/transcript.h"
+
+namespace vorlamen::sync::detail {
+
+inline constexpr std::size_t max_api_json_depth = 127;
+
+enum class FieldType : std::uint8_t {
+    Text,        // std::string
+    SecretText,  // vault::SecretString; the parser's copy is wiped
+    Bytes,       // vault::Bytes from base64url
+    U32,
+    U64,
+    Bool,
+    Uuid,     // vault::IdBytes
+    OptText,  // std::optional<std::string>: a string or null
+    OptU64,   // std::optional<std::uint64_t>: an integer or null
+    Record,   // a nested record with its own table
+    RecordList,
+};
+
+struct RecordSpec;
+
+struct FieldSpec {
+    std::string_view key;
+    FieldType type;
+    bool required;
+    // The member's address inside a record; for RecordList, the address of a new last element.
+    void* (*target)(void* record);
+    const RecordSpec* record = nullptr;  // Record and RecordList
+};
+
+enum class ArrayForm : std::uint8_t {
+    Never,   // only the object form
+    Exact,   // an array of exactly as many values as fields
+    AtMost,  // an array of up to as many values; missing ones read as absent
+};
+
+// Keys a record does not list, with their values, in the order met (repeats kept).
+using SetAside = std::vector<std::pair<std::string, nlohmann::ordered_json>>;
+
+struct RecordSpec {
+    std::string_view name;  // "struct AccountJson": for diagnostics, never shown to users
+    std::span<const FieldSpec> fields;
+    ArrayForm array_form = ArrayForm::Exact;
+    // When given, unknown keys are set aside and handed to it once the object ends.
+    std::expected<void, vault::ReadError> (*finish)(void* record, SetAside&& entries) = nullptr;
+};
+
+// --- building tables ---------------------------------------------------------------------------
+
+template <class>
+struct MemberOf;
+template <class R, class M>
+struct MemberOf<M R::*> {
+    using Record = R;
+    using Member = M;
+};
+
+template <class T>
+consteval FieldType field_type_of() {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return FieldType::Text;
+    } else if constexpr (std::is_same_v<T, vault::SecretString>) {
+        return FieldType::SecretText;
+    } else if constexpr (std::is_same_v<T, vault::Bytes>) {
+        return FieldType::Bytes;
+    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+        return FieldType::U32;
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+        return FieldType::U64;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return FieldType::Bool;
+    } else if constexpr (std::is_same_v<T, vault::IdBytes>) {
+        return FieldType::Uuid;
+    } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+        return FieldType::OptText;
+    } else if constexpr (std::is_same_v<T, std::optional<std::uint64_t>>) {
+        return FieldType::OptU64;
+    } else {
+        static_assert(sizeof(T) == 0, "no API field type for this member");
+    }
+}
+
+inline constexpr bool required = true;
+inline constexpr bool optional = false;
+
+// A field of a plain value type, deduced from the member.
+template <auto Member>
+constexpr FieldSpec field(std::string_view key, bool is_required) {
+    using M = MemberOf<decltype(Member)>;
+    return FieldSpec{
+        key, field_type_of<typename M::Member>(), is_required,
+        [](void* record) -> void* { return &(static_cast<typename M::Record*>(record)->*Member); }};
+}
+
+// A nested record read by `spec`.
+template <auto Member>
+constexpr FieldSpec record_field(std::string_view key, const RecordSpec& spec, bool is_required) {
+    using M = MemberOf<decltype(Member)>;
+    return FieldSpec{
+        key, FieldType::Record, is_required,
+        [](void* record) -> void* { return &(static_cast<typename M::Record*>(record)->*Member); },
+        &spec};
+}
+
+// A std::vector of records, each read by `spec`.
+template <auto Member>
+constexpr FieldSpec list_field(std::string_view key, const RecordSpec& spec, bool is_required) {
+    using M = MemberOf<decltype(Member)>;
+    return FieldSpec{key, FieldType::RecordList, is_required,
+                     [](void* record) -> void* {
+                         return &(static_cast<typename M::Record*>(record)->*Member).emplace_back();
+                     },
+                     &spec};
+}
+
+// --- reading -----------------------------------------------------------------------------------
+
+// Reads the record that is the whole of `text` into `*target` (a default-constructed record of
+// the table's type). On failure `*target` holds a partial record that the caller must drop.
+[[nodiscard]] std::expected<void, vault::ReadError> read_record_text(std::string_view text,
+                                                                     const RecordSpec& spec,
+                                                                     void* target);
+// The same from a generic value: a repeated key of the original text was already merged.
+[[nodiscard]] std::expected<void, vault::ReadError> read_record_value(
+    const nlohmann::ordered_json& value, const RecordSpec& spec, void* target);
+
+template <class R>
+[[nodiscard]] std::expected<R, vault::ReadError> read_record(std::string_view text,
+                                                             const RecordSpec& spec) {
+    R record{};
+    if (auto read = read_record_text(text, spec, &record); !read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return record;
+}
+
+template <class R>
+[[nodiscard]] std::expected<R, vault::ReadError> read_record(const nlohmann::ordered_json& value,
+                                                             const RecordSpec& spec) {
+    R record{};
+    if (auto read = read_record_value(value, spec, &record); !read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return record;
+}
+
+// A generic value of the whole of `text`, with the depth limit and the white-space rule; a
+// repeated key keeps the earlier place and the later value.
+[[nodiscard]] std::expected<nlohmann::ordered_json, vault::ReadError> parse_generic_json(
+    std::string_view text);
+
+// A reading error of record `record` ("struct X").
+[[nodiscard]] vault::ReadError record_error(vault::ReadErrorKind kind, std::string_view record,
+                                            std::string_view detail);
+
+}  // namespace vorlamen::sync::detail

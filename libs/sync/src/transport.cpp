@@ -1,0 +1,262 @@
+#include "transport.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vorlamen::sync {
+namespace {
+
+std::once_flag curl_initialised;
+CURLcode curl_init_result = CURLE_OK;
+
+// Per-transfer state shared with libcurl's callbacks.
+struct Exchange {
+    const TransportSettings* settings = nullptr;
+    CURL* easy = nullptr;
+    RawAnswer answer;
+    std::size_t cap = 0;
+    bool over_cap = false;
+    bool cancelled = false;
+    std::stop_token cancel;
+};
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const std::size_t length = size * count;
+    const std::string_view line(data, length);
+    if (line != "\r\n" && line != "\n") {
+        return length;
+    }
+    // The end of one response's headers: interim 1xx responses come before the final one.
+    long status = 0;
+    curl_easy_getinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) {
+        return length;
+    }
+    exchange.cap = is_success(status) ? exchange.settings->max_body_bytes
+                                      : exchange.settings->max_error_body_bytes;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) > exchange.cap) {
+        exchange.over_cap = true;
+        return 0;  // aborts the transfer before any of the body is read
+    }
+    if (announced > 0) {
+        exchange.answer.body.reserve(static_cast<std::size_t>(announced));
+    }
+    return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const std::size_t length = size * count;
+    if (exchange.answer.body.size() + length > exchange.cap) {
+        exchange.over_cap = true;
+        return 0;  // CURL_WRITEFUNC_ERROR: the transfer stops at the cap
+    }
+    exchange.answer.body.append({reinterpret_cast<const std::uint8_t*>(data), length});
+    return length;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    if (exchange.cancel.stop_requested()) {
+        exchange.cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+const char* method_name(Method method) {
+    switch (method) {
+        case Method::Get:
+            return "GET";
+        case Method::Post:
+            return "POST";
+        case Method::Put:
+            return "PUT";
+        case Method::Patch:
+            return "PATCH";
+        case Method::Delete:
+            return "DELETE";
+    }
+    return "GET";
+}
+
+// Header lines that may hold the token are wiped before libcurl frees its copies.
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() {
+        for (curl_slist* item = list; item != nullptr; item = item->next) {
+            sodium_memzero(item->data, std::strlen(item->data));
+        }
+        curl_slist_free_all(list);
+    }
+    bool add(const char* line) {
+        curl_slist* grown = curl_slist_append(list, line);
+        if (grown == nullptr) {
+            return false;
+        }
+        list = grown;
+        return true;
+    }
+};
+
+ClientError network(std::string description) {
+    return ClientError::Network{std::move(description)};
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<Transport>, ClientError> Transport::create(
+    TransportSettings settings) {
+    std::call_once(curl_initialised, [] { curl_init_result = curl_global_init(CURL_GLOBAL_ALL); });
+    if (curl_init_result != CURLE_OK) {
+        return std::unexpected(network(curl_easy_strerror(curl_init_result)));
+    }
+    std::shared_ptr<Transport> transport(new Transport(settings));
+    transport->share_ = curl_share_init();
+    if (transport->share_ == nullptr) {
+        return std::unexpected(network("could not set up the connection pool"));
+    }
+    CURLSH* share = transport->share_;
+    curl_share_setopt(share, CURLSHOPT_USERDATA, transport.get());
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Transport::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Transport::unlock);
+    for (const curl_lock_data data :
+         {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+        if (const CURLSHcode code = curl_share_setopt(share, CURLSHOPT_SHARE, data);
+            code != CURLSHE_OK) {
+            return std::unexpected(network(curl_share_strerror(code)));
+        }
+    }
+    return transport;
+}
+
+Transport::~Transport() {
+    if (share_ != nullptr) {
+        curl_share_cleanup(share_);
+    }
+}
+
+void Transport::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Transport*>(self)->locks_[static_cast<std::size_t>(data)].lock();
+}
+
+void Transport::unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<Transport*>(self)->locks_[static_cast<std::size_t>(data)].unlock();
+}
+
+std::expected<RawAnswer, ClientError> Transport::perform(const Request& request,
+                                                         std::stop_token cancel) {
+    if (request.failure()) {
+        return std::unexpected(network(*request.failure()));
+    }
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) {
+        return std::unexpected(network("could not set up the request"));
+    }
+    CURL* handle = easy.get();
+
+    Exchange exchange;
+    exchange.settings = &settings_;
+    exchange.easy = handle;
+    exchange.cap = settings_.max_error_body_bytes;
+    exchange.cancel = std::move(cancel);
+    char error_text[CURL_ERROR_SIZE] = {};
+
+    HeaderList headers;
+    bool formed = headers.add("Expect:");  // no 100-continue round trip for larger bodies
+    if (request.content_type()) {
+        formed = formed && headers.add(("Content-Type: " + *request.content_type()).c_str());
+    }
+    if (request.authorized()) {
+        formed = formed && headers.add(request.authorization_.data());
+    }
+    if (!formed) {
+        return std::unexpected(network("could not form the request headers"));
+    }
+
+    CURLcode set = CURLE_OK;
+    const auto option = [&](CURLoption name, auto value) {
+        if (set == CURLE_OK) {
+            set = curl_easy_setopt(handle, name, value);
+        }
+    };
+    option(CURLOPT_SHARE, share_);
+    option(CURLOPT_ERRORBUFFER, error_text);
+    option(CURLOPT_URL, request.url().c_str());
+    option(CURLOPT_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_FOLLOWLOCATION, 0L);
+    option(CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_VERBOSE, 0L);
+    option(CURLOPT_SSL_VERIFYPEER, 1L);
+    option(CURLOPT_SSL_VERIFYHOST, 2L);
+    option(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+    option(CURLOPT_USERAGENT, user_agent.data());
+    option(CURLOPT_HTTPHEADER, headers.list);
+    option(CURLOPT_HEADERFUNCTION, &on_header);
+    option(CURLOPT_HEADERDATA, &exchange);
+    option(CURLOPT_WRITEFUNCTION, &on_body);
+    option(CURLOPT_WRITEDATA, &exchange);
+    if (exchange.cancel.stop_possible()) {
+        option(CURLOPT_NOPROGRESS, 0L);
+        option(CURLOPT_XFERINFOFUNCTION, &on_progress);
+        option(CURLOPT_XFERINFODATA, &exchange);
+    }
+    const bool has_body = request.content_type().has_value();
+    switch (request.method()) {
+        case Method::Get:
+            option(CURLOPT_HTTPGET, 1L);
+            break;
+        case Method::Post:
+            option(CURLOPT_POST, 1L);
+            break;
+        default:
+            option(CURLOPT_CUSTOMREQUEST, method_name(request.method()));
+            break;
+    }
+    if (has_body || request.method() == Method::Post) {
+        option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
+        option(CURLOPT_POSTFIELDS, request.body().data());
+    }
+    if (set != CURLE_OK) {
+        return std::unexpected(network(curl_easy_strerror(set)));
+    }
+
+    const CURLcode done = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (exchange.over_cap) {
+        RawAnswer over;
+        over.status = static_cast<std::uint16_t>(status);
+        over.over_cap = true;
+        return over;
+    }
+    if (done != CURLE_OK) {
+        if (exchange.cancelled) {
+            return std::unexpected(network("the call was cancelled"));
+        }
+        if (done == CURLE_BAD_CONTENT_ENCODING) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        return std::unexpected(
+            network(error_text[0] != '\0' ? error_text : curl_easy_strerror(done)));
+    }
+    if (status < 100 || status > 999) {
+        return std::unexpected(network("the answer carried no status"));
+    }
+    exchange.answer.status = static_cast<std::uint16_t>(status);
+    return std::move(exchange.answer);
+}
+
+}  // namespace vorlamen::sync

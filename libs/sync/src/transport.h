@@ -1,0 +1,55 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+
+#include "sync/api_client.h"
+#include "sync/client_error.h"
+#include "vault/secret.h"
+
+namespace vorlamen::sync {
+
+// What came back for one request: its final status and its body, or the fact that the body went
+// over the cap for its status class (the transfer was then aborted and `body` is empty).
+struct RawAnswer {
+    std::uint16_t status = 0;
+    vault::SecretBytes body;  // wiped when freed: some answers carry a session token
+    bool over_cap = false;
+};
+
+// libcurl easy handles over one share of connections, DNS answers and TLS sessions, so that calls
+// from any number of threads reuse connections. Never follows redirects, speaks only http and
+// https, verifies TLS peers and host names against the system's CA store, never prints verbose
+// output (the Authorization header must not leak).
+class Transport {
+  public:
+    [[nodiscard]] static std::expected<std::shared_ptr<Transport>, ClientError> create(
+        TransportSettings settings);
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    const TransportSettings& settings() const noexcept { return settings_; }
+
+    // Sends `request` and reads its answer. `Network` when no status arrived or the body could
+    // not be read to its end; `InvalidResponse` when libcurl could not decode the answer.
+    [[nodiscard]] std::expected<RawAnswer, ClientError> perform(const Request& request,
+                                                                std::stop_token cancel);
+
+  private:
+    explicit Transport(TransportSettings settings) : settings_(settings) {}
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
+    static void unlock(CURL*, curl_lock_data data, void* self);
+
+    TransportSettings settings_;
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
+
+}  // namespace vorlamen::sync
