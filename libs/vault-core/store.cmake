@@ -1,1 +1,55 @@
-# The store area of the vault core: library and tests.
+# The store area of the vault core: vault.sqlite, its schema and migrations, the store's
+# lifecycle, its sealed rows, items, pending changes, server rows and people rows.
+
+pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+find_package(OpenSSL REQUIRED)
+
+add_library(vorlamen_vault_store STATIC
+    src/store/sql.cpp
+    src/store/change_hook.cpp
+    src/store/schema.cpp
+    src/store/cache_keys.cpp
+    src/store/vault_store.cpp
+    src/store/unlock.cpp
+    src/store/item_rows.cpp
+    src/store/items.cpp
+    src/store/pending.cpp
+    src/store/server_rows.cpp
+    src/store/people_rows.cpp
+)
+target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src)
+target_link_libraries(vorlamen_vault_store PUBLIC vorlamen_vault_base
+                      PRIVATE PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto)
+foreach(area vorlamen_vault_crypto vorlamen_vault_item vorlamen_vault_item_reader)
+    if(TARGET ${area})
+        target_link_libraries(vorlamen_vault_store PUBLIC ${area})
+    endif()
+endforeach()
+
+if(VORLAMEN_TESTS)
+    # A small program the crash tests start and kill while it writes.
+    add_executable(vault_store_crash_writer tests/store/crash_writer.cpp)
+    target_link_libraries(vault_store_crash_writer PRIVATE vorlamen_vault_store
+                                                           vorlamen_vault_testing)
+
+    add_executable(vault_store_tests
+        tests/store/store_fixture.cpp
+        tests/store/sql_test.cpp
+        tests/store/schema_test.cpp
+        tests/store/vault_store_test.cpp
+        tests/store/item_rows_test.cpp
+        tests/store/items_test.cpp
+        tests/store/pending_test.cpp
+        tests/store/server_rows_test.cpp
+        tests/store/people_rows_test.cpp
+        tests/store/crash_test.cpp
+    )
+    target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store vorlamen_vault_testing
+                                                    PkgConfig::SQLITE PkgConfig::SODIUM
+                                                    GTest::gtest_main GTest::gmock)
+    target_compile_definitions(vault_store_tests PRIVATE
+        VORLAMEN_STORE_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/store/data"
+        VORLAMEN_STORE_CRASH_WRITER="$<TARGET_FILE:vault_store_crash_writer>")
+    add_dependencies(vault_store_tests vault_store_crash_writer)
+    gtest_discover_tests(vault_store_tests)
+endif()

@@ -1,0 +1,290 @@
+#include "vault/items.h"
+
+#include <sodium.h>
+
+#include "store_internal.h"
+#include "vault/item_rows.h"
+#include "vault/pending.h"
+
+namespace vorlamen::vault {
+namespace {
+
+bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
+    return a.size() == b.size() && (a.size() == 0 || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+std::expected<std::optional<Item>, VaultError> read_old_copy(VaultStore& store, const ItemId& id) {
+    auto old = read_item(store, id);
+    if (old) {
+        return std::optional<Item>(std::move(*old));
+    }
+    if (old.error() == VaultErrorKind::ItemNotFound) {
+        return std::optional<Item>{};
+    }
+    return std::unexpected(old.error());
+}
+
+// Steps 2 to 4 of a save, on the open transaction.
+std::expected<void, VaultError> save_in_transaction(VaultStore& store, const Item& item,
+                                                    platform::RandomSource& random) {
+    STORE_TRY(old, read_old_copy(store, item.id));
+    STORE_CHECK(write_item_row(store, store.conn(), item, random));
+    return queue_if_changed(store.conn(), item, std::move(old));
+}
+
+}  // namespace
+
+std::expected<void, VaultError> save_item(VaultStore& store, const Item& item,
+                                          platform::RandomSource& random) {
+    STORE_TRY(transaction, store.transaction());
+    STORE_CHECK(save_in_transaction(store, item, random));
+    return transaction.commit();
+}
+
+std::expected<void, VaultError> save_new_item_to_space(VaultStore& store,
+                                                       const std::vector<Item>& items,
+                                                       const std::optional<IdBytes>& space,
+                                                       platform::RandomSource& random) {
+    STORE_CHECK(store.unlocked());
+    STORE_TRY(transaction, store.transaction());
+    for (const Item& item : items) {
+        STORE_CHECK(save_in_transaction(store, item, random));
+        if (space) {
+            STORE_CHECK(set_item_destination(store.conn(), item.id, space));
+        }
+    }
+    return transaction.commit();
+}
+
+std::expected<void, VaultError> queue_if_changed(Connection& connection, const Item& item,
+                                                 std::optional<Item> old) {
+    // `old` is an Item, wiped when it goes out of scope on every path below.
+    bool content_changed = true;
+    if (old) {
+        STORE_TRY(old_json, old->to_canonical_json());
+        STORE_TRY(new_json, item.to_canonical_json());
+        content_changed = !same_bytes(old_json, new_json);
+    }
+    if (content_changed) {
+        STORE_CHECK(queue_pending_change(connection, PendingChange::content(item.id)));
+    }
+    const bool favorite_changed = old ? old->favorite != item.favorite : item.favorite;
+    if (favorite_changed) {
+        STORE_CHECK(queue_pending_change(connection, PendingChange::for_record("favorites")));
+    }
+    const bool archive_changed =
+        old ? old->archived_at != item.archived_at : item.archived_at.has_value();
+    if (archive_changed) {
+        STORE_CHECK(queue_pending_change(connection, PendingChange::for_record("archived")));
+    }
+    return {};
+}
+
+std::expected<void, VaultError> set_item_destination(Connection& connection, const ItemId& id,
+                                                     const std::optional<IdBytes>& space) {
+    if (space) {
+        STORE_TRY(statement,
+                  connection.prepare("INSERT INTO destinations (id, space) VALUES (?1, ?2) ON "
+                                     "CONFLICT (id) DO UPDATE SET space = excluded.space"));
+        statement.bind(1, ByteView(id.span())).bind(2, ByteView(*space));
+        return statement.run();
+    }
+    STORE_TRY(statement, connection.prepare("DELETE FROM destinations WHERE id = ?1"));
+    statement.bind(1, ByteView(id.span()));
+    return statement.run();
+}
+
+std::expected<std::optional<IdBytes>, VaultError> item_destination(VaultStore& store,
+                                                                   const ItemId& id) {
+    STORE_TRY(statement, store.conn().prepare("SELECT space FROM destinations WHERE id = ?1"));
+    statement.bind(1, ByteView(id.span()));
+    STORE_TRY(row, statement.step());
+    if (!row) {
+        return std::optional<IdBytes>{};
+    }
+    STORE_TRY(space, statement.blob(0));
+    STORE_TRY(checked, store::fixed_bytes<id_bytes>(space));
+    return std::optional<IdBytes>(checked);
+}
+
+std::expected<Item, VaultError> read_item(VaultStore& store, const ItemId& id) {
+    Bytes nonce;
+    {
+        STORE_TRY(statement, store.conn().prepare("SELECT nonce FROM items WHERE id = ?1"));
+        statement.bind(1, ByteView(id.span()));
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            return std::unexpected(VaultError::item_not_found(id));
+        }
+        STORE_TRY(stored, statement.blob(0));
+        nonce.assign(stored.begin(), stored.end());
+    }
+    return read_item_row(store, id, nonce);
+}
+
+std::expected<std::optional<std::int64_t>, VaultError> item_trashed_at(VaultStore& store,
+                                                                       const ItemId& id) {
+    STORE_TRY(statement, store.conn().prepare("SELECT trashed_at FROM items WHERE id = ?1"));
+    statement.bind(1, ByteView(id.span()));
+    STORE_TRY(row, statement.step());
+    if (!row) {
+        return std::optional<std::int64_t>{};
+    }
+    return statement.optional_integer(0);
+}
+
+std::expected<Item, VaultError> read_item_if_present(VaultStore& store, const ItemId& id) {
+    STORE_TRY(trashed_at, item_trashed_at(store, id));
+    if (trashed_at) {
+        return std::unexpected(VaultError::item_not_found(id));
+    }
+    return read_item(store, id);
+}
+
+namespace {
+
+std::expected<Statement, VaultError> prepare_listing(Connection& connection, ItemFilter filter) {
+    switch (filter) {
+        case ItemFilter::Live:
+            return connection.prepare("SELECT id, nonce FROM items WHERE trashed_at IS NULL");
+        case ItemFilter::Trashed:
+            return connection.prepare("SELECT id, nonce FROM items WHERE trashed_at IS NOT NULL");
+        case ItemFilter::All:
+            break;
+    }
+    return connection.prepare("SELECT id, nonce FROM items WHERE 1");
+}
+
+}  // namespace
+
+std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& store,
+                                                                  ItemFilter filter) {
+    STORE_CHECK(store.unlocked());
+    STORE_TRY(statement, prepare_listing(store.conn(), filter));
+    std::vector<ItemRowRef> rows;
+    for (;;) {
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            return rows;
+        }
+        STORE_TRY(id, statement.blob(0));
+        STORE_TRY(nonce, statement.blob(1));
+        STORE_TRY(checked, store::item_id_of(id));
+        rows.push_back(ItemRowRef{checked, Bytes(nonce.begin(), nonce.end())});
+    }
+}
+
+std::expected<std::vector<Item>, VaultError> list_items(VaultStore& store, ItemFilter filter) {
+    STORE_CHECK(store.unlocked());
+    STORE_TRY(statement, prepare_listing(store.conn(), filter));
+    // Items already opened are wiped by their destructors when a later row fails.
+    std::vector<Item> items;
+    for (;;) {
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            return items;
+        }
+        STORE_TRY(id, statement.blob(0));
+        STORE_TRY(nonce, statement.blob(1));
+        STORE_TRY(checked, store::item_id_of(id));
+        STORE_TRY(item, read_item_row(store, checked, nonce));
+        items.push_back(std::move(item));
+    }
+}
+
+std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError> list_trashed_items(
+    VaultStore& store) {
+    STORE_TRY(items, list_items(store, ItemFilter::Trashed));
+    std::vector<std::pair<Item, std::int64_t>> trashed;
+    trashed.reserve(items.size());
+    for (Item& item : items) {
+        STORE_TRY(trashed_at, item_trashed_at(store, item.id));
+        if (!trashed_at) {
+            return std::unexpected(VaultErrorKind::Corrupted);
+        }
+        trashed.emplace_back(std::move(item), *trashed_at);
+    }
+    return trashed;
+}
+
+std::expected<void, VaultError> trash_item(VaultStore& store, const ItemId& id,
+                                           std::int64_t trashed_at) {
+    STORE_TRY(current, item_trashed_at(store, id));
+    if (current) {
+        return std::unexpected(VaultError::item_not_found(id));
+    }
+    {
+        STORE_TRY(opened, read_item(store, id));  // must exist and open; wiped at once
+    }
+    const auto [kind, target] = pending_key(PendingChange::restore(id));
+    STORE_TRY(transaction, store.transaction());
+    {
+        STORE_TRY(update, store.conn().prepare("UPDATE items SET trashed_at = ?2 WHERE id = ?1"));
+        update.bind(1, ByteView(id.span())).bind(2, trashed_at);
+        STORE_CHECK(update.run());
+    }
+    {
+        STORE_TRY(drop, store.conn().prepare(
+                            "DELETE FROM pending WHERE kind = 'restore' AND target = ?1"));
+        drop.bind(1, std::string_view(target));
+        STORE_CHECK(drop.run());
+    }
+    STORE_CHECK(queue_pending_change(store.conn(), PendingChange::trash(id)));
+    return transaction.commit();
+}
+
+std::expected<void, VaultError> restore_item(VaultStore& store, const ItemId& id) {
+    STORE_TRY(current, item_trashed_at(store, id));
+    if (!current) {
+        return std::unexpected(VaultError::item_not_found(id));
+    }
+    const auto [kind, target] = pending_key(PendingChange::trash(id));
+    STORE_TRY(transaction, store.transaction());
+    {
+        STORE_TRY(update, store.conn().prepare("UPDATE items SET trashed_at = NULL WHERE id = ?1"));
+        update.bind(1, ByteView(id.span()));
+        STORE_CHECK(update.run());
+    }
+    {
+        STORE_TRY(drop, store.conn().prepare(
+                            "DELETE FROM pending WHERE kind = 'trash' AND target = ?1"));
+        drop.bind(1, std::string_view(target));
+        STORE_CHECK(drop.run());
+    }
+    STORE_CHECK(queue_pending_change(store.conn(), PendingChange::restore(id)));
+    return transaction.commit();
+}
+
+std::expected<void, VaultError> delete_item_everywhere(VaultStore& store, const ItemId& id) {
+    static constexpr Sql by_id[] = {
+        "DELETE FROM items WHERE id = ?1",
+        "DELETE FROM server_items WHERE id = ?1",
+        "DELETE FROM conflicts WHERE id = ?1",
+        "DELETE FROM destinations WHERE id = ?1",
+    };
+    const auto [kind, target] = pending_key(PendingChange::content(id));
+    STORE_TRY(transaction, store.transaction());
+    for (const Sql& sql : by_id) {
+        STORE_TRY(statement, store.conn().prepare(sql));
+        statement.bind(1, ByteView(id.span()));
+        STORE_CHECK(statement.run());
+    }
+    {
+        STORE_TRY(statement, store.conn().prepare("DELETE FROM pending WHERE kind IN ('content', "
+                                                  "'trash', 'restore') AND target = ?1"));
+        statement.bind(1, std::string_view(target));
+        STORE_CHECK(statement.run());
+    }
+    return transaction.commit();
+}
+
+bool same_item_content(const Item& a, const Item& b) {
+    auto b_json = b.to_canonical_json();
+    auto a_json = a.to_canonical_json();
+    if (!a_json || !b_json) {
+        return !a_json && !b_json;
+    }
+    return same_bytes(*a_json, *b_json);
+}
+
+}  // namespace vorlamen::vault

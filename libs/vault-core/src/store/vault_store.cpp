@@ -1,0 +1,315 @@
+#include "vault/vault_store.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <system_error>
+
+#include "cache_keys.h"
+#include "platform/files.h"
+#include "platform/random_bytes.h"
+#include "store_internal.h"
+#include "vault/code_text.h"
+#include "vault/schema.h"
+
+namespace vorlamen::vault {
+
+// --- hashing and the unlocked state ------------------------------------------------------------
+
+RandomlyKeyedHash::RandomlyKeyedHash() {
+    // Without randomness the key stays zero: the map still works, only less resistant to ids
+    // chosen to collide, which the store's own ids are not.
+    (void)platform::random_bytes(key_);
+}
+
+std::size_t RandomlyKeyedHash::operator()(const ItemId& id) const noexcept {
+    std::uint64_t hash = 0;
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&hash), id.bytes().data(), id.bytes().size(),
+                     key_.data());
+    return static_cast<std::size_t>(hash);
+}
+
+std::size_t RandomlyKeyedHash::operator()(const IconRowId& id) const noexcept {
+    std::uint64_t hash = 0;
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&hash), id.data(), id.size(), key_.data());
+    return static_cast<std::size_t>(hash);
+}
+
+UnlockedVault::UnlockedVault(Keyset keyset, SecretBytes cache_key)
+    : keyset_(std::move(keyset)),
+      cache_key_(std::move(cache_key)),
+      caches_(std::make_unique<Caches>()) {}
+
+UnlockedVault UnlockedVault::make(Keyset keyset, const IdBytes& account_id) {
+    SecretBytes cache_key =
+        store::derive_cache_key(KeyView(keyset.record_key.data(), key_bytes), account_id);
+    return UnlockedVault(std::move(keyset), std::move(cache_key));
+}
+
+std::optional<Item> UnlockedVault::cached_item(const ItemId& id, const Nonce& nonce) const {
+    std::lock_guard lock(caches_->mutex);
+    auto found = caches_->items.find(id);
+    if (found == caches_->items.end() || found->second.first != nonce) {
+        return std::nullopt;
+    }
+    return found->second.second;
+}
+
+void UnlockedVault::remember_item(const ItemId& id, const Nonce& nonce, const Item& item) const {
+    std::pair<Nonce, Item> entry(nonce, item);
+    std::lock_guard lock(caches_->mutex);
+    // The replaced entry is swapped out and wiped by its destructor at scope end.
+    auto [at, inserted] = caches_->items.try_emplace(id, std::move(entry));
+    if (!inserted) {
+        std::swap(at->second, entry);
+    }
+}
+
+std::optional<SiteIcon> UnlockedVault::cached_icon(const IconRowId& id, const Nonce& nonce) const {
+    std::lock_guard lock(caches_->mutex);
+    auto found = caches_->icons.find(id);
+    if (found == caches_->icons.end() || found->second.first != nonce) {
+        return std::nullopt;
+    }
+    return found->second.second;
+}
+
+void UnlockedVault::remember_icon(const IconRowId& id, const Nonce& nonce, const SiteIcon& icon) const {
+    std::lock_guard lock(caches_->mutex);
+    caches_->icons.insert_or_assign(id, std::pair<Nonce, SiteIcon>(nonce, icon));
+}
+
+// --- the store ----------------------------------------------------------------------------------
+
+namespace {
+
+using store::fixed_bytes;
+
+std::expected<std::int32_t, VaultError> read_application_id(Connection& conn) {
+    auto statement = conn.prepare("PRAGMA application_id");
+    if (!statement) {
+        const DatabaseError* inner = statement.error().database_error();
+        if (inner != nullptr && (inner->code & 0xff) == SQLITE_NOTADB) {
+            return std::unexpected(VaultErrorKind::NotAVault);
+        }
+        return std::unexpected(statement.error());
+    }
+    auto row = statement->step();
+    if (!row) {
+        const DatabaseError* inner = row.error().database_error();
+        if (inner != nullptr && (inner->code & 0xff) == SQLITE_NOTADB) {
+            return std::unexpected(VaultErrorKind::NotAVault);
+        }
+        return std::unexpected(row.error());
+    }
+    if (!*row) {
+        return std::unexpected(missing_row_error());
+    }
+    STORE_TRY(value, statement->integer(0));
+    return static_cast<std::int32_t>(value);
+}
+
+// The column reads come first (type and range: Database), then the row checks in column order
+// (Corrupted).
+std::expected<AccountRow, VaultError> read_account_row(Connection& conn) {
+    STORE_TRY(statement,
+              conn.prepare("SELECT id, email, device_id, kdf_memory_kib, kdf_iterations, "
+                           "kdf_parallelism, salt, keyset_version, keyset, "
+                           "encryption_public_key, signing_public_key "
+                           "FROM account WHERE singleton = 1"));
+    STORE_TRY(row, statement.step());
+    if (!row) {
+        return std::unexpected(VaultErrorKind::Corrupted);
+    }
+    STORE_TRY(id, statement.blob(0));
+    STORE_TRY(email, statement.text(1));
+    STORE_TRY(device_id, statement.blob(2));
+    STORE_TRY(memory_kib, statement.u32(3));
+    STORE_TRY(iterations, statement.u32(4));
+    STORE_TRY(parallelism, statement.u32(5));
+    STORE_TRY(salt, statement.blob(6));
+    STORE_TRY(keyset_version, statement.integer(7));
+    STORE_TRY(keyset, statement.blob(8));
+    STORE_TRY(encryption_key, statement.blob(9));
+    STORE_TRY(signing_key, statement.blob(10));
+
+    AccountRow account;
+    STORE_TRY(checked_id, fixed_bytes<id_bytes>(id));
+    account.id = checked_id;
+    account.email = std::string(email);
+    STORE_TRY(checked_device, fixed_bytes<id_bytes>(device_id));
+    account.device_id = checked_device;
+    STORE_TRY(checked_salt, fixed_bytes<kdf_salt_bytes>(salt));
+    account.kdf = KdfParams{checked_salt, memory_kib, iterations, parallelism};
+    STORE_TRY(version, store::unsigned_of(keyset_version));
+    account.keyset_version = version;
+    STORE_TRY(sealed, split_sealed(keyset));
+    account.keyset = std::move(sealed);
+    STORE_TRY(checked_encryption, fixed_bytes<public_key_bytes>(encryption_key));
+    account.encryption_public_key = checked_encryption;
+    STORE_TRY(checked_signing, fixed_bytes<public_key_bytes>(signing_key));
+    account.signing_public_key = checked_signing;
+    return account;
+}
+
+std::expected<void, VaultError> insert_account_row(Connection& conn, const AccountRow& account) {
+    STORE_TRY(keyset_version, store::storable(account.keyset_version));
+    STORE_TRY(statement, conn.prepare("INSERT INTO account (singleton, id, email, device_id, "
+                                      "kdf_memory_kib, kdf_iterations, kdf_parallelism, salt, "
+                                      "keyset_version, keyset, encryption_public_key, "
+                                      "signing_public_key) "
+                                      "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
+    const Bytes keyset = account.keyset.to_blob();
+    statement.bind(1, ByteView(account.id))
+        .bind(2, std::string_view(account.email))
+        .bind(3, ByteView(account.device_id))
+        .bind(4, std::int64_t{account.kdf.memory_kib})
+        .bind(5, std::int64_t{account.kdf.iterations})
+        .bind(6, std::int64_t{account.kdf.parallelism})
+        .bind(7, ByteView(account.kdf.salt))
+        .bind(8, keyset_version)
+        .bind(9, ByteView(keyset))
+        .bind(10, ByteView(account.encryption_public_key))
+        .bind(11, ByteView(account.signing_public_key));
+    return statement.run();
+}
+
+std::expected<Connection, VaultError> open_with_hook(const std::filesystem::path& path,
+                                                     std::shared_ptr<ChangeHook>& hook) {
+    STORE_TRY(conn, Connection::open(path));
+    hook = std::make_shared<ChangeHook>();
+    STORE_CHECK(conn.install_change_hook(hook));
+    return conn;
+}
+
+}  // namespace
+
+VaultStore::~VaultStore() = default;
+
+std::expected<VaultStore, VaultError> VaultStore::open(const std::filesystem::path& path) {
+    std::error_code error;
+    (void)std::filesystem::status(path, error);
+    if (error) {
+        return std::unexpected(VaultError(error));
+    }
+    if (!std::filesystem::exists(std::filesystem::status(path, error))) {
+        return std::unexpected(VaultError(std::make_error_code(std::errc::no_such_file_or_directory)));
+    }
+    STORE_TRY(conn, Connection::open(path));
+    STORE_TRY(application_id, read_application_id(conn));
+    if (application_id != vault_application_id) {
+        return std::unexpected(VaultErrorKind::NotAVault);
+    }
+    STORE_CHECK(migrate_schema(conn));
+    STORE_TRY(account, read_account_row(conn));
+    auto hook = std::make_shared<ChangeHook>();
+    STORE_CHECK(conn.install_change_hook(hook));
+    return VaultStore(std::move(account), std::move(conn), std::move(hook));
+}
+
+std::expected<VaultStore, VaultError> VaultStore::create(const std::filesystem::path& path,
+                                                         AccountRow account, Keyset keyset) {
+    auto filled = [&]() -> std::expected<VaultStore, VaultError> {
+        std::shared_ptr<ChangeHook> hook;
+        STORE_TRY(conn, open_with_hook(path, hook));
+        {
+            STORE_TRY(transaction, Transaction::begin(conn));
+            STORE_CHECK(create_schema(conn));
+            STORE_CHECK(conn.execute("PRAGMA application_id = 1448234061"));
+            STORE_CHECK(insert_account_row(conn, account));
+            STORE_CHECK(transaction.commit());
+        }
+        const IdBytes account_id = account.id;
+        VaultStore store(std::move(account), std::move(conn), std::move(hook));
+        store.unlocked_.emplace(UnlockedVault::make(std::move(keyset), account_id));
+        return store;
+    }();
+    if (!filled) {
+        wipe_key_material(keyset);
+    }
+    return filled;
+}
+
+std::expected<const UnlockedVault*, VaultError> VaultStore::unlocked() const {
+    if (!unlocked_) {
+        return std::unexpected(VaultErrorKind::Locked);
+    }
+    return &*unlocked_;
+}
+
+std::expected<const Keyset*, VaultError> VaultStore::keyset() const {
+    if (!unlocked_) {
+        return std::unexpected(VaultErrorKind::Locked);
+    }
+    return &unlocked_->keyset();
+}
+
+std::expected<KeyView, VaultError> VaultStore::cache_key() const {
+    if (!unlocked_) {
+        return std::unexpected(VaultErrorKind::Locked);
+    }
+    return unlocked_->cache_key();
+}
+
+void VaultStore::lock() noexcept { unlocked_.reset(); }
+
+// --- creation helpers ---------------------------------------------------------------------------
+
+std::expected<void, VaultError> create_vault_file(const std::filesystem::path& path) {
+    auto created = platform::create_new_file(path);
+    if (created) {
+        return {};
+    }
+    if (created.error() != std::errc::file_exists) {
+        return std::unexpected(VaultError(created.error()));
+    }
+    // What a creation killed before its commit leaves behind: an empty regular file. Anything
+    // else (a vault, another file, a link, a folder) is kept as it is.
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || status.type() != std::filesystem::file_type::regular) {
+        return std::unexpected(VaultErrorKind::AlreadyExists);
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size != 0) {
+        return std::unexpected(VaultErrorKind::AlreadyExists);
+    }
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace | std::filesystem::perm_options::nofollow, error);
+    if (error) {
+        return std::unexpected(VaultError(error));
+    }
+    return {};
+}
+
+std::expected<VaultStore, VaultError> finish_create(std::expected<VaultStore, VaultError> result,
+                                                    const std::filesystem::path& path) {
+    if (!result) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return result;
+}
+
+void wipe_key_material(Keyset& keyset) noexcept {
+    const std::size_t secret_size = keyset.encryption_secret.size();
+    keyset.encryption_secret.clear();
+    keyset.encryption_secret.resize(secret_size);
+    const std::size_t record_size = keyset.record_key.size();
+    keyset.record_key.clear();
+    keyset.record_key.resize(record_size);
+    // The old signing key is wiped by its destructor when replaced.
+    const std::array<std::uint8_t, signing_seed_bytes> zero_seed{};
+    keyset.signing_key = SigningKey::from_seed(zero_seed);
+}
+
+std::expected<SecretBytes, VaultError> account_code_key(std::string_view text) {
+    auto key = parse_code_text(text, secret_key_prefix);
+    if (!key) {
+        return std::unexpected(VaultErrorKind::InvalidSecretKey);
+    }
+    return std::move(*key);
+}
+
+}  // namespace vorlamen::vault

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+#include "vault/sql.h"
+#include "vault/vault_store.h"
+
+namespace vorlamen::vault {
+namespace {
+
+using testing::TempDir;
+
+TEST(Sql, JoinsLiteralsAtCompileTime) {
+    static constexpr detail::SqlPart columns{"a, b"};
+    constexpr Sql joined = sql_join<"SELECT ", columns, " FROM t">;
+    static_assert(joined.text() == "SELECT a, b FROM t");
+    constexpr Sql plain = "SELECT 1";
+    static_assert(plain.text() == "SELECT 1");
+}
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store_.emplace(testing::create_store(dir_ / "vault.sqlite", account_));
+    }
+    Connection& conn() { return store_->conn(); }
+    VaultStore& store() { return *store_; }
+
+    TempDir dir_;
+    testing::TestAccount account_ = testing::make_account();
+    std::optional<VaultStore> store_;
+};
+
+TEST_F(ConnectionTest, ColumnReadersCheckTheStorageClass) {
+    auto statement = conn().prepare("SELECT 1, 'text', x'00', NULL");
+    ASSERT_TRUE(statement.has_value());
+    ASSERT_EQ(statement->step(), true);
+    EXPECT_EQ(statement->integer(0), 1);
+    EXPECT_EQ(statement->text(1), "text");
+    EXPECT_EQ(statement->blob(2)->size(), 1u);
+    EXPECT_FALSE(statement->optional_blob(3)->has_value());
+
+    struct Row {
+        const char* name;
+        std::expected<void, VaultError> result;
+    };
+    auto as_void = [](auto&& r) -> std::expected<void, VaultError> {
+        if (!r) {
+            return std::unexpected(r.error());
+        }
+        return {};
+    };
+    const Row rows[] = {
+        {"integer read as text", as_void(statement->text(0))},
+        {"text read as blob", as_void(statement->blob(1))},
+        {"blob read as integer", as_void(statement->integer(2))},
+        {"null read as integer", as_void(statement->integer(3))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.result.has_value());
+        ASSERT_EQ(row.result.error(), VaultErrorKind::Database);
+        EXPECT_EQ(row.result.error().database_error()->kind, DatabaseError::Kind::WrongColumnType);
+    }
+}
+
+TEST_F(ConnectionTest, U32RangeIsADatabaseError) {
+    auto statement = conn().prepare("SELECT 4294967295, 4294967296, -1");
+    ASSERT_TRUE(statement.has_value());
+    ASSERT_EQ(statement->step(), true);
+    EXPECT_EQ(statement->u32(0), 4294967295u);
+    for (int column : {1, 2}) {
+        auto value = statement->u32(column);
+        ASSERT_FALSE(value.has_value());
+        EXPECT_EQ(value.error().database_error()->kind, DatabaseError::Kind::IntegerOutOfRange);
+    }
+}
+
+TEST_F(ConnectionTest, ANestedUseOfACachedStatementGetsItsOwn) {
+    auto outer = conn().prepare("SELECT 1");
+    ASSERT_TRUE(outer.has_value());
+    ASSERT_EQ(outer->step(), true);
+    auto inner = conn().prepare("SELECT 1");
+    ASSERT_TRUE(inner.has_value());
+    ASSERT_EQ(inner->step(), true);
+    EXPECT_EQ(inner->integer(0), 1);
+    EXPECT_EQ(outer->integer(0), 1);
+}
+
+TEST_F(ConnectionTest, DroppedTransactionRollsBackAndSavepointsNest) {
+    auto count = [&] {
+        auto s = conn().prepare("SELECT count(*) FROM destinations");
+        EXPECT_EQ(s->step(), true);
+        return *s->integer(0);
+    };
+    {
+        auto outer = store().transaction();
+        ASSERT_TRUE(outer.has_value());
+        ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02')"));
+        {
+            auto inner = store().transaction();
+            ASSERT_TRUE(inner.has_value());
+            ASSERT_TRUE(
+                conn().execute("INSERT INTO destinations (id, space) VALUES (x'03', x'04')"));
+            // Dropped: only the inner insert goes.
+        }
+        EXPECT_EQ(count(), 1);
+        {
+            auto inner = store().transaction();
+            ASSERT_TRUE(
+                conn().execute("INSERT INTO destinations (id, space) VALUES (x'05', x'06')"));
+            ASSERT_TRUE(inner->commit());
+        }
+        EXPECT_EQ(count(), 2);
+        // The outer one is dropped too: nothing stays.
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(conn().in_autocommit());
+}
+
+TEST_F(ConnectionTest, AFailedStatementKeepsItsErrorAndTheTransactionRollsBack) {
+    {
+        auto transaction = store().transaction();
+        ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02')"));
+        // STRICT: text in a BLOB column fails.
+        auto failed = conn().execute("INSERT INTO destinations (id, space) VALUES (x'03', 'no')");
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error(), VaultErrorKind::Database);
+        EXPECT_NE(failed.error().database_error()->message.find("cannot store TEXT"),
+                  std::string::npos);
+    }
+    auto s = conn().prepare("SELECT count(*) FROM destinations");
+    ASSERT_EQ(s->step(), true);
+    EXPECT_EQ(s->integer(0), 0);
+}
+
+TEST_F(ConnectionTest, EveryChangedRowIsCountedAndHeard) {
+    int heard = 0;
+    store().set_change_listener([&] { ++heard; });
+    const std::uint64_t before = store().change_count();
+    ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02'), "
+                               "(x'03', x'04'), (x'05', x'06')"));
+    EXPECT_EQ(store().change_count(), before + 3);
+    EXPECT_EQ(heard, 3);
+    // Emptying a table: every row is counted (a DELETE without WHERE would not be).
+    ASSERT_TRUE(conn().execute("DELETE FROM destinations WHERE 1"));
+    EXPECT_EQ(store().change_count(), before + 6);
+    EXPECT_EQ(heard, 6);
+    store().set_change_listener({});
+    ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02')"));
+    EXPECT_EQ(store().change_count(), before + 7);
+    EXPECT_EQ(heard, 6);
+}
+
+}  // namespace
+}  // namespace vorlamen::vault

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "store_fixture.h"
+#include "vault/code_text.h"
+#include "vault/encoding.h"
+#include "vault/item_rows.h"
+#include "vault/items.h"
+#include "vault/unlock.h"
+#include "vault/vault_store.h"
+
+namespace vorlamen::vault {
+namespace {
+
+using testing::TempDir;
+
+void write_text(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
+    TempDir dir;
+    const auto missing = dir / "missing.sqlite";
+    const auto empty = dir / "empty.sqlite";
+    write_text(empty, "");
+    const auto text = dir / "text.sqlite";
+    write_text(text, "this is not a database, only some text that is long enough\n");
+    const auto foreign = dir / "foreign.sqlite";
+    testing::sqlite_cli(foreign, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');");
+
+    struct Row {
+        const char* name;
+        std::filesystem::path path;
+        VaultErrorKind expected;
+    };
+    const Row rows[] = {
+        {"missing path", missing, VaultErrorKind::Io},
+        {"zero-length file", empty, VaultErrorKind::NotAVault},
+        {"text file", text, VaultErrorKind::NotAVault},
+        {"another program's database", foreign, VaultErrorKind::NotAVault},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool existed = std::filesystem::exists(row.path);
+        const std::string before = existed ? testing::file_bytes(row.path) : "";
+        auto store = VaultStore::open(row.path);
+        ASSERT_FALSE(store.has_value());
+        EXPECT_EQ(store.error().kind(), row.expected);
+        EXPECT_EQ(std::filesystem::exists(row.path), existed);
+        if (existed) {
+            EXPECT_EQ(testing::file_bytes(row.path), before);
+        }
+    }
+}
+
+TEST(VaultStoreOpen, ChecksTheAccountRow) {
+    struct Row {
+        const char* name;
+        const char* change;
+        std::optional<VaultErrorKind> expected;  // nothing: it opens
+    };
+    const Row rows[] = {
+        {"no account row", "DELETE FROM account WHERE 1", VaultErrorKind::Corrupted},
+        {"keyset of 23 bytes", "UPDATE account SET keyset = zeroblob(23)", VaultErrorKind::Corrupted},
+        {"keyset of 24 bytes", "UPDATE account SET keyset = zeroblob(24)", std::nullopt},
+        {"id of 15 bytes", "UPDATE account SET id = zeroblob(15)", VaultErrorKind::Corrupted},
+        {"device id of 17 bytes", "UPDATE account SET device_id = zeroblob(17)",
+         VaultErrorKind::Corrupted},
+        {"salt of 8 bytes", "UPDATE account SET salt = zeroblob(8)", VaultErrorKind::Corrupted},
+        {"negative keyset version", "UPDATE account SET keyset_version = -1",
+         VaultErrorKind::Corrupted},
+        {"signing key of 31 bytes", "UPDATE account SET signing_public_key = zeroblob(31)",
+         VaultErrorKind::Corrupted},
+        {"parallelism above 32 bits", "UPDATE account SET kdf_parallelism = 4294967296",
+         VaultErrorKind::Database},
+        {"negative memory", "UPDATE account SET kdf_memory_kib = -1", VaultErrorKind::Database},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const auto db = dir / "vault.sqlite";
+        { auto store = testing::create_store(db, testing::make_account()); }
+        testing::raw_exec(db, row.change);
+        auto store = VaultStore::open(db);
+        if (!row.expected) {
+            EXPECT_TRUE(store.has_value()) << store.error().debug();
+            continue;
+        }
+        ASSERT_FALSE(store.has_value());
+        EXPECT_EQ(store.error().kind(), *row.expected);
+    }
+}
+
+TEST(VaultStoreOpen, ReadsBackTheAccountLocked) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    auto account = testing::make_account();
+    { auto store = testing::create_store(db, account); }
+    auto store = VaultStore::open(db);
+    ASSERT_TRUE(store.has_value());
+    EXPECT_EQ(store->account(), account.row);
+    EXPECT_FALSE(store->is_unlocked());
+    EXPECT_EQ(store->keyset().error(), VaultErrorKind::Locked);
+    struct stat info {};
+    ASSERT_EQ(::stat(db.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(VaultStoreCreate, KeepsAnExistingFileAndTakesOverAnEmptyOne) {
+    TempDir dir;
+    const auto vault = dir / "vault.sqlite";
+    { auto store = testing::create_store(vault, testing::make_account()); }
+    const std::string before = testing::file_bytes(vault);
+    EXPECT_EQ(create_vault_file(vault).error(), VaultErrorKind::AlreadyExists);
+    EXPECT_EQ(testing::file_bytes(vault), before);
+
+    const auto other = dir / "notes.txt";
+    write_text(other, "x");
+    EXPECT_EQ(create_vault_file(other).error(), VaultErrorKind::AlreadyExists);
+    EXPECT_EQ(testing::file_bytes(other), "x");
+
+    // A link, even to an empty file, is not taken over.
+    const auto empty_target = dir / "empty-target";
+    write_text(empty_target, "");
+    const auto link = dir / "link.sqlite";
+    std::filesystem::create_symlink(empty_target, link);
+    EXPECT_EQ(create_vault_file(link).error(), VaultErrorKind::AlreadyExists);
+
+    // What a creation killed before its commit leaves: an empty file, and perhaps its journal.
+    const auto interrupted = dir / "interrupted.sqlite";
+    write_text(interrupted, "");
+    write_text(dir / "interrupted.sqlite-journal", "stale journal bytes");
+    auto account = testing::make_account();
+    ASSERT_TRUE(create_vault_file(interrupted).has_value());
+    auto store = finish_create(VaultStore::create(interrupted, account.row, account.keyset),
+                               interrupted);
+    ASSERT_TRUE(store.has_value()) << store.error().debug();
+    EXPECT_TRUE(store->is_unlocked());
+}
+
+TEST(VaultStoreCreate, AFailedCreationLeavesNoFile) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    auto account = testing::make_account();
+    account.row.keyset_version = std::uint64_t{1} << 63;
+    ASSERT_TRUE(create_vault_file(db).has_value());
+    auto store = finish_create(VaultStore::create(db, account.row, account.keyset), db);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().kind(), VaultErrorKind::Corrupted);
+    EXPECT_FALSE(std::filesystem::exists(db));
+    // And the next creation succeeds.
+    account.row.keyset_version = 1;
+    EXPECT_TRUE(create_vault_file(db).has_value());
+}
+
+TEST(VaultStoreCreate, CreatingOverAVaultFailsInsideTheTransaction) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    auto account = testing::make_account();
+    { auto store = testing::create_store(db, account); }
+    const std::string before = testing::file_bytes(db);
+    auto again = VaultStore::create(db, account.row, account.keyset);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().kind(), VaultErrorKind::Database);
+    EXPECT_EQ(testing::file_bytes(db), before);
+}
+
+class UnlockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        { auto created = testing::create_store(db_, account_); }
+        auto opened = VaultStore::open(db_);
+        ASSERT_TRUE(opened.has_value());
+        store_.emplace(std::move(*opened));
+    }
+
+    TempDir dir_;
+    std::filesystem::path db_ = dir_ / "vault.sqlite";
+    testing::TestAccount account_ = testing::make_account();
+    std::optional<VaultStore> store_;
+};
+
+TEST_F(UnlockTest, RightKeyUnlocksWrongKeysLeaveItLocked) {
+    SecretBytes wrong(account_.unlock_key);
+    wrong[0] ^= 1;
+    EXPECT_EQ(unlock_account(*store_, KeyView(wrong.data(), key_bytes)).error(),
+              VaultErrorKind::WrongPassword);
+    EXPECT_FALSE(store_->is_unlocked());
+
+    // A keyset that opens but belongs to other public keys.
+    AccountRow changed = store_->account();
+    changed.encryption_public_key[0] ^= 1;
+    EXPECT_EQ(unlock_keyset(changed, account_.key()).error(), VaultErrorKind::Corrupted);
+    AccountRow original = store_->account();
+    store_->set_account(changed);
+    EXPECT_EQ(unlock_account(*store_, account_.key()).error(), VaultErrorKind::Corrupted);
+    EXPECT_FALSE(store_->is_unlocked());
+    store_->set_account(original);
+
+    EXPECT_TRUE(check_master_password(*store_, account_.key()).has_value());
+    EXPECT_FALSE(store_->is_unlocked());
+    EXPECT_EQ(check_master_password(*store_, KeyView(wrong.data(), key_bytes)).error(),
+              VaultErrorKind::WrongPassword);
+
+    ASSERT_TRUE(unlock_account(*store_, account_.key()).has_value());
+    EXPECT_TRUE(store_->is_unlocked());
+    EXPECT_EQ((*store_->keyset())->record_key, account_.keyset.record_key);
+}
+
+TEST_F(UnlockTest, LockKeepsTheRowsAndTheAccount) {
+    ASSERT_TRUE(unlock_account(*store_, account_.key()).has_value());
+    const Item item = testing::login_item("bank", "hunter2");
+    ASSERT_TRUE(save_item(*store_, item).has_value());
+    store_->lock();
+    store_->lock();  // locking a locked store does nothing
+    EXPECT_EQ(read_item(*store_, item.id).error(), VaultErrorKind::Locked);
+    EXPECT_EQ(store_->account(), account_.row);
+
+    ASSERT_TRUE(unlock_account(*store_, account_.key()).has_value());
+    auto read = read_item(*store_, item.id);
+    ASSERT_TRUE(read.has_value()) << read.error().debug();
+    EXPECT_EQ(*read, item);
+}
+
+TEST_F(UnlockTest, UnlockingAgainReplacesTheStateAndEmptiesTheCaches) {
+    ASSERT_TRUE(unlock_account(*store_, account_.key()).has_value());
+    const Item item = testing::note_item("note");
+    ASSERT_TRUE(save_item(*store_, item).has_value());
+    ASSERT_TRUE(read_item(*store_, item.id).has_value());
+    auto rows = list_item_rows(*store_, ItemFilter::All);
+    ASSERT_TRUE(rows.has_value());
+    Nonce nonce{};
+    std::copy((*rows)[0].nonce.begin(), (*rows)[0].nonce.end(), nonce.begin());
+    EXPECT_TRUE((*store_->unlocked())->cached_item(item.id, nonce).has_value());
+
+    ASSERT_TRUE(check_master_password(*store_, account_.key()).has_value());
+    EXPECT_TRUE((*store_->unlocked())->cached_item(item.id, nonce).has_value());
+
+    ASSERT_TRUE(unlock_account(*store_, account_.key()).has_value());
+    EXPECT_FALSE((*store_->unlocked())->cached_item(item.id, nonce).has_value());
+}
+
+TEST(UnlockedVault, CacheKeyKnownAnswer) {
+    // Expected value from Python's hmac and hashlib: RFC 5869 Expand, one block, PRK = bytes
+    // 0..31, info = "vorlamen/local-cache/v1" || bytes 16..31.
+    SecretBytes plaintext(keyset_plaintext_bytes);
+    plaintext[0] = 1;
+    for (std::size_t i = 0; i < 32; ++i) {
+        plaintext[65 + i] = static_cast<std::uint8_t>(i);
+    }
+    auto keyset = parse_keyset(plaintext);
+    ASSERT_TRUE(keyset.has_value());
+    IdBytes account_id{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        account_id[i] = static_cast<std::uint8_t>(16 + i);
+    }
+    const UnlockedVault unlocked = UnlockedVault::make(std::move(*keyset), account_id);
+    EXPECT_EQ(encode_hex(unlocked.cache_key()),
+              "a113094aa96576b81073841cbc4b95d043c5c48bb419a21266da1ab69383ca21");
+    // Same source: HMAC-SHA-256 under that key of "iasufxzr/luovl-elhq-wr/l7" || "example.com".
+    EXPECT_EQ(encode_hex(icon_row_id(unlocked.cache_key(), "example.com")),
+              "4e9aa78db51546021b878b84f2ec893c59cea6cda23121ff8d4cf270f0a648a8");
+}
+
+TEST(AccountCodeKey, ReadsTheSecretKeyTextOnly) {
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const SecretString display = format_secret_key(bytes, "V1");
+    std::string lower(display.view());
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto key = account_code_key(" " + lower + " ");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(*key, SecretBytes(bytes));
+    const SecretString recovery = format_secret_key(bytes, "R1");
+    EXPECT_EQ(account_code_key(recovery.view()).error(), VaultErrorKind::InvalidSecretKey);
+    EXPECT_EQ(account_code_key("").error(), VaultErrorKind::InvalidSecretKey);
+}
+
+TEST(WipeKeyMaterial, ZeroesTheSecretParts) {
+    auto account = testing::make_account();
+    Keyset keyset = account.keyset;
+    wipe_key_material(keyset);
+    EXPECT_EQ(keyset.encryption_secret, SecretBytes(key_bytes));
+    EXPECT_EQ(keyset.record_key, SecretBytes(key_bytes));
+    for (std::uint8_t byte : keyset.signing_key.seed()) {
+        EXPECT_EQ(byte, 0);
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
