@@ -1,1 +1,33 @@
-# The model area of the vault core (cards, generator, phones, strength): library and tests.
+# The model area of the vault core: card input, the password generator, phone numbers, password
+# strength and item display texts.
+
+pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp)
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+
+add_library(vorlamen_vault_model STATIC
+    src/model/card.cpp
+    src/model/generator.cpp
+    src/model/strength.cpp
+)
+target_include_directories(vorlamen_vault_model PUBLIC include PRIVATE src)
+target_include_directories(vorlamen_vault_model SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
+target_link_libraries(vorlamen_vault_model
+    PUBLIC vorlamen_vault_base vorlamen_vault_item
+    PRIVATE PkgConfig::ICU PkgConfig::GMP ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF)
+
+if(VORLAMEN_TESTS)
+    add_executable(vault_model_tests
+        tests/model/card_test.cpp
+        tests/model/generator_test.cpp
+        tests/model/strength_test.cpp
+    )
+    target_link_libraries(vault_model_tests PRIVATE vorlamen_vault_model vorlamen_vault_testing
+                                                    PkgConfig::GMP GTest::gtest_main GTest::gmock)
+    find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
+    target_compile_definitions(vault_model_tests PRIVATE
+        VORLAMEN_PYTHON="${VORLAMEN_PYTHON3}"
+        VORLAMEN_RECIPE_COUNTS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tests/model/data/recipe_counts.py")
+    gtest_discover_tests(vault_model_tests)
+endif()

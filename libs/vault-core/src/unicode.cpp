@@ -1,6 +1,13 @@
 #include "vault/unicode.h"
 
+#include <sodium.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <array>
+#include <limits>
+#include <new>
 
 namespace vorlamen::vault {
 
@@ -68,6 +75,111 @@ std::string_view trim(std::string_view utf8) noexcept {
 
 bool is_blank(std::string_view utf8) noexcept {
     return trim(utf8).empty();
+}
+
+namespace {
+
+// UTF-16 text for ICU: short texts stay on the stack, longer ones in a secret block. Wiped over
+// its whole capacity when it goes, since it holds password text.
+class Utf16Buffer {
+  public:
+    explicit Utf16Buffer(std::size_t capacity) { reserve(capacity); }
+    Utf16Buffer(const Utf16Buffer&) = delete;
+    Utf16Buffer& operator=(const Utf16Buffer&) = delete;
+    ~Utf16Buffer() { sodium_memzero(inline_.data(), sizeof inline_); }
+
+    void reserve(std::size_t capacity) {
+        if (capacity > capacity_) {
+            heap_.resize(capacity * sizeof(UChar));
+            data_ = reinterpret_cast<UChar*>(heap_.data());
+            capacity_ = capacity;
+        }
+    }
+    UChar* data() noexcept { return data_; }
+    const UChar* data() const noexcept { return data_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+
+  private:
+    std::array<UChar, 256> inline_{};
+    SecretBytes heap_;  // UChar-aligned: the allocator's blocks are max-aligned
+    UChar* data_ = inline_.data();
+    std::size_t capacity_ = inline_.size();
+};
+
+// UTF-8 to UTF-16 with each invalid byte as U+FFFD; the length written.
+std::size_t to_utf16(std::string_view utf8, Utf16Buffer& out) {
+    // Every UTF-8 byte gives at most one UTF-16 unit.
+    out.reserve(utf8.size());
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const CodePoint cp = code_point_at(utf8, at);
+        at += cp.length;
+        U16_APPEND_UNSAFE(out.data(), length, static_cast<UChar32>(cp.value));
+    }
+    return length;
+}
+
+SecretString to_utf8(const UChar* text, std::size_t length) {
+    SecretString out;
+    out.reserve(length * 3);
+    for (std::size_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        const auto v = static_cast<std::uint32_t>(c);
+        if (v < 0x80) {
+            out.push_back(static_cast<char>(v));
+        } else if (v < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        } else if (v < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (v >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (v >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        }
+    }
+    return out;
+}
+
+using CaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+SecretString map_case(std::string_view utf8, CaseMapping mapping) {
+    if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 3)) {
+        throw std::bad_alloc();  // beyond what ICU can address in one call
+    }
+    Utf16Buffer source(utf8.size());
+    const std::size_t length = to_utf16(utf8, source);
+    // Full mappings grow a text by at most a factor of three; one retry covers any other answer.
+    Utf16Buffer mapped(length + 16);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t written = mapping(mapped.data(), static_cast<int32_t>(mapped.capacity()),
+                                        source.data(), static_cast<int32_t>(length), "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            mapped.reserve(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (U_FAILURE(status)) {
+            break;
+        }
+        return to_utf8(mapped.data(), static_cast<std::size_t>(written));
+    }
+    // ICU fails only on bad arguments or memory; the text itself never makes it fail.
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+SecretString to_lower_case(std::string_view utf8) {
+    return map_case(utf8, u_strToLower);
+}
+
+SecretString to_upper_case(std::string_view utf8) {
+    return map_case(utf8, u_strToUpper);
 }
 
 }  // namespace vorlamen::vault

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vorlamen::vault {
 namespace {
 
@@ -58,6 +60,45 @@ TEST(Unicode, CodePointAtReadsInvalidBytesAsReplacement) {
         EXPECT_EQ(cp.value, row.value);
         EXPECT_EQ(cp.length, row.length);
     }
+}
+
+// Expected texts from python3's str.lower and str.upper on the same inputs (full mappings; the
+// cases below are the same in Unicode 14 and 15).
+TEST(Unicode, FullCaseMappings) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::string_view lower;
+        std::string_view upper;
+    } rows[] = {
+        {"ascii", "PassWord1!", "password1!", "PASSWORD1!"},
+        {"dotted capital I grows", "\u0130STANBUL", "i\u0307stanbul", "\u0130STANBUL"},
+        {"final sigma", "\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2",
+         "\u039F\u0394\u039F\u03A3"},
+        {"sigma alone", "\u03A3\u0391 \u03A3", "\u03C3\u03B1 \u03C3", "\u03A3\u0391 \u03A3"},
+        {"sharp s uppers to SS", "Stra\u00DFe", "stra\u00DFe", "STRASSE"},
+        {"title case digraph", "\u01C5", "\u01C6", "\u01C4"},
+        {"kelvin sign", "\u212Aelvin", "kelvin", "\u212AELVIN"},
+        {"outside the BMP", "\U00010400", "\U00010428", "\U00010400"},
+        {"empty", "", "", ""},
+        {"invalid bytes read as U+FFFD each", "A\xff\xc3", "a\uFFFD\uFFFD", "A\uFFFD\uFFFD"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(to_lower_case(row.text), row.lower);
+        EXPECT_EQ(to_upper_case(row.text), row.upper);
+    }
+}
+
+TEST(Unicode, CaseMappingOfLongTextLeavesTheStackBuffer) {
+    std::string text;
+    std::string lower;
+    for (int i = 0; i < 400; ++i) {
+        text += "\u00DF\u0130";
+        lower += "\u00DFi\u0307";
+    }
+    EXPECT_EQ(to_lower_case(text), lower);
+    EXPECT_EQ(to_upper_case(text).size(), 400u * (2 + 2));  // "SS" and U+0130
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "vault/secret.h"
+
 namespace vorlamen::vault {
 
 // Unicode's White_Space property.
@@ -20,5 +22,12 @@ struct CodePoint {
 [[nodiscard]] std::string_view trim(std::string_view utf8) noexcept;
 // Empty after trimming.
 [[nodiscard]] bool is_blank(std::string_view utf8) noexcept;
+
+// Full Unicode case mappings of the root locale (ICU's u_strToLower and u_strToUpper), so one
+// character may become several ("\u0130" lowers to "i\u0307", "\u00DF" uppers to "SS"). Invalid
+// UTF-8 reads as U+FFFD per byte, as in `code_point_at`. The result is a secret text because
+// passwords go through it; every intermediate buffer is wiped.
+[[nodiscard]] SecretString to_lower_case(std::string_view utf8);
+[[nodiscard]] SecretString to_upper_case(std::string_view utf8);
 
 }  // namespace vorlamen::vault
