@@ -493,3 +493,44 @@ TEST(ByteFieldReader, DecodesStrictBase64url) {
 
 }  // namespace
 }  // namespace vorlamen::vault
+
+namespace vorlamen::vault {
+namespace {
+
+TEST(ItemReader, BadInputFilesFailWithTheirKinds) {
+    struct Row {
+        const char* file;
+        ReadErrorKind kind;
+    };
+    const Row rows[] = {
+        {"trailing_x.json", ReadErrorKind::TrailingText},
+        {"duplicate_title.json", ReadErrorKind::DuplicateField},
+        {"duplicate_kind.json", ReadErrorKind::DuplicateField},
+        {"unlisted_kind.json", ReadErrorKind::UnlistedName},
+        {"missing_created_at.json", ReadErrorKind::MissingField},
+        {"id_not_uuid.json", ReadErrorKind::BadTextForm},
+        {"time_with_fraction.json", ReadErrorKind::WrongType},
+        {"time_out_of_range.json", ReadErrorKind::OutOfRange},
+        {"depth_128_under_unlisted_key.json", ReadErrorKind::TooDeep},
+        {"truncated_utf8.json", ReadErrorKind::SyntaxError},
+        {"cut_off_unlisted_value.json", ReadErrorKind::SyntaxError},
+        {"totp_nine_digits.json", ReadErrorKind::ValueCheck},
+        {"totp_secret_padded.json", ReadErrorKind::BadTextForm},
+        {"wifi_security_empty_object.json", ReadErrorKind::WrongShape},
+        {"custom_field_fourth_element.json", ReadErrorKind::TrailingText},
+        {"custom_field_unlisted_kind.json", ReadErrorKind::UnlistedName},
+        {"passkey_seven_values.json", ReadErrorKind::WrongLength},
+        {"account_three_values.json", ReadErrorKind::WrongLength},
+        {"empty.json", ReadErrorKind::SyntaxError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto item = read_item_json(testing::reader_data(row.file));
+        ASSERT_FALSE(item.has_value());
+        EXPECT_EQ(item.error().kind, row.kind) << item.error().debug();
+    }
+    EXPECT_TRUE(read_item_json(testing::reader_data("accepted_depth_127_under_unlisted_key.json")));
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
