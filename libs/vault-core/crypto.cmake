@@ -1,6 +1,7 @@
 # The crypto area of the vault core: library and tests.
 
-pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
+# GLOBAL: the Argon2 benchmark links it beside our code.
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET GLOBAL libargon2)
 
 set(vorlamen_crypto_dir ${CMAKE_CURRENT_LIST_DIR})
 

@@ -1,20 +1,32 @@
 #include "hkdf.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <array>
 
 #include "crypto_internal.h"
 
 namespace vorlamen::vault::crypto {
+namespace {
+
+// HMAC keyed with the 32 zero bytes of an empty salt, keyed once: most extracts use it.
+const crypto_auth_hmacsha256_state& zero_salt_state() noexcept {
+    static const crypto_auth_hmacsha256_state state = [] {
+        ensure_sodium();
+        static constexpr std::uint8_t zeros[hkdf_prk_bytes] = {};
+        crypto_auth_hmacsha256_state keyed;
+        crypto_auth_hmacsha256_init(&keyed, zeros, sizeof zeros);
+        return keyed;
+    }();
+    return state;
+}
+
+}  // namespace
 
 void hkdf_extract(Prk prk, ByteView salt, std::initializer_list<ByteView> ikm) noexcept {
     ensure_sodium();
-    static constexpr std::uint8_t no_salt[hkdf_prk_bytes] = {};
     crypto_auth_hmacsha256_state state;
     if (salt.empty()) {
-        crypto_auth_hmacsha256_init(&state, no_salt, sizeof no_salt);
+        state = zero_salt_state();
     } else {
         crypto_auth_hmacsha256_init(&state, salt.data(), salt.size());
     }
@@ -25,9 +37,17 @@ void hkdf_extract(Prk prk, ByteView salt, std::initializer_list<ByteView> ikm) n
     sodium_memzero(&state, sizeof state);
 }
 
-void hkdf_expand(std::span<std::uint8_t> out, PrkView prk,
-                 std::initializer_list<ByteView> info) noexcept {
+HkdfExpander::HkdfExpander(PrkView prk) noexcept {
     ensure_sodium();
+    crypto_auth_hmacsha256_init(&keyed_, prk.data(), prk.size());
+}
+
+HkdfExpander::~HkdfExpander() {
+    sodium_memzero(&keyed_, sizeof keyed_);
+}
+
+void HkdfExpander::expand(std::span<std::uint8_t> out,
+                          std::initializer_list<ByteView> info) const noexcept {
     if (out.size() > hkdf_max_output_bytes) {
         stop("HKDF output is at most 8160 bytes");
     }
@@ -35,7 +55,7 @@ void hkdf_expand(std::span<std::uint8_t> out, PrkView prk,
     crypto_auth_hmacsha256_state state;
     std::size_t done = 0;
     for (std::uint8_t counter = 1; done < out.size(); ++counter) {
-        crypto_auth_hmacsha256_init(&state, prk.data(), prk.size());
+        state = keyed_;
         if (counter > 1) {
             crypto_auth_hmacsha256_update(&state, block.data(), block.size());
         }

@@ -30,11 +30,26 @@ void labeled_extract(crypto::Prk prk, ByteView salt, Suite suite, std::string_vi
     crypto::hkdf_extract(prk, salt, {as_bytes(version_label), suite, as_bytes(label), ikm});
 }
 
-void labeled_expand(std::span<std::uint8_t> out, crypto::PrkView prk, Suite suite,
+void labeled_expand(std::span<std::uint8_t> out, const crypto::HkdfExpander& prk, Suite suite,
                     std::string_view label, ByteView info) noexcept {
     const std::array<std::uint8_t, 2> length = {static_cast<std::uint8_t>(out.size() >> 8),
                                                 static_cast<std::uint8_t>(out.size())};
-    crypto::hkdf_expand(out, prk, {length, as_bytes(version_label), suite, as_bytes(label), info});
+    prk.expand(out, {length, as_bytes(version_label), suite, as_bytes(label), info});
+}
+
+void labeled_expand(std::span<std::uint8_t> out, crypto::PrkView prk, Suite suite,
+                    std::string_view label, ByteView info) noexcept {
+    labeled_expand(out, crypto::HkdfExpander(prk), suite, label, info);
+}
+
+// Mode base has no PSK id, so its hash is the same for every call.
+const std::array<std::uint8_t, 32>& empty_psk_id_hash() noexcept {
+    static const std::array<std::uint8_t, 32> hash = [] {
+        std::array<std::uint8_t, 32> out{};
+        labeled_extract(out, {}, hpke_suite, "psk_id_hash", {});
+        return out;
+    }();
+    return hash;
 }
 
 // The secrets of one seal or open, wiped however the call ends.
@@ -64,11 +79,13 @@ void derive_schedule(Schedule& schedule, const PublicKey& enc, PublicKeyView rec
     // key_schedule_context = mode, psk_id_hash, info_hash (nothing secret).
     std::array<std::uint8_t, 65> context{};
     context[0] = mode_base;
-    labeled_extract(crypto::Prk(context.data() + 1, 32), {}, hpke_suite, "psk_id_hash", {});
+    const auto& psk_id_hash = empty_psk_id_hash();
+    std::copy(psk_id_hash.begin(), psk_id_hash.end(), context.begin() + 1);
     labeled_extract(crypto::Prk(context.data() + 33, 32), {}, hpke_suite, "info_hash", info);
     labeled_extract(schedule.prk, schedule.shared_secret, hpke_suite, "secret", {});
-    labeled_expand(schedule.key, schedule.prk, hpke_suite, "key", context);
-    labeled_expand(schedule.base_nonce, schedule.prk, hpke_suite, "base_nonce", context);
+    const crypto::HkdfExpander secret(schedule.prk);
+    labeled_expand(schedule.key, secret, hpke_suite, "key", context);
+    labeled_expand(schedule.base_nonce, secret, hpke_suite, "base_nonce", context);
 }
 
 std::expected<HpkeCiphertext, VaultError> seal_with_ikm(PublicKeyView recipient, ByteView info,

@@ -1,0 +1,60 @@
+// Wrapping and unwrapping an item key beside the two X25519 operations each one performs: the
+// HKDF key schedule and the AEAD on 32 bytes must stay small next to them.
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <array>
+
+#include "vault/key_wrap.h"
+
+namespace {
+
+using namespace vorlamen::vault;
+
+const std::array<std::uint8_t, 32> holder_secret = {0x5d, 0xab, 0x08, 0x7e, 0x62, 0x4a};
+const ItemId item_id(IdBytes{0x11, 0x22});
+const OwnerRef holder{OwnerRef::Kind::User, IdBytes{0x33, 0x44}};
+
+void WrapItemKey(benchmark::State& state) {
+    const EpochKey key = *new_item_key(1);
+    const PublicKey holder_public = x25519_public_key(holder_secret);
+    for (auto _ : state) {
+        auto wrapped = wrap_item_key(key, item_id, holder, 1, holder_public);
+        benchmark::DoNotOptimize(wrapped->ciphertext.data());
+    }
+}
+BENCHMARK(WrapItemKey);
+
+void UnwrapItemKey(benchmark::State& state) {
+    const EpochKey key = *new_item_key(1);
+    const HpkeCiphertext wrapped =
+        *wrap_item_key(key, item_id, holder, 1, x25519_public_key(holder_secret));
+    for (auto _ : state) {
+        auto unwrapped = unwrap_item_key(holder_secret, item_id, 1, holder, 1, wrapped);
+        benchmark::DoNotOptimize(unwrapped->key.data());
+    }
+}
+BENCHMARK(UnwrapItemKey);
+
+void LibsodiumTwoX25519(benchmark::State& state) {
+    if (sodium_init() < 0) {
+        state.SkipWithError("sodium_init failed");
+        return;
+    }
+    std::array<std::uint8_t, 32> ephemeral{7, 7, 7};
+    std::array<std::uint8_t, 32> point{};
+    std::array<std::uint8_t, 32> shared{};
+    crypto_scalarmult_curve25519_base(point.data(), holder_secret.data());
+    for (auto _ : state) {
+        std::array<std::uint8_t, 32> public_key{};
+        int rc = crypto_scalarmult_curve25519_base(public_key.data(), ephemeral.data());
+        rc |= crypto_scalarmult_curve25519(shared.data(), ephemeral.data(), point.data());
+        benchmark::DoNotOptimize(rc);
+        benchmark::DoNotOptimize(public_key.data());
+        benchmark::DoNotOptimize(shared.data());
+        ephemeral[0] = shared[0];
+    }
+}
+BENCHMARK(LibsodiumTwoX25519);
+
+}  // namespace
