@@ -79,7 +79,7 @@ struct ConflictRow {
     VaultStore& store, const ItemId& id, std::uint64_t base, ByteView plaintext,
     platform::RandomSource& random = platform::system_random());
 // The item's conflict, or nothing. Corrupted when it does not open or base is negative.
-[[nodiscard]] std::expected<std::optional<ConflictRow>, VaultError> read_conflict(
-    VaultStore& store, const ItemId& id);
+[[nodiscard]] std::expected<std::optional<ConflictRow>, VaultError> read_conflict(VaultStore& store,
+                                                                                  const ItemId& id);
 
 }  // namespace vorlamen::vault

@@ -30,7 +30,8 @@ enum class ItemFilter : std::uint8_t { Live, Trashed, All };
 // order. A trashed item stays trashed. Locked, Corrupted (the old row does not open),
 // Serialization, Random, Database; on any failure nothing of it remains.
 [[nodiscard]] std::expected<void, VaultError> save_item(
-    VaultStore& store, const Item& item, platform::RandomSource& random = platform::system_random());
+    VaultStore& store, const Item& item,
+    platform::RandomSource& random = platform::system_random());
 
 // Saves every item in one transaction, each as `save_item`, and when `space` is given records it
 // as the item's destination. The first failure rolls back the whole batch. Locked first of all.
@@ -48,8 +49,8 @@ enum class ItemFilter : std::uint8_t { Live, Trashed, All };
 [[nodiscard]] std::expected<void, VaultError> set_item_destination(
     Connection& connection, const ItemId& id, const std::optional<IdBytes>& space);
 // The destination, or nothing; Corrupted when it is not 16 bytes.
-[[nodiscard]] std::expected<std::optional<IdBytes>, VaultError> item_destination(
-    VaultStore& store, const ItemId& id);
+[[nodiscard]] std::expected<std::optional<IdBytes>, VaultError> item_destination(VaultStore& store,
+                                                                                 const ItemId& id);
 
 // The item, live or trashed; ItemNotFound without a row.
 [[nodiscard]] std::expected<Item, VaultError> read_item(VaultStore& store, const ItemId& id);

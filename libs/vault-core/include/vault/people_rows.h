@@ -49,8 +49,8 @@ inline constexpr detail::SqlPart contact_columns{
                                                              const ContactRow& contact);
 // Nothing without a row. A change is read only when its three columns are all set. Corrupted for
 // a bad id, epoch or key.
-[[nodiscard]] std::expected<std::optional<ContactRow>, VaultError> read_contact(
-    VaultStore& store, const IdBytes& id);
+[[nodiscard]] std::expected<std::optional<ContactRow>, VaultError> read_contact(VaultStore& store,
+                                                                                const IdBytes& id);
 // Ordered by email; one bad row fails the list.
 [[nodiscard]] std::expected<std::vector<ContactRow>, VaultError> list_contacts(VaultStore& store);
 
@@ -67,8 +67,8 @@ struct PersonRow {
 [[nodiscard]] std::expected<PersonRow, VaultError> map_person_row(const Statement& statement);
 
 struct BackupInvitationRow {
-    IdBytes id{};    // the invitation
-    ItemId item;     // the item whose backup copy is offered
+    IdBytes id{};  // the invitation
+    ItemId item;   // the item whose backup copy is offered
     std::string email;
     ItemPermission permission = ItemPermission::View;
     friend bool operator==(const BackupInvitationRow&, const BackupInvitationRow&) = default;

@@ -61,14 +61,17 @@ class UnlockedVault {
     [[nodiscard]] static UnlockedVault make(Keyset keyset, const IdBytes& account_id);
 
     [[nodiscard]] const Keyset& keyset() const noexcept { return keyset_; }
-    [[nodiscard]] KeyView cache_key() const noexcept { return KeyView(cache_key_.data(), key_bytes); }
+    [[nodiscard]] KeyView cache_key() const noexcept {
+        return KeyView(cache_key_.data(), key_bytes);
+    }
 
     // A deep copy of the cached item when its nonce is `nonce`.
     [[nodiscard]] std::optional<Item> cached_item(const ItemId& id, const Nonce& nonce) const;
     // Stores a copy of `item`, replacing (and wiping) an older entry for the id. The caches are
     // not part of the state's value, so a const state fills them.
     void remember_item(const ItemId& id, const Nonce& nonce, const Item& item) const;
-    [[nodiscard]] std::optional<SiteIcon> cached_icon(const IconRowId& id, const Nonce& nonce) const;
+    [[nodiscard]] std::optional<SiteIcon> cached_icon(const IconRowId& id,
+                                                      const Nonce& nonce) const;
     void remember_icon(const IconRowId& id, const Nonce& nonce, const SiteIcon& icon) const;
 
   private:

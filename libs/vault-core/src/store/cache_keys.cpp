@@ -23,9 +23,9 @@ SecretBytes derive_cache_key(KeyView record_key, const IdBytes& account_id) {
             OSSL_PARAM params[] = {
                 OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
                 OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode),
-                OSSL_PARAM_construct_octet_string(
-                    OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(record_key.data()),
-                    record_key.size()),
+                OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY,
+                                                  const_cast<std::uint8_t*>(record_key.data()),
+                                                  record_key.size()),
                 OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info.data(), info.size()),
                 OSSL_PARAM_construct_end(),
             };

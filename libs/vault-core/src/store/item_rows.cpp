@@ -135,7 +135,9 @@ std::expected<void, VaultError> write_site_icon(VaultStore& store, Connection& c
               connection.prepare("INSERT INTO icons (id, nonce, ciphertext) VALUES (?1, ?2, ?3) "
                                  "ON CONFLICT (id) DO UPDATE SET nonce = excluded.nonce, "
                                  "ciphertext = excluded.ciphertext"));
-    statement.bind(1, ByteView(id)).bind(2, ByteView(sealed.nonce)).bind(3, ByteView(sealed.ciphertext));
+    statement.bind(1, ByteView(id))
+        .bind(2, ByteView(sealed.nonce))
+        .bind(3, ByteView(sealed.ciphertext));
     return statement.run();
 }
 

@@ -10,7 +10,8 @@ namespace vorlamen::vault {
 namespace {
 
 bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
-    return a.size() == b.size() && (a.size() == 0 || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
+    return a.size() == b.size() &&
+           (a.size() == 0 || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 std::expected<std::optional<Item>, VaultError> read_old_copy(VaultStore& store, const ItemId& id) {
@@ -246,8 +247,8 @@ std::expected<void, VaultError> restore_item(VaultStore& store, const ItemId& id
         STORE_CHECK(update.run());
     }
     {
-        STORE_TRY(drop, store.conn().prepare(
-                            "DELETE FROM pending WHERE kind = 'trash' AND target = ?1"));
+        STORE_TRY(drop,
+                  store.conn().prepare("DELETE FROM pending WHERE kind = 'trash' AND target = ?1"));
         drop.bind(1, std::string_view(target));
         STORE_CHECK(drop.run());
     }

@@ -72,19 +72,19 @@ std::expected<void, VaultError> queue_pending_change(Connection& connection,
         // The RETURNING statement must finish before the next one runs.
         STORE_CHECK(counter.run());
     }
-    STORE_TRY(upsert,
-              connection.prepare("INSERT INTO pending (kind, target, generation) VALUES (?1, ?2, ?3) "
-                                 "ON CONFLICT (kind, target) DO UPDATE SET generation = "
-                                 "excluded.generation"));
+    STORE_TRY(upsert, connection.prepare(
+                          "INSERT INTO pending (kind, target, generation) VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (kind, target) DO UPDATE SET generation = "
+                          "excluded.generation"));
     bind_key(upsert, change).bind(3, generation);
     return upsert.run();
 }
 
 std::expected<std::vector<PendingEntry>, VaultError> list_pending(VaultStore& store) {
-    STORE_TRY(statement,
-              store.conn().prepare("SELECT kind, target, generation FROM pending ORDER BY CASE kind "
-                                   "WHEN 'content' THEN 0 WHEN 'record' THEN 2 ELSE 1 END, "
-                                   "generation"));
+    STORE_TRY(statement, store.conn().prepare(
+                             "SELECT kind, target, generation FROM pending ORDER BY CASE kind "
+                             "WHEN 'content' THEN 0 WHEN 'record' THEN 2 ELSE 1 END, "
+                             "generation"));
     std::vector<PendingEntry> entries;
     for (;;) {
         STORE_TRY(row, statement.step());

@@ -8,7 +8,8 @@ namespace {
 using store::fixed_bytes;
 
 constexpr Sql select_contact = sql_join<"SELECT ", contact_columns, " FROM contacts WHERE id = ?1">;
-constexpr Sql select_contacts = sql_join<"SELECT ", contact_columns, " FROM contacts ORDER BY email">;
+constexpr Sql select_contacts =
+    sql_join<"SELECT ", contact_columns, " FROM contacts ORDER BY email">;
 constexpr Sql upsert_contact_sql = sql_join<
     "INSERT INTO contacts (", contact_columns,
     ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT (id) DO UPDATE SET email = "

@@ -138,8 +138,8 @@ std::expected<bool, VaultError> table_exists(Connection& connection, std::string
 
 std::expected<bool, VaultError> server_items_has_column(Connection& connection,
                                                         std::string_view column) {
-    STORE_TRY(statement,
-              connection.prepare("SELECT 1 FROM pragma_table_info('server_items') WHERE name = ?1"));
+    STORE_TRY(statement, connection.prepare(
+                             "SELECT 1 FROM pragma_table_info('server_items') WHERE name = ?1"));
     statement.bind(1, column);
     return probe(statement);
 }

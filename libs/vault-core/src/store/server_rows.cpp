@@ -38,10 +38,28 @@ std::expected<Signature, VaultError> signature_of(ByteView bytes) {
 
 // Column positions in `server_item_columns`.
 enum Column : int {
-    c_id, c_version, c_key_epoch, c_ciphertext, c_author, c_signature, c_permission,
-    c_item_key_epoch, c_grantee_key_epoch, c_wrapped_key, c_granted_by, c_access_signature,
-    c_trashed_at, c_updated_at, c_owner, c_owner_deleted, c_rekey_pending, c_access_count,
-    c_owner_type, c_grantee_type, c_grantee_id, c_level,
+    c_id,
+    c_version,
+    c_key_epoch,
+    c_ciphertext,
+    c_author,
+    c_signature,
+    c_permission,
+    c_item_key_epoch,
+    c_grantee_key_epoch,
+    c_wrapped_key,
+    c_granted_by,
+    c_access_signature,
+    c_trashed_at,
+    c_updated_at,
+    c_owner,
+    c_owner_deleted,
+    c_rekey_pending,
+    c_access_count,
+    c_owner_type,
+    c_grantee_type,
+    c_grantee_id,
+    c_level,
 };
 
 }  // namespace
@@ -176,7 +194,8 @@ std::expected<void, VaultError> upsert_server_item(VaultStore& store, const Serv
     STORE_TRY(grantee_key_epoch, store::storable(row.grantee_key_epoch));
 
     const IdBytes& account = store.account().id;
-    const bool owner_is_account = row.owner.kind == ItemOwner::Kind::User && row.owner.id == account;
+    const bool owner_is_account =
+        row.owner.kind == ItemOwner::Kind::User && row.owner.id == account;
     const bool grantee_is_account =
         row.grantee.kind == ItemGrantee::Kind::User && row.grantee.id == account;
     std::string_view grantee_type = "user";

@@ -78,10 +78,10 @@ Statement& Statement::bind(int index, ByteView blob) {
 Statement& Statement::bind(int index, std::string_view text) {
     static const char empty = 0;
     const char* data = text.empty() ? &empty : text.data();
-    keep_first(bind_error_,
-               sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8),
-               statement_);
+    keep_first(
+        bind_error_,
+        sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+        statement_);
     return *this;
 }
 
@@ -247,7 +247,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     return *this;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::close() noexcept {
     for (auto& [text, entry] : cache_) {
@@ -262,7 +264,9 @@ void Connection::close() noexcept {
     hook_.reset();
 }
 
-VaultError Connection::last_error(int code) const { return sqlite_error(code, sqlite3_errmsg(db_)); }
+VaultError Connection::last_error(int code) const {
+    return sqlite_error(code, sqlite3_errmsg(db_));
+}
 
 std::expected<Statement, VaultError> Connection::prepare(Sql sql) {
     auto found = cache_.find(sql.text());
@@ -307,13 +311,16 @@ std::expected<void, VaultError> Connection::install_change_hook(std::shared_ptr<
     return {};
 }
 
-bool Connection::in_autocommit() const noexcept { return sqlite3_get_autocommit(db_) != 0; }
+bool Connection::in_autocommit() const noexcept {
+    return sqlite3_get_autocommit(db_) != 0;
+}
 
 // --- Transaction -------------------------------------------------------------------------------
 
 std::expected<Transaction, VaultError> Transaction::begin(Connection& connection) {
     const bool nested = !connection.in_autocommit();
-    auto begun = nested ? connection.execute("SAVEPOINT nested") : connection.execute("BEGIN DEFERRED");
+    auto begun =
+        nested ? connection.execute("SAVEPOINT nested") : connection.execute("BEGIN DEFERRED");
     if (!begun) {
         return std::unexpected(begun.error());
     }
@@ -321,7 +328,9 @@ std::expected<Transaction, VaultError> Transaction::begin(Connection& connection
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : connection_(other.connection_), nested_(other.nested_), open_(std::exchange(other.open_, false)) {}
+    : connection_(other.connection_),
+      nested_(other.nested_),
+      open_(std::exchange(other.open_, false)) {}
 
 Transaction::~Transaction() {
     if (open_) {
@@ -330,7 +339,8 @@ Transaction::~Transaction() {
 }
 
 std::expected<void, VaultError> Transaction::commit() {
-    auto committed = nested_ ? connection_->execute("RELEASE nested") : connection_->execute("COMMIT");
+    auto committed =
+        nested_ ? connection_->execute("RELEASE nested") : connection_->execute("COMMIT");
     if (committed) {
         open_ = false;
     }

@@ -16,19 +16,19 @@
 #include "vault/vault_error.h"
 
 // `auto name = value of expr`, or return its error.
-#define STORE_TRY(name, expr)                                    \
-    auto name##_or_error = (expr);                               \
-    if (!name##_or_error) {                                      \
+#define STORE_TRY(name, expr)                                       \
+    auto name##_or_error = (expr);                                  \
+    if (!name##_or_error) {                                         \
         return std::unexpected(std::move(name##_or_error).error()); \
-    }                                                            \
+    }                                                               \
     auto name = std::move(*name##_or_error)
 
 // Return the error of a void result.
-#define STORE_CHECK(expr)                                   \
-    do {                                                    \
-        if (auto check_result = (expr); !check_result) {    \
+#define STORE_CHECK(expr)                                            \
+    do {                                                             \
+        if (auto check_result = (expr); !check_result) {             \
             return std::unexpected(std::move(check_result).error()); \
-        }                                                   \
+        }                                                            \
     } while (false)
 
 namespace vorlamen::vault::store {

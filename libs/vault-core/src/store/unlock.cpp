@@ -31,8 +31,7 @@ std::expected<void, VaultError> unlock_account(VaultStore& store, KeyView unlock
     return {};
 }
 
-std::expected<void, VaultError> check_master_password(const VaultStore& store,
-                                                      KeyView unlock_key) {
+std::expected<void, VaultError> check_master_password(const VaultStore& store, KeyView unlock_key) {
     STORE_TRY(keyset, unlock_keyset(store.account(), unlock_key));
     wipe_key_material(keyset);
     return {};

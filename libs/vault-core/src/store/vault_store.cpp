@@ -74,7 +74,8 @@ std::optional<SiteIcon> UnlockedVault::cached_icon(const IconRowId& id, const No
     return found->second.second;
 }
 
-void UnlockedVault::remember_icon(const IconRowId& id, const Nonce& nonce, const SiteIcon& icon) const {
+void UnlockedVault::remember_icon(const IconRowId& id, const Nonce& nonce,
+                                  const SiteIcon& icon) const {
     std::lock_guard lock(caches_->mutex);
     caches_->icons.insert_or_assign(id, std::pair<Nonce, SiteIcon>(nonce, icon));
 }
@@ -193,7 +194,8 @@ std::expected<VaultStore, VaultError> VaultStore::open(const std::filesystem::pa
         return std::unexpected(VaultError(error));
     }
     if (!std::filesystem::exists(std::filesystem::status(path, error))) {
-        return std::unexpected(VaultError(std::make_error_code(std::errc::no_such_file_or_directory)));
+        return std::unexpected(
+            VaultError(std::make_error_code(std::errc::no_such_file_or_directory)));
     }
     STORE_TRY(conn, Connection::open(path));
     STORE_TRY(application_id, read_application_id(conn));
@@ -251,7 +253,9 @@ std::expected<KeyView, VaultError> VaultStore::cache_key() const {
     return unlocked_->cache_key();
 }
 
-void VaultStore::lock() noexcept { unlocked_.reset(); }
+void VaultStore::lock() noexcept {
+    unlocked_.reset();
+}
 
 // --- creation helpers ---------------------------------------------------------------------------
 

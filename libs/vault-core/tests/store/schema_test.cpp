@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "store_fixture.h"
+#include "vault/people_rows.h"
 #include "vault/schema.h"
 #include "vault/server_rows.h"
-#include "vault/people_rows.h"
 #include "vault/vault_store.h"
 
 namespace vorlamen::vault {
@@ -46,8 +46,8 @@ const TableShape current_shape[] = {
 };
 
 std::string columns_of(const std::filesystem::path& db, const char* table) {
-    return sqlite_cli(db, std::string("SELECT name FROM pragma_table_info('") + table +
-                              "') ORDER BY cid;");
+    return sqlite_cli(
+        db, std::string("SELECT name FROM pragma_table_info('") + table + "') ORDER BY cid;");
 }
 
 void expect_current_shape(const std::filesystem::path& db) {
@@ -63,12 +63,14 @@ TEST(Schema, ANewVaultReadsBackInTheSqliteProgram) {
     { auto store = testing::create_store(db, testing::make_account()); }
     EXPECT_EQ(sqlite_cli(db, "PRAGMA application_id;"), "1448234061\n");
     EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table';"), "14\n");
-    EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM pragma_table_list WHERE strict = 1 AND schema "
-                             "= 'main' AND name NOT LIKE 'sqlite_%';"),
+    EXPECT_EQ(sqlite_cli(db,
+                         "SELECT count(*) FROM pragma_table_list WHERE strict = 1 AND schema "
+                         "= 'main' AND name NOT LIKE 'sqlite_%';"),
               "14\n");
     // No indexes but the primary keys' own, no triggers, no views.
-    EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM sqlite_schema WHERE type <> 'table' AND name "
-                             "NOT LIKE 'sqlite_autoindex_%';"),
+    EXPECT_EQ(sqlite_cli(db,
+                         "SELECT count(*) FROM sqlite_schema WHERE type <> 'table' AND name "
+                         "NOT LIKE 'sqlite_autoindex_%';"),
               "0\n");
     EXPECT_EQ(sqlite_cli(db, "SELECT cursor, generation FROM sync_state;"), "0|0\n");
     expect_current_shape(db);
@@ -136,9 +138,10 @@ TEST(Schema, OldestMigrationGivesTheColumnDefaults) {
     sqlite_cli(db, ".read '" + (data_dir / "server_items_before_owner.sql").string() + "'");
     auto store = VaultStore::open(db);
     ASSERT_TRUE(store.has_value()) << store.error().debug();
-    EXPECT_EQ(sqlite_cli(db, "SELECT quote(owner), owner_deleted, rekey_pending, access_count, "
-                             "owner_type, grantee_type, quote(grantee_id), quote(level) FROM "
-                             "server_items;"),
+    EXPECT_EQ(sqlite_cli(db,
+                         "SELECT quote(owner), owner_deleted, rekey_pending, access_count, "
+                         "owner_type, grantee_type, quote(grantee_id), quote(level) FROM "
+                         "server_items;"),
               "NULL|0|0|1|user|user|NULL|NULL\n");
     // Read back through the store: the account owns it, "fill" reads as view.
     auto row = read_server_item(*store, ItemId(std::array<std::uint8_t, 16>{

@@ -137,8 +137,9 @@ TEST_F(ConnectionTest, EveryChangedRowIsCountedAndHeard) {
     int heard = 0;
     store().set_change_listener([&] { ++heard; });
     const std::uint64_t before = store().change_count();
-    ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02'), "
-                               "(x'03', x'04'), (x'05', x'06')"));
+    ASSERT_TRUE(
+        conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02'), "
+                       "(x'03', x'04'), (x'05', x'06')"));
     EXPECT_EQ(store().change_count(), before + 3);
     EXPECT_EQ(heard, 3);
     // Emptying a table: every row is counted (a DELETE without WHERE would not be).

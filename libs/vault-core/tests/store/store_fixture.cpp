@@ -14,7 +14,8 @@
 namespace vorlamen::vault::testing {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlamen-store-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vorlamen-store-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed";
     }

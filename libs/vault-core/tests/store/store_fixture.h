@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -59,3 +60,10 @@ std::string raw_query(const std::filesystem::path& database, std::string_view sq
 std::string file_bytes(const std::filesystem::path& path);
 
 }  // namespace vorlamen::vault::testing
+
+namespace vorlamen::vault {
+// gtest prints vault errors by their debug form.
+inline void PrintTo(const VaultError& error, std::ostream* out) {
+    *out << error.debug();
+}
+}  // namespace vorlamen::vault

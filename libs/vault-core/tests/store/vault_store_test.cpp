@@ -65,7 +65,8 @@ TEST(VaultStoreOpen, ChecksTheAccountRow) {
     };
     const Row rows[] = {
         {"no account row", "DELETE FROM account WHERE 1", VaultErrorKind::Corrupted},
-        {"keyset of 23 bytes", "UPDATE account SET keyset = zeroblob(23)", VaultErrorKind::Corrupted},
+        {"keyset of 23 bytes", "UPDATE account SET keyset = zeroblob(23)",
+         VaultErrorKind::Corrupted},
         {"keyset of 24 bytes", "UPDATE account SET keyset = zeroblob(24)", std::nullopt},
         {"id of 15 bytes", "UPDATE account SET id = zeroblob(15)", VaultErrorKind::Corrupted},
         {"device id of 17 bytes", "UPDATE account SET device_id = zeroblob(17)",
@@ -136,8 +137,8 @@ TEST(VaultStoreCreate, KeepsAnExistingFileAndTakesOverAnEmptyOne) {
     write_text(dir / "interrupted.sqlite-journal", "stale journal bytes");
     auto account = testing::make_account();
     ASSERT_TRUE(create_vault_file(interrupted).has_value());
-    auto store = finish_create(VaultStore::create(interrupted, account.row, account.keyset),
-                               interrupted);
+    auto store =
+        finish_create(VaultStore::create(interrupted, account.row, account.keyset), interrupted);
     ASSERT_TRUE(store.has_value()) << store.error().debug();
     EXPECT_TRUE(store->is_unlocked());
 }
