@@ -1,7 +1,8 @@
 # The item reader area of the vault core: the one strict reader of stored item JSON, on the JSON
 # text path (nlohmann's SAX parser as tokenizer) and on the parsed-value path.
 
-find_package(nlohmann_json REQUIRED)
+# GLOBAL: the item_json benchmark links the same target for its baseline.
+find_package(nlohmann_json REQUIRED GLOBAL)
 
 add_library(vorlamen_vault_item_reader STATIC
     src/item_reader/json_value.cpp

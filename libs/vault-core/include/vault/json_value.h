@@ -38,17 +38,18 @@ class JsonValue {
         Object
     };
 
-    JsonValue() noexcept = default;
-    JsonValue(std::nullptr_t) noexcept {}
-    explicit JsonValue(bool value) noexcept : value_(value) {}
-    explicit JsonValue(std::uint64_t value) noexcept : value_(value) {}
+    // Defined below, where JsonMember is complete.
+    JsonValue() noexcept;
+    JsonValue(std::nullptr_t) noexcept;
+    explicit JsonValue(bool value) noexcept;
+    explicit JsonValue(std::uint64_t value) noexcept;
     // Non-negative values are stored as unsigned, as the number model says.
     explicit JsonValue(std::int64_t value) noexcept;
-    explicit JsonValue(double value) noexcept : value_(value) {}
-    explicit JsonValue(SecretString text) noexcept : value_(std::move(text)) {}
-    explicit JsonValue(std::string_view text) : value_(SecretString(text)) {}
+    explicit JsonValue(double value) noexcept;
+    explicit JsonValue(SecretString text) noexcept;
+    explicit JsonValue(std::string_view text);
     // Without this a string literal would pick the bool constructor.
-    explicit JsonValue(const char* text) : JsonValue(std::string_view(text)) {}
+    explicit JsonValue(const char* text);
     explicit JsonValue(JsonArray array) noexcept;
     explicit JsonValue(JsonObject object) noexcept;
 
@@ -86,6 +87,15 @@ struct JsonMember {
     SecretString key;
     JsonValue value;
 };
+
+inline JsonValue::JsonValue() noexcept = default;
+inline JsonValue::JsonValue(std::nullptr_t) noexcept {}
+inline JsonValue::JsonValue(bool value) noexcept : value_(value) {}
+inline JsonValue::JsonValue(std::uint64_t value) noexcept : value_(value) {}
+inline JsonValue::JsonValue(double value) noexcept : value_(value) {}
+inline JsonValue::JsonValue(SecretString text) noexcept : value_(std::move(text)) {}
+inline JsonValue::JsonValue(std::string_view text) : value_(SecretString(text)) {}
+inline JsonValue::JsonValue(const char* text) : JsonValue(std::string_view(text)) {}
 
 // Parses one whole UTF-8 JSON text (RFC 8259) into a value, by the stored-JSON text rules: white
 // space is space, tab, line feed and carriage return; an array or object opened at nesting level
