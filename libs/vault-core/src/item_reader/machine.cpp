@@ -197,13 +197,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> syntax_fa
 
 std::string describe_syntax_fault(const nlohmann::detail::exception& fault, bool at_end) {
     std::string_view what = fault.what();
+    // Only lexer faults quote the input, always after this lead; unexpected-token messages
+    // quote nothing.
     const std::size_t quoted_input = what.find("; last read: '");
     if (quoted_input != std::string_view::npos) {
         what = what.substr(0, quoted_input);
-    } else {
-        // Unexpected-token messages quote nothing but may say "last read" through other words;
-        // keep only the fixed lead.
-        what = what.substr(0, std::min<std::size_t>(what.size(), 200));
     }
     for (const auto& [needle, text] : syntax_faults) {
         if (what.find(needle) != std::string_view::npos) {
