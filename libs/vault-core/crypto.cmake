@@ -23,7 +23,7 @@ add_library(vorlamen_vault_crypto STATIC
 )
 target_include_directories(vorlamen_vault_crypto
     PUBLIC ${vorlamen_crypto_dir}/include
-    PRIVATE ${vorlamen_crypto_dir}/src/crypto)
+    PRIVATE ${vorlamen_crypto_dir}/src/crypto ${vorlamen_crypto_dir}/src)
 target_link_libraries(vorlamen_vault_crypto
     PUBLIC vorlamen_vault_base
     PRIVATE PkgConfig::SODIUM PkgConfig::ARGON2 PkgConfig::ICU)
@@ -46,6 +46,7 @@ if(VORLAMEN_TESTS)
         ${vorlamen_crypto_dir}/tests/crypto/vector_file.cpp
     )
     target_include_directories(vault_crypto_tests PRIVATE ${vorlamen_crypto_dir}/src/crypto
+                                                          ${vorlamen_crypto_dir}/src
                                                           ${vorlamen_crypto_dir}/tests/crypto)
     target_compile_definitions(vault_crypto_tests PRIVATE
         VORLAMEN_CRYPTOGRAPHY_VECTORS="${VORLAMEN_CRYPTOGRAPHY_VECTORS}")

@@ -4,18 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 namespace vorlamen::vault::crypto {
-
-void ensure_sodium() noexcept {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (sodium_init() < 0) {
-            stop("libsodium could not start");
-        }
-    });
-}
 
 void stop(const char* message) noexcept {
     std::fprintf(stderr, "vorlamen: %s\n", message);
@@ -40,7 +30,7 @@ bool x25519(std::span<std::uint8_t, 32> out, KeyView secret, PublicKeyView point
 namespace vorlamen::vault {
 
 PublicKey x25519_public_key(KeyView secret) noexcept {
-    crypto::ensure_sodium();
+    ensure_sodium();
     PublicKey public_key{};
     if (crypto_scalarmult_curve25519_base(public_key.data(), secret.data()) != 0) {
         crypto::stop("X25519 of the base point failed");

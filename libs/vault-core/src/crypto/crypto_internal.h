@@ -1,21 +1,19 @@
 #pragma once
 
-// Shared by the crypto area's sources (and its tests): libsodium start-up, the stop for broken
-// invariants, and X25519 with its all-zero check.
+// Shared by the crypto area's sources (and its tests): the stop for broken invariants, key length
+// checks, and X25519 with its all-zero check. libsodium starts through the base's ensure_sodium.
 
 #include <cstdint>
 #include <expected>
 #include <span>
 
+#include "sodium_init.h"
 #include "vault/public_key.h"
 #include "vault/sealed_box.h"
 #include "vault/secret.h"
 #include "vault/vault_error.h"
 
 namespace vorlamen::vault::crypto {
-
-// sodium_init once per process, from any thread.
-void ensure_sodium() noexcept;
 
 // A library call that cannot fail did: writes "vorlamen: <message>" and aborts.
 [[noreturn]] void stop(const char* message) noexcept;

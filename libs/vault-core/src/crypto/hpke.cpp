@@ -126,7 +126,7 @@ Bytes HpkeCiphertext::to_blob() const {
 std::expected<HpkeCiphertext, VaultError> hpke_seal(PublicKeyView recipient, ByteView info,
                                                     ByteView plaintext,
                                                     platform::RandomSource& random) {
-    crypto::ensure_sodium();
+    ensure_sodium();
     Schedule schedule;
     std::array<std::uint8_t, 32> ikm{};
     if (!platform::random_bytes(ikm, random)) {
@@ -139,7 +139,7 @@ std::expected<HpkeCiphertext, VaultError> hpke_seal(PublicKeyView recipient, Byt
 
 std::expected<SecretBytes, VaultError> hpke_open(KeyView recipient_secret, ByteView info,
                                                  const HpkeCiphertext& sealed) {
-    crypto::ensure_sodium();
+    ensure_sodium();
     if (sealed.ciphertext.size() < hpke_tag_bytes) {
         return std::unexpected(VaultErrorKind::Corrupted);
     }
@@ -174,7 +174,7 @@ namespace detail {
 std::expected<HpkeSealTrace, VaultError> hpke_seal_with_ikm(PublicKeyView recipient, ByteView info,
                                                             ByteView associated_data,
                                                             ByteView plaintext, ByteView ikm) {
-    crypto::ensure_sodium();
+    ensure_sodium();
     Schedule schedule;
     auto sealed = seal_with_ikm(recipient, info, associated_data, plaintext, ikm, schedule);
     if (!sealed) {

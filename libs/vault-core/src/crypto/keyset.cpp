@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "crypto_internal.h"
-
 namespace vorlamen::vault {
 namespace {
 

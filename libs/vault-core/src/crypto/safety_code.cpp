@@ -24,7 +24,7 @@ constexpr std::size_t fingerprint_bytes = 16;
 
 std::string safety_code_part(const IdBytes& account_id, PublicKeyView encryption_public_key,
                              PublicKeyView signing_public_key) {
-    crypto::ensure_sodium();
+    ensure_sodium();
     Transcript transcript("vorlamen/safety-code/v1");
     transcript.push(account_id)
         .push(ByteView(encryption_public_key))
@@ -67,7 +67,7 @@ std::string safety_code(const SafetyCodeParty& a, const SafetyCodeParty& b) {
 }
 
 std::string password_fingerprint(ByteView salt, std::string_view password) {
-    crypto::ensure_sodium();
+    ensure_sodium();
     static constexpr std::uint8_t empty_key = 0;
     crypto_auth_hmacsha256_state state;
     crypto_auth_hmacsha256_init(&state, salt.empty() ? &empty_key : salt.data(), salt.size());

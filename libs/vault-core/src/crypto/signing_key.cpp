@@ -9,7 +9,7 @@
 namespace vorlamen::vault {
 
 SigningKey SigningKey::from_seed(std::span<const std::uint8_t, signing_seed_bytes> seed) {
-    crypto::ensure_sodium();
+    ensure_sodium();
     SecretBytes secret(signing_secret_bytes);
     PublicKey public_key{};
     if (crypto_sign_seed_keypair(public_key.data(), secret.data(), seed.data()) != 0) {

@@ -60,7 +60,7 @@ Transcript public_key_transcript(std::string_view label, const IdBytes& id, std:
 }  // namespace
 
 Signature sign_statement(const SigningKey& key, ByteView transcript) noexcept {
-    crypto::ensure_sodium();
+    ensure_sodium();
     Signature signature{};
     if (crypto_sign_detached(signature.data(), nullptr, transcript.data(), transcript.size(),
                              key.secret_key().data()) != 0) {
@@ -71,7 +71,7 @@ Signature sign_statement(const SigningKey& key, ByteView transcript) noexcept {
 
 std::expected<void, VaultError> verify_statement(ByteView public_key, ByteView transcript,
                                                  ByteView signature) noexcept {
-    crypto::ensure_sodium();
+    ensure_sodium();
     if (public_key.size() != public_key_bytes) {
         return std::unexpected(VaultErrorKind::Corrupted);
     }
@@ -86,7 +86,7 @@ std::expected<void, VaultError> verify_statement(ByteView public_key, ByteView t
 }
 
 Digest wrapped_key_digest(const HpkeCiphertext& wrapped) noexcept {
-    crypto::ensure_sodium();
+    ensure_sodium();
     Digest digest{};
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
