@@ -1,0 +1,152 @@
+#include <sodium.h>
+
+#include "totp_internal.h"
+#include "vault/unicode.h"
+
+namespace vorlamen::vault::totp_detail {
+namespace {
+
+int hex_digit(unsigned char c) noexcept {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+}  // namespace
+
+bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void wipe(std::string& text) noexcept {
+    // Growing to the capacity never reallocates, and makes every byte of the buffer ours to write.
+    text.resize(text.capacity());
+    sodium_memzero(text.data(), text.size());
+    text.clear();
+}
+
+void wipe(FormPairs& pairs) noexcept {
+    for (auto& [name, value] : pairs) {
+        wipe(name);
+        wipe(value);
+    }
+    pairs.clear();
+}
+
+void wipe(Url& url) noexcept {
+    wipe(url.username);
+    wipe(url.password);
+    wipe(url.path);
+    if (url.host) {
+        wipe(url.host->name);
+    }
+    if (url.query) {
+        wipe(*url.query);
+    }
+    if (url.fragment) {
+        wipe(*url.fragment);
+    }
+}
+
+SecretString percent_decode_text(std::string_view text) {
+    SecretString bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_digit(static_cast<unsigned char>(text[i + 1]));
+            const int low = hex_digit(static_cast<unsigned char>(text[i + 2]));
+            if (high >= 0 && low >= 0) {
+                bytes.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.push_back(text[i]);
+    }
+    return valid_utf8(bytes.view());
+}
+
+SecretString valid_utf8(std::string_view bytes) {
+    // The Encoding Standard's UTF-8 decoder: a byte that cannot continue the sequence ends it with
+    // one U+FFFD and is read again as a possible start.
+    SecretString out;
+    out.reserve(bytes.size());
+    std::size_t start = 0;
+    std::size_t needed = 0;
+    std::size_t seen = 0;
+    unsigned lower = 0x80;
+    unsigned upper = 0xBF;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (needed == 0) {
+            start = i;
+            ++i;
+            if (b <= 0x7F) {
+                out.push_back(static_cast<char>(b));
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                needed = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                lower = b == 0xE0 ? 0xA0 : 0x80;
+                upper = b == 0xED ? 0x9F : 0xBF;
+                needed = 2;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                lower = b == 0xF0 ? 0x90 : 0x80;
+                upper = b == 0xF4 ? 0x8F : 0xBF;
+                needed = 3;
+            } else {
+                out.append(replacement_character);
+            }
+            continue;
+        }
+        if (b < lower || b > upper) {
+            needed = 0;
+            seen = 0;
+            lower = 0x80;
+            upper = 0xBF;
+            out.append(replacement_character);
+            continue;  // the same byte again, as a start
+        }
+        lower = 0x80;
+        upper = 0xBF;
+        ++i;
+        if (++seen == needed) {
+            out.append(bytes.substr(start, i - start));
+            needed = 0;
+            seen = 0;
+        }
+    }
+    if (needed != 0) {
+        out.append(replacement_character);
+    }
+    return out;
+}
+
+LabelParts split_label(std::string_view label) {
+    const std::size_t colon = label.find(':');
+    if (colon == std::string_view::npos) {
+        return {SecretString(), SecretString(trim(label))};
+    }
+    return {SecretString(trim(label.substr(0, colon))),
+            SecretString(trim(label.substr(colon + 1)))};
+}
+
+}  // namespace vorlamen::vault::totp_detail

@@ -1,0 +1,155 @@
+#include <optional>
+
+#include "totp_internal.h"
+#include "vault/encoding.h"
+#include "vault/totp.h"
+#include "vault/unicode.h"
+
+namespace vorlamen::vault {
+namespace {
+
+using totp_detail::ascii_iequal;
+
+// The settings of one migration parameter message, before it becomes an entry.
+struct Parameters {
+    SecretBytes secret;
+    SecretString name;
+    SecretString issuer;
+    TotpAlgorithm algorithm = TotpAlgorithm::SHA1;
+    std::uint8_t digits = 6;
+    bool counter_based = false;
+};
+
+// Nothing when the message holds a value outside the format's set.
+std::optional<Parameters> read_parameters(ByteView message) {
+    Parameters read;
+    while (const auto field = next_field(message)) {
+        const bool bytes = field->wire_type == WireType::LengthDelimited;
+        const bool varint = field->wire_type == WireType::Varint;
+        if (field->number == 1 && bytes) {
+            read.secret = SecretBytes(field->bytes);
+        } else if (field->number == 2 && bytes) {
+            read.name = totp_detail::valid_utf8(
+                {reinterpret_cast<const char*>(field->bytes.data()), field->bytes.size()});
+        } else if (field->number == 3 && bytes) {
+            read.issuer = totp_detail::valid_utf8(
+                {reinterpret_cast<const char*>(field->bytes.data()), field->bytes.size()});
+        } else if (field->number == 4 && varint) {
+            switch (field->value) {
+                case 0:
+                case 1:
+                    read.algorithm = TotpAlgorithm::SHA1;
+                    break;
+                case 2:
+                    read.algorithm = TotpAlgorithm::SHA256;
+                    break;
+                case 3:
+                    read.algorithm = TotpAlgorithm::SHA512;
+                    break;
+                default:
+                    return std::nullopt;
+            }
+        } else if (field->number == 5 && varint) {
+            if (field->value > 2) {
+                return std::nullopt;
+            }
+            read.digits = field->value == 2 ? 8 : 6;
+        } else if (field->number == 6 && varint) {
+            read.counter_based = field->value == 1;
+        }
+    }
+    return read;
+}
+
+void read_migration_payload(ByteView payload, std::vector<OtpauthEntry>& entries) {
+    while (const auto field = next_field(payload)) {
+        if (field->number != 1 || field->wire_type != WireType::LengthDelimited) {
+            continue;
+        }
+        auto parameters = read_parameters(field->bytes);
+        if (!parameters || parameters->counter_based || parameters->secret.empty()) {
+            continue;
+        }
+        auto record = TotpRecord::make(std::move(parameters->secret), parameters->algorithm,
+                                       parameters->digits, 30);
+        if (!record) {
+            continue;  // the format's values always pass; kept for safety
+        }
+        auto label = totp_detail::split_label(parameters->name.view());
+        const std::string_view issuer = trim(parameters->issuer.view());
+        if (!issuer.empty()) {
+            label.issuer = SecretString(issuer);
+        }
+        entries.push_back({std::move(label.issuer), std::move(label.account), std::move(*record)});
+    }
+}
+
+std::vector<OtpauthEntry> read_otpauth(const Url& url) {
+    auto record = totp_detail::record_from_url(url);
+    if (!record) {
+        return {};
+    }
+    std::string_view path = url.path;
+    while (!path.empty() && path.front() == '/') {
+        path.remove_prefix(1);
+    }
+    const SecretString label = totp_detail::percent_decode_text(path);
+    auto parts = totp_detail::split_label(label.view());
+
+    FormPairs pairs = parse_form_urlencoded(url.query.value_or(std::string()));
+    for (const auto& [key, value] : pairs) {
+        if (ascii_iequal(key, "issuer")) {
+            const std::string_view issuer = trim(value);
+            if (!issuer.empty()) {
+                parts.issuer = SecretString(issuer);
+            }
+            break;
+        }
+    }
+    totp_detail::wipe(pairs);
+
+    std::vector<OtpauthEntry> entries;
+    entries.push_back({std::move(parts.issuer), std::move(parts.account), std::move(*record)});
+    return entries;
+}
+
+std::vector<OtpauthEntry> read_migration(const Url& url) {
+    FormPairs pairs = parse_form_urlencoded(url.query.value_or(std::string()));
+    std::vector<OtpauthEntry> entries;
+    for (const auto& [key, value] : pairs) {
+        if (key != "data") {
+            continue;
+        }
+        const auto payload = decode_base64_secret(trim(value));
+        if (payload) {
+            read_migration_payload(payload->span(), entries);
+        }
+        break;
+    }
+    totp_detail::wipe(pairs);
+    return entries;
+}
+
+}  // namespace
+
+bool is_one_time_code_link(std::string_view text) noexcept {
+    const std::string_view scheme = text.substr(0, text.find(':'));
+    return ascii_iequal(scheme, "otpauth") || ascii_iequal(scheme, "otpauth-migration");
+}
+
+std::vector<OtpauthEntry> import_otpauth_links(std::string_view text) {
+    auto url = parse_url(trim(text));
+    if (!url) {
+        return {};
+    }
+    std::vector<OtpauthEntry> entries;
+    if (url->scheme == "otpauth") {
+        entries = read_otpauth(*url);
+    } else if (url->scheme == "otpauth-migration") {
+        entries = read_migration(*url);
+    }
+    totp_detail::wipe(*url);
+    return entries;
+}
+
+}  // namespace vorlamen::vault

@@ -1,0 +1,38 @@
+#pragma once
+
+// Helpers shared by the one-time-code readers.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "vault/secret.h"
+#include "vault/totp_record.h"
+#include "vault/url.h"
+
+namespace vorlamen::vault::totp_detail {
+
+[[nodiscard]] bool ascii_iequal(std::string_view a, std::string_view b) noexcept;
+
+// Zeroes the whole buffer of a plain string that held part of a link, then empties it.
+void wipe(std::string& text) noexcept;
+void wipe(FormPairs& pairs) noexcept;
+void wipe(Url& url) noexcept;
+
+// Percent-decoding ("%" and two hex digits give a byte; any other "%" stays), then UTF-8 with
+// every ill-formed sequence read as U+FFFD as the Encoding Standard's decoder reads it.
+[[nodiscard]] SecretString percent_decode_text(std::string_view text);
+[[nodiscard]] SecretString valid_utf8(std::string_view bytes);
+
+// An issuer and account from a label or a migration entry's name: split at the first ":", each
+// side trimmed; without ":" the issuer is empty and the account is the trimmed text.
+struct LabelParts {
+    SecretString issuer;
+    SecretString account;
+};
+[[nodiscard]] LabelParts split_label(std::string_view label);
+
+// TotpRecord::from_uri on a URL already parsed. Does not change `url`.
+[[nodiscard]] std::expected<TotpRecord, TotpError> record_from_url(const Url& url);
+
+}  // namespace vorlamen::vault::totp_detail
