@@ -1,3 +1,124 @@
-int main() {
-    return 0;
+// Test-only: writes to a vault in a loop and reports each acknowledged change on standard output
+// ("ack N"), so a test can kill it with SIGKILL at any point and check what survived.
+//
+//   vault_store_crash_writer <vault> <unlock key hex> single|batch|trash|record
+//   vault_store_crash_writer <vault> - create-killed   (creation killed before its commit)
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "vault/encoding.h"
+#include "vault/item_rows.h"
+#include "vault/items.h"
+#include "vault/schema.h"
+#include "vault/unlock.h"
+#include "vault/vault_store.h"
+
+namespace vault = vorlamen::vault;
+
+namespace {
+
+// Ids the test can recompute: mode tag, batch number, index in the batch.
+vault::ItemId crash_id(std::uint8_t tag, std::uint32_t n, std::uint8_t k = 0) {
+    std::array<std::uint8_t, 16> bytes{};
+    bytes[0] = tag;
+    bytes[1] = static_cast<std::uint8_t>(n >> 24);
+    bytes[2] = static_cast<std::uint8_t>(n >> 16);
+    bytes[3] = static_cast<std::uint8_t>(n >> 8);
+    bytes[4] = static_cast<std::uint8_t>(n);
+    bytes[5] = k;
+    return vault::ItemId(bytes);
+}
+
+vault::Item crash_item(const vault::ItemId& id, std::string_view title) {
+    vault::Item item;
+    item.id = id;
+    item.title = vault::SecretString(title);
+    item.content = vault::SecureNote{};
+    item.notes = vault::SecretString(std::string(2000, 'n'));  // a few pages of writes
+    return item;
+}
+
+void ack(std::uint32_t n) {
+    std::printf("ack %u\n", n);
+    std::fflush(stdout);
+}
+
+int fail(const vault::VaultError& error) {
+    std::fprintf(stderr, "crash writer: %s\n", error.debug().c_str());
+    return 1;
+}
+
+int create_killed(const char* path) {
+    if (auto created = vault::create_vault_file(path); !created) {
+        return fail(created.error());
+    }
+    auto conn = vault::Connection::open(path);
+    if (!conn) {
+        return fail(conn.error());
+    }
+    auto transaction = vault::Transaction::begin(*conn);
+    if (!transaction || !vault::create_schema(*conn)) {
+        return 1;
+    }
+    std::raise(SIGKILL);  // before the COMMIT
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs("usage: vault_store_crash_writer <vault> <key hex> <mode>\n", stderr);
+        return 2;
+    }
+    const std::string_view mode = argv[3];
+    if (mode == "create-killed") {
+        return create_killed(argv[1]);
+    }
+    auto key = vault::decode_hex_secret(argv[2]);
+    if (!key || key->size() != vault::key_bytes) {
+        return 2;
+    }
+    auto store = vault::VaultStore::open(argv[1]);
+    if (!store) {
+        return fail(store.error());
+    }
+    if (auto unlocked =
+            vault::unlock_account(*store, vault::KeyView(key->data(), vault::key_bytes));
+        !unlocked) {
+        return fail(unlocked.error());
+    }
+    for (std::uint32_t n = 0;; ++n) {
+        std::expected<void, vault::VaultError> done;
+        if (mode == "single") {
+            done = vault::save_item(*store, crash_item(crash_id(1, n), "single"));
+        } else if (mode == "batch") {
+            std::vector<vault::Item> batch;
+            for (std::uint8_t k = 0; k < 5; ++k) {
+                batch.push_back(crash_item(crash_id(2, n, k), "batch"));
+            }
+            done = vault::save_new_item_to_space(*store, batch, vault::IdBytes{2});
+        } else if (mode == "trash") {
+            const vault::ItemId id = crash_id(3, 0);
+            if (n == 0) {
+                done = vault::save_item(*store, crash_item(id, "trash"));
+            } else if (n % 2 == 1) {
+                done = vault::trash_item(*store, id, n);
+            } else {
+                done = vault::restore_item(*store, id);
+            }
+        } else if (mode == "record") {
+            const std::string name = "record-" + std::to_string(n);
+            done = vault::write_record(*store, name, vault::as_bytes(std::string(3000, 'r')));
+        } else {
+            return 2;
+        }
+        if (!done) {
+            return fail(done.error());
+        }
+        ack(n);
+    }
 }
