@@ -6,6 +6,7 @@
 #include <array>
 
 #include "crypto_internal.h"
+#include "safety_code_groups.h"
 #include "vault/encoding.h"
 
 namespace vorlamen::vault {
@@ -21,6 +22,26 @@ constexpr std::string_view fingerprint_label = "vorlamen/password-fingerprint/v1
 constexpr std::size_t fingerprint_bytes = 16;
 
 }  // namespace
+
+namespace crypto {
+
+std::string safety_code_groups(std::span<const std::uint8_t, safety_code_digest_bytes> digest) {
+    std::string digits(group_count * group_digits, '0');
+    for (std::size_t group = 0; group < group_count; ++group) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < group_bytes; ++i) {
+            value = (value << 8) | digest[group * group_bytes + i];
+        }
+        value %= 100000;
+        for (std::size_t digit = group_digits; digit-- > 0;) {
+            digits[group * group_digits + digit] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    }
+    return digits;
+}
+
+}  // namespace crypto
 
 std::string safety_code_part(const IdBytes& account_id, PublicKeyView encryption_public_key,
                              PublicKeyView signing_public_key) {
@@ -40,19 +61,9 @@ std::string safety_code_part(const IdBytes& account_id, PublicKeyView encryption
         crypto_hash_sha512(input.data(), input.data(), input.size());
     }
 
-    std::string digits(group_count * group_digits, '0');
-    for (std::size_t group = 0; group < group_count; ++group) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < group_bytes; ++i) {
-            value = (value << 8) | input[group * group_bytes + i];
-        }
-        value %= 100000;
-        for (std::size_t digit = group_digits; digit-- > 0;) {
-            digits[group * group_digits + digit] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-    }
-    return digits;
+    return crypto::safety_code_groups(
+        std::span<const std::uint8_t, crypto::safety_code_digest_bytes>(
+            input.data(), crypto::safety_code_digest_bytes));
 }
 
 std::string safety_code(const SafetyCodeParty& a, const SafetyCodeParty& b) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "safety_code_groups.h"
 #include "vector_file.h"
 
 namespace vorlamen::vault {
@@ -47,20 +48,25 @@ TEST(SafetyCode, EveryKeyByteCounts) {
     }
 }
 
-TEST(SafetyCode, GroupsKeepLeadingZeros) {
-    // Over enough parties, some group falls below 10000 and is still written with five digits.
-    bool saw_leading_zero = false;
-    SafetyCodeParty party = alice;
-    for (std::uint8_t i = 0; i < 40 && !saw_leading_zero; ++i) {
-        party.account_id[0] = i;
-        const std::string part = safety_code_part(party.account_id, party.encryption_public_key,
-                                                  party.signing_public_key);
-        ASSERT_EQ(part.size(), safety_code_part_digits);
-        for (std::size_t group = 0; group < 6; ++group) {
-            saw_leading_zero = saw_leading_zero || part[group * 5] == '0';
-        }
+TEST(SafetyCode, GroupsAreFiveDigitsEach) {
+    struct Row {
+        const char* name;
+        std::string digest_hex;  // 30 bytes
+        std::string digits;
+    };
+    const Row rows[] = {
+        {"42 keeps its leading zeros", "000000002a" + std::string(50, '0'),
+         "00042" + std::string(25, '0')},
+        {"40-bit maximum reduced modulo 100000", std::string(10, 'f') + std::string(50, '0'),
+         "27775" + std::string(25, '0')},
+        {"99999 and 100000 in the last groups", std::string(40, '0') + "000001869f" + "00000186a0",
+         std::string(20, '0') + "9999900000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto digest = hex_array<30>(row.digest_hex);
+        EXPECT_EQ(crypto::safety_code_groups(digest), row.digits);
     }
-    EXPECT_TRUE(saw_leading_zero);
 }
 
 TEST(PasswordFingerprint, KeyedAndCaseSensitive) {
