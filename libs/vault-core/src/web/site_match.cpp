@@ -51,9 +51,21 @@ bool ends_with_label(std::string_view host, std::string_view domain) noexcept {
            host[host.size() - domain.size() - 1] == '.';
 }
 
+// Unicode White_Space at either end (the ASCII ends of most texts need no lookup).
+std::string_view trim_white_space(std::string_view text) {
+    const auto plain = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b > 0x20 && b < 0x7F;
+    };
+    if (!text.empty() && plain(text.front()) && plain(text.back())) {
+        return text;
+    }
+    return trim(text);
+}
+
 // The saved text as a URL with a host, read as the login rule reads it.
 std::optional<Url> parse_saved_site(std::string_view saved) {
-    saved = trim(saved);
+    saved = trim_white_space(saved);
     if (auto url = parse_url(saved); url && url->host) {
         return std::move(*url);
     }
@@ -65,10 +77,27 @@ std::optional<Url> parse_saved_site(std::string_view saved) {
     return std::nullopt;
 }
 
+// The registrable domain of a parsed domain host, as a view into `host` (or into `scratch` when
+// a trailing dot had to go). Parsed hosts are lower case and never IP addresses.
+std::optional<std::string_view> site_of(const std::string& host, std::string& scratch) {
+    const psl_ctx_t* list = suffix_list();
+    const char* name = host.c_str();
+    if (host.ends_with('.')) {
+        scratch.assign(host, 0, host.size() - 1);
+        name = scratch.c_str();
+    }
+    if (list == nullptr || *name == '\0') {
+        return std::nullopt;
+    }
+    const char* found = psl_registrable_domain(list, name);
+    return found == nullptr ? std::nullopt : std::optional<std::string_view>(found);
+}
+
 SiteMatch match_domains(const Url& saved, const Url& page) {
     const std::string& a = saved.host->name;
     const std::string& b = page.host->name;
-    const auto saved_site = registrable_domain(a);
+    std::string saved_scratch;
+    const auto saved_site = site_of(a, saved_scratch);
     if (!saved_site) {
         // A suffix or a single label is its own site only on the same host and port. When the
         // hosts are equal the page has no registrable domain either.
@@ -86,7 +115,8 @@ SiteMatch match_domains(const Url& saved, const Url& page) {
     if (page_host != *saved_site && !ends_with_label(page_host, *saved_site)) {
         return SiteMatch::NoMatch;
     }
-    const auto page_site = registrable_domain(b);
+    std::string page_scratch;
+    const auto page_site = site_of(b, page_scratch);
     return page_site && *page_site == *saved_site ? SiteMatch::SameSite : SiteMatch::NoMatch;
 }
 

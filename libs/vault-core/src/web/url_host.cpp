@@ -13,35 +13,28 @@ namespace vorlamen::vault {
 namespace url_detail {
 namespace {
 
-// U+0000, TAB, LF, CR, space, "#", "/", ":", "<", ">", "?", "@", "[", "\", "]", "^", "|".
-bool is_forbidden_host_byte(unsigned char c) noexcept {
-    switch (c) {
-        case 0x00:
-        case 0x09:
-        case 0x0A:
-        case 0x0D:
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
+constexpr std::uint8_t forbidden_host = 1;
+constexpr std::uint8_t forbidden_domain = 2;
+
+constexpr std::array<std::uint8_t, 256> make_forbidden_table() {
+    std::array<std::uint8_t, 256> table{};
+    // The forbidden host code points: U+0000, TAB, LF, CR, space and #/:<>?@[\]^|.
+    for (unsigned char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) {
+        table[c] = forbidden_host | forbidden_domain;
     }
+    // Domains also refuse the other C0 controls, "%" and DEL.
+    for (int c = 0; c <= 0x1F; ++c) {
+        table[c] |= forbidden_domain;
+    }
+    table['%'] |= forbidden_domain;
+    table[0x7F] |= forbidden_domain;
+    return table;
 }
 
-// The forbidden host code points, the C0 controls, "%" and DEL.
-bool is_forbidden_domain_byte(unsigned char c) noexcept {
-    return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
+constexpr std::array<std::uint8_t, 256> forbidden_table = make_forbidden_table();
+
+bool is_forbidden_host_byte(unsigned char c) noexcept {
+    return (forbidden_table[c] & forbidden_host) != 0;
 }
 
 // Above every valid part; parts saturate here so long digit runs cannot overflow.
@@ -250,19 +243,25 @@ constexpr std::uint32_t ignored_idna_errors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
+// True when a label is not ASCII or begins with "xn--" (in any case).
 bool needs_uts46(std::string_view domain) noexcept {
-    std::size_t label_start = 0;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
-        if (static_cast<unsigned char>(domain[i]) >= 0x80) {
+    unsigned high = 0;
+    for (char c : domain) {
+        high |= static_cast<unsigned char>(c) >> 7;
+    }
+    if (high != 0) {
+        return true;
+    }
+    for (std::size_t start = 0; start + 4 <= domain.size();) {
+        if ((domain[start] | 0x20) == 'x' && (domain[start + 1] | 0x20) == 'n' &&
+            domain[start + 2] == '-' && domain[start + 3] == '-') {
             return true;
         }
-        if (i == label_start && domain.size() - i >= 4 && ascii_lower(domain[i]) == 'x' &&
-            ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
-            return true;
+        const std::size_t dot = domain.find('.', start);
+        if (dot == std::string_view::npos) {
+            break;
         }
-        if (domain[i] == '.') {
-            label_start = i + 1;
-        }
+        start = dot + 1;
     }
     return false;
 }
@@ -302,6 +301,7 @@ std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
         }
         ascii = std::move(*mapped);
     } else {
+        // ASCII labels without "xn--" come out of UTS #46 lower-cased and otherwise unchanged.
         ascii.resize(domain.size());
         for (std::size_t i = 0; i < domain.size(); ++i) {
             ascii[i] = ascii_lower(domain[i]);
@@ -310,10 +310,12 @@ std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     if (ascii.empty()) {
         return std::unexpected(UrlError::DomainToAscii);
     }
+    std::uint8_t forbidden = 0;
     for (char c : ascii) {
-        if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) {
-            return std::unexpected(UrlError::InvalidHostCodePoint);
-        }
+        forbidden |= forbidden_table[static_cast<unsigned char>(c)];
+    }
+    if ((forbidden & forbidden_domain) != 0) {
+        return std::unexpected(UrlError::InvalidHostCodePoint);
     }
     return ascii;
 }
@@ -407,11 +409,16 @@ std::expected<Host, UrlError> parse_host(std::string_view input, bool is_opaque)
         return parse_opaque_host(input);
     }
     // Percent-decoded bytes are read as UTF-8 with U+FFFD, which UTS #46 then refuses.
-    std::string decoded = percent_decode(input);
-    if (!is_valid_utf8(decoded)) {
-        decoded = to_valid_utf8(decoded);
+    std::string decoded;
+    std::string_view domain = input;
+    if (input.find('%') != std::string_view::npos) {
+        decoded = percent_decode(input);
+        if (!is_valid_utf8(decoded)) {
+            decoded = to_valid_utf8(decoded);
+        }
+        domain = decoded;
     }
-    auto ascii = domain_to_ascii(decoded);
+    auto ascii = domain_to_ascii(domain);
     if (!ascii) {
         return std::unexpected(ascii.error());
     }

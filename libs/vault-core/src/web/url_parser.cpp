@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,29 @@ bool is_tab_or_newline(char c) noexcept {
     return c == '\t' || c == '\n' || c == '\r';
 }
 
+// Any byte below 0x20 or above 0x7F, eight bytes at a time: a byte b < 0x20 borrows into its top
+// bit in x - 0x20.., a byte >= 0x80 has it already; a borrow only spreads past a byte that is
+// itself one of them, so there are no false alarms.
+bool has_control_or_non_ascii(std::string_view text) noexcept {
+    constexpr std::uint64_t spaces = 0x2020202020202020;
+    constexpr std::uint64_t tops = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (((word - spaces) | word) & tops) {
+            return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Leading and trailing C0 controls and spaces go, tabs and newlines anywhere go, ill-formed UTF-8
 // becomes U+FFFD. Returns `text` itself when nothing changes, else a view of `storage`.
 std::string_view prepare_input(std::string_view text, std::string& storage) {
@@ -65,13 +89,14 @@ std::string_view prepare_input(std::string_view text, std::string& storage) {
     while (!text.empty() && is_c0_or_space(text.back())) {
         text.remove_suffix(1);
     }
+    if (!has_control_or_non_ascii(text)) {
+        return text;
+    }
     bool has_tab_or_newline = false;
-    bool has_non_ascii = false;
     for (char c : text) {
         has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
-        has_non_ascii = has_non_ascii || static_cast<unsigned char>(c) >= 0x80;
     }
-    if (!has_tab_or_newline && (!has_non_ascii || url_detail::is_valid_utf8(text))) {
+    if (!has_tab_or_newline && url_detail::is_valid_utf8(text)) {
         return text;
     }
     std::string kept;
@@ -164,6 +189,45 @@ class Parser {
         url_.scheme = std::move(scheme);
         special_ = url_detail::is_special_scheme(url_.scheme);
     }
+    std::string_view marked() const noexcept {
+        return mark_ < 0 ? std::string_view{}
+                         : input_.substr(static_cast<std::size_t>(mark_),
+                                         static_cast<std::size_t>(pointer_ - mark_));
+    }
+    void mark() noexcept {
+        if (mark_ < 0) {
+            mark_ = pointer_;
+        }
+    }
+    void open_segment() {
+        if (segment_ < 0) {
+            segment_ = static_cast<std::ptrdiff_t>(url_.path.size());
+            url_.path += '/';
+        }
+    }
+    void end_segment(bool slash);
+    // The index of the first byte at or after the current one for which `stop` holds (the size
+    // of the input when none does). States use it to take a whole run of ordinary bytes at once.
+    template <typename Stop>
+    std::ptrdiff_t scan(Stop stop) const {
+        std::ptrdiff_t i = pointer_;
+        while (i < size() &&
+               !stop(static_cast<unsigned char>(input_[static_cast<std::size_t>(i)]))) {
+            ++i;
+        }
+        return i;
+    }
+    // Takes the bytes from the current one up to `end` (exclusive); the loop's step moves on to
+    // `end` itself.
+    std::string_view take_until(std::ptrdiff_t end) {
+        const std::string_view run = input_.substr(static_cast<std::size_t>(pointer_),
+                                                   static_cast<std::size_t>(end - pointer_));
+        pointer_ = end - 1;
+        return run;
+    }
+    bool is_path_delimiter(unsigned char b) const noexcept {
+        return b == '/' || b == '?' || b == '#' || (special_ && b == '\\');
+    }
     void copy_authority_from_base() {
         url_.username = base_->username;
         url_.password = base_->password;
@@ -177,7 +241,13 @@ class Parser {
     const Url* base_;
     Url url_;
     State state_ = State::SchemeStart;
-    std::string buffer_;
+    std::string buffer_;  // the scheme being read
+    // Authority and host text are runs of the input: from `mark_` to the current code point
+    // (nothing read yet when negative).
+    std::ptrdiff_t mark_ = -1;
+    // The path segment being written straight into url_.path starts with "/" at this index
+    // (none open when negative).
+    std::ptrdiff_t segment_ = -1;
     bool special_ = false;
     bool at_sign_seen_ = false;
     bool inside_brackets_ = false;
@@ -186,6 +256,29 @@ class Parser {
     bool port_digits_ = false;
     std::ptrdiff_t pointer_ = 0;
 };
+
+// The path state at the end of a segment: "." and ".." leave the path, a file URL's first
+// segment "C|" becomes "C:", anything else stays as written.
+void Parser::end_segment(bool slash) {
+    open_segment();
+    const auto start = static_cast<std::size_t>(segment_);
+    segment_ = -1;
+    const std::string_view segment = std::string_view(url_.path).substr(start + 1);
+    if (is_double_dot_segment(segment)) {
+        url_.path.erase(start);
+        shorten_path(url_);
+        if (!slash) {
+            url_.path += '/';
+        }
+    } else if (is_single_dot_segment(segment)) {
+        url_.path.erase(start);
+        if (!slash) {
+            url_.path += '/';
+        }
+    } else if (start == 0 && url_.scheme == "file" && is_windows_drive_letter(segment)) {
+        url_.path[2] = ':';
+    }
+}
 
 std::expected<Url, UrlError> Parser::run() {
     for (;; ++pointer_) {
@@ -214,7 +307,12 @@ std::optional<UrlError> Parser::step(int c) {
 
         case State::Scheme:
             if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-                buffer_ += ascii_lower(static_cast<char>(c));
+                for (char b : take_until(scan([](unsigned char b) {
+                         return !(is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' ||
+                                  b == '.');
+                     }))) {
+                    buffer_ += ascii_lower(b);
+                }
             } else if (c == ':') {
                 set_scheme(std::move(buffer_));
                 buffer_.clear();
@@ -331,11 +429,12 @@ std::optional<UrlError> Parser::step(int c) {
 
         case State::Authority:
             if (c == '@') {
+                // An earlier "@" belongs to the credentials: "a@b@host" has the username "a%40b".
                 if (at_sign_seen_) {
-                    buffer_.insert(0, "%40");
+                    (password_token_seen_ ? url_.password : url_.username) += "%40";
                 }
                 at_sign_seen_ = true;
-                for (char b : buffer_) {
+                for (char b : marked()) {
                     if (b == ':' && !password_token_seen_) {
                         password_token_seen_ = true;
                         continue;
@@ -343,51 +442,65 @@ std::optional<UrlError> Parser::step(int c) {
                     percent_encode_byte_append(password_token_seen_ ? url_.password : url_.username,
                                                static_cast<unsigned char>(b), EncodeSet::Userinfo);
                 }
-                buffer_.clear();
+                mark_ = -1;
             } else if (c == eof || slash || c == '?' || c == '#') {
-                if (at_sign_seen_ && buffer_.empty()) {
+                if (at_sign_seen_ && mark_ < 0) {
                     return UrlError::MissingHost;
                 }
                 // The text after the last "@" is read again as the host.
-                pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-                buffer_.clear();
+                if (mark_ >= 0) {
+                    pointer_ = mark_;
+                }
+                --pointer_;
+                mark_ = -1;
                 state_ = State::Host;
             } else {
-                buffer_ += static_cast<char>(c);
+                mark();
+                (void)take_until(
+                    scan([this](unsigned char b) { return b == '@' || is_path_delimiter(b); }));
             }
             break;
 
         case State::Host:
             if (c == ':' && !inside_brackets_) {
-                if (buffer_.empty()) {
+                if (mark_ < 0) {
                     return UrlError::MissingHost;
                 }
-                auto host = url_detail::parse_host(buffer_, !special_);
+                auto host = url_detail::parse_host(marked(), !special_);
                 if (!host) {
                     return host.error();
                 }
                 url_.host = std::move(*host);
-                buffer_.clear();
+                mark_ = -1;
                 state_ = State::Port;
             } else if (c == eof || slash || c == '?' || c == '#') {
-                --pointer_;
-                if (special_ && buffer_.empty()) {
+                if (special_ && mark_ < 0) {
                     return UrlError::MissingHost;
                 }
-                auto host = url_detail::parse_host(buffer_, !special_);
+                auto host = url_detail::parse_host(marked(), !special_);
                 if (!host) {
                     return host.error();
                 }
                 url_.host = std::move(*host);
-                buffer_.clear();
+                mark_ = -1;
+                --pointer_;
                 state_ = State::PathStart;
             } else {
-                if (c == '[') {
-                    inside_brackets_ = true;
-                } else if (c == ']') {
-                    inside_brackets_ = false;
+                mark();
+                std::ptrdiff_t end = pointer_;
+                for (; end < size(); ++end) {
+                    const auto b =
+                        static_cast<unsigned char>(input_[static_cast<std::size_t>(end)]);
+                    if ((b == ':' && !inside_brackets_) || is_path_delimiter(b)) {
+                        break;
+                    }
+                    if (b == '[') {
+                        inside_brackets_ = true;
+                    } else if (b == ']') {
+                        inside_brackets_ = false;
+                    }
                 }
-                buffer_ += static_cast<char>(c);
+                (void)take_until(end);
             }
             break;
 
@@ -468,15 +581,19 @@ std::optional<UrlError> Parser::step(int c) {
 
         case State::FileHost:
             if (c == eof || c == '/' || c == '\\' || c == '?' || c == '#') {
+                const std::string_view text = marked();
+                mark_ = -1;
                 --pointer_;
-                if (is_windows_drive_letter(buffer_)) {
+                if (is_windows_drive_letter(text)) {
                     // "file://C|/": the drive letter is the path's first segment, not a host.
+                    open_segment();
+                    url_.path += text;
                     state_ = State::Path;
-                } else if (buffer_.empty()) {
+                } else if (text.empty()) {
                     url_.host = Host{};
                     state_ = State::PathStart;
                 } else {
-                    auto host = url_detail::parse_host(buffer_, false);
+                    auto host = url_detail::parse_host(text, false);
                     if (!host) {
                         return host.error();
                     }
@@ -484,11 +601,10 @@ std::optional<UrlError> Parser::step(int c) {
                         *host = Host{};
                     }
                     url_.host = std::move(*host);
-                    buffer_.clear();
                     state_ = State::PathStart;
                 }
             } else {
-                buffer_ += static_cast<char>(c);
+                mark();
             }
             break;
 
@@ -514,24 +630,7 @@ std::optional<UrlError> Parser::step(int c) {
 
         case State::Path:
             if (c == eof || slash || c == '?' || c == '#') {
-                if (is_double_dot_segment(buffer_)) {
-                    shorten_path(url_);
-                    if (!slash) {
-                        url_.path += '/';
-                    }
-                } else if (is_single_dot_segment(buffer_)) {
-                    if (!slash) {
-                        url_.path += '/';
-                    }
-                } else {
-                    if (url_.scheme == "file" && url_.path.empty() &&
-                        is_windows_drive_letter(buffer_)) {
-                        buffer_[1] = ':';
-                    }
-                    url_.path += '/';
-                    url_.path += buffer_;
-                }
-                buffer_.clear();
+                end_segment(slash);
                 if (c == '?') {
                     url_.query.emplace();
                     state_ = State::Query;
@@ -540,7 +639,11 @@ std::optional<UrlError> Parser::step(int c) {
                     state_ = State::Fragment;
                 }
             } else {
-                percent_encode_byte_append(buffer_, static_cast<unsigned char>(c), EncodeSet::Path);
+                open_segment();
+                url_detail::percent_encode_append(
+                    url_.path,
+                    take_until(scan([this](unsigned char b) { return is_path_delimiter(b); })),
+                    EncodeSet::Path);
             }
             break;
 
@@ -552,8 +655,10 @@ std::optional<UrlError> Parser::step(int c) {
                 url_.fragment.emplace();
                 state_ = State::Fragment;
             } else if (c != eof) {
-                percent_encode_byte_append(url_.path, static_cast<unsigned char>(c),
-                                           EncodeSet::C0Control);
+                url_detail::percent_encode_append(
+                    url_.path,
+                    take_until(scan([](unsigned char b) { return b == '?' || b == '#'; })),
+                    EncodeSet::C0Control);
             }
             break;
 
@@ -562,15 +667,16 @@ std::optional<UrlError> Parser::step(int c) {
                 url_.fragment.emplace();
                 state_ = State::Fragment;
             } else if (c != eof) {
-                percent_encode_byte_append(*url_.query, static_cast<unsigned char>(c),
-                                           special_ ? EncodeSet::SpecialQuery : EncodeSet::Query);
+                url_detail::percent_encode_append(
+                    *url_.query, take_until(scan([](unsigned char b) { return b == '#'; })),
+                    special_ ? EncodeSet::SpecialQuery : EncodeSet::Query);
             }
             break;
 
         case State::Fragment:
             if (c != eof) {
-                percent_encode_byte_append(*url_.fragment, static_cast<unsigned char>(c),
-                                           EncodeSet::Fragment);
+                url_detail::percent_encode_append(*url_.fragment, take_until(size()),
+                                                  EncodeSet::Fragment);
             }
             break;
     }

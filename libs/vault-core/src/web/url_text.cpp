@@ -66,9 +66,17 @@ void percent_encode_byte_append(std::string& out, unsigned char byte, EncodeSet 
 }
 
 void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet set) {
-    for (char c : bytes) {
-        percent_encode_byte_append(out, static_cast<unsigned char>(c), set);
+    // Runs that need no escape are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (in_encode_set(byte, set)) {
+            out.append(bytes.data() + run, i - run);
+            percent_encode_byte_append(out, byte, set);
+            run = i + 1;
+        }
     }
+    out.append(bytes.data() + run, bytes.size() - run);
 }
 
 std::string percent_decode(std::string_view bytes) {
