@@ -10,21 +10,27 @@ add_library(vorlamen_vault_model STATIC
     src/model/card.cpp
     src/model/generator.cpp
     src/model/strength.cpp
+    src/model/phone_metadata.cpp
+    src/model/phone.cpp
 )
 target_include_directories(vorlamen_vault_model PUBLIC include PRIVATE src)
 target_include_directories(vorlamen_vault_model SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_model
     PUBLIC vorlamen_vault_base vorlamen_vault_item
-    PRIVATE PkgConfig::ICU PkgConfig::GMP ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF)
+    PRIVATE PkgConfig::ICU PkgConfig::GMP PkgConfig::SODIUM ${PHONENUMBER_LIBRARY}
+            PkgConfig::PROTOBUF)
 
 if(VORLAMEN_TESTS)
     add_executable(vault_model_tests
         tests/model/card_test.cpp
         tests/model/generator_test.cpp
         tests/model/strength_test.cpp
+        tests/model/phone_test.cpp
     )
     target_link_libraries(vault_model_tests PRIVATE vorlamen_vault_model vorlamen_vault_testing
-                                                    PkgConfig::GMP GTest::gtest_main GTest::gmock)
+                                                    ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF
+                                                    GTest::gtest_main GTest::gmock)
+    target_include_directories(vault_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
     find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
     target_compile_definitions(vault_model_tests PRIVATE
         VORLAMEN_PYTHON="${VORLAMEN_PYTHON3}"
