@@ -1,0 +1,117 @@
+#include "dev_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vorlamen::sync::testing {
+
+std::unique_ptr<DevServer> DevServer::start() {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        std::perror("dev server: pipe");
+        return nullptr;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("dev server: fork");
+        return nullptr;
+    }
+    if (pid == 0) {
+        // The server goes when the test process goes, however it ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(1);
+        }
+        dup2(out[1], STDOUT_FILENO);
+        const char* argv[] = {
+            VORLAMEN_SYSTEM_PYTHON, VORLAMEN_DEV_SERVER, "--db", ":memory:", "--test", nullptr};
+        execv(argv[0], const_cast<char* const*>(argv));
+        std::perror("dev server: exec");
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    close(out[0]);
+    const std::string prefix = "http://127.0.0.1:";
+    if (!line.starts_with(prefix) || !line.ends_with("/")) {
+        std::fprintf(stderr, "dev server: no base URL on its first line\n");
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
+    const int port = std::atoi(line.c_str() + prefix.size());
+    return std::unique_ptr<DevServer>(new DevServer(pid, line, port));
+}
+
+DevServer::~DevServer() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+vault::Url DevServer::url(std::string_view path) const {
+    auto parsed = vault::parse_url(base_url_ + std::string(path));
+    if (!parsed) {
+        std::abort();
+    }
+    return *parsed;
+}
+
+nlohmann::json DevServer::control(std::string_view method, const std::string& path,
+                                  const nlohmann::json* body) {
+    httplib::Client client("127.0.0.1", port_);
+    httplib::Result result = method == "GET" ? client.Get(path.c_str())
+                             : method == "DELETE"
+                                 ? client.Delete(path.c_str())
+                                 : client.Post(path.c_str(), body->dump(), "application/json");
+    if (!result || result->status >= 300) {
+        std::fprintf(stderr, "dev server: control %s failed\n", path.c_str());
+        std::abort();
+    }
+    if (result->body.empty()) {
+        return nullptr;
+    }
+    return nlohmann::json::parse(result->body);
+}
+
+void DevServer::script(std::string_view method, std::string_view path, nlohmann::json answers) {
+    const nlohmann::json body = {
+        {"method", method}, {"path", path}, {"answers", std::move(answers)}};
+    control("POST", "/_test/script", &body);
+}
+
+nlohmann::json DevServer::requests() {
+    return control("GET", "/_test/requests", nullptr)["requests"];
+}
+
+void DevServer::clear_requests() {
+    control("DELETE", "/_test/requests", nullptr);
+}
+
+int DevServer::connections() {
+    return control("GET", "/_test/connections", nullptr)["connections"].get<int>();
+}
+
+std::string DevServer::email_code(std::string_view email) {
+    return control("GET", "/_test/email-code?email=" + std::string(email), nullptr)["code"]
+        .get<std::string>();
+}
+
+void DevServer::advance_clock(double seconds) {
+    const nlohmann::json body = {{"advance", seconds}};
+    control("POST", "/_test/clock", &body);
+}
+
+}  // namespace vorlamen::sync::testing
