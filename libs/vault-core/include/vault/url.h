@@ -18,6 +18,10 @@ namespace vorlamen::vault {
 // Input text is UTF-8; ill-formed sequences read as U+FFFD as the Encoding Standard decodes
 // them. Parsing is one forward pass (each byte is looked at a bounded number of times) and
 // never recurses.
+//
+// WARNING: every part is a plain std::string. A URL that carries a secret (an otpauth link's
+// "secret" pair) leaves copies in unwiped memory; read such links with code that keeps the secret
+// in SecretBytes instead of parsing them here.
 
 enum class HostKind : std::uint8_t { Domain, Ipv4, Ipv6, Opaque, Empty };
 
