@@ -3,6 +3,7 @@
 //
 //   vault_store_crash_writer <vault> <unlock key hex> single|batch|trash|record
 //   vault_store_crash_writer <vault> - create-killed   (creation killed before its commit)
+//   vault_store_crash_writer <new file> <unlock key hex> seed   (a small vault for the fuzz corpus)
 
 #include <csignal>
 #include <cstdio>
@@ -12,7 +13,12 @@
 #include "vault/encoding.h"
 #include "vault/item_rows.h"
 #include "vault/items.h"
+#include "vault/keyset.h"
+#include "vault/pending.h"
+#include "vault/people_rows.h"
+#include "vault/public_key.h"
 #include "vault/schema.h"
+#include "vault/server_rows.h"
 #include "vault/unlock.h"
 #include "vault/vault_store.h"
 
@@ -67,6 +73,70 @@ int create_killed(const char* path) {
     return 1;
 }
 
+// A vault with a few rows of every kind, sealed under `key`.
+int make_seed(const char* path, const vault::SecretBytes& key) {
+    auto keyset = vault::new_keyset();
+    if (!keyset) {
+        return fail(keyset.error());
+    }
+    vault::AccountRow account;
+    account.id = vault::IdBytes{0x5e, 0xed};
+    account.email = "seed@example.com";
+    account.device_id = vault::IdBytes{0xde};
+    account.kdf = vault::KdfParams{{1}, 65536, 3, 4};
+    account.keyset_version = 1;
+    auto sealed =
+        vault::seal_keyset(*keyset, vault::KeyView(key.data(), vault::key_bytes), account.id, 1);
+    if (!sealed) {
+        return fail(sealed.error());
+    }
+    account.keyset = *sealed;
+    account.encryption_public_key = vault::x25519_public_key(
+        vault::KeyView(keyset->encryption_secret.data(), vault::key_bytes));
+    account.signing_public_key = keyset->signing_key.public_key();
+    if (auto created = vault::create_vault_file(path); !created) {
+        return fail(created.error());
+    }
+    auto store = vault::finish_create(vault::VaultStore::create(path, account, *keyset), path);
+    if (!store) {
+        return fail(store.error());
+    }
+    vault::Item login = crash_item(crash_id(4, 0), "login");
+    vault::Login content;
+    content.username = vault::SecretString("user");
+    content.password = vault::SecretString("pw");
+    content.urls.emplace_back("https://example.com");
+    login.content = std::move(content);
+    login.favorite = true;
+    login.site_icon = vault::SiteIcon{"example.com", "image/png", {1, 2}, {}, {}, {}};
+    vault::Item note = crash_item(crash_id(4, 1), "note");
+    note.notes = vault::SecretString("short");
+    bool ok = vault::save_new_item_to_space(*store, {login, note}, vault::IdBytes{7}).has_value() &&
+              vault::trash_item(*store, note.id, 5).has_value() &&
+              vault::write_record(*store, "security", vault::as_bytes("{}")).has_value() &&
+              vault::write_conflict(*store, login.id, 1, vault::as_bytes("{}")).has_value() &&
+              vault::write_site_icon(*store, store->conn(), *login.site_icon).has_value() &&
+              vault::write_sync_cursor(*store, 3).has_value();
+    vault::ServerItemRow row;
+    row.id = login.id;
+    row.version = 1;
+    row.wrapped_key.ciphertext = vault::Bytes(48);
+    row.owner.id = account.id;
+    row.grantee.id = account.id;
+    vault::ContactRow contact;
+    contact.id = vault::IdBytes{0xc0};
+    contact.email = "friend@example.com";
+    contact.changed = vault::ContactChange{2, {}, {}};
+    ok = ok && vault::upsert_server_item(*store, row, true).has_value() &&
+         vault::upsert_contact(*store, contact).has_value() &&
+         store->conn()
+             .execute(
+                 "INSERT INTO server_circles (kind, id, json) VALUES ('group', "
+                 "x'0a000000000000000000000000000000', '{}')")
+             .has_value();
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +151,9 @@ int main(int argc, char** argv) {
     auto key = vault::decode_hex_secret(argv[2]);
     if (!key || key->size() != vault::key_bytes) {
         return 2;
+    }
+    if (mode == "seed") {
+        return make_seed(argv[1], *key);
     }
     auto store = vault::VaultStore::open(argv[1]);
     if (!store) {
