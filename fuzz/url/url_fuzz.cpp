@@ -1,6 +1,7 @@
 // The URL parser on any bytes: "base NUL input" resolves the input against the base, bytes
 // without a NUL parse alone. A URL that parses must serialise to an href that parses again to the
-// same href, and form pairs must read back from their own serialisation.
+// same href, and form pairs must read back from their own serialisation and agree with the
+// wiping reader.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FormPairs pairs = parse_form_urlencoded(url->query.value_or(""));
         if (parse_form_urlencoded(serialize_form_urlencoded(pairs)) != pairs) {
             std::abort();
+        }
+        const auto secret_pairs = parse_form_urlencoded_secret(url->query.value_or(""));
+        if (secret_pairs.size() != pairs.size()) {
+            std::abort();
+        }
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (secret_pairs[i].name != pairs[i].first ||
+                secret_pairs[i].value.view() != pairs[i].second) {
+                std::abort();
+            }
         }
     }
     return 0;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "vault/secret.h"
+
 namespace vorlamen::vault {
 
 // URLs as the WHATWG URL Standard reads and writes them: the basic URL parser (without state
@@ -19,9 +21,9 @@ namespace vorlamen::vault {
 // them. Parsing is one forward pass (each byte is looked at a bounded number of times) and
 // never recurses.
 //
-// WARNING: every part is a plain std::string. A URL that carries a secret (an otpauth link's
-// "secret" pair) leaves copies in unwiped memory; read such links with code that keeps the secret
-// in SecretBytes instead of parsing them here.
+// WARNING: every part is a plain std::string, never wiped. A link that carries a secret in its
+// query (an otpauth link's "secret") must not go through parse_url whole: parse the text before
+// its first "?" here, and read the query with parse_form_urlencoded_secret.
 
 enum class HostKind : std::uint8_t { Domain, Ipv4, Ipv6, Opaque, Empty };
 
@@ -103,6 +105,14 @@ using FormPairs = std::vector<std::pair<std::string, std::string>>;
 // bytes are decoded as UTF-8 with U+FFFD for ill-formed sequences. A leading "?" is not removed.
 // Cannot fail.
 [[nodiscard]] FormPairs parse_form_urlencoded(std::string_view text);
+
+// The same parser for a query that carries secrets: each value is decoded straight into wiping
+// memory (names stay plain). Cannot fail.
+struct SecretFormPair {
+    std::string name;
+    SecretString value;
+};
+[[nodiscard]] std::vector<SecretFormPair> parse_form_urlencoded_secret(std::string_view text);
 
 // The application/x-www-form-urlencoded serialiser: "name=value" pairs joined with "&", spaces as
 // "+", and every byte outside ASCII alphanumerics and "*-._" percent-encoded. Cannot fail.

@@ -183,4 +183,17 @@ std::string to_valid_utf8(std::string_view bytes) {
     return out;
 }
 
+void append_valid_utf8(SecretString& out, std::string_view bytes) {
+    walk_utf8(
+        bytes,
+        [&](std::size_t begin, std::size_t end) {
+            out.append(bytes.substr(begin, end - begin));
+            return true;
+        },
+        [&out] {
+            out.append("\xEF\xBF\xBD");
+            return true;
+        });
+}
+
 }  // namespace vorlamen::vault::url_detail

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "vault/secret.h"
+
 namespace vorlamen::vault::url_detail {
 
 // The URL Standard's percent-encode sets, each a superset of the one before (except the two
@@ -37,6 +39,8 @@ void percent_encode_byte_append(std::string& out, unsigned char byte, EncodeSet 
 // `bytes` decoded as UTF-8 and encoded again: every ill-formed sequence becomes U+FFFD
 // (EF BF BD), replacing maximal subparts as the Encoding Standard's UTF-8 decoder does.
 [[nodiscard]] std::string to_valid_utf8(std::string_view bytes);
+// The same, appended to `out`.
+void append_valid_utf8(SecretString& out, std::string_view bytes);
 
 inline bool is_ascii_alpha(int c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

@@ -42,5 +42,25 @@ TEST(FormUrlencoded, SerialisesPairs) {
     EXPECT_EQ(parse_form_urlencoded(serialize_form_urlencoded(valid)), valid);
 }
 
+// The wiping reader decodes exactly as the plain one.
+TEST(FormUrlencoded, SecretReaderAgreesWithPlainReader) {
+    const std::string texts[] = {
+        "secret=JBSWY3DP&issuer=A+B",
+        "a=b+c&%41=%zz&=x&y",
+        "k=%FF%C3&k=%e2%82%ac",
+        "",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const FormPairs plain = parse_form_urlencoded(text);
+        const auto secret = parse_form_urlencoded_secret(text);
+        ASSERT_EQ(secret.size(), plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(secret[i].name, plain[i].first);
+            EXPECT_EQ(secret[i].value.view(), plain[i].second);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::vault
