@@ -12,11 +12,12 @@ add_library(vorlamen_vault_model STATIC
     src/model/strength.cpp
     src/model/phone_metadata.cpp
     src/model/phone.cpp
+    src/model/display_text.cpp
 )
 target_include_directories(vorlamen_vault_model PUBLIC include PRIVATE src)
 target_include_directories(vorlamen_vault_model SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_model
-    PUBLIC vorlamen_vault_base vorlamen_vault_item
+    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_web vorlamen_vault_crypto
     PRIVATE PkgConfig::ICU PkgConfig::GMP PkgConfig::SODIUM ${PHONENUMBER_LIBRARY}
             PkgConfig::PROTOBUF)
 
@@ -26,6 +27,7 @@ if(VORLAMEN_TESTS)
         tests/model/generator_test.cpp
         tests/model/strength_test.cpp
         tests/model/phone_test.cpp
+        tests/model/display_text_test.cpp
     )
     target_link_libraries(vault_model_tests PRIVATE vorlamen_vault_model vorlamen_vault_testing
                                                     ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF

@@ -1,0 +1,176 @@
+#include "vault/display_text.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "vault/code_text.h"
+
+namespace vorlamen::vault {
+namespace {
+
+SecretString text(std::string_view value) {
+    return SecretString(value);
+}
+
+ItemContent login(std::vector<std::string_view> urls, std::string_view username = "") {
+    Login l;
+    for (std::string_view url : urls) {
+        l.urls.push_back(text(url));
+    }
+    l.username = text(username);
+    return ItemContent(std::move(l));
+}
+
+ItemContent card(std::string_view issuer, std::string_view number) {
+    CreditCard c;
+    c.issuer = text(issuer);
+    c.number = text(number);
+    return ItemContent(std::move(c));
+}
+
+ItemContent company(std::string_view trade, std::string_view legal, std::string_view email) {
+    Identity i;
+    i.entity = IdentityEntity::Company;
+    i.trade_name = text(trade);
+    i.legal_name = text(legal);
+    i.email = text(email);
+    return ItemContent(std::move(i));
+}
+
+ItemContent person(std::string_view first, std::string_view middle, std::string_view last,
+                   std::string_view email = "") {
+    Identity i;
+    i.first_name = text(first);
+    i.middle_name = text(middle);
+    i.last_name = text(last);
+    i.email = text(email);
+    return ItemContent(std::move(i));
+}
+
+ItemContent api_key(std::string_view host) {
+    ApiKey k;
+    k.host = text(host);
+    return ItemContent(std::move(k));
+}
+
+ItemContent account(std::string_view code) {
+    AccountCode a;
+    a.code = text(code);
+    return ItemContent(std::move(a));
+}
+
+ItemContent wifi(std::string_view ssid) {
+    Wifi w;
+    w.ssid = text(ssid);
+    return ItemContent(std::move(w));
+}
+
+std::string repeat(std::string_view unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += unit;
+    }
+    return out;
+}
+
+TEST(Subtitle, ByKind) {
+    const std::array<std::uint8_t, code_payload_bytes> key_bytes{1, 2,  3,  4,  5,  6,  7,  8,
+                                                                 9, 10, 11, 12, 13, 14, 15, 16};
+    const SecretString secret_key = format_secret_key(key_bytes, secret_key_prefix);
+    const SecretString recovery_code = format_secret_key(key_bytes, recovery_code_prefix);
+    const std::string sixty = repeat("\u00e9", 60);
+    const std::string sixty_one = repeat("\u00e9", 61);
+
+    struct Row {
+        const char* name;
+        ItemContent content;
+        std::string notes;
+        std::string subtitle;
+    } rows[] = {
+        {"second address when the first has no host", login({"exa mple", "WWW.Example.COM/path"}),
+         "", "example.com"},
+        {"first address with a host wins", login({"https://a.test/x", "b.test"}), "", "a.test"},
+        {"host of a scheme-less address", login({" sub.example.org:8080/p "}), "",
+         "sub.example.org"},
+        {"international name in ASCII form", login({"https://b\u00fccher.example"}), "",
+         "xn--bcher-kva.example"},
+        {"IPv6 in brackets", login({"http://[::1]:80/"}), "", "[::1]"},
+        {"www. alone stays", login({"https://www./"}), "", "www."},
+        {"empty host is no host", login({"file:///etc", "mailto:x"}, " me "), "", "me"},
+        {"no addresses: trimmed user name", login({}, "  alice "), "", "alice"},
+        {"no addresses, blank user name", login({"  "}, "   "), "", ""},
+        {"note: first non-blank line trimmed", ItemContent(SecureNote{}), "\n  \r\n  hello  \r\nx",
+         "hello"},
+        {"note line of 60 characters whole", ItemContent(SecureNote{}), sixty, sixty},
+        {"note line of 61 characters cut", ItemContent(SecureNote{}), sixty_one,
+         repeat("\u00e9", 59) + "\u2026"},
+        {"white space before the cut goes", ItemContent(SecureNote{}),
+         repeat("a", 50) + repeat(" ", 9) + repeat("b", 5), repeat("a", 50) + "\u2026"},
+        {"note all blank", ItemContent(SecureNote{}), " \n\t\n", ""},
+        {"card issuer trimmed", card("  Banco X ", "4111"), "", "Banco X"},
+        {"card without issuer shows the brand", card("", "4111 1111 1111 1111"), "", "Visa"},
+        {"issuer of spaces counts as none", card("   ", "3782 822463 10005"), "",
+         "American Express"},
+        {"no issuer, no brand", card("", "1234"), "", ""},
+        {"company trade name", company(" Acme ", "Acme Ltd", "a@x.test"), "", "Acme"},
+        {"company without trade name: legal name", company("", "Acme Ltd", "a@x.test"), "",
+         "Acme Ltd"},
+        {"trade name of spaces: e-mail, even with a legal name",
+         company("   ", "Acme Ltd", " a@x.test "), "", "a@x.test"},
+        {"person first and last", person("Ana", "", "Silva"), "", "Ana Silva"},
+        {"person without names: e-mail", person("", "", "", "p@x.test"), "", "p@x.test"},
+        {"api key host", api_key(" h "), "", "h's Key"},
+        {"api key without host", api_key("  "), "", "Key"},
+        {"well-formed secret key", account(secret_key.view()), "", "Account key"},
+        {"secret key typed loosely", account(" v1" + std::string(secret_key.view().substr(2))), "",
+         "Account key"},
+        {"recovery code", account(recovery_code.view()), "", "Recovery code"},
+        {"empty code", account(""), "", "Recovery code"},
+        {"wifi trimmed", wifi(" home "), "", "home"},
+        {"wifi blank", wifi(" "), "", ""},
+        {"invalid utf-8 never fails", login({"\xff\xfe"}, "\xc3"), "", "\xc3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Item::subtitle(row.content, row.notes), row.subtitle)
+            << Item::subtitle(row.content, row.notes).view();
+    }
+}
+
+TEST(Subtitle, DisplayTitleFallsBack) {
+    Item item;
+    item.content = login({}, " bob ");
+    item.title = text("  My bank ");
+    EXPECT_EQ(item.display_title(), "My bank");
+    item.title = text(" \u3000 ");
+    EXPECT_EQ(item.display_title(), "bob");
+    item.content = login({}, "   ");
+    EXPECT_EQ(item.display_title(), "");
+
+    item.content = ItemContent(SecureNote{});
+    item.notes = text("\n first line ");
+    EXPECT_EQ(item.display_title(), "first line");
+}
+
+TEST(Subtitle, IdentityDisplayName) {
+    struct Row {
+        const char* name;
+        ItemContent content;
+        std::string_view shown;
+    } rows[] = {
+        {"all three", person("Ana", "Maria", "Silva"), "Ana Maria Silva"},
+        {"no middle", person("Ana", "", "Silva"), "Ana Silva"},
+        {"only last", person("", "", "Silva"), "Silva"},
+        {"parts are not trimmed", person(" ", "", "Silva"), "  Silva"},
+        {"none", person("", "", ""), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(identity_display_name(*row.content.identity()), row.shown);
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
