@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <limits>
+#include <memory>
 
 #include "vault/encoding.h"
 #include "vault/uuid_text.h"
@@ -19,15 +20,16 @@ bool starts_with_bom(std::string_view text) {
 }
 
 // Builds a generic value from SAX events without recursion. Pointers into the tree stay valid:
-// only the innermost open container grows.
+// only the innermost open container grows, and the root lives on the heap, so the builder itself
+// may move.
 class ValueBuilder {
   public:
     bool done() const noexcept { return done_; }
-    Json take() { return std::move(root_); }
+    Json take() { return std::move(*root_); }
 
     void value(Json&& v) {
         if (open_.empty()) {
-            root_ = std::move(v);
+            *root_ = std::move(v);
             done_ = true;
             return;
         }
@@ -41,8 +43,8 @@ class ValueBuilder {
     void start(Json&& container) {
         Json* placed = nullptr;
         if (open_.empty()) {
-            root_ = std::move(container);
-            placed = &root_;
+            *root_ = std::move(container);
+            placed = root_.get();
         } else if (Json& top = *open_.back(); top.is_array()) {
             top.push_back(std::move(container));
             placed = &top.back();
@@ -61,7 +63,7 @@ class ValueBuilder {
     }
 
   private:
-    Json root_;
+    std::unique_ptr<Json> root_ = std::make_unique<Json>();
     std::vector<Json*> open_;
     Json* slot_ = nullptr;
     bool done_ = false;
