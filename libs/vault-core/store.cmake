@@ -1,7 +1,8 @@
 # The store area of the vault core: vault.sqlite, its schema and migrations, the store's
 # lifecycle, its sealed rows, items, pending changes, server rows and people rows.
 
-pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+# GLOBAL: the benchmarks link SQLite too, for their raw baselines.
+pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET GLOBAL sqlite3)
 find_package(OpenSSL REQUIRED)
 
 add_library(vorlamen_vault_store STATIC
