@@ -139,8 +139,8 @@ TEST(AccountJsonReader, RefusesWhatTheRulesRefuse) {
         {"counter as text", with("keysetVersion", "1"), ReadErrorKind::WrongType},
         {"counter past 64 bits", prefixed(R"("identityEpoch":18446744073709551616)"),
          ReadErrorKind::WrongType},
-        {"32-bit parameter past its range",
-         with("kdf", Json::parse(R"(["", 4294967296, 1, 1])")), ReadErrorKind::OutOfRange},
+        {"32-bit parameter past its range", with("kdf", Json::parse(R"(["", 4294967296, 1, 1])")),
+         ReadErrorKind::OutOfRange},
         {"kdf without parallelism",
          with("kdf", Json::parse(R"({"salt":"","memoryKib":1,"iterations":1})")),
          ReadErrorKind::MissingField},
@@ -226,8 +226,7 @@ TEST(DevicesReader, ReadsDevicesAndRefusesOneBadDevice) {
          R"({"devices":[["0a1b2c3d-4e5f-4071-8293-a4b5c6d7e8f9","laptop","linux","t",)"
          R"(null,null,null,null,true]]})",
          true},
-        {"the array form of the list",
-         R"([[)" + device(R"(,"current":true)") + "]]", true},
+        {"the array form of the list", R"([[)" + device(R"(,"current":true)") + "]]", true},
         {"empty list", R"({"devices":[]})", true},
         {"eight values",
          R"({"devices":[["0a1b2c3d-4e5f-4071-8293-a4b5c6d7e8f9","laptop","linux","t",)"
@@ -270,8 +269,8 @@ TEST(SignInRecords, EveryKeyRequiredAndNotNull) {
                                    R"(","kdf":["",1,1,1]})"));
 
     const std::string session = R"({"token":"secret","expiresAt":"e"})";
-    auto signed_in = read_signed_in_json(R"({"session":)" + session +
-                                         R"(,"account":)" + account_value().dump() + "}");
+    auto signed_in = read_signed_in_json(R"({"session":)" + session + R"(,"account":)" +
+                                         account_value().dump() + "}");
     ASSERT_TRUE(signed_in) << signed_in.error().text();
     EXPECT_EQ(signed_in->session.token, std::string_view("secret"));
     EXPECT_EQ(signed_in->account.email, "ana@example.test");
@@ -281,8 +280,7 @@ TEST(SignInRecords, EveryKeyRequiredAndNotNull) {
 }
 
 TEST(GenericValues, ARepeatedKeyKeepsItsPlaceAndTheLaterValue) {
-    const std::string text = prefixed(R"("email":"first@example.test","name":"first")") +
-                             R"( )";
+    const std::string text = prefixed(R"("email":"first@example.test","name":"first")") + R"( )";
     const std::string repeated = text.substr(0, text.rfind('}')) + R"(,"name":"later"})";
     EXPECT_FALSE(read_account_json(repeated));
     auto value = parse_api_json(repeated);
@@ -319,9 +317,8 @@ TEST(GenericValues, SingleValueConversions) {
         std::string bytes;  // hex, or "-" when refused
     };
     const std::vector<Row> rows = {
-        {"YWI", "6162"}, {"-_8", "fbff"}, {"", ""},      {"YWI=", "-"},
-        {"+/8", "-"},    {"YWJ", "-"},    {"Y", "-"},    {7, "-"},
-        {nullptr, "-"},  {Json::array({"YWI"}), "-"},
+        {"YWI", "6162"}, {"-_8", "fbff"}, {"", ""}, {"YWI=", "-"},  {"+/8", "-"},
+        {"YWJ", "-"},    {"Y", "-"},      {7, "-"}, {nullptr, "-"}, {Json::array({"YWI"}), "-"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value.dump());
