@@ -1,0 +1,66 @@
+// import_otpauth_links and TotpRecord::from_text on any text, and the input as a migration
+// payload inside a valid "data" pair. Every record that comes out keeps the bounds, writes a
+// link that reads back to itself, and gives a code of its digits.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "vault/encoding.h"
+#include "vault/totp.h"
+
+namespace {
+
+using namespace vorlamen::vault;
+
+void check(const TotpRecord& record, std::string_view label) {
+    if (record.secret().empty() || record.digits() < totp_min_digits ||
+        record.digits() > totp_max_digits || record.period() < totp_min_period ||
+        record.period() > totp_max_period) {
+        std::abort();
+    }
+    const auto back = TotpRecord::from_uri(record.to_uri(label).view());
+    if (!back || !(*back == record)) {
+        std::abort();
+    }
+    const TotpCode code = record.current_code();
+    if (code.code.size() != record.digits() || code.seconds_left < 1 ||
+        code.seconds_left > record.period()) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    for (const OtpauthEntry& entry : import_otpauth_links(text)) {
+        check(entry.totp, entry.account.view());
+    }
+    if (const auto record = TotpRecord::from_text(text)) {
+        check(*record, text);
+    }
+
+    std::string link = "otpauth-migration://offline?data=";
+    for (const char c : encode_base64(ByteView(data, size))) {
+        link += c == '+' ? "%2B" : c == '/' ? "%2F" : c == '=' ? "%3D" : std::string(1, c);
+    }
+    for (const OtpauthEntry& entry : import_otpauth_links(link)) {
+        if (entry.totp.period() != 30) {
+            std::abort();
+        }
+        check(entry.totp, entry.issuer.view());
+    }
+
+    // The field reader never hands out bytes outside its input.
+    ByteView cursor(data, size);
+    while (const auto field = next_field(cursor)) {
+        if (!field->bytes.empty() &&
+            (field->bytes.data() < data || field->bytes.data() + field->bytes.size() > data + size)) {
+            std::abort();
+        }
+    }
+    return 0;
+}
