@@ -1,0 +1,1 @@
+# The security review area of the vault core: library and tests.
