@@ -1,5 +1,8 @@
 // One parsed page against 10,000 saved login URLs, beside one bare psl_registrable_domain call on
-// each saved host: site_match must cost within 3x of that lookup per URL.
+// each saved host: site_match must cost within 3x of that lookup per URL. The mixed list is what
+// a vault holds (a few logins of the page's site among many others); the same-site list is the
+// worst case, where every saved URL shares the page's last two labels and both hosts are looked
+// up.
 #include <benchmark/benchmark.h>
 #include <libpsl.h>
 
@@ -20,31 +23,43 @@ struct SavedSites {
     std::vector<std::string> hosts;  // their hosts, for the bare lookup
 };
 
-const SavedSites& saved_sites() {
-    static const SavedSites sites = [] {
-        static const char* const forms[] = {
-            "https://www.site%d.com/login", "site%d.org",
-            "https://a%d.github.io",        "http://login.example%d.co.uk",
-            "https://example.com/%d",       "intranet%d:8080",
-        };
-        SavedSites out;
-        char text[128];
-        for (int i = 0; i < saved_count; ++i) {
-            std::snprintf(text, sizeof text, forms[i % 6], i);
-            out.texts.emplace_back(text);
-            auto url = parse_url(text);
-            if (!url || !url->host) {
-                url = parse_url(std::string("https://") + text);
-            }
-            out.hosts.push_back(url->hostname());
+SavedSites make_sites(const std::vector<const char*>& forms) {
+    SavedSites out;
+    char text[128];
+    for (int i = 0; i < saved_count; ++i) {
+        std::snprintf(text, sizeof text, forms[static_cast<std::size_t>(i) % forms.size()], i);
+        out.texts.emplace_back(text);
+        auto url = parse_url(text);
+        if (!url || !url->host) {
+            url = parse_url(std::string("https://") + text);
         }
-        return out;
-    }();
+        out.hosts.push_back(url->hostname());
+    }
+    return out;
+}
+
+const SavedSites& mixed_sites() {
+    static const SavedSites sites = make_sites({
+        "https://www.site%d.com/login",
+        "site%d.org",
+        "https://a%d.github.io",
+        "http://login.example%d.co.uk",
+        "https://example.com/%d",
+        "intranet%d:8080",
+    });
     return sites;
 }
 
-void SiteMatchPerSavedUrl(benchmark::State& state) {
-    const auto& sites = saved_sites();
+const SavedSites& same_site_sites() {
+    static const SavedSites sites = make_sites({
+        "https://app%d.example.com/",
+        "example.com/%d",
+        "https://a.b%d.example.com/login",
+    });
+    return sites;
+}
+
+void match_all(benchmark::State& state, const SavedSites& sites) {
     const auto page = parse_url("https://login.example.com/signin?next=%2F");
     for (auto _ : state) {
         int matches = 0;
@@ -55,10 +70,8 @@ void SiteMatchPerSavedUrl(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * saved_count);
 }
-BENCHMARK(SiteMatchPerSavedUrl)->Unit(benchmark::kMicrosecond);
 
-void PslRegistrableDomainPerSavedHost(benchmark::State& state) {
-    const auto& sites = saved_sites();
+void look_up_all(benchmark::State& state, const SavedSites& sites) {
     psl_ctx_t* list = psl_latest(nullptr);
     for (auto _ : state) {
         for (const auto& host : sites.hosts) {
@@ -68,6 +81,25 @@ void PslRegistrableDomainPerSavedHost(benchmark::State& state) {
     psl_free(list);
     state.SetItemsProcessed(state.iterations() * saved_count);
 }
-BENCHMARK(PslRegistrableDomainPerSavedHost)->Unit(benchmark::kMicrosecond);
+
+void SiteMatchMixed(benchmark::State& state) {
+    match_all(state, mixed_sites());
+}
+BENCHMARK(SiteMatchMixed)->Unit(benchmark::kMicrosecond);
+
+void PslRegistrableDomainMixed(benchmark::State& state) {
+    look_up_all(state, mixed_sites());
+}
+BENCHMARK(PslRegistrableDomainMixed)->Unit(benchmark::kMicrosecond);
+
+void SiteMatchSameSite(benchmark::State& state) {
+    match_all(state, same_site_sites());
+}
+BENCHMARK(SiteMatchSameSite)->Unit(benchmark::kMicrosecond);
+
+void PslRegistrableDomainSameSite(benchmark::State& state) {
+    look_up_all(state, same_site_sites());
+}
+BENCHMARK(PslRegistrableDomainSameSite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

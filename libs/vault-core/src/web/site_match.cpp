@@ -93,19 +93,55 @@ std::optional<std::string_view> site_of(const std::string& host, std::string& sc
     return found == nullptr ? std::nullopt : std::optional<std::string_view>(found);
 }
 
+// The page's registrable domain, remembered per thread for the last page host: callers match one
+// page against every saved site of a vault.
+const std::optional<std::string>& page_site_of(const std::string& host) {
+    thread_local std::string last_host;
+    thread_local std::optional<std::string> last_site;
+    thread_local bool known = false;
+    if (!known || host != last_host) {
+        std::string scratch;
+        const auto site = site_of(host, scratch);
+        last_site = site ? std::optional<std::string>(*site) : std::nullopt;
+        last_host = host;
+        known = true;
+    }
+    return last_site;
+}
+
+// The last two labels of a host, one trailing dot ignored ("example.com" for "a.example.com.").
+std::string_view last_two_labels(std::string_view host) noexcept {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    const std::size_t last = host.rfind('.');
+    if (last == std::string_view::npos || last == 0) {
+        return host;
+    }
+    const std::size_t before = host.rfind('.', last - 1);
+    return before == std::string_view::npos ? host : host.substr(before + 1);
+}
+
 SiteMatch match_domains(const Url& saved, const Url& page) {
     const std::string& a = saved.host->name;
     const std::string& b = page.host->name;
+    const bool same_port = effective_port(saved) == effective_port(page);
+    if (a == b && same_port) {
+        return SiteMatch::Exact;  // whether or not the host has a registrable domain
+    }
+    // Hosts of one registrable domain end in it, and it has at least two labels: hosts whose last
+    // two labels differ cannot share one, so the list is not asked for them.
+    if (a != b && last_two_labels(a) != last_two_labels(b)) {
+        return SiteMatch::NoMatch;
+    }
     std::string saved_scratch;
     const auto saved_site = site_of(a, saved_scratch);
     if (!saved_site) {
-        // A suffix or a single label is its own site only on the same host and port. When the
-        // hosts are equal the page has no registrable domain either.
-        return a == b && effective_port(saved) == effective_port(page) ? SiteMatch::Exact
-                                                                       : SiteMatch::NoMatch;
+        // A suffix or a single label is its own site only on the same host and port.
+        return SiteMatch::NoMatch;
     }
     if (a == b) {
-        return SiteMatch::Exact;
+        return SiteMatch::Exact;  // ports do not count for a registrable domain
     }
     // Only a page under the saved site can share it; the list is asked only then.
     std::string_view page_host = b;
@@ -115,8 +151,7 @@ SiteMatch match_domains(const Url& saved, const Url& page) {
     if (page_host != *saved_site && !ends_with_label(page_host, *saved_site)) {
         return SiteMatch::NoMatch;
     }
-    std::string page_scratch;
-    const auto page_site = site_of(b, page_scratch);
+    const auto& page_site = page_site_of(b);
     return page_site && *page_site == *saved_site ? SiteMatch::SameSite : SiteMatch::NoMatch;
 }
 
