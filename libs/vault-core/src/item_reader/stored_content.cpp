@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "machine.h"
+#include "vault/ascii.h"
 #include "vault/unicode.h"
 
 namespace vorlamen::vault {
@@ -15,22 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 10> provider_ids{
     "google", "apple", "microsoft", "github", "facebook",
     "amazon", "x",     "discord",   "slack",  "okta"};
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) noexcept {
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -4,37 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vault/ascii.h"
+
 namespace vorlamen::vault {
 namespace {
-
-int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) noexcept {
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // 32 digits, with hyphens exactly after the 8th, 12th, 16th and 20th when `hyphenated`.
 std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexcept {
@@ -47,7 +20,7 @@ std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexc
             }
             continue;
         }
-        const int value = hex_value(text[i]);
+        const int value = ascii_hex_value(text[i]);
         if (value < 0) {
             return std::nullopt;
         }
