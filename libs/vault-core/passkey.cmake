@@ -2,7 +2,9 @@
 # RFC 6979 nonces, and attestation objects.
 
 find_package(OpenSSL REQUIRED)
-pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET libgcrypt)
+# Global: the benchmark measures libgcrypt and libcrypto beside our code.
+set_property(TARGET OpenSSL::Crypto PROPERTY IMPORTED_GLOBAL TRUE)
+pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET GLOBAL libgcrypt)
 pkg_check_modules(CBOR REQUIRED IMPORTED_TARGET libcbor)
 
 add_library(vorlamen_vault_passkey STATIC

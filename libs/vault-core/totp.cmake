@@ -1,6 +1,8 @@
 # The one-time codes area of the vault core: RFC 6238 codes, otpauth and migration links.
 
 find_package(OpenSSL REQUIRED)
+# Global: the benchmarks link libcrypto beside our code as their baseline.
+set_property(TARGET OpenSSL::Crypto PROPERTY IMPORTED_GLOBAL TRUE)
 
 add_library(vorlamen_vault_totp STATIC
     src/totp/link_text.cpp

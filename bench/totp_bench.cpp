@@ -1,0 +1,73 @@
+// current_code beside OpenSSL's one-shot HMAC over the same key and counter message; the code
+// should cost at most about 1.2 times the HMAC.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+
+#include "vault/bytes.h"
+#include "vault/totp_record.h"
+
+namespace {
+
+using namespace vorlamen::vault;
+
+const EVP_MD* digest_of(TotpAlgorithm algorithm) {
+    switch (algorithm) {
+        case TotpAlgorithm::SHA1:
+            return EVP_sha1();
+        case TotpAlgorithm::SHA256:
+            return EVP_sha256();
+        case TotpAlgorithm::SHA512:
+            return EVP_sha512();
+    }
+    return EVP_sha1();
+}
+
+// The RFC 6238 seed for each hash.
+SecretBytes seed_for(TotpAlgorithm algorithm) {
+    const std::string_view seed =
+        "1234567890123456789012345678901234567890123456789012345678901234";
+    const std::size_t length = algorithm == TotpAlgorithm::SHA1     ? 20
+                               : algorithm == TotpAlgorithm::SHA256 ? 32
+                                                                    : 64;
+    return SecretBytes(as_bytes(seed.substr(0, length)));
+}
+
+void BM_current_code(benchmark::State& state) {
+    const auto algorithm = static_cast<TotpAlgorithm>(state.range(0));
+    const auto record = *TotpRecord::make(seed_for(algorithm), algorithm, 6, 30);
+    for (auto _ : state) {
+        TotpCode code = record.current_code();
+        benchmark::DoNotOptimize(code.code.data());
+    }
+    state.SetLabel(std::string(totp_algorithm_name(algorithm)));
+}
+
+void BM_openssl_hmac(benchmark::State& state) {
+    const auto algorithm = static_cast<TotpAlgorithm>(state.range(0));
+    const SecretBytes key = seed_for(algorithm);
+    const std::uint64_t counter = static_cast<std::uint64_t>(std::time(nullptr)) / 30;
+    std::array<std::uint8_t, 8> message{};
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        message[i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
+    }
+    std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
+    for (auto _ : state) {
+        unsigned int length = 0;
+        benchmark::DoNotOptimize(HMAC(digest_of(algorithm), key.data(),
+                                      static_cast<int>(key.size()), message.data(), message.size(),
+                                      mac.data(), &length));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(totp_algorithm_name(algorithm)));
+}
+
+BENCHMARK(BM_current_code)->DenseRange(0, 2);
+BENCHMARK(BM_openssl_hmac)->DenseRange(0, 2);
+
+}  // namespace
