@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The field reader never hands out bytes outside its input.
     ByteView cursor(data, size);
     while (const auto field = next_field(cursor)) {
-        if (!field->bytes.empty() &&
-            (field->bytes.data() < data || field->bytes.data() + field->bytes.size() > data + size)) {
+        if (!field->bytes.empty() && (field->bytes.data() < data ||
+                                      field->bytes.data() + field->bytes.size() > data + size)) {
             std::abort();
         }
     }
