@@ -35,4 +35,5 @@ if(VORLAMEN_TESTS)
     add_test(NAME passkey_fido2_check
              COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tests/passkey/fido2_check.py
                      $<TARGET_FILE:passkey_tool> ${CMAKE_SOURCE_DIR}/fuzz/passkey_key/corpus)
+    set_tests_properties(passkey_fido2_check PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,6 +1,6 @@
 #pragma once
 
-// ECDSA P-256 pieces of passkey assertions: reading the stored key and deterministic signing.
+// ECDSA P-256 for passkey assertions: reading the stored key and deterministic signing.
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 Usage: fido2_check.py PASSKEY_TOOL KEY_CORPUS_DIR
 
-1. A credential made from the authenticator data table (zero AAGUID, the 77-byte COSE key,
+1. A credential built as the bridge builds one (zero AAGUID, the 77-byte COSE key,
    flags 0x5D) in our attestation object, with our "webauthn.create" client data, registers.
 2. Our assertions for it authenticate, flags 0x1D and 0x19; 0x19 is refused when the server
    requires user verification, and a changed signature is refused.
@@ -18,11 +18,16 @@ import tempfile
 from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
-from fido2.client import ClientData
-from fido2.ctap2 import AttestationObject, AttestedCredentialData, AuthenticatorData
-from fido2.server import Fido2Server
-from fido2.utils import websafe_decode
-from fido2.webauthn import PublicKeyCredentialRpEntity
+
+try:
+    from fido2.client import ClientData
+    from fido2.ctap2 import AttestationObject, AttestedCredentialData, AuthenticatorData
+    from fido2.server import Fido2Server
+    from fido2.utils import websafe_decode
+    from fido2.webauthn import PublicKeyCredentialRpEntity
+except ImportError:
+    print("python3-fido2 is not installed", file=sys.stderr)
+    sys.exit(77)
 
 TOOL = sys.argv[1]
 CORPUS = sys.argv[2]

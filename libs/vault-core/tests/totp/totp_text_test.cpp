@@ -138,7 +138,7 @@ TEST(TotpRecordToUri, WritesTheLabelAsOnePathSegmentAndReadsBack) {
         std::string_view path;
     };
     const LabelRow rows[] = {
-        {"the Part's example", "Example:alice@x y/z", "Example:alice@x%20y%2Fz"},
+        {"label with a space, a slash, @ and :", "Example:alice@x y/z", "Example:alice@x%20y%2Fz"},
         {"characters that end or change a segment", "a#b?c%d\"e<f>g`h{i}j",
          "a%23b%3Fc%25d%22e%3Cf%3Eg%60h%7Bi%7Dj"},
         {"tab, line feed and carriage return are dropped", "a\tb\nc\rd", "abcd"},
