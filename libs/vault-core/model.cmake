@@ -1,8 +1,9 @@
 # The model area of the vault core: card input, the password generator, phone numbers, password
 # strength and item display texts.
 
-pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp)
-pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+# GLOBAL: the benchmarks measure beside GMP and libphonenumber directly.
+pkg_check_modules(GMP REQUIRED IMPORTED_TARGET GLOBAL gmp)
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET GLOBAL protobuf)
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
 

@@ -4,8 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
-#include <array>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -79,14 +80,14 @@ bool is_blank(std::string_view utf8) noexcept {
 
 namespace {
 
-// UTF-16 text for ICU: short texts stay on the stack, longer ones in a secret block. Wiped over
-// its whole capacity when it goes, since it holds password text.
+// UTF-16 text for ICU: short texts stay on the stack, longer ones in a secret block. Wiped when
+// it goes, since it holds password text.
 class Utf16Buffer {
   public:
     explicit Utf16Buffer(std::size_t capacity) { reserve(capacity); }
     Utf16Buffer(const Utf16Buffer&) = delete;
     Utf16Buffer& operator=(const Utf16Buffer&) = delete;
-    ~Utf16Buffer() { sodium_memzero(inline_.data(), sizeof inline_); }
+    ~Utf16Buffer() { sodium_memzero(inline_, sizeof inline_); }
 
     void reserve(std::size_t capacity) {
         if (capacity > capacity_) {
@@ -100,47 +101,47 @@ class Utf16Buffer {
     std::size_t capacity() const noexcept { return capacity_; }
 
   private:
-    std::array<UChar, 256> inline_{};
-    SecretBytes heap_;  // UChar-aligned: the allocator's blocks are max-aligned
-    UChar* data_ = inline_.data();
-    std::size_t capacity_ = inline_.size();
+    UChar inline_[128];  // written before it is read; no need to clear it first
+    SecretBytes heap_;   // UChar-aligned: the allocator's blocks are max-aligned
+    UChar* data_ = inline_;
+    std::size_t capacity_ = std::size(inline_);
 };
 
 // UTF-8 to UTF-16 with each invalid byte as U+FFFD; the length written.
 std::size_t to_utf16(std::string_view utf8, Utf16Buffer& out) {
     // Every UTF-8 byte gives at most one UTF-16 unit.
     out.reserve(utf8.size());
+    UChar* data = out.data();
     std::size_t length = 0;
     for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            data[length++] = byte;
+            ++at;
+            continue;
+        }
         const CodePoint cp = code_point_at(utf8, at);
         at += cp.length;
-        U16_APPEND_UNSAFE(out.data(), length, static_cast<UChar32>(cp.value));
+        U16_APPEND_UNSAFE(data, length, static_cast<UChar32>(cp.value));
     }
     return length;
 }
 
 SecretString to_utf8(const UChar* text, std::size_t length) {
-    SecretString out;
-    out.reserve(length * 3);
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < length;) {
         UChar32 c;
         U16_NEXT(text, i, length, c);
-        const auto v = static_cast<std::uint32_t>(c);
-        if (v < 0x80) {
-            out.push_back(static_cast<char>(v));
-        } else if (v < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        } else if (v < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (v >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (v >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        }
+        bytes += U8_LENGTH(c);
+    }
+    SecretString out;
+    out.resize(bytes);
+    auto* data = reinterpret_cast<std::uint8_t*>(out.data());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        U8_APPEND_UNSAFE(data, at, c);
     }
     return out;
 }

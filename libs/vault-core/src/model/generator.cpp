@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t draw_bytes = 8;
 constexpr std::uint64_t max_bits = std::numeric_limits<std::uint32_t>::max();
+// Every class switched on, nothing removed.
+constexpr std::size_t full_pool_size = 26 + 26 + 10 + 17;
 
 bool class_switch(const PasswordRecipe& recipe, CharacterClass cls) noexcept {
     switch (cls) {
@@ -215,7 +217,7 @@ std::expected<SecretString, GeneratorError> generate_random(const PasswordRecipe
                                                             platform::RandomSource& random) {
     const Removed removed(recipe);
     std::string pool;
-    std::array<std::uint8_t, max_password_length> class_of{};  // class list index per pool entry
+    std::array<std::uint8_t, full_pool_size> class_of{};  // class list index per pool entry
     std::size_t class_count = 0;
     for (CharacterClass cls : character_class_order) {
         if (!class_switch(recipe, cls)) {
@@ -263,17 +265,31 @@ std::expected<SecretString, GeneratorError> generate_random(const PasswordRecipe
     }
 }
 
+struct BigScratch {
+    mpz_t sum;
+    mpz_t term;
+    BigScratch() {
+        mpz_init(sum);
+        mpz_init(term);
+    }
+    BigScratch(const BigScratch&) = delete;
+    BigScratch& operator=(const BigScratch&) = delete;
+    ~BigScratch() {
+        mpz_clear(term);
+        mpz_clear(sum);
+    }
+};
+
 // floor(log2) of the number of passwords of `length` over classes of these sizes that hold every
-// class: the inclusion-exclusion sum over all subsets of the classes.
+// class: the inclusion-exclusion sum over all subsets S of (total - sum of S)^length, signed by
+// the parity of S. Subsets leaving the same count share one power, with their signs summed.
 std::uint32_t counted_bits(std::span<const std::size_t> sizes, unsigned long length) {
     std::size_t total = 0;
     for (std::size_t size : sizes) {
         total += size;
     }
-    mpz_t sum;
-    mpz_t term;
-    mpz_init(sum);
-    mpz_init(term);
+    // Signed multiplicity of each remaining pool size.
+    std::array<long, full_pool_size + 1> coefficient{};
     const unsigned subsets = 1u << sizes.size();
     for (unsigned subset = 0; subset < subsets; ++subset) {
         std::size_t left = total;
@@ -282,19 +298,30 @@ std::uint32_t counted_bits(std::span<const std::size_t> sizes, unsigned long len
                 left -= sizes[i];
             }
         }
+        coefficient[left] += std::popcount(subset) % 2 == 0 ? 1 : -1;
+    }
+    // Kept per thread: the powers reach about 800 bits, and growing fresh integers to that size
+    // on every call costs as much as a quarter of the arithmetic.
+    thread_local BigScratch scratch;
+    mpz_ptr sum = scratch.sum;
+    mpz_ptr term = scratch.term;
+    mpz_set_ui(sum, 0);
+    for (std::size_t left = 0; left <= total; ++left) {
+        const long c = coefficient[left];
+        if (c == 0) {
+            continue;
+        }
         mpz_ui_pow_ui(term, left, length);
-        if (std::popcount(subset) % 2 == 0) {
-            mpz_add(sum, sum, term);
+        if (c > 0) {
+            mpz_addmul_ui(sum, term, static_cast<unsigned long>(c));
         } else {
-            mpz_sub(sum, sum, term);
+            mpz_submul_ui(sum, term, static_cast<unsigned long>(-c));
         }
     }
     std::uint64_t bits = 0;
     if (mpz_cmp_ui(sum, 1) > 0) {
         bits = mpz_sizeinbase(sum, 2) - 1;
     }
-    mpz_clear(term);
-    mpz_clear(sum);
     return static_cast<std::uint32_t>(std::min(bits, max_bits));
 }
 

@@ -1,6 +1,7 @@
 #include "vault/password_strength.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -16,13 +17,34 @@ constexpr bool is_ascii_punctuation(char32_t c) noexcept {
            (c >= 0x7B && c <= 0x7E);
 }
 
+// code_point_at with the ASCII case inline: passwords are mostly ASCII.
+inline CodePoint next_code_point(std::string_view text, std::size_t at) noexcept {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        return {byte, 1};
+    }
+    return code_point_at(text, at);
+}
+
+constexpr std::size_t longest_common_password = [] {
+    std::size_t longest = 0;
+    for (std::string_view entry : COMMON_PASSWORDS) {
+        longest = std::max(longest, entry.size());
+    }
+    return longest;
+}();
+
 constexpr bool is_listed(std::string_view text) noexcept {
+    if (text.size() > longest_common_password) {
+        return false;
+    }
     return std::find(COMMON_PASSWORDS.begin(), COMMON_PASSWORDS.end(), text) !=
            COMMON_PASSWORDS.end();
 }
 
-// Which pool a character belongs to, as a bit; 0 for none.
-constexpr unsigned pool_bit(char32_t c) noexcept {
+// Which pool a character belongs to, as a bit; 0 for none. A table for ASCII, since random
+// passwords make the class tests unpredictable branches.
+constexpr unsigned ascii_pool_bit(char32_t c) noexcept {
     if (c >= 'a' && c <= 'z') {
         return 1;
     }
@@ -35,10 +57,19 @@ constexpr unsigned pool_bit(char32_t c) noexcept {
     if (c == ' ' || is_ascii_punctuation(c)) {
         return 8;
     }
-    if (c >= 0x80) {
-        return 16;
+    return 0;  // C0 controls and U+007F
+}
+
+constexpr std::array<std::uint8_t, 128> ascii_pool_bits = [] {
+    std::array<std::uint8_t, 128> bits{};
+    for (char32_t c = 0; c < 128; ++c) {
+        bits[c] = static_cast<std::uint8_t>(ascii_pool_bit(c));
     }
-    return 0;
+    return bits;
+}();
+
+constexpr unsigned pool_bit(char32_t c) noexcept {
+    return c < 128 ? ascii_pool_bits[c] : 16;
 }
 
 // Sizes of the pools in pool_bit order: lower case, upper case, digits, symbols, other.
@@ -64,7 +95,7 @@ std::uint32_t bits_unless_common(std::string_view password, bool common) {
     }
     unsigned pools = 0;
     for (std::size_t at = 0; at < password.size();) {
-        const CodePoint cp = code_point_at(password, at);
+        const CodePoint cp = next_code_point(password, at);
         pools |= pool_bit(cp.value);
         at += cp.length;
     }
@@ -77,7 +108,7 @@ std::uint32_t bits_unless_common(std::string_view password, bool common) {
     char32_t previous = 0;
     bool first = true;
     for (std::size_t at = 0; at < password.size();) {
-        const CodePoint cp = code_point_at(password, at);
+        const CodePoint cp = next_code_point(password, at);
         sum += (!first && near(cp.value, previous)) ? 1.0 : b;
         previous = cp.value;
         first = false;
@@ -148,7 +179,7 @@ PasswordStrength estimate_password_strength(std::string_view password) {
     std::size_t steps = 0;
     char32_t previous = 0;
     for (std::size_t at = 0; at < password.size();) {
-        const CodePoint cp = code_point_at(password, at);
+        const CodePoint cp = next_code_point(password, at);
         if (characters > 0) {
             repeats += cp.value == previous ? 1 : 0;
             steps += (cp.value == previous + 1 || previous == cp.value + 1) ? 1 : 0;
