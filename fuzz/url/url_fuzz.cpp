@@ -1,13 +1,14 @@
-// The URL parser on any bytes: "base NUL input" resolves the input against the base, bytes
-// without a NUL parse alone. A URL that parses must serialise to an href that parses again to the
-// same href, and form pairs must read back from their own serialisation and agree with the
-// wiping reader.
+// The URL parser and site matching on any bytes: "base NUL input" resolves the input against the
+// base, bytes without a NUL parse alone. A URL that parses must serialise to an href that parses
+// again to the same href, and form pairs must read back from their own serialisation and agree with
+// the wiping reader.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "vault/site_match.h"
 #include "vault/url.h"
 
 using namespace vorlamen::vault;
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input = bytes.substr(nul + 1);
     }
     const auto url = parse_url(input, base ? &*base : nullptr);
+    if (base) {
+        (void)site_match(input, *base);  // the input as a saved site, the base as the page
+    }
     if (url) {
         const std::string href = url->href();
         const auto again = parse_url(href);
@@ -29,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         (void)url->origin();
+        (void)is_secure_page(*url);
+        if (url->host && url->host->kind == HostKind::Domain) {
+            const auto site = registrable_domain(url->host->name);
+            const auto suffix = public_suffix(url->host->name);
+            if (site && (!suffix || !site->ends_with(*suffix))) {
+                std::abort();
+            }
+        }
         const FormPairs pairs = parse_form_urlencoded(url->query.value_or(""));
         if (parse_form_urlencoded(serialize_form_urlencoded(pairs)) != pairs) {
             std::abort();
