@@ -48,6 +48,11 @@ inline constexpr std::uint8_t card_brand_none_code = 255;
     return card_brand_icons[std::to_underlying(brand)];
 }
 
+// The code a brand travels as: 0 to 9, or 255 for none.
+[[nodiscard]] constexpr std::uint8_t card_brand_code(std::optional<CardBrand> brand) noexcept {
+    return brand ? std::to_underlying(*brand) : card_brand_none_code;
+}
+
 // The longest number the input accepts for a brand (or none): 14, 15 or 19 digits.
 [[nodiscard]] std::size_t card_number_max_digits(std::optional<CardBrand> brand) noexcept;
 // The security code length for a brand (or none): 4 for American Express and none, else 3.

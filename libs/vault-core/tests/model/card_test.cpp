@@ -60,7 +60,8 @@ TEST(CardBrand, NamesAndIcons) {
     EXPECT_EQ(card_brand_name(CardBrand::Maestro), "Maestro");
     EXPECT_EQ(card_brand_icon(CardBrand::AmericanExpress), "card-brands/amex.svg");
     EXPECT_EQ(card_brand_icon(CardBrand::DinersClub), "card-brands/diners.svg");
-    EXPECT_EQ(static_cast<int>(CardBrand::Maestro), 9);
+    EXPECT_EQ(card_brand_code(CardBrand::Maestro), 9);
+    EXPECT_EQ(card_brand_code(std::nullopt), 255);
 }
 
 TEST(CardInput, DigitsOnlyKeepsAsciiDigits) {

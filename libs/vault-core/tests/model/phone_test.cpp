@@ -32,6 +32,12 @@ TEST(PhoneMetadata, ReadsTheCompiledEdition) {
     EXPECT_EQ(br->shortest_length, 10u);
     EXPECT_FALSE(br->international_formats.empty());
 
+    // A type marked -1 has no numbers; a type that lists no lengths has the general ones. TA:
+    // fixed-line lists none (general: 4), mobile is -1. ZW: fixed-line lists none (general
+    // shortest 5), mobile lists 9.
+    EXPECT_EQ(metadata_for_region("TA")->shortest_length, 4u);
+    EXPECT_EQ(metadata_for_region("ZW")->shortest_length, 5u);
+
     EXPECT_EQ(metadata_for_region("XX"), nullptr);
     EXPECT_EQ(metadata_for_region("001"), nullptr) << "non-geographic entries have no region";
     EXPECT_EQ(metadata_for_region(""), nullptr);
