@@ -79,9 +79,10 @@ struct CountryCodeMatch {
     std::string code;  // the first n digits
     const PhoneMetadata* metadata;
 };
-// The entry of the country calling code formed by the first n characters of `digits`: the main
-// region of a shared code, or the first entry when none is marked. Nothing when those characters
-// are not n decimal digits or no entry has that code.
+// The entry of the country calling code formed by the first n characters of `digits` (n from 1
+// to 3): the main region of a shared code, or the first entry when none is marked. Nothing when
+// those characters are not n decimal digits, begin with 0 (no code does), or no entry has that
+// code.
 [[nodiscard]] std::optional<CountryCodeMatch> phone_metadata_for_prefix(std::string_view digits,
                                                                         std::size_t n);
 

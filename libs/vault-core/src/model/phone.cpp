@@ -6,6 +6,8 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "vault/card.h"
@@ -177,14 +179,25 @@ bool leading_digits_match(const icu::RegexPattern* pattern, std::string_view nat
     if (pattern == nullptr) {
         return false;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(national);
-    const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-    if (U_FAILURE(status)) {
-        return false;
+    // The digits go to ICU through a read-only alias of a stack buffer that is wiped afterwards.
+    std::array<UChar, 64> units;
+    if (national.size() > units.size()) {
+        return false;  // longer than any template; the caller has already refused it
     }
-    const bool matched = matcher->lookingAt(status);
-    return U_SUCCESS(status) && matched;
+    for (std::size_t i = 0; i < national.size(); ++i) {
+        units[i] = static_cast<UChar>(static_cast<unsigned char>(national[i]));
+    }
+    bool matched = false;
+    {
+        const icu::UnicodeString input(false, units.data(), static_cast<int32_t>(national.size()));
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+        if (U_SUCCESS(status)) {
+            matched = matcher->lookingAt(status) && U_SUCCESS(status);
+        }
+    }
+    sodium_memzero(units.data(), sizeof units);
+    return matched;
 }
 
 // Fills the template's nines with the digits in order; a separator is written only once a
@@ -243,13 +256,6 @@ std::optional<SecretString> format_with_templates(std::string_view national,
             continue;
         }
         const auto& compiled = format.patterns.get(format);
-        if (!compiled.leading.empty()) {
-            const std::size_t index =
-                std::min(compiled.leading.size() - 1, national.size() - min_layout_digits);
-            if (!leading_digits_match(compiled.leading[index].get(), national)) {
-                continue;
-            }
-        }
         if (!compiled.usable) {
             continue;
         }
@@ -257,8 +263,17 @@ std::optional<SecretString> format_with_templates(std::string_view national,
             template_of(layout_of(format, national_prefix, international), compiled.group_lengths);
         const auto nines = static_cast<std::size_t>(
             std::count(layout_template.begin(), layout_template.end(), '9'));
-        if (nines < metadata.shortest_length) {
+        // Both length tests come before the pattern test, so a long paste costs no regex work;
+        // the first format whose every test passes wins either way.
+        if (nines < metadata.shortest_length || nines < national.size()) {
             continue;
+        }
+        if (!compiled.leading.empty()) {
+            const std::size_t index =
+                std::min(compiled.leading.size() - 1, national.size() - min_layout_digits);
+            if (!leading_digits_match(compiled.leading[index].get(), national)) {
+                continue;
+            }
         }
         if (auto filled = fill(layout_template, national)) {
             return filled;

@@ -138,6 +138,12 @@ TEST(PhoneInput, Layouts) {
     }
 }
 
+TEST(PhoneInput, LongPasteShownBare) {
+    const std::string digits(100'000, '5');
+    EXPECT_EQ(format_phone_input(digits, "US"), digits);
+    EXPECT_EQ(format_phone_input("+1" + digits, "US"), "+1 " + digits);
+}
+
 // Typing a number digit by digit never shows a separator at the end.
 TEST(PhoneInput, NeverEndsWithASeparator) {
     struct Row {
