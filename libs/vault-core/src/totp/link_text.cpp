@@ -43,12 +43,37 @@ void wipe(std::string& text) noexcept {
     text.clear();
 }
 
-void wipe(FormPairs& pairs) noexcept {
-    for (auto& [name, value] : pairs) {
-        wipe(name);
-        wipe(value);
+std::optional<ParsedLink> parse_link(std::string_view text) {
+    // The URL parser drops leading and trailing C0 controls and spaces, and every tab and line
+    // break; the query is read the same way here.
+    const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && is_c0_or_space(text.front())) {
+        text.remove_prefix(1);
     }
-    pairs.clear();
+    while (!text.empty() && is_c0_or_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    const std::size_t question = text.find('?');
+    const std::size_t hash = text.find('#');
+    std::string_view query;
+    std::string_view before = text;
+    if (question != std::string_view::npos && (hash == std::string_view::npos || question < hash)) {
+        before = text.substr(0, question);
+        query = text.substr(question + 1);
+        query = query.substr(0, query.find('#'));
+    }
+    auto url = parse_url(before);
+    if (!url) {
+        return std::nullopt;
+    }
+    SecretString kept;
+    kept.reserve(query.size());
+    for (const char c : query) {
+        if (c != '\t' && c != '\n' && c != '\r') {
+            kept.push_back(c);
+        }
+    }
+    return ParsedLink{std::move(*url), parse_form_urlencoded_secret(kept.view())};
 }
 
 void wipe(Url& url) noexcept {

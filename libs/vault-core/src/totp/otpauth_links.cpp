@@ -84,8 +84,9 @@ void read_migration_payload(ByteView payload, std::vector<OtpauthEntry>& entries
     }
 }
 
-std::vector<OtpauthEntry> read_otpauth(const Url& url) {
-    auto record = totp_detail::record_from_url(url);
+std::vector<OtpauthEntry> read_otpauth(const totp_detail::ParsedLink& link) {
+    const Url& url = link.url;
+    auto record = totp_detail::record_from_link(link);
     if (!record) {
         return {};
     }
@@ -96,37 +97,33 @@ std::vector<OtpauthEntry> read_otpauth(const Url& url) {
     const SecretString label = totp_detail::percent_decode_text(path);
     auto parts = totp_detail::split_label(label.view());
 
-    FormPairs pairs = parse_form_urlencoded(url.query.value_or(std::string()));
-    for (const auto& [key, value] : pairs) {
+    for (const auto& [key, value] : link.query) {
         if (ascii_iequal(key, "issuer")) {
-            const std::string_view issuer = trim(value);
+            const std::string_view issuer = trim(value.view());
             if (!issuer.empty()) {
                 parts.issuer = SecretString(issuer);
             }
             break;
         }
     }
-    totp_detail::wipe(pairs);
 
     std::vector<OtpauthEntry> entries;
     entries.push_back({std::move(parts.issuer), std::move(parts.account), std::move(*record)});
     return entries;
 }
 
-std::vector<OtpauthEntry> read_migration(const Url& url) {
-    FormPairs pairs = parse_form_urlencoded(url.query.value_or(std::string()));
+std::vector<OtpauthEntry> read_migration(const totp_detail::ParsedLink& link) {
     std::vector<OtpauthEntry> entries;
-    for (const auto& [key, value] : pairs) {
+    for (const auto& [key, value] : link.query) {
         if (key != "data") {
             continue;
         }
-        const auto payload = decode_base64_secret(trim(value));
+        const auto payload = decode_base64_secret(trim(value.view()));
         if (payload) {
             read_migration_payload(payload->span(), entries);
         }
         break;
     }
-    totp_detail::wipe(pairs);
     return entries;
 }
 
@@ -138,17 +135,17 @@ bool is_one_time_code_link(std::string_view text) noexcept {
 }
 
 std::vector<OtpauthEntry> import_otpauth_links(std::string_view text) {
-    auto url = parse_url(trim(text));
-    if (!url) {
+    auto link = totp_detail::parse_link(trim(text));
+    if (!link) {
         return {};
     }
     std::vector<OtpauthEntry> entries;
-    if (url->scheme == "otpauth") {
-        entries = read_otpauth(*url);
-    } else if (url->scheme == "otpauth-migration") {
-        entries = read_migration(*url);
+    if (link->url.scheme == "otpauth") {
+        entries = read_otpauth(*link);
+    } else if (link->url.scheme == "otpauth-migration") {
+        entries = read_migration(*link);
     }
-    totp_detail::wipe(*url);
+    totp_detail::wipe(link->url);
     return entries;
 }
 

@@ -3,8 +3,10 @@
 // Helpers shared by the one-time-code readers.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vault/secret.h"
 #include "vault/totp_record.h"
@@ -16,7 +18,6 @@ namespace vorlamen::vault::totp_detail {
 
 // Zeroes the whole buffer of a plain string that held part of a link, then empties it.
 void wipe(std::string& text) noexcept;
-void wipe(FormPairs& pairs) noexcept;
 void wipe(Url& url) noexcept;
 
 // Percent-decoding ("%" and two hex digits give a byte; any other "%" stays), then UTF-8 with
@@ -32,7 +33,17 @@ struct LabelParts {
 };
 [[nodiscard]] LabelParts split_label(std::string_view label);
 
-// TotpRecord::from_uri on a URL already parsed. Does not change `url`.
-[[nodiscard]] std::expected<TotpRecord, TotpError> record_from_url(const Url& url);
+// A link whose query, which carries the secret, never passes through the URL parser's plain
+// buffers: the text before the first "?" is parsed as a URL (without a query), and the query,
+// up to a "#", is read straight into secret form pairs. Nothing when the first part does not
+// parse.
+struct ParsedLink {
+    Url url;
+    std::vector<SecretFormPair> query;
+};
+[[nodiscard]] std::optional<ParsedLink> parse_link(std::string_view text);
+
+// TotpRecord::from_uri on a link already parsed. Changes nothing.
+[[nodiscard]] std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link);
 
 }  // namespace vorlamen::vault::totp_detail

@@ -79,39 +79,39 @@ void append_decimal(SecretString& out, std::uint64_t value) {
 
 namespace totp_detail {
 
-std::expected<TotpRecord, TotpError> record_from_url(const Url& url) {
+std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link) {
+    const Url& url = link.url;
     if (url.scheme != "otpauth" || !url.host || !ascii_iequal(serialize_host(*url.host), "totp")) {
         return std::unexpected(TotpError::NotOtpauth);
     }
-    FormPairs pairs = parse_form_urlencoded(url.query.value_or(std::string()));
     std::optional<SecretBytes> secret;
     TotpAlgorithm algorithm = TotpAlgorithm::SHA1;
     std::uint64_t digits = 6;
     std::uint64_t period = 30;
     std::optional<TotpError> failure;
-    for (const auto& [key, value] : pairs) {
+    for (const auto& [key, value] : link.query) {
         if (ascii_iequal(key, "secret")) {
             // The earlier secret, if any, is wiped as it is replaced.
-            secret = decode_otp_secret(value);
+            secret = decode_otp_secret(value.view());
             if (!secret) {
                 failure = TotpError::BadSecret;
             }
         } else if (ascii_iequal(key, "algorithm")) {
-            const auto read = read_algorithm(value);
+            const auto read = read_algorithm(value.view());
             if (read) {
                 algorithm = *read;
             } else {
                 failure = TotpError::BadAlgorithm;
             }
         } else if (ascii_iequal(key, "digits")) {
-            const auto read = read_decimal(value, 255);
+            const auto read = read_decimal(value.view(), 255);
             if (read) {
                 digits = *read;
             } else {
                 failure = TotpError::BadDigits;
             }
         } else if (ascii_iequal(key, "period")) {
-            const auto read = read_decimal(value, 4294967295u);
+            const auto read = read_decimal(value.view(), 4294967295u);
             if (read) {
                 period = *read;
             } else {
@@ -122,7 +122,6 @@ std::expected<TotpRecord, TotpError> record_from_url(const Url& url) {
             break;
         }
     }
-    wipe(pairs);
     if (failure) {
         return std::unexpected(*failure);  // `secret` wipes itself
     }
@@ -136,12 +135,12 @@ std::expected<TotpRecord, TotpError> record_from_url(const Url& url) {
 }  // namespace totp_detail
 
 std::expected<TotpRecord, TotpError> TotpRecord::from_uri(std::string_view text) {
-    auto url = parse_url(text);
-    if (!url) {
+    auto link = totp_detail::parse_link(text);
+    if (!link) {
         return std::unexpected(TotpError::NotOtpauth);
     }
-    auto record = totp_detail::record_from_url(*url);
-    totp_detail::wipe(*url);
+    auto record = totp_detail::record_from_link(*link);
+    totp_detail::wipe(link->url);
     return record;
 }
 
