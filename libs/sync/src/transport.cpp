@@ -10,6 +10,9 @@
 namespace vorlamen::sync {
 namespace {
 
+// Handles kept for reuse; more threads than this at once make and free their own.
+constexpr std::size_t max_idle_handles = 16;
+
 std::once_flag curl_initialised;
 CURLcode curl_init_result = CURLE_OK;
 
@@ -142,9 +145,34 @@ std::expected<std::shared_ptr<Transport>, ClientError> Transport::create(
 }
 
 Transport::~Transport() {
+    for (CURL* handle : idle_) {
+        curl_easy_cleanup(handle);
+    }
     if (share_ != nullptr) {
         curl_share_cleanup(share_);
     }
+}
+
+CURL* Transport::take_handle() {
+    {
+        std::lock_guard held(idle_mutex_);
+        if (!idle_.empty()) {
+            CURL* handle = idle_.back();
+            idle_.pop_back();
+            return handle;
+        }
+    }
+    return curl_easy_init();
+}
+
+void Transport::give_back(CURL* handle) {
+    curl_easy_reset(handle);
+    std::lock_guard held(idle_mutex_);
+    if (idle_.size() < max_idle_handles) {
+        idle_.push_back(handle);
+        return;
+    }
+    curl_easy_cleanup(handle);
 }
 
 void Transport::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -160,7 +188,8 @@ std::expected<RawAnswer, ClientError> Transport::perform(const Request& request,
     if (request.failure()) {
         return std::unexpected(network(*request.failure()));
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    const auto give_back = [this](CURL* handle) { this->give_back(handle); };
+    std::unique_ptr<CURL, decltype(give_back)> easy(take_handle(), give_back);
     if (!easy) {
         return std::unexpected(network("could not set up the request"));
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <vector>
 
 #include "sync/api_client.h"
 #include "sync/client_error.h"
@@ -47,9 +48,15 @@ class Transport {
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlock(CURL*, curl_lock_data data, void* self);
 
+    // Easy handles are kept between calls (reset, so no option or header survives a call).
+    CURL* take_handle();
+    void give_back(CURL* handle);
+
     TransportSettings settings_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+    std::mutex idle_mutex_;
+    std::vector<CURL*> idle_;
 };
 
 }  // namespace vorlamen::sync

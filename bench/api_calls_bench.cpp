@@ -1,0 +1,152 @@
+// Sequential account reads against a loopback cpp-httplib server serving a fixed answer: ours
+// (fetch_account and check_account) beside a bare reused libcurl easy handle doing the same GET,
+// nlohmann's parse and one libsodium Ed25519 verification.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sodium.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "sync/account.h"
+#include "sync/api_client.h"
+#include "vault/encoding.h"
+#include "vault/item_id.h"
+#include "vault/keyset.h"
+#include "vault/statements.h"
+
+namespace {
+
+using namespace vorlamen;
+
+struct Fixture {
+    std::string answer;
+    vault::PublicKey signing_key{};
+    vault::Bytes statement;
+    vault::Signature signature{};
+    httplib::Server server;
+    int port = 0;
+    std::thread serving;
+
+    Fixture() {
+        auto keyset = vault::new_keyset();
+        if (!keyset) {
+            std::abort();
+        }
+        const vault::IdBytes id = vault::new_item_id().bytes();
+        signing_key = keyset->signing_key.public_key();
+        const vault::PublicKey encryption = vault::x25519_public_key(
+            vault::KeyView(keyset->encryption_secret.data(), vault::key_bytes));
+        signature = vault::sign_identity(*keyset, id);
+        const vault::Transcript signed_text =
+            vault::identity_transcript(id, 1, encryption, signing_key);
+        statement.assign(signed_text.bytes().begin(), signed_text.bytes().end());
+        answer =
+            nlohmann::ordered_json{
+                {"id", sync::uuid_text(id)},
+                {"email", "ana@example.test"},
+                {"locale", "en"},
+                {"kdf",
+                 {{"salt", vault::encode_base64url(vault::Bytes(16, 7))},
+                  {"memoryKib", 19456},
+                  {"iterations", 2},
+                  {"parallelism", 1}}},
+                {"keysetVersion", 1},
+                {"keyset", vault::encode_base64url(vault::Bytes(24 + 97 + 16, 9))},
+                {"identityEpoch", 1},
+                {"encryptionPublicKey", vault::encode_base64url(encryption)},
+                {"signingPublicKey", vault::encode_base64url(signing_key)},
+                {"identitySignature", vault::encode_base64url(signature)},
+            }
+                .dump();
+        server.set_keep_alive_max_count(1 << 30);
+        // Headers and body leave in separate writes: without TCP_NODELAY (inherited by accepted
+        // sockets) each answer would wait out the client's delayed acknowledgement.
+        server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        });
+        server.Get("/v1/account", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(answer, "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        serving = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~Fixture() {
+        server.stop();
+        serving.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void FetchAndCheckAccount(benchmark::State& state) {
+    auto base = vault::parse_url(fixture().base());
+    auto client = sync::ApiClient::create(*base, std::nullopt);
+    if (!client) {
+        state.SkipWithError("no client");
+        return;
+    }
+    for (auto _ : state) {
+        auto account = sync::fetch_account(*client, "session-token");
+        if (!account) {
+            state.SkipWithError(account.error().message().c_str());
+            return;
+        }
+        auto checked = sync::check_account(std::move(*account));
+        benchmark::DoNotOptimize(checked->keyset_version);
+    }
+}
+BENCHMARK(FetchAndCheckAccount)->Iterations(1000);
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+void BareCurlParseAndVerify(benchmark::State& state) {
+    if (sodium_init() < 0) {
+        state.SkipWithError("sodium_init failed");
+        return;
+    }
+    const Fixture& f = fixture();
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Authorization: Bearer session-token");
+    const std::string url = f.base() + "v1/account";
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vorlamen/0.0.0");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30000L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(easy) != CURLE_OK) {
+            state.SkipWithError("the GET failed");
+            break;
+        }
+        auto json = nlohmann::json::parse(body, nullptr, false);
+        int verified = crypto_sign_verify_detached(f.signature.data(), f.statement.data(),
+                                                   f.statement.size(), f.signing_key.data());
+        benchmark::DoNotOptimize(json);
+        benchmark::DoNotOptimize(verified);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+}
+BENCHMARK(BareCurlParseAndVerify)->Iterations(1000);
+
+}  // namespace

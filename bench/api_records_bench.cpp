@@ -1,0 +1,137 @@
+// Reading API answers beside nlohmann's own parse of the same bytes: the account read and checked
+// (plus, for the baseline, one libsodium Ed25519 verification), and a list of 1,000 devices.
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "sync/account.h"
+#include "sync/api_client.h"
+#include "sync/devices.h"
+#include "vault/encoding.h"
+#include "vault/item_id.h"
+#include "vault/keyset.h"
+#include "vault/statements.h"
+
+namespace {
+
+using namespace vorlamen;
+
+struct AccountAnswer {
+    std::string text;
+    vault::PublicKey signing_key{};
+    vault::Bytes statement;
+    vault::Signature signature{};
+};
+
+// A real answer: a fresh keyset's identity keys, signed as the server relays them.
+AccountAnswer make_account_answer() {
+    auto keyset = vault::new_keyset();
+    if (!keyset) {
+        std::abort();
+    }
+    const vault::IdBytes id = vault::new_item_id().bytes();
+    AccountAnswer answer;
+    answer.signing_key = keyset->signing_key.public_key();
+    const vault::PublicKey encryption = vault::x25519_public_key(
+        vault::KeyView(keyset->encryption_secret.data(), vault::key_bytes));
+    answer.signature = vault::sign_identity(*keyset, id);
+    const vault::Transcript statement =
+        vault::identity_transcript(id, 1, encryption, answer.signing_key);
+    answer.statement.assign(statement.bytes().begin(), statement.bytes().end());
+    nlohmann::ordered_json json = {
+        {"id", sync::uuid_text(id)},
+        {"email", "ana@example.test"},
+        {"locale", "pt-BR"},
+        {"kdf",
+         {{"salt", vault::encode_base64url(vault::Bytes(16, 7))},
+          {"memoryKib", 19456},
+          {"iterations", 2},
+          {"parallelism", 1}}},
+        {"keysetVersion", 1},
+        {"keyset", vault::encode_base64url(vault::Bytes(24 + 97 + 16, 9))},
+        {"identityEpoch", 1},
+        {"encryptionPublicKey", vault::encode_base64url(encryption)},
+        {"signingPublicKey", vault::encode_base64url(answer.signing_key)},
+        {"identitySignature", vault::encode_base64url(answer.signature)},
+        {"name", "Ana"},
+        {"avatarVersion", 3},
+    };
+    answer.text = json.dump();
+    return answer;
+}
+
+const AccountAnswer& account_answer() {
+    static const AccountAnswer answer = make_account_answer();
+    return answer;
+}
+
+std::string devices_answer(int count) {
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    for (int i = 0; i < count; ++i) {
+        devices.push_back({{"id", sync::uuid_text(vault::new_item_id().bytes())},
+                           {"name", "Laptop " + std::to_string(i)},
+                           {"platform", "windows"},
+                           {"createdAt", "2024-03-01T12:00:00Z"},
+                           {"lastSeenAt", "2024-03-02T08:30:00Z"},
+                           {"osVersion", "Windows 11 Pro 23H2"},
+                           {"lastIp", "203.0.113.7"},
+                           {"lastLocation", "Lisbon, Portugal"},
+                           {"current", i == 0}});
+    }
+    return nlohmann::ordered_json{{"devices", devices}}.dump();
+}
+
+void ReadAndCheckAccount(benchmark::State& state) {
+    const std::string& text = account_answer().text;
+    for (auto _ : state) {
+        auto account = sync::read_account_json(text);
+        auto checked = sync::check_account(std::move(*account));
+        benchmark::DoNotOptimize(checked->keyset_version);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(ReadAndCheckAccount);
+
+void NlohmannParseAndVerifyAccount(benchmark::State& state) {
+    if (sodium_init() < 0) {
+        state.SkipWithError("sodium_init failed");
+        return;
+    }
+    const AccountAnswer& answer = account_answer();
+    for (auto _ : state) {
+        auto json = nlohmann::json::parse(answer.text, nullptr, false);
+        int verified =
+            crypto_sign_verify_detached(answer.signature.data(), answer.statement.data(),
+                                        answer.statement.size(), answer.signing_key.data());
+        benchmark::DoNotOptimize(json);
+        benchmark::DoNotOptimize(verified);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.text.size()));
+}
+BENCHMARK(NlohmannParseAndVerifyAccount);
+
+void ReadDevices(benchmark::State& state) {
+    const std::string text = devices_answer(1000);
+    for (auto _ : state) {
+        auto devices = sync::read_devices_json(text);
+        benchmark::DoNotOptimize(devices->devices.size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(ReadDevices);
+
+void NlohmannParseDevices(benchmark::State& state) {
+    const std::string text = devices_answer(1000);
+    for (auto _ : state) {
+        auto json = nlohmann::json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(NlohmannParseDevices);
+
+}  // namespace
