@@ -62,7 +62,6 @@ class ClientError {
     ClientError(Closed error) : value_(error) {}
     // The one conversion from the vault's error: into `Vault`, its text unchanged.
     ClientError(vault::VaultError error) : value_(std::move(error)) {}
-    ClientError(vault::VaultErrorKind kind) : value_(vault::VaultError(kind)) {}
 
     const Variant& value() const noexcept { return value_; }
     template <class T>
