@@ -230,6 +230,13 @@ class DevServerTest(unittest.TestCase):
                 self.assertEqual(self.renew(account, device, challenge),
                                  (401, {"error": "invalid_credentials"}))
 
+        # A bad first use consumes the challenge too.
+        spent = self.challenge({"purpose": "session", "deviceId": device_id})
+        impostor = Device()
+        impostor.id = device.id
+        self.assertEqual(self.renew(account, impostor, spent)[0], 401)
+        self.assertEqual(self.renew(account, device, spent)[0], 401)
+
         late = self.challenge({"purpose": "session", "deviceId": device_id})
         self.server.call("POST", "_test/clock", {"advance": 121})
         self.assertEqual(self.renew(account, device, late)[0], 401)

@@ -332,6 +332,13 @@ TEST_F(ApiClientTest, BodiesAreCapped) {
         server_->script("GET", "/v1/probe", Json::array({row.answer}));
         EXPECT_EQ(run(capped, Call::Generic), row.expected);
     }
+
+    // A Content-Length above the cap ends the call before any body arrives: had it waited for
+    // the stalled body, the time-out would have given Network.
+    small.total_timeout = std::chrono::milliseconds(1000);
+    server_->script("GET", "/v1/probe",
+                    {{{"status", 200}, {"text", R"({"a":12345})"}, {"stall", 3}}});
+    EXPECT_EQ(run(client(small), Call::Generic), "InvalidResponse");
 }
 
 TEST_F(ApiClientTest, StalledAndCutBodiesAreNetworkFailures) {
