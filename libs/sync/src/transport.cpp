@@ -134,8 +134,10 @@ std::expected<std::shared_ptr<Transport>, ClientError> Transport::create(
     curl_share_setopt(share, CURLSHOPT_USERDATA, transport.get());
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Transport::lock);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Transport::unlock);
-    for (const curl_lock_data data :
-         {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+    // Connections are not shared: libcurl does not support one connection cache used by
+    // concurrent threads. Each pooled easy handle keeps its own connections across calls, so
+    // sequential calls still reuse one connection.
+    for (const curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
         if (const CURLSHcode code = curl_share_setopt(share, CURLSHOPT_SHARE, data);
             code != CURLSHE_OK) {
             return std::unexpected(network(curl_share_strerror(code)));

@@ -24,10 +24,10 @@ struct RawAnswer {
     bool over_cap = false;
 };
 
-// libcurl easy handles over one share of connections, DNS answers and TLS sessions, so that calls
-// from any number of threads reuse connections. Never follows redirects, speaks only http and
-// https, verifies TLS peers and host names against the system's CA store, never prints verbose
-// output (the Authorization header must not leak).
+// A pool of libcurl easy handles, each keeping its connections between calls, over one share of
+// DNS answers and TLS sessions, so that calls from any number of threads reuse connections. Never
+// follows redirects, speaks only http and https, verifies TLS peers and host names against the
+// system's CA store, never prints verbose output (the Authorization header must not leak).
 class Transport {
   public:
     [[nodiscard]] static std::expected<std::shared_ptr<Transport>, ClientError> create(

@@ -14,8 +14,14 @@ namespace vorlamen::vault {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+[[nodiscard]] constexpr bool is_ascii_alpha(int c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+[[nodiscard]] constexpr bool is_ascii_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+
 [[nodiscard]] constexpr bool is_ascii_hex_digit(int c) noexcept {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // The value of a hex digit of either case, or -1.
@@ -32,14 +38,14 @@ namespace vorlamen::vault {
     return -1;
 }
 
-// `text` equals `lower` (already lower case) when ASCII letters of `text` are folded to lower case.
-[[nodiscard]] constexpr bool equals_ignoring_ascii_case(std::string_view text,
-                                                        std::string_view lower) noexcept {
-    if (text.size() != lower.size()) {
+// Equal once the ASCII letters of both sides are folded to lower case.
+[[nodiscard]] constexpr bool equals_ignoring_ascii_case(std::string_view a,
+                                                        std::string_view b) noexcept {
+    if (a.size() != b.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ascii_lower(text[i]) != lower[i]) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) {
             return false;
         }
     }

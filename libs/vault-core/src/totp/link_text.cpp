@@ -1,40 +1,15 @@
 #include <sodium.h>
 
 #include "totp_internal.h"
+#include "vault/ascii.h"
 #include "vault/unicode.h"
 
 namespace vorlamen::vault::totp_detail {
 namespace {
 
-int hex_digit(unsigned char c) noexcept {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 }  // namespace
-
-bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 void wipe(std::string& text) noexcept {
     // Growing to the capacity never reallocates, and makes every byte of the buffer ours to write.
@@ -96,8 +71,8 @@ SecretString percent_decode_text(std::string_view text) {
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_digit(static_cast<unsigned char>(text[i + 1]));
-            const int low = hex_digit(static_cast<unsigned char>(text[i + 2]));
+            const int high = ascii_hex_value(static_cast<unsigned char>(text[i + 1]));
+            const int low = ascii_hex_value(static_cast<unsigned char>(text[i + 2]));
             if (high >= 0 && low >= 0) {
                 bytes.push_back(static_cast<char>(high * 16 + low));
                 i += 2;

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "totp_internal.h"
+#include "vault/ascii.h"
 #include "vault/encoding.h"
 #include "vault/totp.h"
 #include "vault/unicode.h"
@@ -8,7 +9,6 @@
 namespace vorlamen::vault {
 namespace {
 
-using totp_detail::ascii_iequal;
 
 // The settings of one migration parameter message, before it becomes an entry.
 struct Parameters {
@@ -98,7 +98,7 @@ std::vector<OtpauthEntry> read_otpauth(const totp_detail::ParsedLink& link) {
     auto parts = totp_detail::split_label(label.view());
 
     for (const auto& [key, value] : link.query) {
-        if (ascii_iequal(key, "issuer")) {
+        if (equals_ignoring_ascii_case(key, "issuer")) {
             const std::string_view issuer = trim(value.view());
             if (!issuer.empty()) {
                 parts.issuer = SecretString(issuer);
@@ -131,7 +131,7 @@ std::vector<OtpauthEntry> read_migration(const totp_detail::ParsedLink& link) {
 
 bool is_one_time_code_link(std::string_view text) noexcept {
     const std::string_view scheme = text.substr(0, text.find(':'));
-    return ascii_iequal(scheme, "otpauth") || ascii_iequal(scheme, "otpauth-migration");
+    return equals_ignoring_ascii_case(scheme, "otpauth") || equals_ignoring_ascii_case(scheme, "otpauth-migration");
 }
 
 std::vector<OtpauthEntry> import_otpauth_links(std::string_view text) {

@@ -14,8 +14,6 @@
 
 namespace vorlamen::vault::totp_detail {
 
-[[nodiscard]] bool ascii_iequal(std::string_view a, std::string_view b) noexcept;
-
 // Zeroes the whole buffer of a plain string that held part of a link, then empties it.
 void wipe(std::string& text) noexcept;
 void wipe(Url& url) noexcept;

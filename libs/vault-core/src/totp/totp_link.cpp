@@ -3,6 +3,7 @@
 #include <string>
 
 #include "totp_internal.h"
+#include "vault/ascii.h"
 #include "vault/code_text.h"
 #include "vault/encoding.h"
 #include "vault/totp_record.h"
@@ -11,7 +12,6 @@
 namespace vorlamen::vault {
 namespace {
 
-using totp_detail::ascii_iequal;
 
 // A decimal number of at most `max`, with one optional leading "+". Nothing otherwise.
 std::optional<std::uint64_t> read_decimal(std::string_view text, std::uint64_t max) noexcept {
@@ -38,7 +38,7 @@ std::optional<std::uint64_t> read_decimal(std::string_view text, std::uint64_t m
 
 std::optional<TotpAlgorithm> read_algorithm(std::string_view text) noexcept {
     for (std::size_t i = 0; i < totp_algorithm_names.size(); ++i) {
-        if (ascii_iequal(text, totp_algorithm_names[i])) {
+        if (equals_ignoring_ascii_case(text, totp_algorithm_names[i])) {
             return static_cast<TotpAlgorithm>(i);
         }
     }
@@ -81,7 +81,7 @@ namespace totp_detail {
 
 std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link) {
     const Url& url = link.url;
-    if (url.scheme != "otpauth" || !url.host || !ascii_iequal(serialize_host(*url.host), "totp")) {
+    if (url.scheme != "otpauth" || !url.host || !equals_ignoring_ascii_case(serialize_host(*url.host), "totp")) {
         return std::unexpected(TotpError::NotOtpauth);
     }
     std::optional<SecretBytes> secret;
@@ -90,27 +90,27 @@ std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link) {
     std::uint64_t period = 30;
     std::optional<TotpError> failure;
     for (const auto& [key, value] : link.query) {
-        if (ascii_iequal(key, "secret")) {
+        if (equals_ignoring_ascii_case(key, "secret")) {
             // The earlier secret, if any, is wiped as it is replaced.
             secret = decode_otp_secret(value.view());
             if (!secret) {
                 failure = TotpError::BadSecret;
             }
-        } else if (ascii_iequal(key, "algorithm")) {
+        } else if (equals_ignoring_ascii_case(key, "algorithm")) {
             const auto read = read_algorithm(value.view());
             if (read) {
                 algorithm = *read;
             } else {
                 failure = TotpError::BadAlgorithm;
             }
-        } else if (ascii_iequal(key, "digits")) {
+        } else if (equals_ignoring_ascii_case(key, "digits")) {
             const auto read = read_decimal(value.view(), 255);
             if (read) {
                 digits = *read;
             } else {
                 failure = TotpError::BadDigits;
             }
-        } else if (ascii_iequal(key, "period")) {
+        } else if (equals_ignoring_ascii_case(key, "period")) {
             const auto read = read_decimal(value.view(), 4294967295u);
             if (read) {
                 period = *read;
@@ -148,7 +148,7 @@ std::expected<TotpRecord, TotpError> TotpRecord::from_text(std::string_view text
     const std::string_view trimmed = trim(text);
     constexpr std::string_view link_start = "otpauth:";
     if (trimmed.size() >= link_start.size() &&
-        ascii_iequal(trimmed.substr(0, link_start.size()), link_start)) {
+        equals_ignoring_ascii_case(trimmed.substr(0, link_start.size()), link_start)) {
         return from_uri(trimmed);
     }
     auto secret = decode_otp_secret(trimmed);

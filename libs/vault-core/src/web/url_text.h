@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/ascii.h"
 #include "vault/secret.h"
 
 namespace vorlamen::vault::url_detail {
@@ -42,26 +43,11 @@ void percent_encode_byte_append(std::string& out, unsigned char byte, EncodeSet 
 // The same, appended to `out`.
 void append_valid_utf8(SecretString& out, std::string_view bytes);
 
-inline bool is_ascii_alpha(int c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-inline bool is_ascii_digit(int c) noexcept {
-    return c >= '0' && c <= '9';
-}
-inline bool is_ascii_hex_digit(int c) noexcept {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-inline char ascii_lower(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-inline int hex_value(int c) noexcept {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return c - 'A' + 10;
-}
+using vault::ascii_lower;
+using vault::is_ascii_alpha;
+using vault::is_ascii_digit;
+using vault::is_ascii_hex_digit;
+// Callers check is_ascii_hex_digit first.
+inline int hex_value(int c) noexcept { return ascii_hex_value(c); }
 
 }  // namespace vorlamen::vault::url_detail

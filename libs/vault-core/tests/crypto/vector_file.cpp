@@ -1,4 +1,5 @@
 #include "vector_file.h"
+#include "vault/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@ std::ifstream open_vectors(const std::string& relative_path) {
     return in;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 }  // namespace
 
 Bytes from_hex(std::string_view hex) {
@@ -49,8 +37,8 @@ Bytes from_hex(std::string_view hex) {
         return {};
     }
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hex_value(hex[i]);
-        const int low = hex_value(hex[i + 1]);
+        const int high = vault::ascii_hex_value(hex[i]);
+        const int low = vault::ascii_hex_value(hex[i + 1]);
         if (high < 0 || low < 0) {
             ADD_FAILURE() << "bad hex at " << i;
             return {};
