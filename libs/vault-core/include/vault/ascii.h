@@ -18,7 +18,9 @@ namespace vorlamen::vault {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-[[nodiscard]] constexpr bool is_ascii_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool is_ascii_digit(int c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 [[nodiscard]] constexpr bool is_ascii_hex_digit(int c) noexcept {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -9,7 +9,6 @@
 namespace vorlamen::vault {
 namespace {
 
-
 // The settings of one migration parameter message, before it becomes an entry.
 struct Parameters {
     SecretBytes secret;
@@ -131,7 +130,8 @@ std::vector<OtpauthEntry> read_migration(const totp_detail::ParsedLink& link) {
 
 bool is_one_time_code_link(std::string_view text) noexcept {
     const std::string_view scheme = text.substr(0, text.find(':'));
-    return equals_ignoring_ascii_case(scheme, "otpauth") || equals_ignoring_ascii_case(scheme, "otpauth-migration");
+    return equals_ignoring_ascii_case(scheme, "otpauth") ||
+           equals_ignoring_ascii_case(scheme, "otpauth-migration");
 }
 
 std::vector<OtpauthEntry> import_otpauth_links(std::string_view text) {

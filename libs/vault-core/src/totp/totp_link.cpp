@@ -12,7 +12,6 @@
 namespace vorlamen::vault {
 namespace {
 
-
 // A decimal number of at most `max`, with one optional leading "+". Nothing otherwise.
 std::optional<std::uint64_t> read_decimal(std::string_view text, std::uint64_t max) noexcept {
     if (!text.empty() && text.front() == '+') {
@@ -81,7 +80,8 @@ namespace totp_detail {
 
 std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link) {
     const Url& url = link.url;
-    if (url.scheme != "otpauth" || !url.host || !equals_ignoring_ascii_case(serialize_host(*url.host), "totp")) {
+    if (url.scheme != "otpauth" || !url.host ||
+        !equals_ignoring_ascii_case(serialize_host(*url.host), "totp")) {
         return std::unexpected(TotpError::NotOtpauth);
     }
     std::optional<SecretBytes> secret;

@@ -48,6 +48,8 @@ using vault::is_ascii_alpha;
 using vault::is_ascii_digit;
 using vault::is_ascii_hex_digit;
 // Callers check is_ascii_hex_digit first.
-inline int hex_value(int c) noexcept { return ascii_hex_value(c); }
+inline int hex_value(int c) noexcept {
+    return ascii_hex_value(c);
+}
 
 }  // namespace vorlamen::vault::url_detail
