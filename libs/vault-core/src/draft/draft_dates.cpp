@@ -78,7 +78,7 @@ std::string format_day(std::int64_t time, DateStyle style) {
     }
     char text[48];
     if (style == DateStyle::DayFirst) {
-        std::snprintf(text, sizeof text, "%02u/%02u/%s", day.month, day.day, year);
+        std::snprintf(text, sizeof text, "%02u/%02u/%s", day.day, day.month, year);
     } else {
         std::snprintf(text, sizeof text, "%s-%02u-%02u", year, day.month, day.day);
     }
