@@ -100,7 +100,8 @@ struct SecurityState {
 // --- the record as an editable JSON object -------------------------------------------------------
 
 // One JSON value of the record, members kept in the order they were read or added. Copies are
-// deep; every text it held is overwritten with zeros when it is dropped or replaced.
+// deep; every text it held is overwritten with zeros when it is dropped or replaced. A moved-from
+// value holds nothing: neither object nor array, it takes no edits and writes "{}".
 class SecurityJson {
   public:
     // An empty object.

@@ -52,6 +52,9 @@ std::vector<Item> list_live_items(VaultStore& store) {
     if (!store.is_unlocked()) {
         return {};
     }
+    // One read transaction holds the database's shared lock for the whole pass, instead of one
+    // lock and unlock per row; without it the pass is only slower.
+    auto reading = store.transaction();
     auto rows = list_item_rows(store, ItemFilter::Live);
     if (!rows) {
         if (rows.error() != VaultErrorKind::Locked) {
@@ -78,6 +81,9 @@ std::vector<Item> list_live_items(VaultStore& store) {
             continue;
         }
         items.push_back(std::move(*item));
+    }
+    if (reading) {
+        (void)reading->commit();  // nothing was written; a failure only rolls back the reads
     }
     if (skipped > 0) {
         platform::log_failure(

@@ -1,0 +1,213 @@
+// One security review pass over 10,000 live items (7,000 logins, a fifth of them sharing their
+// password with one other, 1,500 cards, 500 API keys, 1,000 notes): list_live_items,
+// SecurityState::load, ReviewContext::build, then findings_for_item and is_dismissed per item.
+// Beside it, in the same run, the store's own listing of the same items plus two OpenSSL HMAC()
+// SHA-256 computations per login over the same label and passwords: with a warm item cache, and
+// right after unlock (every row decrypted). items_per_second gives the per-item cost.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vault/item_rows.h"
+#include "vault/items.h"
+#include "vault/keyset.h"
+#include "vault/public_key.h"
+#include "vault/safety_code.h"
+#include "vault/security_review.h"
+#include "vault/security_state.h"
+#include "vault/unlock.h"
+#include "vault/vault_store.h"
+
+namespace {
+
+using namespace vorlamen::vault;
+
+constexpr std::size_t login_count = 7000;
+constexpr std::size_t card_count = 1500;
+constexpr std::size_t api_key_count = 500;
+constexpr std::size_t note_count = 1000;
+constexpr std::size_t item_count = login_count + card_count + api_key_count + note_count;
+constexpr std::string_view salt = "AAAAAAAAAAAAAAAAAAAAAA==";
+constexpr std::string_view fingerprint_label = "vorlamen/password-fingerprint/v1";
+// 2026-02-10 12:00 UTC.
+constexpr std::int64_t review_now = 1770724800000;
+
+Item base_item(std::size_t i) {
+    Item item;
+    item.id = new_item_id();
+    item.title = SecretString("item " + std::to_string(i));
+    item.created_at = 1700000000000;
+    item.updated_at = 1700000000000;
+    return item;
+}
+
+struct Vault {
+    std::filesystem::path path =
+        std::filesystem::current_path() / "security_review_bench_data" / "review.sqlite";
+    SecretBytes unlock_key{key_bytes};
+    std::optional<VaultStore> store;
+
+    Vault() {
+        std::filesystem::create_directories(path.parent_path());
+        std::filesystem::remove(path);
+        (void)vorlamen::platform::random_bytes(unlock_key.span());
+        Keyset keyset = *new_keyset();
+        AccountRow account;
+        account.id = IdBytes{1};
+        account.email = "bench@example.com";
+        account.kdf = KdfParams{{}, 65536, 3, 4};
+        account.keyset_version = 1;
+        account.keyset = *seal_keyset(keyset, key(), account.id, 1);
+        account.encryption_public_key =
+            x25519_public_key(KeyView(keyset.encryption_secret.data(), key_bytes));
+        account.signing_public_key = keyset.signing_key.public_key();
+        (void)create_vault_file(path);
+        store.emplace(std::move(*VaultStore::create(path, account, std::move(keyset))));
+
+        std::vector<Item> items;
+        items.reserve(item_count);
+        std::size_t i = 0;
+        for (std::size_t n = 0; n < login_count; ++n, ++i) {
+            Item item = base_item(i);
+            Login login;
+            login.username = SecretString("user" + std::to_string(n) + "@example.com");
+            // Logins 0..1399 come in pairs sharing one password; the rest have their own.
+            const std::size_t owner = n < login_count / 5 ? n / 2 : n;
+            login.password = SecretString("Pass-" + std::to_string(owner) + "-kq8!Vz3#mW");
+            login.urls.emplace_back("https://site" + std::to_string(n) + ".example.com/login");
+            item.content = std::move(login);
+            items.push_back(std::move(item));
+        }
+        for (std::size_t n = 0; n < card_count; ++n, ++i) {
+            Item item = base_item(i);
+            CreditCard card;
+            card.number = SecretString("4111111111111111");
+            card.expiry = CardExpiry{static_cast<std::uint8_t>(1 + n % 12),
+                                     static_cast<std::uint16_t>(2024 + n % 6)};
+            item.content = std::move(card);
+            items.push_back(std::move(item));
+        }
+        for (std::size_t n = 0; n < api_key_count; ++n, ++i) {
+            Item item = base_item(i);
+            ApiKey key;
+            key.secret = SecretString("sk-" + std::to_string(n));
+            key.expires_at = review_now + (static_cast<std::int64_t>(n % 90) - 45) * 86400000;
+            item.content = std::move(key);
+            items.push_back(std::move(item));
+        }
+        for (std::size_t n = 0; n < note_count; ++n, ++i) {
+            Item item = base_item(i);
+            item.content = SecureNote{};
+            item.notes = SecretString(std::string(300, 'n'));
+            items.push_back(std::move(item));
+        }
+        (void)save_new_item_to_space(*store, items, std::nullopt);
+
+        // A record as a long-used vault holds it: the switch on, counts and dismissals.
+        std::string record =
+            R"({"breach_check":true,"salt":")" + std::string(salt) + R"(","breaches":{)";
+        for (std::size_t n = 0; n < 200; ++n) {
+            record += (n == 0 ? "\"" : ",\"") +
+                      password_fingerprint(as_bytes(salt),
+                                           "Pass-" + std::to_string(n * 7) + "-kq8!Vz3#mW") +
+                      R"(":{"count":)" + std::to_string(n + 1) + "}";
+        }
+        record += R"(},"dismissed":[)";
+        for (std::size_t n = 0; n < 100; ++n) {
+            record += (n == 0 ? "" : ",") + std::string(R"({"item_id":")") +
+                      items[n * 10].id.to_string() + R"(","kind":"reused","basis":"x"})";
+        }
+        record += "]}";
+        (void)write_record(*store, security_record_name, as_bytes(record));
+    }
+    KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
+};
+
+Vault& vault() {
+    static Vault v;
+    return v;
+}
+
+std::size_t review_pass(VaultStore& store) {
+    const std::vector<Item> items = list_live_items(store);
+    const SecurityState state = SecurityState::load(store);
+    const ReviewContext context = ReviewContext::build(state.salt.view(), items);
+    std::size_t shown = 0;
+    for (const Item& item : items) {
+        for (const Finding& finding : findings_for_item(state, item, context, review_now)) {
+            shown += is_dismissed(state.dismissed, item, finding.kind, finding.basis) ? 0 : 1;
+        }
+    }
+    return shown;
+}
+
+// The listing plus the two HMACs per login that the pass needs at least.
+std::size_t listing_with_hmacs(VaultStore& store) {
+    auto items = list_items(store, ItemFilter::Live);
+    std::string message(fingerprint_label);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    std::size_t computed = 0;
+    for (const Item& item : *items) {
+        const Login* login = item.content.login();
+        if (login == nullptr || login->password.empty()) {
+            continue;
+        }
+        message.resize(fingerprint_label.size());
+        message.append(login->password.view());
+        for (int round = 0; round < 2; ++round) {
+            HMAC(EVP_sha256(), salt.data(), static_cast<int>(salt.size()),
+                 reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+                 &length);
+            benchmark::DoNotOptimize(digest);
+            ++computed;
+        }
+    }
+    return computed;
+}
+
+template <std::size_t (*Pass)(VaultStore&)>
+void Warm(benchmark::State& state) {
+    VaultStore& store = *vault().store;
+    (void)list_items(store, ItemFilter::Live);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Pass(store));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
+}
+
+template <std::size_t (*Pass)(VaultStore&)>
+void AfterUnlock(benchmark::State& state) {
+    VaultStore& store = *vault().store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)unlock_account(store, vault().key());  // a fresh unlocked state: empty caches
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Pass(store));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
+}
+
+void ReviewPassWarm(benchmark::State& state) {
+    Warm<review_pass>(state);
+}
+void ListingWithHmacsWarm(benchmark::State& state) {
+    Warm<listing_with_hmacs>(state);
+}
+void ReviewPassAfterUnlock(benchmark::State& state) {
+    AfterUnlock<review_pass>(state);
+}
+void ListingWithHmacsAfterUnlock(benchmark::State& state) {
+    AfterUnlock<listing_with_hmacs>(state);
+}
+
+BENCHMARK(ReviewPassWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListingWithHmacsWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReviewPassAfterUnlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListingWithHmacsAfterUnlock)->Unit(benchmark::kMillisecond);
+
+}  // namespace
