@@ -197,6 +197,18 @@ TEST_F(ReviewFixture, ARowThatDoesNotOpenIsSkippedWithOneLogLine) {
     EXPECT_EQ(log.find(zero_count_password), std::string::npos);
 }
 
+TEST_F(ReviewFixture, AFailingListingGivesNoFindingsAndOneLogLine) {
+    // An id that is not 16 bytes fails the listing itself, before any row is opened.
+    testing::raw_exec(path(),
+                      "INSERT INTO items (id, nonce, ciphertext) VALUES (x'00', x'00', x'00')");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(review_pass(store(), review_now).empty());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string lead = "vorlamen: could not list the items for the security review: ";
+    EXPECT_EQ(log.rfind(lead, 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
 TEST_F(ReviewFixture, ALockedStoreGivesNoFindingsAndNoLogLine) {
     store().lock();
     ::testing::internal::CaptureStderr();
