@@ -26,7 +26,9 @@ class FixedClock final : public Clock {
         }
         reading_ = {seconds, rest * 1'000'000};
     }
-    void advance(std::chrono::milliseconds by) { set_millis(now_millis(*this) + by.count()); }
+    void advance(std::chrono::milliseconds by) {
+        set_millis(reading_.seconds * 1000 + reading_.nanoseconds / 1'000'000 + by.count());
+    }
 
   private:
     RealtimeReading reading_;
