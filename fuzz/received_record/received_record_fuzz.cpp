@@ -1,0 +1,43 @@
+// The record "received" is stored JSON and may hold any bytes after a fault or a bad write. It
+// reads as a whole set of ids or as one error; a set that reads, written back in the record's
+// form, reads as the same set.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "vault/received_record.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vorlamen::vault;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto ids = id_set_from_items(text);
+    if (!ids) {
+        require(!ids.error().message.empty());
+        return 0;
+    }
+    std::string written = "{\"items\":[";
+    bool first = true;
+    for (const ItemId& id : *ids) {
+        if (!first) {
+            written += ',';
+        }
+        first = false;
+        written += '"' + id.to_string() + '"';
+    }
+    written += "]}";
+    const auto again = id_set_from_items(written);
+    require(again.has_value() && *again == *ids);
+    return 0;
+}
