@@ -1,4 +1,5 @@
 #include "vault/draft.h"
+#include "fast_text.h"
 
 #include <cstdio>
 #include <functional>
@@ -43,7 +44,7 @@ SecretString expiry_text(const CardExpiry& expiry) {
 // --- DraftField -----------------------------------------------------------------------------
 
 std::optional<CustomField> DraftField::to_custom_field() const {
-    const std::string_view trimmed_label = trim(label.view());
+    const std::string_view trimmed_label = draft_detail::trimmed(label.view());
     if (trimmed_label.empty() && value.empty()) {
         return std::nullopt;
     }
@@ -52,10 +53,10 @@ std::optional<CustomField> DraftField::to_custom_field() const {
         field.kind = FieldKind::Concealed;
         return field;
     }
-    const std::string_view v = trim(value.view());
+    const std::string_view v = draft_detail::trimmed(value.view());
     for (std::size_t at = 0; at < v.size();) {
         const CodePoint point = code_point_at(v, at);
-        if (is_white_space(point.value)) {
+        if (draft_detail::white_space(point.value)) {
             return field;
         }
         at += point.length;
@@ -138,11 +139,15 @@ Draft Draft::new_for_page(ContentKind kind, const Url* page, const DraftLocale& 
 }
 
 Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
-    Draft draft = make(item.content.kind(), locale);
-    draft.urls.clear();
+    // `make` without the login's empty row; rule 7 below adds it back when no URL is stored.
+    Draft draft;
+    draft.kind = item.content.kind();
+    draft.phone_region = locale.default_region;
+    draft.default_region = locale.default_region;
+    draft.date_style = locale.date_style;
 
     const SecretString subtitle = Item::subtitle(item.content, item.notes.view());
-    const std::string_view trimmed_title = trim(item.title.view());
+    const std::string_view trimmed_title = draft_detail::trimmed(item.title.view());
     if (trimmed_title != subtitle.view()) {
         draft.title = item.title;
     }
@@ -169,7 +174,8 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
         case ContentKind::CreditCard: {
             const CreditCard& card = *item.content.credit_card();
             draft.set(FieldId::CardIssuer, card.issuer.view());
-            put(draft, FieldId::CardholderName, to_upper_case(trim(card.cardholder_name.view())));
+            put(draft, FieldId::CardholderName,
+                to_upper_case(draft_detail::trimmed(card.cardholder_name.view())));
             put(draft, FieldId::CardNumber, group_card_digits(card.number.view()));
             if (card.expiry) {
                 put(draft, FieldId::Expiry, expiry_text(*card.expiry));
@@ -196,7 +202,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
             draft.set(FieldId::LegalName, identity.legal_name.view());
             draft.set(FieldId::TradeName, identity.trade_name.view());
             draft.set(FieldId::StateRegistration, identity.state_registration.view());
-            if (!vault::is_blank(identity.phone.view())) {
+            if (!draft_detail::blank(identity.phone.view())) {
                 PhoneDisplay phone =
                     display_phone_number(identity.phone.view(), locale.default_region);
                 draft.phone_region = std::move(phone.region);
@@ -259,7 +265,7 @@ std::optional<FieldProblem> Draft::field_status(FieldId id) const {
     if (id != FieldId::OneTimeCode && id != FieldId::Expiry && id != FieldId::ExpiresAt) {
         return std::nullopt;
     }
-    const std::string_view text = trim(value(id));
+    const std::string_view text = draft_detail::trimmed(value(id));
     if (text.empty()) {
         return std::nullopt;
     }
@@ -284,21 +290,21 @@ std::optional<FieldProblem> Draft::field_status(FieldId id) const {
 }
 
 bool Draft::is_blank() const noexcept {
-    if (!tags.empty() || !vault::is_blank(title.view())) {
+    if (!tags.empty() || !draft_detail::blank(title.view())) {
         return false;
     }
     for (std::size_t i = 0; i < draft_value_count; ++i) {
-        if (!vault::is_blank(value(static_cast<FieldId>(i)))) {
+        if (!draft_detail::blank(value(static_cast<FieldId>(i)))) {
             return false;
         }
     }
     for (const SecretString& url : urls) {
-        if (!vault::is_blank(url.view())) {
+        if (!draft_detail::blank(url.view())) {
             return false;
         }
     }
     for (const DraftField& field : fields) {
-        if (!vault::is_blank(field.label.view()) || !field.value.empty()) {
+        if (!draft_detail::blank(field.label.view()) || !field.value.empty()) {
             return false;
         }
     }
@@ -306,23 +312,12 @@ bool Draft::is_blank() const noexcept {
 }
 
 void Draft::zeroize() noexcept {
+    // Each element's buffer is wiped over its whole capacity as it is released.
     title.clear();
-    for (SecretString& url : urls) {
-        url.clear();
-    }
     urls.clear();
-    for (DraftField& field : fields) {
-        field.zeroize();
-    }
     fields.clear();
-    for (SecretString& tag : tags) {
-        tag.clear();
-    }
     tags.clear();
-    if (account) {
-        account->zeroize();
-        account.reset();
-    }
+    account.reset();
     values.zeroize();
     entity = IdentityEntity::Person;
 }

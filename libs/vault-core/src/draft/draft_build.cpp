@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "draft_internal.h"
+#include "fast_text.h"
 #include "platform/log.h"
 #include "vault/draft.h"
 #include "vault/draft_dates.h"
@@ -16,8 +17,8 @@ namespace vorlamen::vault {
 
 namespace {
 
-SecretString trimmed(const Draft& draft, FieldId id) {
-    return SecretString(trim(draft.value(id)));
+SecretString trimmed_value(const Draft& draft, FieldId id) {
+    return SecretString(draft_detail::trimmed(draft.value(id)));
 }
 
 // The entries of `existing` at the kept positions, in their existing order; the others are
@@ -44,8 +45,10 @@ std::vector<Record> keep_positions(std::vector<Record>&& existing,
 std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optional<Login> base,
                                                 std::int64_t now, bool skip_unreadable) {
     Login login = base ? std::move(*base) : Login{};
-    login.username = trimmed(draft, FieldId::Username);
-    login.set_password(SecretString(draft.value(FieldId::Password)), now);
+    login.username = trimmed_value(draft, FieldId::Username);
+    if (draft.value(FieldId::Password) != login.password.view()) {
+        login.set_password(SecretString(draft.value(FieldId::Password)), now);
+    }
 
     std::vector<SecretString> urls;
     urls.reserve(draft.urls.size());
@@ -56,7 +59,7 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
     }
     login.urls = std::move(urls);
 
-    const std::string_view code = trim(draft.value(FieldId::OneTimeCode));
+    const std::string_view code = draft_detail::trimmed(draft.value(FieldId::OneTimeCode));
     if (code.empty() || skip_unreadable) {
         login.totp.reset();
     } else {
@@ -75,10 +78,11 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
 
 std::expected<ItemContent, FieldId> build_card(const Draft& draft, bool skip_unreadable) {
     CreditCard card;
-    card.issuer = trimmed(draft, FieldId::CardIssuer);
-    card.cardholder_name = to_upper_case(trim(draft.value(FieldId::CardholderName)));
+    card.issuer = trimmed_value(draft, FieldId::CardIssuer);
+    card.cardholder_name =
+        to_upper_case(draft_detail::trimmed(draft.value(FieldId::CardholderName)));
     card.number = digits_only(draft.value(FieldId::CardNumber));
-    const std::string_view expiry = trim(draft.value(FieldId::Expiry));
+    const std::string_view expiry = draft_detail::trimmed(draft.value(FieldId::Expiry));
     if (!expiry.empty() && !skip_unreadable) {
         card.expiry = parse_card_expiry(expiry);
         if (!card.expiry) {
@@ -86,39 +90,39 @@ std::expected<ItemContent, FieldId> build_card(const Draft& draft, bool skip_unr
             return std::unexpected(FieldId::Expiry);
         }
     }
-    card.security_code = trimmed(draft, FieldId::SecurityCode);
-    card.pin = trimmed(draft, FieldId::Pin);
+    card.security_code = trimmed_value(draft, FieldId::SecurityCode);
+    card.pin = trimmed_value(draft, FieldId::Pin);
     return ItemContent(std::move(card));
 }
 
 ItemContent build_identity(const Draft& draft) {
     Identity identity;
     identity.entity = draft.entity;
-    identity.first_name = trimmed(draft, FieldId::FirstName);
-    identity.middle_name = trimmed(draft, FieldId::MiddleName);
-    identity.last_name = trimmed(draft, FieldId::LastName);
-    identity.email = trimmed(draft, FieldId::Email);
+    identity.first_name = trimmed_value(draft, FieldId::FirstName);
+    identity.middle_name = trimmed_value(draft, FieldId::MiddleName);
+    identity.last_name = trimmed_value(draft, FieldId::LastName);
+    identity.email = trimmed_value(draft, FieldId::Email);
     identity.phone = phone_for_storage(draft.value(FieldId::Phone), draft.phone_region);
-    identity.company = trimmed(draft, FieldId::Company);
-    identity.tax_id = trimmed(draft, FieldId::TaxId);
-    identity.address.line1 = trimmed(draft, FieldId::AddressLine1);
-    identity.address.line2 = trimmed(draft, FieldId::AddressLine2);
-    identity.address.city = trimmed(draft, FieldId::City);
-    identity.address.region = trimmed(draft, FieldId::Region);
-    identity.address.postal_code = trimmed(draft, FieldId::PostalCode);
-    identity.address.country = trimmed(draft, FieldId::Country);
-    identity.legal_name = trimmed(draft, FieldId::LegalName);
-    identity.trade_name = trimmed(draft, FieldId::TradeName);
-    identity.state_registration = trimmed(draft, FieldId::StateRegistration);
+    identity.company = trimmed_value(draft, FieldId::Company);
+    identity.tax_id = trimmed_value(draft, FieldId::TaxId);
+    identity.address.line1 = trimmed_value(draft, FieldId::AddressLine1);
+    identity.address.line2 = trimmed_value(draft, FieldId::AddressLine2);
+    identity.address.city = trimmed_value(draft, FieldId::City);
+    identity.address.region = trimmed_value(draft, FieldId::Region);
+    identity.address.postal_code = trimmed_value(draft, FieldId::PostalCode);
+    identity.address.country = trimmed_value(draft, FieldId::Country);
+    identity.legal_name = trimmed_value(draft, FieldId::LegalName);
+    identity.trade_name = trimmed_value(draft, FieldId::TradeName);
+    identity.state_registration = trimmed_value(draft, FieldId::StateRegistration);
     return ItemContent(std::move(identity));
 }
 
 std::expected<ItemContent, FieldId> build_api_key(const Draft& draft, bool skip_unreadable) {
     ApiKey key;
-    key.key_id = trimmed(draft, FieldId::KeyId);
-    key.secret = trimmed(draft, FieldId::Secret);
-    key.host = trimmed(draft, FieldId::Host);
-    const std::string_view expires = trim(draft.value(FieldId::ExpiresAt));
+    key.key_id = trimmed_value(draft, FieldId::KeyId);
+    key.secret = trimmed_value(draft, FieldId::Secret);
+    key.host = trimmed_value(draft, FieldId::Host);
+    const std::string_view expires = draft_detail::trimmed(draft.value(FieldId::ExpiresAt));
     if (!expires.empty() && !skip_unreadable) {
         key.expires_at = parse_day(expires, draft.date_style);
         if (!key.expires_at) {
@@ -130,7 +134,7 @@ std::expected<ItemContent, FieldId> build_api_key(const Draft& draft, bool skip_
 
 ItemContent build_wifi(const Draft& draft) {
     Wifi wifi;
-    wifi.ssid = trimmed(draft, FieldId::Ssid);
+    wifi.ssid = trimmed_value(draft, FieldId::Ssid);
     wifi.security = draft.wifi_security;
     if (wifi.security != WifiSecurity::Open) {
         wifi.password = SecretString(draft.value(FieldId::Password));
@@ -229,7 +233,7 @@ std::expected<Item, FieldId> Draft::build_item(std::optional<Item> existing,
         item.updated_at = now;
     }
     item.content = std::move(*content);
-    item.title = SecretString(trim(title.view()));
+    item.title = SecretString(draft_detail::trimmed(title.view()));
     item.notes = SecretString(value(FieldId::Notes));
 
     std::vector<SecretString> kept_tags;
@@ -237,7 +241,7 @@ std::expected<Item, FieldId> Draft::build_item(std::optional<Item> existing,
     std::unordered_set<std::string_view> seen;
     seen.reserve(tags.size());
     for (const SecretString& row : tags) {
-        const std::string_view tag = trim(row.view());
+        const std::string_view tag = draft_detail::trimmed(row.view());
         if (!tag.empty() && seen.insert(tag).second) {
             kept_tags.emplace_back(tag);
         }

@@ -1,4 +1,5 @@
 #include "vault/draft_values.h"
+#include "fast_text.h"
 
 #include "vault/card.h"
 #include "vault/phone.h"
@@ -40,13 +41,13 @@ std::optional<std::uint32_t> leading_calling_code(std::string_view international
 }  // namespace
 
 std::optional<CardExpiry> parse_card_expiry(std::string_view text) {
-    const std::string_view trimmed = trim(text);
+    const std::string_view trimmed = draft_detail::trimmed(text);
     const std::size_t slash = trimmed.find('/');
     if (slash == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string_view month_part = trim(trimmed.substr(0, slash));
-    const std::string_view year_part = trim(trimmed.substr(slash + 1));
+    const std::string_view month_part = draft_detail::trimmed(trimmed.substr(0, slash));
+    const std::string_view year_part = draft_detail::trimmed(trimmed.substr(slash + 1));
     if (month_part.empty() || !only_digits(month_part) || !only_digits(year_part)) {
         return std::nullopt;
     }
@@ -73,7 +74,7 @@ std::optional<CardExpiry> parse_card_expiry(std::string_view text) {
 }
 
 std::optional<SecretString> normalize_url(std::string_view row) {
-    const std::string_view trimmed = trim(row);
+    const std::string_view trimmed = draft_detail::trimmed(row);
     if (trimmed.empty()) {
         return std::nullopt;
     }
@@ -88,7 +89,7 @@ std::optional<SecretString> normalize_url(std::string_view row) {
 }
 
 SecretString phone_for_storage(std::string_view text, std::string_view region) {
-    const std::string_view trimmed = trim(text);
+    const std::string_view trimmed = draft_detail::trimmed(text);
     if (trimmed.empty()) {
         return SecretString();
     }
@@ -100,7 +101,7 @@ SecretString phone_for_storage(std::string_view text, std::string_view region) {
 
 PhoneDisplay display_phone_number(std::string_view stored, std::string_view region) {
     PhoneDisplay display{SecretString(), std::string(region)};
-    const std::string_view trimmed = trim(stored);
+    const std::string_view trimmed = draft_detail::trimmed(stored);
     if (trimmed.empty()) {
         return display;
     }
