@@ -115,8 +115,11 @@ class DraftValues {
     // `text` in the same entry; the empty text removes the entry. Group ids change nothing. No
     // trimming.
     void set(FieldId id, std::string_view text);
-    // The entry itself, for moving a built text in (an empty text is absence).
-    [[nodiscard]] SecretString& entry(FieldId id) noexcept;
+    // Moves a built text in, wiping the old one; the empty text removes the entry. Group ids
+    // drop the text.
+    void put(FieldId id, SecretString text) noexcept;
+    // The entry's buffer, for checks of its wiping; empty for group ids.
+    [[nodiscard]] const SecretString& entry(FieldId id) const noexcept;
     void zeroize() noexcept;
 
     friend bool operator==(const DraftValues&, const DraftValues&) = default;

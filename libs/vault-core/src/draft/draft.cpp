@@ -21,7 +21,7 @@ bool holds_value(FieldId id) noexcept {
 
 // Moves a built text in; an empty text leaves the id absent.
 void put(Draft& draft, FieldId id, SecretString text) {
-    draft.values.entry(id) = std::move(text);
+    draft.values.put(id, std::move(text));
 }
 
 std::vector<std::uint64_t> all_positions(std::size_t count) {
@@ -105,8 +105,15 @@ void DraftValues::set(FieldId id, std::string_view text) {
     entry.append(text);
 }
 
-SecretString& DraftValues::entry(FieldId id) noexcept {
-    return texts_[holds_value(id) ? static_cast<std::size_t>(id) : 0];
+void DraftValues::put(FieldId id, SecretString text) noexcept {
+    if (holds_value(id)) {
+        texts_[static_cast<std::size_t>(id)] = std::move(text);
+    }
+}
+
+const SecretString& DraftValues::entry(FieldId id) const noexcept {
+    static const SecretString none;
+    return holds_value(id) ? texts_[static_cast<std::size_t>(id)] : none;
 }
 
 void DraftValues::zeroize() noexcept {

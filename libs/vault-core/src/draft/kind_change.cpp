@@ -197,7 +197,7 @@ void place(Draft& out, const std::array<SecretString, 4>& roles) {
         }
         case ContentKind::CreditCard:
             if (!person.empty()) {
-                out.values.entry(FieldId::CardholderName) = to_upper_case(person.view());
+                out.values.put(FieldId::CardholderName, to_upper_case(person.view()));
             }
             break;
         case ContentKind::Identity: {
@@ -210,7 +210,7 @@ void place(Draft& out, const std::array<SecretString, 4>& roles) {
             for (std::size_t i = 1; i < words.size(); ++i) {
                 join(rest, words[i], " ");
             }
-            out.values.entry(FieldId::LastName) = std::move(rest);
+            out.values.put(FieldId::LastName, std::move(rest));
             break;
         }
         case ContentKind::ApiKey: {
@@ -221,7 +221,7 @@ void place(Draft& out, const std::array<SecretString, 4>& roles) {
             const std::vector<std::string_view> lines = lines_of(site.view());
             if (!lines.empty()) {
                 if (auto host = display_host_of(lines.front())) {
-                    out.values.entry(FieldId::Host) = std::move(*host);
+                    out.values.put(FieldId::Host, std::move(*host));
                 }
             }
             break;
