@@ -70,6 +70,8 @@ class UnlockedVault {
     // Stores a copy of `item`, replacing (and wiping) an older entry for the id. The caches are
     // not part of the state's value, so a const state fills them.
     void remember_item(const ItemId& id, const Nonce& nonce, const Item& item) const;
+    // How many items the cache holds: a listing's size hint.
+    [[nodiscard]] std::size_t cached_item_count() const;
     [[nodiscard]] std::optional<SiteIcon> cached_icon(const IconRowId& id,
                                                       const Nonce& nonce) const;
     void remember_icon(const IconRowId& id, const Nonce& nonce, const SiteIcon& icon) const;

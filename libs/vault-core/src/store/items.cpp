@@ -176,10 +176,12 @@ std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& st
 }
 
 std::expected<std::vector<Item>, VaultError> list_items(VaultStore& store, ItemFilter filter) {
-    STORE_CHECK(store.unlocked());
+    STORE_TRY(state, store.unlocked());
     STORE_TRY(statement, prepare_listing(store.conn(), filter));
     // Items already opened are wiped by their destructors when a later row fails.
     std::vector<Item> items;
+    // Sized once from the cache: growing a vector of large items churns the allocator.
+    items.reserve(state->cached_item_count());
     for (;;) {
         STORE_TRY(row, statement.step());
         if (!row) {

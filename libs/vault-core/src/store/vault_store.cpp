@@ -65,6 +65,11 @@ void UnlockedVault::remember_item(const ItemId& id, const Nonce& nonce, const It
     }
 }
 
+std::size_t UnlockedVault::cached_item_count() const {
+    std::lock_guard lock(caches_->mutex);
+    return caches_->items.size();
+}
+
 std::optional<SiteIcon> UnlockedVault::cached_icon(const IconRowId& id, const Nonce& nonce) const {
     std::lock_guard lock(caches_->mutex);
     auto found = caches_->icons.find(id);
