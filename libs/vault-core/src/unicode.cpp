@@ -12,7 +12,26 @@
 
 namespace vorlamen::vault {
 
+namespace {
+
+// The ASCII members of White_Space: tab to carriage return, and space.
+constexpr bool is_ascii_white_space(char32_t c) noexcept {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// A byte below 0x80 is a whole code point wherever it stands, even in invalid UTF-8, since it is
+// never a continuation byte. One that is not white space therefore ends any trim at its side.
+constexpr bool is_plain_ascii(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && !is_ascii_white_space(byte);
+}
+
+}  // namespace
+
 bool is_white_space(char32_t code_point) noexcept {
+    if (code_point < 0x80) {
+        return is_ascii_white_space(code_point);
+    }
     return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
 }
 
@@ -52,6 +71,10 @@ CodePoint code_point_at(std::string_view utf8, std::size_t offset) noexcept {
 }
 
 std::string_view trim(std::string_view utf8) noexcept {
+    // Most texts neither begin nor end with white space; they skip the walk over the whole text.
+    if (utf8.empty() || (is_plain_ascii(utf8.front()) && is_plain_ascii(utf8.back()))) {
+        return utf8;
+    }
     std::size_t begin = 0;
     while (begin < utf8.size()) {
         CodePoint cp = code_point_at(utf8, begin);
@@ -75,6 +98,9 @@ std::string_view trim(std::string_view utf8) noexcept {
 }
 
 bool is_blank(std::string_view utf8) noexcept {
+    if (!utf8.empty() && (is_plain_ascii(utf8.front()) || is_plain_ascii(utf8.back()))) {
+        return false;
+    }
     return trim(utf8).empty();
 }
 

@@ -1,8 +1,12 @@
 #include "vault/unicode.h"
 
+#include <unicode/uchar.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vorlamen::vault {
 namespace {
@@ -35,6 +39,44 @@ TEST(Unicode, Trim) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(trim(row.text), row.trimmed);
         EXPECT_EQ(is_blank(row.text), row.trimmed.empty());
+    }
+}
+
+// The walk over every code point that `trim` and `is_blank` skip when a text begins and ends
+// with a plain ASCII byte, with ICU's property lookup for every code point.
+std::string_view trim_by_full_walk(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const CodePoint cp = code_point_at(text, at);
+        if (u_isUWhiteSpace(static_cast<UChar32>(cp.value)) == 0) {
+            begin = std::min(begin, at);
+            end = at + cp.length;
+        }
+        at += cp.length;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+// Every ASCII byte at either end, next to white space of other scripts and invalid UTF-8.
+TEST(Unicode, AsciiFastPathAgreesWithTheFullWalk) {
+    std::vector<std::string> texts = {"", "a", "\u3000", "\xff", "a\u00a0", "\u0085a", "\xe3\x80"};
+    for (int c = 0; c < 0x80; ++c) {
+        const std::string one(1, static_cast<char>(c));
+        texts.push_back(one);
+        texts.push_back(one + "x" + one);
+        texts.push_back(one + "\u3000");
+        texts.push_back("\u2028" + one);
+        texts.push_back("\xe3\x80" + one);  // a truncated sequence before the byte
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(trim(text), trim_by_full_walk(text));
+        EXPECT_EQ(is_blank(text), trim_by_full_walk(text).empty());
+    }
+    for (char32_t c = 0; c < 0x3100; ++c) {
+        EXPECT_EQ(is_white_space(c), u_isUWhiteSpace(static_cast<UChar32>(c)) != 0)
+            << static_cast<unsigned>(c);
     }
 }
 

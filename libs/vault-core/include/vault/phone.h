@@ -116,4 +116,38 @@ enum class PhoneForm : std::uint8_t { E164, National, International };
 // The country calling code of a two-letter region (55 for "BR"), or nothing for an unknown one.
 [[nodiscard]] std::optional<std::uint32_t> country_calling_code_of(std::string_view region);
 
+// A stored phone text read by the library once, for showing it in its own region.
+class PhoneReading {
+  public:
+    struct Number;
+
+    PhoneReading(PhoneReading&&) noexcept;
+    PhoneReading& operator=(PhoneReading&&) noexcept;
+    ~PhoneReading();
+
+    // `phone_region_of` the text when that gives a region, else the region as it was given.
+    [[nodiscard]] const std::string& region() const noexcept { return region_; }
+    // Whether the text reads as a number in the region it was given.
+    [[nodiscard]] bool parsed() const noexcept { return number_ != nullptr; }
+    // The number's country calling code; nothing when the text did not read.
+    [[nodiscard]] std::optional<std::uint32_t> country_calling_code() const noexcept;
+    // The number in one of the library's forms; nothing when the text did not read.
+    [[nodiscard]] std::optional<SecretString> form(PhoneForm form) const;
+
+  private:
+    friend PhoneReading read_phone_number(std::string_view text, std::string_view region);
+    PhoneReading(std::string region, std::unique_ptr<Number> number);
+
+    std::string region_;
+    std::unique_ptr<Number> number_;  // wiped when it goes
+};
+
+// `text` read as a phone number in `region`, with the library's parse run once: the number, and
+// the region `phone_region_of` gives for it. The forms are those of that one reading, which
+// `format_phone_number` of the text in `region` gives too. They are not read again in the
+// number's own region, where a call prefix may mean something else ("0055 11 98765 4321" read in
+// "DE" is a Brazilian number; read in "BR", "0055" is Brazil's own international prefix with a
+// carrier code, and "1" the calling code after it).
+[[nodiscard]] PhoneReading read_phone_number(std::string_view text, std::string_view region);
+
 }  // namespace vorlamen::vault

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "fast_text.h"
 #include "vault/draft.h"
 #include "vault/unicode.h"
 
@@ -121,7 +120,7 @@ void apply_rows(std::vector<SecretString>& own, const std::vector<SecretString>&
         kept.push_back(std::move(row));
     }
     for (const SecretString& row : edited) {
-        if (!draft_detail::blank(row.view()) && !shown_set.contains(row.view()) &&
+        if (!is_blank(row.view()) && !shown_set.contains(row.view()) &&
             own_set.insert(row.view()).second) {
             kept.push_back(row);
         }
@@ -200,7 +199,7 @@ std::optional<Draft> Draft::merge_for_bulk_edit(std::span<const Draft> drafts) {
 
     merged.urls = common_rows<SecretString>(
         drafts, [](const Draft& d) -> const std::vector<SecretString>& { return d.urls; },
-        [](const SecretString& row) { return !draft_detail::blank(row.view()); });
+        [](const SecretString& row) { return !vault::is_blank(row.view()); });
     if (kind == ContentKind::Login && merged.urls.empty()) {
         merged.urls.emplace_back();
     }
@@ -237,7 +236,7 @@ void Draft::apply_bulk_edit(const Draft& edited, const Draft& merged) {
     }
 
     apply_rows(urls, edited.urls, merged.urls);
-    std::erase_if(urls, [](const SecretString& row) { return draft_detail::blank(row.view()); });
+    std::erase_if(urls, [](const SecretString& row) { return vault::is_blank(row.view()); });
     if (kind == ContentKind::Login && urls.empty()) {
         urls.emplace_back();
     }
@@ -259,7 +258,7 @@ void Draft::apply_bulk_edit(const Draft& edited, const Draft& merged) {
     }
     for (const DraftField& row : edited.fields) {
         const FieldKey key = key_of(row);
-        if ((!draft_detail::blank(row.label.view()) || !row.value.empty()) &&
+        if ((!vault::is_blank(row.label.view()) || !row.value.empty()) &&
             !shown_fields.contains(key) && own.insert(key).second) {
             kept.push_back(row);
         }

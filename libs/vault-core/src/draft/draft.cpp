@@ -1,5 +1,4 @@
 #include "vault/draft.h"
-#include "fast_text.h"
 
 #include <cstdio>
 #include <functional>
@@ -44,7 +43,7 @@ SecretString expiry_text(const CardExpiry& expiry) {
 // --- DraftField -----------------------------------------------------------------------------
 
 std::optional<CustomField> DraftField::to_custom_field() const {
-    const std::string_view trimmed_label = draft_detail::trimmed(label.view());
+    const std::string_view trimmed_label = trim(label.view());
     if (trimmed_label.empty() && value.empty()) {
         return std::nullopt;
     }
@@ -53,10 +52,10 @@ std::optional<CustomField> DraftField::to_custom_field() const {
         field.kind = FieldKind::Concealed;
         return field;
     }
-    const std::string_view v = draft_detail::trimmed(value.view());
+    const std::string_view v = trim(value.view());
     for (std::size_t at = 0; at < v.size();) {
         const CodePoint point = code_point_at(v, at);
-        if (draft_detail::white_space(point.value)) {
+        if (is_white_space(point.value)) {
             return field;
         }
         at += point.length;
@@ -154,7 +153,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
     draft.date_style = locale.date_style;
 
     const SecretString subtitle = Item::subtitle(item.content, item.notes.view());
-    const std::string_view trimmed_title = draft_detail::trimmed(item.title.view());
+    const std::string_view trimmed_title = trim(item.title.view());
     if (trimmed_title != subtitle.view()) {
         draft.title = item.title;
     }
@@ -181,8 +180,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
         case ContentKind::CreditCard: {
             const CreditCard& card = *item.content.credit_card();
             draft.set(FieldId::CardIssuer, card.issuer.view());
-            put(draft, FieldId::CardholderName,
-                to_upper_case(draft_detail::trimmed(card.cardholder_name.view())));
+            put(draft, FieldId::CardholderName, to_upper_case(trim(card.cardholder_name.view())));
             put(draft, FieldId::CardNumber, group_card_digits(card.number.view()));
             if (card.expiry) {
                 put(draft, FieldId::Expiry, expiry_text(*card.expiry));
@@ -209,7 +207,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
             draft.set(FieldId::LegalName, identity.legal_name.view());
             draft.set(FieldId::TradeName, identity.trade_name.view());
             draft.set(FieldId::StateRegistration, identity.state_registration.view());
-            if (!draft_detail::blank(identity.phone.view())) {
+            if (!vault::is_blank(identity.phone.view())) {
                 PhoneDisplay phone =
                     display_phone_number(identity.phone.view(), locale.default_region);
                 draft.phone_region = std::move(phone.region);
@@ -272,7 +270,7 @@ std::optional<FieldProblem> Draft::field_status(FieldId id) const {
     if (id != FieldId::OneTimeCode && id != FieldId::Expiry && id != FieldId::ExpiresAt) {
         return std::nullopt;
     }
-    const std::string_view text = draft_detail::trimmed(value(id));
+    const std::string_view text = trim(value(id));
     if (text.empty()) {
         return std::nullopt;
     }
@@ -297,21 +295,21 @@ std::optional<FieldProblem> Draft::field_status(FieldId id) const {
 }
 
 bool Draft::is_blank() const noexcept {
-    if (!tags.empty() || !draft_detail::blank(title.view())) {
+    if (!tags.empty() || !vault::is_blank(title.view())) {
         return false;
     }
     for (std::size_t i = 0; i < draft_value_count; ++i) {
-        if (!draft_detail::blank(value(static_cast<FieldId>(i)))) {
+        if (!vault::is_blank(value(static_cast<FieldId>(i)))) {
             return false;
         }
     }
     for (const SecretString& url : urls) {
-        if (!draft_detail::blank(url.view())) {
+        if (!vault::is_blank(url.view())) {
             return false;
         }
     }
     for (const DraftField& field : fields) {
-        if (!draft_detail::blank(field.label.view()) || !field.value.empty()) {
+        if (!vault::is_blank(field.label.view()) || !field.value.empty()) {
             return false;
         }
     }

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "draft_internal.h"
-#include "fast_text.h"
 #include "platform/log.h"
 #include "vault/draft.h"
 #include "vault/draft_dates.h"
@@ -18,7 +17,7 @@ namespace vorlamen::vault {
 namespace {
 
 SecretString trimmed_value(const Draft& draft, FieldId id) {
-    return SecretString(draft_detail::trimmed(draft.value(id)));
+    return SecretString(trim(draft.value(id)));
 }
 
 // The entries of `existing` at the kept positions, in their existing order; the others are
@@ -59,7 +58,7 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
     }
     login.urls = std::move(urls);
 
-    const std::string_view code = draft_detail::trimmed(draft.value(FieldId::OneTimeCode));
+    const std::string_view code = trim(draft.value(FieldId::OneTimeCode));
     if (code.empty() || skip_unreadable) {
         login.totp.reset();
     } else {
@@ -79,10 +78,9 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
 std::expected<ItemContent, FieldId> build_card(const Draft& draft, bool skip_unreadable) {
     CreditCard card;
     card.issuer = trimmed_value(draft, FieldId::CardIssuer);
-    card.cardholder_name =
-        to_upper_case(draft_detail::trimmed(draft.value(FieldId::CardholderName)));
+    card.cardholder_name = to_upper_case(trim(draft.value(FieldId::CardholderName)));
     card.number = digits_only(draft.value(FieldId::CardNumber));
-    const std::string_view expiry = draft_detail::trimmed(draft.value(FieldId::Expiry));
+    const std::string_view expiry = trim(draft.value(FieldId::Expiry));
     if (!expiry.empty() && !skip_unreadable) {
         card.expiry = parse_card_expiry(expiry);
         if (!card.expiry) {
@@ -122,7 +120,7 @@ std::expected<ItemContent, FieldId> build_api_key(const Draft& draft, bool skip_
     key.key_id = trimmed_value(draft, FieldId::KeyId);
     key.secret = trimmed_value(draft, FieldId::Secret);
     key.host = trimmed_value(draft, FieldId::Host);
-    const std::string_view expires = draft_detail::trimmed(draft.value(FieldId::ExpiresAt));
+    const std::string_view expires = trim(draft.value(FieldId::ExpiresAt));
     if (!expires.empty() && !skip_unreadable) {
         key.expires_at = parse_day(expires, draft.date_style);
         if (!key.expires_at) {
@@ -233,7 +231,7 @@ std::expected<Item, FieldId> Draft::build_item(std::optional<Item> existing,
         item.updated_at = now;
     }
     item.content = std::move(*content);
-    item.title = SecretString(draft_detail::trimmed(title.view()));
+    item.title = SecretString(trim(title.view()));
     item.notes = SecretString(value(FieldId::Notes));
 
     std::vector<SecretString> kept_tags;
@@ -241,7 +239,7 @@ std::expected<Item, FieldId> Draft::build_item(std::optional<Item> existing,
     std::unordered_set<std::string_view> seen;
     seen.reserve(tags.size());
     for (const SecretString& row : tags) {
-        const std::string_view tag = draft_detail::trimmed(row.view());
+        const std::string_view tag = trim(row.view());
         if (!tag.empty() && seen.insert(tag).second) {
             kept_tags.emplace_back(tag);
         }

@@ -1,5 +1,4 @@
 #include "vault/draft_dates.h"
-#include "fast_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +87,7 @@ std::string format_day(std::int64_t time, DateStyle style) {
 
 std::optional<std::int64_t> parse_day(std::string_view text, DateStyle style) {
     const char separator = style == DateStyle::DayFirst ? '/' : '-';
-    const std::string_view trimmed = draft_detail::trimmed(text);
+    const std::string_view trimmed = trim(text);
     std::array<std::string_view, 3> parts;
     std::size_t count = 0;
     std::size_t start = 0;
@@ -97,8 +96,8 @@ std::optional<std::int64_t> parse_day(std::string_view text, DateStyle style) {
         if (count == parts.size()) {
             return std::nullopt;
         }
-        parts[count++] = draft_detail::trimmed(
-            trimmed.substr(start, end == std::string_view::npos ? end : end - start));
+        parts[count++] =
+            trim(trimmed.substr(start, end == std::string_view::npos ? end : end - start));
         if (end == std::string_view::npos) {
             break;
         }
@@ -133,7 +132,7 @@ std::optional<std::int64_t> parse_day(std::string_view text, DateStyle style) {
 }
 
 std::optional<std::int64_t> parse_timestamp(std::string_view text) {
-    const std::string_view s = draft_detail::trimmed(text);
+    const std::string_view s = trim(text);
     const auto year = fixed_digits(s, 0, 4);
     const auto month = fixed_digits(s, 5, 2);
     const auto day = fixed_digits(s, 8, 2);

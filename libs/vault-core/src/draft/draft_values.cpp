@@ -1,5 +1,4 @@
 #include "vault/draft_values.h"
-#include "fast_text.h"
 
 #include "vault/card.h"
 #include "vault/phone.h"
@@ -18,36 +17,16 @@ bool only_digits(std::string_view text) noexcept {
     return true;
 }
 
-// The country calling code at the start of an international form ("+55 11 …").
-std::optional<std::uint32_t> leading_calling_code(std::string_view international) noexcept {
-    if (international.empty() || international.front() != '+') {
-        return std::nullopt;
-    }
-    std::uint32_t code = 0;
-    std::size_t i = 1;
-    for (; i < international.size() && i <= max_country_code_digits; ++i) {
-        const char c = international[i];
-        if (c < '0' || c > '9') {
-            break;
-        }
-        code = code * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (i == 1) {
-        return std::nullopt;
-    }
-    return code;
-}
-
 }  // namespace
 
 std::optional<CardExpiry> parse_card_expiry(std::string_view text) {
-    const std::string_view trimmed = draft_detail::trimmed(text);
+    const std::string_view trimmed = trim(text);
     const std::size_t slash = trimmed.find('/');
     if (slash == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string_view month_part = draft_detail::trimmed(trimmed.substr(0, slash));
-    const std::string_view year_part = draft_detail::trimmed(trimmed.substr(slash + 1));
+    const std::string_view month_part = trim(trimmed.substr(0, slash));
+    const std::string_view year_part = trim(trimmed.substr(slash + 1));
     if (month_part.empty() || !only_digits(month_part) || !only_digits(year_part)) {
         return std::nullopt;
     }
@@ -74,7 +53,7 @@ std::optional<CardExpiry> parse_card_expiry(std::string_view text) {
 }
 
 std::optional<SecretString> normalize_url(std::string_view row) {
-    const std::string_view trimmed = draft_detail::trimmed(row);
+    const std::string_view trimmed = trim(row);
     if (trimmed.empty()) {
         return std::nullopt;
     }
@@ -89,7 +68,7 @@ std::optional<SecretString> normalize_url(std::string_view row) {
 }
 
 SecretString phone_for_storage(std::string_view text, std::string_view region) {
-    const std::string_view trimmed = draft_detail::trimmed(text);
+    const std::string_view trimmed = trim(text);
     if (trimmed.empty()) {
         return SecretString();
     }
@@ -100,27 +79,20 @@ SecretString phone_for_storage(std::string_view text, std::string_view region) {
 }
 
 PhoneDisplay display_phone_number(std::string_view stored, std::string_view region) {
-    PhoneDisplay display{SecretString(), std::string(region)};
-    const std::string_view trimmed = draft_detail::trimmed(stored);
+    const std::string_view trimmed = trim(stored);
     if (trimmed.empty()) {
-        return display;
+        return PhoneDisplay{SecretString(), std::string(region)};
     }
-    if (auto own = phone_region_of(stored, region)) {
-        display.region = std::move(*own);
-    }
-    auto international = format_phone_number(stored, display.region, PhoneForm::International);
-    if (!international) {
+    PhoneReading reading = read_phone_number(stored, region);
+    PhoneDisplay display{SecretString(), reading.region()};
+    if (!reading.parsed()) {
         display.text = SecretString(trimmed);
         return display;
     }
-    const std::optional<std::uint32_t> number_code = leading_calling_code(international->view());
-    if (number_code && number_code == country_calling_code_of(display.region)) {
-        if (auto national = format_phone_number(stored, display.region, PhoneForm::National)) {
-            display.text = std::move(*national);
-            return display;
-        }
-    }
-    display.text = std::move(*international);
+    const PhoneForm form = reading.country_calling_code() == country_calling_code_of(display.region)
+                               ? PhoneForm::National
+                               : PhoneForm::International;
+    display.text = std::move(*reading.form(form));
     return display;
 }
 

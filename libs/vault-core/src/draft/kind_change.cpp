@@ -2,7 +2,6 @@
 #include <span>
 #include <utility>
 
-#include "fast_text.h"
 #include "vault/display_text.h"
 #include "vault/draft.h"
 #include "vault/unicode.h"
@@ -105,7 +104,7 @@ SecretString source_value(const Draft& draft, FieldId id) {
     switch (id) {
         case FieldId::Urls:
             for (const SecretString& row : draft.urls) {
-                const std::string_view url = draft_detail::trimmed(row.view());
+                const std::string_view url = trim(row.view());
                 if (!url.empty()) {
                     join(value, url, "\n");
                 }
@@ -114,7 +113,7 @@ SecretString source_value(const Draft& draft, FieldId id) {
         case FieldId::FullName:
             for (const FieldId part :
                  {FieldId::FirstName, FieldId::MiddleName, FieldId::LastName}) {
-                const std::string_view name = draft_detail::trimmed(draft.value(part));
+                const std::string_view name = trim(draft.value(part));
                 if (!name.empty()) {
                     join(value, name, " ");
                 }
@@ -123,11 +122,11 @@ SecretString source_value(const Draft& draft, FieldId id) {
         case FieldId::FullAddress:
             for (std::uint8_t part = static_cast<std::uint8_t>(FieldId::AddressLine1);
                  part <= static_cast<std::uint8_t>(FieldId::Country); ++part) {
-                value.append(draft_detail::trimmed(draft.value(static_cast<FieldId>(part))));
+                value.append(trim(draft.value(static_cast<FieldId>(part))));
             }
             return value;
         default:
-            return SecretString(draft_detail::trimmed(draft.value(id)));
+            return SecretString(trim(draft.value(id)));
     }
 }
 
@@ -161,7 +160,7 @@ std::vector<std::string_view> words_of(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         const CodePoint point = code_point_at(text, at);
-        if (draft_detail::white_space(point.value)) {
+        if (is_white_space(point.value)) {
             if (word_start != std::string_view::npos) {
                 words.push_back(text.substr(word_start, at - word_start));
                 word_start = std::string_view::npos;

@@ -1,5 +1,4 @@
 #include "vault/sign_ins.h"
-#include "fast_text.h"
 
 #include "vault/ascii.h"
 #include "vault/stored_content.h"
@@ -11,7 +10,7 @@ namespace {
 
 // The position of the known provider `provider` names, or the list's length.
 std::size_t known_provider_index(std::string_view provider) noexcept {
-    const std::string_view trimmed = draft_detail::trimmed(provider);
+    const std::string_view trimmed = trim(provider);
     for (std::size_t i = 0; i < known_provider_ids.size(); ++i) {
         if (equals_ignoring_ascii_case(trimmed, known_provider_ids[i])) {
             return i;
@@ -31,12 +30,12 @@ SecretString provider_display_name(std::string_view provider) {
     if (index < known_provider_names.size()) {
         return SecretString(known_provider_names[index]);
     }
-    return SecretString(draft_detail::trimmed(provider));
+    return SecretString(trim(provider));
 }
 
 bool same_account(std::string_view a, std::string_view b) {
-    const std::string_view left = draft_detail::trimmed(a);
-    const std::string_view right = draft_detail::trimmed(b);
+    const std::string_view left = trim(a);
+    const std::string_view right = trim(b);
     if (left.empty() || right.empty() || left == right) {
         return true;
     }
@@ -57,11 +56,11 @@ const SignIn* primary_sign_in(const Login& login) noexcept {
 
 void Login::add_sign_in(std::string_view provider, std::string_view account) {
     SecretString normalized = normalize_sign_in_provider(provider);
-    const std::string_view trimmed_account = draft_detail::trimmed(account);
+    const std::string_view trimmed_account = trim(account);
     for (SignIn& existing : sign_ins) {
         if (existing.provider == normalized.view() &&
             same_account(existing.account.view(), trimmed_account)) {
-            if (draft_detail::blank(existing.account.view()) && !trimmed_account.empty()) {
+            if (is_blank(existing.account.view()) && !trimmed_account.empty()) {
                 existing.account = SecretString(trimmed_account);
             }
             return;

@@ -241,6 +241,47 @@ bool parse_with_library(std::string_view text, std::string_view region, pn::Phon
            pn::PhoneNumberUtil::NO_PARSING_ERROR;
 }
 
+// The library's region of a parsed number, when it is a two-letter one ("ZZ" is its unknown
+// region, "001" a non-geographic code).
+std::optional<std::string> library_region_of(const pn::PhoneNumber& number) {
+    std::string found;
+    pn::PhoneNumberUtil::GetInstance()->GetRegionCodeForNumber(number, &found);
+    if (found.size() == 2 && found != "ZZ" && found[0] >= 'A' && found[0] <= 'Z' &&
+        found[1] >= 'A' && found[1] <= 'Z') {
+        return found;
+    }
+    return std::nullopt;
+}
+
+// The entry of the shortest country calling code after a leading "+".
+std::optional<std::string> region_of_leading_code(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    if (!trimmed.starts_with('+')) {
+        return std::nullopt;
+    }
+    const SecretString digits = digits_only(trimmed.substr(1));
+    std::optional<CountryCodeMatch> match;
+    if (!country_code_length(digits.view(), match)) {
+        return std::nullopt;
+    }
+    return match->metadata->id;
+}
+
+SecretString format_number(const pn::PhoneNumber& number, PhoneForm form) {
+    const pn::PhoneNumberUtil::PhoneNumberFormat library_form =
+        form == PhoneForm::E164       ? pn::PhoneNumberUtil::E164
+        : form == PhoneForm::National ? pn::PhoneNumberUtil::NATIONAL
+                                      : pn::PhoneNumberUtil::INTERNATIONAL;
+    WipedString formatted;
+    pn::PhoneNumberUtil::GetInstance()->Format(number, library_form, &formatted.text);
+    return SecretString(formatted.text);
+}
+
+void wipe_string(std::string& text) noexcept {
+    sodium_memzero(text.data(), text.capacity());
+    text.clear();
+}
+
 }  // namespace
 
 std::optional<SecretString> format_with_templates(std::string_view national,
@@ -336,24 +377,11 @@ SecretString format_phone_input(std::string_view typed, std::string_view region)
 std::optional<std::string> phone_region_of(std::string_view text, std::string_view region) {
     pn::PhoneNumber number;
     if (parse_with_library(text, region, number)) {
-        std::string found;
-        pn::PhoneNumberUtil::GetInstance()->GetRegionCodeForNumber(number, &found);
-        // "ZZ" is the library's unknown region.
-        if (found.size() == 2 && found != "ZZ" && found[0] >= 'A' && found[0] <= 'Z' &&
-            found[1] >= 'A' && found[1] <= 'Z') {
+        if (auto found = library_region_of(number)) {
             return found;
         }
     }
-    const std::string_view trimmed = trim(text);
-    if (!trimmed.starts_with('+')) {
-        return std::nullopt;
-    }
-    const SecretString digits = digits_only(trimmed.substr(1));
-    std::optional<CountryCodeMatch> match;
-    if (!country_code_length(digits.view(), match)) {
-        return std::nullopt;
-    }
-    return match->metadata->id;
+    return region_of_leading_code(text);
 }
 
 std::optional<SecretString> format_phone_number(std::string_view text, std::string_view region,
@@ -362,13 +390,7 @@ std::optional<SecretString> format_phone_number(std::string_view text, std::stri
     if (!parse_with_library(text, region, number)) {
         return std::nullopt;
     }
-    const pn::PhoneNumberUtil::PhoneNumberFormat library_form =
-        form == PhoneForm::E164       ? pn::PhoneNumberUtil::E164
-        : form == PhoneForm::National ? pn::PhoneNumberUtil::NATIONAL
-                                      : pn::PhoneNumberUtil::INTERNATIONAL;
-    WipedString formatted;
-    pn::PhoneNumberUtil::GetInstance()->Format(number, library_form, &formatted.text);
-    return SecretString(formatted.text);
+    return format_number(number, form);
 }
 
 std::optional<std::uint32_t> country_calling_code_of(std::string_view region) {
@@ -378,6 +400,55 @@ std::optional<std::uint32_t> country_calling_code_of(std::string_view region) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(code);
+}
+
+struct PhoneReading::Number {
+    pn::PhoneNumber value;
+
+    Number() = default;
+    Number(const Number&) = delete;
+    Number& operator=(const Number&) = delete;
+    ~Number() {
+        wipe_string(*value.mutable_extension());
+        wipe_string(*value.mutable_preferred_domestic_carrier_code());
+        value.set_national_number(0);
+    }
+};
+
+PhoneReading::PhoneReading(std::string region, std::unique_ptr<Number> number)
+    : region_(std::move(region)), number_(std::move(number)) {}
+PhoneReading::PhoneReading(PhoneReading&&) noexcept = default;
+PhoneReading& PhoneReading::operator=(PhoneReading&&) noexcept = default;
+PhoneReading::~PhoneReading() = default;
+
+std::optional<std::uint32_t> PhoneReading::country_calling_code() const noexcept {
+    if (!number_) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(number_->value.country_code());
+}
+
+std::optional<SecretString> PhoneReading::form(PhoneForm form) const {
+    if (!number_) {
+        return std::nullopt;
+    }
+    return format_number(number_->value, form);
+}
+
+PhoneReading read_phone_number(std::string_view text, std::string_view region) {
+    auto number = std::make_unique<PhoneReading::Number>();
+    const bool parsed = parse_with_library(text, region, number->value);
+    std::optional<std::string> found;
+    if (parsed) {
+        found = library_region_of(number->value);
+    }
+    if (!found) {
+        found = region_of_leading_code(text);
+    }
+    if (!parsed) {
+        number.reset();
+    }
+    return PhoneReading(found ? std::move(*found) : std::string(region), std::move(number));
 }
 
 }  // namespace vorlamen::vault

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "draft_items.h"
-#include "fast_text.h"
 #include "vault/unicode.h"
 #include "vault/url.h"
 
@@ -367,33 +366,6 @@ TEST(DraftFieldToCustomField, WorksOutTheKind) {
             EXPECT_EQ(field->label.view(), trim(r.row.label.view()));
             EXPECT_EQ(field->value.view(), r.row.value.view());
         }
-    }
-}
-
-}  // namespace
-}  // namespace vorlamen::vault
-
-namespace vorlamen::vault {
-namespace {
-
-// The fast path of the draft's trimming must agree with the Unicode one for every ASCII byte at
-// either end, next to white space of other scripts and invalid UTF-8.
-TEST(DraftTrimming, AgreesWithUnicodeTrim) {
-    std::vector<std::string> texts = {"", "a", "\u3000", "\xff", "a\u00a0", "\u0085a", "\xe3\x80"};
-    for (int c = 0; c < 0x80; ++c) {
-        const std::string one(1, static_cast<char>(c));
-        texts.push_back(one);
-        texts.push_back(one + "x" + one);
-        texts.push_back(one + "\u3000");
-        texts.push_back("\u2028" + one);
-    }
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(::testing::PrintToString(text));
-        EXPECT_EQ(draft_detail::trimmed(text), trim(text));
-        EXPECT_EQ(draft_detail::blank(text), is_blank(text));
-    }
-    for (char32_t c = 0; c < 0x3100; ++c) {
-        EXPECT_EQ(draft_detail::white_space(c), is_white_space(c)) << static_cast<unsigned>(c);
     }
 }
 

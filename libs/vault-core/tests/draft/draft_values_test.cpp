@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <phonenumbers/phonenumberutil.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorlamen::vault {
 namespace {
@@ -81,6 +83,14 @@ TEST(MaskedCardDigits, ShowsTheLastFour) {
     EXPECT_EQ(text_of(masked_card_digits("12\u0663\u0664")), std::nullopt);
 }
 
+std::string upper(std::string_view region) {
+    std::string out(region);
+    for (char& c : out) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 // The library's own parse and format, the reference for the phone forms.
 std::string library_format(const std::string& text, const std::string& region,
                            PhoneNumberUtil::PhoneNumberFormat form) {
@@ -109,16 +119,21 @@ TEST(PhoneForms, ShowInTheNumbersOwnRegionAndStoreAsE164) {
         {"national text in its region", "(650) 253-0000", "US", "US", PhoneNumberUtil::NATIONAL},
         {"lower-case region", "+5511987654321", "br", "BR", PhoneNumberUtil::NATIONAL},
         {"non-geographic code", "+80012345678", "US", "001", PhoneNumberUtil::INTERNATIONAL},
+        // Read in Brazil, "0055" would be Brazil's own call prefix and the number another one.
+        {"call prefix of the region given", "0055 11 98765 4321", "DE", "BR",
+         PhoneNumberUtil::NATIONAL},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const PhoneDisplay shown = display_phone_number(row.stored, row.region);
         EXPECT_EQ(shown.region, row.shown_region);
-        EXPECT_EQ(shown.text.view(), library_format(row.stored, shown.region, row.form));
+        // The number is the one read in the region given, shown in the form for its own region.
+        const std::string region = upper(row.region);
+        EXPECT_EQ(shown.text.view(), library_format(row.stored, region, row.form));
         EXPECT_EQ(format_phone_number(row.stored, row.region).view(), shown.text.view());
         // What is shown is stored again as the same number.
         EXPECT_EQ(phone_for_storage(shown.text.view(), shown.region).view(),
-                  library_format(row.stored, shown.region, PhoneNumberUtil::E164));
+                  library_format(row.stored, region, PhoneNumberUtil::E164));
     }
 }
 

@@ -336,5 +336,69 @@ TEST(PhoneNumber, FormsFromTheLibrary) {
     EXPECT_EQ(country_calling_code_of("XX"), std::nullopt);
 }
 
+std::optional<std::string> text_of(const std::optional<SecretString>& text) {
+    return text ? std::optional<std::string>(text->view()) : std::nullopt;
+}
+
+// One reading gives what `phone_region_of` and `format_phone_number` give for the same text and
+// region, and the library's country calling code of the number.
+TEST(PhoneReading, OneParseGivesTheRegionAndEveryForm) {
+    const auto* util = pn::PhoneNumberUtil::GetInstance();
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::string_view region;
+    } rows[] = {
+        {"plus number elsewhere", "+55 11 98765-4321", "US"},
+        {"national number in its region", "(11) 98765-4321", "br"},
+        {"shared code, another region's number", "+1 416 555 0123", "US"},
+        {"national number of a region sharing the code", "613 555 0100", "US"},
+        {"call prefix of the region", "011 55 11 98765 4321", "US"},
+        {"non-geographic code", "+800 1234 5678", "US"},
+        {"extension", "+1 650 253 0000 ext. 12", "BR"},
+        {"plus and too few digits", "+55 1", "US"},
+        {"no number", "front desk", "BR"},
+        {"unknown region", "11 98765-4321", "XX"},
+        {"invalid utf-8", "+55\xff", "US"},
+        {"empty", "", "US"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PhoneReading reading = read_phone_number(row.text, row.region);
+        EXPECT_EQ(reading.region(),
+                  phone_region_of(row.text, row.region).value_or(std::string(row.region)));
+        for (PhoneForm form : {PhoneForm::E164, PhoneForm::National, PhoneForm::International}) {
+            EXPECT_EQ(text_of(reading.form(form)),
+                      text_of(format_phone_number(row.text, row.region, form)));
+        }
+        if (reading.parsed()) {
+            std::string region(row.region);
+            for (char& c : region) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            pn::PhoneNumber number;
+            ASSERT_EQ(util->Parse(std::string(row.text), region, &number),
+                      pn::PhoneNumberUtil::NO_PARSING_ERROR);
+            EXPECT_EQ(reading.country_calling_code(),
+                      static_cast<std::uint32_t>(number.country_code()));
+        } else {
+            EXPECT_FALSE(reading.form(PhoneForm::E164).has_value());
+            EXPECT_EQ(reading.country_calling_code(), std::nullopt);
+        }
+    }
+}
+
+// A number given with the call prefix of the region it is read in belongs to another region,
+// where the same digits read as another number; the reading keeps the first one.
+TEST(PhoneReading, IsNotReadAgainInTheNumbersOwnRegion) {
+    const PhoneReading reading = read_phone_number("0055 11 98765 4321", "DE");
+    EXPECT_EQ(reading.region(), "BR");
+    EXPECT_EQ(reading.country_calling_code(), 55u);
+    EXPECT_EQ(text_of(reading.form(PhoneForm::E164)), "+5511987654321");
+    EXPECT_EQ(text_of(reading.form(PhoneForm::National)), "(11) 98765-4321");
+    EXPECT_EQ(text_of(format_phone_number("0055 11 98765 4321", "BR", PhoneForm::E164)),
+              "+11987654321");
+}
+
 }  // namespace
 }  // namespace vorlamen::vault
