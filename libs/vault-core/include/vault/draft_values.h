@@ -32,9 +32,11 @@ struct PhoneDisplay {
     // The region of the number when one is found, else the region given.
     std::string region;
 };
-// The region becomes the number's own region when the phone functions find one; the number is
-// then read in it and shown in the national form when its country calling code is that region's,
-// else in the international form. A text that does not read comes back trimmed.
+// The number is read once, in the region given; the region becomes the number's own region when
+// the phone functions find one, and the number is shown in the national form when its country
+// calling code is that region's, else in the international form. (Reading it again in its own
+// region would turn a call prefix such as "0055" into another number.) A text that does not read
+// comes back trimmed.
 [[nodiscard]] PhoneDisplay display_phone_number(std::string_view stored, std::string_view region);
 // The text of `display_phone_number`.
 [[nodiscard]] SecretString format_phone_number(std::string_view stored, std::string_view region);
