@@ -248,12 +248,10 @@ class ItemWriter {
         s_.byte('{');
         key_first("id");
         id(item.id);
-        key("title");
-        text("title", item.title);
+        text_member("title", item.title);
         key("content");
         content(item.content);
-        key("notes");
-        text("notes", item.notes);
+        text_member("notes", item.notes);
         key("tags");
         text_list("tags", item.tags);
         if (form == Form::Full) {
@@ -332,6 +330,11 @@ class ItemWriter {
     void text(std::string_view key_name, const SecretString& value) {
         s_.string(key_name, value.view());
     }
+    // A member after the first: ',"name":' and the text.
+    void text_member(std::string_view name, const SecretString& value) {
+        key(name);
+        text(name, value);
+    }
     void boolean(bool value) { s_.raw(value ? std::string_view("true") : "false"); }
     void null() { s_.raw("null"); }
 
@@ -365,8 +368,7 @@ class ItemWriter {
             s_.byte('{');
             key_first("label");
             text("label", field.label);
-            key("value");
-            text("value", field.value);
+            text_member("value", field.value);
             key("kind");
             s_.string("kind", field_kind_name(field.kind));
             s_.byte('}');
@@ -403,10 +405,8 @@ class ItemWriter {
     }
 
     void login(const Login& login) {
-        key("username");
-        text("username", login.username);
-        key("password");
-        text("password", login.password);
+        text_member("username", login.username);
+        text_member("password", login.password);
         key("urls");
         text_list("urls", login.urls);
         key("totp");
@@ -423,8 +423,7 @@ class ItemWriter {
                 s_.byte('{');
                 key_first("provider");
                 text("provider", sign_in.provider);
-                key("account");
-                text("account", sign_in.account);
+                text_member("account", sign_in.account);
                 s_.byte('}');
             });
         }
@@ -460,14 +459,11 @@ class ItemWriter {
         s_.byte('{');
         key_first("credential_id");
         s_.base64url(passkey.credential_id);
-        key("rp_id");
-        text("rp_id", passkey.rp_id);
+        text_member("rp_id", passkey.rp_id);
         key("user_handle");
         s_.base64url(passkey.user_handle);
-        key("user_name");
-        text("user_name", passkey.user_name);
-        key("user_display_name");
-        text("user_display_name", passkey.user_display_name);
+        text_member("user_name", passkey.user_name);
+        text_member("user_display_name", passkey.user_display_name);
         key("private_key");
         s_.base64url(passkey.private_key);
         key("sign_count");
@@ -505,12 +501,9 @@ class ItemWriter {
     }
 
     void credit_card(const CreditCard& card) {
-        key("issuer");
-        text("issuer", card.issuer);
-        key("cardholder_name");
-        text("cardholder_name", card.cardholder_name);
-        key("number");
-        text("number", card.number);
+        text_member("issuer", card.issuer);
+        text_member("cardholder_name", card.cardholder_name);
+        text_member("number", card.number);
         key("expiry");
         if (card.expiry) {
             s_.byte('{');
@@ -522,51 +515,34 @@ class ItemWriter {
         } else {
             null();
         }
-        key("security_code");
-        text("security_code", card.security_code);
-        key("pin");
-        text("pin", card.pin);
+        text_member("security_code", card.security_code);
+        text_member("pin", card.pin);
     }
 
     void identity(const Identity& identity) {
         key("entity");
         s_.string("entity", identity_entity_name(identity.entity));
-        key("first_name");
-        text("first_name", identity.first_name);
-        key("middle_name");
-        text("middle_name", identity.middle_name);
-        key("last_name");
-        text("last_name", identity.last_name);
-        key("email");
-        text("email", identity.email);
-        key("phone");
-        text("phone", identity.phone);
-        key("company");
-        text("company", identity.company);
-        key("tax_id");
-        text("tax_id", identity.tax_id);
+        text_member("first_name", identity.first_name);
+        text_member("middle_name", identity.middle_name);
+        text_member("last_name", identity.last_name);
+        text_member("email", identity.email);
+        text_member("phone", identity.phone);
+        text_member("company", identity.company);
+        text_member("tax_id", identity.tax_id);
         key("address");
         const Address& address = identity.address;
         s_.byte('{');
         key_first("line1");
         text("line1", address.line1);
-        key("line2");
-        text("line2", address.line2);
-        key("city");
-        text("city", address.city);
-        key("region");
-        text("region", address.region);
-        key("postal_code");
-        text("postal_code", address.postal_code);
-        key("country");
-        text("country", address.country);
+        text_member("line2", address.line2);
+        text_member("city", address.city);
+        text_member("region", address.region);
+        text_member("postal_code", address.postal_code);
+        text_member("country", address.country);
         s_.byte('}');
-        key("legal_name");
-        text("legal_name", identity.legal_name);
-        key("trade_name");
-        text("trade_name", identity.trade_name);
-        key("state_registration");
-        text("state_registration", identity.state_registration);
+        text_member("legal_name", identity.legal_name);
+        text_member("trade_name", identity.trade_name);
+        text_member("state_registration", identity.state_registration);
         key("avatar");
         if (identity.avatar) {
             s_.byte('{');
@@ -581,12 +557,9 @@ class ItemWriter {
     }
 
     void api_key(const ApiKey& key_record) {
-        key("key_id");
-        text("key_id", key_record.key_id);
-        key("secret");
-        text("secret", key_record.secret);
-        key("host");
-        text("host", key_record.host);
+        text_member("key_id", key_record.key_id);
+        text_member("secret", key_record.secret);
+        text_member("host", key_record.host);
         key("expires_at");
         if (key_record.expires_at) {
             s_.signed_integer(*key_record.expires_at);
@@ -596,17 +569,13 @@ class ItemWriter {
     }
 
     void account(const AccountCode& account) {
-        key("email");
-        text("email", account.email);
-        key("code");
-        text("code", account.code);
+        text_member("email", account.email);
+        text_member("code", account.code);
     }
 
     void wifi(const Wifi& wifi) {
-        key("ssid");
-        text("ssid", wifi.ssid);
-        key("password");
-        text("password", wifi.password);
+        text_member("ssid", wifi.ssid);
+        text_member("password", wifi.password);
         if (wifi.security) {
             key("security");
             s_.string("security", wifi_security_name(*wifi.security));
