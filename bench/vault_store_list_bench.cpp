@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_vault.h"
 #include "vault/item_rows.h"
 #include "vault/items.h"
 #include "vault/keyset.h"
@@ -27,20 +28,7 @@ struct Vault {
     std::optional<VaultStore> store;
 
     Vault() {
-        std::filesystem::create_directories(path.parent_path());
-        std::filesystem::remove(path);
-        Keyset keyset = *new_keyset();
-        AccountRow account;
-        account.id = IdBytes{1};
-        account.email = "bench@example.com";
-        account.kdf = KdfParams{{}, 65536, 3, 4};
-        account.keyset_version = 1;
-        account.keyset = *seal_keyset(keyset, key(), account.id, 1);
-        account.encryption_public_key =
-            x25519_public_key(KeyView(keyset.encryption_secret.data(), key_bytes));
-        account.signing_public_key = keyset.signing_key.public_key();
-        (void)create_vault_file(path);
-        store.emplace(std::move(*VaultStore::create(path, account, std::move(keyset))));
+        store.emplace(vorlamen::bench::fresh_vault(path, key()));
         std::vector<Item> items;
         for (std::size_t i = 0; i < item_count; ++i) {
             Item item;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_vault.h"
 #include "vault/items.h"
 #include "vault/keyset.h"
 #include "vault/public_key.h"
@@ -67,21 +68,8 @@ const std::filesystem::path bench_dir = std::filesystem::current_path() / "vault
 
 // A new vault (under the build folder) and its unlocked store.
 VaultStore fresh_vault(const std::filesystem::path& path) {
-    std::filesystem::create_directories(path.parent_path());
-    std::filesystem::remove(path);
-    Keyset keyset = *new_keyset();
-    SecretBytes unlock_key(key_bytes);
-    AccountRow account;
-    account.id = IdBytes{1};
-    account.email = "bench@example.com";
-    account.kdf = KdfParams{{}, 65536, 3, 4};
-    account.keyset_version = 1;
-    account.keyset = *seal_keyset(keyset, KeyView(unlock_key.data(), key_bytes), account.id, 1);
-    account.encryption_public_key =
-        x25519_public_key(KeyView(keyset.encryption_secret.data(), key_bytes));
-    account.signing_public_key = keyset.signing_key.public_key();
-    (void)create_vault_file(path);
-    return std::move(*finish_create(VaultStore::create(path, account, std::move(keyset)), path));
+    const SecretBytes unlock_key(key_bytes);
+    return vorlamen::bench::fresh_vault(path, KeyView(unlock_key.data(), key_bytes));
 }
 
 // The rows the raw side writes: ids and nonce/ciphertext of each item's sealed size.
