@@ -11,10 +11,10 @@
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "sync/devices.h"
-#include "vault/encoding.h"
-#include "vault/item_id.h"
-#include "vault/keyset.h"
-#include "vault/statements.h"
+#include "vault/base/encoding.h"
+#include "vault/base/item_id.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/statements.h"
 
 namespace {
 

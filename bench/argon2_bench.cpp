@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "vault/password_hash.h"
+#include "vault/crypto/password_hash.h"
 
 namespace {
 

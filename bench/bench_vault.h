@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "vault/account_row.h"
-#include "vault/keyset.h"
-#include "vault/public_key.h"
-#include "vault/vault_store.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/public_key.h"
+#include "vault/store/account_row.h"
+#include "vault/store/vault_store.h"
 
 namespace vorlamen::bench {
 

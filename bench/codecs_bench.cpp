@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace {
 

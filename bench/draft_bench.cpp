@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "vault/draft.h"
-#include "vault/draft_dates.h"
-#include "vault/totp_record.h"
+#include "vault/draft/draft.h"
+#include "vault/draft/draft_dates.h"
+#include "vault/item/totp_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/random_bytes.h"
-#include "vault/generator.h"
+#include "vault/model/generator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "vault/key_wrap.h"
+#include "vault/crypto/key_wrap.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "vault/item.h"
-#include "vault/item_reader.h"
+#include "vault/item/item.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace {
 

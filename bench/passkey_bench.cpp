@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "vault/passkey_response.h"
+#include "vault/passkey/passkey_response.h"
 
 namespace {
 

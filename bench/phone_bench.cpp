@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "vault/phone.h"
+#include "vault/model/phone.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "vault/sealed_box.h"
+#include "vault/base/sealed_box.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "bench_vault.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/keyset.h"
-#include "vault/public_key.h"
-#include "vault/safety_code.h"
-#include "vault/security_review.h"
-#include "vault/security_state.h"
-#include "vault/unlock.h"
-#include "vault/vault_store.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/public_key.h"
+#include "vault/crypto/safety_code.h"
+#include "vault/security/security_review.h"
+#include "vault/security/security_state.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/unlock.h"
+#include "vault/store/vault_store.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/site_match.h"
+#include "vault/web/site_match.h"
 
 namespace {
 

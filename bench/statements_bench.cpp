@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vault/safety_code.h"
-#include "vault/statements.h"
+#include "vault/crypto/safety_code.h"
+#include "vault/crypto/statements.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/password_strength.h"
+#include "vault/model/password_strength.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vault/display_text.h"
-#include "vault/url.h"
+#include "vault/model/display_text.h"
+#include "vault/web/url.h"
 
 namespace {
 

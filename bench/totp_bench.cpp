@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "vault/bytes.h"
-#include "vault/totp_record.h"
+#include "vault/base/bytes.h"
+#include "vault/item/totp_record.h"
 
 namespace {
 

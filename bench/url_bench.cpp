@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_vault.h"
-#include "vault/items.h"
-#include "vault/keyset.h"
-#include "vault/public_key.h"
-#include "vault/vault_store.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/public_key.h"
+#include "vault/store/items.h"
+#include "vault/store/vault_store.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "sync/api_client.h"
 #include "sync/devices.h"
 #include "sync/sign_in.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace {
 

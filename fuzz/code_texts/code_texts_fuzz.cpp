@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "vault/code_text.h"
+#include "vault/crypto/code_text.h"
 
 namespace {
 

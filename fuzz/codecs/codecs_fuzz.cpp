@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace {
 

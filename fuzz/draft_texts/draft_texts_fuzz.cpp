@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/draft.h"
-#include "vault/draft_dates.h"
-#include "vault/draft_values.h"
+#include "vault/draft/draft.h"
+#include "vault/draft/draft_dates.h"
+#include "vault/draft/draft_values.h"
 
 namespace {
 

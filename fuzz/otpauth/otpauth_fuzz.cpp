@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/encoding.h"
-#include "vault/totp.h"
+#include "vault/base/encoding.h"
+#include "vault/totp/totp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "vault/passkey_response.h"
+#include "vault/passkey/passkey_response.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/item_reader.h"
-#include "vault/json_value.h"
+#include "vault/item_reader/item_reader.h"
+#include "vault/item_reader/json_value.h"
 
 namespace {
 

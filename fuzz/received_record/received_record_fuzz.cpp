@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/received_record.h"
+#include "vault/draft/received_record.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/random_bytes.h"
-#include "vault/generator.h"
+#include "vault/model/generator.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "vault/hpke.h"
-#include "vault/item_crypto.h"
-#include "vault/keyset.h"
-#include "vault/statements.h"
+#include "vault/crypto/hpke.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/statements.h"
 
 namespace sealed_inputs {
 

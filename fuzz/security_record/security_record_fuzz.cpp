@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/security_state.h"
+#include "vault/security/security_state.h"
 
 namespace {
 

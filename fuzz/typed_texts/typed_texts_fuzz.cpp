@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/card.h"
-#include "vault/password_strength.h"
-#include "vault/phone.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/model/card.h"
+#include "vault/model/password_strength.h"
+#include "vault/model/phone.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/site_match.h"
-#include "vault/url.h"
+#include "vault/web/site_match.h"
+#include "vault/web/url.h"
 
 using namespace vorlamen::vault;
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/pending.h"
-#include "vault/people_rows.h"
-#include "vault/server_rows.h"
-#include "vault/unlock.h"
-#include "vault/vault_store.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/store/people_rows.h"
+#include "vault/store/server_rows.h"
+#include "vault/store/unlock.h"
+#include "vault/store/vault_store.h"
 
 namespace vault = vorlamen::vault;
 

@@ -1,7 +1,8 @@
 # The crypto area of the vault core: library and tests.
+include_guard(GLOBAL)
 
-# GLOBAL: the Argon2 benchmark links it beside our code.
-pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET GLOBAL libargon2)
+vorlamen_vault_areas(base)
+vorlamen_find_module(ARGON2 libargon2)
 
 set(vorlamen_crypto_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -23,7 +24,7 @@ add_library(vorlamen_vault_crypto STATIC
 )
 target_include_directories(vorlamen_vault_crypto
     PUBLIC ${vorlamen_crypto_dir}/include
-    PRIVATE ${vorlamen_crypto_dir}/src/crypto ${vorlamen_crypto_dir}/src)
+    PRIVATE ${vorlamen_crypto_dir}/src/crypto)
 target_link_libraries(vorlamen_vault_crypto
     PUBLIC vorlamen_vault_base
     PRIVATE PkgConfig::SODIUM PkgConfig::ARGON2 PkgConfig::ICU)
@@ -46,7 +47,6 @@ if(VORLAMEN_TESTS)
         ${vorlamen_crypto_dir}/tests/crypto/vector_file.cpp
     )
     target_include_directories(vault_crypto_tests PRIVATE ${vorlamen_crypto_dir}/src/crypto
-                                                          ${vorlamen_crypto_dir}/src
                                                           ${vorlamen_crypto_dir}/tests/crypto)
     target_compile_definitions(vault_crypto_tests PRIVATE
         VORLAMEN_CRYPTOGRAPHY_VECTORS="${VORLAMEN_CRYPTOGRAPHY_VECTORS}")

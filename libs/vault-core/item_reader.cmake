@@ -1,6 +1,8 @@
 # The item reader area of the vault core: the one strict reader of stored item JSON, on the JSON
 # text path (nlohmann's SAX parser as tokenizer) and on the parsed-value path.
+include_guard(GLOBAL)
 
+vorlamen_vault_areas(item)
 # GLOBAL: the item_json benchmark links the same target for its baseline.
 find_package(nlohmann_json REQUIRED GLOBAL)
 
@@ -13,7 +15,7 @@ add_library(vorlamen_vault_item_reader STATIC
     src/item_reader/uuid_text.cpp
     src/item_reader/item_reader.cpp
 )
-target_include_directories(vorlamen_vault_item_reader PUBLIC include PRIVATE src)
+target_include_directories(vorlamen_vault_item_reader PUBLIC include PRIVATE src/item_reader)
 target_link_libraries(vorlamen_vault_item_reader PUBLIC vorlamen_vault_item vorlamen_vault_base
                                                  PRIVATE nlohmann_json::nlohmann_json)
 
@@ -27,9 +29,8 @@ if(VORLAMEN_TESTS)
         tests/item_reader/reader_wiping_test.cpp
         tests/item_reader/reader_round_trip_test.cpp
     )
-    target_include_directories(vault_item_reader_tests PRIVATE tests)
-    target_link_libraries(vault_item_reader_tests PRIVATE vorlamen_vault_item_reader
-                                                          vorlamen_vault_testing
+        target_link_libraries(vault_item_reader_tests PRIVATE vorlamen_vault_item_reader
+                                                          vorlamen_vault_item_testing
                                                           nlohmann_json::nlohmann_json
                                                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(vault_item_reader_tests PRIVATE

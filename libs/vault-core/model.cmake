@@ -1,9 +1,11 @@
 # The model area of the vault core: card input, the password generator, phone numbers, password
 # strength and item display texts.
+include_guard(GLOBAL)
+vorlamen_vault_areas(item crypto web)
 
 # GLOBAL: the benchmarks measure beside GMP and libphonenumber directly.
-pkg_check_modules(GMP REQUIRED IMPORTED_TARGET GLOBAL gmp)
-pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET GLOBAL protobuf)
+vorlamen_find_module(GMP gmp)
+vorlamen_find_module(PROTOBUF protobuf)
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
 
@@ -15,11 +17,11 @@ add_library(vorlamen_vault_model STATIC
     src/model/phone.cpp
     src/model/display_text.cpp
 )
-target_include_directories(vorlamen_vault_model PUBLIC include PRIVATE src)
+target_include_directories(vorlamen_vault_model PUBLIC include PRIVATE src/model)
 target_include_directories(vorlamen_vault_model SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_model
-    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_web vorlamen_vault_crypto
-    PRIVATE PkgConfig::ICU PkgConfig::GMP PkgConfig::SODIUM ${PHONENUMBER_LIBRARY}
+    PUBLIC vorlamen_vault_item
+    PRIVATE vorlamen_vault_crypto vorlamen_vault_web PkgConfig::ICU PkgConfig::GMP PkgConfig::SODIUM ${PHONENUMBER_LIBRARY}
             PkgConfig::PROTOBUF)
 
 if(VORLAMEN_TESTS)
@@ -30,7 +32,7 @@ if(VORLAMEN_TESTS)
         tests/model/phone_test.cpp
         tests/model/display_text_test.cpp
     )
-    target_link_libraries(vault_model_tests PRIVATE vorlamen_vault_model vorlamen_vault_testing
+    target_link_libraries(vault_model_tests PRIVATE vorlamen_vault_model vorlamen_vault_crypto vorlamen_vault_testing
                                                     ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF
                                                     GTest::gtest_main GTest::gmock)
     target_include_directories(vault_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})

@@ -1,11 +1,13 @@
 # The passkey responses area of the vault core: WebAuthn client data, assertions signed with
 # RFC 6979 nonces, and attestation objects.
+include_guard(GLOBAL)
+vorlamen_vault_areas(item)
 
 find_package(OpenSSL REQUIRED)
 # Global: the benchmark measures libgcrypt and libcrypto beside our code.
 set_property(TARGET OpenSSL::Crypto PROPERTY IMPORTED_GLOBAL TRUE)
-pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET GLOBAL libgcrypt)
-pkg_check_modules(CBOR REQUIRED IMPORTED_TARGET libcbor)
+vorlamen_find_module(GCRYPT libgcrypt)
+vorlamen_find_module(CBOR libcbor)
 
 add_library(vorlamen_vault_passkey STATIC
     src/passkey/p256_signer.cpp

@@ -1,8 +1,10 @@
 # The store area of the vault core: vault.sqlite, its schema and migrations, the store's
 # lifecycle, its sealed rows, items, pending changes, server rows and people rows.
+include_guard(GLOBAL)
+vorlamen_vault_areas(item crypto item_reader)
 
 # GLOBAL: the benchmarks link SQLite too, for their raw baselines.
-pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET GLOBAL sqlite3)
+vorlamen_find_module(SQLITE sqlite3)
 find_package(OpenSSL REQUIRED)
 
 add_library(vorlamen_vault_store STATIC
@@ -18,23 +20,25 @@ add_library(vorlamen_vault_store STATIC
     src/store/server_rows.cpp
     src/store/people_rows.cpp
 )
-target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src)
-target_link_libraries(vorlamen_vault_store PUBLIC vorlamen_vault_base
-                      PRIVATE PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto)
-foreach(area vorlamen_vault_crypto vorlamen_vault_item vorlamen_vault_item_reader)
-    if(TARGET ${area})
-        target_link_libraries(vorlamen_vault_store PUBLIC ${area})
-    endif()
-endforeach()
+target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src/store)
+target_link_libraries(vorlamen_vault_store
+    PUBLIC vorlamen_vault_item vorlamen_vault_crypto
+    PRIVATE vorlamen_vault_item_reader PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto)
 
 if(VORLAMEN_TESTS)
+    # Temporary folders, accounts with real keysets and raw SQL access to vault files, for the
+    # tests of this area and the areas above it.
+    add_library(vorlamen_vault_store_testing STATIC testing/src/store_fixture.cpp)
+    target_link_libraries(vorlamen_vault_store_testing
+        PUBLIC vorlamen_vault_store vorlamen_vault_testing GTest::gtest
+        PRIVATE PkgConfig::SQLITE)
+
     # A small program the crash tests start and kill while it writes.
     add_executable(vault_store_crash_writer tests/store/crash_writer.cpp)
     target_link_libraries(vault_store_crash_writer PRIVATE vorlamen_vault_store
                                                            vorlamen_vault_testing)
 
     add_executable(vault_store_tests
-        tests/store/store_fixture.cpp
         tests/store/sql_test.cpp
         tests/store/schema_test.cpp
         tests/store/vault_store_test.cpp
@@ -45,7 +49,7 @@ if(VORLAMEN_TESTS)
         tests/store/people_rows_test.cpp
         tests/store/crash_test.cpp
     )
-    target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store vorlamen_vault_testing
+    target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store_testing
                                                     PkgConfig::SQLITE PkgConfig::SODIUM
                                                     GTest::gtest_main GTest::gmock)
     target_compile_definitions(vault_store_tests PRIVATE

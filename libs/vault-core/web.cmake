@@ -1,7 +1,9 @@
 # The web area of the vault core: the URL parser, form-urlencoded queries and site matching on
 # the public suffix list.
+include_guard(GLOBAL)
 
-pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+vorlamen_vault_areas(base)
+vorlamen_find_module(PSL libpsl)
 
 add_library(vorlamen_vault_web STATIC
     src/web/url_text.cpp
@@ -11,12 +13,12 @@ add_library(vorlamen_vault_web STATIC
     src/web/form_urlencoded.cpp
     src/web/site_match.cpp
 )
-target_include_directories(vorlamen_vault_web PUBLIC include PRIVATE src)
+target_include_directories(vorlamen_vault_web PUBLIC include PRIVATE src/web)
 target_link_libraries(vorlamen_vault_web PUBLIC vorlamen_vault_base PRIVATE PkgConfig::ICU
                                                                             PkgConfig::PSL)
 
 if(VORLAMEN_TESTS)
-    find_package(nlohmann_json REQUIRED)
+    find_package(nlohmann_json REQUIRED GLOBAL)
     add_executable(vault_web_tests
         tests/web/url_test.cpp
         tests/web/url_conformance_test.cpp

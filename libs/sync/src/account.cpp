@@ -5,7 +5,7 @@
 #include "answer.h"
 #include "api_records.h"
 #include "record_reader.h"
-#include "vault/statements.h"
+#include "vault/crypto/statements.h"
 
 namespace vorlamen::sync {
 namespace detail {

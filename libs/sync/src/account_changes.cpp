@@ -4,7 +4,7 @@
 #include "api_records.h"
 #include "record_reader.h"
 #include "sync/sign_in.h"
-#include "vault/statements.h"
+#include "vault/crypto/statements.h"
 
 namespace vorlamen::sync {
 namespace detail {

@@ -5,9 +5,9 @@
 #include "answer.h"
 #include "record_reader.h"
 #include "transport.h"
-#include "vault/encoding.h"
-#include "vault/item_id.h"
-#include "vault/uuid_text.h"
+#include "vault/base/encoding.h"
+#include "vault/base/item_id.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen::sync {
 namespace {

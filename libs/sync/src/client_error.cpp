@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "vault/item_id.h"
+#include "vault/base/item_id.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "answer.h"
 #include "record_reader.h"
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::sync {
 namespace detail {

@@ -3,11 +3,11 @@
 #include <string_view>
 #include <utility>
 
-#include "vault/item_crypto.h"
-#include "vault/item_reader.h"
-#include "vault/key_wrap.h"
-#include "vault/sealed_box.h"
-#include "vault/secret.h"
+#include "vault/base/sealed_box.h"
+#include "vault/base/secret.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/key_wrap.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 
-#include "vault/encoding.h"
-#include "vault/uuid_text.h"
+#include "vault/base/encoding.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen::sync::detail {
 namespace {

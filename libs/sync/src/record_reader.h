@@ -25,10 +25,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vault/bytes.h"
-#include "vault/read_error.h"
-#include "vault/secret.h"
-#include "vault/transcript.h"
+#include "vault/base/bytes.h"
+#include "vault/base/read_error.h"
+#include "vault/base/secret.h"
+#include "vault/base/transcript.h"
 
 namespace vorlamen::sync::detail {
 

@@ -7,8 +7,8 @@
 #include "answer.h"
 #include "api_records.h"
 #include "record_reader.h"
-#include "vault/account_keys.h"
-#include "vault/statements.h"
+#include "vault/crypto/account_keys.h"
+#include "vault/crypto/statements.h"
 
 namespace vorlamen::sync {
 namespace detail {

@@ -12,7 +12,7 @@
 
 #include "sync/api_client.h"
 #include "sync/client_error.h"
-#include "vault/secret.h"
+#include "vault/base/secret.h"
 
 namespace vorlamen::sync {
 

@@ -10,9 +10,9 @@
 #include "account_flows.h"
 #include "dev_server.h"
 #include "sync/devices.h"
-#include "vault/encoding.h"
-#include "vault/keyset.h"
-#include "vault/statements.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/statements.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "vault/item_id.h"
-#include "vault/public_key.h"
-#include "vault/statements.h"
+#include "vault/base/item_id.h"
+#include "vault/crypto/public_key.h"
+#include "vault/crypto/statements.h"
 
 namespace vorlamen::sync::testing {
 namespace {

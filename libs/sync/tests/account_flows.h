@@ -10,10 +10,10 @@
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "sync/sign_in.h"
-#include "vault/account_keys.h"
-#include "vault/keyset.h"
-#include "vault/secret.h"
-#include "vault/signing_key.h"
+#include "vault/base/secret.h"
+#include "vault/crypto/account_keys.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/signing_key.h"
 
 namespace vorlamen::sync::testing {
 

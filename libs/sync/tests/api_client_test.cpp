@@ -19,7 +19,7 @@
 #include "dev_server.h"
 #include "sync/account.h"
 #include "sync/sign_in.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::sync::testing {
 

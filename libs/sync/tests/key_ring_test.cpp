@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "vault/item_crypto.h"
-#include "vault/item_id.h"
-#include "vault/items.h"
-#include "vault/key_wrap.h"
-#include "vault/public_key.h"
+#include "vault/base/item_id.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/key_wrap.h"
+#include "vault/crypto/public_key.h"
+#include "vault/store/items.h"
 #include "vault/testing/released_blocks.h"
 
 namespace vorlamen::sync {

@@ -12,11 +12,11 @@
 #include "dev_server.h"
 #include "platform/testing/fake_random.h"
 #include "sync/account_changes.h"
-#include "vault/encoding.h"
-#include "vault/item_id.h"
-#include "vault/statements.h"
-#include "vault/unlock.h"
-#include "vault/vault_store.h"
+#include "vault/base/encoding.h"
+#include "vault/base/item_id.h"
+#include "vault/crypto/statements.h"
+#include "vault/store/unlock.h"
+#include "vault/store/vault_store.h"
 
 namespace vorlamen::sync {
 namespace {

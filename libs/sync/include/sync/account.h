@@ -15,12 +15,12 @@
 
 #include "sync/api_client.h"
 #include "sync/client_error.h"
-#include "vault/bytes.h"
-#include "vault/password_hash.h"
-#include "vault/public_key.h"
-#include "vault/read_error.h"
-#include "vault/sealed_box.h"
-#include "vault/transcript.h"
+#include "vault/base/bytes.h"
+#include "vault/base/read_error.h"
+#include "vault/base/sealed_box.h"
+#include "vault/base/transcript.h"
+#include "vault/crypto/password_hash.h"
+#include "vault/crypto/public_key.h"
 
 namespace vorlamen::sync {
 

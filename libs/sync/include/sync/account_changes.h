@@ -13,13 +13,13 @@
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "sync/client_error.h"
-#include "vault/account_row.h"
-#include "vault/bytes.h"
-#include "vault/password_hash.h"
-#include "vault/public_key.h"
-#include "vault/read_error.h"
-#include "vault/signing_key.h"
-#include "vault/transcript.h"
+#include "vault/base/bytes.h"
+#include "vault/base/read_error.h"
+#include "vault/base/transcript.h"
+#include "vault/crypto/password_hash.h"
+#include "vault/crypto/public_key.h"
+#include "vault/crypto/signing_key.h"
+#include "vault/store/account_row.h"
 
 namespace vorlamen::sync {
 

@@ -18,11 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/client_error.h"
-#include "vault/bytes.h"
-#include "vault/read_error.h"
-#include "vault/secret.h"
-#include "vault/transcript.h"
-#include "vault/url.h"
+#include "vault/base/bytes.h"
+#include "vault/base/read_error.h"
+#include "vault/base/secret.h"
+#include "vault/base/transcript.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::sync {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "vault/transcript.h"
-#include "vault/vault_error.h"
+#include "vault/base/transcript.h"
+#include "vault/base/vault_error.h"
 
 namespace vorlamen::sync {
 

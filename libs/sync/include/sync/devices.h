@@ -11,8 +11,8 @@
 
 #include "sync/api_client.h"
 #include "sync/client_error.h"
-#include "vault/read_error.h"
-#include "vault/transcript.h"
+#include "vault/base/read_error.h"
+#include "vault/base/transcript.h"
 
 namespace vorlamen::sync {
 

@@ -12,11 +12,11 @@
 #include <unordered_map>
 
 #include "sync/client_error.h"
-#include "vault/epoch_key.h"
-#include "vault/item.h"
-#include "vault/keyset.h"
-#include "vault/server_rows.h"
-#include "vault/transcript.h"
+#include "vault/base/transcript.h"
+#include "vault/crypto/epoch_key.h"
+#include "vault/crypto/keyset.h"
+#include "vault/item/item.h"
+#include "vault/store/server_rows.h"
 
 namespace vorlamen::sync {
 

@@ -1,4 +1,4 @@
-#include "vault/account_keys.h"
+#include "vault/crypto/account_keys.h"
 
 #include <sodium.h>
 

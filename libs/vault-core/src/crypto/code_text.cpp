@@ -1,7 +1,7 @@
-#include "vault/code_text.h"
+#include "vault/crypto/code_text.h"
 
-#include "vault/encoding.h"
-#include "vault/unicode.h"
+#include "vault/base/encoding.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -7,11 +7,11 @@
 #include <expected>
 #include <span>
 
-#include "sodium_init.h"
-#include "vault/public_key.h"
-#include "vault/sealed_box.h"
-#include "vault/secret.h"
-#include "vault/vault_error.h"
+#include "vault/base/sealed_box.h"
+#include "vault/base/secret.h"
+#include "vault/base/sodium_init.h"
+#include "vault/base/vault_error.h"
+#include "vault/crypto/public_key.h"
 
 namespace vorlamen::vault::crypto {
 

@@ -1,4 +1,4 @@
-#include "vault/epoch_key.h"
+#include "vault/crypto/epoch_key.h"
 
 namespace vorlamen::vault {
 

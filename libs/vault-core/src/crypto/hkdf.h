@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "vault/bytes.h"
+#include "vault/base/bytes.h"
 
 namespace vorlamen::vault::crypto {
 

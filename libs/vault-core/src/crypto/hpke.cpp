@@ -1,4 +1,4 @@
-#include "vault/hpke.h"
+#include "vault/crypto/hpke.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
-#include "vault/item_crypto.h"
+#include "vault/crypto/item_crypto.h"
 
 #include "crypto_internal.h"
-#include "vault/sealed_box.h"
+#include "vault/base/sealed_box.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/keyset.h"
+#include "vault/crypto/keyset.h"
 
 #include <algorithm>
 

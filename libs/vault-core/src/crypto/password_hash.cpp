@@ -1,4 +1,4 @@
-#include "vault/password_hash.h"
+#include "vault/crypto/password_hash.h"
 
 #include <argon2.h>
 #include <unicode/unorm2.h>

@@ -1,4 +1,4 @@
-#include "vault/permissions.h"
+#include "vault/crypto/permissions.h"
 
 namespace vorlamen::vault {
 

@@ -1,4 +1,4 @@
-#include "vault/safety_code.h"
+#include "vault/crypto/safety_code.h"
 
 #include <sodium.h>
 
@@ -7,7 +7,7 @@
 
 #include "crypto_internal.h"
 #include "safety_code_groups.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::vault {
 namespace {

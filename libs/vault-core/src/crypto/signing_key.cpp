@@ -1,4 +1,4 @@
-#include "vault/signing_key.h"
+#include "vault/crypto/signing_key.h"
 
 #include <sodium.h>
 

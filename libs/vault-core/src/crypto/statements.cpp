@@ -1,9 +1,9 @@
-#include "vault/statements.h"
+#include "vault/crypto/statements.h"
 
 #include <sodium.h>
 
 #include "crypto_internal.h"
-#include "vault/key_wrap.h"
+#include "vault/crypto/key_wrap.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "vault/draft.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/draft/draft.h"
 
 namespace vorlamen::vault {
 

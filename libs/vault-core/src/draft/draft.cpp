@@ -1,4 +1,4 @@
-#include "vault/draft.h"
+#include "vault/draft/draft.h"
 
 #include <cstdio>
 #include <functional>
@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "draft_internal.h"
-#include "vault/draft_dates.h"
-#include "vault/draft_values.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/draft/draft_dates.h"
+#include "vault/draft/draft_values.h"
 
 namespace vorlamen::vault {
 

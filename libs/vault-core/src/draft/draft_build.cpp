@@ -7,10 +7,10 @@
 
 #include "draft_internal.h"
 #include "platform/log.h"
-#include "vault/draft.h"
-#include "vault/draft_dates.h"
-#include "vault/draft_values.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/draft/draft.h"
+#include "vault/draft/draft_dates.h"
+#include "vault/draft/draft_values.h"
 
 namespace vorlamen::vault {
 

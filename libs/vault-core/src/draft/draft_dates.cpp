@@ -1,10 +1,10 @@
-#include "vault/draft_dates.h"
+#include "vault/draft/draft_dates.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "calendar.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 

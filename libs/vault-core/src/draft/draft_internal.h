@@ -4,7 +4,7 @@
 #include <expected>
 #include <optional>
 
-#include "vault/draft.h"
+#include "vault/draft/draft.h"
 
 namespace vorlamen::vault::draft_detail {
 

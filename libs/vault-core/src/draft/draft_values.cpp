@@ -1,8 +1,8 @@
-#include "vault/draft_values.h"
+#include "vault/draft/draft_values.h"
 
-#include "vault/card.h"
-#include "vault/phone.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/model/card.h"
+#include "vault/model/phone.h"
 
 namespace vorlamen::vault {
 

@@ -1,4 +1,4 @@
-#include "vault/form_rows.h"
+#include "vault/draft/form_rows.h"
 
 #include <initializer_list>
 

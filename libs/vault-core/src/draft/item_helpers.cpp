@@ -1,4 +1,4 @@
-#include "vault/item_helpers.h"
+#include "vault/draft/item_helpers.h"
 
 #include <algorithm>
 #include <limits>

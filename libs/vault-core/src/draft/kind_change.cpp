@@ -2,9 +2,9 @@
 #include <span>
 #include <utility>
 
-#include "vault/display_text.h"
-#include "vault/draft.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/draft/draft.h"
+#include "vault/model/display_text.h"
 
 namespace vorlamen::vault {
 

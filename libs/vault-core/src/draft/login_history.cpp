@@ -1,6 +1,6 @@
 #include <iterator>
 
-#include "vault/login.h"
+#include "vault/item/login.h"
 
 namespace vorlamen::vault {
 

@@ -1,10 +1,10 @@
-#include "vault/received_record.h"
+#include "vault/draft/received_record.h"
 
 #include <utility>
 
-#include "vault/item_reader.h"
-#include "vault/json_value.h"
-#include "vault/uuid_text.h"
+#include "vault/item_reader/item_reader.h"
+#include "vault/item_reader/json_value.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen::vault {
 

@@ -1,8 +1,8 @@
-#include "vault/sign_ins.h"
+#include "vault/draft/sign_ins.h"
 
-#include "vault/ascii.h"
-#include "vault/stored_content.h"
-#include "vault/unicode.h"
+#include "vault/base/ascii.h"
+#include "vault/base/unicode.h"
+#include "vault/item_reader/stored_content.h"
 
 namespace vorlamen::vault {
 

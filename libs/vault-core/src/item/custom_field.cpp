@@ -1,4 +1,4 @@
-#include "vault/custom_field.h"
+#include "vault/item/custom_field.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "vault/item.h"
+#include "vault/item/item.h"
 
 namespace vorlamen::vault {
 

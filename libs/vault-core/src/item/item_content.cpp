@@ -1,4 +1,4 @@
-#include "vault/item_content.h"
+#include "vault/item/item_content.h"
 
 #include <memory>
 #include <variant>

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "vault/encoding.h"
-#include "vault/item.h"
-#include "vault/read_error.h"
+#include "vault/base/encoding.h"
+#include "vault/base/read_error.h"
+#include "vault/item/item.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/totp_record.h"
+#include "vault/item/totp_record.h"
 
 #include <sodium.h>
 

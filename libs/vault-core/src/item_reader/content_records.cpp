@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "records.h"
-#include "vault/item_reader.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::vault::reader {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/item_reader.h"
+#include "vault/item_reader/item_reader.h"
 
 #include <utility>
 

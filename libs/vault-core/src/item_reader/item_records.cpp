@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "records.h"
-#include "vault/item_reader.h"
-#include "vault/uuid_text.h"
+#include "vault/item_reader/item_reader.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen::vault::reader {
 

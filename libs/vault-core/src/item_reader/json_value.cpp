@@ -1,4 +1,4 @@
-#include "vault/json_value.h"
+#include "vault/item_reader/json_value.h"
 
 #include "machine.h"
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::vault::reader {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "vault/json_value.h"
-#include "vault/read_error.h"
-#include "vault/secret.h"
+#include "vault/base/read_error.h"
+#include "vault/base/secret.h"
+#include "vault/item_reader/json_value.h"
 
 namespace vorlamen::vault::reader {
 

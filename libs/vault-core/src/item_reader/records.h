@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "machine.h"
-#include "vault/custom_field.h"
-#include "vault/item.h"
-#include "vault/item_content.h"
-#include "vault/login.h"
-#include "vault/site_icon.h"
-#include "vault/stored_content.h"
-#include "vault/totp_record.h"
+#include "vault/item/custom_field.h"
+#include "vault/item/item.h"
+#include "vault/item/item_content.h"
+#include "vault/item/login.h"
+#include "vault/item/site_icon.h"
+#include "vault/item/totp_record.h"
+#include "vault/item_reader/stored_content.h"
 
 namespace vorlamen::vault::reader {
 

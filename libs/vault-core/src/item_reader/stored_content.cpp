@@ -1,12 +1,12 @@
-#include "vault/stored_content.h"
+#include "vault/item_reader/stored_content.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
 #include "machine.h"
-#include "vault/ascii.h"
-#include "vault/unicode.h"
+#include "vault/base/ascii.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 namespace {

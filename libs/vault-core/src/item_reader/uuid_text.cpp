@@ -1,10 +1,10 @@
-#include "vault/uuid_text.h"
+#include "vault/item_reader/uuid_text.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "vault/ascii.h"
+#include "vault/base/ascii.h"
 
 namespace vorlamen::vault {
 namespace {

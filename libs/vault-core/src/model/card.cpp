@@ -1,10 +1,10 @@
-#include "vault/card.h"
+#include "vault/model/card.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 namespace {

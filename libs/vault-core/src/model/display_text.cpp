@@ -1,13 +1,13 @@
-#include "vault/display_text.h"
+#include "vault/model/display_text.h"
 
 #include <sodium.h>
 
 #include <string>
 
-#include "vault/card.h"
-#include "vault/code_text.h"
-#include "vault/unicode.h"
-#include "vault/url.h"
+#include "vault/base/unicode.h"
+#include "vault/crypto/code_text.h"
+#include "vault/model/card.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/generator.h"
+#include "vault/model/generator.h"
 
 #include <gmp.h>
 

@@ -1,4 +1,4 @@
-#include "vault/phone.h"
+#include "vault/model/phone.h"
 
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
@@ -10,8 +10,8 @@
 #include <array>
 #include <mutex>
 
-#include "vault/card.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
+#include "vault/model/card.h"
 
 namespace vorlamen::vault {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vault/phone.h"
+#include "vault/model/phone.h"
 
 namespace i18n::phonenumbers {
 // Exported by libphonenumber for its own loader, but declared in none of its installed headers:

@@ -1,4 +1,4 @@
-#include "vault/password_strength.h"
+#include "vault/model/password_strength.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <iterator>
 #include <limits>
 
-#include "vault/secret.h"
-#include "vault/unicode.h"
+#include "vault/base/secret.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "vault/bytes.h"
-#include "vault/secret.h"
+#include "vault/base/bytes.h"
+#include "vault/base/secret.h"
 
 namespace vorlamen::vault::passkey_detail {
 

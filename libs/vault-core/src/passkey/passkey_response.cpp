@@ -1,4 +1,4 @@
-#include "vault/passkey_response.h"
+#include "vault/passkey/passkey_response.h"
 
 #include <cbor.h>
 #include <openssl/sha.h>
@@ -9,7 +9,7 @@
 #include <new>
 
 #include "p256_signer.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::vault {
 namespace {

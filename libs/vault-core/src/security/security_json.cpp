@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "vault/item_reader.h"
-#include "vault/item_rows.h"
-#include "vault/security_state.h"
+#include "vault/item_reader/item_reader.h"
+#include "vault/security/security_state.h"
+#include "vault/store/item_rows.h"
 
 namespace vorlamen::vault {
 

@@ -1,4 +1,4 @@
-#include "vault/security_review.h"
+#include "vault/security/security_review.h"
 
 #include <sodium.h>
 
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "vault/encoding.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/password_strength.h"
-#include "vault/safety_code.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/safety_code.h"
+#include "vault/model/password_strength.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
 
 namespace vorlamen::vault {
 

@@ -1,12 +1,12 @@
-#include "vault/security_state.h"
+#include "vault/security/security_state.h"
 
 #include <limits>
 #include <string>
 #include <utility>
 
-#include "vault/item_rows.h"
-#include "vault/json_value.h"
-#include "vault/record_keys.h"
+#include "vault/item/record_keys.h"
+#include "vault/item_reader/json_value.h"
+#include "vault/store/item_rows.h"
 
 namespace vorlamen::vault {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "vault/bytes.h"
+#include "vault/base/bytes.h"
 
 namespace vorlamen::vault::store {
 

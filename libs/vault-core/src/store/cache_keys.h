@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "vault/secret.h"
-#include "vault/transcript.h"
-#include "vault/vault_store.h"
+#include "vault/base/secret.h"
+#include "vault/base/transcript.h"
+#include "vault/store/vault_store.h"
 
 namespace vorlamen::vault::store {
 

@@ -1,4 +1,4 @@
-#include "vault/change_hook.h"
+#include "vault/store/change_hook.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-#include "vault/item_rows.h"
+#include "vault/store/item_rows.h"
 
 #include <sodium.h>
 
 #include "store_internal.h"
-#include "vault/item_reader.h"
-#include "vault/sealed_box.h"
+#include "vault/base/sealed_box.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,10 +1,10 @@
-#include "vault/items.h"
+#include "vault/store/items.h"
 
 #include <sodium.h>
 
 #include "store_internal.h"
-#include "vault/item_rows.h"
-#include "vault/pending.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/pending.h"
 
 namespace vorlamen::vault {
 namespace {

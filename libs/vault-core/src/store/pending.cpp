@@ -1,7 +1,7 @@
-#include "vault/pending.h"
+#include "vault/store/pending.h"
 
 #include "store_internal.h"
-#include "vault/uuid_text.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/people_rows.h"
+#include "vault/store/people_rows.h"
 
 #include "store_internal.h"
 

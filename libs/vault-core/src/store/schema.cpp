@@ -1,4 +1,4 @@
-#include "vault/schema.h"
+#include "vault/store/schema.h"
 
 #include "store_internal.h"
 

@@ -1,4 +1,4 @@
-#include "vault/server_rows.h"
+#include "vault/store/server_rows.h"
 
 #include "store_internal.h"
 

@@ -1,4 +1,4 @@
-#include "vault/sql.h"
+#include "vault/store/sql.h"
 
 #include <sqlite3.h>
 

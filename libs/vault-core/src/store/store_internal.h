@@ -11,9 +11,9 @@
 #include <span>
 #include <utility>
 
-#include "vault/bytes.h"
-#include "vault/item_id.h"
-#include "vault/vault_error.h"
+#include "vault/base/bytes.h"
+#include "vault/base/item_id.h"
+#include "vault/base/vault_error.h"
 
 // `auto name = value of expr`, or return its error.
 #define STORE_TRY(name, expr)                                       \

@@ -1,9 +1,9 @@
-#include "vault/unlock.h"
+#include "vault/store/unlock.h"
 
 #include <sodium.h>
 
 #include "store_internal.h"
-#include "vault/public_key.h"
+#include "vault/crypto/public_key.h"
 
 namespace vorlamen::vault {
 

@@ -1,4 +1,4 @@
-#include "vault/vault_store.h"
+#include "vault/store/vault_store.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -9,8 +9,8 @@
 #include "platform/files.h"
 #include "platform/random_bytes.h"
 #include "store_internal.h"
-#include "vault/code_text.h"
-#include "vault/schema.h"
+#include "vault/crypto/code_text.h"
+#include "vault/store/schema.h"
 
 namespace vorlamen::vault {
 

@@ -1,8 +1,8 @@
 #include <sodium.h>
 
 #include "totp_internal.h"
-#include "vault/ascii.h"
-#include "vault/unicode.h"
+#include "vault/base/ascii.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault::totp_detail {
 namespace {

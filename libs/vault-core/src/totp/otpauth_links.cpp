@@ -1,10 +1,10 @@
 #include <optional>
 
 #include "totp_internal.h"
-#include "vault/ascii.h"
-#include "vault/encoding.h"
-#include "vault/totp.h"
-#include "vault/unicode.h"
+#include "vault/base/ascii.h"
+#include "vault/base/encoding.h"
+#include "vault/base/unicode.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/totp.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {

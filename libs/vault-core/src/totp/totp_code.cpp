@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/log.h"
-#include "vault/totp_record.h"
+#include "vault/item/totp_record.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/secret.h"
-#include "vault/totp_record.h"
-#include "vault/url.h"
+#include "vault/base/secret.h"
+#include "vault/item/totp_record.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault::totp_detail {
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "totp_internal.h"
-#include "vault/ascii.h"
-#include "vault/code_text.h"
-#include "vault/encoding.h"
-#include "vault/totp_record.h"
-#include "vault/unicode.h"
+#include "vault/base/ascii.h"
+#include "vault/base/encoding.h"
+#include "vault/base/unicode.h"
+#include "vault/crypto/code_text.h"
+#include "vault/item/totp_record.h"
 
 namespace vorlamen::vault {
 namespace {

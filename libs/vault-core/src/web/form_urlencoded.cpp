@@ -1,5 +1,5 @@
 #include "url_text.h"
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/site_match.h"
+#include "vault/web/site_match.h"
 
 #include <libpsl.h>
 
@@ -7,7 +7,7 @@
 #include "url_host.h"
 #include "url_scheme.h"
 #include "url_text.h"
-#include "vault/unicode.h"
+#include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 #include "url_scheme.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault::url_detail {
 

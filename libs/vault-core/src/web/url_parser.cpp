@@ -11,7 +11,7 @@
 #include "url_host.h"
 #include "url_scheme.h"
 #include "url_text.h"
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault {
 namespace {

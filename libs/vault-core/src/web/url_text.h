@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/ascii.h"
-#include "vault/secret.h"
+#include "vault/base/ascii.h"
+#include "vault/base/secret.h"
 
 namespace vorlamen::vault::url_detail {
 

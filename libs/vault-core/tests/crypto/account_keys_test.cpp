@@ -1,4 +1,4 @@
-#include "vault/account_keys.h"
+#include "vault/crypto/account_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "crypto_internal.h"
 #include "hkdf.h"
-#include "vault/statements.h"
+#include "vault/crypto/statements.h"
 #include "vector_file.h"
 
 namespace vorlamen::vault {

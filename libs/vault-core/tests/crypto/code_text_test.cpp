@@ -1,4 +1,4 @@
-#include "vault/code_text.h"
+#include "vault/crypto/code_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "vault/account_keys.h"
-#include "vault/encoding.h"
-#include "vault/item_crypto.h"
-#include "vault/key_wrap.h"
-#include "vault/password_hash.h"
-#include "vault/safety_code.h"
-#include "vault/statements.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/account_keys.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/key_wrap.h"
+#include "vault/crypto/password_hash.h"
+#include "vault/crypto/safety_code.h"
+#include "vault/crypto/statements.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vault/hpke.h"
+#include "vault/crypto/hpke.h"
 
 #include <gtest/gtest.h>
 

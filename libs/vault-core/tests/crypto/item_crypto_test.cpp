@@ -1,4 +1,4 @@
-#include "vault/item_crypto.h"
+#include "vault/crypto/item_crypto.h"
 
 #include <gtest/gtest.h>
 

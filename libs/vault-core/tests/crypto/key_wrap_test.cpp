@@ -1,4 +1,4 @@
-#include "vault/key_wrap.h"
+#include "vault/crypto/key_wrap.h"
 
 #include <gtest/gtest.h>
 

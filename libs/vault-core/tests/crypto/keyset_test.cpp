@@ -1,9 +1,9 @@
-#include "vault/keyset.h"
+#include "vault/crypto/keyset.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/testing/fake_random.h"
-#include "vault/public_key.h"
+#include "vault/crypto/public_key.h"
 #include "vault/testing/released_blocks.h"
 #include "vector_file.h"
 

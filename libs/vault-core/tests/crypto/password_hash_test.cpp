@@ -1,4 +1,4 @@
-#include "vault/password_hash.h"
+#include "vault/crypto/password_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vault/safety_code.h"
+#include "vault/crypto/safety_code.h"
 
 #include <gtest/gtest.h>
 

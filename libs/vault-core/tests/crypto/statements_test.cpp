@@ -1,9 +1,9 @@
-#include "vault/statements.h"
+#include "vault/crypto/statements.h"
 
 #include <gtest/gtest.h>
 
-#include "vault/item_crypto.h"
-#include "vault/key_wrap.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/key_wrap.h"
 #include "vector_file.h"
 
 namespace vorlamen::vault {

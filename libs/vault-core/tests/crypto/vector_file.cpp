@@ -1,5 +1,5 @@
 #include "vector_file.h"
-#include "vault/ascii.h"
+#include "vault/base/ascii.h"
 
 #include <gtest/gtest.h>
 

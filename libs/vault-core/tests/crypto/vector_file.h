@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/bytes.h"
+#include "vault/base/bytes.h"
 
 namespace vorlamen::vault::testing {
 

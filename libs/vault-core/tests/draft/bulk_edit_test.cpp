@@ -4,7 +4,7 @@
 
 #include "draft_items.h"
 #include "platform/testing/fixed_clock.h"
-#include "vault/draft.h"
+#include "vault/draft/draft.h"
 
 namespace vorlamen::vault {
 namespace {

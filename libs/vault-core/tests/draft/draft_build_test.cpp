@@ -6,7 +6,7 @@
 #include "draft_items.h"
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
-#include "vault/draft.h"
+#include "vault/draft/draft.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/draft_dates.h"
+#include "vault/draft/draft_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/draft.h"
-#include "vault/item.h"
-#include "vault/totp_record.h"
+#include "vault/draft/draft.h"
+#include "vault/item/item.h"
+#include "vault/item/totp_record.h"
 
 namespace vorlamen::vault::testing {
 

@@ -1,12 +1,12 @@
-#include "vault/draft.h"
+#include "vault/draft/draft.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "draft_items.h"
-#include "vault/unicode.h"
-#include "vault/url.h"
+#include "vault/base/unicode.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/draft_values.h"
+#include "vault/draft/draft_values.h"
 
 #include <gtest/gtest.h>
 #include <phonenumbers/phonenumberutil.h>

@@ -1,4 +1,4 @@
-#include "vault/item_helpers.h"
+#include "vault/draft/item_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/testing/fixed_clock.h"
-#include "vault/form_rows.h"
-#include "vault/received_record.h"
+#include "vault/draft/form_rows.h"
+#include "vault/draft/received_record.h"
 
 namespace vorlamen::vault {
 namespace {

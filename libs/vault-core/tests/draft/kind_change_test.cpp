@@ -3,7 +3,7 @@
 #include <string>
 
 #include "draft_items.h"
-#include "vault/draft.h"
+#include "vault/draft/draft.h"
 
 namespace vorlamen::vault {
 namespace {

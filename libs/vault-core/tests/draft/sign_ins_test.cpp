@@ -1,4 +1,4 @@
-#include "vault/sign_ins.h"
+#include "vault/draft/sign_ins.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sample_items.h"
 #include "vault/detail/secret_allocator.h"
-#include "vault/item.h"
+#include "vault/item/item.h"
+#include "vault/testing/sample_items.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,7 +1,7 @@
 // The item record, its custom fields and its site icon, read straight from the text, and the
 // common reading rules they follow.
 
-#include "vault/item_reader.h"
+#include "vault/item_reader/item_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "item_reader/reader_test_support.h"
-#include "vault/uuid_text.h"
+#include "reader_test_support.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen::vault {
 namespace {

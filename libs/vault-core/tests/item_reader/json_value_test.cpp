@@ -1,4 +1,4 @@
-#include "vault/json_value.h"
+#include "vault/item_reader/json_value.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/item_reader.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::vault {
 namespace {

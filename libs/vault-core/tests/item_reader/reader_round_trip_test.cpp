@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "item/sample_items.h"
-#include "item_reader/reader_test_support.h"
-#include "vault/item_reader.h"
+#include "reader_test_support.h"
+#include "vault/item_reader/item_reader.h"
+#include "vault/testing/sample_items.h"
 
 namespace vorlamen::vault {
 namespace {

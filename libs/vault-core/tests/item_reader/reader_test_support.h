@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/item_reader.h"
-#include "vault/json_value.h"
+#include "vault/item_reader/item_reader.h"
+#include "vault/item_reader/json_value.h"
 
 namespace vorlamen::vault::testing {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "item_reader/reader_test_support.h"
+#include "reader_test_support.h"
 #include "vault/detail/secret_allocator.h"
-#include "vault/item_reader.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "item_reader/reader_test_support.h"
-#include "vault/item_reader.h"
+#include "reader_test_support.h"
+#include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::vault {
 namespace {

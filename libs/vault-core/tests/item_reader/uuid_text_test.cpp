@@ -1,4 +1,4 @@
-#include "vault/uuid_text.h"
+#include "vault/item_reader/uuid_text.h"
 
 #include <gtest/gtest.h>
 

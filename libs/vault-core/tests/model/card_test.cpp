@@ -1,4 +1,4 @@
-#include "vault/card.h"
+#include "vault/model/card.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "vault/display_text.h"
+#include "vault/model/display_text.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "vault/code_text.h"
+#include "vault/crypto/code_text.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/generator.h"
+#include "vault/model/generator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/testing/fake_random.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::vault {
 namespace {

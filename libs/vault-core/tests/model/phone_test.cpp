@@ -1,4 +1,4 @@
-#include "vault/phone.h"
+#include "vault/model/phone.h"
 
 #include <phonenumbers/asyoutypeformatter.h>
 #include <phonenumbers/phonenumberutil.h>

@@ -1,4 +1,4 @@
-#include "vault/password_strength.h"
+#include "vault/model/password_strength.h"
 
 #include <gtest/gtest.h>
 

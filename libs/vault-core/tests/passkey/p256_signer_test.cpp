@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "passkey_test_support.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::vault::passkey_detail {
 namespace {

@@ -1,11 +1,11 @@
-#include "vault/passkey_response.h"
+#include "vault/passkey/passkey_response.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "passkey_test_support.h"
-#include "vault/encoding.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::vault {
 namespace {

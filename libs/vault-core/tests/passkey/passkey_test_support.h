@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/bytes.h"
-#include "vault/secret.h"
+#include "vault/base/bytes.h"
+#include "vault/base/secret.h"
 
 namespace vorlamen::vault::passkey_test {
 

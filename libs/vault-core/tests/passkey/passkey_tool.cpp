@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/encoding.h"
-#include "vault/passkey_response.h"
+#include "vault/base/encoding.h"
+#include "vault/passkey/passkey_response.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "store/store_fixture.h"
-#include "vault/item.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/security_state.h"
-#include "vault/vault_store.h"
+#include "vault/item/item.h"
+#include "vault/security/security_state.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/vault_store.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault::testing {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/testing/fixed_clock.h"
-#include "security/security_fixture.h"
-#include "vault/encoding.h"
-#include "vault/safety_code.h"
-#include "vault/security_review.h"
+#include "security_fixture.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/safety_code.h"
+#include "vault/security/security_review.h"
 
 namespace vorlamen::vault {
 

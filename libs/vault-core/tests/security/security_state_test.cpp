@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "security/security_fixture.h"
-#include "vault/security_state.h"
+#include "security_fixture.h"
+#include "vault/security/security_state.h"
 
 namespace vorlamen::vault {
 namespace {

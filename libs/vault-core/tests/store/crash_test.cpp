@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "store_fixture.h"
-#include "vault/encoding.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/pending.h"
+#include "vault/base/encoding.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

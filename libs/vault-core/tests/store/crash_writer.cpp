@@ -10,17 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include "vault/encoding.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/keyset.h"
-#include "vault/pending.h"
-#include "vault/people_rows.h"
-#include "vault/public_key.h"
-#include "vault/schema.h"
-#include "vault/server_rows.h"
-#include "vault/unlock.h"
-#include "vault/vault_store.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/public_key.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/store/people_rows.h"
+#include "vault/store/schema.h"
+#include "vault/store/server_rows.h"
+#include "vault/store/unlock.h"
+#include "vault/store/vault_store.h"
 
 namespace vault = vorlamen::vault;
 

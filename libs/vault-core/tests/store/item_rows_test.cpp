@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/fake_random.h"
-#include "store_fixture.h"
-#include "vault/encoding.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/sealed_box.h"
+#include "vault/base/encoding.h"
+#include "vault/base/sealed_box.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

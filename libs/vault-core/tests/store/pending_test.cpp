@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "store_fixture.h"
-#include "vault/pending.h"
+#include "vault/store/pending.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

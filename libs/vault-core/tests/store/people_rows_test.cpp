@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "store_fixture.h"
-#include "vault/people_rows.h"
+#include "vault/store/people_rows.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "store_fixture.h"
-#include "vault/people_rows.h"
-#include "vault/schema.h"
-#include "vault/server_rows.h"
-#include "vault/vault_store.h"
+#include "vault/store/people_rows.h"
+#include "vault/store/schema.h"
+#include "vault/store/server_rows.h"
+#include "vault/store/vault_store.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

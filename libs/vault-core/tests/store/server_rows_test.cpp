@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "store_fixture.h"
-#include "vault/encoding.h"
-#include "vault/items.h"
-#include "vault/server_rows.h"
+#include "vault/base/encoding.h"
+#include "vault/store/items.h"
+#include "vault/store/server_rows.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

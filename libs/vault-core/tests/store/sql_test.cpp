@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "store_fixture.h"
-#include "vault/sql.h"
-#include "vault/vault_store.h"
+#include "vault/store/sql.h"
+#include "vault/store/vault_store.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <fstream>
 
-#include "store_fixture.h"
-#include "vault/code_text.h"
-#include "vault/encoding.h"
-#include "vault/item_rows.h"
-#include "vault/items.h"
-#include "vault/unlock.h"
-#include "vault/vault_store.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/code_text.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/unlock.h"
+#include "vault/store/vault_store.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
 namespace {

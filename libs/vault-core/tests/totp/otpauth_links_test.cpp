@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "vault/bytes.h"
-#include "vault/encoding.h"
-#include "vault/totp.h"
+#include "vault/base/bytes.h"
+#include "vault/base/encoding.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/totp.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {

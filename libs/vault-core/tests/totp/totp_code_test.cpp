@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/testing/fixed_clock.h"
-#include "vault/bytes.h"
-#include "vault/encoding.h"
-#include "vault/totp_record.h"
+#include "vault/base/bytes.h"
+#include "vault/base/encoding.h"
+#include "vault/item/totp_record.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "vault/bytes.h"
-#include "vault/totp_record.h"
+#include "vault/base/bytes.h"
+#include "vault/item/totp_record.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/site_match.h"
+#include "vault/web/site_match.h"
 
 #include <gtest/gtest.h>
 

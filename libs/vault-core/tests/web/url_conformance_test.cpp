@@ -6,7 +6,7 @@
 #include <string>
 
 #include "test_json.h"
-#include "vault/url.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::vault {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <expected>
 
-#include "vault/bytes.h"
-#include "vault/hpke.h"
-#include "vault/password_hash.h"
-#include "vault/public_key.h"
-#include "vault/secret.h"
-#include "vault/vault_error.h"
+#include "vault/base/bytes.h"
+#include "vault/base/secret.h"
+#include "vault/base/vault_error.h"
+#include "vault/crypto/hpke.h"
+#include "vault/crypto/password_hash.h"
+#include "vault/crypto/public_key.h"
 
 namespace vorlamen::vault::detail {
 

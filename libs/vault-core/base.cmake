@@ -1,0 +1,39 @@
+# The base area: secret buffers, byte codecs, vault errors, transcripts and sealed boxes, Unicode
+# helpers and the libsodium start-up.
+include_guard(GLOBAL)
+
+add_library(vorlamen_vault_base STATIC
+    src/base/bytes.cpp
+    src/base/secret.cpp
+    src/base/encoding.cpp
+    src/base/read_error.cpp
+    src/base/database_error.cpp
+    src/base/vault_error.cpp
+    src/base/item_id.cpp
+    src/base/transcript.cpp
+    src/base/sealed_box.cpp
+    src/base/sodium_init.cpp
+    src/base/unicode.cpp
+)
+target_include_directories(vorlamen_vault_base PUBLIC include PRIVATE src/base)
+target_link_libraries(vorlamen_vault_base PUBLIC vorlamen_platform PRIVATE PkgConfig::SODIUM PkgConfig::ICU)
+
+# Support for tests: fixtures and helpers; production targets never link this.
+add_library(vorlamen_vault_testing INTERFACE)
+target_include_directories(vorlamen_vault_testing INTERFACE testing/include)
+target_link_libraries(vorlamen_vault_testing INTERFACE vorlamen_vault_base vorlamen_platform_testing)
+
+if(VORLAMEN_TESTS)
+    add_executable(vault_base_tests
+        tests/base/bytes_test.cpp
+        tests/base/secret_test.cpp
+        tests/base/encoding_test.cpp
+        tests/base/vault_error_test.cpp
+        tests/base/transcript_test.cpp
+        tests/base/sealed_box_test.cpp
+        tests/base/unicode_test.cpp
+    )
+    target_link_libraries(vault_base_tests PRIVATE vorlamen_vault_testing PkgConfig::SODIUM
+                                                   GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(vault_base_tests)
+endif()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "vault/base/secret.h"
+#include "vault/item/item.h"
+#include "vault/item/item_content.h"
+
+namespace vorlamen::vault {
+
+// The texts lists show for an item, without translation or formatting: `Item::subtitle` and
+// `Item::display_title` (declared with `Item`) and the helpers below. Trimming removes Unicode
+// White_Space at both ends; character counts count Unicode scalar values.
+
+// A secure note's subtitle shows at most this many characters; a longer first line keeps one
+// character fewer and ends in "…".
+inline constexpr std::size_t note_subtitle_characters = 60;
+
+// A person's full name: first, middle and last name joined by single spaces, each empty part left
+// out (parts are not trimmed, so one of spaces counts). Empty when all three are.
+[[nodiscard]] SecretString identity_display_name(const Identity& identity);
+
+// The host a login's address shows as: the WHATWG host of the trimmed text, or of "https://"
+// followed by it, serialised (lower-case ASCII, IPv6 in brackets) and without a leading "www."
+// when longer than that. Nothing for a blank text, one that gives no host either way, or an empty
+// host (as of "file:///x").
+[[nodiscard]] std::optional<SecretString> display_host_of(std::string_view url);
+
+}  // namespace vorlamen::vault

@@ -1,0 +1,96 @@
+#pragma once
+
+// The device's working copy of the items. Every change the user makes queues its pending change
+// (vault/store/pending.h) in the same transaction; inside a caller's `VaultStore::transaction()`
+// each operation runs as a savepoint, so a caller can make several of them all-or-nothing.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/random_bytes.h"
+#include "vault/base/bytes.h"
+#include "vault/base/item_id.h"
+#include "vault/base/transcript.h"
+#include "vault/base/vault_error.h"
+#include "vault/item/item.h"
+#include "vault/store/sql.h"
+#include "vault/store/vault_store.h"
+
+namespace vorlamen::vault {
+
+// Which rows `list_items` reads: each maps to one fixed condition ("trashed_at IS NULL",
+// "trashed_at IS NOT NULL", "1"); no caller passes SQL text.
+enum class ItemFilter : std::uint8_t { Live, Trashed, All };
+
+// Seals and upserts the item, then queues "content" when its shared JSON changed (or it is new),
+// "favorites" when the favourite mark changed, "archived" when the archive time changed, in that
+// order. A trashed item stays trashed. Locked, Corrupted (the old row does not open),
+// Serialization, Random, Database; on any failure nothing of it remains.
+[[nodiscard]] std::expected<void, VaultError> save_item(
+    VaultStore& store, const Item& item,
+    platform::RandomSource& random = platform::system_random());
+
+// Saves every item in one transaction, each as `save_item`, and when `space` is given records it
+// as the item's destination. The first failure rolls back the whole batch. Locked first of all.
+[[nodiscard]] std::expected<void, VaultError> save_new_item_to_space(
+    VaultStore& store, const std::vector<Item>& items, const std::optional<IdBytes>& space,
+    platform::RandomSource& random = platform::system_random());
+
+// Queues the changes of `item` against its old copy (taken over and dropped). Runs on the
+// caller's transaction. Serialization when a shared JSON cannot be written; Database.
+[[nodiscard]] std::expected<void, VaultError> queue_if_changed(Connection& connection,
+                                                               const Item& item,
+                                                               std::optional<Item> old);
+
+// Sets (or, without a space, removes) the space a new item is to be created in.
+[[nodiscard]] std::expected<void, VaultError> set_item_destination(
+    Connection& connection, const ItemId& id, const std::optional<IdBytes>& space);
+// The destination, or nothing; Corrupted when it is not 16 bytes.
+[[nodiscard]] std::expected<std::optional<IdBytes>, VaultError> item_destination(VaultStore& store,
+                                                                                 const ItemId& id);
+
+// The item, live or trashed; ItemNotFound without a row.
+[[nodiscard]] std::expected<Item, VaultError> read_item(VaultStore& store, const ItemId& id);
+// The trash time, or nothing for a live or missing item.
+[[nodiscard]] std::expected<std::optional<std::int64_t>, VaultError> item_trashed_at(
+    VaultStore& store, const ItemId& id);
+// The item only when it exists and is live; ItemNotFound otherwise.
+[[nodiscard]] std::expected<Item, VaultError> read_item_if_present(VaultStore& store,
+                                                                   const ItemId& id);
+
+// The (id, nonce) of each row the filter selects, ids checked (Corrupted when not 16 bytes), no
+// row opened. With `read_item_row` a caller may skip rows that do not open.
+struct ItemRowRef {
+    ItemId id;
+    Bytes nonce;
+};
+[[nodiscard]] std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& store,
+                                                                                ItemFilter filter);
+
+// Every item the filter selects, opened, in storage order. The first failure fails the listing.
+[[nodiscard]] std::expected<std::vector<Item>, VaultError> list_items(VaultStore& store,
+                                                                      ItemFilter filter);
+// The trashed items with their trash times.
+[[nodiscard]] std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError>
+list_trashed_items(VaultStore& store);
+
+// Puts a live item in the trash at `trashed_at` (Unix milliseconds): a pending "restore" goes,
+// "trash" is queued. ItemNotFound for a trashed or missing item.
+[[nodiscard]] std::expected<void, VaultError> trash_item(VaultStore& store, const ItemId& id,
+                                                         std::int64_t trashed_at);
+// Takes a trashed item out of the trash: a pending "trash" goes, "restore" is queued.
+// ItemNotFound for a live or missing item. The item is not opened.
+[[nodiscard]] std::expected<void, VaultError> restore_item(VaultStore& store, const ItemId& id);
+// Removes the item's working copy, server copy (with its version guard), conflict, destination
+// and pending content/trash/restore. Missing rows are no error.
+[[nodiscard]] std::expected<void, VaultError> delete_item_everywhere(VaultStore& store,
+                                                                     const ItemId& id);
+
+// True when both items' shared JSON bytes are equal; two that cannot be written compare equal,
+// one that cannot with one that can does not. Both buffers are wiped.
+[[nodiscard]] bool same_item_content(const Item& a, const Item& b);
+
+}  // namespace vorlamen::vault

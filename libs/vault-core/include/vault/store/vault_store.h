@@ -1,0 +1,174 @@
+#pragma once
+
+// The open vault.sqlite: its account row, its connection, its lock state and its change hook.
+// A store is used by one thread at a time (the connection has no SQLite mutex); the desktop holds
+// the long-lived one behind the session's mutex.
+//
+// Lifecycle: `VaultStore::open` gives a locked store, `create_vault_file` + `VaultStore::create`
+// (+ `finish_create`) an unlocked one; `unlock_account` (vault/store/unlock.h) unlocks, `lock`
+// locks. While locked, the account row and every operation that needs no key stay usable.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "vault/base/bytes.h"
+#include "vault/base/item_id.h"
+#include "vault/base/sealed_box.h"
+#include "vault/base/secret.h"
+#include "vault/base/vault_error.h"
+#include "vault/crypto/keyset.h"
+#include "vault/item/item.h"
+#include "vault/item/site_icon.h"
+#include "vault/store/account_row.h"
+#include "vault/store/change_hook.h"
+#include "vault/store/sql.h"
+
+namespace vorlamen::vault {
+
+inline constexpr std::size_t icon_row_id_bytes = 32;
+using IconRowId = std::array<std::uint8_t, icon_row_id_bytes>;
+using Nonce = std::array<std::uint8_t, nonce_bytes>;
+
+// SipHash-2-4 under a key drawn once per map, so stored ids cannot be chosen to collide.
+class RandomlyKeyedHash {
+  public:
+    RandomlyKeyedHash();
+    std::size_t operator()(const ItemId& id) const noexcept;
+    std::size_t operator()(const IconRowId& id) const noexcept;
+
+  private:
+    std::array<std::uint8_t, 16> key_{};
+};
+
+// The state of an unlocked store: the keyset, the local cache key and the caches of decrypted
+// items and icons, each entry tagged with the nonce of the row it came from. Dropping it wipes
+// the keys and every cached item.
+class UnlockedVault {
+  public:
+    // The local cache key: HKDF-SHA-256 Expand (RFC 5869, no Extract) of the keyset's record key
+    // with info "vorlamen/local-cache/v1" followed by the account id; 32 bytes. Cannot fail.
+    // (The state's constructor; `new` is a keyword.)
+    [[nodiscard]] static UnlockedVault make(Keyset keyset, const IdBytes& account_id);
+
+    [[nodiscard]] const Keyset& keyset() const noexcept { return keyset_; }
+    [[nodiscard]] KeyView cache_key() const noexcept {
+        return KeyView(cache_key_.data(), key_bytes);
+    }
+
+    // A deep copy of the cached item when its nonce is `nonce`.
+    [[nodiscard]] std::optional<Item> cached_item(const ItemId& id, const Nonce& nonce) const;
+    // Stores a copy of `item`, replacing (and wiping) an older entry for the id. The caches are
+    // not part of the state's value, so a const state fills them.
+    void remember_item(const ItemId& id, const Nonce& nonce, const Item& item) const;
+    // How many items the cache holds: a listing's size hint.
+    [[nodiscard]] std::size_t cached_item_count() const;
+    [[nodiscard]] std::optional<SiteIcon> cached_icon(const IconRowId& id,
+                                                      const Nonce& nonce) const;
+    void remember_icon(const IconRowId& id, const Nonce& nonce, const SiteIcon& icon) const;
+
+  private:
+    UnlockedVault(Keyset keyset, SecretBytes cache_key);
+
+    struct Caches {
+        std::mutex mutex;  // held for one lookup or insertion, never across SQL or decryption
+        std::unordered_map<ItemId, std::pair<Nonce, Item>, RandomlyKeyedHash> items;
+        std::unordered_map<IconRowId, std::pair<Nonce, SiteIcon>, RandomlyKeyedHash> icons;
+    };
+
+    Keyset keyset_;
+    SecretBytes cache_key_;
+    std::unique_ptr<Caches> caches_;
+};
+
+class VaultStore {
+  public:
+    // Opens an existing vault: Io when the path cannot be read (nothing is created); NotAVault for
+    // a file that is not SQLite or carries another application id (and the file is not touched:
+    // nothing runs before the id matched); Database for a failing probe, migration, SQLite call or
+    // an integer out of range in the account row; Corrupted for a missing or malformed account
+    // row. Returns the store locked.
+    [[nodiscard]] static std::expected<VaultStore, VaultError> open(
+        const std::filesystem::path& path);
+
+    // Fills the empty file made by `create_vault_file` with the schema, the application id and
+    // `account`, in one transaction, and returns the store unlocked with `keyset`. The caller has
+    // checked the KDF parameters and that `keyset` opens with the unlock key and matches the row.
+    // Database, or Corrupted for a keyset_version above INT64_MAX. On failure the keyset is
+    // wiped; pass the result to `finish_create`, which removes the file.
+    [[nodiscard]] static std::expected<VaultStore, VaultError> create(
+        const std::filesystem::path& path, AccountRow account, Keyset keyset);
+
+    VaultStore(VaultStore&&) noexcept = default;
+    VaultStore& operator=(VaultStore&&) noexcept = default;
+    VaultStore(const VaultStore&) = delete;
+    VaultStore& operator=(const VaultStore&) = delete;
+    ~VaultStore();
+
+    [[nodiscard]] const AccountRow& account() const noexcept { return account_; }
+    // The master-password change writes the new kdf, keyset_version and keyset with its own
+    // statement, then sets them here.
+    void set_account(AccountRow account) { account_ = std::move(account); }
+
+    [[nodiscard]] bool is_unlocked() const noexcept { return unlocked_.has_value(); }
+    // The unlocked state; Locked while locked.
+    [[nodiscard]] std::expected<const UnlockedVault*, VaultError> unlocked() const;
+    [[nodiscard]] std::expected<const Keyset*, VaultError> keyset() const;
+    [[nodiscard]] std::expected<KeyView, VaultError> cache_key() const;
+
+    // The connection, for the statements of other services (always `Sql`).
+    [[nodiscard]] Connection& conn() noexcept { return conn_; }
+    // "BEGIN DEFERRED" ... "COMMIT" (a SAVEPOINT inside an open one); rolled back when dropped
+    // before its commit. The store's own operations compose inside it.
+    [[nodiscard]] std::expected<Transaction, VaultError> transaction() {
+        return Transaction::begin(conn_);
+    }
+
+    // Drops the unlocked state, wiping its keys and cached items; does nothing when locked.
+    void lock() noexcept;
+
+    [[nodiscard]] std::uint64_t change_count() const noexcept { return changes_->change_count(); }
+    void set_change_listener(std::function<void()> listener) {
+        changes_->set_listener(std::move(listener));
+    }
+
+  private:
+    VaultStore(AccountRow account, Connection conn, std::shared_ptr<ChangeHook> changes)
+        : account_(std::move(account)), conn_(std::move(conn)), changes_(std::move(changes)) {}
+
+    friend std::expected<void, VaultError> unlock_account(VaultStore& store, KeyView unlock_key);
+
+    std::optional<UnlockedVault> unlocked_;
+    AccountRow account_;
+    Connection conn_;
+    std::shared_ptr<ChangeHook> changes_;
+};
+
+// Creates the empty vault file (mode 0600) only when nothing is at `path`. AlreadyExists when a
+// file is there (its bytes are kept), Io for any other failure. A zero-length regular file (not
+// a link) counts as nothing there: it is what a creation killed before its commit leaves, and no
+// committed vault is empty.
+[[nodiscard]] std::expected<void, VaultError> create_vault_file(const std::filesystem::path& path);
+
+// Returns `result`; when it is an error, first removes the file at `path` (ignoring a failure).
+[[nodiscard]] std::expected<VaultStore, VaultError> finish_create(
+    std::expected<VaultStore, VaultError> result, const std::filesystem::path& path);
+
+// Overwrites the secret parts of `keyset` with zeros: the X25519 secret and the record key keep
+// their length as zeros, the signing key becomes the key of the all-zero seed.
+void wipe_key_material(Keyset& keyset) noexcept;
+
+// The 16 bytes of an account item's code read as the account's Secret Key (prefix "V1");
+// InvalidSecretKey when it is not one.
+[[nodiscard]] std::expected<SecretBytes, VaultError> account_code_key(std::string_view text);
+
+}  // namespace vorlamen::vault
