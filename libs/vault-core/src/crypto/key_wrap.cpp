@@ -40,20 +40,20 @@ Transcript item_key_transcript(const ItemId& item_id, std::uint64_t item_key_epo
     return transcript;
 }
 
-Transcript team_key_transcript(const IdBytes& group_id, std::uint64_t group_key_epoch,
+Transcript team_key_transcript(const IdBytes& team_id, std::uint64_t team_key_epoch,
                                const TeamKeyHolder& holder, std::uint64_t holder_key_epoch) {
     Transcript transcript("vorlamen/team-key/v1");
-    transcript.push(group_id)
-        .push_u64(group_key_epoch)
+    transcript.push(team_id)
+        .push_u64(team_key_epoch)
         .push_team_key_holder(holder)
         .push_u64(holder_key_epoch);
     return transcript;
 }
 
-Transcript org_key_transcript(const IdBytes& space_id, std::uint64_t space_key_epoch,
+Transcript org_key_transcript(const IdBytes& org_id, std::uint64_t org_key_epoch,
                               const IdBytes& member_id, std::uint64_t member_key_epoch) {
     Transcript transcript("vorlamen/org-key/v1");
-    transcript.push(space_id).push_u64(space_key_epoch).push(member_id).push_u64(member_key_epoch);
+    transcript.push(org_id).push_u64(org_key_epoch).push(member_id).push_u64(member_key_epoch);
     return transcript;
 }
 
@@ -77,46 +77,44 @@ std::expected<EpochKey, VaultError> unwrap_item_key(KeyView holder_secret, const
                   item_key_epoch);
 }
 
-std::expected<HpkeCiphertext, VaultError> wrap_team_key(const EpochKey& group_secret,
-                                                        const IdBytes& group_id,
+std::expected<HpkeCiphertext, VaultError> wrap_team_key(const EpochKey& team_secret,
+                                                        const IdBytes& team_id,
                                                         const TeamKeyHolder& holder,
                                                         std::uint64_t holder_key_epoch,
                                                         PublicKeyView holder_public_key,
                                                         platform::RandomSource& random) {
-    return wrap(group_secret, holder_public_key,
-                team_key_transcript(group_id, group_secret.epoch, holder, holder_key_epoch),
-                random);
+    return wrap(team_secret, holder_public_key,
+                team_key_transcript(team_id, team_secret.epoch, holder, holder_key_epoch), random);
 }
 
-std::expected<EpochKey, VaultError> unwrap_team_key(KeyView holder_secret, const IdBytes& group_id,
-                                                    std::uint64_t group_key_epoch,
+std::expected<EpochKey, VaultError> unwrap_team_key(KeyView holder_secret, const IdBytes& team_id,
+                                                    std::uint64_t team_key_epoch,
                                                     const TeamKeyHolder& holder,
                                                     std::uint64_t holder_key_epoch,
                                                     const HpkeCiphertext& wrapped) {
     return unwrap(holder_secret,
-                  team_key_transcript(group_id, group_key_epoch, holder, holder_key_epoch), wrapped,
-                  group_key_epoch);
+                  team_key_transcript(team_id, team_key_epoch, holder, holder_key_epoch), wrapped,
+                  team_key_epoch);
 }
 
-std::expected<HpkeCiphertext, VaultError> wrap_org_key(const EpochKey& space_secret,
-                                                       const IdBytes& space_id,
+std::expected<HpkeCiphertext, VaultError> wrap_org_key(const EpochKey& org_secret,
+                                                       const IdBytes& org_id,
                                                        const IdBytes& member_id,
                                                        std::uint64_t member_key_epoch,
                                                        PublicKeyView member_public_key,
                                                        platform::RandomSource& random) {
-    return wrap(space_secret, member_public_key,
-                org_key_transcript(space_id, space_secret.epoch, member_id, member_key_epoch),
-                random);
+    return wrap(org_secret, member_public_key,
+                org_key_transcript(org_id, org_secret.epoch, member_id, member_key_epoch), random);
 }
 
-std::expected<EpochKey, VaultError> unwrap_org_key(KeyView member_secret, const IdBytes& space_id,
-                                                   std::uint64_t space_key_epoch,
+std::expected<EpochKey, VaultError> unwrap_org_key(KeyView member_secret, const IdBytes& org_id,
+                                                   std::uint64_t org_key_epoch,
                                                    const IdBytes& member_id,
                                                    std::uint64_t member_key_epoch,
                                                    const HpkeCiphertext& wrapped) {
     return unwrap(member_secret,
-                  org_key_transcript(space_id, space_key_epoch, member_id, member_key_epoch),
-                  wrapped, space_key_epoch);
+                  org_key_transcript(org_id, org_key_epoch, member_id, member_key_epoch), wrapped,
+                  org_key_epoch);
 }
 
 }  // namespace vorlamen::vault

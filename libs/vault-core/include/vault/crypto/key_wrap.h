@@ -14,15 +14,16 @@
 
 namespace vorlamen::vault {
 
-// HPKE infos of the three key wraps: 96 bytes (95 when the holder is an "org") for item and group
-// keys, 87 bytes for space keys.
+// HPKE infos of the three key wraps: 96 bytes (95 when the holder is an "org") for item and team
+// keys, 87 bytes for org keys. A team is a group of a space, an org is a space (the words of the
+// signed texts).
 [[nodiscard]] Transcript item_key_transcript(const ItemId& item_id, std::uint64_t item_key_epoch,
                                              const OwnerRef& holder,
                                              std::uint64_t holder_key_epoch);
-[[nodiscard]] Transcript team_key_transcript(const IdBytes& group_id, std::uint64_t group_key_epoch,
+[[nodiscard]] Transcript team_key_transcript(const IdBytes& team_id, std::uint64_t team_key_epoch,
                                              const TeamKeyHolder& holder,
                                              std::uint64_t holder_key_epoch);
-[[nodiscard]] Transcript org_key_transcript(const IdBytes& space_id, std::uint64_t space_key_epoch,
+[[nodiscard]] Transcript org_key_transcript(const IdBytes& org_id, std::uint64_t org_key_epoch,
                                             const IdBytes& member_id,
                                             std::uint64_t member_key_epoch);
 
@@ -40,22 +41,22 @@ namespace vorlamen::vault {
     KeyView holder_secret, const ItemId& item_id, std::uint64_t item_key_epoch,
     const OwnerRef& holder, std::uint64_t holder_key_epoch, const HpkeCiphertext& wrapped);
 
-// A group's X25519 secret for a user or the space; errors as for item keys.
+// A team's X25519 secret for a user or the org; errors as for item keys.
 [[nodiscard]] std::expected<HpkeCiphertext, VaultError> wrap_team_key(
-    const EpochKey& group_secret, const IdBytes& group_id, const TeamKeyHolder& holder,
+    const EpochKey& team_secret, const IdBytes& team_id, const TeamKeyHolder& holder,
     std::uint64_t holder_key_epoch, PublicKeyView holder_public_key,
     platform::RandomSource& random = platform::system_random());
 [[nodiscard]] std::expected<EpochKey, VaultError> unwrap_team_key(
-    KeyView holder_secret, const IdBytes& group_id, std::uint64_t group_key_epoch,
+    KeyView holder_secret, const IdBytes& team_id, std::uint64_t team_key_epoch,
     const TeamKeyHolder& holder, std::uint64_t holder_key_epoch, const HpkeCiphertext& wrapped);
 
-// A space's X25519 secret for a member; errors as for item keys.
+// An org's X25519 secret for a member; errors as for item keys.
 [[nodiscard]] std::expected<HpkeCiphertext, VaultError> wrap_org_key(
-    const EpochKey& space_secret, const IdBytes& space_id, const IdBytes& member_id,
+    const EpochKey& org_secret, const IdBytes& org_id, const IdBytes& member_id,
     std::uint64_t member_key_epoch, PublicKeyView member_public_key,
     platform::RandomSource& random = platform::system_random());
 [[nodiscard]] std::expected<EpochKey, VaultError> unwrap_org_key(
-    KeyView member_secret, const IdBytes& space_id, std::uint64_t space_key_epoch,
+    KeyView member_secret, const IdBytes& org_id, std::uint64_t org_key_epoch,
     const IdBytes& member_id, std::uint64_t member_key_epoch, const HpkeCiphertext& wrapped);
 
 }  // namespace vorlamen::vault
