@@ -170,12 +170,12 @@ Transcript item_access_transcript(const ItemAccessRecord& record) {
     return access_transcript(record, item_permission_name(record.permission));
 }
 
-Transcript team_key_grant_transcript(const IdBytes& group_id, std::uint64_t group_key_epoch,
+Transcript team_key_grant_transcript(const IdBytes& team_id, std::uint64_t team_key_epoch,
                                      const TeamKeyHolder& holder, std::uint64_t holder_key_epoch,
                                      const HpkeCiphertext& wrapped_key, const IdBytes& granted_by) {
     Transcript transcript("vorlamen/team-key-grant/v1");
-    transcript.push(group_id)
-        .push_u64(group_key_epoch)
+    transcript.push(team_id)
+        .push_u64(team_key_epoch)
         .push_team_key_holder(holder)
         .push_u64(holder_key_epoch)
         .push(wrapped_key_digest(wrapped_key))
@@ -183,12 +183,12 @@ Transcript team_key_grant_transcript(const IdBytes& group_id, std::uint64_t grou
     return transcript;
 }
 
-Transcript org_key_grant_transcript(const IdBytes& space_id, std::uint64_t space_key_epoch,
+Transcript org_key_grant_transcript(const IdBytes& org_id, std::uint64_t org_key_epoch,
                                     const IdBytes& member_id, std::uint64_t member_key_epoch,
                                     const HpkeCiphertext& wrapped_key, const IdBytes& granted_by) {
     Transcript transcript("vorlamen/org-key-grant/v1");
-    transcript.push(space_id)
-        .push_u64(space_key_epoch)
+    transcript.push(org_id)
+        .push_u64(org_key_epoch)
         .push(member_id)
         .push_u64(member_key_epoch)
         .push(wrapped_key_digest(wrapped_key))
@@ -196,27 +196,26 @@ Transcript org_key_grant_transcript(const IdBytes& space_id, std::uint64_t space
     return transcript;
 }
 
-Transcript team_public_key_transcript(const IdBytes& group_id, std::uint64_t key_epoch,
-                                      PublicKeyView group_public_key) {
-    return public_key_transcript("vorlamen/team-public-key/v1", group_id, key_epoch,
-                                 group_public_key);
+Transcript team_public_key_transcript(const IdBytes& team_id, std::uint64_t key_epoch,
+                                      PublicKeyView team_public_key) {
+    return public_key_transcript("vorlamen/team-public-key/v1", team_id, key_epoch,
+                                 team_public_key);
 }
 
-Transcript org_public_key_transcript(const IdBytes& space_id, std::uint64_t key_epoch,
-                                     PublicKeyView space_public_key) {
-    return public_key_transcript("vorlamen/org-public-key/v1", space_id, key_epoch,
-                                 space_public_key);
+Transcript org_public_key_transcript(const IdBytes& org_id, std::uint64_t key_epoch,
+                                     PublicKeyView org_public_key) {
+    return public_key_transcript("vorlamen/org-public-key/v1", org_id, key_epoch, org_public_key);
 }
 
-Transcript org_invitation_transcript(const IdBytes& invitation_id, const IdBytes& space_id,
-                                     std::uint64_t space_key_epoch, PublicKeyView space_public_key,
+Transcript org_invitation_transcript(const IdBytes& invitation_id, const IdBytes& org_id,
+                                     std::uint64_t org_key_epoch, PublicKeyView org_public_key,
                                      std::string_view invitee_email, SpaceRole role,
                                      const IdBytes& inviting_account_id) {
     Transcript transcript("vorlamen/org-invitation/v1");
     transcript.push(invitation_id)
-        .push(space_id)
-        .push_u64(space_key_epoch)
-        .push(ByteView(space_public_key))
+        .push(org_id)
+        .push_u64(org_key_epoch)
+        .push(ByteView(org_public_key))
         .push(invitee_email)
         .push(space_role_name(role))
         .push(inviting_account_id);

@@ -102,22 +102,21 @@ struct ItemAccessRecord {
 [[nodiscard]] Transcript item_access_transcript(const ItemAccessRecord& record);
 
 [[nodiscard]] Transcript team_key_grant_transcript(
-    const IdBytes& group_id, std::uint64_t group_key_epoch, const TeamKeyHolder& holder,
+    const IdBytes& team_id, std::uint64_t team_key_epoch, const TeamKeyHolder& holder,
     std::uint64_t holder_key_epoch, const HpkeCiphertext& wrapped_key, const IdBytes& granted_by);
 [[nodiscard]] Transcript org_key_grant_transcript(
-    const IdBytes& space_id, std::uint64_t space_key_epoch, const IdBytes& member_id,
+    const IdBytes& org_id, std::uint64_t org_key_epoch, const IdBytes& member_id,
     std::uint64_t member_key_epoch, const HpkeCiphertext& wrapped_key, const IdBytes& granted_by);
 // 99 bytes.
-[[nodiscard]] Transcript team_public_key_transcript(const IdBytes& group_id,
-                                                    std::uint64_t key_epoch,
-                                                    PublicKeyView group_public_key);
+[[nodiscard]] Transcript team_public_key_transcript(const IdBytes& team_id, std::uint64_t key_epoch,
+                                                    PublicKeyView team_public_key);
 // 98 bytes.
-[[nodiscard]] Transcript org_public_key_transcript(const IdBytes& space_id, std::uint64_t key_epoch,
-                                                   PublicKeyView space_public_key);
+[[nodiscard]] Transcript org_public_key_transcript(const IdBytes& org_id, std::uint64_t key_epoch,
+                                                   PublicKeyView org_public_key);
 [[nodiscard]] Transcript org_invitation_transcript(const IdBytes& invitation_id,
-                                                   const IdBytes& space_id,
-                                                   std::uint64_t space_key_epoch,
-                                                   PublicKeyView space_public_key,
+                                                   const IdBytes& org_id,
+                                                   std::uint64_t org_key_epoch,
+                                                   PublicKeyView org_public_key,
                                                    std::string_view invitee_email, SpaceRole role,
                                                    const IdBytes& inviting_account_id);
 [[nodiscard]] Transcript backup_invitation_transcript(const IdBytes& invitation_id,
