@@ -12,7 +12,8 @@ import urllib.request
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import server  # noqa: E402
+from devserver import statements, wire  # noqa: E402
+from devserver.auth import PNG_SIGNATURE  # noqa: E402
 from nacl.signing import SigningKey  # noqa: E402
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
@@ -45,7 +46,7 @@ class Server:
             return error.code, json.loads(text) if text else None
 
 
-b64 = server.b64url
+b64 = wire.b64url
 
 
 class Account:
@@ -71,16 +72,16 @@ class Account:
                     "parallelism": 1},
             "loginPublicKey": b64(login_key),
             "loginKeySignature": b64(self.login.sign(
-                server.login_key_statement(self.id, 1, login_key)).signature),
+                statements.login_key_statement(self.id, 1, login_key)).signature),
             "keyset": b64(bytes(24 + 113)),
             "encryptionPublicKey": b64(self.encryption_key),
             "signingPublicKey": b64(signing_key),
-            "identitySignature": b64(self.identity.sign(server.identity_statement(
+            "identitySignature": b64(self.identity.sign(statements.identity_statement(
                 self.id, 1, self.encryption_key, signing_key)).signature),
             "device": self.device.json(),
             "recovery": {
                 "publicKey": b64(recovery_key), "keyset": b64(bytes(40)),
-                "signature": b64(self.recovery.sign(server.recovery_login_key_statement(
+                "signature": b64(self.recovery.sign(statements.recovery_login_key_statement(
                     self.id, 1, recovery_key)).signature),
             },
         }
@@ -118,11 +119,11 @@ class DevServerTest(unittest.TestCase):
     def challenge(self, body):
         status, answer = self.server.call("POST", "v1/auth/challenges", body)
         self.assertEqual(status, 200, answer)
-        return server.b64url_decode(answer["challenge"])
+        return wire.b64url_decode(answer["challenge"])
 
     def login(self, account, device, challenge=None, key=None):
         challenge = challenge or self.challenge({"purpose": "login", "email": account.email})
-        statement = server.login_proof_statement(challenge, account.id, device.id,
+        statement = statements.login_proof_statement(challenge, account.id, device.id,
                                                  bytes(device.key.verify_key))
         signature = (key or account.login).sign(statement).signature
         return self.server.call("POST", "v1/auth/login", {
@@ -133,7 +134,7 @@ class DevServerTest(unittest.TestCase):
         challenge = challenge or self.challenge(
             {"purpose": "session", "deviceId": str(uuid.UUID(bytes=device.id))})
         signature = device.key.sign(
-            server.device_session_statement(challenge, account.id, device.id)).signature
+            statements.device_session_statement(challenge, account.id, device.id)).signature
         return self.server.call("POST", "v1/auth/sessions", {
             "accountId": str(uuid.UUID(bytes=account.id)),
             "deviceId": str(uuid.UUID(bytes=device.id)), "challenge": b64(challenge),
@@ -142,25 +143,25 @@ class DevServerTest(unittest.TestCase):
     def reauth(self, account, device, token):
         status, answer = self.server.call("POST", "v1/auth/challenges/reauth", {}, token=token)
         self.assertEqual(status, 200, answer)
-        challenge = server.b64url_decode(answer["challenge"])
+        challenge = wire.b64url_decode(answer["challenge"])
         signature = account.login.sign(
-            server.reauth_statement(challenge, account.id, device.id)).signature
+            statements.reauth_statement(challenge, account.id, device.id)).signature
         return self.server.call("POST", "v1/auth/reauth",
                                 {"challenge": b64(challenge), "signature": b64(signature)},
                                 token=token)
 
     def test_statements_have_the_documented_sizes(self):
         key = bytes(32)
-        self.assertEqual(len(server.identity_statement(bytes(16), 1, key, key)), 128)
-        self.assertEqual(len(server.login_key_statement(bytes(16), 1, key)), 93)
-        self.assertEqual(len(server.recovery_login_key_statement(bytes(16), 1, key)), 102)
+        self.assertEqual(len(statements.identity_statement(bytes(16), 1, key, key)), 128)
+        self.assertEqual(len(statements.login_key_statement(bytes(16), 1, key)), 93)
+        self.assertEqual(len(statements.recovery_login_key_statement(bytes(16), 1, key)), 102)
 
     def test_base64url_is_read_strictly(self):
         rows = [("YWI", b"ab"), ("-_8", b"\xfb\xff"), ("YWI=", None), ("+/8", None),
                 ("YWJ", None), ("Y", None), ("", b"")]
         for text, expected in rows:
             with self.subTest(text=text):
-                self.assertEqual(server.b64url_decode(text), expected)
+                self.assertEqual(wire.b64url_decode(text), expected)
 
     def test_account_creation_login_and_account_read(self):
         account, token = self.create()
@@ -200,7 +201,7 @@ class DevServerTest(unittest.TestCase):
         call("POST", "v1/auth/email-codes/check", {"email": other.email, "code": unchecked})
         rows = [
             ("identity over epoch 2", "identitySignature", b64(other.identity.sign(
-                server.identity_statement(other.id, 2, other.encryption_key,
+                statements.identity_statement(other.id, 2, other.encryption_key,
                                           bytes(other.identity.verify_key))).signature)),
             ("31-byte key", "encryptionPublicKey", b64(bytes(31))),
             ("23-byte keyset", "keyset", b64(bytes(23))),
@@ -273,7 +274,7 @@ class DevServerTest(unittest.TestCase):
                             "parallelism": 1},
                     "keysetVersion": version, "keyset": b64(bytes(64)),
                     "loginPublicKey": b64(new_key),
-                    "loginKeySignature": b64(new_login.sign(server.login_key_statement(
+                    "loginKeySignature": b64(new_login.sign(statements.login_key_statement(
                         account.id, version, new_key)).signature)}
 
         self.assertEqual(self.server.call("PUT", "v1/account/keyset", body(2), token=token),
@@ -292,7 +293,7 @@ class DevServerTest(unittest.TestCase):
         call = self.server.call
         self.assertEqual(call("PUT", "v1/account/profile", {"name": "Ana"}, token=token),
                          (200, {"name": "Ana"}))
-        png = server.PNG_SIGNATURE + bytes(10)
+        png = PNG_SIGNATURE + bytes(10)
         self.assertEqual(call("PUT", "v1/account/avatar", {"image": b64(png)}, token=token),
                          (200, {"name": "Ana", "avatarVersion": 1}))
         self.assertEqual(call("PUT", "v1/account/avatar", {"image": b64(png)}, token=token)[1],

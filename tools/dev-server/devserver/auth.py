@@ -1,0 +1,319 @@
+"""E-mail codes, sign-up, sign-in, sessions, re-authentication and the account."""
+
+import secrets
+
+from aiohttp import web
+
+from .requests import read_body, want_bytes, want_id, want_object, want_text, want_uint
+from .state import state_of
+from .statements import (device_session_statement, identity_statement, login_key_statement,
+                         login_proof_statement, reauth_statement, recovery_login_key_statement,
+                         verifies)
+from .wire import ApiFailure, answer, b64url, b64url_decode, invalid_request, uuid_text
+
+MAX_AVATAR_BYTES = 4 * 1024 * 1024
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+JPEG_SIGNATURE = b"\xff\xd8\xff"
+
+routes = web.RouteTableDef()
+
+
+def read_kdf(body):
+    kdf = want_object(body, "kdf")
+    return {
+        "salt": want_bytes(kdf, "salt", length=16),
+        "memory_kib": want_uint(kdf, "memoryKib", 32),
+        "iterations": want_uint(kdf, "iterations", 32),
+        "parallelism": want_uint(kdf, "parallelism", 32),
+    }
+
+
+def read_device(body):
+    device = want_object(body, "device")
+    return {
+        "id": want_id(device, "id"),
+        "name": want_text(device, "name"),
+        "platform": want_text(device, "platform"),
+        "public_key": want_bytes(device, "publicKey", length=32),
+        "os_version": want_text(device, "osVersion", optional=True),
+    }
+
+
+def account_json(state, account_id):
+    row = state.one("SELECT * FROM accounts WHERE id = ?", account_id)
+    record = {
+        "id": uuid_text(row["id"]),
+        "email": row["email"],
+        "locale": row["locale"],
+        "kdf": {
+            "salt": b64url(row["salt"]),
+            "memoryKib": row["memory_kib"],
+            "iterations": row["iterations"],
+            "parallelism": row["parallelism"],
+        },
+        "keysetVersion": row["keyset_version"],
+        "keyset": b64url(row["keyset"]),
+        "identityEpoch": row["identity_epoch"],
+        "encryptionPublicKey": b64url(row["encryption_public_key"]),
+        "signingPublicKey": b64url(row["signing_public_key"]),
+        "identitySignature": b64url(row["identity_signature"]),
+    }
+    record.update(profile_json(state, account_id))
+    return record
+
+
+def profile_json(state, account_id):
+    row = state.one("SELECT name, avatar_version FROM accounts WHERE id = ?", account_id)
+    profile = {}
+    if row["name"] is not None:
+        profile["name"] = row["name"]
+    if row["avatar_version"] is not None:
+        profile["avatarVersion"] = row["avatar_version"]
+    return profile
+
+
+def signed_in(state, account_id, device_id):
+    return {"session": state.new_session(account_id, device_id),
+            "account": account_json(state, account_id)}
+
+
+def register_device(state, account_id, device, remote):
+    row = state.one("SELECT account_id FROM devices WHERE id = ?", device["id"])
+    if row is not None and row["account_id"] != account_id:
+        raise invalid_request()
+    now = state.now()
+    if row is None:
+        state.run("INSERT INTO devices (id, account_id, name, platform, public_key, "
+                  "os_version, created_at, last_seen_at, last_ip) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", device["id"], account_id,
+                  device["name"], device["platform"], device["public_key"],
+                  device["os_version"], now, now, remote)
+    else:
+        state.run("UPDATE devices SET name = ?, platform = ?, public_key = ?, os_version = ?,"
+                  " last_seen_at = ?, last_ip = ?, revoked = 0 WHERE id = ?", device["name"],
+                  device["platform"], device["public_key"], device["os_version"], now, remote,
+                  device["id"])
+
+
+@routes.post("/v1/auth/email-codes")
+async def email_codes(request):
+    state = state_of(request)
+    body = await read_body(request)
+    email = want_text(body, "email")
+    want_text(body, "locale")
+    purpose = want_text(body, "purpose", optional=True) or "signup"
+    if purpose not in ("signup", "recovery"):
+        raise invalid_request()
+    code = f"{secrets.randbelow(1000000):06d}"
+    state.run("INSERT OR REPLACE INTO email_codes VALUES (?, ?, ?, ?, 0)", email, purpose, code,
+              state.now())
+    return web.Response(status=204)
+
+
+@routes.post("/v1/auth/email-codes/check")
+async def check_email_code(request):
+    state = state_of(request)
+    body = await read_body(request)
+    email, code = want_text(body, "email"), want_text(body, "code")
+    row = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
+    if row is None or not secrets.compare_digest(row["code"], code):
+        raise ApiFailure(400, "invalid_code")
+    state.run("UPDATE email_codes SET checked = 1 WHERE email = ? AND purpose = 'signup'", email)
+    return web.Response(status=204)
+
+
+@routes.post("/v1/account")
+async def create_account(request):
+    state = state_of(request)
+    body = await read_body(request)
+    email, code = want_text(body, "email"), want_text(body, "code")
+    row = state.one("SELECT code, checked FROM email_codes WHERE email = ? AND purpose = 'signup'",
+                    email)
+    if row is None or not row["checked"] or not secrets.compare_digest(row["code"], code):
+        raise ApiFailure(400, "invalid_code")
+    account_id = want_id(body, "accountId")
+    if state.one("SELECT 1 FROM accounts WHERE email = ? OR id = ?", email, account_id):
+        raise ApiFailure(409, "account_exists")
+    locale = want_text(body, "locale")
+    kdf = read_kdf(body)
+    login_key = want_bytes(body, "loginPublicKey", length=32)
+    login_key_signature = want_bytes(body, "loginKeySignature", length=64)
+    keyset = want_bytes(body, "keyset", at_least=24)
+    encryption_key = want_bytes(body, "encryptionPublicKey", length=32)
+    signing_key = want_bytes(body, "signingPublicKey", length=32)
+    identity_signature = want_bytes(body, "identitySignature", length=64)
+    device = read_device(body)
+    recovery = want_object(body, "recovery")
+    recovery_key = want_bytes(recovery, "publicKey", length=32)
+    recovery_keyset = want_bytes(recovery, "keyset", at_least=24)
+    recovery_signature = want_bytes(recovery, "signature", length=64)
+
+    identity_epoch = 1
+    checks = (
+        (signing_key, identity_statement(account_id, identity_epoch, encryption_key, signing_key),
+         identity_signature),
+        (login_key, login_key_statement(account_id, 1, login_key), login_key_signature),
+        # The recovery copy is bound to the identity epoch, not to the keyset version.
+        (recovery_key, recovery_login_key_statement(account_id, identity_epoch, recovery_key),
+         recovery_signature),
+    )
+    if not all(verifies(*check) for check in checks):
+        raise ApiFailure(400, "invalid_signature")
+
+    state.run("INSERT INTO accounts (id, email, locale, salt, memory_kib, iterations, parallelism,"
+              " keyset_version, keyset, identity_epoch, encryption_public_key, signing_public_key,"
+              " identity_signature, login_public_key, recovery_public_key, recovery_keyset)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)", account_id, email, locale,
+              kdf["salt"], kdf["memory_kib"], kdf["iterations"], kdf["parallelism"], keyset,
+              identity_epoch, encryption_key, signing_key, identity_signature, login_key,
+              recovery_key, recovery_keyset)
+    state.run("DELETE FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
+    register_device(state, account_id, device, request.remote)
+    return answer(signed_in(state, account_id, device["id"]))
+
+
+@routes.post("/v1/auth/prelogin")
+async def prelogin(request):
+    state = state_of(request)
+    body = await read_body(request)
+    row = state.one("SELECT id FROM accounts WHERE email = ?", want_text(body, "email"))
+    if row is None:
+        raise ApiFailure(404, "not_found")
+    account = account_json(state, row["id"])
+    return answer({"accountId": account["id"], "kdf": account["kdf"]})
+
+
+@routes.post("/v1/auth/challenges")
+async def challenges(request):
+    state = state_of(request)
+    body = await read_body(request)
+    purpose = body.get("purpose")
+    if purpose in ("login", "recovery"):
+        subject = want_text(body, "email")
+    elif purpose == "session":
+        subject = want_id(body, "deviceId").hex()
+    else:
+        raise invalid_request()
+    return answer({"challenge": b64url(state.new_challenge(purpose, subject))})
+
+
+@routes.post("/v1/auth/login")
+async def login(request):
+    state = state_of(request)
+    body = await read_body(request)
+    email = want_text(body, "email")
+    challenge = want_bytes(body, "challenge")
+    state.take_challenge(challenge, "login", email)
+    device = read_device(body)
+    signature = want_bytes(body, "signature", length=64)
+    row = state.one("SELECT id, login_public_key FROM accounts WHERE email = ?", email)
+    if row is None or not verifies(
+            row["login_public_key"],
+            login_proof_statement(challenge, row["id"], device["id"], device["public_key"]),
+            signature):
+        raise ApiFailure(401, "invalid_credentials")
+    register_device(state, row["id"], device, request.remote)
+    return answer(signed_in(state, row["id"], device["id"]))
+
+
+@routes.post("/v1/auth/sessions")
+async def sessions(request):
+    state = state_of(request)
+    body = await read_body(request)
+    account_id, device_id = want_id(body, "accountId"), want_id(body, "deviceId")
+    challenge = want_bytes(body, "challenge")
+    state.take_challenge(challenge, "session", device_id.hex())
+    signature = want_bytes(body, "signature", length=64)
+    os_version = want_text(body, "osVersion", optional=True)
+    device = state.one("SELECT * FROM devices WHERE id = ? AND account_id = ?", device_id,
+                       account_id)
+    if device is None:
+        raise ApiFailure(401, "invalid_credentials")
+    if device["revoked"]:
+        raise ApiFailure(401, "device_revoked")
+    if not verifies(device["public_key"],
+                    device_session_statement(challenge, account_id, device_id), signature):
+        raise ApiFailure(401, "invalid_credentials")
+    state.run("UPDATE devices SET os_version = COALESCE(?, os_version), last_seen_at = ?, "
+              "last_ip = ? WHERE id = ?", os_version, state.now(), request.remote, device_id)
+    return answer(signed_in(state, account_id, device_id))
+
+
+@routes.get("/v1/account")
+async def get_account(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    return answer(account_json(state, session["account_id"]))
+
+
+@routes.post("/v1/auth/challenges/reauth")
+async def reauth_challenge(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    await read_body(request)
+    return answer({"challenge": b64url(state.new_challenge("reauth", session["token"]))})
+
+
+@routes.post("/v1/auth/reauth")
+async def reauth(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    body = await read_body(request)
+    challenge = want_bytes(body, "challenge")
+    state.take_challenge(challenge, "reauth", session["token"])
+    signature = want_bytes(body, "signature", length=64)
+    account = state.one("SELECT login_public_key FROM accounts WHERE id = ?",
+                        session["account_id"])
+    statement = reauth_statement(challenge, session["account_id"], session["device_id"])
+    if not verifies(account["login_public_key"], statement, signature):
+        raise ApiFailure(401, "invalid_credentials")
+    state.mark_reauthenticated(session)
+    return web.Response(status=204)
+
+
+@routes.put("/v1/account/profile")
+async def put_profile(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    body = await read_body(request)
+    name = want_text(body, "name", optional=True)
+    state.run("UPDATE accounts SET name = ? WHERE id = ?", name, session["account_id"])
+    return answer(profile_json(state, session["account_id"]))
+
+
+@routes.put("/v1/account/avatar")
+async def put_avatar(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    body = await read_body(request)
+    image = b64url_decode(body.get("image"))
+    if (image is None or len(image) > MAX_AVATAR_BYTES
+            or not (image.startswith(PNG_SIGNATURE) or image.startswith(JPEG_SIGNATURE))):
+        raise ApiFailure(400, "invalid_image")
+    state.run("UPDATE accounts SET avatar = ?, avatar_version = COALESCE(avatar_version, 0) + 1"
+              " WHERE id = ?", image, session["account_id"])
+    return answer(profile_json(state, session["account_id"]))
+
+
+@routes.put("/v1/account/keyset")
+async def put_keyset(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    state.require_reauth(session)
+    body = await read_body(request)
+    kdf = read_kdf(body)
+    version = want_uint(body, "keysetVersion", 64)
+    keyset = want_bytes(body, "keyset", at_least=24)
+    login_key = want_bytes(body, "loginPublicKey", length=32)
+    signature = want_bytes(body, "loginKeySignature", length=64)
+    account_id = session["account_id"]
+    stored = state.one("SELECT keyset_version FROM accounts WHERE id = ?", account_id)
+    if version != stored["keyset_version"] + 1:
+        raise ApiFailure(409, "version_conflict")
+    if not verifies(login_key, login_key_statement(account_id, version, login_key), signature):
+        raise ApiFailure(400, "invalid_signature")
+    state.run("UPDATE accounts SET salt = ?, memory_kib = ?, iterations = ?, parallelism = ?, "
+              "keyset_version = ?, keyset = ?, login_public_key = ? WHERE id = ?", kdf["salt"],
+              kdf["memory_kib"], kdf["iterations"], kdf["parallelism"], version, keyset,
+              login_key, account_id)
+    return answer(account_json(state, account_id))

@@ -1,0 +1,105 @@
+"""The server's state in SQLite, its clock, challenges and sessions."""
+
+import secrets
+import sqlite3
+import time
+
+from .wire import ApiFailure, b64url, rfc3339
+
+CHALLENGE_SECONDS = 120
+SESSION_SECONDS = 3600
+REAUTH_SECONDS = 300
+
+SCHEMA = """
+CREATE TABLE IF NOT EXISTS accounts (
+    id BLOB PRIMARY KEY, email TEXT NOT NULL UNIQUE, locale TEXT NOT NULL,
+    salt BLOB NOT NULL, memory_kib INTEGER NOT NULL, iterations INTEGER NOT NULL,
+    parallelism INTEGER NOT NULL, keyset_version INTEGER NOT NULL, keyset BLOB NOT NULL,
+    identity_epoch INTEGER NOT NULL, encryption_public_key BLOB NOT NULL,
+    signing_public_key BLOB NOT NULL, identity_signature BLOB NOT NULL,
+    login_public_key BLOB NOT NULL, recovery_public_key BLOB NOT NULL,
+    recovery_keyset BLOB NOT NULL, name TEXT, avatar_version INTEGER, avatar BLOB);
+CREATE TABLE IF NOT EXISTS devices (
+    id BLOB PRIMARY KEY, account_id BLOB NOT NULL, name TEXT NOT NULL, platform TEXT NOT NULL,
+    public_key BLOB NOT NULL, os_version TEXT, created_at REAL NOT NULL, last_seen_at REAL,
+    last_ip TEXT, revoked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sessions (
+    token TEXT PRIMARY KEY, account_id BLOB NOT NULL, device_id BLOB NOT NULL,
+    expires_at REAL NOT NULL, reauth_until REAL NOT NULL DEFAULT 0,
+    revoked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS challenges (
+    challenge BLOB PRIMARY KEY, purpose TEXT NOT NULL, subject TEXT NOT NULL,
+    expires_at REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS email_codes (
+    email TEXT NOT NULL, purpose TEXT NOT NULL, code TEXT NOT NULL, issued_at REAL NOT NULL,
+    checked INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (email, purpose));
+"""
+
+
+def state_of(request):
+    return request.app["state"]
+
+
+class State:
+    def __init__(self, db_path):
+        self.db = sqlite3.connect(db_path, isolation_level=None)
+        self.db.row_factory = sqlite3.Row
+        self.db.executescript(SCHEMA)
+        self.clock_offset = 0.0  # moved by the test clock
+
+    def now(self):
+        return time.time() + self.clock_offset
+
+    def one(self, sql, *args):
+        return self.db.execute(sql, args).fetchone()
+
+    def all(self, sql, *args):
+        return self.db.execute(sql, args).fetchall()
+
+    def run(self, sql, *args):
+        return self.db.execute(sql, args)
+
+    # Challenges are one-time: the first use consumes them, whether it then succeeds or not.
+    def new_challenge(self, purpose, subject):
+        challenge = secrets.token_bytes(32)
+        self.run("INSERT INTO challenges VALUES (?, ?, ?, ?)", challenge, purpose, subject,
+                 self.now() + CHALLENGE_SECONDS)
+        return challenge
+
+    def take_challenge(self, challenge, purpose, subject):
+        row = self.one("SELECT * FROM challenges WHERE challenge = ?", challenge)
+        self.run("DELETE FROM challenges WHERE challenge = ?", challenge)
+        if (row is None or row["purpose"] != purpose or row["subject"] != subject
+                or self.now() >= row["expires_at"]):
+            raise ApiFailure(401, "invalid_credentials")
+
+    def new_session(self, account_id, device_id):
+        token = b64url(secrets.token_bytes(32))
+        expires_at = self.now() + SESSION_SECONDS
+        self.run("INSERT INTO sessions (token, account_id, device_id, expires_at) "
+                 "VALUES (?, ?, ?, ?)", token, account_id, device_id, expires_at)
+        return {"token": token, "expiresAt": rfc3339(expires_at)}
+
+    def session_of(self, request):
+        """The session of a Bearer request, or the failure the request gets."""
+        header = request.headers.get("Authorization", "")
+        if not header.startswith("Bearer "):
+            raise ApiFailure(401, "unauthorized")
+        row = self.one("SELECT * FROM sessions WHERE token = ?", header[len("Bearer "):])
+        if row is None or self.now() >= row["expires_at"]:
+            raise ApiFailure(401, "unauthorized")
+        device = self.one("SELECT revoked FROM devices WHERE id = ?", row["device_id"])
+        if row["revoked"] or device is None or device["revoked"]:
+            raise ApiFailure(401, "device_revoked")
+        self.run("UPDATE devices SET last_seen_at = ?, last_ip = ? WHERE id = ?", self.now(),
+                 request.remote, row["device_id"])
+        return row
+
+    def require_reauth(self, session):
+        row = self.one("SELECT reauth_until FROM sessions WHERE token = ?", session["token"])
+        if self.now() >= row["reauth_until"]:
+            raise ApiFailure(403, "reauth_required")
+
+    def mark_reauthenticated(self, session):
+        self.run("UPDATE sessions SET reauth_until = ? WHERE token = ?",
+                 self.now() + REAUTH_SECONDS, session["token"])

@@ -1,0 +1,129 @@
+"""The controls under /_test/, served only with --test: clock, e-mail codes, scripted answers,
+the request log and the connection count."""
+
+import asyncio
+import time
+
+from aiohttp import web
+
+from .requests import read_body
+from .state import state_of
+from .wire import ApiFailure, answer, b64url_decode, compact
+
+routes = web.RouteTableDef()
+
+
+class Controls:
+    def __init__(self):
+        self.scripts = {}  # (METHOD, path) -> list of scripted answers
+        self.requests = []
+        self.connections = 0
+
+
+def controls_of(request):
+    return request.app["controls"]
+
+
+@routes.get("/_test/clock")
+async def get_clock(request):
+    return answer({"now": state_of(request).now()})
+
+
+@routes.post("/_test/clock")
+async def set_clock(request):
+    state, body = state_of(request), await read_body(request)
+    if isinstance(body.get("now"), (int, float)):
+        state.clock_offset = body["now"] - time.time()
+    elif isinstance(body.get("advance"), (int, float)):
+        state.clock_offset += body["advance"]
+    else:
+        raise ApiFailure(400, "invalid_request")
+    return answer({"now": state.now()})
+
+
+@routes.get("/_test/email-code")
+async def last_email_code(request):
+    state = state_of(request)
+    row = state.one("SELECT code FROM email_codes WHERE email = ? ORDER BY issued_at DESC",
+                    request.query.get("email", ""))
+    if row is None:
+        raise ApiFailure(404, "not_found")
+    return answer({"code": row["code"]})
+
+
+SCRIPT_KEYS = frozenset(("status", "body", "text", "raw", "size", "chunked", "stall", "cut",
+                         "location", "headers"))
+
+
+@routes.post("/_test/script")
+async def script(request):
+    """Queues the next answers of a method and path (the request path without its query).
+
+    Each answer: "status" (default 200) and one body source, "body" (a JSON value, written
+    compact), "text", "raw" (base64url bytes) or "size" (that many bytes of "a"); then "chunked"
+    (no Content-Length), "stall" (seconds between the headers and the body), "cut" (send only
+    that many bytes of the body, then drop the connection), "location" and "headers".
+    """
+    body = await read_body(request)
+    method, path, answers = body.get("method"), body.get("path"), body.get("answers")
+    if (not isinstance(method, str) or not isinstance(path, str) or not isinstance(answers, list)
+            or not all(isinstance(a, dict) and set(a) <= SCRIPT_KEYS for a in answers)):
+        raise ApiFailure(400, "invalid_request")
+    controls_of(request).scripts.setdefault((method.upper(), path), []).extend(answers)
+    return web.Response(status=204)
+
+
+@routes.get("/_test/requests")
+async def request_log(request):
+    return answer({"requests": controls_of(request).requests})
+
+
+@routes.delete("/_test/requests")
+async def clear_request_log(request):
+    controls_of(request).requests.clear()
+    return web.Response(status=204)
+
+
+@routes.get("/_test/connections")
+async def connections(request):
+    return answer({"connections": controls_of(request).connections})
+
+
+async def scripted_answer(request, spec):
+    status = spec.get("status", 200)
+    if "body" in spec:
+        body = compact(spec["body"]).encode("utf-8")
+    elif "text" in spec:
+        body = spec["text"].encode("utf-8")
+    elif "raw" in spec:
+        body = b64url_decode(spec["raw"]) or b""
+    else:
+        body = None
+    size = len(body) if body is not None else int(spec.get("size", 0))
+    response = web.StreamResponse(status=status)
+    for name, value in spec.get("headers", {}).items():
+        response.headers[name] = value
+    if "location" in spec:
+        response.headers["Location"] = spec["location"]
+    if "body" in spec:
+        response.content_type = "application/json"
+    if spec.get("chunked"):
+        response.enable_chunked_encoding()
+    elif status not in (204, 304):
+        response.content_length = size
+    try:
+        await response.prepare(request)
+        if spec.get("stall"):
+            await asyncio.sleep(float(spec["stall"]))
+        sent = min(size, int(spec["cut"])) if "cut" in spec else size
+        chunk = 1 << 20
+        for offset in range(0, sent, chunk):
+            count = min(chunk, sent - offset)
+            await response.write(body[offset:offset + count] if body is not None else b"a" * count)
+        if "cut" in spec:
+            request.transport.close()
+            return response
+        await response.write_eof()
+    except (ConnectionError, asyncio.CancelledError):
+        pass
+    return response
