@@ -323,6 +323,57 @@ class DevServerTest(unittest.TestCase):
         self.assertEqual([entry["path"] for entry in log], ["/v1/account", "/v1/account"])
         self.assertGreaterEqual(call("GET", "_test/connections")[1]["connections"], 1)
 
+    def test_lone_surrogates_are_refused(self):
+        _, token = self.create()
+        invalid = (400, {"error": "invalid_request"})
+        rows = [
+            ("prelogin e-mail", "POST", "v1/auth/prelogin", {"email": "\ud800"}, None, invalid),
+            ("e-mail of a code", "POST", "v1/auth/email-codes",
+             {"email": "\udfff@example.test", "locale": "en"}, None, invalid),
+            ("profile name", "PUT", "v1/account/profile", {"name": "Ana \ud83d"}, token, invalid),
+            ("unknown member", "POST", "v1/auth/prelogin", {"email": "x@y", "n": "\udc00"}, None,
+             invalid),
+            ("key", "POST", "v1/auth/prelogin", {"email": "x@y", "\ud800": 1}, None, invalid),
+            ("an escaped pair is one character", "POST", "v1/auth/prelogin",
+             {"email": "\ud83d\ude00@y"}, None, (404, {"error": "not_found"})),
+            ("Bearer token bytes that are not UTF-8", "GET", "v1/account", None, "\xff", (
+                401, {"error": "unauthorized"})),
+        ]
+        for name, method, path, body, session, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(self.server.call(method, path, body, token=session), expected)
+
+
+    def test_nesting_past_127_levels_is_refused(self):
+        call = self.server.call
+        invalid, unknown = (400, {"error": "invalid_request"}), (404, {"error": "not_found"})
+
+        def note(value):  # a prelogin for an unknown address, with an unknown member
+            return b'{"email":"x@y","note":' + value + b"}"
+
+        rows = [
+            ("127 levels", note(b"[" * 126 + b"]" * 126), unknown),
+            ("128 levels", note(b"[" * 127 + b"]" * 127), invalid),
+            ("100,000 brackets", b"[" * 100000, invalid),
+            ("brackets in a text", note(b'"' + b"[" * 200 + b'"'), unknown),
+            ("brackets after an escaped quote", note(b'"\\"' + b"{" * 200 + b'"'), unknown),
+            ("brackets after an escaped backslash",
+             note(b'["\\\\",' + b"[" * 126 + b"]" * 126 + b"]"), invalid),
+        ]
+        for name, body, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call("POST", "v1/auth/prelogin", raw=body), expected)
+
+        # The controls read any depth Python can, so a test may script a deeper answer.
+        self.assertEqual(call("POST", "_test/script", raw=b"[" * 100000), invalid)
+        deep = []
+        for _ in range(199):
+            deep = [deep]
+        self.assertEqual(call("POST", "_test/script", {"method": "GET", "path": "/v1/probe",
+                                                       "answers": [{"body": deep}]})[0], 204)
+        self.assertEqual(call("GET", "v1/probe"), (200, deep))
+
+
 
 class WithoutTestControls(unittest.TestCase):
     def test_controls_are_not_served(self):

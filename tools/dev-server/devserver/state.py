@@ -83,7 +83,9 @@ class State:
     def session_of(self, request):
         """The session of a Bearer request, or the failure the request gets."""
         header = request.headers.get("Authorization", "")
-        if not header.startswith("Bearer "):
+        # Header bytes that are not UTF-8 arrive as lone surrogates, which SQLite cannot take;
+        # tokens are ASCII anyway.
+        if not header.startswith("Bearer ") or not header.isascii():
             raise ApiFailure(401, "unauthorized")
         row = self.one("SELECT * FROM sessions WHERE token = ?", header[len("Bearer "):])
         if row is None or self.now() >= row["expires_at"]:

@@ -64,7 +64,8 @@ async def script(request):
     (no Content-Length), "stall" (seconds between the headers and the body), "cut" (send only
     that many bytes of the body, then drop the connection), "location" and "headers".
     """
-    body = await read_body(request)
+    # No nesting limit here: a test may script an answer deeper than the client reads.
+    body = await read_body(request, nesting_limit=False)
     method, path, answers = body.get("method"), body.get("path"), body.get("answers")
     if (not isinstance(method, str) or not isinstance(path, str) or not isinstance(answers, list)
             or not all(isinstance(a, dict) and set(a) <= SCRIPT_KEYS for a in answers)):
