@@ -116,6 +116,14 @@ class DevServerTest(unittest.TestCase):
         self.assertEqual(status, 200, signed_in)
         return account, signed_in["session"]["token"]
 
+    def checked_code(self, email):
+        call = self.server.call
+        call("POST", "v1/auth/email-codes", {"email": email, "locale": "en"})
+        code = call("GET", "_test/email-code?email=" + email)[1]["code"]
+        self.assertEqual(call("POST", "v1/auth/email-codes/check",
+                              {"email": email, "code": code})[0], 204)
+        return code
+
     def challenge(self, body):
         status, answer = self.server.call("POST", "v1/auth/challenges", body)
         self.assertEqual(status, 200, answer)
@@ -372,6 +380,106 @@ class DevServerTest(unittest.TestCase):
         self.assertEqual(call("POST", "_test/script", {"method": "GET", "path": "/v1/probe",
                                                        "answers": [{"body": deep}]})[0], 204)
         self.assertEqual(call("GET", "v1/probe"), (200, deep))
+
+    def test_ids_are_read_in_their_four_text_forms_only(self):
+        device_id = str(uuid.uuid4())
+        digits = device_id.replace("-", "")
+        rows = [
+            ("hyphenated", device_id, 200),
+            ("upper case", device_id.upper(), 200),
+            ("32 digits", digits, 200),
+            ("in braces", "{" + device_id + "}", 200),
+            ("URN", "urn:uuid:" + device_id, 200),
+            ("URN in upper case", "URN:UUID:" + device_id, 200),
+            ("uuid: prefix", "uuid:" + device_id, 400),
+            ("URN in braces", "{urn:uuid:" + device_id + "}", 400),
+            ("misplaced hyphens", digits[:4] + "-" + digits[4:12] + "-" + digits[12:], 400),
+            ("one brace", "{" + device_id, 400),
+            ("underscore", digits[:10] + "_" + digits[11:], 400),
+            ("sign", "+" + digits[1:], 400),
+            ("white space", " " + digits[1:], 400),
+            ("non-ASCII digit", "\u0661" + digits[1:], 400),
+        ]
+        for name, text, status in rows:
+            with self.subTest(name):
+                self.assertEqual(self.server.call("POST", "v1/auth/challenges", {
+                    "purpose": "session", "deviceId": text})[0], status)
+
+        account, token = self.create()
+        own = uuid.UUID(bytes=account.device.id).hex
+        misplaced = own[:4] + "-" + own[4:12] + "-" + own[12:]
+        self.assertEqual(self.server.call("DELETE", "v1/devices/" + misplaced, token=token),
+                         (404, {"error": "not_found"}))
+        self.assertEqual(self.server.call("GET", "v1/account", token=token)[0], 200)
+
+    def test_request_members_are_read_strictly(self):
+        _, token = self.create()
+        invalid, unknown = (400, {"error": "invalid_request"}), (404, {"error": "not_found"})
+        rows = [
+            ("profile without its name", "PUT", "v1/account/profile", {}, token, invalid),
+            ("null e-mail", "POST", "v1/auth/prelogin", {"email": None}, None, invalid),
+            ("e-mail of another type", "POST", "v1/auth/prelogin", {"email": 5}, None, invalid),
+            ("empty purpose", "POST", "v1/auth/email-codes",
+             {"email": "x@y", "locale": "en", "purpose": ""}, None, invalid),
+            ("challenge without a purpose", "POST", "v1/auth/challenges", {"email": "x@y"}, None,
+             invalid),
+            ("NaN", "POST", "v1/auth/prelogin", b'{"email":"x@y","n":NaN}', None, invalid),
+            ("Infinity", "POST", "v1/auth/prelogin", b'{"email":"x@y","n":-Infinity}', None,
+             invalid),
+            ("repeated key", "POST", "v1/auth/prelogin", b'{"email":"x@y","email":"x@y"}', None,
+             invalid),
+            ("array form", "POST", "v1/auth/prelogin", ["x@y"], None, unknown),
+            ("array of too many values", "POST", "v1/auth/prelogin", ["x@y", "en"], None,
+             invalid),
+            ("array form of a body whose members vary", "POST", "v1/auth/challenges",
+             ["login", "x@y"], None, invalid),
+            ("a number at the top", "POST", "v1/auth/prelogin", 5, None, invalid),
+        ]
+        for name, method, path, body, session, expected in rows:
+            with self.subTest(name):
+                raw = body if isinstance(body, bytes) else None
+                self.assertEqual(self.server.call(method, path, None if raw else body, session,
+                                                  raw), expected)
+
+    def test_sign_up_records_are_read_strictly_and_also_as_arrays(self):
+        account = Account("ana@example.test")
+        code = self.checked_code(account.email)
+
+        def member(record, key, value):
+            def change(body):
+                body[record][key] = value
+            return change
+
+        def array_form(record, keys):
+            def change(body):
+                body[record] = [body[record].get(key) for key in keys]
+            return change
+
+        device_keys = ("id", "name", "platform", "publicKey")
+        rows = [
+            ("memory cost true", member("kdf", "memoryKib", True)),
+            ("fractional iterations", member("kdf", "iterations", 2.5)),
+            ("negative parallelism", member("kdf", "parallelism", -1)),
+            ("memory cost past 32 bits", member("kdf", "memoryKib", 1 << 32)),
+            ("kdf without parallelism", lambda body: body["kdf"].pop("parallelism")),
+            ("null device name", member("device", "name", None)),
+            ("os version of another type", member("device", "osVersion", 10)),
+            ("device id with a prefix", member("device", "id", "uuid:" + str(uuid.uuid4()))),
+            ("device as four values", array_form("device", device_keys)),
+        ]
+        for name, change in rows:
+            with self.subTest(name):
+                body = account.creation_body(code)
+                change(body)
+                self.assertEqual(self.server.call("POST", "v1/account", body),
+                                 (400, {"error": "invalid_request"}))
+
+        body = account.creation_body(code)
+        array_form("kdf", ("salt", "memoryKib", "iterations", "parallelism"))(body)
+        array_form("device", device_keys + ("osVersion",))(body)
+        array_form("recovery", ("publicKey", "keyset", "signature"))(body)
+        status, signed_in = self.server.call("POST", "v1/account", body)
+        self.assertEqual((status, signed_in["account"]["kdf"]["memoryKib"]), (200, 19456))
 
 
 

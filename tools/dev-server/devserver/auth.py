@@ -4,38 +4,43 @@ import secrets
 
 from aiohttp import web
 
-from .requests import read_body, want_bytes, want_id, want_object, want_text, want_uint
+from .requests import read_body
 from .state import state_of
 from .statements import (device_session_statement, identity_statement, login_key_statement,
                          login_proof_statement, reauth_statement, recovery_login_key_statement,
                          verifies)
-from .wire import ApiFailure, answer, b64url, b64url_decode, invalid_request, uuid_text
+from .wire import ApiFailure, answer, b64url, invalid_request, uuid_text
 
 MAX_AVATAR_BYTES = 4 * 1024 * 1024
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 JPEG_SIGNATURE = b"\xff\xd8\xff"
 
+# Members of the nested records, in their declared order (for the array form).
+KDF = ("salt", "memoryKib", "iterations", "parallelism")
+DEVICE = ("id", "name", "platform", "publicKey", "osVersion")
+RECOVERY = ("publicKey", "keyset", "signature")
+
 routes = web.RouteTableDef()
 
 
 def read_kdf(body):
-    kdf = want_object(body, "kdf")
+    kdf = body.record("kdf", *KDF)
     return {
-        "salt": want_bytes(kdf, "salt", length=16),
-        "memory_kib": want_uint(kdf, "memoryKib", 32),
-        "iterations": want_uint(kdf, "iterations", 32),
-        "parallelism": want_uint(kdf, "parallelism", 32),
+        "salt": kdf.data("salt", length=16),
+        "memory_kib": kdf.uint("memoryKib", 32),
+        "iterations": kdf.uint("iterations", 32),
+        "parallelism": kdf.uint("parallelism", 32),
     }
 
 
 def read_device(body):
-    device = want_object(body, "device")
+    device = body.record("device", *DEVICE)
     return {
-        "id": want_id(device, "id"),
-        "name": want_text(device, "name"),
-        "platform": want_text(device, "platform"),
-        "public_key": want_bytes(device, "publicKey", length=32),
-        "os_version": want_text(device, "osVersion", optional=True),
+        "id": device.id("id"),
+        "name": device.text("name"),
+        "platform": device.text("platform"),
+        "public_key": device.data("publicKey", length=32),
+        "os_version": device.optional_text("osVersion"),
     }
 
 
@@ -98,11 +103,13 @@ def register_device(state, account_id, device, remote):
 @routes.post("/v1/auth/email-codes")
 async def email_codes(request):
     state = state_of(request)
-    body = await read_body(request)
-    email = want_text(body, "email")
-    want_text(body, "locale")
-    purpose = want_text(body, "purpose", optional=True) or "signup"
-    if purpose not in ("signup", "recovery"):
+    body = await read_body(request, "email", "locale", "purpose")
+    email = body.text("email")
+    body.text("locale")
+    purpose = body.optional_text("purpose")
+    if purpose is None:
+        purpose = "signup"
+    elif purpose not in ("signup", "recovery"):
         raise invalid_request()
     code = f"{secrets.randbelow(1000000):06d}"
     state.run("INSERT OR REPLACE INTO email_codes VALUES (?, ?, ?, ?, 0)", email, purpose, code,
@@ -113,8 +120,8 @@ async def email_codes(request):
 @routes.post("/v1/auth/email-codes/check")
 async def check_email_code(request):
     state = state_of(request)
-    body = await read_body(request)
-    email, code = want_text(body, "email"), want_text(body, "code")
+    body = await read_body(request, "email", "code")
+    email, code = body.text("email"), body.text("code")
     row = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
     if row is None or not secrets.compare_digest(row["code"], code):
         raise ApiFailure(400, "invalid_code")
@@ -125,28 +132,31 @@ async def check_email_code(request):
 @routes.post("/v1/account")
 async def create_account(request):
     state = state_of(request)
-    body = await read_body(request)
-    email, code = want_text(body, "email"), want_text(body, "code")
+    body = await read_body(request, "email", "code", "locale", "accountId", "kdf",
+                           "loginPublicKey", "loginKeySignature", "keyset",
+                           "encryptionPublicKey", "signingPublicKey", "identitySignature",
+                           "device", "recovery")
+    email, code = body.text("email"), body.text("code")
     row = state.one("SELECT code, checked FROM email_codes WHERE email = ? AND purpose = 'signup'",
                     email)
     if row is None or not row["checked"] or not secrets.compare_digest(row["code"], code):
         raise ApiFailure(400, "invalid_code")
-    account_id = want_id(body, "accountId")
+    account_id = body.id("accountId")
     if state.one("SELECT 1 FROM accounts WHERE email = ? OR id = ?", email, account_id):
         raise ApiFailure(409, "account_exists")
-    locale = want_text(body, "locale")
+    locale = body.text("locale")
     kdf = read_kdf(body)
-    login_key = want_bytes(body, "loginPublicKey", length=32)
-    login_key_signature = want_bytes(body, "loginKeySignature", length=64)
-    keyset = want_bytes(body, "keyset", at_least=24)
-    encryption_key = want_bytes(body, "encryptionPublicKey", length=32)
-    signing_key = want_bytes(body, "signingPublicKey", length=32)
-    identity_signature = want_bytes(body, "identitySignature", length=64)
+    login_key = body.data("loginPublicKey", length=32)
+    login_key_signature = body.data("loginKeySignature", length=64)
+    keyset = body.data("keyset", at_least=24)
+    encryption_key = body.data("encryptionPublicKey", length=32)
+    signing_key = body.data("signingPublicKey", length=32)
+    identity_signature = body.data("identitySignature", length=64)
     device = read_device(body)
-    recovery = want_object(body, "recovery")
-    recovery_key = want_bytes(recovery, "publicKey", length=32)
-    recovery_keyset = want_bytes(recovery, "keyset", at_least=24)
-    recovery_signature = want_bytes(recovery, "signature", length=64)
+    recovery = body.record("recovery", *RECOVERY)
+    recovery_key = recovery.data("publicKey", length=32)
+    recovery_keyset = recovery.data("keyset", at_least=24)
+    recovery_signature = recovery.data("signature", length=64)
 
     identity_epoch = 1
     checks = (
@@ -175,8 +185,8 @@ async def create_account(request):
 @routes.post("/v1/auth/prelogin")
 async def prelogin(request):
     state = state_of(request)
-    body = await read_body(request)
-    row = state.one("SELECT id FROM accounts WHERE email = ?", want_text(body, "email"))
+    body = await read_body(request, "email")
+    row = state.one("SELECT id FROM accounts WHERE email = ?", body.text("email"))
     if row is None:
         raise ApiFailure(404, "not_found")
     account = account_json(state, row["id"])
@@ -186,12 +196,13 @@ async def prelogin(request):
 @routes.post("/v1/auth/challenges")
 async def challenges(request):
     state = state_of(request)
+    # The members depend on the purpose, so there is no array form.
     body = await read_body(request)
-    purpose = body.get("purpose")
+    purpose = body.text("purpose")
     if purpose in ("login", "recovery"):
-        subject = want_text(body, "email")
+        subject = body.text("email")
     elif purpose == "session":
-        subject = want_id(body, "deviceId").hex()
+        subject = body.id("deviceId").hex()
     else:
         raise invalid_request()
     return answer({"challenge": b64url(state.new_challenge(purpose, subject))})
@@ -200,12 +211,12 @@ async def challenges(request):
 @routes.post("/v1/auth/login")
 async def login(request):
     state = state_of(request)
-    body = await read_body(request)
-    email = want_text(body, "email")
-    challenge = want_bytes(body, "challenge")
+    body = await read_body(request, "email", "challenge", "device", "signature")
+    email = body.text("email")
+    challenge = body.data("challenge")
     state.take_challenge(challenge, "login", email)
     device = read_device(body)
-    signature = want_bytes(body, "signature", length=64)
+    signature = body.data("signature", length=64)
     row = state.one("SELECT id, login_public_key FROM accounts WHERE email = ?", email)
     if row is None or not verifies(
             row["login_public_key"],
@@ -219,12 +230,13 @@ async def login(request):
 @routes.post("/v1/auth/sessions")
 async def sessions(request):
     state = state_of(request)
-    body = await read_body(request)
-    account_id, device_id = want_id(body, "accountId"), want_id(body, "deviceId")
-    challenge = want_bytes(body, "challenge")
+    body = await read_body(request, "accountId", "deviceId", "challenge", "signature",
+                           "osVersion")
+    account_id, device_id = body.id("accountId"), body.id("deviceId")
+    challenge = body.data("challenge")
     state.take_challenge(challenge, "session", device_id.hex())
-    signature = want_bytes(body, "signature", length=64)
-    os_version = want_text(body, "osVersion", optional=True)
+    signature = body.data("signature", length=64)
+    os_version = body.optional_text("osVersion")
     device = state.one("SELECT * FROM devices WHERE id = ? AND account_id = ?", device_id,
                        account_id)
     if device is None:
@@ -258,10 +270,10 @@ async def reauth_challenge(request):
 async def reauth(request):
     state = state_of(request)
     session = state.session_of(request)
-    body = await read_body(request)
-    challenge = want_bytes(body, "challenge")
+    body = await read_body(request, "challenge", "signature")
+    challenge = body.data("challenge")
     state.take_challenge(challenge, "reauth", session["token"])
-    signature = want_bytes(body, "signature", length=64)
+    signature = body.data("signature", length=64)
     account = state.one("SELECT login_public_key FROM accounts WHERE id = ?",
                         session["account_id"])
     statement = reauth_statement(challenge, session["account_id"], session["device_id"])
@@ -275,8 +287,8 @@ async def reauth(request):
 async def put_profile(request):
     state = state_of(request)
     session = state.session_of(request)
-    body = await read_body(request)
-    name = want_text(body, "name", optional=True)
+    body = await read_body(request, "name")
+    name = body.text_or_null("name")
     state.run("UPDATE accounts SET name = ? WHERE id = ?", name, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
@@ -285,9 +297,9 @@ async def put_profile(request):
 async def put_avatar(request):
     state = state_of(request)
     session = state.session_of(request)
-    body = await read_body(request)
-    image = b64url_decode(body.get("image"))
-    if (image is None or len(image) > MAX_AVATAR_BYTES
+    body = await read_body(request, "image")
+    image = body.data("image")
+    if (len(image) > MAX_AVATAR_BYTES
             or not (image.startswith(PNG_SIGNATURE) or image.startswith(JPEG_SIGNATURE))):
         raise ApiFailure(400, "invalid_image")
     state.run("UPDATE accounts SET avatar = ?, avatar_version = COALESCE(avatar_version, 0) + 1"
@@ -300,12 +312,13 @@ async def put_keyset(request):
     state = state_of(request)
     session = state.session_of(request)
     state.require_reauth(session)
-    body = await read_body(request)
+    body = await read_body(request, "kdf", "keysetVersion", "keyset", "loginPublicKey",
+                           "loginKeySignature")
     kdf = read_kdf(body)
-    version = want_uint(body, "keysetVersion", 64)
-    keyset = want_bytes(body, "keyset", at_least=24)
-    login_key = want_bytes(body, "loginPublicKey", length=32)
-    signature = want_bytes(body, "loginKeySignature", length=64)
+    version = body.uint("keysetVersion", 64)
+    keyset = body.data("keyset", at_least=24)
+    login_key = body.data("loginPublicKey", length=32)
+    signature = body.data("loginKeySignature", length=64)
     account_id = session["account_id"]
     stored = state.one("SELECT keyset_version FROM accounts WHERE id = ?", account_id)
     if version != stored["keyset_version"] + 1:

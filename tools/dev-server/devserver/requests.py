@@ -1,7 +1,10 @@
-"""Reading request bodies: one JSON object, and its members by their types.
+"""Reading request bodies by the rules the client reads the server's answers with.
 
-A body is UTF-8 JSON text nested at most 127 levels, with no lone surrogate and no key twice
-in an object; anything else is refused with 400 "invalid_request".
+A body is UTF-8 JSON text of at most 8 MiB (more is answered 413 "too_large"), nested at most
+127 levels, with no lone surrogate, NaN or Infinity and no key twice in an object. A record is
+an object, or, when its members have a declared order, an array of exactly that many values.
+Unknown members are skipped; a required member must be present and not null; every member
+must have its JSON type. Whatever breaks a rule is refused with 400 "invalid_request".
 """
 
 import array
@@ -15,7 +18,13 @@ MAX_BODY_BYTES = 8 * 1024 * 1024
 MAX_NESTING = 127  # levels read; one more is refused, as in the client's readers
 
 
-async def read_body(request, nesting_limit=True):
+async def read_body(request, *members):
+    """The body as a record; `members`, in their declared order, allow the array form."""
+    return Body(parse(await request.read()), members)
+
+
+async def read_object(request, nesting_limit=True):
+    """The body as a plain JSON object."""
     value = parse(await request.read(), nesting_limit)
     if not isinstance(value, dict):
         raise invalid_request()
@@ -27,7 +36,8 @@ def parse(raw, nesting_limit=True):
     if nesting_limit and nesting_depth(raw) > MAX_NESTING:
         raise invalid_request()
     try:
-        value = json.loads(raw.decode("utf-8"), object_pairs_hook=_refuse_repeats)
+        value = json.loads(raw.decode("utf-8"), object_pairs_hook=_refuse_repeats,
+                           parse_constant=_refuse_constant)
     except (UnicodeDecodeError, ValueError, RecursionError):
         raise invalid_request()
     # json.loads keeps an unpaired \ud800 escape as a lone surrogate, which no text may hold.
@@ -59,6 +69,10 @@ def _refuse_repeats(pairs):
     return members
 
 
+def _refuse_constant(name):
+    raise ValueError(f"{name} is not JSON")
+
+
 _SURROGATE = re.compile("[\ud800-\udfff]")
 
 
@@ -77,42 +91,60 @@ def _has_lone_surrogate(value):
     return False
 
 
-def want_text(body, key, optional=False):
-    value = body.get(key)
-    if value is None and optional:
-        return None
-    if not isinstance(value, str):
-        raise invalid_request()
-    return value
+class Body:
+    """One record of a request; each reader refuses a member that is missing or malformed."""
 
+    def __init__(self, value, members=()):
+        if isinstance(value, list) and members and len(value) == len(members):
+            value = dict(zip(members, value))
+        if not isinstance(value, dict):
+            raise invalid_request()
+        self._members = value
 
-def want_bytes(body, key, length=None, at_least=None):
-    value = b64url_decode(body.get(key))
-    if value is None:
-        raise invalid_request()
-    if length is not None and len(value) != length:
-        raise invalid_request()
-    if at_least is not None and len(value) < at_least:
-        raise invalid_request()
-    return value
+    def _required(self, key):
+        value = self._members.get(key)
+        if value is None:
+            raise invalid_request()
+        return value
 
+    def text(self, key):
+        value = self._required(key)
+        if not isinstance(value, str):
+            raise invalid_request()
+        return value
 
-def want_id(body, key):
-    value = uuid_bytes(body.get(key))
-    if value is None:
-        raise invalid_request()
-    return value
+    def optional_text(self, key):
+        """A text, or None when the member is absent or null."""
+        value = self._members.get(key)
+        if value is not None and not isinstance(value, str):
+            raise invalid_request()
+        return value
 
+    def text_or_null(self, key):
+        """A member that must be written, as a text or as null (None)."""
+        if key not in self._members:
+            raise invalid_request()
+        return self.optional_text(key)
 
-def want_uint(body, key, bits):
-    value = body.get(key)
-    if isinstance(value, bool) or not isinstance(value, int) or not 0 <= value < (1 << bits):
-        raise invalid_request()
-    return value
+    def data(self, key, length=None, at_least=None):
+        """Base64url bytes, optionally of an exact or least length."""
+        value = b64url_decode(self._required(key))
+        if (value is None or (length is not None and len(value) != length)
+                or (at_least is not None and len(value) < at_least)):
+            raise invalid_request()
+        return value
 
+    def id(self, key):
+        value = uuid_bytes(self._required(key))
+        if value is None:
+            raise invalid_request()
+        return value
 
-def want_object(body, key):
-    value = body.get(key)
-    if not isinstance(value, dict):
-        raise invalid_request()
-    return value
+    def uint(self, key, bits):
+        value = self._required(key)
+        if isinstance(value, bool) or not isinstance(value, int) or not 0 <= value < 1 << bits:
+            raise invalid_request()
+        return value
+
+    def record(self, key, *members):
+        return Body(self._required(key), members)

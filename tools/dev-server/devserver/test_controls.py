@@ -6,7 +6,7 @@ import time
 
 from aiohttp import web
 
-from .requests import read_body
+from .requests import read_object
 from .state import state_of
 from .wire import ApiFailure, answer, b64url_decode, compact
 
@@ -31,7 +31,7 @@ async def get_clock(request):
 
 @routes.post("/_test/clock")
 async def set_clock(request):
-    state, body = state_of(request), await read_body(request)
+    state, body = state_of(request), await read_object(request)
     if isinstance(body.get("now"), (int, float)):
         state.clock_offset = body["now"] - time.time()
     elif isinstance(body.get("advance"), (int, float)):
@@ -65,7 +65,7 @@ async def script(request):
     that many bytes of the body, then drop the connection), "location" and "headers".
     """
     # No nesting limit here: a test may script an answer deeper than the client reads.
-    body = await read_body(request, nesting_limit=False)
+    body = await read_object(request, nesting_limit=False)
     method, path, answers = body.get("method"), body.get("path"), body.get("answers")
     if (not isinstance(method, str) or not isinstance(path, str) or not isinstance(answers, list)
             or not all(isinstance(a, dict) and set(a) <= SCRIPT_KEYS for a in answers)):

@@ -3,6 +3,7 @@
 import base64
 import datetime
 import json
+import re
 import uuid
 
 from aiohttp import web
@@ -29,13 +30,20 @@ def uuid_text(raw):
     return str(uuid.UUID(bytes=bytes(raw)))
 
 
+_HYPHENATED = "([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})"
+# The four text forms the client reads: 32 digits, hyphenated, hyphenated in braces, and
+# hyphenated after "urn:uuid:" in any case. uuid.UUID alone is far laxer (any mix of "urn:",
+# "uuid:" and braces, hyphens anywhere, underscores, signs, white space, non-ASCII digits).
+_UUID_FORMS = re.compile(
+    f"([0-9a-fA-F]{{32}})|{_HYPHENATED}|\\{{{_HYPHENATED}\\}}|(?i:urn:uuid:){_HYPHENATED}")
+
+
 def uuid_bytes(text):
-    if not isinstance(text, str):
+    """The 16 bytes of an id in one of its text forms, or None."""
+    match = _UUID_FORMS.fullmatch(text) if isinstance(text, str) else None
+    if match is None:
         return None
-    try:
-        return uuid.UUID(text).bytes
-    except ValueError:
-        return None
+    return bytes.fromhex(match[match.lastindex].replace("-", ""))
 
 
 def rfc3339(seconds):
