@@ -381,6 +381,17 @@ class DevServerTest(unittest.TestCase):
                                                        "answers": [{"body": deep}]})[0], 204)
         self.assertEqual(call("GET", "v1/probe"), (200, deep))
 
+    def test_bodies_over_8_mib_are_refused(self):
+        limit = 8 * 1024 * 1024
+        body = b'{"email":"x@y"}'
+        rows = [("8 MiB", limit, (404, {"error": "not_found"})),
+                ("a byte more", limit + 1, (413, {"error": "too_large"}))]
+        for name, size, expected in rows:
+            with self.subTest(name):
+                padded = body + b" " * (size - len(body))
+                self.assertEqual(self.server.call("POST", "v1/auth/prelogin", raw=padded),
+                                 expected)
+
     def test_ids_are_read_in_their_four_text_forms_only(self):
         device_id = str(uuid.uuid4())
         digits = device_id.replace("-", "")

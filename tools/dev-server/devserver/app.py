@@ -1,30 +1,37 @@
 """The aiohttp application: routes, and every failure answered as {"error": code}."""
 
+import sys
+import traceback
+
 from aiohttp import web
 
 from . import auth, devices, test_controls
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
+# aiohttp refuses a body that reaches its limit, so the limit is one byte past ours.
+CLIENT_MAX_SIZE = MAX_BODY_BYTES + 1
+
 
 @web.middleware
 async def conventions(request, handler):
-    if not request.path.startswith("/_test/"):
-        controls = test_controls.controls_of(request)
-        raw = await request.read()
-        controls.requests.append({
-            "method": request.method,
-            "path": request.raw_path,
-            "authorized": request.headers.get("Authorization", "").startswith("Bearer "),
-            "userAgent": request.headers.get("User-Agent"),
-            "accept": request.headers.get("Accept"),
-            "contentType": request.headers.get("Content-Type"),
-            "body": raw.decode("utf-8", errors="replace"),
-        })
-        queued = controls.scripts.get((request.method, request.raw_path.split("?", 1)[0]))
-        if queued:
-            return await test_controls.scripted_answer(request, queued.pop(0))
     try:
+        # Read here, inside the error handling, so that an oversized body gets an ErrorJson.
+        raw = await request.read()
+        if not request.path.startswith("/_test/"):
+            controls = test_controls.controls_of(request)
+            controls.requests.append({
+                "method": request.method,
+                "path": request.raw_path,
+                "authorized": request.headers.get("Authorization", "").startswith("Bearer "),
+                "userAgent": request.headers.get("User-Agent"),
+                "accept": request.headers.get("Accept"),
+                "contentType": request.headers.get("Content-Type"),
+                "body": raw.decode("utf-8", errors="replace"),
+            })
+            queued = controls.scripts.get((request.method, request.raw_path.split("?", 1)[0]))
+            if queued:
+                return await test_controls.scripted_answer(request, queued.pop(0))
         return await handler(request)
     except ApiFailure as failure:
         return failure_response(failure.status, failure.code)
@@ -34,10 +41,13 @@ async def conventions(request, handler):
         return failure_response(405, "method_not_allowed")
     except web.HTTPRequestEntityTooLarge:
         return failure_response(413, "too_large")
+    except Exception:  # a fault of this server: say so on stderr, still answer in form
+        traceback.print_exc(file=sys.stderr)
+        return failure_response(500, "internal_error")
 
 
 def make_app(state, test_controls_on):
-    app = web.Application(middlewares=[conventions], client_max_size=MAX_BODY_BYTES)
+    app = web.Application(middlewares=[conventions], client_max_size=CLIENT_MAX_SIZE)
     app["state"] = state
     app["controls"] = test_controls.Controls()
     app.add_routes(auth.routes)
