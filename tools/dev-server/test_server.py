@@ -352,6 +352,21 @@ class DevServerTest(unittest.TestCase):
                 self.assertEqual(self.server.call(method, path, body, token=session), expected)
 
 
+    def test_codes_compare_whatever_characters_they_hold(self):
+        account = Account("ana@example.test")
+        code = self.checked_code(account.email)
+        wrong = code[:5] + "é"
+        rows = [
+            ("check", "v1/auth/email-codes/check", {"email": account.email, "code": wrong}),
+            ("sign-up", "v1/account", account.creation_body(wrong)),
+        ]
+        for name, path, body in rows:
+            with self.subTest(name):
+                self.assertEqual(self.server.call("POST", path, body),
+                                 (400, {"error": "invalid_code"}))
+        self.assertEqual(self.server.call("POST", "v1/account", account.creation_body(code))[0],
+                         200)
+
     def test_nesting_past_127_levels_is_refused(self):
         call = self.server.call
         invalid, unknown = (400, {"error": "invalid_request"}), (404, {"error": "not_found"})

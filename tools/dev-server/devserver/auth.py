@@ -44,6 +44,11 @@ def read_device(body):
     }
 
 
+def codes_match(stored, given):
+    # compare_digest takes only ASCII text; bytes of any code compare.
+    return secrets.compare_digest(stored.encode("utf-8"), given.encode("utf-8"))
+
+
 def account_json(state, account_id):
     row = state.one("SELECT * FROM accounts WHERE id = ?", account_id)
     record = {
@@ -123,7 +128,7 @@ async def check_email_code(request):
     body = await read_body(request, "email", "code")
     email, code = body.text("email"), body.text("code")
     row = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
-    if row is None or not secrets.compare_digest(row["code"], code):
+    if row is None or not codes_match(row["code"], code):
         raise ApiFailure(400, "invalid_code")
     state.run("UPDATE email_codes SET checked = 1 WHERE email = ? AND purpose = 'signup'", email)
     return web.Response(status=204)
@@ -139,7 +144,7 @@ async def create_account(request):
     email, code = body.text("email"), body.text("code")
     row = state.one("SELECT code, checked FROM email_codes WHERE email = ? AND purpose = 'signup'",
                     email)
-    if row is None or not row["checked"] or not secrets.compare_digest(row["code"], code):
+    if row is None or not row["checked"] or not codes_match(row["code"], code):
         raise ApiFailure(400, "invalid_code")
     account_id = body.id("accountId")
     if state.one("SELECT 1 FROM accounts WHERE email = ? OR id = ?", email, account_id):
