@@ -407,6 +407,19 @@ class DevServerTest(unittest.TestCase):
                 self.assertEqual(self.server.call("POST", "v1/auth/prelogin", raw=padded),
                                  expected)
 
+    def test_a_refused_sign_up_leaves_no_account_and_keeps_the_code(self):
+        first, _ = self.create()
+        call = self.server.call
+        other = Account("bea@example.test")
+        other.device.id = first.device.id
+        code = self.checked_code(other.email)
+        self.assertEqual(call("POST", "v1/account", other.creation_body(code)),
+                         (400, {"error": "invalid_request"}))
+        self.assertEqual(call("POST", "v1/auth/prelogin", {"email": other.email}),
+                         (404, {"error": "not_found"}))
+        other.device = Device()
+        self.assertEqual(call("POST", "v1/account", other.creation_body(code))[0], 200)
+
     def test_ids_are_read_in_their_four_text_forms_only(self):
         device_id = str(uuid.uuid4())
         digits = device_id.replace("-", "")

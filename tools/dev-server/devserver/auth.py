@@ -175,16 +175,20 @@ async def create_account(request):
     if not all(verifies(*check) for check in checks):
         raise ApiFailure(400, "invalid_signature")
 
-    state.run("INSERT INTO accounts (id, email, locale, salt, memory_kib, iterations, parallelism,"
-              " keyset_version, keyset, identity_epoch, encryption_public_key, signing_public_key,"
-              " identity_signature, login_public_key, recovery_public_key, recovery_keyset)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)", account_id, email, locale,
-              kdf["salt"], kdf["memory_kib"], kdf["iterations"], kdf["parallelism"], keyset,
-              identity_epoch, encryption_key, signing_key, identity_signature, login_key,
-              recovery_key, recovery_keyset)
-    state.run("DELETE FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
-    register_device(state, account_id, device, request.remote)
-    return answer(signed_in(state, account_id, device["id"]))
+    # A refused device must leave no account behind and the e-mail code unspent.
+    with state.transaction():
+        state.run("INSERT INTO accounts (id, email, locale, salt, memory_kib, iterations,"
+                  " parallelism, keyset_version, keyset, identity_epoch, encryption_public_key,"
+                  " signing_public_key, identity_signature, login_public_key,"
+                  " recovery_public_key, recovery_keyset)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)", account_id, email,
+                  locale, kdf["salt"], kdf["memory_kib"], kdf["iterations"], kdf["parallelism"],
+                  keyset, identity_epoch, encryption_key, signing_key, identity_signature,
+                  login_key, recovery_key, recovery_keyset)
+        state.run("DELETE FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
+        register_device(state, account_id, device, request.remote)
+        result = signed_in(state, account_id, device["id"])
+    return answer(result)
 
 
 @routes.post("/v1/auth/prelogin")

@@ -1,5 +1,6 @@
 """The server's state in SQLite, its clock, challenges and sessions."""
 
+import contextlib
 import secrets
 import sqlite3
 import time
@@ -58,6 +59,17 @@ class State:
 
     def run(self, sql, *args):
         return self.db.execute(sql, args)
+
+    @contextlib.contextmanager
+    def transaction(self):
+        """All the writes inside, or none of them when the block raises."""
+        self.db.execute("BEGIN IMMEDIATE")
+        try:
+            yield
+        except BaseException:
+            self.db.execute("ROLLBACK")
+            raise
+        self.db.execute("COMMIT")
 
     # Challenges are one-time: the first use consumes them, whether it then succeeds or not.
     def new_challenge(self, purpose, subject):
