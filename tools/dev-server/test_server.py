@@ -1,19 +1,28 @@
 #!/usr/bin/python3
-"""Tests of the dev server over loopback, with its own statement builder and PyNaCl keys."""
+"""Tests of the dev server over loopback (one in process), with its own statement builder and
+PyNaCl keys."""
 
+import gc
+import http.client
+import io
 import json
 import os
 import secrets
 import subprocess
 import sys
+import tracemalloc
 import unittest
 import urllib.error
+import urllib.parse
 import urllib.request
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devserver import statements, wire  # noqa: E402
+from devserver.app import make_app  # noqa: E402
 from devserver.auth import PNG_SIGNATURE  # noqa: E402
+from devserver.state import State  # noqa: E402
+from aiohttp.test_utils import TestClient, TestServer  # noqa: E402
 from nacl.signing import SigningKey  # noqa: E402
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
@@ -44,6 +53,20 @@ class Server:
         except urllib.error.HTTPError as error:
             text = error.read()
             return error.code, json.loads(text) if text else None
+
+    def get_many(self, paths):
+        """GETs the paths over one kept-alive connection."""
+        address = urllib.parse.urlsplit(self.base)
+        connection = http.client.HTTPConnection(address.hostname, address.port, timeout=10)
+        try:
+            for path in paths:
+                connection.request("GET", path)
+                connection.getresponse().read()
+        finally:
+            connection.close()
+
+
+b64 = wire.b64url
 
 
 b64 = wire.b64url
@@ -407,6 +430,19 @@ class DevServerTest(unittest.TestCase):
                 self.assertEqual(self.server.call("POST", "v1/auth/prelogin", raw=padded),
                                  expected)
 
+    def test_the_request_log_keeps_the_latest_requests_within_its_bounds(self):
+        call = self.server.call
+        self.server.get_many([f"/v1/probe/{n}" for n in range(1001)])
+        paths = [entry["path"] for entry in call("GET", "_test/requests")[1]["requests"]]
+        self.assertEqual((len(paths), paths[0], paths[-1]), (1000, "/v1/probe/1", "/v1/probe/1000"))
+
+        self.assertEqual(call("DELETE", "_test/requests")[0], 204)
+        for n in range(3):
+            call("POST", f"v1/probe/{n}", raw=b"a" * (7 * 1024 * 1024))
+        call("GET", "v1/probe/small")
+        paths = [entry["path"] for entry in call("GET", "_test/requests")[1]["requests"]]
+        self.assertEqual(paths, ["/v1/probe/1", "/v1/probe/2", "/v1/probe/small"])
+
     def test_a_refused_sign_up_leaves_no_account_and_keeps_the_code(self):
         first, _ = self.create()
         call = self.server.call
@@ -529,6 +565,21 @@ class WithoutTestControls(unittest.TestCase):
         self.assertEqual(plain.call("GET", "_test/requests"), (404, {"error": "not_found"}))
         self.assertEqual(plain.call("POST", "_test/clock", {"advance": 1}),
                          (404, {"error": "not_found"}))
+
+
+class WithoutTheRequestLog(unittest.IsolatedAsyncioTestCase):
+    async def test_bodies_are_not_kept(self):
+        body = b"a" * (4 * 1024 * 1024)
+        app = make_app(State(":memory:"), test_controls_on=False)
+        async with TestServer(app) as server, TestClient(server) as client:
+            (await client.post("/v1/probe", data=io.BytesIO(body))).release()
+            gc.collect()
+            tracemalloc.start()
+            self.addCleanup(tracemalloc.stop)
+            for _ in range(8):
+                (await client.post("/v1/probe", data=io.BytesIO(body))).release()
+            gc.collect()
+            self.assertLess(tracemalloc.get_traced_memory()[0], 3 * len(body))
 
 
 if __name__ == "__main__":

@@ -17,21 +17,7 @@ CLIENT_MAX_SIZE = MAX_BODY_BYTES + 1
 async def conventions(request, handler):
     try:
         # Read here, inside the error handling, so that an oversized body gets an ErrorJson.
-        raw = await request.read()
-        if not request.path.startswith("/_test/"):
-            controls = test_controls.controls_of(request)
-            controls.requests.append({
-                "method": request.method,
-                "path": request.raw_path,
-                "authorized": request.headers.get("Authorization", "").startswith("Bearer "),
-                "userAgent": request.headers.get("User-Agent"),
-                "accept": request.headers.get("Accept"),
-                "contentType": request.headers.get("Content-Type"),
-                "body": raw.decode("utf-8", errors="replace"),
-            })
-            queued = controls.scripts.get((request.method, request.raw_path.split("?", 1)[0]))
-            if queued:
-                return await test_controls.scripted_answer(request, queued.pop(0))
+        await request.read()
         return await handler(request)
     except ApiFailure as failure:
         return failure_response(failure.status, failure.code)
@@ -47,11 +33,14 @@ async def conventions(request, handler):
 
 
 def make_app(state, test_controls_on):
-    app = web.Application(middlewares=[conventions], client_max_size=CLIENT_MAX_SIZE)
+    middlewares = [conventions]
+    if test_controls_on:
+        middlewares.append(test_controls.log_and_script)
+    app = web.Application(middlewares=middlewares, client_max_size=CLIENT_MAX_SIZE)
     app["state"] = state
-    app["controls"] = test_controls.Controls()
     app.add_routes(auth.routes)
     app.add_routes(devices.routes)
     if test_controls_on:
+        app["controls"] = test_controls.Controls()
         app.add_routes(test_controls.routes)
     return app

@@ -2,6 +2,7 @@
 the request log and the connection count."""
 
 import asyncio
+import collections
 import time
 
 from aiohttp import web
@@ -13,15 +14,62 @@ from .wire import ApiFailure, answer, b64url_decode, compact
 routes = web.RouteTableDef()
 
 
+class RequestLog:
+    """The latest API requests, bounded in count and in body bytes; the oldest go first."""
+
+    MAX_ENTRIES = 1000
+    MAX_BODY_BYTES = 16 * 1024 * 1024
+
+    def __init__(self):
+        self._entries = collections.deque()  # (entry, body size)
+        self._body_bytes = 0
+
+    def add(self, entry, body_size):
+        self._entries.append((entry, body_size))
+        self._body_bytes += body_size
+        while len(self._entries) > self.MAX_ENTRIES or self._body_bytes > self.MAX_BODY_BYTES:
+            _, dropped = self._entries.popleft()
+            self._body_bytes -= dropped
+
+    def entries(self):
+        return [entry for entry, _ in self._entries]
+
+    def clear(self):
+        self._entries.clear()
+        self._body_bytes = 0
+
+
 class Controls:
     def __init__(self):
         self.scripts = {}  # (METHOD, path) -> list of scripted answers
-        self.requests = []
+        self.log = RequestLog()
         self.connections = 0
 
 
 def controls_of(request):
     return request.app["controls"]
+
+
+@web.middleware
+async def log_and_script(request, handler):
+    """Logs each API request, then serves the next answer scripted for it, if any."""
+    if request.path.startswith("/_test/"):
+        return await handler(request)
+    controls = controls_of(request)
+    raw = await request.read()
+    controls.log.add({
+        "method": request.method,
+        "path": request.raw_path,
+        "authorized": request.headers.get("Authorization", "").startswith("Bearer "),
+        "userAgent": request.headers.get("User-Agent"),
+        "accept": request.headers.get("Accept"),
+        "contentType": request.headers.get("Content-Type"),
+        "body": raw.decode("utf-8", errors="replace"),
+    }, len(raw))
+    queued = controls.scripts.get((request.method, request.raw_path.split("?", 1)[0]))
+    if queued:
+        return await scripted_answer(request, queued.pop(0))
+    return await handler(request)
 
 
 @routes.get("/_test/clock")
@@ -76,12 +124,12 @@ async def script(request):
 
 @routes.get("/_test/requests")
 async def request_log(request):
-    return answer({"requests": controls_of(request).requests})
+    return answer({"requests": controls_of(request).log.entries()})
 
 
 @routes.delete("/_test/requests")
 async def clear_request_log(request):
-    controls_of(request).requests.clear()
+    controls_of(request).log.clear()
     return web.Response(status=204)
 
 
