@@ -8,8 +8,11 @@ import io
 import json
 import os
 import secrets
+import shutil
+import sqlite3
 import subprocess
 import sys
+import tempfile
 import tracemalloc
 import unittest
 import urllib.error
@@ -29,8 +32,8 @@ SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
 
 
 class Server:
-    def __init__(self, *flags):
-        self.process = subprocess.Popen([sys.executable, SERVER, "--db", ":memory:", *flags],
+    def __init__(self, *flags, db=":memory:"):
+        self.process = subprocess.Popen([sys.executable, SERVER, "--db", db, *flags],
                                         stdout=subprocess.PIPE, text=True)
         self.base = self.process.stdout.readline().strip()
 
@@ -565,6 +568,21 @@ class WithoutTestControls(unittest.TestCase):
         self.assertEqual(plain.call("GET", "_test/requests"), (404, {"error": "not_found"}))
         self.assertEqual(plain.call("POST", "_test/clock", {"advance": 1}),
                          (404, {"error": "not_found"}))
+
+
+class WithAFileDatabase(unittest.TestCase):
+    def test_expired_challenges_are_dropped(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        path = os.path.join(folder, "state.sqlite")
+        server = Server("--test", db=path)
+        self.addCleanup(server.close)
+        for n in range(3):
+            server.call("POST", "v1/auth/challenges", {"purpose": "login", "email": f"{n}@y"})
+        server.call("POST", "_test/clock", {"advance": 121})
+        server.call("POST", "v1/auth/challenges", {"purpose": "login", "email": "3@y"})
+        with sqlite3.connect(path) as db:
+            self.assertEqual(db.execute("SELECT COUNT(*) FROM challenges").fetchone()[0], 1)
 
 
 class WithoutTheRequestLog(unittest.IsolatedAsyncioTestCase):

@@ -73,6 +73,8 @@ class State:
 
     # Challenges are one-time: the first use consumes them, whether it then succeeds or not.
     def new_challenge(self, purpose, subject):
+        # Anyone may ask for challenges, so expired ones go now rather than pile up.
+        self.run("DELETE FROM challenges WHERE expires_at <= ?", self.now())
         challenge = secrets.token_bytes(32)
         self.run("INSERT INTO challenges VALUES (?, ?, ?, ?)", challenge, purpose, subject,
                  self.now() + CHALLENGE_SECONDS)
