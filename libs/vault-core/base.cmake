@@ -5,6 +5,7 @@ include_guard(GLOBAL)
 add_library(vorlamen_vault_base STATIC
     src/base/bytes.cpp
     src/base/secret.cpp
+    src/base/secret_memory.cpp
     src/base/encoding.cpp
     src/base/read_error.cpp
     src/base/database_error.cpp
@@ -18,10 +19,12 @@ add_library(vorlamen_vault_base STATIC
 target_include_directories(vorlamen_vault_base PUBLIC include PRIVATE src/base)
 target_link_libraries(vorlamen_vault_base PUBLIC vorlamen_platform PRIVATE PkgConfig::SODIUM PkgConfig::ICU)
 
-# Support for tests: fixtures and helpers; production targets never link this.
-add_library(vorlamen_vault_testing INTERFACE)
-target_include_directories(vorlamen_vault_testing INTERFACE testing/include)
-target_link_libraries(vorlamen_vault_testing INTERFACE vorlamen_vault_base vorlamen_platform_testing)
+# Support for tests: fixtures and helpers; production targets never link this. Its allocator of
+# the secret types replaces src/base/secret_memory.cpp in the test programs that install one, and
+# needs that file's header.
+add_library(vorlamen_vault_testing STATIC testing/src/secret_allocator.cpp)
+target_include_directories(vorlamen_vault_testing PUBLIC testing/include PRIVATE src/base)
+target_link_libraries(vorlamen_vault_testing PUBLIC vorlamen_vault_base vorlamen_platform_testing)
 
 if(VORLAMEN_TESTS)
     add_executable(vault_base_tests

@@ -9,6 +9,7 @@ set(vorlamen_crypto_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(vorlamen_vault_crypto STATIC
     ${vorlamen_crypto_dir}/src/crypto/crypto_internal.cpp
     ${vorlamen_crypto_dir}/src/crypto/hkdf.cpp
+    ${vorlamen_crypto_dir}/src/crypto/argon2id.cpp
     ${vorlamen_crypto_dir}/src/crypto/password_hash.cpp
     ${vorlamen_crypto_dir}/src/crypto/signing_key.cpp
     ${vorlamen_crypto_dir}/src/crypto/account_keys.cpp

@@ -3,52 +3,28 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
-#include "vault/detail/secret_allocator.h"
+#include "secret_memory.h"
 
 namespace vorlamen::vault {
 namespace detail {
 namespace {
-
-// malloc and free, so a replacement hook that also frees with free() can take over at any time.
-void* default_allocate(std::size_t bytes) {
-    void* block = std::malloc(bytes);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-void default_release(std::uint8_t* block, std::size_t) {
-    std::free(block);
-}
-
-SecretAllocator allocator{default_allocate, default_release};
-
-std::uint8_t* allocate_block(std::size_t capacity) {
-    return static_cast<std::uint8_t*>(allocator.allocate(capacity));
-}
 
 void wipe_and_release(std::uint8_t* block, std::size_t capacity) noexcept {
     if (block == nullptr) {
         return;
     }
     sodium_memzero(block, capacity);
-    allocator.release(block, capacity);
+    release_secret_block(block, capacity);
 }
 
 }  // namespace
 
-SecretAllocator set_secret_allocator(SecretAllocator replacement) noexcept {
-    return std::exchange(allocator, replacement);
-}
-
 SecretBlock::SecretBlock(std::size_t size) {
     if (size > 0) {
-        data_ = allocate_block(size);
+        data_ = allocate_secret_block(size);
         std::memset(data_, 0, size);
         size_ = capacity_ = size;
     }
@@ -56,7 +32,7 @@ SecretBlock::SecretBlock(std::size_t size) {
 
 SecretBlock::SecretBlock(const void* data, std::size_t size) {
     if (size > 0) {
-        data_ = allocate_block(size);
+        data_ = allocate_secret_block(size);
         std::memcpy(data_, data, size);
         size_ = capacity_ = size;
     }
@@ -92,7 +68,7 @@ SecretBlock::~SecretBlock() {
 }
 
 void SecretBlock::grow_to(std::size_t capacity) {
-    std::uint8_t* grown = allocate_block(capacity);
+    std::uint8_t* grown = allocate_secret_block(capacity);
     if (size_ > 0) {
         std::memcpy(grown, data_, size_);
     }

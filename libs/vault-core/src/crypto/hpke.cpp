@@ -8,7 +8,6 @@
 
 #include "crypto_internal.h"
 #include "hkdf.h"
-#include "vault/detail/crypto_seams.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -89,12 +88,11 @@ void derive_schedule(Schedule& schedule, const PublicKey& enc, PublicKeyView rec
 }
 
 std::expected<HpkeCiphertext, VaultError> seal_with_ikm(PublicKeyView recipient, ByteView info,
-                                                        ByteView associated_data,
-                                                        ByteView plaintext, ByteView ikm,
-                                                        Schedule& schedule) {
+                                                        ByteView plaintext, ByteView ikm) {
     if (plaintext.size() > crypto_aead_chacha20poly1305_ietf_MESSAGEBYTES_MAX) {
         return std::unexpected(VaultErrorKind::Corrupted);
     }
+    Schedule schedule;
     // DeriveKeyPair (RFC 9180, section 7.1.3) of the ephemeral key.
     std::array<std::uint8_t, key_bytes> ephemeral_secret{};
     labeled_extract(schedule.prk, {}, kem_suite, "dkp_prk", ikm);
@@ -111,8 +109,7 @@ std::expected<HpkeCiphertext, VaultError> seal_with_ikm(PublicKeyView recipient,
     sealed.ciphertext.resize(plaintext.size() + hpke_tag_bytes);
     unsigned long long written = 0;
     crypto_aead_chacha20poly1305_ietf_encrypt(sealed.ciphertext.data(), &written, plaintext.data(),
-                                              plaintext.size(), associated_data.data(),
-                                              associated_data.size(), nullptr,
+                                              plaintext.size(), nullptr, 0, nullptr,
                                               schedule.base_nonce.data(), schedule.key.data());
     return sealed;
 }
@@ -127,12 +124,11 @@ std::expected<HpkeCiphertext, VaultError> hpke_seal(PublicKeyView recipient, Byt
                                                     ByteView plaintext,
                                                     platform::RandomSource& random) {
     ensure_sodium();
-    Schedule schedule;
     std::array<std::uint8_t, 32> ikm{};
     if (!platform::random_bytes(ikm, random)) {
         return std::unexpected(VaultErrorKind::Random);
     }
-    auto sealed = seal_with_ikm(recipient, info, {}, plaintext, ikm, schedule);
+    auto sealed = seal_with_ikm(recipient, info, plaintext, ikm);
     sodium_memzero(ikm.data(), ikm.size());
     return sealed;
 }
@@ -169,21 +165,4 @@ std::expected<HpkeCiphertext, VaultError> split_wrapped_key(ByteView blob) {
     return wrapped;
 }
 
-namespace detail {
-
-std::expected<HpkeSealTrace, VaultError> hpke_seal_with_ikm(PublicKeyView recipient, ByteView info,
-                                                            ByteView associated_data,
-                                                            ByteView plaintext, ByteView ikm) {
-    ensure_sodium();
-    Schedule schedule;
-    auto sealed = seal_with_ikm(recipient, info, associated_data, plaintext, ikm, schedule);
-    if (!sealed) {
-        return std::unexpected(sealed.error());
-    }
-    return HpkeSealTrace{std::move(*sealed), SecretBytes(ByteView(schedule.shared_secret)),
-                         SecretBytes(ByteView(schedule.key)),
-                         SecretBytes(ByteView(schedule.base_nonce))};
-}
-
-}  // namespace detail
 }  // namespace vorlamen::vault

@@ -1,13 +1,12 @@
 #include "vault/crypto/password_hash.h"
 
-#include <argon2.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "vault/detail/crypto_seams.h"
+#include "argon2id.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -22,42 +21,6 @@ constexpr std::int32_t max_normalizable_units =
 
 UChar* as_uchars(SecretBytes& buffer) noexcept {
     return reinterpret_cast<UChar*>(buffer.data());
-}
-
-std::expected<SecretBytes, VaultError> run_argon2id(ByteView password, const KdfParams& params,
-                                                    ByteView secret, ByteView associated_data) {
-    if (auto checked = check_kdf_params(params); !checked) {
-        return std::unexpected(checked.error());
-    }
-    if (password.size() > ARGON2_MAX_PWD_LENGTH || secret.size() > ARGON2_MAX_SECRET ||
-        associated_data.size() > ARGON2_MAX_AD_LENGTH) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
-    }
-    SecretBytes hash(password_hash_bytes);
-    // libargon2 takes non-const pointers but writes to none of these without the clearing flags.
-    argon2_context context{};
-    context.out = hash.data();
-    context.outlen = static_cast<std::uint32_t>(hash.size());
-    context.pwd = const_cast<std::uint8_t*>(password.data());
-    context.pwdlen = static_cast<std::uint32_t>(password.size());
-    context.salt = const_cast<std::uint8_t*>(params.salt.data());
-    context.saltlen = static_cast<std::uint32_t>(params.salt.size());
-    context.secret = const_cast<std::uint8_t*>(secret.data());
-    context.secretlen = static_cast<std::uint32_t>(secret.size());
-    context.ad = const_cast<std::uint8_t*>(associated_data.data());
-    context.adlen = static_cast<std::uint32_t>(associated_data.size());
-    context.t_cost = params.iterations;
-    context.m_cost = params.memory_kib;
-    context.lanes = params.parallelism;
-    context.threads = params.parallelism;
-    context.version = ARGON2_VERSION_13;
-    context.allocate_cbk = nullptr;  // libargon2's own allocation, wiped before it is freed
-    context.free_cbk = nullptr;
-    context.flags = ARGON2_DEFAULT_FLAGS;
-    if (argon2_ctx(&context, Argon2_id) != ARGON2_OK) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
-    }
-    return hash;
 }
 
 }  // namespace
@@ -129,17 +92,7 @@ std::expected<SecretBytes, VaultError> derive_password_hash(std::string_view pas
     if (!normalized) {
         return std::unexpected(VaultErrorKind::InvalidKdfParams);
     }
-    return run_argon2id(normalized->bytes(), params, {}, {});
+    return crypto::argon2id(normalized->bytes(), params, {}, {});
 }
 
-namespace detail {
-
-std::expected<SecretBytes, VaultError> argon2id_with_secret(ByteView password,
-                                                            const KdfParams& params,
-                                                            ByteView secret,
-                                                            ByteView associated_data) {
-    return run_argon2id(password, params, secret, associated_data);
-}
-
-}  // namespace detail
 }  // namespace vorlamen::vault

@@ -110,11 +110,6 @@ void DraftValues::put(FieldId id, SecretString text) noexcept {
     }
 }
 
-const SecretString& DraftValues::entry(FieldId id) const noexcept {
-    static const SecretString none;
-    return holds_value(id) ? texts_[static_cast<std::size_t>(id)] : none;
-}
-
 void DraftValues::zeroize() noexcept {
     for (SecretString& text : texts_) {
         text = SecretString();

@@ -1,9 +1,9 @@
 #include "vault/crypto/hpke.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "platform/testing/fake_random.h"
-#include "vault/detail/crypto_seams.h"
 #include "vault/testing/released_blocks.h"
 #include "vector_file.h"
 
@@ -17,7 +17,20 @@ Bytes to_bytes(const SecretBytes& secret) {
     return Bytes(secret.span().begin(), secret.span().end());
 }
 
+// ChaCha20-Poly1305 (RFC 8439) straight from libsodium: the vector's AEAD under its key and nonce.
+Bytes chacha20poly1305(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext) {
+    Bytes out(plaintext.size() + crypto_aead_chacha20poly1305_ietf_ABYTES);
+    unsigned long long written = 0;
+    crypto_aead_chacha20poly1305_ietf_encrypt(out.data(), &written, plaintext.data(),
+                                              plaintext.size(), aad.data(), aad.size(), nullptr,
+                                              nonce.data(), key.data());
+    return out;
+}
+
 // RFC 9180 appendix A.2.1: mode base, DHKEM(X25519, HKDF-SHA256), HKDF-SHA256, ChaCha20-Poly1305.
+// The vector's encryptions all carry associated data, which hpke_seal never sends. Its key and
+// base_nonce (which follow from its shared_secret) are confirmed against its first ciphertext,
+// then give the ciphertext hpke_seal must return without associated data for the vector's ikmE.
 TEST(Hpke, Rfc9180A21Vector) {
     const Bytes info = from_hex("4f6465206f6e2061204772656369616e2055726e");
     const Bytes ikm = from_hex("909a9b35d3dc4713a5e72a4da274b55d3d3821a37e5d099e74a647db583a904b");
@@ -25,27 +38,25 @@ TEST(Hpke, Rfc9180A21Vector) {
         hex_array<32>("8057991eef8f1f1af18f4a9491d16a1ce333f695d4db8e38da75975c4478e0fb");
     const auto recipient =
         hex_array<32>("4310ee97d88cc1f088a5576c77ab0cf5c3ac797f3d95139c6c84b5429c59662a");
+    const Bytes key = from_hex("ad2744de8e17f4ebba575b3f5f5a8fa1f69c2a07f6e7500bc60ca6e3e3ec1c91");
+    const Bytes base_nonce = from_hex("5c4d98150661b848853b547f");
     const Bytes plaintext = from_hex("4265617574792069732074727574682c20747275746820626561757479");
     const Bytes aad = from_hex("436f756e742d30");
     ASSERT_EQ(x25519_public_key(recipient_secret), recipient);
-
-    auto trace = detail::hpke_seal_with_ikm(recipient, info, aad, plaintext, ikm);
-    ASSERT_TRUE(trace);
-    EXPECT_EQ(Bytes(trace->sealed.enc.begin(), trace->sealed.enc.end()),
-              from_hex("1afa08d3dec047a643885163f1180476fa7ddb54c6a8029ea33f95796bf2ac4a"));
-    EXPECT_EQ(to_bytes(trace->shared_secret),
-              from_hex("0bbe78490412b4bbea4812666f7916932b828bba79942424abb65244930d69a7"));
-    EXPECT_EQ(to_bytes(trace->key),
-              from_hex("ad2744de8e17f4ebba575b3f5f5a8fa1f69c2a07f6e7500bc60ca6e3e3ec1c91"));
-    EXPECT_EQ(to_bytes(trace->base_nonce), from_hex("5c4d98150661b848853b547f"));
-    EXPECT_EQ(trace->sealed.ciphertext,
+    ASSERT_EQ(chacha20poly1305(key, base_nonce, aad, plaintext),
               from_hex("1c5250d8034ec2b784ba2cfd69dbdb8af406cfe3ff938e131f0def8c8b60b4db21993c62ce"
                        "81883d2dd1b51a28"));
 
-    // Without the vector's associated data the same context gives a ciphertext that opens.
-    auto ours = detail::hpke_seal_with_ikm(recipient, info, {}, plaintext, ikm);
-    ASSERT_TRUE(ours);
-    auto opened = hpke_open(recipient_secret, info, ours->sealed);
+    // hpke_seal draws the ephemeral key's ikm from the random source.
+    platform::testing::FixedRandom ikm_e(ikm);
+    auto sealed = hpke_seal(recipient, info, plaintext, ikm_e);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(Bytes(sealed->enc.begin(), sealed->enc.end()),
+              from_hex("1afa08d3dec047a643885163f1180476fa7ddb54c6a8029ea33f95796bf2ac4a"));
+    EXPECT_EQ(sealed->ciphertext, chacha20poly1305(key, base_nonce, {}, plaintext));
+
+    // Opening derives the same context from enc and the recipient's secret.
+    auto opened = hpke_open(recipient_secret, info, *sealed);
     ASSERT_TRUE(opened);
     EXPECT_EQ(to_bytes(*opened), plaintext);
 }

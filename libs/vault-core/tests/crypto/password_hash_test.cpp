@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vault/detail/crypto_seams.h"
+#include "argon2id.h"
 #include "vault/testing/released_blocks.h"
 #include "vector_file.h"
 
@@ -68,7 +68,7 @@ TEST(PasswordHash, Rfc9106Argon2idVector) {
     const Bytes password(32, 0x01);
     const Bytes secret(8, 0x03);
     const Bytes associated_data(12, 0x04);
-    auto tag = detail::argon2id_with_secret(password, p, secret, associated_data);
+    auto tag = crypto::argon2id(password, p, secret, associated_data);
     ASSERT_TRUE(tag);
     EXPECT_EQ(Bytes(tag->span().begin(), tag->span().end()),
               from_hex("0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659"));

@@ -63,14 +63,13 @@ TEST(NewDraft, ForAPageTakesItsOrigin) {
 TEST(DraftSet, StoresRemovesAndWipesInPlace) {
     Draft draft = Draft::make(ContentKind::Login, english);
     draft.set(FieldId::Username, "a long user name");
-    const SecretString& entry = draft.values.entry(FieldId::Username);
-    const char* buffer = entry.data();
-    const std::size_t capacity = entry.capacity();
+    const char* buffer = draft.value(FieldId::Username).data();
+    const std::size_t longer = draft.value(FieldId::Username).size();
     draft.set(FieldId::Username, "ab");
     EXPECT_EQ(draft.value(FieldId::Username), "ab");
     // The shorter text went into the same buffer, and nothing of the longer one is left in it.
-    ASSERT_EQ(entry.data(), buffer);
-    for (std::size_t i = 2; i < capacity; ++i) {
+    ASSERT_EQ(draft.value(FieldId::Username).data(), buffer);
+    for (std::size_t i = 2; i < longer; ++i) {
         EXPECT_EQ(buffer[i], '\0') << i;
     }
     // A text taken from the entry itself survives the wipe.
@@ -317,7 +316,7 @@ TEST(DraftZeroize, EmptiesEverySecretAndKeepsTheRest) {
     draft.account = AccountCode{SecretString("e"), SecretString("c")};
     draft.entity = IdentityEntity::Company;
     draft.kept_passkeys = {0};
-    const char* password = draft.values.entry(FieldId::Password).data();
+    const char* password = draft.value(FieldId::Password).data();
     draft.zeroize();
     EXPECT_TRUE(draft.title.empty());
     EXPECT_TRUE(draft.urls.empty());

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/detail/secret_allocator.h"
 #include "vault/item/item.h"
 #include "vault/testing/sample_items.h"
+#include "vault/testing/secret_allocator.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -466,12 +466,12 @@ TEST(ItemJsonWriter, RandomItemsMeasureExactlyAndRedumpUnchanged) {
         SCOPED_TRACE(i);
         const Item item = items.next();
 
-        const auto previous =
-            detail::set_secret_allocator({AllocationCounter::allocate, AllocationCounter::release});
+        const auto previous = testing::set_secret_allocator(
+            {AllocationCounter::allocate, AllocationCounter::release});
         AllocationCounter::allocations = 0;
         auto full = item.to_json();
         const int allocations = AllocationCounter::allocations;
-        detail::set_secret_allocator(previous);
+        testing::set_secret_allocator(previous);
 
         ASSERT_TRUE(full.has_value());
         EXPECT_EQ(allocations, 1);

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/detail/secret_allocator.h"
 #include "vault/item/item.h"
 #include "vault/testing/sample_items.h"
+#include "vault/testing/secret_allocator.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -222,10 +222,10 @@ struct ReleaseRecorder {
         std::free(block);
     }
 
-    ReleaseRecorder() : previous_(detail::set_secret_allocator({allocate, release})) {
+    ReleaseRecorder() : previous_(testing::set_secret_allocator({allocate, release})) {
         releases.clear();
     }
-    ~ReleaseRecorder() { detail::set_secret_allocator(previous_); }
+    ~ReleaseRecorder() { testing::set_secret_allocator(previous_); }
 
     // Whether the block at `block` was released, wiped over `capacity` bytes.
     static bool released_wiped(const void* block, std::size_t capacity) {
@@ -235,7 +235,7 @@ struct ReleaseRecorder {
     }
 
   private:
-    detail::SecretAllocator previous_;
+    testing::SecretAllocator previous_;
 };
 
 struct Buffer {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "reader_test_support.h"
-#include "vault/detail/secret_allocator.h"
 #include "vault/item_reader/item_reader.h"
+#include "vault/testing/secret_allocator.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -24,11 +24,13 @@ using testing::note_with;
 // back, whether each came back zeroed, and the largest capacity seen.
 class SecretBlocks {
   public:
-    SecretBlocks() : previous_(detail::set_secret_allocator({allocate, release})) { self() = this; }
+    SecretBlocks() : previous_(testing::set_secret_allocator({allocate, release})) {
+        self() = this;
+    }
     SecretBlocks(const SecretBlocks&) = delete;
     SecretBlocks& operator=(const SecretBlocks&) = delete;
     ~SecretBlocks() {
-        detail::set_secret_allocator(previous_);
+        testing::set_secret_allocator(previous_);
         self() = nullptr;
     }
 
@@ -59,7 +61,7 @@ class SecretBlocks {
         std::free(block);
     }
 
-    detail::SecretAllocator previous_;
+    testing::SecretAllocator previous_;
     std::size_t allocated_ = 0;
     std::size_t released_ = 0;
     std::size_t largest_ = 0;

@@ -118,8 +118,6 @@ class DraftValues {
     // Moves a built text in, wiping the old one; the empty text removes the entry. Group ids
     // drop the text.
     void put(FieldId id, SecretString text) noexcept;
-    // The entry's buffer, for checks of its wiping; empty for group ids.
-    [[nodiscard]] const SecretString& entry(FieldId id) const noexcept;
     void zeroize() noexcept;
 
     friend bool operator==(const DraftValues&, const DraftValues&) = default;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "vault/detail/secret_allocator.h"
+#include "vault/testing/secret_allocator.h"
 
 namespace vorlamen::vault::testing {
 
@@ -14,13 +14,13 @@ namespace vorlamen::vault::testing {
 class ReleasedBlocks {
   public:
     ReleasedBlocks() {
-        previous_ = detail::set_secret_allocator({allocate, release});
+        previous_ = set_secret_allocator({allocate, release});
         current() = this;
     }
     ReleasedBlocks(const ReleasedBlocks&) = delete;
     ReleasedBlocks& operator=(const ReleasedBlocks&) = delete;
     ~ReleasedBlocks() {
-        detail::set_secret_allocator(previous_);
+        set_secret_allocator(previous_);
         current() = nullptr;
     }
 
@@ -46,7 +46,7 @@ class ReleasedBlocks {
         std::free(block);
     }
 
-    detail::SecretAllocator previous_{};
+    SecretAllocator previous_{};
     std::vector<bool> zeroed_;
     std::size_t released_bytes_ = 0;
 };
