@@ -14,6 +14,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "bench_check.h"
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "vault/base/encoding.h"
@@ -37,7 +38,7 @@ struct Fixture {
     Fixture() {
         auto keyset = vault::new_keyset();
         if (!keyset) {
-            std::abort();
+            bench::fail("new_keyset", bench::error_text(keyset.error()));
         }
         const vault::IdBytes id = vault::new_item_id().bytes();
         signing_key = keyset->signing_key.public_key();
@@ -93,9 +94,11 @@ Fixture& fixture() {
 
 void FetchAndCheckAccount(benchmark::State& state) {
     auto base = vault::parse_url(fixture().base());
+    if (!bench::succeeded(state, base, "parse_url")) {
+        return;
+    }
     auto client = sync::ApiClient::create(*base, std::nullopt);
-    if (!client) {
-        state.SkipWithError("no client");
+    if (!bench::succeeded(state, client, "ApiClient::create")) {
         return;
     }
     for (auto _ : state) {
@@ -105,6 +108,9 @@ void FetchAndCheckAccount(benchmark::State& state) {
             return;
         }
         auto checked = sync::check_account(std::move(*account));
+        if (!bench::succeeded(state, checked, "check_account")) {
+            return;
+        }
         benchmark::DoNotOptimize(checked->keyset_version);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_check.h"
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "sync/devices.h"
@@ -31,7 +32,7 @@ struct AccountAnswer {
 AccountAnswer make_account_answer() {
     auto keyset = vault::new_keyset();
     if (!keyset) {
-        std::abort();
+        bench::fail("new_keyset", bench::error_text(keyset.error()));
     }
     const vault::IdBytes id = vault::new_item_id().bytes();
     AccountAnswer answer;
@@ -89,7 +90,13 @@ void ReadAndCheckAccount(benchmark::State& state) {
     const std::string& text = account_answer().text;
     for (auto _ : state) {
         auto account = sync::read_account_json(text);
+        if (!bench::succeeded(state, account, "read_account_json")) {
+            break;
+        }
         auto checked = sync::check_account(std::move(*account));
+        if (!bench::succeeded(state, checked, "check_account")) {
+            break;
+        }
         benchmark::DoNotOptimize(checked->keyset_version);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -118,6 +125,9 @@ void ReadDevices(benchmark::State& state) {
     const std::string text = devices_answer(1000);
     for (auto _ : state) {
         auto devices = sync::read_devices_json(text);
+        if (!bench::succeeded(state, devices, "read_devices_json")) {
+            break;
+        }
         benchmark::DoNotOptimize(devices->devices.size());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

@@ -6,11 +6,13 @@
 #include <array>
 #include <string_view>
 
+#include "bench_check.h"
 #include "vault/crypto/password_hash.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::succeeded;
 
 constexpr std::string_view password = "correct horse batter";  // 20 characters
 constexpr std::array<std::uint8_t, kdf_salt_bytes> salt = {0x5a, 0x17, 0x42};
@@ -19,6 +21,9 @@ void DerivePasswordHash(benchmark::State& state) {
     const KdfParams params{salt, 65536, 3, 4};
     for (auto _ : state) {
         auto hash = derive_password_hash(password, params);
+        if (!succeeded(state, hash, "derive_password_hash")) {
+            break;
+        }
         benchmark::DoNotOptimize(hash->data());
     }
 }

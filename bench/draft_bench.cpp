@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "platform/clock.h"
 #include "vault/draft/draft.h"
 #include "vault/draft/draft_dates.h"
@@ -18,6 +19,8 @@ namespace {
 
 using namespace vorlamen::vault;
 namespace pn = i18n::phonenumbers;
+using vorlamen::bench::must;
+using vorlamen::bench::succeeded;
 
 const DraftLocale locale{"US", DateStyle::YearFirst};
 constexpr std::size_t login_count = 10'000;
@@ -32,8 +35,9 @@ Item sample_login(std::size_t n) {
                   SecretString("accounts.example" + suffix + ".com"),
                   SecretString("https://m.example" + suffix + ".com")};
     static constexpr std::uint8_t secret[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    login.totp = *TotpRecord::make(SecretBytes(std::span<const std::uint8_t>(secret)),
-                                   TotpAlgorithm::SHA1, 6, 30);
+    login.totp = must(TotpRecord::make(SecretBytes(std::span<const std::uint8_t>(secret)),
+                                       TotpAlgorithm::SHA1, 6, 30),
+                      "TotpRecord::make");
     Item item;
     item.title = SecretString("Example " + suffix);
     item.content = std::move(login);
@@ -62,6 +66,9 @@ void BM_LoginFromItemAndBuildItem(benchmark::State& state) {
         for (Item& item : items) {
             const Draft draft = Draft::from_item(item, locale);
             auto built = draft.build_item(std::move(item));
+            if (!succeeded(state, built, "build_item")) {
+                return;
+            }
             item = std::move(*built);
         }
     }
@@ -98,6 +105,9 @@ void BM_IdentityFromItemAndBuildItem(benchmark::State& state) {
         for (Item& item : items) {
             const Draft draft = Draft::from_item(item, locale);
             auto built = draft.build_item(std::move(item));
+            if (!succeeded(state, built, "build_item")) {
+                return;
+            }
             item = std::move(*built);
         }
     }
@@ -163,6 +173,9 @@ void BM_BuildBulkItems(benchmark::State& state) {
     edited.set(FieldId::Notes, "edited in bulk");
     for (auto _ : state) {
         auto built = build_bulk_items(std::move(items), edited, merged, locale);
+        if (!succeeded(state, built, "build_bulk_items")) {
+            break;
+        }
         items = std::move(*built);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bulk_count));

@@ -5,32 +5,41 @@
 
 #include <array>
 
+#include "bench_check.h"
 #include "vault/crypto/key_wrap.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::must;
+using vorlamen::bench::succeeded;
 
 const std::array<std::uint8_t, 32> holder_secret = {0x5d, 0xab, 0x08, 0x7e, 0x62, 0x4a};
 const ItemId item_id(IdBytes{0x11, 0x22});
 const OwnerRef holder{OwnerRef::Kind::User, IdBytes{0x33, 0x44}};
 
 void WrapItemKey(benchmark::State& state) {
-    const EpochKey key = *new_item_key(1);
+    const EpochKey key = must(new_item_key(1), "new_item_key");
     const PublicKey holder_public = x25519_public_key(holder_secret);
     for (auto _ : state) {
         auto wrapped = wrap_item_key(key, item_id, holder, 1, holder_public);
+        if (!succeeded(state, wrapped, "wrap_item_key")) {
+            break;
+        }
         benchmark::DoNotOptimize(wrapped->ciphertext.data());
     }
 }
 BENCHMARK(WrapItemKey);
 
 void UnwrapItemKey(benchmark::State& state) {
-    const EpochKey key = *new_item_key(1);
-    const HpkeCiphertext wrapped =
-        *wrap_item_key(key, item_id, holder, 1, x25519_public_key(holder_secret));
+    const EpochKey key = must(new_item_key(1), "new_item_key");
+    const HpkeCiphertext wrapped = must(
+        wrap_item_key(key, item_id, holder, 1, x25519_public_key(holder_secret)), "wrap_item_key");
     for (auto _ : state) {
         auto unwrapped = unwrap_item_key(holder_secret, item_id, 1, holder, 1, wrapped);
+        if (!succeeded(state, unwrapped, "unwrap_item_key")) {
+            break;
+        }
         benchmark::DoNotOptimize(unwrapped->key.data());
     }
 }

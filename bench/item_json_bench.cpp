@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "vault/item/item.h"
 #include "vault/item_reader/item_reader.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::check;
+using vorlamen::bench::must;
 
 constexpr std::size_t item_count = 10'000;
 
@@ -106,8 +109,9 @@ Item make_item(std::size_t n) {
     login.urls = {text("https://login.example.com/" + std::to_string(n)),
                   text("https://example.com")};
     if (n % 4 == 0) {
-        login.totp =
-            *TotpRecord::make(bytes(20, static_cast<std::uint8_t>(n)), TotpAlgorithm::SHA1, 6, 30);
+        login.totp = must(
+            TotpRecord::make(bytes(20, static_cast<std::uint8_t>(n)), TotpAlgorithm::SHA1, 6, 30),
+            "TotpRecord::make");
     }
     if (n % 8 == 0) {
         Passkey passkey;
@@ -136,6 +140,7 @@ struct Corpus {
         for (std::size_t n = 0; n < item_count; ++n) {
             items.push_back(make_item(n));
             auto json = items.back().to_json();
+            check(json, "Item::to_json");
             texts.emplace_back(reinterpret_cast<const char*>(json->data()), json->size());
             parsed.push_back(nlohmann::ordered_json::parse(texts.back()));
         }

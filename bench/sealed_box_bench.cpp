@@ -5,11 +5,13 @@
 
 #include <array>
 
+#include "bench_check.h"
 #include "vault/base/sealed_box.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::succeeded;
 
 const std::array<std::uint8_t, key_bytes> key{1, 2, 3};
 const std::array<std::uint8_t, 54> associated_data{4, 5, 6};
@@ -18,7 +20,13 @@ void SealAndOpen(benchmark::State& state) {
     const Bytes plaintext(static_cast<std::size_t>(state.range(0)), 'x');
     for (auto _ : state) {
         auto box = seal_with_random_nonce(key, associated_data, plaintext);
+        if (!succeeded(state, box, "seal_with_random_nonce")) {
+            break;
+        }
         auto opened = open_sealed(key, associated_data, *box);
+        if (!succeeded(state, opened, "open_sealed")) {
+            break;
+        }
         benchmark::DoNotOptimize(opened->data());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -54,6 +62,9 @@ void SealPadded1KiB(benchmark::State& state) {
     const Bytes body(1024, 'x');
     for (auto _ : state) {
         auto blob = seal_padded(key, associated_data, body);
+        if (!succeeded(state, blob, "seal_padded")) {
+            break;
+        }
         benchmark::DoNotOptimize(blob->data());
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_vault.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::check;
+using vorlamen::bench::succeeded;
 
 constexpr std::size_t login_count = 7000;
 constexpr std::size_t card_count = 1500;
@@ -53,7 +56,7 @@ struct Vault {
     std::optional<VaultStore> store;
 
     Vault() {
-        (void)vorlamen::platform::random_bytes(unlock_key.span());
+        check(vorlamen::platform::random_bytes(unlock_key.span()), "random_bytes");
         store.emplace(vorlamen::bench::fresh_vault(path, key()));
 
         std::vector<Item> items;
@@ -93,7 +96,7 @@ struct Vault {
             item.notes = SecretString(std::string(300, 'n'));
             items.push_back(std::move(item));
         }
-        (void)save_new_item_to_space(*store, items, std::nullopt);
+        check(save_new_item_to_space(*store, items, std::nullopt), "save_new_item_to_space");
 
         // A record as a long-used vault holds it: the switch on, counts and dismissals.
         std::string record =
@@ -110,7 +113,7 @@ struct Vault {
                       items[n * 10].id.to_string() + R"(","kind":"reused","basis":"x"})";
         }
         record += "]}";
-        (void)write_record(*store, security_record_name, as_bytes(record));
+        check(write_record(*store, security_record_name, as_bytes(record)), "write_record");
     }
     KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
 };
@@ -136,6 +139,7 @@ std::size_t review_pass(VaultStore& store) {
 // The listing plus the two HMACs per login that the pass needs at least.
 std::size_t listing_with_hmacs(VaultStore& store) {
     auto items = list_items(store, ItemFilter::Live);
+    check(items, "list_items");
     std::string message(fingerprint_label);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -161,7 +165,10 @@ std::size_t listing_with_hmacs(VaultStore& store) {
 template <std::size_t (*Pass)(VaultStore&)>
 void Warm(benchmark::State& state) {
     VaultStore& store = *vault().store;
-    (void)list_items(store, ItemFilter::Live);
+    // Warms the cache.
+    if (!succeeded(state, list_items(store, ItemFilter::Live), "list_items")) {
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(Pass(store));
     }
@@ -173,7 +180,10 @@ void AfterUnlock(benchmark::State& state) {
     VaultStore& store = *vault().store;
     for (auto _ : state) {
         state.PauseTiming();
-        (void)unlock_account(store, vault().key());  // a fresh unlocked state: empty caches
+        // A fresh unlocked state: empty caches.
+        if (!succeeded(state, unlock_account(store, vault().key()), "unlock_account")) {
+            break;
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(Pass(store));
     }

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "vault/web/site_match.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::check;
+using vorlamen::bench::succeeded;
 
 constexpr int saved_count = 10000;
 
@@ -33,6 +36,7 @@ SavedSites make_sites(const std::vector<const char*>& forms) {
         if (!url || !url->host) {
             url = parse_url(std::string("https://") + text);
         }
+        check(url, "parse_url");
         out.hosts.push_back(url->hostname());
     }
     return out;
@@ -61,6 +65,9 @@ const SavedSites& same_site_sites() {
 
 void match_all(benchmark::State& state, const SavedSites& sites) {
     const auto page = parse_url("https://login.example.com/signin?next=%2F");
+    if (!succeeded(state, page, "parse_url")) {
+        return;
+    }
     for (auto _ : state) {
         int matches = 0;
         for (const auto& text : sites.texts) {

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <ctime>
 
+#include "bench_check.h"
 #include "vault/base/bytes.h"
 #include "vault/item/totp_record.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::must;
 
 const EVP_MD* digest_of(TotpAlgorithm algorithm) {
     switch (algorithm) {
@@ -40,7 +42,8 @@ SecretBytes seed_for(TotpAlgorithm algorithm) {
 
 void BM_current_code(benchmark::State& state) {
     const auto algorithm = static_cast<TotpAlgorithm>(state.range(0));
-    const auto record = *TotpRecord::make(seed_for(algorithm), algorithm, 6, 30);
+    const auto record =
+        must(TotpRecord::make(seed_for(algorithm), algorithm, 6, 30), "TotpRecord::make");
     for (auto _ : state) {
         TotpCode code = record.current_code();
         benchmark::DoNotOptimize(code.code.data());

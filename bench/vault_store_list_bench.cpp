@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_vault.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
@@ -18,6 +19,9 @@
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::check;
+using vorlamen::bench::must;
+using vorlamen::bench::succeeded;
 
 constexpr std::size_t item_count = 10000;
 
@@ -46,7 +50,7 @@ struct Vault {
             }
             items.push_back(std::move(item));
         }
-        (void)save_new_item_to_space(*store, items, std::nullopt);
+        check(save_new_item_to_space(*store, items, std::nullopt), "save_new_item_to_space");
     }
     KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
 };
@@ -60,7 +64,10 @@ void ListItemsAfterUnlock(benchmark::State& state) {
     VaultStore& store = *vault().store;
     for (auto _ : state) {
         state.PauseTiming();
-        (void)unlock_account(store, vault().key());  // empties the caches
+        // Empties the caches.
+        if (!succeeded(state, unlock_account(store, vault().key()), "unlock_account")) {
+            break;
+        }
         state.ResumeTiming();
         auto items = list_items(store, ItemFilter::Live);
         benchmark::DoNotOptimize(items);
@@ -71,7 +78,10 @@ BENCHMARK(ListItemsAfterUnlock)->Unit(benchmark::kMillisecond);
 
 void ListItemsWarm(benchmark::State& state) {
     VaultStore& store = *vault().store;
-    (void)list_items(store, ItemFilter::Live);
+    // Warms the cache.
+    if (!succeeded(state, list_items(store, ItemFilter::Live), "list_items")) {
+        return;
+    }
     for (auto _ : state) {
         auto items = list_items(store, ItemFilter::Live);
         benchmark::DoNotOptimize(items);
@@ -82,7 +92,7 @@ BENCHMARK(ListItemsWarm)->Unit(benchmark::kMillisecond);
 
 void RawSelect(benchmark::State& state, bool decrypt) {
     VaultStore& store = *vault().store;
-    const KeyView key = *store.cache_key();
+    const KeyView key = must(store.cache_key(), "cache_key");
     sqlite3* db = nullptr;
     sqlite3_open_v2(vault().path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                     nullptr);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_vault.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using namespace vorlamen::vault;
+using vorlamen::bench::check;
+using vorlamen::bench::must;
 
 constexpr std::size_t item_count = 10000;
 
@@ -83,7 +86,7 @@ std::vector<RawRow> raw_rows() {
         RawRow row;
         row.id.assign(item.id.bytes().begin(), item.id.bytes().end());
         row.nonce.resize(nonce_bytes);
-        row.ciphertext.resize(item.to_json()->size() + tag_bytes);
+        row.ciphertext.resize(must(item.to_json(), "Item::to_json").size() + tag_bytes);
         randombytes_buf(row.nonce.data(), row.nonce.size());
         randombytes_buf(row.ciphertext.data(), row.ciphertext.size());
         static const char digits[] = "0123456789abcdef";
@@ -209,7 +212,7 @@ void SaveItem(benchmark::State& state) {
     const bool resave = state.range(0) != 0;
     VaultStore store = fresh_vault(bench_dir / "single.sqlite");
     if (resave) {
-        (void)save_new_item_to_space(store, items(), std::nullopt);
+        check(save_new_item_to_space(store, items(), std::nullopt), "save_new_item_to_space");
     }
     std::size_t next = 0;
     for (auto _ : state) {
