@@ -8,16 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz_check.h"
 #include "sync/account.h"
 #include "sync/sign_in.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 void check(vorlamen::sync::AccountJson account) {
     const auto id = account.id;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz_check.h"
 #include "sync/account_changes.h"
 #include "sync/api_client.h"
 #include "sync/devices.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 }  // namespace
 

@@ -7,17 +7,14 @@
 #include <span>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "vault/crypto/code_text.h"
 
 namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 }  // namespace
 

@@ -8,17 +8,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "vault/base/encoding.h"
 
 namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 template <class Result>
 void require_sane_error(const Result& result, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "vault/draft/draft.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
@@ -15,11 +16,7 @@ namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 // 0000-01-01T00:00:00+23:59 and 9999-12-31T23:59:60-23:59.
 constexpr std::int64_t earliest_time = -62'167'305'540'000;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "vault/item_reader/item_reader.h"
 #include "vault/item_reader/json_value.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 std::string_view as_text(const SecretBytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "platform/random_bytes.h"
 #include "vault/model/generator.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 // A seeded stream (splitmix64): deterministic per input, and never so regular that the random
 // style's redraws could go on forever.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz_check.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/keyset.h"
@@ -32,11 +33,7 @@ inline EpochKey item_key() {
     return EpochKey{SecretBytes(ByteView(symmetric_key)), 1};
 }
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 }  // namespace sealed_inputs
 

@@ -7,17 +7,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "vault/security/security_state.h"
 
 namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 std::string_view as_text(const SecretBytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "vault/base/unicode.h"
 #include "vault/model/card.h"
 #include "vault/model/password_strength.h"
@@ -18,11 +19,7 @@ namespace {
 
 using namespace vorlamen::vault;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using vorlamen::fuzz::require;
 
 bool digits_and_spaces(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
