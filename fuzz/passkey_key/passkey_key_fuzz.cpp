@@ -1,6 +1,6 @@
 // passkey_assertion over arbitrary stored private_key bytes. The only outcomes are code 2 with the
 // passkey unchanged, or a DER signature with the counter advanced. That such signatures verify is
-// checked by the passkey_fido2_check test over this corpus.
+// checked by the passkey_fido2_check test over the same stored keys, the target's seeds.
 
 #include <cstdint>
 #include <cstdlib>

@@ -31,11 +31,12 @@ if(VORLAMEN_TESTS)
     gtest_discover_tests(vault_passkey_tests)
 
     # Our answers accepted by python3-fido2's relying-party server, and every stored key of the
-    # fuzz corpus refused or signing as python3-cryptography verifies.
+    # test data (also the passkey_key fuzz target's seeds) refused or signing as
+    # python3-cryptography verifies.
     add_executable(passkey_tool tests/passkey/passkey_tool.cpp)
     target_link_libraries(passkey_tool PRIVATE vorlamen_vault_passkey)
     add_test(NAME passkey_fido2_check
              COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tests/passkey/fido2_check.py
-                     $<TARGET_FILE:passkey_tool> ${CMAKE_SOURCE_DIR}/fuzz/passkey_key/corpus)
+                     $<TARGET_FILE:passkey_tool> ${CMAKE_CURRENT_LIST_DIR}/tests/passkey/data/keys)
     set_tests_properties(passkey_fido2_check PROPERTIES SKIP_RETURN_CODE 77)
 endif()

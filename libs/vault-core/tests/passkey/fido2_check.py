@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Checks our passkey answers with python3-fido2's relying-party server and python3-cryptography.
 
-Usage: fido2_check.py PASSKEY_TOOL KEY_CORPUS_DIR
+Usage: fido2_check.py PASSKEY_TOOL KEYS_DIR
 
 1. A credential built as the bridge builds one (zero AAGUID, the 77-byte COSE key,
    flags 0x5D) in our attestation object, with our "webauthn.create" client data, registers.
 2. Our assertions for it authenticate, flags 0x1D and 0x19; 0x19 is refused when the server
    requires user verification, and a changed signature is refused.
-3. Every stored key in KEY_CORPUS_DIR gives code 2 or a signature that python3-cryptography
+3. Every stored key (.der file) in KEYS_DIR gives code 2 or a signature that python3-cryptography
    verifies with the key's public key (the fuzz target's regression check).
 """
 import os
@@ -30,7 +30,7 @@ except ImportError:
     sys.exit(77)
 
 TOOL = sys.argv[1]
-CORPUS = sys.argv[2]
+KEYS = sys.argv[2]
 RP_ID = "example.com"
 ORIGIN = "https://example.com"
 
@@ -117,11 +117,13 @@ def check_fido2(workdir):
         pass
 
 
-def check_corpus():
+def check_stored_keys():
     challenge = bytes(range(32))
     checked = 0
-    for name in sorted(os.listdir(CORPUS)):
-        path = os.path.join(CORPUS, name)
+    for name in sorted(os.listdir(KEYS)):
+        if not name.endswith(".der"):
+            continue
+        path = os.path.join(KEYS, name)
         answer = assertion(path, 3, challenge, True)
         if answer == 2:
             continue
@@ -134,13 +136,13 @@ def check_corpus():
         digest.update(client_data)
         key.public_key().verify(signature, auth_data + digest.finalize(), ec.ECDSA(hashes.SHA256()))
         checked += 1
-    assert checked > 0, "no key in the corpus signed"
+    assert checked > 0, "no stored key signed"
 
 
 def main():
     with tempfile.TemporaryDirectory() as workdir:
         check_fido2(workdir)
-    check_corpus()
+    check_stored_keys()
     print("passkey answers agree with python3-fido2 and python3-cryptography")
 
 
