@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "account_flows.h"
-#include "dev_server.h"
+#include "dev_server_fixture.h"
 #include "sync/devices.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/keyset.h"
@@ -20,22 +20,17 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing::Account;
 using testing::Device;
-using testing::DevServer;
+using testing::DevServerClientTest;
 
 const std::string password = "correct horse";
 
-class AccountChangesTest : public ::testing::Test {
+class AccountChangesTest : public DevServerClientTest {
   protected:
-    static void SetUpTestSuite() { server_ = DevServer::start().release(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(server_, nullptr);
-        auto made = ApiClient::create(server_->url(), std::nullopt);
-        ASSERT_TRUE(made);
-        api_.emplace(std::move(*made));
+        DevServerClientTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         static int count = 0;
         auto account = testing::create_account(
             *api_, *server_, "user" + std::to_string(++count) + "@example.test", password);
@@ -82,13 +77,9 @@ class AccountChangesTest : public ::testing::Test {
         return change;
     }
 
-    static DevServer* server_;
-    std::optional<ApiClient> api_;
     std::optional<Account> account_;
     vault::AccountRow row_;
 };
-
-DevServer* AccountChangesTest::server_ = nullptr;
 
 TEST_F(AccountChangesTest, ReauthenticationAnswers) {
     struct Row {

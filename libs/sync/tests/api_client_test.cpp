@@ -16,7 +16,7 @@
 
 #include <httplib.h>
 
-#include "dev_server.h"
+#include "dev_server_fixture.h"
 #include "sync/account.h"
 #include "sync/sign_in.h"
 #include "vault/base/encoding.h"
@@ -26,6 +26,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using testing::DevServer;
+using testing::DevServerTest;
 
 // A result as one comparable text: "null", "value:<json>", "bytes:<hex>", "ok" or the error's
 // debug form.
@@ -43,18 +44,8 @@ std::string outcome(const std::expected<T, ClientError>& result) {
     }
 }
 
-class ApiClientTest : public ::testing::Test {
+class ApiClientTest : public DevServerTest {
   protected:
-    static void SetUpTestSuite() { server_ = DevServer::start().release(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(server_, nullptr);
-        server_->clear_requests();
-    }
-
     static ApiClient client_for(const vault::Url& base, TransportSettings settings = {}) {
         auto client = ApiClient::create(base, std::nullopt, settings);
         if (!client) {
@@ -66,11 +57,7 @@ class ApiClientTest : public ::testing::Test {
     static ApiClient client(TransportSettings settings = {}) {
         return client_for(server_->url(), settings);
     }
-
-    static DevServer* server_;
 };
-
-DevServer* ApiClientTest::server_ = nullptr;
 
 enum class Call { Generic, Challenge, Session, Unit, Nothing };
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "account_flows.h"
-#include "dev_server.h"
+#include "dev_server_fixture.h"
 #include "platform/testing/fake_random.h"
 #include "sync/account_changes.h"
 #include "vault/base/encoding.h"
@@ -24,23 +24,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing::Account;
 using testing::Device;
-using testing::DevServer;
+using testing::DevServerClientTest;
 
-class SignInTest : public ::testing::Test {
+class SignInTest : public DevServerClientTest {
   protected:
-    static void SetUpTestSuite() { server_ = DevServer::start().release(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(server_, nullptr);
-        server_->clear_requests();
-        auto made = ApiClient::create(server_->url(), std::nullopt);
-        ASSERT_TRUE(made);
-        api_.emplace(std::move(*made));
-    }
-
     Account create(const std::string& email) {
         auto account = testing::create_account(*api_, *server_, email, "correct horse");
         if (!account) {
@@ -49,12 +36,7 @@ class SignInTest : public ::testing::Test {
         }
         return std::move(*account);
     }
-
-    static DevServer* server_;
-    std::optional<ApiClient> api_;
 };
-
-DevServer* SignInTest::server_ = nullptr;
 
 TEST_F(SignInTest, AnAccountMadeHereSignsInOnASecondDeviceAndOpensItsVault) {
     const Account account = create("ana@example.test");
