@@ -6,6 +6,7 @@
 
 #include "crypto_internal.h"
 #include "hkdf.h"
+#include "test_bytes.h"
 #include "vault/crypto/statements.h"
 #include "vector_file.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 using testing::from_hex;
 using testing::hex_array;
-
-Bytes to_bytes(const SecretBytes& secret) {
-    return Bytes(secret.span().begin(), secret.span().end());
-}
+using testing::to_bytes;
 
 // RFC 5869 appendix A.1 to A.3, from python3-cryptography-vectors.
 TEST(Hkdf, Rfc5869Vectors) {

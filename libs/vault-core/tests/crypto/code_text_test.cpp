@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "test_bytes.h"
 #include "vault/testing/released_blocks.h"
 #include "vector_file.h"
 
@@ -12,12 +13,9 @@ namespace {
 
 using testing::from_hex;
 using testing::hex_array;
+using testing::to_bytes;
 
 constexpr std::array<std::uint8_t, 16> zeros{};
-
-Bytes to_bytes(const SecretBytes& secret) {
-    return Bytes(secret.span().begin(), secret.span().end());
-}
 
 TEST(FormatSecretKey, DisplayGroups) {
     EXPECT_EQ(format_secret_key(zeros, "V1").view(), "V1-000000-00000-00000-00000-00000");

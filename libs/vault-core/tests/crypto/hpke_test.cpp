@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include "platform/testing/fake_random.h"
+#include "test_bytes.h"
 #include "vault/testing/released_blocks.h"
 #include "vector_file.h"
 
@@ -12,10 +13,7 @@ namespace {
 
 using testing::from_hex;
 using testing::hex_array;
-
-Bytes to_bytes(const SecretBytes& secret) {
-    return Bytes(secret.span().begin(), secret.span().end());
-}
+using testing::to_bytes;
 
 // ChaCha20-Poly1305 (RFC 8439) straight from libsodium: the vector's AEAD under its key and nonce.
 Bytes chacha20poly1305(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext) {

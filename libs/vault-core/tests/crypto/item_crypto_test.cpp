@@ -5,16 +5,14 @@
 #include <string>
 
 #include "platform/testing/fake_random.h"
+#include "test_bytes.h"
 #include "vector_file.h"
 
 namespace vorlamen::vault {
 namespace {
 
 using testing::hex_array;
-
-Bytes to_bytes(const SecretBytes& secret) {
-    return Bytes(secret.span().begin(), secret.span().end());
-}
+using testing::to_bytes;
 
 class ItemCryptoTest : public ::testing::Test {
   protected:
