@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "crash_ids.h"
 #include "vault/base/encoding.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
@@ -17,18 +18,8 @@
 namespace vorlamen::vault {
 namespace {
 
+using testing::crash_id;
 using testing::TempDir;
-
-ItemId crash_id(std::uint8_t tag, std::uint32_t n, std::uint8_t k = 0) {
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[0] = tag;
-    bytes[1] = static_cast<std::uint8_t>(n >> 24);
-    bytes[2] = static_cast<std::uint8_t>(n >> 16);
-    bytes[3] = static_cast<std::uint8_t>(n >> 8);
-    bytes[4] = static_cast<std::uint8_t>(n);
-    bytes[5] = k;
-    return ItemId(bytes);
-}
 
 // Starts the writer, lets it acknowledge `acks` changes, waits `extra` more, kills it with
 // SIGKILL, and returns the last change it acknowledged (-1 for none).

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "crash_ids.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
@@ -26,17 +27,7 @@ namespace vault = vorlamen::vault;
 
 namespace {
 
-// Ids the test can recompute: mode tag, batch number, index in the batch.
-vault::ItemId crash_id(std::uint8_t tag, std::uint32_t n, std::uint8_t k = 0) {
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[0] = tag;
-    bytes[1] = static_cast<std::uint8_t>(n >> 24);
-    bytes[2] = static_cast<std::uint8_t>(n >> 16);
-    bytes[3] = static_cast<std::uint8_t>(n >> 8);
-    bytes[4] = static_cast<std::uint8_t>(n);
-    bytes[5] = k;
-    return vault::ItemId(bytes);
-}
+using vault::testing::crash_id;
 
 vault::Item crash_item(const vault::ItemId& id, std::string_view title) {
     vault::Item item;
