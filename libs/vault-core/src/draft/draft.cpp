@@ -9,6 +9,7 @@
 #include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
+#include "vault/model/display_text.h"
 
 namespace vorlamen::vault {
 
@@ -152,7 +153,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
     draft.default_region = locale.default_region;
     draft.date_style = locale.date_style;
 
-    const SecretString subtitle = Item::subtitle(item.content, item.notes.view());
+    const SecretString subtitle = item_subtitle(item.content, item.notes.view());
     const std::string_view trimmed_title = trim(item.title.view());
     if (trimmed_title != subtitle.view()) {
         draft.title = item.title;
@@ -256,7 +257,7 @@ SecretString Draft::automatic_title() const {
     if (!content) {
         content = draft_detail::build_content(*this, std::nullopt, 0, true);
     }
-    return Item::subtitle(*content, value(FieldId::Notes));
+    return item_subtitle(*content, value(FieldId::Notes));
 }
 
 std::optional<CardBrand> Draft::card_brand() const noexcept {

@@ -6,6 +6,7 @@
 
 #include "draft_items.h"
 #include "vault/base/unicode.h"
+#include "vault/model/display_text.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::vault {
@@ -135,7 +136,7 @@ TEST(DraftFromItem, LeavesATitleThatRepeatsTheSubtitleEmpty) {
     const auto saved = draft.build_item(std::move(item));
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(saved->title.empty());
-    EXPECT_EQ(saved->display_title().view(), "h.example");
+    EXPECT_EQ(display_title(*saved).view(), "h.example");
 }
 
 TEST(DraftFromItem, ShowsACardUpperCasedAndGrouped) {
