@@ -11,6 +11,7 @@
 #include "vault/draft/draft.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
+#include "vault/draft/login_history.h"
 
 namespace vorlamen::vault {
 
@@ -46,7 +47,7 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
     Login login = base ? std::move(*base) : Login{};
     login.username = trimmed_value(draft, FieldId::Username);
     if (draft.value(FieldId::Password) != login.password.view()) {
-        login.set_password(SecretString(draft.value(FieldId::Password)), now);
+        replace_password(login, SecretString(draft.value(FieldId::Password)), now);
     }
 
     std::vector<SecretString> urls;
