@@ -11,6 +11,7 @@
 
 #include "vault/base/bytes.h"
 #include "vault/item/totp_record.h"
+#include "vault/totp/totp.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void BM_current_code(benchmark::State& state) {
     const auto algorithm = static_cast<TotpAlgorithm>(state.range(0));
     const auto record = *TotpRecord::make(seed_for(algorithm), algorithm, 6, 30);
     for (auto _ : state) {
-        TotpCode code = record.current_code();
+        TotpCode code = current_code(record);
         benchmark::DoNotOptimize(code.code.data());
     }
     state.SetLabel(std::string(totp_algorithm_name(algorithm)));

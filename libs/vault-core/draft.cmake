@@ -34,7 +34,8 @@ if(VORLAMEN_TESTS)
     )
     target_include_directories(vault_draft_tests PRIVATE src/draft)
     target_include_directories(vault_draft_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
-    target_link_libraries(vault_draft_tests PRIVATE vorlamen_vault_draft vorlamen_vault_item_testing
+    target_link_libraries(vault_draft_tests PRIVATE vorlamen_vault_draft vorlamen_vault_totp
+                                                    vorlamen_vault_item_testing
                                                     ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF
                                                     GTest::gtest_main GTest::gmock)
     find_program(VORLAMEN_PYTHON3 python3 REQUIRED)

@@ -10,6 +10,7 @@
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
 #include "vault/model/display_text.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 
@@ -168,7 +169,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
             if (login.totp) {
                 const std::string_view label =
                     trimmed_title.empty() ? subtitle.view() : trimmed_title;
-                put(draft, FieldId::OneTimeCode, login.totp->to_uri(label));
+                put(draft, FieldId::OneTimeCode, otpauth_uri(*login.totp, label));
             }
             draft.urls = login.urls;
             draft.kept_passkeys = all_positions(login.passkeys.size());
@@ -288,7 +289,7 @@ std::optional<FieldProblem> Draft::field_status(FieldId id) const {
             return std::nullopt;
         default:
             // A record that reads is wiped as it goes out of scope.
-            if (!TotpRecord::from_text(text)) {
+            if (!read_totp_text(text)) {
                 return FieldProblem::InvalidTotp;
             }
             return std::nullopt;

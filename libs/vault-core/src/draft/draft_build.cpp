@@ -12,6 +12,7 @@
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
 #include "vault/draft/login_history.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 
@@ -63,7 +64,7 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
     if (code.empty() || skip_unreadable) {
         login.totp.reset();
     } else {
-        auto record = TotpRecord::from_text(code);
+        auto record = read_totp_text(code);
         if (!record) {
             return std::unexpected(FieldId::OneTimeCode);
         }
