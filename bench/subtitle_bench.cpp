@@ -1,4 +1,4 @@
-// Item::subtitle over the command window's rebuild (10,000 mixed items, half of them logins with
+// item_subtitle over the command window's rebuild (10,000 mixed items, half of them logins with
 // two addresses) beside the WHATWG parse of those addresses alone.
 #include <benchmark/benchmark.h>
 
@@ -79,7 +79,7 @@ void BM_Subtitle(benchmark::State& state) {
     const Sample& s = sample();
     for (auto _ : state) {
         for (int i = 0; i < item_count; ++i) {
-            benchmark::DoNotOptimize(Item::subtitle(s.contents[i], s.notes[i]));
+            benchmark::DoNotOptimize(item_subtitle(s.contents[i], s.notes[i]));
         }
     }
     state.SetItemsProcessed(state.iterations() * item_count);

@@ -12,6 +12,7 @@
 #include "bench_check.h"
 #include "vault/base/bytes.h"
 #include "vault/item/totp_record.h"
+#include "vault/totp/totp.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void BM_current_code(benchmark::State& state) {
     const auto record =
         must(TotpRecord::make(seed_for(algorithm), algorithm, 6, 30), "TotpRecord::make");
     for (auto _ : state) {
-        TotpCode code = record.current_code();
+        TotpCode code = current_code(record);
         benchmark::DoNotOptimize(code.code.data());
     }
     state.SetLabel(std::string(totp_algorithm_name(algorithm)));

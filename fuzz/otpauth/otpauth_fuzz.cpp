@@ -1,4 +1,4 @@
-// import_otpauth_links and TotpRecord::from_text on any text, and the input as a migration
+// import_otpauth_links and read_totp_text on any text, and the input as a migration
 // payload inside a valid "data" pair. Every record that comes out keeps the bounds, writes a
 // link that reads back to itself, and gives a code of its digits.
 
@@ -20,11 +20,11 @@ void check(const TotpRecord& record, std::string_view label) {
         record.period() > totp_max_period) {
         std::abort();
     }
-    const auto back = TotpRecord::from_uri(record.to_uri(label).view());
+    const auto back = read_otpauth_uri(otpauth_uri(record, label).view());
     if (!back || !(*back == record)) {
         std::abort();
     }
-    const TotpCode code = record.current_code();
+    const TotpCode code = current_code(record);
     if (code.code.size() != record.digits() || code.seconds_left < 1 ||
         code.seconds_left > record.period()) {
         std::abort();
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const OtpauthEntry& entry : import_otpauth_links(text)) {
         check(entry.totp, entry.account.view());
     }
-    if (const auto record = TotpRecord::from_text(text)) {
+    if (const auto record = read_totp_text(text)) {
         check(*record, text);
     }
 

@@ -1,7 +1,7 @@
 # The draft area of the vault core: editable drafts of items, kind change and bulk edit, and the
 # small item-model helpers the windows, the bridge and the importers share.
 include_guard(GLOBAL)
-vorlamen_vault_areas(model item_reader totp web)
+vorlamen_vault_areas(base item model web item_reader totp)
 
 add_library(vorlamen_vault_draft STATIC
     src/draft/draft.cpp
@@ -18,7 +18,7 @@ add_library(vorlamen_vault_draft STATIC
 )
 target_include_directories(vorlamen_vault_draft PUBLIC include PRIVATE src/draft)
 target_link_libraries(vorlamen_vault_draft
-    PUBLIC vorlamen_vault_item vorlamen_vault_model vorlamen_vault_web
+    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_model vorlamen_vault_web
     PRIVATE vorlamen_vault_item_reader vorlamen_vault_totp)
 
 if(VORLAMEN_TESTS)
@@ -34,7 +34,8 @@ if(VORLAMEN_TESTS)
     )
     target_include_directories(vault_draft_tests PRIVATE src/draft)
     target_include_directories(vault_draft_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
-    target_link_libraries(vault_draft_tests PRIVATE vorlamen_vault_draft vorlamen_vault_item_testing
+    target_link_libraries(vault_draft_tests PRIVATE vorlamen_vault_draft vorlamen_vault_totp
+                                                    vorlamen_vault_item_testing
                                                     ${PHONENUMBER_LIBRARY} PkgConfig::PROTOBUF
                                                     GTest::gtest_main GTest::gmock)
     find_program(VORLAMEN_PYTHON3 python3 REQUIRED)

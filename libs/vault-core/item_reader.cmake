@@ -2,7 +2,7 @@
 # text path (nlohmann's SAX parser as tokenizer) and on the parsed-value path.
 include_guard(GLOBAL)
 
-vorlamen_vault_areas(item)
+vorlamen_vault_areas(base item)
 # GLOBAL: the item_json benchmark links the same target for its baseline.
 find_package(nlohmann_json REQUIRED GLOBAL)
 

@@ -1,7 +1,7 @@
 # The model area of the vault core: card input, the password generator, phone numbers, password
 # strength and item display texts.
 include_guard(GLOBAL)
-vorlamen_vault_areas(item crypto web)
+vorlamen_vault_areas(base item crypto web)
 
 # GLOBAL: the benchmarks measure beside GMP and libphonenumber directly.
 vorlamen_find_module(GMP gmp)
@@ -20,7 +20,7 @@ add_library(vorlamen_vault_model STATIC
 target_include_directories(vorlamen_vault_model PUBLIC include PRIVATE src/model)
 target_include_directories(vorlamen_vault_model SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_model
-    PUBLIC vorlamen_vault_item
+    PUBLIC vorlamen_vault_base vorlamen_vault_item
     PRIVATE vorlamen_vault_crypto vorlamen_vault_web PkgConfig::ICU PkgConfig::GMP PkgConfig::SODIUM ${PHONENUMBER_LIBRARY}
             PkgConfig::PROTOBUF)
 

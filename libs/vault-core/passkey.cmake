@@ -1,7 +1,7 @@
 # The passkey responses area of the vault core: WebAuthn client data, assertions signed with
 # RFC 6979 nonces, and attestation objects.
 include_guard(GLOBAL)
-vorlamen_vault_areas(item)
+vorlamen_vault_areas(base item)
 
 find_package(OpenSSL REQUIRED)
 # Global: the benchmark measures libgcrypt and libcrypto beside our code.
@@ -15,7 +15,7 @@ add_library(vorlamen_vault_passkey STATIC
 )
 target_include_directories(vorlamen_vault_passkey PUBLIC include PRIVATE src/passkey)
 target_link_libraries(vorlamen_vault_passkey
-    PUBLIC vorlamen_vault_item
+    PUBLIC vorlamen_vault_base vorlamen_vault_item
     PRIVATE OpenSSL::Crypto PkgConfig::GCRYPT PkgConfig::CBOR PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS)

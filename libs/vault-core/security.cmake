@@ -1,7 +1,7 @@
 # The security review area of the vault core: the record "security" (typed and as an editable
 # JSON object) and the review of the live items.
 include_guard(GLOBAL)
-vorlamen_vault_areas(store model crypto item_reader)
+vorlamen_vault_areas(base item store model crypto item_reader)
 
 add_library(vorlamen_vault_security STATIC
     src/security/security_state.cpp
@@ -10,7 +10,7 @@ add_library(vorlamen_vault_security STATIC
 )
 target_include_directories(vorlamen_vault_security PUBLIC include PRIVATE src/security)
 target_link_libraries(vorlamen_vault_security
-    PUBLIC vorlamen_vault_store
+    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_store
     PRIVATE vorlamen_vault_model vorlamen_vault_crypto vorlamen_vault_item_reader
             nlohmann_json::nlohmann_json PkgConfig::SODIUM)
 

@@ -1,7 +1,7 @@
 # The store area of the vault core: vault.sqlite, its schema and migrations, the store's
 # lifecycle, its sealed rows, items, pending changes, server rows and people rows.
 include_guard(GLOBAL)
-vorlamen_vault_areas(item crypto item_reader)
+vorlamen_vault_areas(base item crypto item_reader)
 
 # GLOBAL: the benchmarks link SQLite too, for their raw baselines.
 vorlamen_find_module(SQLITE sqlite3)
@@ -22,7 +22,7 @@ add_library(vorlamen_vault_store STATIC
 )
 target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src/store)
 target_link_libraries(vorlamen_vault_store
-    PUBLIC vorlamen_vault_item vorlamen_vault_crypto
+    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_crypto
     PRIVATE vorlamen_vault_item_reader PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto)
 
 if(VORLAMEN_TESTS)

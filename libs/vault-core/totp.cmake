@@ -1,6 +1,6 @@
 # The one-time codes area of the vault core: RFC 6238 codes, otpauth and migration links.
 include_guard(GLOBAL)
-vorlamen_vault_areas(item crypto web)
+vorlamen_vault_areas(base item crypto web)
 
 find_package(OpenSSL REQUIRED)
 # Global: the benchmarks link libcrypto beside our code as their baseline.
@@ -15,7 +15,7 @@ add_library(vorlamen_vault_totp STATIC
 )
 target_include_directories(vorlamen_vault_totp PUBLIC include PRIVATE src/totp)
 target_link_libraries(vorlamen_vault_totp
-    PUBLIC vorlamen_vault_item
+    PUBLIC vorlamen_vault_base vorlamen_vault_item
     PRIVATE vorlamen_vault_crypto vorlamen_vault_web OpenSSL::Crypto PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS)

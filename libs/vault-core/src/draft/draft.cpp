@@ -9,6 +9,8 @@
 #include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
+#include "vault/model/display_text.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 
@@ -147,7 +149,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
     draft.default_region = locale.default_region;
     draft.date_style = locale.date_style;
 
-    const SecretString subtitle = Item::subtitle(item.content, item.notes.view());
+    const SecretString subtitle = item_subtitle(item.content, item.notes.view());
     const std::string_view trimmed_title = trim(item.title.view());
     if (trimmed_title != subtitle.view()) {
         draft.title = item.title;
@@ -162,7 +164,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
             if (login.totp) {
                 const std::string_view label =
                     trimmed_title.empty() ? subtitle.view() : trimmed_title;
-                put(draft, FieldId::OneTimeCode, login.totp->to_uri(label));
+                put(draft, FieldId::OneTimeCode, otpauth_uri(*login.totp, label));
             }
             draft.urls = login.urls;
             draft.kept_passkeys = all_positions(login.passkeys.size());
@@ -251,7 +253,7 @@ SecretString Draft::automatic_title() const {
     if (!content) {
         content = draft_detail::build_content(*this, std::nullopt, 0, true);
     }
-    return Item::subtitle(*content, value(FieldId::Notes));
+    return item_subtitle(*content, value(FieldId::Notes));
 }
 
 std::optional<CardBrand> Draft::card_brand() const noexcept {
@@ -282,7 +284,7 @@ std::optional<FieldProblem> Draft::field_status(FieldId id) const {
             return std::nullopt;
         default:
             // A record that reads is wiped as it goes out of scope.
-            if (!TotpRecord::from_text(text)) {
+            if (!read_totp_text(text)) {
                 return FieldProblem::InvalidTotp;
             }
             return std::nullopt;

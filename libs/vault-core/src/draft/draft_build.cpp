@@ -11,6 +11,8 @@
 #include "vault/draft/draft.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/draft/draft_values.h"
+#include "vault/draft/login_history.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 
@@ -46,7 +48,7 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
     Login login = base ? std::move(*base) : Login{};
     login.username = trimmed_value(draft, FieldId::Username);
     if (draft.value(FieldId::Password) != login.password.view()) {
-        login.set_password(SecretString(draft.value(FieldId::Password)), now);
+        replace_password(login, SecretString(draft.value(FieldId::Password)), now);
     }
 
     std::vector<SecretString> urls;
@@ -62,7 +64,7 @@ std::expected<ItemContent, FieldId> build_login(const Draft& draft, std::optiona
     if (code.empty() || skip_unreadable) {
         login.totp.reset();
     } else {
-        auto record = TotpRecord::from_text(code);
+        auto record = read_totp_text(code);
         if (!record) {
             return std::unexpected(FieldId::OneTimeCode);
         }

@@ -1,27 +1,26 @@
-#include <iterator>
+#include "vault/draft/login_history.h"
 
-#include "vault/item/login.h"
+#include <iterator>
 
 namespace vorlamen::vault {
 
-void Login::set_password(SecretString new_password, std::int64_t time) {
-    if (new_password.view() == password.view()) {
+void replace_password(Login& login, SecretString new_password, std::int64_t time) {
+    if (new_password.view() == login.password.view()) {
         new_password.clear();
         return;
     }
-    SecretString old = std::move(password);
-    password = std::move(new_password);
+    SecretString old = std::move(login.password);
+    login.password = std::move(new_password);
     if (old.empty()) {
         return;
     }
-    previous_passwords.insert(previous_passwords.begin(), PreviousPassword{std::move(old), time});
-    if (previous_passwords.size() > max_previous_passwords) {
-        for (auto it = previous_passwords.begin() + max_previous_passwords;
-             it != previous_passwords.end(); ++it) {
+    auto& previous = login.previous_passwords;
+    previous.insert(previous.begin(), PreviousPassword{std::move(old), time});
+    if (previous.size() > max_previous_passwords) {
+        for (auto it = previous.begin() + max_previous_passwords; it != previous.end(); ++it) {
             it->zeroize();
         }
-        previous_passwords.erase(previous_passwords.begin() + max_previous_passwords,
-                                 previous_passwords.end());
+        previous.erase(previous.begin() + max_previous_passwords, previous.end());
     }
 }
 

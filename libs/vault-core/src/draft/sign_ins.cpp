@@ -54,10 +54,10 @@ const SignIn* primary_sign_in(const Login& login) noexcept {
     return nullptr;
 }
 
-void Login::add_sign_in(std::string_view provider, std::string_view account) {
+void record_sign_in(Login& login, std::string_view provider, std::string_view account) {
     SecretString normalized = normalize_sign_in_provider(provider);
     const std::string_view trimmed_account = trim(account);
-    for (SignIn& existing : sign_ins) {
+    for (SignIn& existing : login.sign_ins) {
         if (existing.provider == normalized.view() &&
             same_account(existing.account.view(), trimmed_account)) {
             if (is_blank(existing.account.view()) && !trimmed_account.empty()) {
@@ -66,7 +66,7 @@ void Login::add_sign_in(std::string_view provider, std::string_view account) {
             return;
         }
     }
-    sign_ins.push_back(SignIn{std::move(normalized), SecretString(trimmed_account)});
+    login.sign_ins.push_back(SignIn{std::move(normalized), SecretString(trimmed_account)});
 }
 
 }  // namespace vorlamen::vault

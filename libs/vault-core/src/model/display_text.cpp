@@ -186,7 +186,7 @@ std::optional<SecretString> display_host_of(std::string_view url) {
     return std::move(host_of_parsed(with_scheme.view()).host);
 }
 
-SecretString Item::subtitle(const ItemContent& content, std::string_view notes) {
+SecretString item_subtitle(const ItemContent& content, std::string_view notes) {
     switch (content.kind()) {
         case ContentKind::Login:
             return login_subtitle(*content.login());
@@ -206,12 +206,12 @@ SecretString Item::subtitle(const ItemContent& content, std::string_view notes) 
     return SecretString(trim(content.wifi()->ssid.view()));
 }
 
-SecretString Item::display_title() const {
-    const std::string_view trimmed = trim(title.view());
+SecretString display_title(const Item& item) {
+    const std::string_view trimmed = trim(item.title.view());
     if (!trimmed.empty()) {
         return SecretString(trimmed);
     }
-    return subtitle(content, notes.view());
+    return item_subtitle(item.content, item.notes.view());
 }
 
 }  // namespace vorlamen::vault

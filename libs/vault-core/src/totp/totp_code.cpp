@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "vault/item/totp_record.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -28,10 +29,10 @@ constexpr std::array<std::uint32_t, 9> powers_of_ten{1,      10,      100,      
 
 }  // namespace
 
-TotpCode TotpRecord::current_code(const platform::Clock& clock) const {
+TotpCode current_code(const TotpRecord& record, const platform::Clock& clock) {
     // now_millis reads a clock before 1970 as 0.
     const auto t = static_cast<std::uint64_t>(platform::now_millis(clock)) / 1000;
-    const std::uint64_t counter = t / period_;
+    const std::uint64_t counter = t / record.period();
     std::array<std::uint8_t, 8> message{};
     for (std::size_t i = 0; i < message.size(); ++i) {
         message[i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
@@ -40,8 +41,9 @@ TotpCode TotpRecord::current_code(const platform::Clock& clock) const {
     // HMAC hashes a key longer than the block itself (RFC 2104).
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
     unsigned int mac_length = 0;
-    if (HMAC(digest_of(algorithm_), secret_.data(), static_cast<int>(secret_.size()),
-             message.data(), message.size(), mac.data(), &mac_length) == nullptr ||
+    if (HMAC(digest_of(record.algorithm()), record.secret().data(),
+             static_cast<int>(record.secret().size()), message.data(), message.size(), mac.data(),
+             &mac_length) == nullptr ||
         mac_length < 20) {
         // Only an exhausted or broken libcrypto gets here; there is no code to show.
         platform::log_failure("one-time code", "HMAC operation failed");
@@ -55,14 +57,14 @@ TotpCode TotpRecord::current_code(const platform::Clock& clock) const {
         std::uint32_t{mac[offset + 2]} << 8 | std::uint32_t{mac[offset + 3]};
     sodium_memzero(mac.data(), mac.size());
 
-    std::uint32_t rest = value % powers_of_ten[digits_];
+    std::uint32_t rest = value % powers_of_ten[record.digits()];
     TotpCode code;
-    code.code.resize(digits_);
-    for (std::size_t i = digits_; i > 0; --i) {
+    code.code.resize(record.digits());
+    for (std::size_t i = record.digits(); i > 0; --i) {
         code.code.data()[i - 1] = static_cast<char>('0' + rest % 10);
         rest /= 10;
     }
-    code.seconds_left = period_ - static_cast<std::uint32_t>(t % period_);
+    code.seconds_left = record.period() - static_cast<std::uint32_t>(t % record.period());
     return code;
 }
 

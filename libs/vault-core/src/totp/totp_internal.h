@@ -41,7 +41,7 @@ struct ParsedLink {
 };
 [[nodiscard]] std::optional<ParsedLink> parse_link(std::string_view text);
 
-// TotpRecord::from_uri on a link already parsed. Changes nothing.
+// `read_otpauth_uri` on a link already parsed. Changes nothing.
 [[nodiscard]] std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link);
 
 }  // namespace vorlamen::vault::totp_detail

@@ -8,6 +8,7 @@
 #include "vault/base/unicode.h"
 #include "vault/crypto/code_text.h"
 #include "vault/item/totp_record.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -134,7 +135,7 @@ std::expected<TotpRecord, TotpError> record_from_link(const ParsedLink& link) {
 
 }  // namespace totp_detail
 
-std::expected<TotpRecord, TotpError> TotpRecord::from_uri(std::string_view text) {
+std::expected<TotpRecord, TotpError> read_otpauth_uri(std::string_view text) {
     auto link = totp_detail::parse_link(text);
     if (!link) {
         return std::unexpected(TotpError::NotOtpauth);
@@ -144,24 +145,24 @@ std::expected<TotpRecord, TotpError> TotpRecord::from_uri(std::string_view text)
     return record;
 }
 
-std::expected<TotpRecord, TotpError> TotpRecord::from_text(std::string_view text) {
+std::expected<TotpRecord, TotpError> read_totp_text(std::string_view text) {
     const std::string_view trimmed = trim(text);
     constexpr std::string_view link_start = "otpauth:";
     if (trimmed.size() >= link_start.size() &&
         equals_ignoring_ascii_case(trimmed.substr(0, link_start.size()), link_start)) {
-        return from_uri(trimmed);
+        return read_otpauth_uri(trimmed);
     }
     auto secret = decode_otp_secret(trimmed);
     if (!secret) {
         return std::unexpected(TotpError::BadSecret);
     }
-    return make(std::move(*secret), TotpAlgorithm::SHA1, 6, 30);
+    return TotpRecord::make(std::move(*secret), TotpAlgorithm::SHA1, 6, 30);
 }
 
-SecretString TotpRecord::to_uri(std::string_view label) const {
+SecretString otpauth_uri(const TotpRecord& record, std::string_view label) {
     constexpr std::string_view hex = "0123456789ABCDEF";
     SecretString out;
-    out.reserve(64 + label.size() * 3 + base32_encoded_length(secret_.size()));
+    out.reserve(64 + label.size() * 3 + base32_encoded_length(record.secret().size()));
     out.append("otpauth://totp/");
 
     // Tab, line feed and carriage return are what the URL parser drops; a dot segment would be
@@ -187,14 +188,14 @@ SecretString TotpRecord::to_uri(std::string_view label) const {
 
     // Every value below is ASCII letters and digits, which form encoding keeps as they are.
     out.append("?secret=");
-    const SecretString secret_text = encode_base32_secret(rfc4648_base32, secret_.span());
+    const SecretString secret_text = encode_base32_secret(rfc4648_base32, record.secret().span());
     out.append(secret_text.view());
     out.append("&algorithm=");
-    out.append(totp_algorithm_name(algorithm_));
+    out.append(totp_algorithm_name(record.algorithm()));
     out.append("&digits=");
-    append_decimal(out, digits_);
+    append_decimal(out, record.digits());
     out.append("&period=");
-    append_decimal(out, period_);
+    append_decimal(out, record.period());
     return out;
 }
 

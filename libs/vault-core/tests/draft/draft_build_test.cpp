@@ -7,6 +7,7 @@
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
 #include "vault/draft/draft.h"
+#include "vault/draft/login_history.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -24,21 +25,21 @@ std::vector<std::string> history(const Login& login) {
     return passwords;
 }
 
-TEST(SetPassword, KeepsTheTenMostRecentPreviousPasswords) {
+TEST(ReplacePassword, KeepsTheTenMostRecentPreviousPasswords) {
     Login login;
-    login.set_password(SecretString("A"), 1);
+    replace_password(login, SecretString("A"), 1);
     EXPECT_TRUE(login.previous_passwords.empty()) << "a first password leaves no entry";
-    login.set_password(SecretString("B"), 2);
+    replace_password(login, SecretString("B"), 2);
     ASSERT_EQ(history(login), std::vector<std::string>{"A"});
     EXPECT_EQ(login.previous_passwords[0].replaced_at, 2);
-    login.set_password(SecretString("B"), 3);
+    replace_password(login, SecretString("B"), 3);
     EXPECT_EQ(history(login), std::vector<std::string>{"A"}) << "no change adds nothing";
-    login.set_password(SecretString("A"), 4);
+    replace_password(login, SecretString("A"), 4);
     EXPECT_EQ(history(login), (std::vector<std::string>{"B", "A"}));
 
     Login changed;
     for (int i = 0; i <= 11; ++i) {
-        changed.set_password(SecretString("p" + std::to_string(i)), i);
+        replace_password(changed, SecretString("p" + std::to_string(i)), i);
     }
     // Eleven changes after the first password: p0 fell off the end.
     EXPECT_EQ(history(changed), (std::vector<std::string>{"p10", "p9", "p8", "p7", "p6", "p5", "p4",

@@ -6,6 +6,8 @@
 
 #include "draft_items.h"
 #include "vault/base/unicode.h"
+#include "vault/model/display_text.h"
+#include "vault/totp/totp.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::vault {
@@ -107,7 +109,7 @@ TEST(DraftFromItem, ShowsALogin) {
     EXPECT_EQ(draft.value(FieldId::Notes), "note");
     EXPECT_EQ(views(draft.urls),
               (std::vector<std::string_view>{"https://a.example/login", "b.example"}));
-    EXPECT_EQ(draft.value(FieldId::OneTimeCode), sample_totp().to_uri("Mail").view());
+    EXPECT_EQ(draft.value(FieldId::OneTimeCode), otpauth_uri(sample_totp(), "Mail").view());
     EXPECT_EQ(draft.kept_passkeys, (std::vector<std::uint64_t>{0, 1}));
     EXPECT_EQ(draft.kept_sign_ins, (std::vector<std::uint64_t>{0, 1, 2}));
     EXPECT_EQ(draft.password_recipe, PasswordRecipe{});
@@ -130,11 +132,11 @@ TEST(DraftFromItem, LeavesATitleThatRepeatsTheSubtitleEmpty) {
     const Draft draft = Draft::from_item(item, english);
     EXPECT_TRUE(draft.title.empty());
     // The one-time code is labelled with the subtitle.
-    EXPECT_EQ(draft.value(FieldId::OneTimeCode), sample_totp().to_uri("h.example").view());
+    EXPECT_EQ(draft.value(FieldId::OneTimeCode), otpauth_uri(sample_totp(), "h.example").view());
     const auto saved = draft.build_item(std::move(item));
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(saved->title.empty());
-    EXPECT_EQ(saved->display_title().view(), "h.example");
+    EXPECT_EQ(display_title(*saved).view(), "h.example");
 }
 
 TEST(DraftFromItem, ShowsACardUpperCasedAndGrouped) {

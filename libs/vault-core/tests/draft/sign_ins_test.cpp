@@ -59,7 +59,7 @@ TEST(SameAccount, TrimsFoldsAndLetBlankMatch) {
     }
 }
 
-TEST(AddSignIn, StoresProviderIdsAndMatchesAccounts) {
+TEST(RecordSignIn, StoresProviderIdsAndMatchesAccounts) {
     struct Row {
         const char* name;
         std::vector<SignIn> before;
@@ -104,7 +104,7 @@ TEST(AddSignIn, StoresProviderIdsAndMatchesAccounts) {
         SCOPED_TRACE(row.name);
         Login login;
         login.sign_ins = row.before;
-        login.add_sign_in(row.provider, row.account);
+        record_sign_in(login, row.provider, row.account);
         EXPECT_EQ(login.sign_ins, row.after);
     }
 }

@@ -134,8 +134,8 @@ TEST(Subtitle, ByKind) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Item::subtitle(row.content, row.notes), row.subtitle)
-            << Item::subtitle(row.content, row.notes).view();
+        EXPECT_EQ(item_subtitle(row.content, row.notes), row.subtitle)
+            << item_subtitle(row.content, row.notes).view();
     }
 }
 
@@ -143,15 +143,15 @@ TEST(Subtitle, DisplayTitleFallsBack) {
     Item item;
     item.content = login({}, " bob ");
     item.title = text("  My bank ");
-    EXPECT_EQ(item.display_title(), "My bank");
+    EXPECT_EQ(display_title(item), "My bank");
     item.title = text(" \u3000 ");
-    EXPECT_EQ(item.display_title(), "bob");
+    EXPECT_EQ(display_title(item), "bob");
     item.content = login({}, "   ");
-    EXPECT_EQ(item.display_title(), "");
+    EXPECT_EQ(display_title(item), "");
 
     item.content = ItemContent(SecureNote{});
     item.notes = text("\n first line ");
-    EXPECT_EQ(item.display_title(), "first line");
+    EXPECT_EQ(display_title(item), "first line");
 }
 
 TEST(Subtitle, IdentityDisplayName) {

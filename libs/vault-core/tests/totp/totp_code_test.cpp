@@ -10,6 +10,7 @@
 #include "vault/base/bytes.h"
 #include "vault/base/encoding.h"
 #include "vault/item/totp_record.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -23,7 +24,7 @@ TotpRecord record_of(std::string_view secret, TotpAlgorithm algorithm, std::uint
 
 TotpCode code_at(const TotpRecord& record, std::int64_t unix_seconds) {
     const FixedClock clock(unix_seconds * 1000);
-    return record.current_code(clock);
+    return current_code(record, clock);
 }
 
 // RFC 6238 Appendix B: the seeds for each hash, period 30, 8 digits.
@@ -75,7 +76,7 @@ TEST(TotpCode, SecondsLeftAndPadding) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const FixedClock clock(row.millis);
-        const TotpCode code = record.current_code(clock);
+        const TotpCode code = current_code(record, clock);
         EXPECT_EQ(code.code.size(), 6u);
         if (!row.code.empty()) {
             EXPECT_EQ(code.code, row.code);

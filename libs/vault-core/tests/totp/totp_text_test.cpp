@@ -5,6 +5,7 @@
 
 #include "vault/base/bytes.h"
 #include "vault/item/totp_record.h"
+#include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -44,7 +45,7 @@ std::string link(std::string_view query) {
     return "otpauth://totp/Example:alice?" + std::string(query);
 }
 
-TEST(TotpRecordFromUri, ReadsPairsInOrderAndTheFirstBadOneDecides) {
+TEST(ReadOtpauthUri, ReadsPairsInOrderAndTheFirstBadOneDecides) {
     const std::string secret = "secret=" + std::string(seed_base32);
     const Row rows[] = {
         {"only a secret takes the defaults", link(secret), Expected{}},
@@ -101,11 +102,11 @@ TEST(TotpRecordFromUri, ReadsPairsInOrderAndTheFirstBadOneDecides) {
          std::unexpected(TotpError::BadSecret)},
     };
     for (const Row& row : rows) {
-        check(row, TotpRecord::from_uri(row.text));
+        check(row, read_otpauth_uri(row.text));
     }
 }
 
-TEST(TotpRecordFromText, ReadsBareSecretsAndLinks) {
+TEST(ReadTotpText, ReadsBareSecretsAndLinks) {
     const Row rows[] = {
         {"canonical secret", std::string(seed_base32), Expected{}},
         {"lower case, spaces, dashes and padding",
@@ -124,11 +125,11 @@ TEST(TotpRecordFromText, ReadsBareSecretsAndLinks) {
         {"outside the alphabet", "GEZDGNBV1", std::unexpected(TotpError::BadSecret)},
     };
     for (const Row& row : rows) {
-        check(row, TotpRecord::from_text(row.text));
+        check(row, read_totp_text(row.text));
     }
 }
 
-TEST(TotpRecordToUri, WritesTheLabelAsOnePathSegmentAndReadsBack) {
+TEST(OtpauthUri, WritesTheLabelAsOnePathSegmentAndReadsBack) {
     const auto record = *TotpRecord::make(SecretBytes(as_bytes(seed)), TotpAlgorithm::SHA1, 6, 30);
     const std::string query =
         "?secret=" + std::string(seed_base32) + "&algorithm=SHA1&digits=6&period=30";
@@ -153,15 +154,15 @@ TEST(TotpRecordToUri, WritesTheLabelAsOnePathSegmentAndReadsBack) {
     };
     for (const LabelRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const SecretString uri = record.to_uri(row.label);
+        const SecretString uri = otpauth_uri(record, row.label);
         EXPECT_EQ(uri, "otpauth://totp/" + std::string(row.path) + query);
-        const auto back = TotpRecord::from_uri(uri.view());
+        const auto back = read_otpauth_uri(uri.view());
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, record);
     }
 }
 
-TEST(TotpRecordToUri, RoundTripsEveryParameter) {
+TEST(OtpauthUri, RoundTripsEveryParameter) {
     for (const auto algorithm :
          {TotpAlgorithm::SHA1, TotpAlgorithm::SHA256, TotpAlgorithm::SHA512}) {
         for (const std::uint8_t digits : {6, 7, 8}) {
@@ -169,7 +170,7 @@ TEST(TotpRecordToUri, RoundTripsEveryParameter) {
                 const auto record =
                     *TotpRecord::make(SecretBytes(as_bytes(std::string_view("\x00\xFFz", 3))),
                                       algorithm, digits, period);
-                const auto back = TotpRecord::from_uri(record.to_uri("x").view());
+                const auto back = read_otpauth_uri(otpauth_uri(record, "x").view());
                 ASSERT_TRUE(back.has_value());
                 EXPECT_EQ(*back, record);
             }

@@ -179,7 +179,7 @@ struct Draft {
 
     // --- building ---------------------------------------------------------------------------
     // The content the draft saves as. A login starts from a copy of `existing` when given (its
-    // password history grows by `Login::set_password` at `now`, and only the kept passkeys and
+    // password history grows by `replace_password` at `now`, and only the kept passkeys and
     // sign-ins stay), else from an empty login. Fails with the id of the first value that does
     // not read: OneTimeCode, Expiry or ExpiresAt; then whatever had been built is wiped. The
     // draft is never changed.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The sign-in providers of logins: the ten known ones are stored as their lower-case ids
-// (`normalize_sign_in_provider`) and shown with the names below. `Login::add_sign_in`, declared
-// with `Login`, records a new way of signing in.
+// (`normalize_sign_in_provider`) and shown with the names below. `record_sign_in` records a new
+// way of signing in.
 
 #include <array>
 #include <string_view>
@@ -33,5 +33,11 @@ inline constexpr std::array<std::string_view, 10> known_provider_names{
 // The sign-in that fills the login: none while its password is not empty, else the first sign-in
 // in stored order whose provider is known. Points into `login`.
 [[nodiscard]] const SignIn* primary_sign_in(const Login& login) noexcept;
+
+// Records signing in to `login` through `provider` with `account`: the provider is stored as
+// `normalize_sign_in_provider` gives it and the account trimmed. A sign-in with exactly that
+// provider and the same account (`same_account`) adds nothing, but a blank stored account takes a
+// non-blank new one; otherwise the sign-in is appended. Cannot fail.
+void record_sign_in(Login& login, std::string_view provider, std::string_view account);
 
 }  // namespace vorlamen::vault

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "vault/base/item_id.h"
@@ -62,13 +61,6 @@ struct Item {
     // "archived_at", with "site_icon" or else "updated_at" in the place of "favorite". Two items
     // that differ only in the favourite mark or archive time give the same bytes.
     [[nodiscard]] std::expected<SecretBytes, VaultError> to_canonical_json() const;
-
-    // --- Display texts (defined by the model area) ---------------------------------------------
-    // The list line under the title, from the content and the notes by kind; possibly empty, never
-    // dependent on the title. Any content is accepted; it never fails.
-    [[nodiscard]] static SecretString subtitle(const ItemContent& content, std::string_view notes);
-    // The title trimmed of white space when not blank, else the subtitle of content and notes.
-    [[nodiscard]] SecretString display_title() const;
 
     friend bool operator==(const Item&, const Item&) = default;
 };

@@ -125,20 +125,6 @@ struct Login {
     // totp absent; the recipe stays.
     void zeroize() noexcept;
 
-    // --- Editing (defined by the draft area) ---------------------------------------------------
-    // The most previous passwords a login keeps.
-    static constexpr std::size_t max_previous_passwords = 10;
-    // Replaces the password with `new_password` at `time`. A text equal byte for byte to the
-    // current one changes nothing (and is wiped). Otherwise a non-empty old password goes to the
-    // front of previous_passwords with replaced_at = `time`, and entries past the tenth are wiped
-    // and dropped.
-    void set_password(SecretString new_password, std::int64_t time);
-    // Records signing in through `provider` with `account`: the provider is stored as
-    // `normalize_sign_in_provider` gives it and the account trimmed. A sign-in with exactly that
-    // provider and the same account (`same_account`) adds nothing, but a blank stored account
-    // takes a non-blank new one; otherwise the sign-in is appended. Cannot fail.
-    void add_sign_in(std::string_view provider, std::string_view account);
-
     friend bool operator==(const Login&, const Login&) = default;
 };
 

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/clock.h"
 #include "vault/base/secret.h"
 
 namespace vorlamen::vault {
@@ -43,13 +42,6 @@ inline constexpr std::uint8_t totp_max_digits = 8;
 inline constexpr std::uint32_t totp_min_period = 1;
 inline constexpr std::uint32_t totp_max_period = 600;
 
-// One computed code: exactly `digits` decimal characters, valid for `seconds_left` more seconds
-// (1 to the period).
-struct TotpCode {
-    SecretString code;
-    std::uint32_t seconds_left = 0;
-};
-
 // A one-time code setting. Values exist only through `make` (and the readers built on it), so a
 // holder can rely on a non-empty secret, 6 to 8 digits and a period of 1 to 600 seconds.
 class TotpRecord {
@@ -61,31 +53,6 @@ class TotpRecord {
     // 600 (BadPeriod). On failure the secret is wiped with the argument.
     [[nodiscard]] static std::expected<TotpRecord, TotpParameterFailure> make(
         SecretBytes secret, TotpAlgorithm algorithm, std::uint8_t digits, std::uint32_t period);
-
-    // The text of a one-time-code input or import column, trimmed of white space: a text that
-    // starts with "otpauth:" (any letter case) is read by `from_uri`; anything else is a bare
-    // base32 secret (white space, "-" and "=" dropped, either case) with SHA1, 6 digits and 30
-    // seconds. BadSecret when it does not decode to at least one byte.
-    [[nodiscard]] static std::expected<TotpRecord, TotpError> from_text(std::string_view text);
-
-    // An "otpauth://totp/LABEL?pairs" link. NotOtpauth when it is not a URL, its scheme is not
-    // otpauth or its host is not "totp" (any case). The query pairs are read in order, keys in
-    // any case: "secret" (base32 as in from_text, a later one replaces an earlier; else
-    // BadSecret), "algorithm" (SHA1, SHA256 or SHA512 in any case; else BadAlgorithm), "digits"
-    // (0 to 255; else BadDigits), "period" (0 to 4294967295; else BadPeriod); other keys and the
-    // label are not read. The first bad pair decides; then a missing secret is BadSecret, and
-    // the bounds of `make` apply. Every secret byte read is wiped on failure.
-    [[nodiscard]] static std::expected<TotpRecord, TotpError> from_uri(std::string_view text);
-
-    // "otpauth://totp/" + `label` as one path segment + "?secret=…&algorithm=…&digits=…&period=…"
-    // (the secret in unpadded RFC 4648 base32). No issuer pair: the label carries it. `from_uri`
-    // reads the result back to an equal record. Secret, since it holds the secret.
-    [[nodiscard]] SecretString to_uri(std::string_view label) const;
-
-    // The RFC 6238 code for the time `clock` reads (whole seconds since 1970; a clock before
-    // 1970 counts as 0). Cannot fail: the bounds hold for every record.
-    [[nodiscard]] TotpCode current_code(
-        const platform::Clock& clock = platform::system_clock()) const;
 
     TotpRecord(const TotpRecord&) = default;
     TotpRecord(TotpRecord&&) noexcept = default;

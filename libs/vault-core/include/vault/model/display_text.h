@@ -10,9 +10,16 @@
 
 namespace vorlamen::vault {
 
-// The texts lists show for an item, without translation or formatting: `Item::subtitle` and
-// `Item::display_title` (declared with `Item`) and the helpers below. Trimming removes Unicode
+// The texts lists show for an item, without translation or formatting. Trimming removes Unicode
 // White_Space at both ends; character counts count Unicode scalar values.
+
+// The list line under the title, from the content and the notes by kind; possibly empty, never
+// dependent on the title. Any content is accepted; it never fails.
+[[nodiscard]] SecretString item_subtitle(const ItemContent& content, std::string_view notes);
+
+// The item's title trimmed of white space when not blank, else `item_subtitle` of its content and
+// notes.
+[[nodiscard]] SecretString display_title(const Item& item);
 
 // A secure note's subtitle shows at most this many characters; a longer first line keeps one
 // character fewer and ends in "…".

@@ -2,19 +2,57 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "vault/base/bytes.h"
 #include "vault/base/secret.h"
 #include "vault/item/totp_record.h"
 
 namespace vorlamen::vault {
 
-// Reading the one-time-code links that users paste, scan or open: "otpauth://totp/…" links and
-// the "otpauth-migration://…?data=…" links that authenticator apps export. The record itself
-// (reading a typed secret, writing a link, computing the code) is `TotpRecord`.
+// One-time codes of a `TotpRecord`: reading a typed secret or an "otpauth://totp/…" link into a
+// record, writing a record back as such a link, computing its code, and reading the links that
+// users paste, scan or open, among them the "otpauth-migration://…?data=…" links that
+// authenticator apps export.
+
+// The text of a one-time-code input or import column, trimmed of white space: a text that starts
+// with "otpauth:" (any letter case) is read by `read_otpauth_uri`; anything else is a bare base32
+// secret (white space, "-" and "=" dropped, either case) with SHA1, 6 digits and 30 seconds.
+// BadSecret when it does not decode to at least one byte.
+[[nodiscard]] std::expected<TotpRecord, TotpError> read_totp_text(std::string_view text);
+
+// An "otpauth://totp/LABEL?pairs" link. NotOtpauth when it is not a URL, its scheme is not
+// otpauth or its host is not "totp" (any case). The query pairs are read in order, keys in any
+// case: "secret" (base32 as in `read_totp_text`, a later one replaces an earlier; else
+// BadSecret), "algorithm" (SHA1, SHA256 or SHA512 in any case; else BadAlgorithm), "digits" (0 to
+// 255; else BadDigits), "period" (0 to 4294967295; else BadPeriod); other keys and the label are
+// not read. The first bad pair decides; then a missing secret is BadSecret, and the bounds of
+// `TotpRecord::make` apply. Every secret byte read is wiped on failure.
+[[nodiscard]] std::expected<TotpRecord, TotpError> read_otpauth_uri(std::string_view text);
+
+// "otpauth://totp/" + `label` as one path segment + "?secret=…&algorithm=…&digits=…&period=…"
+// (the secret in unpadded RFC 4648 base32). No issuer pair: the label carries it.
+// `read_otpauth_uri` reads the result back to a record equal to `record`. Secret, since it holds
+// the secret.
+[[nodiscard]] SecretString otpauth_uri(const TotpRecord& record, std::string_view label);
+
+// One computed code: exactly `digits` decimal characters, valid for `seconds_left` more seconds
+// (1 to the period).
+struct TotpCode {
+    SecretString code;
+    std::uint32_t seconds_left = 0;
+};
+
+// The RFC 6238 code of `record` for the time `clock` reads (whole seconds since 1970; a clock
+// before 1970 counts as 0). Cannot fail: the bounds hold for every record.
+[[nodiscard]] TotpCode current_code(const TotpRecord& record,
+                                    const platform::Clock& clock = platform::system_clock());
+
+// --- the links users paste, scan or open --------------------------------------------------------
 
 // One setting read from a link. Issuer and account may be empty.
 struct OtpauthEntry {
@@ -30,7 +68,7 @@ struct OtpauthEntry {
 
 // The settings a link holds, in link order. Never fails: a text that is not a usable link, a bad
 // payload or an entry with unknown values gives fewer entries or none.
-// - "otpauth:" links give one entry (TotpRecord::from_uri). The label (the path without its
+// - "otpauth:" links give one entry (`read_otpauth_uri`). The label (the path without its
 //   leading "/", percent-decoded) splits at its first ":" into issuer and account, both trimmed;
 //   without ":" it is the account. The first "issuer" pair (key in any case) with a non-blank
 //   value replaces the label's issuer.
