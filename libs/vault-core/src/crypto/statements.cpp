@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "crypto_internal.h"
+#include "platform/log.h"
 #include "vault/crypto/key_wrap.h"
 
 namespace vorlamen::vault {
@@ -64,7 +65,7 @@ Signature sign_statement(const SigningKey& key, ByteView transcript) noexcept {
     Signature signature{};
     if (crypto_sign_detached(signature.data(), nullptr, transcript.data(), transcript.size(),
                              key.secret_key().data()) != 0) {
-        crypto::stop("signature operation failed");
+        platform::fatal("statement signing", "signature operation failed");
     }
     return signature;
 }
@@ -234,7 +235,7 @@ Transcript backup_invitation_transcript(const IdBytes& invitation_id, const Item
 Signature sign_identity(const Keyset& keyset, const IdBytes& account_id) {
     auto encryption_secret = crypto::key_of(keyset.encryption_secret);
     if (!encryption_secret) {
-        crypto::stop("keyset secrets are 32 bytes");
+        platform::fatal("identity signing", "keyset secrets are 32 bytes");
     }
     const PublicKey encryption_public_key = x25519_public_key(*encryption_secret);
     const PublicKey signing_public_key = keyset.signing_key.public_key();
