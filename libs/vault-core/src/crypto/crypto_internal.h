@@ -18,7 +18,7 @@ namespace vorlamen::vault::crypto {
 // A 32-byte secret as a key; Corrupted for any other length.
 [[nodiscard]] inline std::expected<KeyView, VaultError> key_of(const SecretBytes& key) noexcept {
     if (key.size() != key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return KeyView(key.data(), key_bytes);
 }

@@ -31,7 +31,7 @@ std::expected<SecretBytes, VaultError> run_argon2id(ByteView password, const Kdf
     }
     if (password.size() > ARGON2_MAX_PWD_LENGTH || secret.size() > ARGON2_MAX_SECRET ||
         associated_data.size() > ARGON2_MAX_AD_LENGTH) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     SecretBytes hash(password_hash_bytes);
     // libargon2 takes non-const pointers but writes to none of these without the clearing flags.
@@ -55,7 +55,7 @@ std::expected<SecretBytes, VaultError> run_argon2id(ByteView password, const Kdf
     context.free_cbk = nullptr;
     context.flags = ARGON2_DEFAULT_FLAGS;
     if (argon2_ctx(&context, Argon2_id) != ARGON2_OK) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     return hash;
 }
@@ -64,14 +64,14 @@ std::expected<SecretBytes, VaultError> run_argon2id(ByteView password, const Kdf
 
 std::expected<void, VaultError> check_kdf_params(const KdfParams& params) noexcept {
     if (params.parallelism < min_kdf_parallelism || params.parallelism > max_kdf_parallelism) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     if (params.iterations < min_kdf_iterations || params.iterations > max_kdf_iterations) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     if (params.memory_kib < min_kdf_memory_kib_per_lane * params.parallelism ||
         params.memory_kib > max_kdf_memory_kib) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     return {};
 }
@@ -127,7 +127,7 @@ std::expected<SecretBytes, VaultError> derive_password_hash(std::string_view pas
     }
     std::optional<SecretString> normalized = normalize_password(password);
     if (!normalized) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     return run_argon2id(normalized->bytes(), params, {}, {});
 }

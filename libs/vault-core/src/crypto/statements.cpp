@@ -74,14 +74,14 @@ std::expected<void, VaultError> verify_statement(ByteView public_key, ByteView t
                                                  ByteView signature) noexcept {
     ensure_sodium();
     if (public_key.size() != public_key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     // libsodium's verification refuses small-order and non-canonical keys and R, non-canonical
     // S, and checks the equation without the cofactor.
     if (signature.size() != signature_bytes ||
         crypto_sign_verify_detached(signature.data(), transcript.data(), transcript.size(),
                                     public_key.data()) != 0) {
-        return std::unexpected(VaultErrorKind::BadSignature);
+        return std::unexpected(VaultError(VaultErrorKind::BadSignature));
     }
     return {};
 }
