@@ -13,22 +13,22 @@ namespace vorlamen::vault {
 
 // Never renumber: the order is the documented one and names the debug forms.
 enum class VaultErrorKind : std::uint8_t {
-    WrongPassword,
-    WrongKey,
-    Locked,
-    AlreadyExists,
-    NotAVault,
-    ItemNotFound,
-    Corrupted,
-    BadSignature,
-    InvalidSecretKey,
-    InvalidRecoveryCode,
-    StaleVersion,
-    InvalidKdfParams,
-    Random,
-    Serialization,
-    Database,
-    Io,
+    WrongPassword = 0,
+    WrongKey = 1,
+    Locked = 2,
+    AlreadyExists = 3,
+    NotAVault = 4,
+    ItemNotFound = 5,
+    Corrupted = 6,
+    BadSignature = 7,
+    InvalidSecretKey = 8,
+    InvalidRecoveryCode = 9,
+    StaleVersion = 10,
+    InvalidKdfParams = 11,
+    Random = 12,
+    Serialization = 13,
+    Database = 14,
+    Io = 15,
 };
 
 // The single error type of the vault library: a kind, and for four kinds their payload.
