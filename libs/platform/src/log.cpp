@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vorlamen::platform {
 namespace {
@@ -57,6 +58,11 @@ void log_failure(std::string_view what_failed, std::string_view error_text) noex
 
 void log_sync_failure(std::string_view what_failed, std::string_view error_text) noexcept {
     log_with_prefix("sync: ", what_failed, error_text);
+}
+
+void fatal(std::string_view what, std::string_view why) noexcept {
+    log_failure(what, why);
+    std::abort();
 }
 
 }  // namespace vorlamen::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 namespace vorlamen::platform {
@@ -58,6 +59,13 @@ TEST(LogLine, WritesOneLineToStandardError) {
     EXPECT_EQ(out,
               "vorlamen: could not save the settings: No space left on device\n"
               "sync: could not pull: timeout\n");
+}
+
+// The child's whole standard error must be the one line: the texts made one line, then abort.
+TEST(LogLineDeathTest, FatalWritesOneLineThenAborts) {
+    EXPECT_EXIT(fatal("a codec was misused", "the output buffer\nis short"),
+                testing::KilledBySignal(SIGABRT),
+                "^vorlamen: a codec was misused: the output buffer is short\n$");
 }
 
 }  // namespace

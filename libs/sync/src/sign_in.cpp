@@ -260,7 +260,7 @@ std::expected<RecoveryKeys, vault::VaultError> make_recovery_keys(const vault::K
     RecoveryKeys made;
     made.recovery_secret = vault::SecretBytes(vault::recovery_secret_bytes);
     if (!platform::random_bytes(made.recovery_secret.span(), random)) {
-        return std::unexpected(vault::VaultErrorKind::Random);
+        return std::unexpected(vault::VaultError(vault::VaultErrorKind::Random));
     }
     const vault::AccountKeys keys =
         vault::derive_recovery_keys(std::span<const std::uint8_t, vault::recovery_secret_bytes>(

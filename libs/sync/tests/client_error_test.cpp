@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,9 @@ TEST(ClientError, DisplayAndDebugTexts) {
 }
 
 TEST(ClientError, VaultErrorsKeepTheirOwnText) {
-    for (const auto kind : {vault::VaultErrorKind::Corrupted, vault::VaultErrorKind::Locked,
-                            vault::VaultErrorKind::StaleVersion, vault::VaultErrorKind::Random}) {
-        const vault::VaultError inner(kind);
+    for (const vault::VaultError& inner : std::initializer_list<vault::VaultError>{
+             vault::VaultErrorKind::Corrupted, vault::VaultErrorKind::Locked,
+             vault::VaultErrorKind::StaleVersion, vault::VaultErrorKind::Random}) {
         const ClientError error = inner;
         SCOPED_TRACE(inner.debug());
         ASSERT_TRUE(error.is<vault::VaultError>());

@@ -16,4 +16,8 @@ void log_failure(std::string_view what_failed, std::string_view error_text) noex
 // The sync engine's form: "sync: <what_failed>: <error_text>".
 void log_sync_failure(std::string_view what_failed, std::string_view error_text) noexcept;
 
+// The one way out for a broken invariant or a library call that cannot fail but did: writes
+// "vorlamen: <what>: <why>" as `log_failure` does, then aborts. Never returns.
+[[noreturn]] void fatal(std::string_view what, std::string_view why) noexcept;
+
 }  // namespace vorlamen::platform

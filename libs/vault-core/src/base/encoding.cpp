@@ -2,8 +2,6 @@
 
 #include <sodium.h>
 
-#include <cstdlib>
-
 #include "platform/log.h"
 
 namespace vorlamen::vault {
@@ -25,8 +23,7 @@ constexpr int mask_above(int value, int limit) noexcept {
 }
 
 [[noreturn]] void misuse(std::string_view what) noexcept {
-    platform::log_failure("a codec was misused", what);
-    std::abort();
+    platform::fatal("a codec was misused", what);
 }
 
 void require_output_size(std::span<char> out, std::size_t expected) noexcept {

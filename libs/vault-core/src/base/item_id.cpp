@@ -1,8 +1,8 @@
 #include "vault/base/item_id.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/log.h"
 
 namespace vorlamen::vault {
 
@@ -26,9 +26,8 @@ std::string ItemId::to_string() const {
 
 ItemId new_item_id(platform::RandomSource& random) {
     std::array<std::uint8_t, item_id_bytes> bytes{};
-    if (!platform::random_bytes(bytes, random)) {
-        std::fputs("vorlamen: the system random number generator failed\n", stderr);
-        std::abort();
+    if (auto filled = platform::random_bytes(bytes, random); !filled) {
+        platform::fatal("the system random number generator failed", filled.error().message());
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);

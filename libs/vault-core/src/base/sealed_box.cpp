@@ -22,11 +22,11 @@ std::expected<SealedBox, VaultError> seal_with_random_nonce(KeyView key, ByteVie
     ensure_sodium();
     SealedBox box;
     if (!platform::random_bytes(box.nonce, random)) {
-        return std::unexpected(VaultErrorKind::Random);
+        return std::unexpected(VaultError(VaultErrorKind::Random));
     }
     // Checked before anything is written, so no buffer ever holds part of a refused plaintext.
     if (plaintext.size() >= max_plaintext_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     // The cipher reads the caller's plaintext and writes straight into the one ciphertext buffer.
     box.ciphertext.resize(plaintext.size() + tag_bytes);
@@ -35,7 +35,7 @@ std::expected<SealedBox, VaultError> seal_with_random_nonce(KeyView key, ByteVie
                                                    plaintext.data(), plaintext.size(),
                                                    associated_data.data(), associated_data.size(),
                                                    nullptr, box.nonce.data(), key.data()) != 0) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return box;
 }
@@ -44,7 +44,7 @@ std::expected<SecretBytes, VaultError> open_sealed(KeyView key, ByteView associa
                                                    const SealedBox& box) {
     ensure_sodium();
     if (box.ciphertext.size() < tag_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     SecretBytes plaintext(box.ciphertext.size() - tag_bytes);
     unsigned long long written = 0;
@@ -52,7 +52,7 @@ std::expected<SecretBytes, VaultError> open_sealed(KeyView key, ByteView associa
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             plaintext.data(), &written, nullptr, box.ciphertext.data(), box.ciphertext.size(),
             associated_data.data(), associated_data.size(), box.nonce.data(), key.data()) != 0) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return plaintext;
 }
@@ -61,7 +61,7 @@ std::expected<Bytes, VaultError> seal_padded(KeyView key, ByteView associated_da
                                              ByteView plaintext, platform::RandomSource& random) {
     ensure_sodium();
     if (plaintext.size() >= max_plaintext_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     const std::size_t blocks = std::max<std::size_t>(
         1, (plaintext.size() + padding_block_bytes - 1) / padding_block_bytes);
@@ -70,7 +70,7 @@ std::expected<Bytes, VaultError> seal_padded(KeyView key, ByteView associated_da
     // goes and encrypted in place, so no separate plaintext copy exists to be wiped.
     Bytes blob(nonce_bytes + padded + tag_bytes);
     if (!platform::random_bytes(std::span(blob.data(), nonce_bytes), random)) {
-        return std::unexpected(VaultErrorKind::Random);
+        return std::unexpected(VaultError(VaultErrorKind::Random));
     }
     std::uint8_t* body = blob.data() + nonce_bytes;
     std::copy(plaintext.begin(), plaintext.end(), body);
@@ -80,14 +80,14 @@ std::expected<Bytes, VaultError> seal_padded(KeyView key, ByteView associated_da
                                                    associated_data.data(), associated_data.size(),
                                                    nullptr, blob.data(), key.data()) != 0) {
         sodium_memzero(blob.data(), blob.size());
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return blob;
 }
 
 std::expected<SealedBox, VaultError> split_sealed(ByteView blob) {
     if (blob.size() < nonce_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     SealedBox box;
     std::copy_n(blob.begin(), nonce_bytes, box.nonce.begin());

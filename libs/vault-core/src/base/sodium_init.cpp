@@ -2,8 +2,7 @@
 
 #include <sodium.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/log.h"
 
 namespace vorlamen::vault {
 
@@ -11,8 +10,7 @@ void ensure_sodium() noexcept {
     // sodium_init is itself thread-safe and idempotent; the static only saves the repeated call.
     static const bool ready = [] {
         if (sodium_init() < 0) {
-            std::fputs("vorlamen: could not initialise libsodium\n", stderr);
-            std::abort();
+            platform::fatal("could not initialise libsodium", "sodium_init reported a failure");
         }
         return true;
     }();

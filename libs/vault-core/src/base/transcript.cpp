@@ -1,8 +1,8 @@
 #include "vault/base/transcript.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+
+#include "platform/log.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -37,8 +37,7 @@ Transcript::Transcript(std::string_view label) {
 
 Transcript& Transcript::push(ByteView bytes) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-        std::fputs("fields are smaller than 4 GiB\n", stderr);
-        std::abort();
+        platform::fatal("a transcript field is too long", "fields are smaller than 4 GiB");
     }
     bytes_.reserve(bytes_.size() + 4 + bytes.size());
     append_be(bytes_, bytes.size(), 4);

@@ -1,17 +1,6 @@
 #include "vault/base/vault_error.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace vorlamen::vault {
-namespace {
-
-bool has_payload(VaultErrorKind kind) {
-    return kind == VaultErrorKind::ItemNotFound || kind == VaultErrorKind::Serialization ||
-           kind == VaultErrorKind::Database || kind == VaultErrorKind::Io;
-}
-
-}  // namespace
 
 const char* vault_error_kind_name(VaultErrorKind kind) noexcept {
     switch (kind) {
@@ -49,14 +38,6 @@ const char* vault_error_kind_name(VaultErrorKind kind) noexcept {
             return "Io";
     }
     return "VaultError";
-}
-
-VaultError::VaultError(VaultErrorKind kind) noexcept : kind_(kind) {
-    if (has_payload(kind)) {
-        // A caller's bug: these kinds are built from their payloads.
-        std::fputs("vorlamen: a vault error of this kind needs its payload\n", stderr);
-        std::abort();
-    }
 }
 
 VaultError::VaultError(ReadError error) noexcept

@@ -13,7 +13,7 @@ std::expected<SecretBytes, VaultError> argon2id(ByteView password, const KdfPara
     }
     if (password.size() > ARGON2_MAX_PWD_LENGTH || secret.size() > ARGON2_MAX_SECRET ||
         associated_data.size() > ARGON2_MAX_AD_LENGTH) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     SecretBytes hash(password_hash_bytes);
     // libargon2 takes non-const pointers but writes to none of these without the clearing flags.
@@ -37,7 +37,7 @@ std::expected<SecretBytes, VaultError> argon2id(ByteView password, const KdfPara
     context.free_cbk = nullptr;
     context.flags = ARGON2_DEFAULT_FLAGS;
     if (argon2_ctx(&context, Argon2_id) != ARGON2_OK) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     return hash;
 }

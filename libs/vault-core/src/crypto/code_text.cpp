@@ -71,7 +71,7 @@ std::optional<SecretBytes> parse_code_text(std::string_view text, std::string_vi
 std::expected<SecretBytes, VaultError> parse_recovery_code(std::string_view text) {
     std::optional<SecretBytes> bytes = parse_code_text(text, recovery_code_prefix);
     if (!bytes) {
-        return std::unexpected(VaultErrorKind::InvalidRecoveryCode);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidRecoveryCode));
     }
     return std::move(*bytes);
 }

@@ -2,16 +2,9 @@
 
 #include <sodium.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/log.h"
 
 namespace vorlamen::vault::crypto {
-
-void stop(const char* message) noexcept {
-    std::fprintf(stderr, "vorlamen: %s\n", message);
-    std::fflush(stderr);
-    std::abort();
-}
 
 bool x25519(std::span<std::uint8_t, 32> out, KeyView secret, PublicKeyView point) noexcept {
     ensure_sodium();
@@ -33,7 +26,7 @@ PublicKey x25519_public_key(KeyView secret) noexcept {
     ensure_sodium();
     PublicKey public_key{};
     if (crypto_scalarmult_curve25519_base(public_key.data(), secret.data()) != 0) {
-        crypto::stop("X25519 of the base point failed");
+        platform::fatal("X25519 public key", "X25519 of the base point failed");
     }
     return public_key;
 }

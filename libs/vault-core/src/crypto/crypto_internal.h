@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the crypto area's sources (and its tests): the stop for broken invariants, key length
-// checks, and X25519 with its all-zero check. libsodium starts through the base's ensure_sodium.
+// Shared by the crypto area's sources (and its tests): key length checks, and X25519 with its
+// all-zero check. libsodium starts through the base's ensure_sodium.
 
 #include <cstdint>
 #include <expected>
@@ -15,13 +15,10 @@
 
 namespace vorlamen::vault::crypto {
 
-// A library call that cannot fail did: writes "vorlamen: <message>" and aborts.
-[[noreturn]] void stop(const char* message) noexcept;
-
 // A 32-byte secret as a key; Corrupted for any other length.
 [[nodiscard]] inline std::expected<KeyView, VaultError> key_of(const SecretBytes& key) noexcept {
     if (key.size() != key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return KeyView(key.data(), key_bytes);
 }

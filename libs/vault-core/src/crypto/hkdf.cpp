@@ -4,6 +4,7 @@
 #include <array>
 
 #include "crypto_internal.h"
+#include "platform/log.h"
 
 namespace vorlamen::vault::crypto {
 namespace {
@@ -49,7 +50,7 @@ HkdfExpander::~HkdfExpander() {
 void HkdfExpander::expand(std::span<std::uint8_t> out,
                           std::initializer_list<ByteView> info) const noexcept {
     if (out.size() > hkdf_max_output_bytes) {
-        stop("HKDF output is at most 8160 bytes");
+        platform::fatal("HKDF expansion", "HKDF output is at most 8160 bytes");
     }
     std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> block{};
     crypto_auth_hmacsha256_state state;

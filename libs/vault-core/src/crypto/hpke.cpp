@@ -90,7 +90,7 @@ void derive_schedule(Schedule& schedule, const PublicKey& enc, PublicKeyView rec
 std::expected<HpkeCiphertext, VaultError> seal_with_ikm(PublicKeyView recipient, ByteView info,
                                                         ByteView plaintext, ByteView ikm) {
     if (plaintext.size() > crypto_aead_chacha20poly1305_ietf_MESSAGEBYTES_MAX) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     Schedule schedule;
     // DeriveKeyPair (RFC 9180, section 7.1.3) of the ephemeral key.
@@ -102,7 +102,7 @@ std::expected<HpkeCiphertext, VaultError> seal_with_ikm(PublicKeyView recipient,
     const bool agreed = crypto::x25519(schedule.dh, ephemeral_secret, recipient);
     sodium_memzero(ephemeral_secret.data(), ephemeral_secret.size());
     if (!agreed) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     derive_schedule(schedule, sealed.enc, recipient, info);
 
@@ -126,7 +126,7 @@ std::expected<HpkeCiphertext, VaultError> hpke_seal(PublicKeyView recipient, Byt
     ensure_sodium();
     std::array<std::uint8_t, 32> ikm{};
     if (!platform::random_bytes(ikm, random)) {
-        return std::unexpected(VaultErrorKind::Random);
+        return std::unexpected(VaultError(VaultErrorKind::Random));
     }
     auto sealed = seal_with_ikm(recipient, info, plaintext, ikm);
     sodium_memzero(ikm.data(), ikm.size());
@@ -137,12 +137,12 @@ std::expected<SecretBytes, VaultError> hpke_open(KeyView recipient_secret, ByteV
                                                  const HpkeCiphertext& sealed) {
     ensure_sodium();
     if (sealed.ciphertext.size() < hpke_tag_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     Schedule schedule;
     const PublicKey recipient = x25519_public_key(recipient_secret);
     if (!crypto::x25519(schedule.dh, recipient_secret, sealed.enc)) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     derive_schedule(schedule, sealed.enc, recipient, info);
     SecretBytes plaintext(sealed.ciphertext.size() - hpke_tag_bytes);
@@ -150,14 +150,14 @@ std::expected<SecretBytes, VaultError> hpke_open(KeyView recipient_secret, ByteV
     if (crypto_aead_chacha20poly1305_ietf_decrypt(
             plaintext.data(), &written, nullptr, sealed.ciphertext.data(), sealed.ciphertext.size(),
             nullptr, 0, schedule.base_nonce.data(), schedule.key.data()) != 0) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return plaintext;
 }
 
 std::expected<HpkeCiphertext, VaultError> split_wrapped_key(ByteView blob) {
     if (blob.size() <= hpke_enc_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     HpkeCiphertext wrapped;
     std::copy_n(blob.begin(), hpke_enc_bytes, wrapped.enc.begin());

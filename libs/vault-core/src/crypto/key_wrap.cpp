@@ -23,7 +23,7 @@ std::expected<EpochKey, VaultError> unwrap(KeyView secret, const Transcript& inf
         return std::unexpected(opened.error());
     }
     if (opened->size() != key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return EpochKey{std::move(*opened), epoch};
 }

@@ -26,7 +26,7 @@ std::expected<Keyset, VaultError> open_copy(const SealedBox& sealed, KeyView key
                                             const Transcript& transcript) {
     auto plaintext = open_sealed(key, transcript, sealed);
     if (!plaintext) {
-        return std::unexpected(VaultErrorKind::WrongPassword);
+        return std::unexpected(VaultError(VaultErrorKind::WrongPassword));
     }
     return parse_keyset(*plaintext);
 }
@@ -50,7 +50,7 @@ std::expected<Keyset, VaultError> new_keyset(platform::RandomSource& random) {
     plaintext[0] = keyset_format_version;
     for (std::size_t offset : {encryption_offset, seed_offset, record_key_offset}) {
         if (!platform::random_bytes(plaintext.span().subspan(offset, key_bytes), random)) {
-            return std::unexpected(VaultErrorKind::Random);
+            return std::unexpected(VaultError(VaultErrorKind::Random));
         }
     }
     return parse_keyset(plaintext);
@@ -58,7 +58,7 @@ std::expected<Keyset, VaultError> new_keyset(platform::RandomSource& random) {
 
 std::expected<SecretBytes, VaultError> keyset_to_bytes(const Keyset& keyset) {
     if (keyset.encryption_secret.size() != key_bytes || keyset.record_key.size() != key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     SecretBytes plaintext(keyset_plaintext_bytes);
     plaintext[0] = keyset_format_version;
@@ -70,7 +70,7 @@ std::expected<SecretBytes, VaultError> keyset_to_bytes(const Keyset& keyset) {
 
 std::expected<Keyset, VaultError> parse_keyset(ByteView plaintext) {
     if (plaintext.size() != keyset_plaintext_bytes || plaintext[0] != keyset_format_version) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return Keyset{
         SecretBytes(plaintext.subspan(encryption_offset, key_bytes)),

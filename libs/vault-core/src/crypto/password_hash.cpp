@@ -27,14 +27,14 @@ UChar* as_uchars(SecretBytes& buffer) noexcept {
 
 std::expected<void, VaultError> check_kdf_params(const KdfParams& params) noexcept {
     if (params.parallelism < min_kdf_parallelism || params.parallelism > max_kdf_parallelism) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     if (params.iterations < min_kdf_iterations || params.iterations > max_kdf_iterations) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     if (params.memory_kib < min_kdf_memory_kib_per_lane * params.parallelism ||
         params.memory_kib > max_kdf_memory_kib) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     return {};
 }
@@ -90,7 +90,7 @@ std::expected<SecretBytes, VaultError> derive_password_hash(std::string_view pas
     }
     std::optional<SecretString> normalized = normalize_password(password);
     if (!normalized) {
-        return std::unexpected(VaultErrorKind::InvalidKdfParams);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidKdfParams));
     }
     return crypto::argon2id(normalized->bytes(), params, {}, {});
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "crypto_internal.h"
+#include "platform/log.h"
 
 namespace vorlamen::vault {
 
@@ -13,7 +14,7 @@ SigningKey SigningKey::from_seed(std::span<const std::uint8_t, signing_seed_byte
     SecretBytes secret(signing_secret_bytes);
     PublicKey public_key{};
     if (crypto_sign_seed_keypair(public_key.data(), secret.data(), seed.data()) != 0) {
-        crypto::stop("Ed25519 key generation failed");
+        platform::fatal("signing key", "Ed25519 key generation failed");
     }
     return SigningKey(std::move(secret));
 }

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "crypto_internal.h"
+#include "platform/log.h"
 #include "vault/crypto/key_wrap.h"
 
 namespace vorlamen::vault {
@@ -64,7 +65,7 @@ Signature sign_statement(const SigningKey& key, ByteView transcript) noexcept {
     Signature signature{};
     if (crypto_sign_detached(signature.data(), nullptr, transcript.data(), transcript.size(),
                              key.secret_key().data()) != 0) {
-        crypto::stop("signature operation failed");
+        platform::fatal("statement signing", "signature operation failed");
     }
     return signature;
 }
@@ -73,14 +74,14 @@ std::expected<void, VaultError> verify_statement(ByteView public_key, ByteView t
                                                  ByteView signature) noexcept {
     ensure_sodium();
     if (public_key.size() != public_key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     // libsodium's verification refuses small-order and non-canonical keys and R, non-canonical
     // S, and checks the equation without the cofactor.
     if (signature.size() != signature_bytes ||
         crypto_sign_verify_detached(signature.data(), transcript.data(), transcript.size(),
                                     public_key.data()) != 0) {
-        return std::unexpected(VaultErrorKind::BadSignature);
+        return std::unexpected(VaultError(VaultErrorKind::BadSignature));
     }
     return {};
 }
@@ -233,7 +234,7 @@ Transcript backup_invitation_transcript(const IdBytes& invitation_id, const Item
 Signature sign_identity(const Keyset& keyset, const IdBytes& account_id) {
     auto encryption_secret = crypto::key_of(keyset.encryption_secret);
     if (!encryption_secret) {
-        crypto::stop("keyset secrets are 32 bytes");
+        platform::fatal("identity signing", "keyset secrets are 32 bytes");
     }
     const PublicKey encryption_public_key = x25519_public_key(*encryption_secret);
     const PublicKey signing_public_key = keyset.signing_key.public_key();

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -151,9 +150,7 @@ class UuidRandom final : public platform::RandomSource {
     std::expected<void, std::error_code> fill(std::span<std::uint8_t> out) noexcept override {
         auto filled = source_.fill(out);
         if (!filled) {
-            platform::log_failure("could not retrieve random bytes for uuid",
-                                  filled.error().message());
-            std::abort();
+            platform::fatal("could not retrieve random bytes for uuid", filled.error().message());
         }
         return filled;
     }

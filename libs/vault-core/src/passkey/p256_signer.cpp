@@ -8,7 +8,6 @@
 #include <openssl/x509.h>
 #include <sodium.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -32,8 +31,7 @@ void ensure_gcrypt() {
     std::call_once(once, [] {
         const bool started = gcry_control(GCRYCTL_ANY_INITIALIZATION_P) != 0;
         if (gcry_check_version(GCRYPT_VERSION) == nullptr) {
-            platform::log_failure("passkey signing", "libgcrypt is older than the one built with");
-            std::abort();
+            platform::fatal("passkey signing", "libgcrypt is older than the one built with");
         }
         if (!started) {
             gcry_control(GCRYCTL_SUSPEND_SECMEM_WARN);

@@ -5,9 +5,7 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "platform/log.h"
 #include "vault/base/bytes.h"
 
 namespace vorlamen::vault::store {
@@ -36,8 +34,7 @@ SecretBytes derive_cache_key(KeyView record_key, const IdBytes& account_id) {
     }
     if (!ok) {
         // HKDF over SHA-256 with a 32-byte output cannot fail in a working OpenSSL.
-        std::fputs("vorlamen: HKDF-SHA-256 is not available\n", stderr);
-        std::abort();
+        platform::fatal("could not derive the cache key", "HKDF-SHA-256 is not available");
     }
     return out;
 }

@@ -62,10 +62,11 @@ std::expected<Item, VaultError> read_item_row(VaultStore& store, const ItemId& i
     STORE_TRY(plaintext, open_sealed(unlocked->cache_key(), ad, sealed));
     auto item = read_item_json(as_text(plaintext));
     if (!item) {
-        return std::unexpected(VaultErrorKind::Corrupted);  // the reader's message is dropped
+        // The reader's message is dropped.
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     if (item->id != id) {
-        return std::unexpected(VaultErrorKind::Corrupted);  // `item` wipes itself
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));  // `item` wipes itself
     }
     unlocked->remember_item(id, checked_nonce, *item);
     return std::move(*item);
@@ -159,10 +160,10 @@ std::expected<SiteIcon, VaultError> open_icon_row(VaultStore& store, const Unloc
     STORE_TRY(plaintext, open_sealed(unlocked.cache_key(), ad, sealed));
     auto icon = read_site_icon_json(as_text(plaintext));
     if (!icon) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     if (icon_row_id(unlocked.cache_key(), icon->site) != id) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return std::move(*icon);
 }

@@ -203,7 +203,7 @@ std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError> list_trash
     for (Item& item : items) {
         STORE_TRY(trashed_at, item_trashed_at(store, item.id));
         if (!trashed_at) {
-            return std::unexpected(VaultErrorKind::Corrupted);
+            return std::unexpected(VaultError(VaultErrorKind::Corrupted));
         }
         trashed.emplace_back(std::move(item), *trashed_at);
     }

@@ -51,11 +51,11 @@ std::expected<PendingChange, VaultError> read_pending_row(std::string_view kind,
     } else if (kind == "restore") {
         item_kind = PendingChange::Kind::Restore;
     } else {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     auto id = parse_uuid_text(target);
     if (!id) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return PendingChange{item_kind, *id, {}};
 }

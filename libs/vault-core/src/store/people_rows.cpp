@@ -141,7 +141,7 @@ std::expected<std::vector<BackupInvitationRow>, VaultError> list_backup_invitati
         STORE_TRY(permission_text, statement.text(3));
         auto permission = parse_item_permission(permission_text);
         if (!permission) {
-            return std::unexpected(VaultErrorKind::Corrupted);
+            return std::unexpected(VaultError(VaultErrorKind::Corrupted));
         }
         row.permission = *permission;
         rows.push_back(std::move(row));

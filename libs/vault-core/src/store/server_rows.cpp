@@ -14,7 +14,7 @@ constexpr Sql select_server_items = sql_join<"SELECT ", server_item_columns, " F
 std::expected<ItemPermission, VaultError> permission_of(std::string_view text) {
     auto permission = parse_item_permission(text);
     if (!permission) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return *permission;
 }
@@ -31,7 +31,7 @@ std::expected<IdBytes, VaultError> party_id(const Statement& statement, int colu
 
 std::expected<Signature, VaultError> signature_of(ByteView bytes) {
     if (bytes.size() != signature_bytes) {
-        return std::unexpected(VaultErrorKind::BadSignature);
+        return std::unexpected(VaultError(VaultErrorKind::BadSignature));
     }
     return *fixed_bytes<signature_bytes>(bytes);
 }
@@ -82,7 +82,7 @@ std::expected<ServerItemRow, VaultError> read_server_item_row(const Statement& s
     } else if (owner_type == "user") {
         row.owner = ItemOwner{ItemOwner::Kind::User, owner_id};
     } else {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     STORE_TRY(level_text, s.optional_text(c_level));
     if (level_text) {
@@ -93,7 +93,7 @@ std::expected<ServerItemRow, VaultError> read_server_item_row(const Statement& s
     }
     STORE_TRY(access_count, s.integer(c_access_count));
     if (access_count < 0 || access_count > std::int64_t{0xFFFFFFFF}) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     row.access_count = static_cast<std::uint32_t>(access_count);
     STORE_TRY(version, s.integer(c_version));
@@ -116,7 +116,7 @@ std::expected<ServerItemRow, VaultError> read_server_item_row(const Statement& s
     } else if (grantee_type == "space") {
         row.grantee = ItemGrantee{ItemGrantee::Kind::Space, grantee_id};
     } else {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     STORE_TRY(item_key_epoch, s.integer(c_item_key_epoch));
     STORE_TRY(checked_item_key_epoch, store::unsigned_of(item_key_epoch));
@@ -187,7 +187,7 @@ std::expected<void, VaultError> upsert_server_item(VaultStore& store, const Serv
     }
     STORE_TRY(version, store::storable(row.version));
     if (max_version && *max_version > version) {
-        return std::unexpected(VaultErrorKind::StaleVersion);
+        return std::unexpected(VaultError(VaultErrorKind::StaleVersion));
     }
     STORE_TRY(key_epoch, store::storable(row.key_epoch));
     STORE_TRY(item_key_epoch, store::storable(row.item_key_epoch));

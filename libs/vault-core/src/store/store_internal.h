@@ -39,7 +39,7 @@ inline constexpr std::int64_t max_stored = std::numeric_limits<std::int64_t>::ma
 template <std::size_t N>
 [[nodiscard]] std::expected<std::array<std::uint8_t, N>, VaultError> fixed_bytes(ByteView bytes) {
     if (bytes.size() != N) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     std::array<std::uint8_t, N> out{};
     std::copy(bytes.begin(), bytes.end(), out.begin());
@@ -57,7 +57,7 @@ template <std::size_t N>
 // A stored signed value read as unsigned: a negative one is Corrupted.
 [[nodiscard]] inline std::expected<std::uint64_t, VaultError> unsigned_of(std::int64_t value) {
     if (value < 0) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return static_cast<std::uint64_t>(value);
 }
@@ -65,7 +65,7 @@ template <std::size_t N>
 // An unsigned value for a signed column: above INT64_MAX is Corrupted.
 [[nodiscard]] inline std::expected<std::int64_t, VaultError> storable(std::uint64_t value) {
     if (value > static_cast<std::uint64_t>(max_stored)) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return static_cast<std::int64_t>(value);
 }

@@ -10,7 +10,7 @@ namespace vorlamen::vault {
 std::expected<Keyset, VaultError> unlock_keyset(const AccountRow& account, KeyView unlock_key) {
     STORE_TRY(keyset, open_keyset(account.keyset, unlock_key, account.id, account.keyset_version));
     if (keyset.encryption_secret.size() != key_bytes) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     const PublicKey encryption_public =
         x25519_public_key(KeyView(keyset.encryption_secret.data(), key_bytes));
@@ -18,7 +18,7 @@ std::expected<Keyset, VaultError> unlock_keyset(const AccountRow& account, KeyVi
     if (encryption_public != account.encryption_public_key ||
         signing_public != account.signing_public_key) {
         // `keyset` wipes itself as it goes.
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     return keyset;
 }

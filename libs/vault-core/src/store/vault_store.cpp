@@ -96,7 +96,7 @@ std::expected<std::int32_t, VaultError> read_application_id(Connection& conn) {
     if (!statement) {
         const DatabaseError* inner = statement.error().database_error();
         if (inner != nullptr && (inner->code & 0xff) == SQLITE_NOTADB) {
-            return std::unexpected(VaultErrorKind::NotAVault);
+            return std::unexpected(VaultError(VaultErrorKind::NotAVault));
         }
         return std::unexpected(statement.error());
     }
@@ -104,7 +104,7 @@ std::expected<std::int32_t, VaultError> read_application_id(Connection& conn) {
     if (!row) {
         const DatabaseError* inner = row.error().database_error();
         if (inner != nullptr && (inner->code & 0xff) == SQLITE_NOTADB) {
-            return std::unexpected(VaultErrorKind::NotAVault);
+            return std::unexpected(VaultError(VaultErrorKind::NotAVault));
         }
         return std::unexpected(row.error());
     }
@@ -125,7 +125,7 @@ std::expected<AccountRow, VaultError> read_account_row(Connection& conn) {
                            "FROM account WHERE singleton = 1"));
     STORE_TRY(row, statement.step());
     if (!row) {
-        return std::unexpected(VaultErrorKind::Corrupted);
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
     STORE_TRY(id, statement.blob(0));
     STORE_TRY(email, statement.text(1));
@@ -205,7 +205,7 @@ std::expected<VaultStore, VaultError> VaultStore::open(const std::filesystem::pa
     STORE_TRY(conn, Connection::open(path));
     STORE_TRY(application_id, read_application_id(conn));
     if (application_id != vault_application_id) {
-        return std::unexpected(VaultErrorKind::NotAVault);
+        return std::unexpected(VaultError(VaultErrorKind::NotAVault));
     }
     STORE_CHECK(migrate_schema(conn));
     STORE_TRY(account, read_account_row(conn));
@@ -239,21 +239,21 @@ std::expected<VaultStore, VaultError> VaultStore::create(const std::filesystem::
 
 std::expected<const UnlockedVault*, VaultError> VaultStore::unlocked() const {
     if (!unlocked_) {
-        return std::unexpected(VaultErrorKind::Locked);
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
     }
     return &*unlocked_;
 }
 
 std::expected<const Keyset*, VaultError> VaultStore::keyset() const {
     if (!unlocked_) {
-        return std::unexpected(VaultErrorKind::Locked);
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
     }
     return &unlocked_->keyset();
 }
 
 std::expected<KeyView, VaultError> VaultStore::cache_key() const {
     if (!unlocked_) {
-        return std::unexpected(VaultErrorKind::Locked);
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
     }
     return unlocked_->cache_key();
 }
@@ -277,11 +277,11 @@ std::expected<void, VaultError> create_vault_file(const std::filesystem::path& p
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
     if (error || status.type() != std::filesystem::file_type::regular) {
-        return std::unexpected(VaultErrorKind::AlreadyExists);
+        return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
     }
     const auto size = std::filesystem::file_size(path, error);
     if (error || size != 0) {
-        return std::unexpected(VaultErrorKind::AlreadyExists);
+        return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
     }
     std::filesystem::permissions(
         path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
@@ -316,7 +316,7 @@ void wipe_key_material(Keyset& keyset) noexcept {
 std::expected<SecretBytes, VaultError> account_code_key(std::string_view text) {
     auto key = parse_code_text(text, secret_key_prefix);
     if (!key) {
-        return std::unexpected(VaultErrorKind::InvalidSecretKey);
+        return std::unexpected(VaultError(VaultErrorKind::InvalidSecretKey));
     }
     return std::move(*key);
 }

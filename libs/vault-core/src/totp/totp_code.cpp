@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <array>
-#include <cstdlib>
 
 #include "platform/log.h"
 #include "vault/item/totp_record.h"
@@ -46,8 +45,7 @@ TotpCode current_code(const TotpRecord& record, const platform::Clock& clock) {
              &mac_length) == nullptr ||
         mac_length < 20) {
         // Only an exhausted or broken libcrypto gets here; there is no code to show.
-        platform::log_failure("one-time code", "HMAC operation failed");
-        std::abort();
+        platform::fatal("one-time code", "HMAC operation failed");
     }
 
     // RFC 4226 section 5.3, dynamic truncation.

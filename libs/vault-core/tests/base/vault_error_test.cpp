@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <type_traits>
 
 namespace vorlamen::vault {
 namespace {
@@ -12,7 +13,7 @@ const ItemId sample_id({0x01, 0x23, 0xab, 0xcd, 0x4e, 0x5f, 0x4a, 0x6b, 0x8c, 0x
 
 TEST(VaultError, FixedMessages) {
     struct Row {
-        VaultErrorKind kind;
+        VaultError error;
         const char* message;
         const char* debug;
     } rows[] = {
@@ -32,10 +33,9 @@ TEST(VaultError, FixedMessages) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.debug);
-        VaultError error(row.kind);
-        EXPECT_EQ(error.message(), row.message);
-        EXPECT_EQ(error.debug(), row.debug);
-        EXPECT_EQ(error.cause(), nullptr);
+        EXPECT_EQ(row.error.message(), row.message);
+        EXPECT_EQ(row.error.debug(), row.debug);
+        EXPECT_EQ(row.error.cause(), nullptr);
     }
 }
 
@@ -76,14 +76,28 @@ TEST(VaultError, DatabaseAndIoAreTransparent) {
 
 TEST(VaultError, PassesThroughExpected) {
     auto fails = []() -> std::expected<int, VaultError> {
-        return std::unexpected(VaultErrorKind::Locked);
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
     };
     EXPECT_EQ(fails().error(), VaultErrorKind::Locked);
 }
 
-TEST(VaultErrorDeathTest, PayloadKindsNeedTheirPayload) {
-    EXPECT_DEATH(VaultError{VaultErrorKind::ItemNotFound}, "needs its payload");
+// The implicit conversion, evaluated as the compiler does where a kind is written.
+consteval bool converts(VaultErrorKind kind) {
+    [[maybe_unused]] const VaultError error = kind;
+    return true;
 }
+// The conversion is declared for every kind (so std::is_convertible cannot tell them apart) and
+// fails to evaluate for a kind that needs its payload; a template argument makes that visible.
+template <VaultErrorKind kind>
+concept stands_alone = requires {
+    typename std::bool_constant<converts(kind)>;
+};
+
+static_assert(stands_alone<VaultErrorKind::Corrupted>);
+static_assert(!stands_alone<VaultErrorKind::ItemNotFound>);
+static_assert(!stands_alone<VaultErrorKind::Serialization>);
+static_assert(!stands_alone<VaultErrorKind::Database>);
+static_assert(!stands_alone<VaultErrorKind::Io>);
 
 TEST(ItemId, TextFormAndVersion4) {
     EXPECT_EQ(sample_id.to_string(), "0123abcd-4e5f-4a6b-8c7d-0123456789ab");

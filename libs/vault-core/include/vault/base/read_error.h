@@ -9,18 +9,18 @@ namespace vorlamen::vault {
 
 // What went wrong reading stored JSON. Never renumber: the order is the documented one.
 enum class ReadErrorKind : std::uint8_t {
-    MissingField,
-    DuplicateField,
-    WrongType,
-    OutOfRange,
-    WrongLength,
-    UnlistedName,
-    WrongShape,
-    BadTextForm,
-    ValueCheck,
-    SyntaxError,
-    TrailingText,
-    TooDeep,
+    MissingField = 0,
+    DuplicateField = 1,
+    WrongType = 2,
+    OutOfRange = 3,
+    WrongLength = 4,
+    UnlistedName = 5,
+    WrongShape = 6,
+    BadTextForm = 7,
+    ValueCheck = 8,
+    SyntaxError = 9,
+    TrailingText = 10,
+    TooDeep = 11,
 };
 
 // The failure of a read. The message names keys, types and expectations, never a value read.

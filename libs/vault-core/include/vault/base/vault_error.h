@@ -13,32 +13,38 @@ namespace vorlamen::vault {
 
 // Never renumber: the order is the documented one and names the debug forms.
 enum class VaultErrorKind : std::uint8_t {
-    WrongPassword,
-    WrongKey,
-    Locked,
-    AlreadyExists,
-    NotAVault,
-    ItemNotFound,
-    Corrupted,
-    BadSignature,
-    InvalidSecretKey,
-    InvalidRecoveryCode,
-    StaleVersion,
-    InvalidKdfParams,
-    Random,
-    Serialization,
-    Database,
-    Io,
+    WrongPassword = 0,
+    WrongKey = 1,
+    Locked = 2,
+    AlreadyExists = 3,
+    NotAVault = 4,
+    ItemNotFound = 5,
+    Corrupted = 6,
+    BadSignature = 7,
+    InvalidSecretKey = 8,
+    InvalidRecoveryCode = 9,
+    StaleVersion = 10,
+    InvalidKdfParams = 11,
+    Random = 12,
+    Serialization = 13,
+    Database = 14,
+    Io = 15,
 };
 
 // The single error type of the vault library: a kind, and for four kinds their payload.
 class VaultError {
   public:
-    // A kind without payload. Passing ItemNotFound, Serialization, Database or Io stops the
-    // program: those are built from their payloads below.
-    VaultError(VaultErrorKind kind) noexcept;  // NOLINT: implicit, so `std::unexpected(kind)` works
-    VaultError(ReadError error) noexcept;      // Serialization
-    VaultError(DatabaseError error) noexcept;  // Database
+    // A kind without payload, written as a constant: `VaultError error = VaultErrorKind::Locked;`,
+    // `std::unexpected(VaultError(VaultErrorKind::Corrupted))`. ItemNotFound, Serialization,
+    // Database and Io do not compile here (they are built from their payloads below), nor does a
+    // kind known only at run time.
+    consteval VaultError(VaultErrorKind kind) noexcept : kind_(kind) {  // NOLINT: implicit
+        if (needs_payload(kind)) {
+            kind_needs_its_payload();
+        }
+    }
+    VaultError(ReadError error) noexcept;        // Serialization
+    VaultError(DatabaseError error) noexcept;    // Database
     VaultError(std::error_code error) noexcept;  // Io
     static VaultError item_not_found(const ItemId& id) noexcept;
 
@@ -68,6 +74,13 @@ class VaultError {
 
   private:
     VaultError(VaultErrorKind kind, ItemId id) noexcept : kind_(kind), payload_(id) {}
+
+    static constexpr bool needs_payload(VaultErrorKind kind) noexcept {
+        return kind == VaultErrorKind::ItemNotFound || kind == VaultErrorKind::Serialization ||
+               kind == VaultErrorKind::Database || kind == VaultErrorKind::Io;
+    }
+    // Not constexpr: reaching it while the kind constructor is evaluated is the compile error.
+    static void kind_needs_its_payload() noexcept {}
 
     VaultErrorKind kind_;
     std::variant<std::monostate, ItemId, ReadError, DatabaseError, std::error_code> payload_;

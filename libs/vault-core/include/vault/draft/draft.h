@@ -70,7 +70,7 @@ enum class FieldId : std::uint8_t {
     FullAddress = 33,
 };
 // Ids 0 to 30 hold values.
-inline constexpr std::size_t draft_value_count = 31;
+inline constexpr std::size_t draft_value_count = std::size_t(FieldId::Ssid) + 1;
 
 // How day texts are written and read. 0 is `DayFirst` (31/12/2030); any other value is read as
 // `YearFirst` (2030-12-31). The application passes `DayFirst` for a Portuguese locale.

@@ -11,9 +11,10 @@
 namespace vorlamen::vault {
 
 // How a custom field's value is treated. Never renumber: the order is the stored one.
-enum class FieldKind : std::uint8_t { Text, Concealed, Url, Email };
+enum class FieldKind : std::uint8_t { Text = 0, Concealed = 1, Url = 2, Email = 3 };
 inline constexpr std::array<std::string_view, 4> field_kind_names{"text", "concealed", "url",
                                                                   "email"};
+static_assert(field_kind_names.size() == std::size_t(FieldKind::Email) + 1);
 [[nodiscard]] constexpr std::string_view field_kind_name(FieldKind kind) noexcept {
     return field_kind_names[std::to_underlying(kind)];
 }

@@ -50,8 +50,9 @@ struct CreditCard {
 };
 
 // Never renumber.
-enum class IdentityEntity : std::uint8_t { Person, Company };
+enum class IdentityEntity : std::uint8_t { Person = 0, Company = 1 };
 inline constexpr std::array<std::string_view, 2> identity_entity_names{"person", "company"};
+static_assert(identity_entity_names.size() == std::size_t(IdentityEntity::Company) + 1);
 [[nodiscard]] constexpr std::string_view identity_entity_name(IdentityEntity entity) noexcept {
     return identity_entity_names[std::to_underlying(entity)];
 }
@@ -144,8 +145,9 @@ struct AccountCode {
 };
 
 // Never renumber.
-enum class WifiSecurity : std::uint8_t { Wpa2, Wpa3, Wep, Open };
+enum class WifiSecurity : std::uint8_t { Wpa2 = 0, Wpa3 = 1, Wep = 2, Open = 3 };
 inline constexpr std::array<std::string_view, 4> wifi_security_names{"wpa2", "wpa3", "wep", "open"};
+static_assert(wifi_security_names.size() == std::size_t(WifiSecurity::Open) + 1);
 [[nodiscard]] constexpr std::string_view wifi_security_name(WifiSecurity security) noexcept {
     return wifi_security_names[std::to_underlying(security)];
 }
@@ -169,16 +171,17 @@ struct SecureNote {
 
 // The content kinds in their fixed order. Never renumber.
 enum class ContentKind : std::uint8_t {
-    Login,
-    SecureNote,
-    CreditCard,
-    Identity,
-    ApiKey,
-    Account,
-    Wifi,
+    Login = 0,
+    SecureNote = 1,
+    CreditCard = 2,
+    Identity = 3,
+    ApiKey = 4,
+    Account = 5,
+    Wifi = 6,
 };
 inline constexpr std::array<std::string_view, 7> content_kind_names{
     "login", "secure_note", "credit_card", "identity", "api_key", "account", "wifi"};
+static_assert(content_kind_names.size() == std::size_t(ContentKind::Wifi) + 1);
 [[nodiscard]] constexpr std::string_view content_kind_name(ContentKind kind) noexcept {
     return content_kind_names[std::to_underlying(kind)];
 }

@@ -67,8 +67,9 @@ struct PreviousPassword {
 };
 
 // Never renumber.
-enum class PasswordStyle : std::uint8_t { Random, EasyToType };
+enum class PasswordStyle : std::uint8_t { Random = 0, EasyToType = 1 };
 inline constexpr std::array<std::string_view, 2> password_style_names{"random", "easy_to_type"};
+static_assert(password_style_names.size() == std::size_t(PasswordStyle::EasyToType) + 1);
 [[nodiscard]] constexpr std::string_view password_style_name(PasswordStyle style) noexcept {
     return password_style_names[std::to_underlying(style)];
 }

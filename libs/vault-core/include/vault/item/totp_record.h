@@ -11,8 +11,9 @@
 namespace vorlamen::vault {
 
 // The HMAC hash of one-time codes. Never renumber.
-enum class TotpAlgorithm : std::uint8_t { SHA1, SHA256, SHA512 };
+enum class TotpAlgorithm : std::uint8_t { SHA1 = 0, SHA256 = 1, SHA512 = 2 };
 inline constexpr std::array<std::string_view, 3> totp_algorithm_names{"SHA1", "SHA256", "SHA512"};
+static_assert(totp_algorithm_names.size() == std::size_t(TotpAlgorithm::SHA512) + 1);
 [[nodiscard]] constexpr std::string_view totp_algorithm_name(TotpAlgorithm algorithm) noexcept {
     return totp_algorithm_names[std::to_underlying(algorithm)];
 }

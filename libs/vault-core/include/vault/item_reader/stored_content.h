@@ -29,17 +29,18 @@ struct StoredSignIn {
 
 // The eight stored content kinds, in the order their names are listed. Never renumber.
 enum class StoredKind : std::uint8_t {
-    Login,
-    SecureNote,
-    CreditCard,
-    Identity,
-    ApiKey,
-    SignIn,
-    Account,
-    Wifi,
+    Login = 0,
+    SecureNote = 1,
+    CreditCard = 2,
+    Identity = 3,
+    ApiKey = 4,
+    SignIn = 5,
+    Account = 6,
+    Wifi = 7,
 };
 inline constexpr std::array<std::string_view, 8> stored_kind_names{
     "login", "secure_note", "credit_card", "identity", "api_key", "sign_in", "account", "wifi"};
+static_assert(stored_kind_names.size() == std::size_t(StoredKind::Wifi) + 1);
 
 // The reading form of an item's content; the alternatives stand in `StoredKind` order.
 using StoredContent =

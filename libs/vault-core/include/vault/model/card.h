@@ -13,18 +13,18 @@ namespace vorlamen::vault {
 // A payment card's brand, read from the number's leading digits and never stored. Never renumber:
 // the browser bridge sends the code (and 255 for none).
 enum class CardBrand : std::uint8_t {
-    Visa,
-    Mastercard,
-    AmericanExpress,
-    Elo,
-    Hipercard,
-    DinersClub,
-    Discover,
-    Jcb,
-    UnionPay,
-    Maestro,
+    Visa = 0,
+    Mastercard = 1,
+    AmericanExpress = 2,
+    Elo = 3,
+    Hipercard = 4,
+    DinersClub = 5,
+    Discover = 6,
+    Jcb = 7,
+    UnionPay = 8,
+    Maestro = 9,
 };
-inline constexpr std::size_t card_brand_count = 10;
+inline constexpr std::size_t card_brand_count = std::size_t(CardBrand::Maestro) + 1;
 
 inline constexpr std::array<std::string_view, card_brand_count> card_brand_names{
     "Visa",     "Mastercard", "American Express", "Elo",    "Hipercard", "Diners Club",

@@ -23,12 +23,14 @@ inline constexpr std::uint64_t easy_to_type_min_length = 10;
 inline constexpr std::uint64_t max_password_length = 128;
 
 // The random style's classes, in their fixed order. Never renumber.
-enum class CharacterClass : std::uint8_t { Lowercase, Uppercase, Digits, Symbols };
+enum class CharacterClass : std::uint8_t { Lowercase = 0, Uppercase = 1, Digits = 2, Symbols = 3 };
 inline constexpr std::array<CharacterClass, 4> character_class_order{
     CharacterClass::Lowercase, CharacterClass::Uppercase, CharacterClass::Digits,
     CharacterClass::Symbols};
 inline constexpr std::array<std::string_view, 4> character_class_alphabets{
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789", "!#$%&*+-.:;=?@^_~"};
+static_assert(character_class_order.size() == std::size_t(CharacterClass::Symbols) + 1);
+static_assert(character_class_alphabets.size() == std::size_t(CharacterClass::Symbols) + 1);
 // Characters that read alike in many fonts; dropped when `avoid_ambiguous` is on.
 inline constexpr std::string_view ambiguous_characters = "Il1O0o";
 
@@ -44,7 +46,12 @@ inline constexpr std::size_t letters_per_group = 6;
 class GeneratorError {
   public:
     // Never renumber.
-    enum class Kind : std::uint8_t { NoCharacterType, NothingLeft, BadLength, Random };
+    enum class Kind : std::uint8_t {
+        NoCharacterType = 0,
+        NothingLeft = 1,
+        BadLength = 2,
+        Random = 3,
+    };
 
     static GeneratorError no_character_type() noexcept {
         return GeneratorError(Kind::NoCharacterType);

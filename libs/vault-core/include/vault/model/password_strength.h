@@ -26,7 +26,13 @@ inline constexpr std::uint32_t strong_bits = 70;
 inline constexpr std::uint32_t very_strong_bits = 100;
 
 // Why a password is weak. Never renumber.
-enum class WeakReason : std::uint8_t { TooShort, Common, Repeated, Sequence, Predictable };
+enum class WeakReason : std::uint8_t {
+    TooShort = 0,
+    Common = 1,
+    Repeated = 2,
+    Sequence = 3,
+    Predictable = 4,
+};
 
 // The strength meter's hint for a reason: "masterPassword.tooShort", "masterPassword.common",
 // "masterPassword.repeated", "masterPassword.sequence", "masterPassword.predictable".

@@ -41,9 +41,16 @@ inline constexpr std::array<std::string_view, 3> dismissal_keys{"kind", "item_id
 inline constexpr std::string_view breach_result_key = "count";
 
 // Never renumber: the names are stored in dismissals and the numbers order the security list.
-enum class FindingKind : std::uint8_t { Breached, Reused, Weak, Expired, ExpiringSoon };
+enum class FindingKind : std::uint8_t {
+    Breached = 0,
+    Reused = 1,
+    Weak = 2,
+    Expired = 3,
+    ExpiringSoon = 4,
+};
 inline constexpr std::array<std::string_view, 5> finding_kind_names{"breached", "reused", "weak",
                                                                     "expired", "expiring_soon"};
+static_assert(finding_kind_names.size() == std::size_t(FindingKind::ExpiringSoon) + 1);
 
 // The stored name of a kind ("breached" ... "expiring_soon").
 [[nodiscard]] constexpr std::string_view as_str(FindingKind kind) noexcept {
