@@ -9,8 +9,8 @@
 
 namespace vorlamen::sync {
 
-// The error of every API call and of the sync engine. The alternatives are in their documented
-// order; never reorder them.
+// The error of every API call and of the sync engine. Never reorder the alternatives: callers
+// and logs rely on their indexes.
 class ClientError {
   public:
     // The server answered with a status outside 200 to 299; `code` is its "error" text, or

@@ -142,7 +142,8 @@ Draft Draft::new_for_page(ContentKind kind, const Url* page, const DraftLocale& 
 }
 
 Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
-    // `make` without the login's empty row; rule 7 below adds it back when no URL is stored.
+    // `make` without the login's empty URL row; the end of this function adds it back when no URL
+    // is stored.
     Draft draft;
     draft.kind = item.content.kind();
     draft.phone_region = locale.default_region;
@@ -246,7 +247,7 @@ Draft Draft::from_item(const Item& item, const DraftLocale& locale) {
     return draft;
 }
 
-// --- what the form shows --------------------------------------------------------------------
+// --- display texts of the draft ------------------------------------------------------------------
 
 SecretString Draft::automatic_title() const {
     auto content = draft_detail::build_content(*this, std::nullopt, 0, false);

@@ -7,7 +7,7 @@
 
 namespace vorlamen::vault {
 
-// What went wrong reading stored JSON. Never renumber: the order is the documented one.
+// What went wrong reading stored JSON. Never renumber: callers store and compare these numbers.
 enum class ReadErrorKind : std::uint8_t {
     MissingField = 0,
     DuplicateField = 1,

@@ -11,7 +11,7 @@
 
 namespace vorlamen::vault {
 
-// Never renumber: the order is the documented one and names the debug forms.
+// Never renumber: callers store and compare these numbers, and the debug forms name them.
 enum class VaultErrorKind : std::uint8_t {
     WrongPassword = 0,
     WrongKey = 1,

@@ -1,8 +1,8 @@
 #pragma once
 
 // The editable form of an item: every value as the user sees and types it, kept as text, plus the
-// few choices that are not text. The item form edits a draft and builds it back into an item; the
-// command window, the item details and the generator window make drafts for it.
+// few choices that are not text. A draft is made from an item or from nothing, edited value by
+// value, and built back into an item.
 //
 // Trimming removes Unicode White_Space at both ends; blank means empty after trimming. Times are
 // milliseconds since 1970-01-01 00:00:00 UTC. Every text of a draft may hold a secret: drafts are
@@ -194,7 +194,7 @@ struct Draft {
         std::optional<Item> existing, const platform::Clock& clock = platform::system_clock(),
         platform::RandomSource& random = platform::system_random()) const;
 
-    // --- what the form shows ----------------------------------------------------------------
+    // --- display texts of the draft ------------------------------------------------------------
     // The subtitle the item would get from its content and notes; values that do not read are
     // left out for it, so it never fails.
     [[nodiscard]] SecretString automatic_title() const;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The readers and display forms of typed draft values that the item form, the command window,
-// the item details and the importers share. Every function takes any bytes (invalid UTF-8
-// included) and never fails; results holding a value are secret texts.
+// The readers and display forms of typed draft values: phones, days, times and card expiries as
+// typed and as displayed. Every function takes any bytes (invalid UTF-8 included) and never fails;
+// results holding a value are secret texts.
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-// The rows of the item form for each kind. Rows 0 to 30 show the draft value of the same number;
-// the rows above are groups the form lays out itself. A distinct type, so that a row is never
-// mistaken for a `FieldId` (whose 31 to 33 mean other things).
+// The rows an item of each kind is edited in, in order. Rows 0 to 30 stand for the draft value of
+// the same number; the rows above stand for groups of values. A distinct type, so that a row is
+// never mistaken for a `FieldId` (whose 31 to 33 mean other things).
 
 #include <cstdint>
 #include <vector>
@@ -12,7 +12,7 @@
 
 namespace vorlamen::vault {
 
-// Never renumber: the form's layouts are stored in this numbering.
+// Never renumber: stored layouts use this numbering.
 enum class FormRow : std::uint8_t {
     // 0 to 30: the value of `FieldId` n.
     NameRow = 31,

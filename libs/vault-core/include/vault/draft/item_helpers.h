@@ -1,6 +1,6 @@
 #pragma once
 
-// Small item operations the command window, the item details and the browser bridge share.
+// Small operations on whole items: marking one changed, and counting flagged items.
 
 #include <cstddef>
 #include <span>

@@ -18,7 +18,7 @@ static_assert(totp_algorithm_names.size() == std::size_t(TotpAlgorithm::SHA512) 
     return totp_algorithm_names[std::to_underlying(algorithm)];
 }
 
-// Why one-time code parameters were refused. Never renumber: the numbers are the documented kinds.
+// Why one-time code parameters were refused. Never renumber: the numbers are stored and sent.
 enum class TotpParameterFailure : std::uint8_t {
     BadSecret = 0,  // empty, or not base32 where base32 is read
     NotOtpauthUri = 1,

@@ -11,7 +11,7 @@
 namespace vorlamen::vault {
 
 // A payment card's brand, read from the number's leading digits and never stored. Never renumber:
-// the browser bridge sends the code (and 255 for none).
+// the code travels between processes (and 255 for none).
 enum class CardBrand : std::uint8_t {
     Visa = 0,
     Mastercard = 1,
@@ -34,7 +34,7 @@ inline constexpr std::array<std::string_view, card_brand_count> card_brand_icons
     "card-brands/elo.svg",      "card-brands/hipercard.svg",  "card-brands/diners.svg",
     "card-brands/discover.svg", "card-brands/jcb.svg",        "card-brands/unionpay.svg",
     "card-brands/maestro.svg"};
-// The element id of the brand icon wherever it is drawn.
+// The element id of the brand's icon.
 inline constexpr std::string_view card_brand_element_id = "card-brand";
 // The code a missing brand travels as.
 inline constexpr std::uint8_t card_brand_none_code = 255;
@@ -53,7 +53,7 @@ inline constexpr std::uint8_t card_brand_none_code = 255;
     return brand ? std::to_underlying(*brand) : card_brand_none_code;
 }
 
-// The longest number the input accepts for a brand (or none): 14, 15 or 19 digits.
+// The longest number a brand (or none) allows: 14, 15 or 19 digits.
 [[nodiscard]] std::size_t card_number_max_digits(std::optional<CardBrand> brand) noexcept;
 // The security code length for a brand (or none): 4 for American Express and none, else 3.
 [[nodiscard]] std::size_t security_code_digits(std::optional<CardBrand> brand) noexcept;
@@ -74,12 +74,12 @@ inline constexpr std::uint8_t card_brand_none_code = 255;
 // the last group. No trailing space; no digits give "".
 [[nodiscard]] SecretString group_card_digits(std::string_view text);
 
-// What the number input shows after an edit: the digits cut to the brand's longest number, then
-// grouped (the brand found again on the cut digits).
+// A typed card number as it reads after an edit: the digits cut to the brand's longest number,
+// then grouped (the brand found again on the cut digits).
 [[nodiscard]] SecretString format_card_number_input(std::string_view typed);
 
-// What the security code input shows after an edit: the typed code's digits, cut to the length
-// of the brand of `number` (the number input's current text). No spaces are added.
+// A typed security code as it reads after an edit: its digits, cut to the length of the brand of
+// `number` (the card number typed so far). No spaces are added.
 [[nodiscard]] SecretString limit_security_code(std::string_view typed_code,
                                                std::string_view number);
 
@@ -93,7 +93,7 @@ struct ExpirySplit {
 // "01" and the rest "3".
 [[nodiscard]] ExpirySplit split_expiry_month(std::string_view digits);
 
-// What the expiry input shows after an edit: month, and "/" and up to four year digits when
+// A typed expiry as it reads after an edit: month, and "/" and up to four year digits when
 // there are any ("1227" gives "12/27", "2027/5" gives "05/2027", "/27" stays "/27").
 [[nodiscard]] SecretString format_expiry_input(std::string_view typed);
 

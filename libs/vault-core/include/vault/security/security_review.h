@@ -6,7 +6,7 @@
 // the record's salt, or the expiry instant as decimal text), so a dismissal covers that state
 // only and the finding returns once the password or the expiry changes.
 //
-// A pass, as the security list, the item details and the command window run it:
+// A review pass over the live items:
 //   now = platform::now_millis(clock);
 //   items = list_live_items(store);
 //   state = SecurityState::load(store);

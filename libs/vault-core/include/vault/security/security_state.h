@@ -96,7 +96,7 @@ struct SecurityState {
 // returned; its message names keys and expectations, never a value.
 [[nodiscard]] std::expected<SecurityState, ReadError> read_security_state(std::string_view text);
 
-// `SecurityState::load(store).breach_check`: the settings window's switch. Never fails.
+// `SecurityState::load(store).breach_check`: whether the breach check is on. Never fails.
 [[nodiscard]] bool breach_check_enabled(VaultStore& store);
 
 // True when one dismissal has exactly the item's id text, this kind and this basis (byte-exact,

@@ -9,8 +9,8 @@
 
 namespace vorlamen::vault {
 
-// How one saved site of a login relates to a page. The values are the codes the command window
-// uses (1 the same host, 0 another host of the same site, 2 no match); never renumber.
+// How one saved site of a login relates to a page, by code: 1 the same host, 0 another host of the
+// same site, 2 no match. Callers exchange these codes; never renumber.
 enum class SiteMatch : std::uint8_t { Exact = 1, SameSite = 0, NoMatch = 2 };
 
 // Compares one saved URL text of a login with a page.

@@ -2,7 +2,7 @@
 
 // The items behind the hand-written golden files in data/golden/: `<name>.full.json` and
 // `<name>.shared.json` hold the two forms of `sample_item(<name>)`. The JSON was written by hand
-// from the documented member tables; its base64url values were computed with Python 3's
+// from the item JSON member tables; its base64url values were computed with Python 3's
 // base64.urlsafe_b64encode with the "=" padding removed.
 
 #include <cstdint>
