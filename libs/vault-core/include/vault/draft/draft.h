@@ -73,11 +73,11 @@ enum class FieldId : std::uint8_t {
 inline constexpr std::size_t draft_value_count = std::size_t(FieldId::Ssid) + 1;
 
 // How day texts are written and read. 0 is `DayFirst` (31/12/2030); any other value is read as
-// `YearFirst` (2030-12-31). The application passes `DayFirst` for a Portuguese locale.
+// `YearFirst` (2030-12-31). A Portuguese locale writes `DayFirst`.
 enum class DateStyle : std::uint8_t { DayFirst = 0, YearFirst = 1 };
 
 // What every new draft is given: the region in which phone numbers typed without a country code
-// are read (two letters, the application's region) and the date style.
+// are read (two letters) and the date style.
 struct DraftLocale {
     std::string default_region;
     DateStyle date_style = DateStyle::YearFirst;

@@ -13,8 +13,8 @@ namespace vorlamen::vault {
 
 // The answers a WebAuthn platform authenticator gives, built for the passkeys stored in logins:
 // client data JSON, the authenticator data and ES256 signature of an assertion, and the "none"
-// attestation object of a new credential. The browser bridge checks the page, picks the passkey,
-// makes new credentials and saves the item; nothing here keeps state.
+// attestation object of a new credential. The caller checks the page, picks the passkey, makes
+// new credentials and saves the item; nothing here keeps state.
 
 // Why a passkey request was refused. Codes 0 to 3, sent to and logged for the extension: never
 // renumber.
@@ -49,7 +49,7 @@ enum class UserVerification : bool { NotVerified = false, Verified = true };
 [[nodiscard]] Bytes passkey_client_data(std::string_view type, ByteView challenge,
                                         std::string_view origin);
 
-// The page's side of an assertion, as the bridge checked it.
+// The page's side of an assertion, as the caller checked it.
 struct PasskeyRequest {
     std::string_view rp_id;
     std::string_view origin;

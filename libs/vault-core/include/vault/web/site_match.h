@@ -27,7 +27,7 @@ enum class SiteMatch : std::uint8_t { Exact = 1, SameSite = 0, NoMatch = 2 };
 // The same with the page's address as text; a page that does not parse gives NoMatch.
 [[nodiscard]] SiteMatch site_match(std::string_view saved, std::string_view page);
 
-// The same call under the name the item details use; any result but NoMatch is a match.
+// `site_match` under a second name that callers use; any result but NoMatch is a match.
 [[nodiscard]] inline SiteMatch site_match_level(std::string_view saved, const Url& page) {
     return site_match(saved, page);
 }
