@@ -317,10 +317,12 @@ bool Connection::in_autocommit() const noexcept {
 
 // --- Transaction -------------------------------------------------------------------------------
 
-std::expected<Transaction, VaultError> Transaction::begin(Connection& connection) {
+std::expected<Transaction, VaultError> Transaction::begin(Connection& connection,
+                                                          TransactionKind kind) {
     const bool nested = !connection.in_autocommit();
-    auto begun =
-        nested ? connection.execute("SAVEPOINT nested") : connection.execute("BEGIN DEFERRED");
+    auto begun = nested                           ? connection.execute("SAVEPOINT nested")
+                 : kind == TransactionKind::Write ? connection.execute("BEGIN IMMEDIATE")
+                                                  : connection.execute("BEGIN DEFERRED");
     if (!begun) {
         return std::unexpected(begun.error());
     }

@@ -127,10 +127,15 @@ class VaultStore {
 
     // The connection, for the statements of other services (always `Sql`).
     [[nodiscard]] Connection& conn() noexcept { return conn_; }
-    // "BEGIN DEFERRED" ... "COMMIT" (a SAVEPOINT inside an open one); rolled back when dropped
-    // before its commit. The store's own operations compose inside it.
+    // "BEGIN IMMEDIATE" ... "COMMIT" (a SAVEPOINT inside an open one); rolled back when dropped
+    // before its commit. Waits up to the busy timeout for another connection's write lock, then
+    // fails with Database (SQLITE_BUSY). The store's own operations compose inside it.
     [[nodiscard]] std::expected<Transaction, VaultError> transaction() {
-        return Transaction::begin(conn_);
+        return Transaction::begin(conn_, TransactionKind::Write);
+    }
+    // "BEGIN DEFERRED": one snapshot for a run of reads. Nothing inside it may write.
+    [[nodiscard]] std::expected<Transaction, VaultError> read_transaction() {
+        return Transaction::begin(conn_, TransactionKind::Read);
     }
 
     // Drops the unlocked state, wiping its keys and cached items; does nothing when locked.
