@@ -22,6 +22,20 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
     out << text;
 }
 
+// Runs a test inside `folder`, so relative names resolve there.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(before_); }
+    InFolder(const InFolder&) = delete;
+
+  private:
+    std::filesystem::path before_;
+};
+
 TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
     TempDir dir;
     const auto missing = dir / "missing.sqlite";
@@ -55,6 +69,28 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
             EXPECT_EQ(testing::file_bytes(row.path), before);
         }
     }
+}
+
+// SQLite reads a name beginning with "file:" as a URI; the store must open the file so named.
+TEST(VaultStoreOpen, ARelativeNameThatLooksLikeAUriIsThatFile) {
+    TempDir dir;
+    InFolder in(dir.path());
+    const std::string uri_like = "file:v.sqlite?mode=ro";
+    const auto account = testing::make_account();
+    { auto plain = testing::create_store("v.sqlite", testing::make_account()); }
+    { auto created = testing::create_store(uri_like, account); }
+    ASSERT_TRUE(std::filesystem::is_regular_file(dir / uri_like));
+    const std::string plain_before = testing::file_bytes(dir / "v.sqlite");
+
+    VaultStore store = testing::open_unlocked(uri_like, account);
+    EXPECT_EQ(store.account(), account.row);
+    // Written, so not opened read-only either.
+    EXPECT_TRUE(save_item(store, testing::note_item("note")).has_value());
+    EXPECT_EQ(testing::file_bytes(dir / "v.sqlite"), plain_before);
+
+    // A text file under that name is refused, whatever lies at "v.sqlite".
+    write_text(dir / "file:v.sqlite?mode=rw", "only some text, not a database at all\n");
+    EXPECT_EQ(VaultStore::open("file:v.sqlite?mode=rw").error(), VaultErrorKind::NotAVault);
 }
 
 TEST(VaultStoreOpen, ChecksTheAccountRow) {

@@ -163,8 +163,10 @@ class Statement {
 // ones with "BEGIN DEFERRED"; one begun while another is open becomes a SAVEPOINT.
 class Connection {
   public:
-    // Opens an existing file; never creates one. Database on any failure (SQLITE_NOTADB kept in
-    // the error's code).
+    // Opens an existing file; never creates one. SQLite gets the path made absolute, so a relative
+    // name such as "file:x?mode=ro" is the file of that name, never read as a URI. Io when the
+    // working folder cannot be read for a relative path; Database on any other failure
+    // (SQLITE_NOTADB kept in the error's code).
     [[nodiscard]] static std::expected<Connection, VaultError> open(
         const std::filesystem::path& path);
 
