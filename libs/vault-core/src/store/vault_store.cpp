@@ -11,6 +11,7 @@
 #include "store_internal.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/schema.h"
+#include "vault_file.h"
 
 namespace vorlamen::vault {
 
@@ -202,6 +203,10 @@ std::expected<VaultStore, VaultError> VaultStore::open(const std::filesystem::pa
         return std::unexpected(
             VaultError(std::make_error_code(std::errc::no_such_file_or_directory)));
     }
+    // Another program's database is refused on its header bytes before SQLite sees it: SQLite's
+    // first read would roll back its hot journal or replay its write-ahead log, and closing the
+    // connection would checkpoint that log, changing a file that is not ours.
+    STORE_CHECK(store::check_vault_header(path));
     STORE_TRY(conn, Connection::open(path));
     STORE_TRY(application_id, read_application_id(conn));
     if (application_id != vault_application_id) {

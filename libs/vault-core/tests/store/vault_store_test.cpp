@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "vault/base/encoding.h"
 #include "vault/crypto/code_text.h"
@@ -20,6 +25,30 @@ using testing::TempDir;
 void write_text(const std::filesystem::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// Every file in the folder with its bytes.
+std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = testing::file_bytes(entry.path());
+    }
+    return files;
+}
+
+// Another program's database at `database` whose owner was killed mid-transaction ("wal": frames
+// left in its log; "journal": a hot rollback journal), made by Python's own SQLite module.
+void make_killed_sqlite_owner(const std::filesystem::path& database, const char* shape) {
+    static constexpr char python[] = "/usr/bin/python3";
+    static constexpr char script[] = VORLAMEN_STORE_DATA_DIR "/killed_sqlite_owner.py";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(python, python, script, database.c_str(), shape, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << script << " " << shape;
 }
 
 // Runs a test inside `folder`, so relative names resolve there.
@@ -45,6 +74,14 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
     write_text(text, "this is not a database, only some text that is long enough\n");
     const auto foreign = dir / "foreign.sqlite";
     testing::sqlite_cli(foreign, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');");
+    // A vault's first 99 bytes: SQLite's magic and the vault's application id, one byte short of
+    // the header.
+    const auto cut = dir / "cut.sqlite";
+    {
+        TempDir other;
+        { auto store = testing::create_store(other / "vault.sqlite", testing::make_account()); }
+        write_text(cut, testing::file_bytes(other / "vault.sqlite").substr(0, 99));
+    }
 
     struct Row {
         const char* name;
@@ -56,6 +93,7 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
         {"zero-length file", empty, VaultErrorKind::NotAVault},
         {"text file", text, VaultErrorKind::NotAVault},
         {"another program's database", foreign, VaultErrorKind::NotAVault},
+        {"vault header cut at 99 bytes", cut, VaultErrorKind::NotAVault},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -69,6 +107,34 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
             EXPECT_EQ(testing::file_bytes(row.path), before);
         }
     }
+}
+
+// SQLite's first read of a database rolls back its hot journal or replays its write-ahead log, and
+// its last close checkpoints and deletes the log; none of that may happen to a file that is not a
+// vault.
+TEST(VaultStoreOpen, LeavesAnotherProgramsDatabaseAndItsSideFilesAlone) {
+    struct Row {
+        const char* shape;
+        const char* side_file;  // the file the shape must have left beside the database
+    };
+    for (const Row& row :
+         {Row{"wal", "other.sqlite-wal"}, Row{"journal", "other.sqlite-journal"}}) {
+        SCOPED_TRACE(row.shape);
+        TempDir dir;
+        const auto other = dir / "other.sqlite";
+        ASSERT_NO_FATAL_FAILURE(make_killed_sqlite_owner(other, row.shape));
+        const auto before = folder_bytes(dir.path());
+        ASSERT_TRUE(before.contains(row.side_file));
+        EXPECT_FALSE(before.at(row.side_file).empty());
+        auto store = VaultStore::open(other);
+        ASSERT_FALSE(store.has_value());
+        EXPECT_EQ(store.error().kind(), VaultErrorKind::NotAVault);
+        EXPECT_EQ(folder_bytes(dir.path()), before);
+    }
+    // A FIFO is read without waiting for a writer.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(VaultStore::open(dir / "fifo").error(), VaultErrorKind::NotAVault);
 }
 
 // SQLite reads a name beginning with "file:" as a URI; the store must open the file so named.

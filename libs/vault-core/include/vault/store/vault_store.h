@@ -93,10 +93,11 @@ class UnlockedVault {
 class VaultStore {
   public:
     // Opens an existing vault: Io when the path cannot be read (nothing is created); NotAVault for
-    // a file that is not SQLite or carries another application id (and the file is not touched:
-    // nothing runs before the id matched); Database for a failing probe, migration, SQLite call or
-    // an integer out of range in the account row; Corrupted for a missing or malformed account
-    // row. Returns the store locked.
+    // a file shorter than SQLite's 100-byte header, without SQLite's header or with another
+    // application id: those are read with plain file I/O before SQLite sees the file, so neither
+    // it nor a journal or write-ahead log beside it is touched; Database for a failing probe,
+    // migration, SQLite call or an integer out of range in the account row; Corrupted for a
+    // missing or malformed account row. Returns the store locked.
     [[nodiscard]] static std::expected<VaultStore, VaultError> open(
         const std::filesystem::path& path);
 
