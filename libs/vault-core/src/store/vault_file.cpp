@@ -1,6 +1,7 @@
 #include "vault_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2, RENAME_NOREPLACE
 #include <unistd.h>
 
 #include <array>
@@ -37,6 +38,23 @@ class Fd {
     int fd_;
 };
 
+std::expected<void, VaultError> sync(const char* path, int flags) {
+    const Fd file(::open(path, flags | O_CLOEXEC));
+    if (file.get() < 0 || ::fsync(file.get()) != 0) {
+        return std::unexpected(os_error());
+    }
+    return {};
+}
+
+std::expected<void, VaultError> remove_if_present(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error) {
+        return std::unexpected(VaultError(error));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::expected<void, VaultError> check_vault_header(const std::filesystem::path& path) {
@@ -71,6 +89,44 @@ std::expected<void, VaultError> check_vault_header(const std::filesystem::path& 
         return std::unexpected(VaultErrorKind::NotAVault);
     }
     return {};
+}
+
+std::array<std::filesystem::path, 3> side_files(const std::filesystem::path& database) {
+    const std::string name = database.string();
+    return {name + "-journal", name + "-wal", name + "-shm"};
+}
+
+std::expected<void, VaultError> remove_side_files(const std::filesystem::path& database) {
+    for (const std::filesystem::path& side : side_files(database)) {
+        if (auto removed = remove_if_present(side); !removed) {
+            return removed;
+        }
+    }
+    return {};
+}
+
+std::expected<void, VaultError> remove_with_side_files(const std::filesystem::path& database) {
+    if (auto removed = remove_if_present(database); !removed) {
+        return removed;
+    }
+    return remove_side_files(database);
+}
+
+std::expected<void, VaultError> move_into_place(const std::filesystem::path& from,
+                                                const std::filesystem::path& to) {
+    if (auto synced = sync(from.c_str(), O_RDONLY); !synced) {
+        return synced;
+    }
+    // RENAME_NOREPLACE: a vault (or anything else) that appeared at `to` meanwhile is never
+    // replaced; the check and the rename are one step.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) {
+            return std::unexpected(VaultErrorKind::AlreadyExists);
+        }
+        return std::unexpected(os_error());
+    }
+    const std::filesystem::path folder = to.parent_path();
+    return sync(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace vorlamen::vault::store

@@ -260,6 +260,45 @@ TEST(VaultStoreCreate, AFailedCreationLeavesNoFile) {
     EXPECT_TRUE(create_vault_file(db).has_value());
 }
 
+TEST(VaultStoreCreate, NeverReplacesAVaultThatAppearedMeanwhile) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    const auto theirs = dir / "theirs.sqlite";
+    const auto their_account = testing::make_account();
+    { auto store = testing::create_store(theirs, their_account); }
+    auto account = testing::make_account();
+    ASSERT_TRUE(create_vault_file(db).has_value());
+    EXPECT_FALSE(std::filesystem::exists(db));  // nothing is made at the path itself
+    std::filesystem::copy_file(theirs, db);
+    const std::string before = testing::file_bytes(db);
+
+    auto store = finish_create(VaultStore::create(db, account.row, account.keyset), db);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().kind(), VaultErrorKind::AlreadyExists);
+    EXPECT_EQ(testing::file_bytes(db), before);
+    EXPECT_FALSE(std::filesystem::exists(vault_creation_path(db)));
+    EXPECT_EQ(testing::open_unlocked(db, their_account).account(), their_account.row);
+}
+
+// A journal or log whose database is gone would be taken for the new vault's once it is moved in.
+TEST(VaultStoreCreate, SideFilesWithoutTheirDatabaseAreNotTakenForTheNewVaults) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    {
+        TempDir other;
+        ASSERT_NO_FATAL_FAILURE(make_killed_sqlite_owner(other / "other.sqlite", "journal"));
+        std::filesystem::copy_file(other / "other.sqlite-journal", dir / "vault.sqlite-journal");
+        ASSERT_NO_FATAL_FAILURE(make_killed_sqlite_owner(other / "wal.sqlite", "wal"));
+        std::filesystem::copy_file(other / "wal.sqlite-wal", dir / "vault.sqlite-wal");
+        std::filesystem::copy_file(other / "wal.sqlite-shm", dir / "vault.sqlite-shm");
+    }
+    const auto account = testing::make_account();
+    { auto created = testing::create_store(db, account); }
+    VaultStore store = testing::open_unlocked(db, account);
+    EXPECT_EQ(store.account(), account.row);
+    EXPECT_TRUE(list_items(store, ItemFilter::All).has_value());
+}
+
 TEST(VaultStoreCreate, CreatingOverAVaultFailsInsideTheTransaction) {
     TempDir dir;
     const auto db = dir / "vault.sqlite";
