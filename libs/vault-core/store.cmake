@@ -12,6 +12,7 @@ add_library(vorlamen_vault_store STATIC
     src/store/change_hook.cpp
     src/store/schema.cpp
     src/store/cache_keys.cpp
+    src/store/vault_file.cpp
     src/store/vault_store.cpp
     src/store/unlock.cpp
     src/store/item_rows.cpp

@@ -54,7 +54,7 @@ std::vector<Item> list_live_items(VaultStore& store) {
     }
     // One read transaction holds the database's shared lock for the whole pass, instead of one
     // lock and unlock per row; without it the pass is only slower.
-    auto reading = store.transaction();
+    auto reading = store.read_transaction();
     auto rows = list_item_rows(store, ItemFilter::Live);
     if (!rows) {
         if (rows.error() != VaultErrorKind::Locked) {

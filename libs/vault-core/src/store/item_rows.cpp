@@ -21,6 +21,24 @@ std::expected<Nonce, VaultError> nonce_of(ByteView bytes) {
     return store::fixed_bytes<nonce_bytes>(bytes);
 }
 
+// Why a lookup by id and nonce found no row. It goes through the primary key's index, while the
+// listing that handed out the pair scanned the table: when a scan of the table still finds the
+// pair, the index and the table disagree about the id (a damaged byte in either), which is
+// damaged data, not a row rewritten or deleted since the listing.
+VaultError missing_item_row(Connection& connection, const ItemId& id, ByteView nonce) {
+    auto statement =
+        connection.prepare("SELECT 1 FROM items NOT INDEXED WHERE id = ?1 AND nonce = ?2");
+    if (!statement) {
+        return statement.error();
+    }
+    statement->bind(1, ByteView(id.span())).bind(2, nonce);
+    auto found = statement->step();
+    if (!found) {
+        return found.error();
+    }
+    return *found ? VaultError(VaultErrorKind::Corrupted) : missing_row_error();
+}
+
 }  // namespace
 
 // --- items --------------------------------------------------------------------------------------
@@ -54,7 +72,10 @@ std::expected<Item, VaultError> read_item_row(VaultStore& store, const ItemId& i
         STORE_TRY(statement, store.conn().prepare(
                                  "SELECT ciphertext FROM items WHERE id = ?1 AND nonce = ?2"));
         statement.bind(1, ByteView(id.span())).bind(2, nonce);
-        STORE_CHECK(statement.step_row());
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            return std::unexpected(missing_item_row(store.conn(), id, nonce));
+        }
         STORE_TRY(ciphertext, statement.blob(0));
         sealed.ciphertext.assign(ciphertext.begin(), ciphertext.end());
     }

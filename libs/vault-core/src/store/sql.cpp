@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <system_error>
 #include <utility>
 
 namespace vorlamen::vault {
@@ -213,9 +214,16 @@ std::expected<std::uint32_t, VaultError> Statement::u32(int column) const {
 // --- Connection --------------------------------------------------------------------------------
 
 std::expected<Connection, VaultError> Connection::open(const std::filesystem::path& path) {
+    // SQLite as Debian builds it reads a name that begins with "file:" as a URI, whatever the open
+    // flags say; an absolute path begins with "/" and is always a plain file name.
+    std::error_code cwd_error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, cwd_error);
+    if (cwd_error) {
+        return std::unexpected(VaultError(cwd_error));
+    }
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(absolute.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         VaultError error = sqlite_error(rc, db != nullptr ? sqlite3_errmsg(db) : nullptr);
         sqlite3_close(db);
@@ -317,10 +325,12 @@ bool Connection::in_autocommit() const noexcept {
 
 // --- Transaction -------------------------------------------------------------------------------
 
-std::expected<Transaction, VaultError> Transaction::begin(Connection& connection) {
+std::expected<Transaction, VaultError> Transaction::begin(Connection& connection,
+                                                          TransactionKind kind) {
     const bool nested = !connection.in_autocommit();
-    auto begun =
-        nested ? connection.execute("SAVEPOINT nested") : connection.execute("BEGIN DEFERRED");
+    auto begun = nested                           ? connection.execute("SAVEPOINT nested")
+                 : kind == TransactionKind::Write ? connection.execute("BEGIN IMMEDIATE")
+                                                  : connection.execute("BEGIN DEFERRED");
     if (!begun) {
         return std::unexpected(begun.error());
     }

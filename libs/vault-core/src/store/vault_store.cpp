@@ -11,6 +11,7 @@
 #include "store_internal.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/schema.h"
+#include "vault_file.h"
 
 namespace vorlamen::vault {
 
@@ -180,11 +181,32 @@ std::expected<void, VaultError> insert_account_row(Connection& conn, const Accou
     return statement.run();
 }
 
-std::expected<Connection, VaultError> open_with_hook(const std::filesystem::path& path,
-                                                     std::shared_ptr<ChangeHook>& hook) {
-    STORE_TRY(conn, Connection::open(path));
-    hook = std::make_shared<ChangeHook>();
+// Makes the vault at the temporary name, in one transaction, and closes it.
+std::expected<void, VaultError> fill_vault_file(const std::filesystem::path& building,
+                                                const AccountRow& account,
+                                                const std::shared_ptr<ChangeHook>& hook) {
+    STORE_TRY(conn, Connection::open(building));
     STORE_CHECK(conn.install_change_hook(hook));
+    STORE_TRY(transaction, Transaction::begin(conn, TransactionKind::Write));
+    STORE_CHECK(create_schema(conn));
+    STORE_CHECK(conn.execute("PRAGMA application_id = 1448234061"));
+    STORE_CHECK(insert_account_row(conn, account));
+    return transaction.commit();
+}
+
+// The connection of a vault just moved to `path`, counting into the hook of its creation. A
+// failure removes the vault again: the caller is told creation failed, so nothing may stay.
+std::expected<Connection, VaultError> reopen_moved_vault(const std::filesystem::path& path,
+                                                         std::shared_ptr<ChangeHook> hook) {
+    auto conn = Connection::open(path);
+    if (conn) {
+        if (auto installed = conn->install_change_hook(std::move(hook)); !installed) {
+            conn = std::unexpected(installed.error());
+        }
+    }
+    if (!conn) {
+        (void)store::remove_with_side_files(path);
+    }
     return conn;
 }
 
@@ -202,6 +224,10 @@ std::expected<VaultStore, VaultError> VaultStore::open(const std::filesystem::pa
         return std::unexpected(
             VaultError(std::make_error_code(std::errc::no_such_file_or_directory)));
     }
+    // Another program's database is refused on its header bytes before SQLite sees it: SQLite's
+    // first read would roll back its hot journal or replay its write-ahead log, and closing the
+    // connection would checkpoint that log, changing a file that is not ours.
+    STORE_CHECK(store::check_vault_header(path));
     STORE_TRY(conn, Connection::open(path));
     STORE_TRY(application_id, read_application_id(conn));
     if (application_id != vault_application_id) {
@@ -217,15 +243,12 @@ std::expected<VaultStore, VaultError> VaultStore::open(const std::filesystem::pa
 std::expected<VaultStore, VaultError> VaultStore::create(const std::filesystem::path& path,
                                                          AccountRow account, Keyset keyset) {
     auto filled = [&]() -> std::expected<VaultStore, VaultError> {
-        std::shared_ptr<ChangeHook> hook;
-        STORE_TRY(conn, open_with_hook(path, hook));
-        {
-            STORE_TRY(transaction, Transaction::begin(conn));
-            STORE_CHECK(create_schema(conn));
-            STORE_CHECK(conn.execute("PRAGMA application_id = 1448234061"));
-            STORE_CHECK(insert_account_row(conn, account));
-            STORE_CHECK(transaction.commit());
-        }
+        auto hook = std::make_shared<ChangeHook>();
+        STORE_CHECK(fill_vault_file(vault_creation_path(path), account, hook));
+        // Moved only once closed: SQLite names the journal after the path it opened, so a
+        // connection kept across the move would write it where an open of `path` never looks.
+        STORE_CHECK(store::move_into_place(vault_creation_path(path), path));
+        STORE_TRY(conn, reopen_moved_vault(path, hook));
         const IdBytes account_id = account.id;
         VaultStore store(std::move(account), std::move(conn), std::move(hook));
         store.unlocked_.emplace(UnlockedVault::make(std::move(keyset), account_id));
@@ -264,30 +287,38 @@ void VaultStore::lock() noexcept {
 
 // --- creation helpers ---------------------------------------------------------------------------
 
+std::filesystem::path vault_creation_path(const std::filesystem::path& path) {
+    std::filesystem::path building = path;
+    building += ".creating";
+    return building;
+}
+
 std::expected<void, VaultError> create_vault_file(const std::filesystem::path& path) {
-    auto created = platform::create_new_file(path);
-    if (created) {
-        return {};
-    }
-    if (created.error() != std::errc::file_exists) {
-        return std::unexpected(VaultError(created.error()));
-    }
-    // What a creation killed before its commit leaves behind: an empty regular file. Anything
-    // else (a vault, another file, a link, a folder) is kept as it is.
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
-    if (error || status.type() != std::filesystem::file_type::regular) {
-        return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
+    if (status.type() != std::filesystem::file_type::not_found) {
+        if (error) {
+            return std::unexpected(VaultError(error));
+        }
+        // An empty regular file is what a creation by an earlier version left when killed before
+        // its commit. Anything else (a vault, another file, a link, a folder) is kept as it is.
+        if (status.type() != std::filesystem::file_type::regular) {
+            return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
+        }
+        const auto size = std::filesystem::file_size(path, error);
+        if (error || size != 0) {
+            return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
+        }
+        // Removed, so the new vault can move in without replacing anything.
+        STORE_CHECK(store::remove_with_side_files(path));
     }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size != 0) {
-        return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
-    }
-    std::filesystem::permissions(
-        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        std::filesystem::perm_options::replace | std::filesystem::perm_options::nofollow, error);
-    if (error) {
-        return std::unexpected(VaultError(error));
+    // Side files without their database would be taken for the new vault's once it is moved in:
+    // a hot journal would be rolled back into it, a log replayed into it.
+    STORE_CHECK(store::remove_side_files(path));
+    const std::filesystem::path building = vault_creation_path(path);
+    STORE_CHECK(store::remove_with_side_files(building));
+    if (auto created = platform::create_new_file(building); !created) {
+        return std::unexpected(VaultError(created.error()));
     }
     return {};
 }
@@ -295,8 +326,7 @@ std::expected<void, VaultError> create_vault_file(const std::filesystem::path& p
 std::expected<VaultStore, VaultError> finish_create(std::expected<VaultStore, VaultError> result,
                                                     const std::filesystem::path& path) {
     if (!result) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        (void)store::remove_with_side_files(vault_creation_path(path));
     }
     return result;
 }

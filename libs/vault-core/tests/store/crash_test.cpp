@@ -4,15 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "crash_ids.h"
 #include "vault/base/encoding.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
+#include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
@@ -40,7 +44,7 @@ long run_and_kill(const std::filesystem::path& db, const std::string& key_hex, c
     FILE* lines = ::fdopen(out[0], "r");
     long last = -1;
     unsigned n = 0;
-    while (last + 1 < acks && std::fscanf(lines, "ack %u\n", &n) == 1) {
+    while (last + 1 < acks && std::fscanf(lines, " ack %u", &n) == 1) {
         last = n;
     }
     std::this_thread::sleep_for(extra);
@@ -48,7 +52,7 @@ long run_and_kill(const std::filesystem::path& db, const std::string& key_hex, c
     int status = 0;
     ::waitpid(pid, &status, 0);
     // Acknowledgements written before the kill still count.
-    while (std::fscanf(lines, "ack %u\n", &n) == 1) {
+    while (std::fscanf(lines, " ack %u", &n) == 1) {
         last = n;
     }
     std::fclose(lines);
@@ -147,16 +151,66 @@ TEST_F(CrashTest, RecordWritesSurviveAKill) {
     }
 }
 
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(CrashCreate, ACreationKilledBeforeItsCommitDoesNotStopTheNext) {
     TempDir dir;
     const auto db = dir / "vault.sqlite";
     EXPECT_EQ(run_and_kill(db, "-", "create-killed", 1, std::chrono::microseconds(0)), -1);
-    ASSERT_TRUE(std::filesystem::exists(db));
-    EXPECT_EQ(std::filesystem::file_size(db), 0u);
-    EXPECT_EQ(VaultStore::open(db).error(), VaultErrorKind::NotAVault);
+    // Only the temporary file (and perhaps its journal) is left; nothing at the vault's path.
+    EXPECT_FALSE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(vault_creation_path(db)));
+    EXPECT_EQ(VaultStore::open(db).error(), VaultErrorKind::Io);
     auto store = testing::create_store(db, testing::make_account());
     EXPECT_TRUE(store.is_unlocked());
-    EXPECT_FALSE(std::filesystem::exists(dir / "vault.sqlite-journal"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"vault.sqlite"});
+}
+
+// Kills account set-up at points spread over the time one creation takes. Each outcome is no vault
+// at the path (and the next creation succeeds and clears what was left) or a whole vault that
+// opens and unlocks, which a later creation never replaces.
+TEST(CrashCreate, AKilledCreationLeavesNoVaultOrAWholeOne) {
+    std::chrono::microseconds creation{};
+    {
+        TempDir scratch;
+        const auto started = std::chrono::steady_clock::now();
+        (void)testing::create_store(scratch / "vault.sqlite", testing::make_account());
+        creation = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+    }
+    const SecretBytes key(testing::make_account().unlock_key);
+    const std::string key_hex = encode_hex(key.span());
+    constexpr int points = 24;
+    for (int point = 0; point < points; ++point) {
+        // From the start of creation to half as long again after its usual end.
+        const auto extra = creation * point * 3 / (2 * (points - 1));
+        SCOPED_TRACE(extra.count());
+        TempDir dir;
+        const auto db = dir / "vault.sqlite";
+        const long last = run_and_kill(db, key_hex, "create", 1, extra);
+        if (!std::filesystem::exists(db)) {
+            ASSERT_LT(last, 1) << "acknowledged, yet no vault";
+            auto store = testing::create_store(db, testing::make_account());
+            EXPECT_TRUE(store.is_unlocked());
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"vault.sqlite"});
+            continue;
+        }
+        {
+            auto store = VaultStore::open(db);
+            ASSERT_TRUE(store.has_value()) << store.error().debug();
+            EXPECT_TRUE(unlock_account(*store, KeyView(key.data(), key_bytes)).has_value());
+        }
+        const std::string before = testing::file_bytes(db);
+        EXPECT_EQ(create_vault_file(db).error(), VaultErrorKind::AlreadyExists);
+        EXPECT_EQ(testing::file_bytes(db), before);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //
 //   vault_store_crash_writer <vault> <unlock key hex> single|batch|trash|record
 //   vault_store_crash_writer <vault> - create-killed   (creation killed before its commit)
+//   vault_store_crash_writer <vault> <unlock key hex> create   ("ack 0" started, "ack 1" created)
 //   vault_store_crash_writer <new file> <unlock key hex> seed   (a small vault for the fuzz corpus)
 
 #include <csignal>
@@ -52,7 +53,7 @@ int create_killed(const char* path) {
     if (auto created = vault::create_vault_file(path); !created) {
         return fail(created.error());
     }
-    auto conn = vault::Connection::open(path);
+    auto conn = vault::Connection::open(vault::vault_creation_path(path));
     if (!conn) {
         return fail(conn.error());
     }
@@ -64,11 +65,16 @@ int create_killed(const char* path) {
     return 1;
 }
 
-// A vault with a few rows of every kind, sealed under `key`.
-int make_seed(const char* path, const vault::SecretBytes& key) {
+struct NewAccount {
+    vault::AccountRow row;
+    vault::Keyset keyset;
+};
+
+// An account whose keyset is sealed under `key`.
+std::expected<NewAccount, vault::VaultError> new_account(const vault::SecretBytes& key) {
     auto keyset = vault::new_keyset();
     if (!keyset) {
-        return fail(keyset.error());
+        return std::unexpected(keyset.error());
     }
     vault::AccountRow account;
     account.id = vault::IdBytes{0x5e, 0xed};
@@ -79,16 +85,47 @@ int make_seed(const char* path, const vault::SecretBytes& key) {
     auto sealed =
         vault::seal_keyset(*keyset, vault::KeyView(key.data(), vault::key_bytes), account.id, 1);
     if (!sealed) {
-        return fail(sealed.error());
+        return std::unexpected(sealed.error());
     }
     account.keyset = *sealed;
     account.encryption_public_key = vault::x25519_public_key(
         vault::KeyView(keyset->encryption_secret.data(), vault::key_bytes));
     account.signing_public_key = keyset->signing_key.public_key();
+    return NewAccount{std::move(account), std::move(*keyset)};
+}
+
+// The three calls of account set-up, bracketed by acknowledgements, so a test can kill the
+// creation anywhere inside them.
+int create_acknowledged(const char* path, const vault::SecretBytes& key) {
+    auto fresh = new_account(key);
+    if (!fresh) {
+        return fail(fresh.error());
+    }
+    ack(0);
     if (auto created = vault::create_vault_file(path); !created) {
         return fail(created.error());
     }
-    auto store = vault::finish_create(vault::VaultStore::create(path, account, *keyset), path);
+    auto store = vault::finish_create(
+        vault::VaultStore::create(path, fresh->row, std::move(fresh->keyset)), path);
+    if (!store) {
+        return fail(store.error());
+    }
+    ack(1);
+    return 0;
+}
+
+// A vault with a few rows of every kind, sealed under `key`.
+int make_seed(const char* path, const vault::SecretBytes& key) {
+    auto fresh = new_account(key);
+    if (!fresh) {
+        return fail(fresh.error());
+    }
+    const vault::AccountRow& account = fresh->row;
+    if (auto created = vault::create_vault_file(path); !created) {
+        return fail(created.error());
+    }
+    auto store =
+        vault::finish_create(vault::VaultStore::create(path, account, fresh->keyset), path);
     if (!store) {
         return fail(store.error());
     }
@@ -145,6 +182,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "seed") {
         return make_seed(argv[1], *key);
+    }
+    if (mode == "create") {
+        return create_acknowledged(argv[1], *key);
     }
     auto store = vault::VaultStore::open(argv[1]);
     if (!store) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/testing/fake_random.h"
 #include "vault/base/encoding.h"
 #include "vault/base/sealed_box.h"
@@ -212,6 +215,43 @@ TEST_F(SealedRowsTest, LockedAndRandomFailuresTouchNothing) {
     EXPECT_EQ(write_conflict(store(), item.id, 1, as_bytes("x")).error(), VaultErrorKind::Locked);
     EXPECT_EQ(read_conflict(store(), item.id).error(), VaultErrorKind::Locked);
     EXPECT_EQ(store().change_count(), changes);
+}
+
+// One flipped bit in an item's id, written into the file the way damage arrives: in the table's
+// row (the listing's scan reads the changed id, the lookup through the index finds none) or in
+// the id's index (the scan reads the id, the index no longer has it). Either is damaged data.
+TEST(SealedItemRows, AnIdDamagedInTheFileIsCorrupted) {
+    for (const char* btree : {"items", "sqlite_autoindex_items_1"}) {
+        SCOPED_TRACE(btree);
+        TempDir dir;
+        const auto db = dir / "vault.sqlite";
+        const auto account = testing::make_account();
+        const Item item = testing::note_item("note");
+        {
+            VaultStore store = testing::create_store(db, account);
+            ASSERT_TRUE(save_item(store, item).has_value());
+        }
+        const long page = std::stol(
+            raw_query(db, "SELECT pageno FROM dbstat WHERE name = '" + std::string(btree) + "'"));
+        const long page_size = std::stol(raw_query(db, "PRAGMA page_size"));
+        std::string bytes = testing::file_bytes(db);
+        const std::string id(reinterpret_cast<const char*>(item.id.span().data()), item_id_bytes);
+        const std::size_t at = bytes.find(id, static_cast<std::size_t>((page - 1) * page_size));
+        ASSERT_LT(at, static_cast<std::size_t>(page * page_size));
+        bytes[at + item_id_bytes - 1] ^= 1;
+        {
+            std::ofstream out(db, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+
+        VaultStore store = testing::open_unlocked(db, account);
+        EXPECT_EQ(list_items(store, ItemFilter::All).error(), VaultErrorKind::Corrupted);
+        auto rows = list_item_rows(store, ItemFilter::All);
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ(read_item_row(store, (*rows)[0].id, (*rows)[0].nonce).error(),
+                  VaultErrorKind::Corrupted);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "vault/store/items.h"
 #include "vault/store/sql.h"
 #include "vault/store/vault_store.h"
 #include "vault/testing/store_fixture.h"
@@ -150,6 +155,67 @@ TEST_F(ConnectionTest, EveryChangedRowIsCountedAndHeard) {
     ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02')"));
     EXPECT_EQ(store().change_count(), before + 7);
     EXPECT_EQ(heard, 6);
+}
+
+// Two stores on one file, as two processes hold it, each used by its own thread. A save reads the
+// old copy before it writes: begun deferred, its read lock could not wait to become a write lock
+// and the second writer failed at once instead of waiting for the first.
+class TwoWritersTest : public ::testing::Test {
+  protected:
+    void SetUp() override { (void)testing::create_store(db_, account_); }
+
+    // Holds `store`'s write transaction with one saved item on another thread for `hold`, then
+    // commits; `held` is ready once the lock is taken.
+    std::thread hold_write_lock(VaultStore& store, const Item& item, std::chrono::milliseconds hold,
+                                std::promise<void>& held) {
+        return std::thread([&store, &item, hold, &held] {
+            auto transaction = store.transaction();
+            EXPECT_TRUE(transaction.has_value());
+            EXPECT_TRUE(save_item(store, item).has_value());
+            held.set_value();
+            std::this_thread::sleep_for(hold);
+            if (transaction) {
+                EXPECT_TRUE(transaction->commit().has_value());
+            }
+        });
+    }
+
+    TempDir dir_;
+    std::filesystem::path db_ = dir_ / "vault.sqlite";
+    testing::TestAccount account_ = testing::make_account();
+    Item first_ = testing::note_item("first");
+    Item second_ = testing::note_item("second");
+};
+
+TEST_F(TwoWritersTest, TheSecondWaitsForTheFirstsCommit) {
+    VaultStore a = testing::open_unlocked(db_, account_);
+    VaultStore b = testing::open_unlocked(db_, account_);
+    std::promise<void> held;
+    std::thread holder = hold_write_lock(a, first_, std::chrono::milliseconds(300), held);
+    held.get_future().wait();
+    auto saved = save_item(b, second_);
+    holder.join();
+    ASSERT_TRUE(saved.has_value()) << saved.error().debug();
+    EXPECT_TRUE(read_item(b, first_.id).has_value());
+    EXPECT_TRUE(read_item(a, second_.id).has_value());
+}
+
+TEST_F(TwoWritersTest, TheSecondGivesUpAfterTheBusyTimeoutLeavingNothing) {
+    VaultStore a = testing::open_unlocked(db_, account_);
+    VaultStore b = testing::open_unlocked(db_, account_);
+    std::promise<void> held;
+    // Past the 5000 ms busy timeout.
+    std::thread holder = hold_write_lock(a, first_, std::chrono::milliseconds(5500), held);
+    held.get_future().wait();
+    auto saved = save_item(b, second_);
+    holder.join();
+    ASSERT_FALSE(saved.has_value());
+    ASSERT_EQ(saved.error().kind(), VaultErrorKind::Database);
+    EXPECT_EQ(saved.error().database_error()->code, 5);  // SQLITE_BUSY
+    EXPECT_TRUE(b.conn().in_autocommit());
+    EXPECT_EQ(read_item(b, second_.id).error(), VaultErrorKind::ItemNotFound);
+    EXPECT_EQ(testing::raw_query(db_, "SELECT count(*) FROM items"), "1");
+    EXPECT_EQ(testing::raw_query(db_, "SELECT count(*) FROM pending WHERE kind = 'content'"), "1");
 }
 
 }  // namespace

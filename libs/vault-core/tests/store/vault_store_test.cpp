@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "vault/base/encoding.h"
 #include "vault/crypto/code_text.h"
@@ -22,6 +27,44 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
     out << text;
 }
 
+// Every file in the folder with its bytes.
+std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = testing::file_bytes(entry.path());
+    }
+    return files;
+}
+
+// Another program's database at `database` whose owner was killed mid-transaction ("wal": frames
+// left in its log; "journal": a hot rollback journal), made by Python's own SQLite module.
+void make_killed_sqlite_owner(const std::filesystem::path& database, const char* shape) {
+    static constexpr char python[] = "/usr/bin/python3";
+    static constexpr char script[] = VORLAMEN_STORE_DATA_DIR "/killed_sqlite_owner.py";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(python, python, script, database.c_str(), shape, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << script << " " << shape;
+}
+
+// Runs a test inside `folder`, so relative names resolve there.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(before_); }
+    InFolder(const InFolder&) = delete;
+
+  private:
+    std::filesystem::path before_;
+};
+
 TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
     TempDir dir;
     const auto missing = dir / "missing.sqlite";
@@ -31,6 +74,14 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
     write_text(text, "this is not a database, only some text that is long enough\n");
     const auto foreign = dir / "foreign.sqlite";
     testing::sqlite_cli(foreign, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');");
+    // A vault's first 99 bytes: SQLite's magic and the vault's application id, one byte short of
+    // the header.
+    const auto cut = dir / "cut.sqlite";
+    {
+        TempDir other;
+        { auto store = testing::create_store(other / "vault.sqlite", testing::make_account()); }
+        write_text(cut, testing::file_bytes(other / "vault.sqlite").substr(0, 99));
+    }
 
     struct Row {
         const char* name;
@@ -42,6 +93,7 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
         {"zero-length file", empty, VaultErrorKind::NotAVault},
         {"text file", text, VaultErrorKind::NotAVault},
         {"another program's database", foreign, VaultErrorKind::NotAVault},
+        {"vault header cut at 99 bytes", cut, VaultErrorKind::NotAVault},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -55,6 +107,56 @@ TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
             EXPECT_EQ(testing::file_bytes(row.path), before);
         }
     }
+}
+
+// SQLite's first read of a database rolls back its hot journal or replays its write-ahead log, and
+// its last close checkpoints and deletes the log; none of that may happen to a file that is not a
+// vault.
+TEST(VaultStoreOpen, LeavesAnotherProgramsDatabaseAndItsSideFilesAlone) {
+    struct Row {
+        const char* shape;
+        const char* side_file;  // the file the shape must have left beside the database
+    };
+    for (const Row& row :
+         {Row{"wal", "other.sqlite-wal"}, Row{"journal", "other.sqlite-journal"}}) {
+        SCOPED_TRACE(row.shape);
+        TempDir dir;
+        const auto other = dir / "other.sqlite";
+        ASSERT_NO_FATAL_FAILURE(make_killed_sqlite_owner(other, row.shape));
+        const auto before = folder_bytes(dir.path());
+        ASSERT_TRUE(before.contains(row.side_file));
+        EXPECT_FALSE(before.at(row.side_file).empty());
+        auto store = VaultStore::open(other);
+        ASSERT_FALSE(store.has_value());
+        EXPECT_EQ(store.error().kind(), VaultErrorKind::NotAVault);
+        EXPECT_EQ(folder_bytes(dir.path()), before);
+    }
+    // A FIFO is read without waiting for a writer.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(VaultStore::open(dir / "fifo").error(), VaultErrorKind::NotAVault);
+}
+
+// SQLite reads a name beginning with "file:" as a URI; the store must open the file so named.
+TEST(VaultStoreOpen, ARelativeNameThatLooksLikeAUriIsThatFile) {
+    TempDir dir;
+    InFolder in(dir.path());
+    const std::string uri_like = "file:v.sqlite?mode=ro";
+    const auto account = testing::make_account();
+    { auto plain = testing::create_store("v.sqlite", testing::make_account()); }
+    { auto created = testing::create_store(uri_like, account); }
+    ASSERT_TRUE(std::filesystem::is_regular_file(dir / uri_like));
+    const std::string plain_before = testing::file_bytes(dir / "v.sqlite");
+
+    VaultStore store = testing::open_unlocked(uri_like, account);
+    EXPECT_EQ(store.account(), account.row);
+    // Written, so not opened read-only either.
+    EXPECT_TRUE(save_item(store, testing::note_item("note")).has_value());
+    EXPECT_EQ(testing::file_bytes(dir / "v.sqlite"), plain_before);
+
+    // A text file under that name is refused, whatever lies at "v.sqlite".
+    write_text(dir / "file:v.sqlite?mode=rw", "only some text, not a database at all\n");
+    EXPECT_EQ(VaultStore::open("file:v.sqlite?mode=rw").error(), VaultErrorKind::NotAVault);
 }
 
 TEST(VaultStoreOpen, ChecksTheAccountRow) {
@@ -156,6 +258,45 @@ TEST(VaultStoreCreate, AFailedCreationLeavesNoFile) {
     // And the next creation succeeds.
     account.row.keyset_version = 1;
     EXPECT_TRUE(create_vault_file(db).has_value());
+}
+
+TEST(VaultStoreCreate, NeverReplacesAVaultThatAppearedMeanwhile) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    const auto theirs = dir / "theirs.sqlite";
+    const auto their_account = testing::make_account();
+    { auto store = testing::create_store(theirs, their_account); }
+    auto account = testing::make_account();
+    ASSERT_TRUE(create_vault_file(db).has_value());
+    EXPECT_FALSE(std::filesystem::exists(db));  // nothing is made at the path itself
+    std::filesystem::copy_file(theirs, db);
+    const std::string before = testing::file_bytes(db);
+
+    auto store = finish_create(VaultStore::create(db, account.row, account.keyset), db);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().kind(), VaultErrorKind::AlreadyExists);
+    EXPECT_EQ(testing::file_bytes(db), before);
+    EXPECT_FALSE(std::filesystem::exists(vault_creation_path(db)));
+    EXPECT_EQ(testing::open_unlocked(db, their_account).account(), their_account.row);
+}
+
+// A journal or log whose database is gone would be taken for the new vault's once it is moved in.
+TEST(VaultStoreCreate, SideFilesWithoutTheirDatabaseAreNotTakenForTheNewVaults) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    {
+        TempDir other;
+        ASSERT_NO_FATAL_FAILURE(make_killed_sqlite_owner(other / "other.sqlite", "journal"));
+        std::filesystem::copy_file(other / "other.sqlite-journal", dir / "vault.sqlite-journal");
+        ASSERT_NO_FATAL_FAILURE(make_killed_sqlite_owner(other / "wal.sqlite", "wal"));
+        std::filesystem::copy_file(other / "wal.sqlite-wal", dir / "vault.sqlite-wal");
+        std::filesystem::copy_file(other / "wal.sqlite-shm", dir / "vault.sqlite-shm");
+    }
+    const auto account = testing::make_account();
+    { auto created = testing::create_store(db, account); }
+    VaultStore store = testing::open_unlocked(db, account);
+    EXPECT_EQ(store.account(), account.row);
+    EXPECT_TRUE(list_items(store, ItemFilter::All).has_value());
 }
 
 TEST(VaultStoreCreate, CreatingOverAVaultFailsInsideTheTransaction) {

@@ -39,8 +39,9 @@ inline constexpr std::string_view icon_row_id_label = "iasufxzr/luovl-elhq-wr/l7
     platform::RandomSource& random = platform::system_random());
 
 // The item of the row with this id and nonce, from the cache when it holds this nonce. Corrupted
-// for a nonce not 24 bytes, a box that does not open, a plaintext that is not an item or an item
-// with another id (plaintext and item wiped); Database when no such row exists any more.
+// for a nonce not 24 bytes, a box that does not open, a plaintext that is not an item, an item
+// with another id (plaintext and item wiped), or a row the table holds but its id's index does not
+// find (a damaged id); Database (MissingRow) when no such row exists any more.
 [[nodiscard]] std::expected<Item, VaultError> read_item_row(VaultStore& store, const ItemId& id,
                                                             ByteView nonce);
 

@@ -159,12 +159,14 @@ class Statement {
 
 // The SQLite connection of one vault file: read-write, no SQLite mutex (one thread at a time),
 // extended result codes, busy timeout 5000 ms, secure_delete on. Prepared statements are cached by
-// text for the connection's life. Transactions begin with "BEGIN DEFERRED"; one begun while
-// another is open becomes a SAVEPOINT.
+// text for the connection's life. Transactions that write begin with "BEGIN IMMEDIATE", read-only
+// ones with "BEGIN DEFERRED"; one begun while another is open becomes a SAVEPOINT.
 class Connection {
   public:
-    // Opens an existing file; never creates one. Database on any failure (SQLITE_NOTADB kept in
-    // the error's code).
+    // Opens an existing file; never creates one. SQLite gets the path made absolute, so a relative
+    // name such as "file:x?mode=ro" is the file of that name, never read as a URI. Io when the
+    // working folder cannot be read for a relative path; Database on any other failure
+    // (SQLITE_NOTADB kept in the error's code).
     [[nodiscard]] static std::expected<Connection, VaultError> open(
         const std::filesystem::path& path);
 
@@ -202,11 +204,24 @@ class Connection {
     std::shared_ptr<ChangeHook> hook_;
 };
 
-// One transaction, or a savepoint inside an open one. Rolled back when destroyed before
-// `commit`; a failing rollback is ignored, so the operation keeps its first error.
+// What a transaction will do. A write takes the database's write lock at its BEGIN, so a second
+// writer waits there for the busy timeout; begun deferred, a transaction that reads first and then
+// writes would fail at once with SQLITE_BUSY when another connection holds the write lock, since
+// SQLite never waits to turn a read lock into a write lock.
+enum class TransactionKind : std::uint8_t {
+    Write,  // "BEGIN IMMEDIATE"
+    Read,   // "BEGIN DEFERRED": must not write (a write inside it cannot wait for the lock)
+};
+
+// One transaction, or a savepoint inside an open one (whatever its kind: the outer transaction
+// holds the locks). Rolled back when destroyed before `commit`; a failing rollback is ignored, so
+// the operation keeps its first error.
 class Transaction {
   public:
-    [[nodiscard]] static std::expected<Transaction, VaultError> begin(Connection& connection);
+    // Database (SQLITE_BUSY, 5) when another connection still holds the write lock after the busy
+    // timeout.
+    [[nodiscard]] static std::expected<Transaction, VaultError> begin(
+        Connection& connection, TransactionKind kind = TransactionKind::Write);
 
     Transaction(Transaction&& other) noexcept;
     Transaction& operator=(Transaction&&) = delete;

@@ -7,6 +7,10 @@
 // Lifecycle: `VaultStore::open` gives a locked store, `create_vault_file` + `VaultStore::create`
 // (+ `finish_create`) an unlocked one; `unlock_account` (vault/store/unlock.h) unlocks, `lock`
 // locks. While locked, the account row and every operation that needs no key stay usable.
+//
+// Creation builds the vault under a temporary name beside the path and moves it into place only
+// once it is committed and flushed, so a creation that fails or is killed never leaves a half-made
+// vault at the path, and never replaces one that is there.
 
 #include <array>
 #include <cstddef>
@@ -93,18 +97,23 @@ class UnlockedVault {
 class VaultStore {
   public:
     // Opens an existing vault: Io when the path cannot be read (nothing is created); NotAVault for
-    // a file that is not SQLite or carries another application id (and the file is not touched:
-    // nothing runs before the id matched); Database for a failing probe, migration, SQLite call or
-    // an integer out of range in the account row; Corrupted for a missing or malformed account
-    // row. Returns the store locked.
+    // a file shorter than SQLite's 100-byte header, without SQLite's header or with another
+    // application id: those are read with plain file I/O before SQLite sees the file, so neither
+    // it nor a journal or write-ahead log beside it is touched; Database for a failing probe,
+    // migration, SQLite call or an integer out of range in the account row; Corrupted for a
+    // missing or malformed account row. Returns the store locked.
     [[nodiscard]] static std::expected<VaultStore, VaultError> open(
         const std::filesystem::path& path);
 
-    // Fills the empty file made by `create_vault_file` with the schema, the application id and
-    // `account`, in one transaction, and returns the store unlocked with `keyset`. The caller has
-    // checked the KDF parameters and that `keyset` opens with the unlock key and matches the row.
-    // Database, or Corrupted for a keyset_version above INT64_MAX. On failure the keyset is
-    // wiped; pass the result to `finish_create`, which removes the file.
+    // Fills the empty file that `create_vault_file` made at `vault_creation_path(path)` with the
+    // schema, the application id and `account`, in one transaction, flushes it, moves it to
+    // `path` only when nothing is there, and returns the store unlocked with `keyset`, its
+    // connection open at `path`. The caller has checked the KDF parameters and that `keyset` opens
+    // with the unlock key and matches the row. Database (also when `create_vault_file` did not
+    // run), Corrupted for a keyset_version above INT64_MAX, AlreadyExists when something appeared
+    // at `path` meanwhile (it is kept as it is), Io when the move or a flush fails. On failure the
+    // keyset is wiped and nothing of the creation is at `path`; pass the result to `finish_create`,
+    // which removes the temporary file.
     [[nodiscard]] static std::expected<VaultStore, VaultError> create(
         const std::filesystem::path& path, AccountRow account, Keyset keyset);
 
@@ -127,10 +136,15 @@ class VaultStore {
 
     // The connection, for the statements of other services (always `Sql`).
     [[nodiscard]] Connection& conn() noexcept { return conn_; }
-    // "BEGIN DEFERRED" ... "COMMIT" (a SAVEPOINT inside an open one); rolled back when dropped
-    // before its commit. The store's own operations compose inside it.
+    // "BEGIN IMMEDIATE" ... "COMMIT" (a SAVEPOINT inside an open one); rolled back when dropped
+    // before its commit. Waits up to the busy timeout for another connection's write lock, then
+    // fails with Database (SQLITE_BUSY). The store's own operations compose inside it.
     [[nodiscard]] std::expected<Transaction, VaultError> transaction() {
-        return Transaction::begin(conn_);
+        return Transaction::begin(conn_, TransactionKind::Write);
+    }
+    // "BEGIN DEFERRED": one snapshot for a run of reads. Nothing inside it may write.
+    [[nodiscard]] std::expected<Transaction, VaultError> read_transaction() {
+        return Transaction::begin(conn_, TransactionKind::Read);
     }
 
     // Drops the unlocked state, wiping its keys and cached items; does nothing when locked.
@@ -153,13 +167,23 @@ class VaultStore {
     std::shared_ptr<ChangeHook> changes_;
 };
 
-// Creates the empty vault file (mode 0600) only when nothing is at `path`. AlreadyExists when a
-// file is there (its bytes are kept), Io for any other failure. A zero-length regular file (not
-// a link) counts as nothing there: it is what a creation killed before its commit leaves, and no
-// committed vault is empty.
+// Where a creation of the vault at `path` builds it: "<file name>.creating" in the same folder,
+// with SQLite's side files beside it while it is written.
+[[nodiscard]] std::filesystem::path vault_creation_path(const std::filesystem::path& path);
+
+// Starts a creation only when nothing is at `path`: removes what a killed creation left at
+// `vault_creation_path(path)` and SQLite side files of `path` that have no database (a journal
+// there would be rolled back into the new vault), then creates the empty file (mode 0600,
+// exclusively) at `vault_creation_path(path)`. Nothing is made at `path` itself. AlreadyExists
+// when a file is at `path` (its bytes and side files are kept), Io for any other failure. A
+// zero-length regular file (not a link) counts as nothing there and is removed with its side
+// files: earlier versions left one when a creation was killed before its commit, and no committed
+// vault is empty.
 [[nodiscard]] std::expected<void, VaultError> create_vault_file(const std::filesystem::path& path);
 
-// Returns `result`; when it is an error, first removes the file at `path` (ignoring a failure).
+// Returns `result`; when it is an error, first removes the temporary file at
+// `vault_creation_path(path)` with its side files (ignoring a failure). `path` itself is never
+// removed: a failed creation left nothing there, and what is there is not its own.
 [[nodiscard]] std::expected<VaultStore, VaultError> finish_create(
     std::expected<VaultStore, VaultError> result, const std::filesystem::path& path);
 
