@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2, RENAME_NOREPLACE
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,43 @@ std::expected<void, std::error_code> create_new_file(const std::filesystem::path
     }
     ::close(fd);
     return {};
+}
+
+std::expected<std::size_t, std::error_code> read_file_start(const std::filesystem::path& path,
+                                                            std::span<std::uint8_t> out) noexcept {
+    const Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        return std::unexpected(last_error());
+    }
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(file.get(), out.data() + got, out.size() - got);
+        if (n == 0 || (n < 0 && errno == EAGAIN)) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(last_error());
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+std::expected<void, std::error_code> move_file_without_replacing(
+    const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+    {
+        const Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() < 0 || ::fsync(file.get()) != 0) {
+            return std::unexpected(last_error());
+        }
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        return std::unexpected(last_error());
+    }
+    return sync_folder(to.parent_path());
 }
 
 }  // namespace vorlamen::platform

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,6 +102,50 @@ TEST_F(FilesTest, CreateNewFileRefusesAnExistingPath) {
     auto missing = create_new_file(dir_ / "no" / "such");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+TEST_F(FilesTest, ReadFileStartReadsAtMostTheBufferAndNeverWaits) {
+    const fs::path path = dir_ / "data";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "0123456789";
+    }
+    std::array<std::uint8_t, 4> four{};
+    ASSERT_EQ(read_file_start(path, four), 4u);
+    EXPECT_EQ(std::string(four.begin(), four.end()), "0123");
+    std::array<std::uint8_t, 16> sixteen{};
+    ASSERT_EQ(read_file_start(path, sixteen), 10u);
+
+    // No writer ever opens the FIFO: a blocking open or read would hang the test.
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(read_file_start(fifo, sixteen), 0u);
+
+    auto missing = read_file_start(dir_ / "missing", sixteen);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+TEST_F(FilesTest, MoveWithoutReplacingNeverReplaces) {
+    const fs::path from = dir_ / "new";
+    const fs::path to = dir_ / "vault.sqlite";
+    {
+        std::ofstream out(from);
+        out << "new";
+    }
+    ASSERT_TRUE(move_file_without_replacing(from, to));
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(read_file(to), "new");
+
+    {
+        std::ofstream out(from);
+        out << "other";
+    }
+    auto again = move_file_without_replacing(from, to);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), std::make_error_code(std::errc::file_exists));
+    EXPECT_EQ(read_file(from), "other");
+    EXPECT_EQ(read_file(to), "new");
 }
 
 }  // namespace

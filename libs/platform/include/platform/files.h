@@ -26,4 +26,16 @@ namespace vorlamen::platform {
 [[nodiscard]] std::expected<void, std::error_code> create_new_file(
     const std::filesystem::path& path) noexcept;
 
+// Reads up to `out.size()` bytes from the start of `path` without locking it, writing nothing and
+// never waiting (a FIFO reads as empty). Returns how many bytes were read: fewer than asked when
+// the file is shorter.
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_file_start(
+    const std::filesystem::path& path, std::span<std::uint8_t> out) noexcept;
+
+// Flushes `from` to disk, renames it to `to` only when nothing exists there (the check and the
+// rename are one step), then flushes the folder of `to`. Something at `to` gives
+// std::errc::file_exists and both stay as they were.
+[[nodiscard]] std::expected<void, std::error_code> move_file_without_replacing(
+    const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
 }  // namespace vorlamen::platform

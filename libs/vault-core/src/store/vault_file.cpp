@@ -1,50 +1,17 @@
 #include "vault_file.h"
 
-#include <fcntl.h>
-#include <stdio.h>  // renameat2, RENAME_NOREPLACE
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 
+#include "platform/files.h"
 #include "vault/store/schema.h"
 
 namespace vorlamen::vault::store {
 namespace {
 
 constexpr char sqlite_magic[] = "SQLite format 3";  // 15 letters and the NUL: 16 bytes
-
-VaultError os_error() {
-    return VaultError(std::error_code(errno, std::generic_category()));
-}
-
-// Closes on scope exit.
-class Fd {
-  public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    [[nodiscard]] int get() const noexcept { return fd_; }
-
-  private:
-    int fd_;
-};
-
-std::expected<void, VaultError> sync(const char* path, int flags) {
-    const Fd file(::open(path, flags | O_CLOEXEC));
-    if (file.get() < 0 || ::fsync(file.get()) != 0) {
-        return std::unexpected(os_error());
-    }
-    return {};
-}
 
 std::expected<void, VaultError> remove_if_present(const std::filesystem::path& path) {
     std::error_code error;
@@ -58,26 +25,12 @@ std::expected<void, VaultError> remove_if_present(const std::filesystem::path& p
 }  // namespace
 
 std::expected<void, VaultError> check_vault_header(const std::filesystem::path& path) {
-    // Non-blocking, so a FIFO put at the path reads as empty instead of waiting for a writer.
-    const Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        return std::unexpected(os_error());
-    }
     std::array<std::uint8_t, header_bytes> header{};
-    std::size_t got = 0;
-    while (got < header.size()) {
-        const ssize_t n = ::read(file.get(), header.data() + got, header.size() - got);
-        if (n == 0 || (n < 0 && errno == EAGAIN)) {
-            break;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(os_error());
-        }
-        got += static_cast<std::size_t>(n);
+    const auto read = platform::read_file_start(path, header);
+    if (!read) {
+        return std::unexpected(VaultError(read.error()));
     }
+    const std::size_t got = *read;
     if (got < header.size() || std::memcmp(header.data(), sqlite_magic, sizeof sqlite_magic) != 0) {
         return std::unexpected(VaultError(VaultErrorKind::NotAVault));
     }
@@ -114,19 +67,14 @@ std::expected<void, VaultError> remove_with_side_files(const std::filesystem::pa
 
 std::expected<void, VaultError> move_into_place(const std::filesystem::path& from,
                                                 const std::filesystem::path& to) {
-    if (auto synced = sync(from.c_str(), O_RDONLY); !synced) {
-        return synced;
-    }
-    // RENAME_NOREPLACE: a vault (or anything else) that appeared at `to` meanwhile is never
-    // replaced; the check and the rename are one step.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) {
+    // A vault (or anything else) that appeared at `to` meanwhile is never replaced.
+    if (auto moved = platform::move_file_without_replacing(from, to); !moved) {
+        if (moved.error() == std::errc::file_exists) {
             return std::unexpected(VaultError(VaultErrorKind::AlreadyExists));
         }
-        return std::unexpected(os_error());
+        return std::unexpected(VaultError(moved.error()));
     }
-    const std::filesystem::path folder = to.parent_path();
-    return sync(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    return {};
 }
 
 }  // namespace vorlamen::vault::store
