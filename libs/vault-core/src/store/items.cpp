@@ -25,7 +25,8 @@ std::expected<std::optional<Item>, VaultError> read_old_copy(VaultStore& store, 
     return std::unexpected(old.error());
 }
 
-// Steps 2 to 4 of a save, on the open transaction.
+// A save inside the open transaction: the old copy is read, the new row written, and the pending
+// changes its differences need are queued.
 std::expected<void, VaultError> save_in_transaction(VaultStore& store, const Item& item,
                                                     platform::RandomSource& random) {
     STORE_TRY(old, read_old_copy(store, item.id));
