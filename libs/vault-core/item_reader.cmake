@@ -7,6 +7,7 @@ vorlamen_vault_areas(base item)
 find_package(nlohmann_json REQUIRED GLOBAL)
 
 add_library(vorlamen_vault_item_reader STATIC
+    src/item_reader/json_events.cpp
     src/item_reader/json_value.cpp
     src/item_reader/machine.cpp
     src/item_reader/item_records.cpp

@@ -1,7 +1,5 @@
 #include "record_reader.h"
 
-#include <sodium.h>
-
 #include <limits>
 #include <memory>
 
@@ -11,15 +9,36 @@
 namespace vorlamen::sync::detail {
 namespace {
 
+using vault::JsonEnd;
+using vault::JsonEvent;
+using vault::JsonEventType;
 using vault::ReadError;
 using vault::ReadErrorKind;
 using Json = nlohmann::ordered_json;
 
-bool starts_with_bom(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF");
+std::string too_deep_detail() {
+    return "more than " + std::to_string(vault::max_json_depth) + " nested levels";
 }
 
-// Builds a generic value from SAX events without recursion. Pointers into the tree stay valid:
+// The generic value of a scalar event; a text is moved out of the event.
+Json scalar_value(JsonEvent& event) {
+    switch (event.type) {
+        case JsonEventType::Boolean:
+            return Json(event.boolean);
+        case JsonEventType::Signed:
+            return Json(event.signed_value);
+        case JsonEventType::Unsigned:
+            return Json(event.unsigned_value);
+        case JsonEventType::Float:
+            return Json(event.float_value);
+        case JsonEventType::String:
+            return Json(std::move(*event.text));
+        default:
+            return Json(nullptr);
+    }
+}
+
+// Builds a generic value from JSON events without recursion. Pointers into the tree stay valid:
 // only the innermost open container grows, and the root lives on the heap, so the builder itself
 // may move.
 class ValueBuilder {
@@ -83,7 +102,7 @@ struct Frame {
     std::string unknown_key;
     SetAside entries;
     const FieldSpec* list = nullptr;  // List: the list field; `target` is the record holding it
-    std::size_t skip_depth = 0;       // Skip
+    vault::JsonSkip skip;             // Skip
     ValueBuilder builder;             // Collect
 };
 
@@ -114,59 +133,39 @@ std::string_view type_name(FieldType type) {
     return "a value";
 }
 
-// The SAX handler that reads one record table. Every callback returns false at the first fault,
-// which stops the parser; `error` then says why.
-class RecordSax {
+// Reads one record table from JSON events. Every event returns false at the first fault, which
+// stops the reading; `error` then says why.
+class RecordSink final : public vault::JsonEventSink {
   public:
-    RecordSax(const RecordSpec& spec, void* target) : top_spec_(spec), top_target_(target) {}
+    RecordSink(const RecordSpec& spec, void* target) : top_spec_(spec), top_target_(target) {}
 
     std::optional<ReadError> error;
     bool done() const noexcept { return done_; }
 
-    bool null() { return scalar(Scalar::Null); }
-    bool boolean(bool v) {
-        bool_ = v;
-        return scalar(Scalar::Bool);
-    }
-    bool number_integer(std::int64_t v) {
-        if (v >= 0) {
-            return number_unsigned(static_cast<std::uint64_t>(v));
+    bool on_json_event(JsonEvent& event) override {
+        switch (event.type) {
+            case JsonEventType::Key:
+                return key(*event.text);
+            case JsonEventType::StartObject:
+            case JsonEventType::StartArray:
+                return start(event.type);
+            case JsonEventType::EndObject:
+            case JsonEventType::EndArray:
+                return end(event.type);
+            case JsonEventType::Signed:
+                // -0 reads as 0.
+                if (event.signed_value == 0) {
+                    event.type = JsonEventType::Unsigned;
+                    event.unsigned_value = 0;
+                }
+                return scalar(event);
+            default:
+                return scalar(event);
         }
-        int_ = v;
-        return scalar(Scalar::Negative);
-    }
-    bool number_unsigned(std::uint64_t v) {
-        uint_ = v;
-        return scalar(Scalar::Unsigned);
-    }
-    bool number_float(double v, const std::string&) {
-        float_ = v;
-        return scalar(Scalar::Float);
-    }
-    bool string(std::string& v) {
-        string_ = &v;
-        const bool ok = scalar(Scalar::String);
-        string_ = nullptr;
-        return ok;
-    }
-    bool binary(std::vector<std::uint8_t>&) { return fail(ReadErrorKind::WrongType, "binary"); }
-    bool start_object(std::size_t) { return start(false); }
-    bool start_array(std::size_t) { return start(true); }
-    bool end_object() { return end(); }
-    bool end_array() { return end(); }
-    bool key(std::string& k);
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        if (!error) {
-            error = record_error(done_ ? ReadErrorKind::TrailingText : ReadErrorKind::SyntaxError,
-                                 top_spec_.name,
-                                 done_ ? "text after the value" : "not well-formed JSON");
-        }
-        return false;
     }
 
-  private:
-    enum class Scalar : std::uint8_t { Null, Bool, Negative, Unsigned, Float, String };
-
+    // Refuses the innermost record being read; also for what the feed or the replay refuses
+    // before the event reaches the record.
     bool fail(ReadErrorKind kind, std::string_view detail) {
         const std::string_view name = frames_.empty() || frames_.back().spec == nullptr
                                           ? top_spec_.name
@@ -174,6 +173,8 @@ class RecordSax {
         error = record_error(kind, name, detail);
         return false;
     }
+
+  private:
     bool fail_field(ReadErrorKind kind, const FieldSpec& f, std::string_view what) {
         std::string detail(what);
         detail += " for `";
@@ -185,27 +186,21 @@ class RecordSax {
     // The field that the next value of the innermost record belongs to, or nullptr when the
     // value is not listed (set aside or skipped). `known` is false for such values.
     const FieldSpec* slot(Frame& frame, bool& known);
-    bool scalar(Scalar kind);
-    bool assign(const FieldSpec& f, Frame& frame, Scalar kind);
-    bool start(bool array);
-    bool end();
+    bool key(const std::string& k);
+    bool scalar(JsonEvent& event);
+    bool assign(const FieldSpec& f, Frame& frame, JsonEvent& event);
+    bool start(JsonEventType type);
+    bool end(JsonEventType type);
     bool finish_record(Frame& frame);
     bool push_record(const RecordSpec& spec, void* target, bool array);
 
     const RecordSpec& top_spec_;
     void* top_target_;
     std::vector<Frame> frames_;
-    std::size_t depth_ = 0;
     bool done_ = false;
-
-    bool bool_ = false;
-    std::int64_t int_ = 0;
-    std::uint64_t uint_ = 0;
-    double float_ = 0;
-    std::string* string_ = nullptr;
 };
 
-bool RecordSax::key(std::string& k) {
+bool RecordSink::key(const std::string& k) {
     Frame& frame = frames_.back();
     switch (frame.kind) {
         case Frame::Kind::Skip:
@@ -238,7 +233,7 @@ bool RecordSax::key(std::string& k) {
     return true;
 }
 
-const FieldSpec* RecordSax::slot(Frame& frame, bool& known) {
+const FieldSpec* RecordSink::slot(Frame& frame, bool& known) {
     known = true;
     if (!frame.array_mode) {
         known = !frame.unknown_pending;
@@ -252,7 +247,7 @@ const FieldSpec* RecordSax::slot(Frame& frame, bool& known) {
     return &fields[frame.position++];
 }
 
-bool RecordSax::scalar(Scalar kind) {
+bool RecordSink::scalar(JsonEvent& event) {
     if (frames_.empty()) {
         return fail(ReadErrorKind::WrongType, "expected an object");
     }
@@ -261,26 +256,7 @@ bool RecordSax::scalar(Scalar kind) {
         case Frame::Kind::Skip:
             return true;
         case Frame::Kind::Collect:
-            switch (kind) {
-                case Scalar::Null:
-                    frame.builder.value(Json(nullptr));
-                    break;
-                case Scalar::Bool:
-                    frame.builder.value(Json(bool_));
-                    break;
-                case Scalar::Negative:
-                    frame.builder.value(Json(int_));
-                    break;
-                case Scalar::Unsigned:
-                    frame.builder.value(Json(uint_));
-                    break;
-                case Scalar::Float:
-                    frame.builder.value(Json(float_));
-                    break;
-                case Scalar::String:
-                    frame.builder.value(Json(std::move(*string_)));
-                    break;
-            }
+            frame.builder.value(scalar_value(event));
             return true;
         case Frame::Kind::List:
             return fail(ReadErrorKind::WrongType, "a list element that is not a record");
@@ -297,7 +273,7 @@ bool RecordSax::scalar(Scalar kind) {
             Frame collect;
             collect.kind = Frame::Kind::Collect;
             frames_.push_back(std::move(collect));
-            scalar(kind);
+            scalar(event);
             Frame done = std::move(frames_.back());
             frames_.pop_back();
             frames_.back().entries.emplace_back(std::move(frames_.back().unknown_key),
@@ -305,12 +281,13 @@ bool RecordSax::scalar(Scalar kind) {
         }
         return true;
     }
-    return assign(*f, frame, kind);
+    return assign(*f, frame, event);
 }
 
-bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
+bool RecordSink::assign(const FieldSpec& f, Frame& frame, JsonEvent& event) {
     void* member = f.type == FieldType::RecordList ? nullptr : f.target(frame.target);
-    if (kind == Scalar::Null) {
+    const JsonEventType kind = event.type;
+    if (kind == JsonEventType::Null) {
         if (f.required) {
             return fail_field(ReadErrorKind::WrongType, f, "null");
         }
@@ -319,28 +296,26 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
     switch (f.type) {
         case FieldType::Text:
         case FieldType::OptText:
-            if (kind != Scalar::String) {
+            if (kind != JsonEventType::String) {
                 break;
             }
             if (f.type == FieldType::Text) {
-                *static_cast<std::string*>(member) = std::move(*string_);
+                *static_cast<std::string*>(member) = std::move(*event.text);
             } else {
-                *static_cast<std::optional<std::string>*>(member) = std::move(*string_);
+                *static_cast<std::optional<std::string>*>(member) = std::move(*event.text);
             }
             return true;
         case FieldType::SecretText:
-            if (kind != Scalar::String) {
+            if (kind != JsonEventType::String) {
                 break;
             }
-            *static_cast<vault::SecretString*>(member) = vault::SecretString(*string_);
-            // The parser reuses this buffer; leave no copy of the secret in it.
-            sodium_memzero(string_->data(), string_->size());
+            *static_cast<vault::SecretString*>(member) = vault::take_secret_text(event);
             return true;
         case FieldType::Bytes: {
-            if (kind != Scalar::String) {
+            if (kind != JsonEventType::String) {
                 break;
             }
-            auto bytes = vault::decode_base64url(*string_);
+            auto bytes = vault::decode_base64url(*event.text);
             if (!bytes) {
                 return fail_field(ReadErrorKind::BadTextForm, f, "not base64url");
             }
@@ -348,10 +323,10 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
             return true;
         }
         case FieldType::Uuid: {
-            if (kind != Scalar::String) {
+            if (kind != JsonEventType::String) {
                 break;
             }
-            auto id = vault::parse_uuid_text(*string_);
+            auto id = vault::parse_uuid_text(*event.text);
             if (!id) {
                 return fail_field(ReadErrorKind::BadTextForm, f, "not a UUID");
             }
@@ -361,28 +336,29 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
         case FieldType::U32:
         case FieldType::U64:
         case FieldType::OptU64:
-            if (kind == Scalar::Negative) {
+            if (kind == JsonEventType::Signed) {
                 return fail_field(ReadErrorKind::OutOfRange, f, "a negative number");
             }
-            if (kind != Scalar::Unsigned) {
+            if (kind != JsonEventType::Unsigned) {
                 break;
             }
             if (f.type == FieldType::U32) {
-                if (uint_ > std::numeric_limits<std::uint32_t>::max()) {
+                if (event.unsigned_value > std::numeric_limits<std::uint32_t>::max()) {
                     return fail_field(ReadErrorKind::OutOfRange, f, "a number above 4294967295");
                 }
-                *static_cast<std::uint32_t*>(member) = static_cast<std::uint32_t>(uint_);
+                *static_cast<std::uint32_t*>(member) =
+                    static_cast<std::uint32_t>(event.unsigned_value);
             } else if (f.type == FieldType::U64) {
-                *static_cast<std::uint64_t*>(member) = uint_;
+                *static_cast<std::uint64_t*>(member) = event.unsigned_value;
             } else {
-                *static_cast<std::optional<std::uint64_t>*>(member) = uint_;
+                *static_cast<std::optional<std::uint64_t>*>(member) = event.unsigned_value;
             }
             return true;
         case FieldType::Bool:
-            if (kind != Scalar::Bool) {
+            if (kind != JsonEventType::Boolean) {
                 break;
             }
-            *static_cast<bool*>(member) = bool_;
+            *static_cast<bool*>(member) = event.boolean;
             return true;
         case FieldType::Record:
         case FieldType::RecordList:
@@ -393,7 +369,7 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
     return fail_field(ReadErrorKind::WrongType, f, what);
 }
 
-bool RecordSax::push_record(const RecordSpec& spec, void* target, bool array) {
+bool RecordSink::push_record(const RecordSpec& spec, void* target, bool array) {
     if (array && spec.array_form == ArrayForm::Never) {
         error = record_error(ReadErrorKind::WrongShape, spec.name, "expected an object");
         return false;
@@ -407,10 +383,8 @@ bool RecordSax::push_record(const RecordSpec& spec, void* target, bool array) {
     return true;
 }
 
-bool RecordSax::start(bool array) {
-    if (++depth_ > max_api_json_depth) {
-        return fail(ReadErrorKind::TooDeep, "more than 127 nested levels");
-    }
+bool RecordSink::start(JsonEventType type) {
+    const bool array = type == JsonEventType::StartArray;
     if (frames_.empty()) {
         if (done_) {
             return fail(ReadErrorKind::TrailingText, "text after the value");
@@ -420,7 +394,7 @@ bool RecordSax::start(bool array) {
     Frame& frame = frames_.back();
     switch (frame.kind) {
         case Frame::Kind::Skip:
-            ++frame.skip_depth;
+            frame.skip.take(type);
             return true;
         case Frame::Kind::Collect:
             frame.builder.start(array ? Json::array() : Json::object());
@@ -444,7 +418,7 @@ bool RecordSax::start(bool array) {
             other.builder.start(array ? Json::array() : Json::object());
         } else {
             other.kind = Frame::Kind::Skip;
-            other.skip_depth = 1;
+            other.skip.take(type);
         }
         frames_.push_back(std::move(other));
         return true;
@@ -466,7 +440,7 @@ bool RecordSax::start(bool array) {
     return fail_field(ReadErrorKind::WrongType, *f, what);
 }
 
-bool RecordSax::finish_record(Frame& frame) {
+bool RecordSink::finish_record(Frame& frame) {
     const auto& fields = frame.spec->fields;
     if (frame.array_mode && frame.spec->array_form == ArrayForm::Exact &&
         frame.position != fields.size()) {
@@ -486,12 +460,11 @@ bool RecordSax::finish_record(Frame& frame) {
     return true;
 }
 
-bool RecordSax::end() {
-    --depth_;
+bool RecordSink::end(JsonEventType type) {
     Frame& frame = frames_.back();
     switch (frame.kind) {
         case Frame::Kind::Skip:
-            if (--frame.skip_depth == 0) {
+            if (frame.skip.take(type)) {
                 frames_.pop_back();
             }
             return true;
@@ -520,9 +493,9 @@ bool RecordSax::end() {
     return true;
 }
 
-// Emits the SAX events of a generic value, without recursion.
-template <class Sax>
-bool replay(const Json& root, Sax& sax) {
+// Feeds the events of a generic value to `sink`, without recursion and with the nesting limit of
+// the text path.
+bool replay(const Json& root, RecordSink& sink) {
     struct Open {
         const Json* container;
         Json::const_iterator next;
@@ -532,43 +505,51 @@ bool replay(const Json& root, Sax& sax) {
     const Json* current = &root;
     while (true) {
         if (current != nullptr) {
-            bool ok = true;
+            JsonEvent event;
             switch (current->type()) {
                 case Json::value_t::null:
-                    ok = sax.null();
+                    event.type = JsonEventType::Null;
                     break;
                 case Json::value_t::boolean:
-                    ok = sax.boolean(current->get<bool>());
+                    event.type = JsonEventType::Boolean;
+                    event.boolean = current->get<bool>();
                     break;
                 case Json::value_t::number_integer:
-                    ok = sax.number_integer(current->get<std::int64_t>());
+                    if (const auto v = current->get<std::int64_t>(); v >= 0) {
+                        event.type = JsonEventType::Unsigned;
+                        event.unsigned_value = static_cast<std::uint64_t>(v);
+                    } else {
+                        event.type = JsonEventType::Signed;
+                        event.signed_value = v;
+                    }
                     break;
                 case Json::value_t::number_unsigned:
-                    ok = sax.number_unsigned(current->get<std::uint64_t>());
+                    event.type = JsonEventType::Unsigned;
+                    event.unsigned_value = current->get<std::uint64_t>();
                     break;
                 case Json::value_t::number_float:
-                    ok = sax.number_float(current->get<double>(), text);
+                    event.type = JsonEventType::Float;
+                    event.float_value = current->get<double>();
                     break;
                 case Json::value_t::string:
                     text = current->get_ref<const std::string&>();
-                    ok = sax.string(text);
+                    event.type = JsonEventType::String;
+                    event.text = &text;
                     break;
                 case Json::value_t::array:
-                    ok = sax.start_array(current->size());
-                    open.push_back({current, current->cbegin()});
-                    break;
                 case Json::value_t::object:
-                    ok = sax.start_object(current->size());
+                    if (open.size() == vault::max_json_depth) {
+                        return sink.fail(ReadErrorKind::TooDeep, too_deep_detail());
+                    }
+                    event.type = current->is_array() ? JsonEventType::StartArray
+                                                     : JsonEventType::StartObject;
                     open.push_back({current, current->cbegin()});
                     break;
                 case Json::value_t::binary:
-                case Json::value_t::discarded: {
-                    std::vector<std::uint8_t> none;
-                    ok = sax.binary(none);
-                    break;
-                }
+                case Json::value_t::discarded:
+                    return sink.fail(ReadErrorKind::WrongType, "binary");
             }
-            if (!ok) {
+            if (!sink.on_json_event(event)) {
                 return false;
             }
             current = nullptr;
@@ -578,9 +559,10 @@ bool replay(const Json& root, Sax& sax) {
         }
         Open& top = open.back();
         if (top.next == top.container->cend()) {
-            const bool ok = top.container->is_array() ? sax.end_array() : sax.end_object();
+            JsonEvent end{.type = top.container->is_array() ? JsonEventType::EndArray
+                                                            : JsonEventType::EndObject};
             open.pop_back();
-            if (!ok) {
+            if (!sink.on_json_event(end)) {
                 return false;
             }
             continue;
@@ -588,7 +570,8 @@ bool replay(const Json& root, Sax& sax) {
         const auto member = top.next++;
         if (top.container->is_object()) {
             text = member.key();
-            if (!sax.key(text)) {
+            JsonEvent key{.type = JsonEventType::Key, .text = &text};
+            if (!sink.on_json_event(key)) {
                 return false;
             }
         }
@@ -596,56 +579,34 @@ bool replay(const Json& root, Sax& sax) {
     }
 }
 
-// The SAX handler of a generic value: depth and trailing text checked, values kept.
-class GenericSax {
+// Builds the generic value of a text's events; the feed checks depth and trailing text.
+class GenericSink final : public vault::JsonEventSink {
   public:
-    std::optional<ReadError> error;
-
-    bool null() { return put(Json(nullptr)); }
-    bool boolean(bool v) { return put(Json(v)); }
-    bool number_integer(std::int64_t v) { return put(Json(v)); }
-    bool number_unsigned(std::uint64_t v) { return put(Json(v)); }
-    bool number_float(double v, const std::string&) { return put(Json(v)); }
-    bool string(std::string& v) { return put(Json(std::move(v))); }
-    bool binary(std::vector<std::uint8_t>&) { return false; }
-    bool start_object(std::size_t) { return start(Json::object()); }
-    bool start_array(std::size_t) { return start(Json::array()); }
-    bool key(std::string& k) {
-        builder_.key(k);
+    bool on_json_event(JsonEvent& event) override {
+        switch (event.type) {
+            case JsonEventType::Key:
+                builder_.key(*event.text);
+                break;
+            case JsonEventType::StartObject:
+                builder_.start(Json::object());
+                break;
+            case JsonEventType::StartArray:
+                builder_.start(Json::array());
+                break;
+            case JsonEventType::EndObject:
+            case JsonEventType::EndArray:
+                builder_.end();
+                break;
+            default:
+                builder_.value(scalar_value(event));
+                break;
+        }
         return true;
-    }
-    bool end_object() { return end(); }
-    bool end_array() { return end(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        error =
-            record_error(builder_.done() ? ReadErrorKind::TrailingText : ReadErrorKind::SyntaxError,
-                         "a JSON value", "not one well-formed JSON value");
-        return false;
     }
     Json take() { return builder_.take(); }
 
   private:
-    bool put(Json&& v) {
-        builder_.value(std::move(v));
-        return true;
-    }
-    bool start(Json&& container) {
-        if (++depth_ > max_api_json_depth) {
-            error =
-                record_error(ReadErrorKind::TooDeep, "a JSON value", "more than 127 nested levels");
-            return false;
-        }
-        builder_.start(std::move(container));
-        return true;
-    }
-    bool end() {
-        --depth_;
-        builder_.end();
-        return true;
-    }
-
     ValueBuilder builder_;
-    std::size_t depth_ = 0;
 };
 
 }  // namespace
@@ -659,14 +620,22 @@ ReadError record_error(ReadErrorKind kind, std::string_view record, std::string_
 
 std::expected<void, ReadError> read_record_text(std::string_view text, const RecordSpec& spec,
                                                 void* target) {
-    if (starts_with_bom(text)) {
-        return std::unexpected(
-            record_error(ReadErrorKind::SyntaxError, spec.name, "not well-formed JSON"));
+    RecordSink sink(spec, target);
+    switch (vault::read_json_events(text, sink).end) {
+        case JsonEnd::Complete:
+        case JsonEnd::SinkStopped:
+        case JsonEnd::Malformed:
+            break;
+        case JsonEnd::TooDeep:
+            sink.fail(ReadErrorKind::TooDeep, too_deep_detail());
+            break;
+        case JsonEnd::TrailingText:
+            sink.error =
+                record_error(ReadErrorKind::TrailingText, spec.name, "text after the value");
+            break;
     }
-    RecordSax sax(spec, target);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &sax);
-    if (!ok || !sax.done()) {
-        return std::unexpected(sax.error.value_or(
+    if (sink.error || !sink.done()) {
+        return std::unexpected(sink.error.value_or(
             record_error(ReadErrorKind::SyntaxError, spec.name, "not well-formed JSON")));
     }
     return {};
@@ -674,25 +643,36 @@ std::expected<void, ReadError> read_record_text(std::string_view text, const Rec
 
 std::expected<void, ReadError> read_record_value(const Json& value, const RecordSpec& spec,
                                                  void* target) {
-    RecordSax sax(spec, target);
-    if (!replay(value, sax) || !sax.done()) {
-        return std::unexpected(sax.error.value_or(
+    RecordSink sink(spec, target);
+    if (!replay(value, sink) || !sink.done()) {
+        return std::unexpected(sink.error.value_or(
             record_error(ReadErrorKind::WrongType, spec.name, "expected an object")));
     }
     return {};
 }
 
 std::expected<Json, ReadError> parse_generic_json(std::string_view text) {
-    if (starts_with_bom(text)) {
-        return std::unexpected(
-            record_error(ReadErrorKind::SyntaxError, "a JSON value", "not well-formed JSON"));
+    constexpr std::string_view what = "a JSON value";
+    GenericSink sink;
+    const vault::JsonRead read = vault::read_json_events(text, sink);
+    switch (read.end) {
+        case JsonEnd::Complete:
+            return sink.take();
+        case JsonEnd::TooDeep:
+            return std::unexpected(record_error(ReadErrorKind::TooDeep, what, too_deep_detail()));
+        case JsonEnd::TrailingText:
+            return std::unexpected(
+                record_error(ReadErrorKind::TrailingText, what, "not one well-formed JSON value"));
+        case JsonEnd::Malformed:
+            if (read.fault != vault::JsonFault::ByteOrderMark) {
+                return std::unexpected(record_error(ReadErrorKind::SyntaxError, what,
+                                                    "not one well-formed JSON value"));
+            }
+            break;
+        case JsonEnd::SinkStopped:
+            break;
     }
-    GenericSax sax;
-    if (!Json::sax_parse(text.begin(), text.end(), &sax)) {
-        return std::unexpected(sax.error.value_or(
-            record_error(ReadErrorKind::SyntaxError, "a JSON value", "not well-formed JSON")));
-    }
-    return sax.take();
+    return std::unexpected(record_error(ReadErrorKind::SyntaxError, what, "not well-formed JSON"));
 }
 
 }  // namespace vorlamen::sync::detail

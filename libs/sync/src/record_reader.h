@@ -1,15 +1,16 @@
 #pragma once
 
 // The one declarative reader of API records. A record is described by a table of fields (key,
-// value type, required or optional, where the value goes); one SAX handler reads any such table
-// from JSON text through nlohmann's SAX parser, or from a generic value replayed as the same
-// events. The rules, for every record:
+// value type, required or optional, where the value goes); one reader takes any such table from
+// JSON text through the vault's JSON event feed (vault/item_reader/json_events.h), or from a
+// generic value replayed as the same events. The rules, for every record:
 // - an object, or (unless the table says otherwise) an array of the fields' values in table order;
 // - unknown keys skipped whatever their value, or set aside for the table's finishing step;
 // - a missing required field, null in a required field, a repeated key, a value of the wrong
 //   form refuse the record;
 // - strict u32/u64 (no sign, fraction or exponent), strict base64url, the four UUID text forms;
-// - only white space after the value; 127 nested levels read, the 128th refused, no recursion.
+// - only white space after the value; `vault::max_json_depth` nested levels read, one more
+//   refused, no recursion.
 // On failure the record being read is dropped whole; nothing partial reaches the caller.
 
 #include <cstddef>
@@ -29,10 +30,9 @@
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"
 #include "vault/base/transcript.h"
+#include "vault/item_reader/json_events.h"
 
 namespace vorlamen::sync::detail {
-
-inline constexpr std::size_t max_api_json_depth = 127;
 
 enum class FieldType : std::uint8_t {
     Text,        // std::string

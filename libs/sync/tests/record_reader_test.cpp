@@ -106,7 +106,8 @@ TEST(AccountJsonReader, AcceptsWhatTheRulesAllow) {
          std::nullopt, std::nullopt},
         {"white space around", " \t\r\n" + account_value().dump() + " \n", std::nullopt,
          std::nullopt},
-        {"127 levels", prefixed(R"("x":)" + nested_arrays(126)), std::nullopt, std::nullopt},
+        {"127 levels", prefixed(R"("x":)" + nested_arrays(vault::max_json_depth - 1)), std::nullopt,
+         std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -163,7 +164,8 @@ TEST(AccountJsonReader, RefusesWhatTheRulesRefuse) {
         {"a second object", account_value().dump() + "{}", ReadErrorKind::TrailingText},
         {"a byte order mark", "\xEF\xBB\xBF" + account_value().dump(), ReadErrorKind::SyntaxError},
         {"cut short", account_value().dump().substr(0, 40), ReadErrorKind::SyntaxError},
-        {"128 levels", prefixed(R"("x":)" + nested_arrays(127)), ReadErrorKind::TooDeep},
+        {"128 levels", prefixed(R"("x":)" + nested_arrays(vault::max_json_depth)),
+         ReadErrorKind::TooDeep},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -300,8 +302,8 @@ TEST(GenericValues, ARepeatedKeyKeepsItsPlaceAndTheLaterValue) {
 }
 
 TEST(GenericValues, DepthIsBoundedWithoutRecursion) {
-    EXPECT_TRUE(parse_api_json(nested_arrays(127)));
-    auto deep = parse_api_json(nested_arrays(128));
+    EXPECT_TRUE(parse_api_json(nested_arrays(vault::max_json_depth)));
+    auto deep = parse_api_json(nested_arrays(vault::max_json_depth + 1));
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().kind, vault::ReadErrorKind::TooDeep);
     // Far past the limit the reader stops at it rather than descending.

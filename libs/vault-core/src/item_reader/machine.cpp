@@ -1,10 +1,9 @@
 #include "machine.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
-#include <nlohmann/json.hpp>
+#include <string>
 
+#include "json_feed.h"
 #include "vault/base/encoding.h"
 
 namespace vorlamen::vault::reader {
@@ -151,154 +150,53 @@ std::optional<ReadError> run_tree(std::unique_ptr<Frame> root, JsonValue&& value
 
 namespace {
 
-// Walks the text and leaves in `*mark` how far the parser has read, so that a failure raised
-// anywhere can be placed without nlohmann's help.
-class CountingIterator {
-  public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    CountingIterator() noexcept = default;
-    CountingIterator(const char* at, const char** mark) noexcept : at_(at), mark_(mark) {}
-
-    reference operator*() const noexcept { return *at_; }
-    CountingIterator& operator++() noexcept {
-        ++at_;
-        *mark_ = at_;
-        return *this;
-    }
-    CountingIterator operator++(int) noexcept {
-        CountingIterator before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const CountingIterator& other) const noexcept { return at_ == other.at_; }
-
-  private:
-    const char* at_ = nullptr;
-    const char** mark_ = nullptr;
-};
-
-using json = nlohmann::json;
-
-// Fixed texts of nlohmann's lexer, looked for only in the part of its message that comes before
-// the quoted input, and answered with our own words.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> syntax_faults{{
-    {"ill-formed UTF-8", "invalid UTF-8 in a string"},
-    {"control character", "an unescaped control character in a string"},
-    {"surrogate", "an invalid escaped surrogate in a string"},
-    {"invalid string", "an invalid string or escape"},
-    {"unexpected end of input", "the text ended before the value was complete"},
-    {"number overflow", "a number beyond the range of a 64-bit float"},
-}};
-
-std::string describe_syntax_fault(const nlohmann::detail::exception& fault, bool at_end) {
-    std::string_view what = fault.what();
-    // Only lexer faults quote the input, always after this lead; unexpected-token messages
-    // quote nothing.
-    const std::size_t quoted_input = what.find("; last read: '");
-    if (quoted_input != std::string_view::npos) {
-        what = what.substr(0, quoted_input);
-    }
-    for (const auto& [needle, text] : syntax_faults) {
-        if (what.find(needle) != std::string_view::npos) {
-            return std::string(text);
-        }
-    }
-    if (at_end) {
-        return "the text ended before the value was complete";
+// The message of a syntax fault; like every message, it quotes nothing of the text.
+std::string_view syntax_message(JsonFault fault) {
+    switch (fault) {
+        case JsonFault::InvalidUtf8:
+            return "invalid UTF-8 in a string";
+        case JsonFault::ControlCharacter:
+            return "an unescaped control character in a string";
+        case JsonFault::Surrogate:
+            return "an invalid escaped surrogate in a string";
+        case JsonFault::InvalidString:
+            return "an invalid string or escape";
+        case JsonFault::EndOfText:
+            return "the text ended before the value was complete";
+        case JsonFault::NumberOverflow:
+            return "a number beyond the range of a 64-bit float";
+        case JsonFault::None:
+        case JsonFault::ByteOrderMark:
+        case JsonFault::Other:
+            break;
     }
     return "malformed JSON";
 }
 
-class SaxHandler {
+// Hands the feed's events to the machine; every text becomes a secret string at once.
+class TextSource {
   public:
-    SaxHandler(Machine& machine, std::string_view text, const char** mark) noexcept
-        : machine_(machine), text_(text), mark_(mark) {}
+    explicit TextSource(Machine& machine) noexcept : machine_(machine) {}
 
-    bool null() {
-        Event event{.type = EventType::Null};
-        return machine_.feed(event);
-    }
-    bool boolean(bool value) {
-        Event event{.type = EventType::Boolean, .boolean = value};
-        return machine_.feed(event);
-    }
-    bool number_integer(json::number_integer_t value) {
-        Event event;
-        if (value >= 0) {
-            event.type = EventType::Unsigned;
-            event.unsigned_value = static_cast<std::uint64_t>(value);
-        } else {
-            event.type = EventType::Signed;
-            event.signed_value = value;
+    bool on_json_event(JsonEvent& in) {
+        Event event{.type = in.type,
+                    .boolean = in.boolean,
+                    .unsigned_value = in.unsigned_value,
+                    .signed_value = in.signed_value,
+                    .float_value = in.float_value};
+        if (in.text == nullptr) {
+            if (event.type == EventType::Signed && event.signed_value == 0) {
+                event.type = EventType::Unsigned;
+            }
+            return machine_.feed(event);
         }
+        SecretString text = take_secret_text(in);
+        event.text = &text;
         return machine_.feed(event);
-    }
-    bool number_unsigned(json::number_unsigned_t value) {
-        Event event{.type = EventType::Unsigned, .unsigned_value = value};
-        return machine_.feed(event);
-    }
-    bool number_float(json::number_float_t value, const json::string_t&) {
-        Event event{.type = EventType::Float, .float_value = value};
-        return machine_.feed(event);
-    }
-    bool string(json::string_t& value) { return text_event(EventType::String, value); }
-    bool key(json::string_t& value) { return text_event(EventType::Key, value); }
-    bool binary(json::binary_t&) {
-        machine_.fail(ReadErrorKind::SyntaxError, "malformed JSON");
-        return false;
-    }
-    bool start_object(std::size_t) { return open(EventType::StartObject); }
-    bool start_array(std::size_t) { return open(EventType::StartArray); }
-    bool end_object() { return close(EventType::EndObject); }
-    bool end_array() { return close(EventType::EndArray); }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& fault) {
-        if (machine_.failed()) {
-            return false;
-        }
-        if (machine_.finished()) {
-            machine_.fail(ReadErrorKind::TrailingText, "text after the value");
-            return false;
-        }
-        const bool at_end = static_cast<std::size_t>(*mark_ - text_.data()) >= text_.size();
-        machine_.fail(ReadErrorKind::SyntaxError, describe_syntax_fault(fault, at_end));
-        return false;
     }
 
   private:
-    bool text_event(EventType type, json::string_t& value) {
-        SecretString text(value);
-        // The lexer's buffer is reused for the next token; clear what it held of this one.
-        std::fill(value.begin(), value.end(), '\0');
-        Event event{.type = type, .text = &text};
-        return machine_.feed(event);
-    }
-    bool open(EventType type) {
-        if (depth_ == max_depth) {
-            machine_.fail(ReadErrorKind::TooDeep, "nesting deeper than 127 levels");
-            return false;
-        }
-        ++depth_;
-        Event event{.type = type};
-        return machine_.feed(event);
-    }
-    bool close(EventType type) {
-        --depth_;
-        Event event{.type = type};
-        return machine_.feed(event);
-    }
-
-    static constexpr std::size_t max_depth = 127;
-
     Machine& machine_;
-    std::string_view text_;
-    const char** mark_;
-    std::size_t depth_ = 0;
 };
 
 // Line from 1; column: bytes from the line's start up to where reading stood.
@@ -314,32 +212,36 @@ void place(ReadError& error, std::string_view text, std::size_t offset) {
 
 std::optional<ReadError> run_text(std::unique_ptr<Frame> root, std::string_view text, bool whole,
                                   std::size_t* consumed) {
-    // nlohmann skips a byte order mark; the stored form has none.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        ReadError error{ReadErrorKind::SyntaxError, "malformed JSON", std::nullopt, std::nullopt};
-        place(error, text, 1);
-        return error;
-    }
     Machine machine(true);
     machine.push_root(std::move(root));
-    const char* mark = text.data();
-    SaxHandler handler(machine, text, &mark);
-    const char* begin = text.data();
-    CountingIterator first(begin, &mark);
-    CountingIterator last(begin + text.size(), &mark);
-    const bool parsed = json::sax_parse(first, last, &handler, json::input_format_t::json, whole);
-    const std::size_t offset = static_cast<std::size_t>(mark - begin);
-    if (machine.failed() || !parsed || !machine.finished()) {
+    TextSource source(machine);
+    const JsonRead read = json_feed::feed(text, source, whole);
+    switch (read.end) {
+        case JsonEnd::Complete:
+        case JsonEnd::SinkStopped:
+            break;
+        case JsonEnd::TooDeep:
+            machine.fail(ReadErrorKind::TooDeep,
+                         "nesting deeper than " + std::to_string(max_json_depth) + " levels");
+            break;
+        case JsonEnd::TrailingText:
+            machine.fail(ReadErrorKind::TrailingText, "text after the value");
+            break;
+        case JsonEnd::Malformed:
+            machine.fail(ReadErrorKind::SyntaxError, std::string(syntax_message(read.fault)));
+            break;
+    }
+    if (machine.failed() || !machine.finished()) {
         ReadError error = machine.failed() ? machine.take_error()
                                            : ReadError{ReadErrorKind::SyntaxError, "malformed JSON",
                                                        std::nullopt, std::nullopt};
         // Frames are released (their secrets wiped) before the error leaves.
         machine.clear();
-        place(error, text, offset);
+        place(error, text, read.offset);
         return error;
     }
     if (consumed != nullptr) {
-        *consumed = offset;
+        *consumed = read.offset;
     }
     return std::nullopt;
 }
@@ -503,29 +405,23 @@ class SkipFrame final : public Frame {
     explicit SkipFrame(bool* was_empty_object) noexcept : was_empty_object_(was_empty_object) {}
 
     void on_event(Machine& machine, Event& event) override {
-        if (event.is_start()) {
-            if (depth_ == 0 && was_empty_object_ != nullptr) {
-                *was_empty_object_ = event.type == EventType::StartObject;
-            } else if (was_empty_object_ != nullptr) {
-                *was_empty_object_ = false;
-            }
-            ++depth_;
-            return;
+        if (++events_ == 1) {
+            opened_object_ = event.type == EventType::StartObject;
         }
-        if (event.type == EventType::EndObject || event.type == EventType::EndArray) {
-            if (--depth_ == 0) {
-                machine.done();
-            }
+        if (!skip_.take(event.type)) {
             return;
         }
         if (was_empty_object_ != nullptr) {
-            *was_empty_object_ = false;
+            *was_empty_object_ = opened_object_ && events_ == 2;
         }
+        machine.done();
     }
 
   private:
     bool* was_empty_object_;
-    std::size_t depth_ = 0;
+    JsonSkip skip_;
+    std::size_t events_ = 0;
+    bool opened_object_ = false;
 };
 
 class CaptureFrame final : public Frame {

@@ -18,23 +18,14 @@
 
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"
+#include "vault/item_reader/json_events.h"
 #include "vault/item_reader/json_value.h"
 
 namespace vorlamen::vault::reader {
 
-enum class EventType : std::uint8_t {
-    Null,
-    Boolean,
-    Unsigned,
-    Signed,  // below zero only
-    Float,
-    String,
-    Key,
-    StartObject,
-    EndObject,
-    StartArray,
-    EndArray,
-};
+// The events of both sources are those of the shared JSON event feed, except that Signed is below
+// zero only: -0 comes as Unsigned 0.
+using EventType = JsonEventType;
 
 inline constexpr std::size_t unknown_size = std::numeric_limits<std::size_t>::max();
 
@@ -49,9 +40,7 @@ struct Event {
     // StartObject and StartArray: the number of entries when the source knows it (tree source).
     std::size_t size = unknown_size;
 
-    bool is_start() const noexcept {
-        return type == EventType::StartObject || type == EventType::StartArray;
-    }
+    bool is_start() const noexcept { return is_json_start(type); }
 };
 
 class Machine;
@@ -101,8 +90,8 @@ class Machine {
 // Feeds `value` to `machine` as events, moving its texts out. Stops at the first failure.
 void walk_tree(JsonValue&& value, Machine& machine);
 
-// Runs `root` over JSON text: nlohmann's SAX parser with the depth limit. `consumed` receives the
-// offset after the value. `whole`: the value must be the text's only value.
+// Runs `root` over JSON text (the shared event feed, with its depth limit). `consumed` receives
+// the offset after the value. `whole`: the value must be the text's only value.
 [[nodiscard]] std::optional<ReadError> run_text(std::unique_ptr<Frame> root, std::string_view text,
                                                 bool whole, std::size_t* consumed);
 // Runs `root` over a value tree.
@@ -144,8 +133,7 @@ std::string quoted(std::string_view key);
 
 // --- frames shared by several records -----------------------------------------------------------
 
-// Skips one array or object to its end (parsed to the end on the text path; depth is the
-// source's business).
+// Skips one array or object to its end (parsed to the end on the text path).
 std::unique_ptr<Frame> make_skip_frame(bool* was_empty_object = nullptr);
 // Builds the value of one array or object into `out`.
 std::unique_ptr<Frame> make_capture_frame(JsonValue& out);

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "vault/item_reader/item_reader.h"
+#include "vault/item_reader/json_events.h"
 #include "vault/security/security_state.h"
 #include "vault/store/item_rows.h"
 
@@ -59,9 +59,9 @@ void wipe(ordered_json& value) noexcept {
     value = nullptr;
 }
 
-// Builds the tree from nlohmann's SAX events with the stored-JSON depth limit. Texts are moved
-// out of the lexer's buffer, so they live only in the tree.
-class TreeBuilder {
+// Builds the tree from the shared JSON event feed (with its nesting limit). Texts are moved out
+// of the tokenizer's buffer, so they live only in the tree.
+class TreeBuilder final : public JsonEventSink {
   public:
     TreeBuilder() = default;
     TreeBuilder(const TreeBuilder&) = delete;
@@ -71,32 +71,42 @@ class TreeBuilder {
         wipe_string(key_);
     }
 
-    bool null() { return put(ordered_json(nullptr)) != nullptr; }
-    bool boolean(bool value) { return put(ordered_json(value)) != nullptr; }
-    bool number_integer(ordered_json::number_integer_t value) {
-        return put(ordered_json(value)) != nullptr;
-    }
-    bool number_unsigned(ordered_json::number_unsigned_t value) {
-        return put(ordered_json(value)) != nullptr;
-    }
-    bool number_float(ordered_json::number_float_t value, const ordered_json::string_t&) {
-        return put(ordered_json(value)) != nullptr;
-    }
-    bool string(ordered_json::string_t& value) {
-        return put(ordered_json(std::move(value))) != nullptr;
-    }
-    bool binary(ordered_json::binary_t&) { return false; }
-    bool key(ordered_json::string_t& value) {
-        wipe_string(key_);
-        key_ = std::move(value);
+    bool on_json_event(JsonEvent& event) override {
+        switch (event.type) {
+            case JsonEventType::Null:
+                put(ordered_json(nullptr));
+                break;
+            case JsonEventType::Boolean:
+                put(ordered_json(event.boolean));
+                break;
+            case JsonEventType::Unsigned:
+                put(ordered_json(event.unsigned_value));
+                break;
+            case JsonEventType::Signed:
+                put(ordered_json(event.signed_value));
+                break;
+            case JsonEventType::Float:
+                put(ordered_json(event.float_value));
+                break;
+            case JsonEventType::String:
+                put(ordered_json(std::move(*event.text)));
+                break;
+            case JsonEventType::Key:
+                wipe_string(key_);
+                key_ = std::move(*event.text);
+                break;
+            case JsonEventType::StartObject:
+                stack_.push_back(put(ordered_json::object()));
+                break;
+            case JsonEventType::StartArray:
+                stack_.push_back(put(ordered_json::array()));
+                break;
+            case JsonEventType::EndObject:
+            case JsonEventType::EndArray:
+                stack_.pop_back();
+                break;
+        }
         return true;
-    }
-    bool start_object(std::size_t) { return open(ordered_json::object()); }
-    bool start_array(std::size_t) { return open(ordered_json::array()); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
     }
 
     // The finished tree, taken out of the builder.
@@ -130,18 +140,6 @@ class TreeBuilder {
         members.emplace_back(std::move(key_), std::move(value));
         key_.clear();
         return &members.back().second;
-    }
-    bool open(ordered_json container) {
-        if (stack_.size() == max_json_depth) {
-            return false;
-        }
-        ordered_json* placed = put(std::move(container));
-        stack_.push_back(placed);
-        return true;
-    }
-    bool close() {
-        stack_.pop_back();
-        return true;
     }
 
     ordered_json root_;
@@ -287,14 +285,8 @@ bool operator==(const SecurityJson& a, const SecurityJson& b) noexcept {
 }
 
 SecurityJson parse_security_json(std::string_view text) {
-    // The stored form has no byte order mark, which nlohmann would otherwise skip.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        return SecurityJson();
-    }
     TreeBuilder builder;
-    const bool parsed = ordered_json::sax_parse(text.begin(), text.end(), &builder,
-                                                ordered_json::input_format_t::json, true, false);
-    if (!parsed) {
+    if (read_json_events(text, builder).end != JsonEnd::Complete) {
         return SecurityJson();
     }
     ordered_json root = builder.take();

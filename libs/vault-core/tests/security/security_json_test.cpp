@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "security_fixture.h"
+#include "vault/item_reader/json_events.h"
 #include "vault/security/security_state.h"
 
 namespace vorlamen::vault {
@@ -34,8 +35,9 @@ TEST(SecurityJson, ParsesObjectsInTextOrderAndWritesThemCompactly) {
          R"({"a":3,"b":2})"},
         {"strings are escaped by the writer", "{\"s\":\"tab\\t quote\\\" \\u0001 \xC3\xA9\"}",
          "{\"s\":\"tab\\t quote\\\" \\u0001 \xC3\xA9\"}"},
-        {"126 levels inside the object are kept", R"({"d":)" + nested_arrays(126) + "}",
-         R"({"d":)" + nested_arrays(126) + "}"},
+        {"126 levels inside the object are kept",
+         R"({"d":)" + nested_arrays(max_json_depth - 1) + "}",
+         R"({"d":)" + nested_arrays(max_json_depth - 1) + "}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -54,7 +56,7 @@ TEST(SecurityJson, AnythingButOneObjectBecomesANewEmptyObject) {
         {"text after the object", "{} x"},
         {"byte order mark", "\xEF\xBB\xBF{}"},
         {"invalid UTF-8", "{\"s\":\"\xFF\"}"},
-        {"128 levels", R"({"d":)" + nested_arrays(127) + "}"},
+        {"128 levels", R"({"d":)" + nested_arrays(max_json_depth) + "}"},
     };
     for (const auto& [name, text] : rows) {
         SCOPED_TRACE(name);

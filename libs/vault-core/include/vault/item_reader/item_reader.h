@@ -6,8 +6,10 @@
 // - the parsed-value path (`read_item_value` and every reader taking a `JsonValue`): a value tree
 //   consumed by moving its texts; failures carry no position.
 // Reading stops at the first failure and returns one `ReadError`: no partial or default record,
-// nothing logged, and no message quotes a value that was read. Every text taken is a secret
-// string, so whatever had been read is wiped over its whole capacity before it is freed.
+// nothing logged, and no message quotes a value that was read. `max_json_depth` levels of arrays
+// and objects are read; one opened past it fails as TooDeep, wherever it stands (values skipped
+// under unlisted keys included). Every text taken is a secret string, so whatever had been read
+// is wiped over its whole capacity before it is freed.
 // The readers keep no state between calls and may run on any thread.
 
 #include <array>
@@ -28,14 +30,11 @@
 #include "vault/item/record_keys.h"
 #include "vault/item/site_icon.h"
 #include "vault/item/totp_record.h"
+#include "vault/item_reader/json_events.h"
 #include "vault/item_reader/json_value.h"
 #include "vault/item_reader/stored_content.h"
 
 namespace vorlamen::vault {
-
-// 127 levels of arrays and objects are read; one opened at level 128 fails as TooDeep, wherever it
-// stands (values skipped under unlisted keys included).
-inline constexpr std::size_t max_json_depth = 127;
 
 // --- items -------------------------------------------------------------------------------------
 
