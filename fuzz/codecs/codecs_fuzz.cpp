@@ -1,5 +1,7 @@
 // Every decoder on arbitrary bytes: a refusal names a position inside the text, an accepted text
-// is what the encoder writes for its bytes, and base64url and base64 give libsodium's verdict.
+// is what the encoder writes for its bytes, and base64url and base64 give libsodium's verdict. The
+// `_into` and SecretBytes forms agree with the Bytes form, and an `_into` decoder wipes all of its
+// buffer when it refuses, a buffer too short for the decoded bytes among the reasons.
 
 #include <sodium.h>
 
@@ -48,6 +50,48 @@ void compare_with_libsodium(std::string_view text, const std::expected<Bytes, De
     }
 }
 
+bool all_zero(const Bytes& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// `decode_into(text, out)` over buffers that start out non-zero: one of `buffer_length` bytes, and
+// when the text decodes to bytes, one exactly as long and one a byte shorter (a wrong length at
+// the text's last index).
+template <class DecodeInto>
+void check_into(std::string_view text, const std::expected<Bytes, DecodeError>& owned,
+                std::size_t buffer_length, const DecodeInto& decode_into) {
+    Bytes out(buffer_length, 0xa5);
+    const auto written = decode_into(text, std::span<std::uint8_t>(out));
+    require(written.has_value() == owned.has_value());
+    if (!owned) {
+        require(written.error() == owned.error() && all_zero(out));
+        return;
+    }
+    require(*written == owned->size() && std::equal(owned->begin(), owned->end(), out.begin()));
+    if (owned->empty()) {
+        return;
+    }
+    Bytes exact(owned->size(), 0xa5);
+    const auto exact_written = decode_into(text, std::span<std::uint8_t>(exact));
+    require(exact_written.has_value() && exact == *owned);
+    Bytes short_out(owned->size() - 1, 0xa5);
+    const auto refused = decode_into(text, std::span<std::uint8_t>(short_out));
+    require(!refused &&
+            refused.error() == DecodeError{DecodeError::Reason::WrongLength, text.size() - 1});
+    require(all_zero(short_out));
+}
+
+void check_secret(const std::expected<Bytes, DecodeError>& owned,
+                  const std::expected<SecretBytes, DecodeError>& secret) {
+    require(secret.has_value() == owned.has_value());
+    if (owned) {
+        require(std::equal(owned->begin(), owned->end(), secret->data(),
+                           secret->data() + secret->size()));
+    } else {
+        require(secret.error() == owned.error());
+    }
+}
+
 void check_strict(std::string_view text) {
     const auto base64url = decode_base64url(text);
     require_sane_error(base64url, text);
@@ -55,6 +99,11 @@ void check_strict(std::string_view text) {
         require(encode_base64url(*base64url) == text);
     }
     compare_with_libsodium(text, base64url, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    check_into(text, base64url, base64url_max_decoded_length(text.size()),
+               [](std::string_view t, std::span<std::uint8_t> out) {
+                   return decode_base64url_into(t, out);
+               });
+    check_secret(base64url, decode_base64url_secret(text));
 
     const auto base64 = decode_base64(text);
     require_sane_error(base64, text);
@@ -62,6 +111,10 @@ void check_strict(std::string_view text) {
         require(encode_base64(*base64) == text);
     }
     compare_with_libsodium(text, base64, sodium_base64_VARIANT_ORIGINAL);
+    check_into(
+        text, base64, base64_max_decoded_length(text.size()),
+        [](std::string_view t, std::span<std::uint8_t> out) { return decode_base64_into(t, out); });
+    check_secret(base64, decode_base64_secret(text));
 
     const auto base32 = decode_base32(rfc4648_base32, text);
     require_sane_error(base32, text);
@@ -74,6 +127,10 @@ void check_strict(std::string_view text) {
     if (hex) {
         require(encode_hex(*hex) == text);
     }
+    check_into(
+        text, hex, hex_max_decoded_length(text.size()),
+        [](std::string_view t, std::span<std::uint8_t> out) { return decode_hex_into(t, out); });
+    check_secret(hex, decode_hex_secret(text));
 }
 
 // The lenient alphabets accept more than one text per value; their canonical text reads back the

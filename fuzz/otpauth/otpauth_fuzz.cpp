@@ -1,18 +1,37 @@
 // import_otpauth_links and read_totp_text on any text, and the input as a migration
 // payload inside a valid "data" pair. Every record that comes out keeps the bounds, writes a
-// link that reads back to itself, and gives a code of its digits.
+// link that reads back to itself, and gives a code of its digits. The link test on the same text
+// looks at its scheme alone.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "vault/base/encoding.h"
 #include "vault/totp/totp.h"
 
 namespace {
 
 using namespace vorlamen::vault;
+
+using vorlamen::fuzz::require;
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The text before the first ":" (all of it without one) is "otpauth" or "otpauth-migration" in
+// any ASCII letter case.
+bool has_link_scheme(std::string_view text) {
+    const std::string_view scheme = text.substr(0, text.find(':'));
+    return equals_ignoring_ascii_case(scheme, "otpauth") ||
+           equals_ignoring_ascii_case(scheme, "otpauth-migration");
+}
 
 void check(const TotpRecord& record, std::string_view label) {
     if (record.secret().empty() || record.digits() < totp_min_digits ||
@@ -35,6 +54,7 @@ void check(const TotpRecord& record, std::string_view label) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    require(is_one_time_code_link(text) == has_link_scheme(text));
 
     for (const OtpauthEntry& entry : import_otpauth_links(text)) {
         check(entry.totp, entry.account.view());

@@ -1,6 +1,8 @@
 // The record "security" on arbitrary plaintext. The typed reading gives a state or one error and
-// never crashes; the editors always start from an object; dismissing's removal, the breach switch
-// and the compact writer give text that parses back to the same object.
+// never crashes; the store's load of the record (sealed in a scratch vault) gives that state, or
+// the default one where reading fails; the editors always start from an object; dismissing's
+// removal, the breach switch and the compact writer give text that parses back to the same
+// object. The same text as a finding kind's stored name reads only as the kind of that name.
 
 #include <array>
 #include <cstdint>
@@ -8,7 +10,10 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "fuzz_store.h"
+#include "platform/testing/fake_random.h"
 #include "vault/security/security_state.h"
+#include "vault/store/item_rows.h"
 
 namespace {
 
@@ -42,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else {
         require(!state.error().message.empty());
+    }
+
+    {
+        vorlamen::fuzz::ScratchSession session;
+        vorlamen::platform::testing::FixedRandom random({0x5c});
+        require(write_record(session.store(), security_record_name, as_bytes(text), random)
+                    .has_value());
+        const auto state = read_security_state(text);
+        require(SecurityState::load(session.store()) == (state ? *state : SecurityState{}));
+    }
+
+    if (const auto kind = finding_kind_from_name(text)) {
+        require(as_str(*kind) == text);
     }
 
     SecurityJson object = parse_security_json(text);

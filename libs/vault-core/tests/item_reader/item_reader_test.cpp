@@ -207,6 +207,10 @@ TEST(ItemReader, TextPathFailures) {
     expect_text_failures({
         {"x after the item", item_with_content(note_content) + "x", ReadErrorKind::TrailingText},
         {"a second item", item_with_content(note_content) + "{}", ReadErrorKind::TrailingText},
+        {"text after a NUL byte", item_with_content(note_content) + std::string("\0{}", 3),
+         ReadErrorKind::TrailingText},
+        {"a NUL byte last", item_with_content(note_content) + " " + std::string(1, '\0'),
+         ReadErrorKind::TrailingText},
         {"title twice, same value", note_with(R"("title":"t")"), ReadErrorKind::DuplicateField},
         {"unlisted key cut off", note_with(R"("x":[1,)"), ReadErrorKind::SyntaxError},
         {"unlisted key malformed", note_with(R"("x":[1,}])"), ReadErrorKind::SyntaxError},
@@ -274,6 +278,12 @@ TEST(ItemReader, ReadsOneItemInsideALargerText) {
     auto second = read_item_json_prefix(std::string_view(list).substr(consumed + 2), second_end);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second_end, item.size());
+
+    // What follows the item is the caller's, a NUL byte too.
+    const std::string then_nul = item + std::string("\0x", 2);
+    std::size_t before_nul = 0;
+    ASSERT_TRUE(read_item_json_prefix(then_nul, before_nul).has_value());
+    EXPECT_EQ(before_nul, item.size());
 
     std::size_t untouched = 7;
     auto failed = read_item_json_prefix("{}", untouched);

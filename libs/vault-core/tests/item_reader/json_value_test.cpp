@@ -71,6 +71,7 @@ TEST(JsonValue, TextFaultsHaveTheirKinds) {
         {"comment", "[1] // no", ReadErrorKind::TrailingText},
         {"second value", "{} {}", ReadErrorKind::TrailingText},
         {"form feed is no white space", "[1]\f", ReadErrorKind::TrailingText},
+        {"text after a NUL byte", std::string("[1]\0[2]", 7), ReadErrorKind::TrailingText},
         {"128 levels", nested_arrays(128), ReadErrorKind::TooDeep},
     };
     for (const Row& row : rows) {
