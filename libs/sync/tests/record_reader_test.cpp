@@ -162,6 +162,8 @@ TEST(AccountJsonReader, RefusesWhatTheRulesRefuse) {
         {"empty", "", ReadErrorKind::SyntaxError},
         {"text after the object", account_value().dump() + " x", ReadErrorKind::TrailingText},
         {"a second object", account_value().dump() + "{}", ReadErrorKind::TrailingText},
+        {"text after a NUL byte", account_value().dump() + std::string("\0x", 2),
+         ReadErrorKind::TrailingText},
         {"a byte order mark", "\xEF\xBB\xBF" + account_value().dump(), ReadErrorKind::SyntaxError},
         {"cut short", account_value().dump().substr(0, 40), ReadErrorKind::SyntaxError},
         {"128 levels", prefixed(R"("x":)" + nested_arrays(vault::max_json_depth)),

@@ -173,6 +173,14 @@ JsonRead feed(std::string_view text, Sink& sink, bool whole) {
         read.fault = JsonFault::Other;
     }
     read.offset = static_cast<std::size_t>(mark - begin);
+    // nlohmann's lexer takes a NUL byte for the end of the input (one inside a string fails as a
+    // control character), so a NUL after a whole value is where unread text begins.
+    if (whole && read.end == JsonEnd::Complete) {
+        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+            read.end = JsonEnd::TrailingText;
+            read.offset = nul;
+        }
+    }
     return read;
 }
 

@@ -240,18 +240,6 @@ std::optional<ReadError> run_text(std::unique_ptr<Frame> root, std::string_view 
         place(error, text, read.offset);
         return error;
     }
-    // nlohmann's lexer takes a NUL byte for the end of the input, and one inside a string fails
-    // as a control character; so after a whole read that succeeded, a NUL is where the text
-    // after the value starts, unread.
-    if (whole) {
-        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-            ReadError error{ReadErrorKind::TrailingText, "text after the value", std::nullopt,
-                            std::nullopt};
-            machine.clear();
-            place(error, text, nul);
-            return error;
-        }
-    }
     if (consumed != nullptr) {
         *consumed = read.offset;
     }

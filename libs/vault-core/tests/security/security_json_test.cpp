@@ -54,6 +54,7 @@ TEST(SecurityJson, AnythingButOneObjectBecomesANewEmptyObject) {
         {"an array", "[]"},
         {"a string", R"("x")"},
         {"text after the object", "{} x"},
+        {"text after a NUL byte", std::string("{}\0x", 4)},
         {"byte order mark", "\xEF\xBB\xBF{}"},
         {"invalid UTF-8", "{\"s\":\"\xFF\"}"},
         {"128 levels", R"({"d":)" + nested_arrays(max_json_depth) + "}"},
