@@ -57,11 +57,20 @@ const std::array<std::uint8_t, vault::key_bytes> seed_unlock_key = [] {
     return key;
 }();
 
+// One scratch file per process, removed with its journal when the process exits.
+struct ScratchFile {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("vault_file_fuzz_" + std::to_string(::getpid()) + ".sqlite");
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(path.string() + "-journal", ignored);
+    }
+};
+
 const std::filesystem::path& scratch_path() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("vault_file_fuzz_" + std::to_string(::getpid()) + ".sqlite");
-    return path;
+    static const ScratchFile file;
+    return file.path;
 }
 
 void exercise(vault::VaultStore& store) {
