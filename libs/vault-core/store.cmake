@@ -15,6 +15,8 @@ add_library(vorlamen_vault_store STATIC
     src/store/vault_file.cpp
     src/store/vault_store.cpp
     src/store/unlock.cpp
+    src/store/shared_item.cpp
+    src/store/item_cache.cpp
     src/store/item_rows.cpp
     src/store/items.cpp
     src/store/pending.cpp
@@ -45,6 +47,7 @@ if(VORLAMEN_TESTS)
         tests/store/vault_store_test.cpp
         tests/store/item_rows_test.cpp
         tests/store/items_test.cpp
+        tests/store/shared_item_test.cpp
         tests/store/pending_test.cpp
         tests/store/server_rows_test.cpp
         tests/store/people_rows_test.cpp
