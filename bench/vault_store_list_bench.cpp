@@ -2,11 +2,12 @@
 // up with, so that one run gives every ratio ("ratio" = ours / baseline, per repetition):
 // - WarmListing: list_items(Live) with a warm cache beside a raw select of the same rows; also
 //   the resident memory the listing adds against the plaintext JSON of its items;
-// - FirstListing: list_items(Live) right after unlock beside a single-threaded select plus
-//   decryption of each row; also the resident memory the cache and listing add;
+// - FirstListing/threads:N: list_items(Live) right after unlock, opening rows on up to N threads,
+//   beside a single-threaded select plus decryption of each row; also the resident memory the
+//   cache and listing add;
 // - WarmReadItem: 1000 read_item calls with a warm cache beside 1000 raw selects of a row by id;
-// - WholeUnlock: unlock_account plus the first listing beside Argon2id at the account's
-//   parameters.
+// - WholeUnlock: unlock_account of a locked store plus the first listing beside Argon2id at the
+//   account's parameters ("listing_per_argon2id": the listing's share).
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -183,11 +184,12 @@ BENCHMARK(WarmListing)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void FirstListing(benchmark::State& state) {
     VaultStore& store = *vault().store;
+    const auto threads = static_cast<unsigned>(state.range(0));
     {
         // Empties the caches; the growth counts the cache and the listing.
         check(unlock_account(store, vault().key()), "unlock_account");
         const double before = resident_bytes();
-        auto items = list_items(store, ItemFilter::Live);
+        auto items = list_items(store, ItemFilter::Live, threads);
         state.counters["rss_per_json"] = (resident_bytes() - before) / vault().json_bytes;
     }
     RawVault raw;
@@ -198,7 +200,7 @@ void FirstListing(benchmark::State& state) {
         }
         bool listed = false;
         timing.measured([&] {
-            auto items = list_items(store, ItemFilter::Live);
+            auto items = list_items(store, ItemFilter::Live, threads);
             listed = items.has_value();
             benchmark::DoNotOptimize(items);
         });
@@ -212,7 +214,12 @@ void FirstListing(benchmark::State& state) {
     timing.report(state, "list", "select_decrypt");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
-BENCHMARK(FirstListing)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(FirstListing)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(max_listing_threads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void WarmReadItem(benchmark::State& state) {
     VaultStore& store = *vault().store;
@@ -256,6 +263,8 @@ void WholeUnlock(benchmark::State& state) {
     PairedTiming timing;
     double keyset_seconds = 0;
     for (auto _ : state) {
+        // Unlocking follows a lock, which has already dropped the previous state and its cache.
+        store.lock();
         bool unlocked = false;
         bool listed = false;
         timing.measured([&] {
