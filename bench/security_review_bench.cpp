@@ -144,8 +144,8 @@ std::size_t listing_with_hmacs(VaultStore& store) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     std::size_t computed = 0;
-    for (const Item& item : *items) {
-        const Login* login = item.content.login();
+    for (const SharedItem& item : *items) {
+        const Login* login = item->content.login();
         if (login == nullptr || login->password.empty()) {
             continue;
         }

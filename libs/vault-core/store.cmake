@@ -6,6 +6,7 @@ vorlamen_vault_areas(base item crypto item_reader)
 # GLOBAL: the benchmarks link SQLite too, for their raw baselines.
 vorlamen_find_module(SQLITE sqlite3)
 find_package(OpenSSL REQUIRED)
+find_package(Threads REQUIRED)
 
 add_library(vorlamen_vault_store STATIC
     src/store/sql.cpp
@@ -15,8 +16,11 @@ add_library(vorlamen_vault_store STATIC
     src/store/vault_file.cpp
     src/store/vault_store.cpp
     src/store/unlock.cpp
+    src/store/shared_item.cpp
+    src/store/item_cache.cpp
     src/store/item_rows.cpp
     src/store/items.cpp
+    src/store/item_listing.cpp
     src/store/pending.cpp
     src/store/server_rows.cpp
     src/store/people_rows.cpp
@@ -24,7 +28,8 @@ add_library(vorlamen_vault_store STATIC
 target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src/store)
 target_link_libraries(vorlamen_vault_store
     PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_crypto
-    PRIVATE vorlamen_vault_item_reader PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto)
+    PRIVATE vorlamen_vault_item_reader PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto
+            Threads::Threads)
 
 if(VORLAMEN_TESTS)
     # Temporary folders, accounts with real keysets and raw SQL access to vault files, for the
@@ -45,6 +50,8 @@ if(VORLAMEN_TESTS)
         tests/store/vault_store_test.cpp
         tests/store/item_rows_test.cpp
         tests/store/items_test.cpp
+        tests/store/shared_item_test.cpp
+        tests/store/item_listing_test.cpp
         tests/store/pending_test.cpp
         tests/store/server_rows_test.cpp
         tests/store/people_rows_test.cpp

@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <system_error>
+
+#include "item_opening.h"
 #include "store_internal.h"
 #include "vault/base/sealed_box.h"
 #include "vault/item_reader/item_reader.h"
@@ -41,6 +44,29 @@ VaultError missing_item_row(Connection& connection, const ItemId& id, ByteView n
 
 }  // namespace
 
+std::expected<SharedItem, VaultError> store::open_item_row(KeyView cache_key,
+                                                           const IdBytes& account_id,
+                                                           const ItemId& id,
+                                                           const SealedBox& sealed) noexcept {
+    try {
+        const Bytes ad = associated_data(item_row_label, account_id, id.span());
+        STORE_TRY(plaintext, open_sealed(cache_key, ad, sealed));
+        auto item = read_item_json(as_text(plaintext));
+        if (!item) {
+            // The reader's message is dropped.
+            return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+        }
+        if (item->id != id) {
+            return std::unexpected(VaultError(VaultErrorKind::Corrupted));  // `item` wipes itself
+        }
+        return SharedItem(std::move(*item));
+    } catch (...) {
+        // Running out of memory is the only way these calls throw; a listing's worker thread
+        // must not let it out.
+        return std::unexpected(VaultError(std::make_error_code(std::errc::not_enough_memory)));
+    }
+}
+
 // --- items --------------------------------------------------------------------------------------
 
 std::expected<void, VaultError> write_item_row(VaultStore& store, Connection& connection,
@@ -64,7 +90,7 @@ std::expected<Item, VaultError> read_item_row(VaultStore& store, const ItemId& i
     STORE_TRY(unlocked, store.unlocked());
     STORE_TRY(checked_nonce, nonce_of(nonce));
     if (auto cached = unlocked->cached_item(id, checked_nonce)) {
-        return std::move(*cached);
+        return **cached;  // a deep copy: the caller's own
     }
     SealedBox sealed;
     sealed.nonce = checked_nonce;
@@ -79,18 +105,9 @@ std::expected<Item, VaultError> read_item_row(VaultStore& store, const ItemId& i
         STORE_TRY(ciphertext, statement.blob(0));
         sealed.ciphertext.assign(ciphertext.begin(), ciphertext.end());
     }
-    const Bytes ad = associated_data(item_row_label, store.account().id, id.span());
-    STORE_TRY(plaintext, open_sealed(unlocked->cache_key(), ad, sealed));
-    auto item = read_item_json(as_text(plaintext));
-    if (!item) {
-        // The reader's message is dropped.
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
-    if (item->id != id) {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));  // `item` wipes itself
-    }
-    unlocked->remember_item(id, checked_nonce, *item);
-    return std::move(*item);
+    STORE_TRY(item, store::open_item_row(unlocked->cache_key(), store.account().id, id, sealed));
+    unlocked->remember_item(id, checked_nonce, item);
+    return *item;
 }
 
 // --- records ------------------------------------------------------------------------------------

@@ -176,37 +176,17 @@ std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& st
     }
 }
 
-std::expected<std::vector<Item>, VaultError> list_items(VaultStore& store, ItemFilter filter) {
-    STORE_TRY(state, store.unlocked());
-    STORE_TRY(statement, prepare_listing(store.conn(), filter));
-    // Items already opened are wiped by their destructors when a later row fails.
-    std::vector<Item> items;
-    // Sized once from the cache: growing a vector of large items churns the allocator.
-    items.reserve(state->cached_item_count());
-    for (;;) {
-        STORE_TRY(row, statement.step());
-        if (!row) {
-            return items;
-        }
-        STORE_TRY(id, statement.blob(0));
-        STORE_TRY(nonce, statement.blob(1));
-        STORE_TRY(checked, store::item_id_of(id));
-        STORE_TRY(item, read_item_row(store, checked, nonce));
-        items.push_back(std::move(item));
-    }
-}
-
 std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError> list_trashed_items(
     VaultStore& store) {
     STORE_TRY(items, list_items(store, ItemFilter::Trashed));
     std::vector<std::pair<Item, std::int64_t>> trashed;
     trashed.reserve(items.size());
-    for (Item& item : items) {
-        STORE_TRY(trashed_at, item_trashed_at(store, item.id));
+    for (SharedItem& item : items) {
+        STORE_TRY(trashed_at, item_trashed_at(store, item->id));
         if (!trashed_at) {
             return std::unexpected(VaultError(VaultErrorKind::Corrupted));
         }
-        trashed.emplace_back(std::move(item), *trashed_at);
+        trashed.emplace_back(std::move(item).take(), *trashed_at);
     }
     return trashed;
 }

@@ -3,9 +3,12 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "cache_keys.h"
+#include "item_cache.h"
 #include "platform/files.h"
 #include "platform/random_bytes.h"
 #include "store_internal.h"
@@ -36,10 +39,20 @@ std::size_t RandomlyKeyedHash::operator()(const IconRowId& id) const noexcept {
     return static_cast<std::size_t>(hash);
 }
 
+struct UnlockedVault::Caches {
+    std::mutex mutex;  // held for one lookup or insertion, never across SQL or decryption
+    store::ItemCache items;
+    std::unordered_map<IconRowId, std::pair<Nonce, SiteIcon>, RandomlyKeyedHash> icons;
+};
+
 UnlockedVault::UnlockedVault(Keyset keyset, SecretBytes cache_key)
     : keyset_(std::move(keyset)),
       cache_key_(std::move(cache_key)),
       caches_(std::make_unique<Caches>()) {}
+
+UnlockedVault::UnlockedVault(UnlockedVault&&) noexcept = default;
+UnlockedVault& UnlockedVault::operator=(UnlockedVault&&) noexcept = default;
+UnlockedVault::~UnlockedVault() = default;
 
 UnlockedVault UnlockedVault::make(Keyset keyset, const IdBytes& account_id) {
     SecretBytes cache_key =
@@ -47,23 +60,17 @@ UnlockedVault UnlockedVault::make(Keyset keyset, const IdBytes& account_id) {
     return UnlockedVault(std::move(keyset), std::move(cache_key));
 }
 
-std::optional<Item> UnlockedVault::cached_item(const ItemId& id, const Nonce& nonce) const {
+std::optional<SharedItem> UnlockedVault::cached_item(const ItemId& id, const Nonce& nonce) const {
     std::lock_guard lock(caches_->mutex);
-    auto found = caches_->items.find(id);
-    if (found == caches_->items.end() || found->second.first != nonce) {
-        return std::nullopt;
+    if (const SharedItem* found = caches_->items.find(id, nonce)) {
+        return *found;
     }
-    return found->second.second;
+    return std::nullopt;
 }
 
-void UnlockedVault::remember_item(const ItemId& id, const Nonce& nonce, const Item& item) const {
-    std::pair<Nonce, Item> entry(nonce, item);
+void UnlockedVault::remember_item(const ItemId& id, const Nonce& nonce, SharedItem item) const {
     std::lock_guard lock(caches_->mutex);
-    // The replaced entry is swapped out and wiped by its destructor at scope end.
-    auto [at, inserted] = caches_->items.try_emplace(id, std::move(entry));
-    if (!inserted) {
-        std::swap(at->second, entry);
-    }
+    caches_->items.insert_or_replace(id, nonce, std::move(item));
 }
 
 std::size_t UnlockedVault::cached_item_count() const {

@@ -16,6 +16,7 @@
 #include "vault/base/transcript.h"
 #include "vault/base/vault_error.h"
 #include "vault/item/item.h"
+#include "vault/store/shared_item.h"
 #include "vault/store/sql.h"
 #include "vault/store/vault_store.h"
 
@@ -70,10 +71,24 @@ struct ItemRowRef {
 [[nodiscard]] std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& store,
                                                                                 ItemFilter filter);
 
-// Every item the filter selects, opened, in storage order. The first failure fails the listing.
-[[nodiscard]] std::expected<std::vector<Item>, VaultError> list_items(VaultStore& store,
-                                                                      ItemFilter filter);
-// The trashed items with their trash times.
+// The most threads a listing opens rows on, the caller's included.
+inline constexpr unsigned max_listing_threads = 4;
+
+// Every item the filter selects, opened, in storage order, each shared with the store's cache
+// (`SharedItem::edit` gives the caller its own copy before a change). The first failure in storage
+// order fails the listing: Locked, Corrupted (an id not 16 bytes, a nonce not 24, a row that does
+// not open or holds another item, a row the id's index does not find), Database; nothing partial
+// is returned. Rows the cache does not hold are read in the same statement and then opened on up
+// to `threads` threads (the caller's included; at most max_listing_threads, fewer for few rows,
+// 0 counts as 1); the store and its connection are used only on the caller's thread, and the
+// result does not depend on the number of threads.
+[[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
+                                                                            ItemFilter filter,
+                                                                            unsigned threads);
+// list_items on as many threads as the machine has cores, up to max_listing_threads.
+[[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
+                                                                            ItemFilter filter);
+// The trashed items with their trash times, each the caller's own copy.
 [[nodiscard]] std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError>
 list_trashed_items(VaultStore& store);
 

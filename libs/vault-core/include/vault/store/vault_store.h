@@ -19,10 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "vault/base/bytes.h"
@@ -35,6 +33,7 @@
 #include "vault/item/site_icon.h"
 #include "vault/store/account_row.h"
 #include "vault/store/change_hook.h"
+#include "vault/store/shared_item.h"
 #include "vault/store/sql.h"
 
 namespace vorlamen::vault {
@@ -55,8 +54,9 @@ class RandomlyKeyedHash {
 };
 
 // The state of an unlocked store: the keyset, the local cache key and the caches of decrypted
-// items and icons, each entry tagged with the nonce of the row it came from. Dropping it wipes
-// the keys and every cached item.
+// items and icons, each entry tagged with the nonce of the row it came from. Cached items are
+// shared with the listings that handed them out (SharedItem): dropping the state drops the cache's
+// share, and wipes the keys and every cached item that no listing still holds.
 class UnlockedVault {
   public:
     // The local cache key: HKDF-SHA-256 Expand (RFC 5869, no Extract) of the keyset's record key
@@ -64,16 +64,21 @@ class UnlockedVault {
     // (The state's constructor; `new` is a keyword.)
     [[nodiscard]] static UnlockedVault make(Keyset keyset, const IdBytes& account_id);
 
+    UnlockedVault(UnlockedVault&&) noexcept;
+    UnlockedVault& operator=(UnlockedVault&&) noexcept;
+    ~UnlockedVault();
+
     [[nodiscard]] const Keyset& keyset() const noexcept { return keyset_; }
     [[nodiscard]] KeyView cache_key() const noexcept {
         return KeyView(cache_key_.data(), key_bytes);
     }
 
-    // A deep copy of the cached item when its nonce is `nonce`.
-    [[nodiscard]] std::optional<Item> cached_item(const ItemId& id, const Nonce& nonce) const;
-    // Stores a copy of `item`, replacing (and wiping) an older entry for the id. The caches are
-    // not part of the state's value, so a const state fills them.
-    void remember_item(const ItemId& id, const Nonce& nonce, const Item& item) const;
+    // The cached item when its nonce is `nonce`, shared with the cache (read-only while shared;
+    // `SharedItem::edit` copies it first).
+    [[nodiscard]] std::optional<SharedItem> cached_item(const ItemId& id, const Nonce& nonce) const;
+    // Shares `item` with the cache, replacing an older entry for the id (the cache drops its share
+    // of that one). The caches are not part of the state's value, so a const state fills them.
+    void remember_item(const ItemId& id, const Nonce& nonce, SharedItem item) const;
     // How many items the cache holds: a listing's size hint.
     [[nodiscard]] std::size_t cached_item_count() const;
     [[nodiscard]] std::optional<SiteIcon> cached_icon(const IconRowId& id,
@@ -83,11 +88,7 @@ class UnlockedVault {
   private:
     UnlockedVault(Keyset keyset, SecretBytes cache_key);
 
-    struct Caches {
-        std::mutex mutex;  // held for one lookup or insertion, never across SQL or decryption
-        std::unordered_map<ItemId, std::pair<Nonce, Item>, RandomlyKeyedHash> items;
-        std::unordered_map<IconRowId, std::pair<Nonce, SiteIcon>, RandomlyKeyedHash> icons;
-    };
+    struct Caches;
 
     Keyset keyset_;
     SecretBytes cache_key_;

@@ -1,0 +1,288 @@
+// list_items: one statement reads every selected row; the cache gives the items it holds for the
+// row's nonce, and the other rows are opened on a few threads and then cached. A row opened here
+// is checked against the id's index as a lookup by id would find it, so a damaged id fails the
+// listing as it fails read_item_row.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "item_opening.h"
+#include "store_internal.h"
+#include "vault/store/items.h"
+
+namespace vorlamen::vault {
+namespace {
+
+// A thread opens at least this many rows: starting one costs about as much as opening a few
+// dozen, and a listing of a few rows (one saved item after a change) stays on the caller's thread.
+constexpr std::size_t rows_per_thread = 32;
+// Rows a worker takes at a time from the shared counter.
+constexpr std::size_t rows_per_claim = 8;
+// Up to this many rows to open are each looked up in the id's index; more read the index whole.
+constexpr std::size_t rows_looked_up = 64;
+
+struct RowToOpen {
+    std::size_t position = 0;  // in the listing
+    std::int64_t rowid = 0;
+    ItemId id;
+    SealedBox sealed;
+};
+
+// What one statement read: per position the cached item, or nothing for a row to open; and the
+// failure that ended the reading after those positions.
+struct Scan {
+    std::vector<std::optional<SharedItem>> items;
+    std::vector<RowToOpen> to_open;
+    std::optional<VaultError> error;
+};
+
+// A failure at a position of the listing.
+struct RowFailure {
+    std::size_t position;
+    VaultError error;
+};
+
+std::expected<Statement, VaultError> prepare_scan(Connection& connection, ItemFilter filter) {
+    switch (filter) {
+        case ItemFilter::Live:
+            return connection.prepare(
+                "SELECT rowid, id, nonce, ciphertext FROM items WHERE trashed_at IS NULL");
+        case ItemFilter::Trashed:
+            return connection.prepare(
+                "SELECT rowid, id, nonce, ciphertext FROM items WHERE trashed_at IS NOT NULL");
+        case ItemFilter::All:
+            break;
+    }
+    return connection.prepare("SELECT rowid, id, nonce, ciphertext FROM items WHERE 1");
+}
+
+// One row of the scan, checked in the order a lookup of the row checks it.
+std::expected<void, VaultError> take_row(const Statement& statement, const UnlockedVault& state,
+                                         Scan& scan) {
+    STORE_TRY(rowid, statement.integer(0));
+    STORE_TRY(id_bytes, statement.blob(1));
+    STORE_TRY(nonce_bytes_read, statement.blob(2));
+    STORE_TRY(id, store::item_id_of(id_bytes));
+    STORE_TRY(nonce, store::fixed_bytes<nonce_bytes>(nonce_bytes_read));
+    if (auto cached = state.cached_item(id, nonce)) {
+        scan.items.push_back(std::move(cached));
+        return {};
+    }
+    STORE_TRY(ciphertext, statement.blob(3));
+    RowToOpen row{scan.items.size(), rowid, id, SealedBox{nonce, {}}};
+    row.sealed.ciphertext.assign(ciphertext.begin(), ciphertext.end());
+    scan.to_open.push_back(std::move(row));
+    scan.items.emplace_back();
+    return {};
+}
+
+Scan scan_rows(Statement& statement, const UnlockedVault& state) {
+    Scan scan;
+    // Sized from the cache: most listings select most of its items.
+    scan.items.reserve(state.cached_item_count());
+    for (;;) {
+        auto row = statement.step();
+        if (!row) {
+            scan.error = std::move(row).error();
+            return scan;
+        }
+        if (!*row) {
+            return scan;
+        }
+        if (auto taken = take_row(statement, state, scan); !taken) {
+            scan.error = std::move(taken).error();
+            return scan;
+        }
+    }
+}
+
+// The first row to open (in listing order) that the id's index does not find at its own row:
+// Corrupted there, as when a lookup by id misses a row the scan of the table read. The index is
+// named, so that its entries are what is read even where a plan could take the table instead.
+std::optional<RowFailure> first_unindexed(Connection& connection, std::span<const RowToOpen> rows) {
+    const auto failure_at = [&](std::size_t position, VaultError error) {
+        return std::optional<RowFailure>(RowFailure{position, std::move(error)});
+    };
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t first = rows.front().position;
+    if (rows.size() <= rows_looked_up) {
+        for (const RowToOpen& row : rows) {
+            // The connection's cached statement, reset for the next row when dropped.
+            auto statement = connection.prepare(
+                "SELECT rowid FROM items INDEXED BY sqlite_autoindex_items_1 WHERE id = ?1");
+            if (!statement) {
+                return failure_at(row.position, std::move(statement).error());
+            }
+            statement->bind(1, ByteView(row.id.span()));
+            auto found = statement->step();
+            if (!found) {
+                return failure_at(row.position, std::move(found).error());
+            }
+            if (!*found) {
+                return failure_at(row.position, VaultErrorKind::Corrupted);
+            }
+            auto rowid = statement->integer(0);
+            if (!rowid) {
+                return failure_at(row.position, std::move(rowid).error());
+            }
+            if (*rowid != row.rowid) {
+                return failure_at(row.position, VaultErrorKind::Corrupted);
+            }
+        }
+        return std::nullopt;
+    }
+    // (rowid, index into rows), by rowid: the table scan gives them in that order already.
+    std::vector<std::pair<std::int64_t, std::size_t>> by_rowid;
+    by_rowid.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        by_rowid.emplace_back(rows[i].rowid, i);
+    }
+    if (!std::is_sorted(by_rowid.begin(), by_rowid.end())) {
+        std::sort(by_rowid.begin(), by_rowid.end());
+    }
+    std::vector<bool> indexed(rows.size(), false);
+    auto statement =
+        connection.prepare("SELECT rowid, id FROM items INDEXED BY sqlite_autoindex_items_1");
+    if (!statement) {
+        return failure_at(first, std::move(statement).error());
+    }
+    for (;;) {
+        auto entry = statement->step();
+        if (!entry) {
+            return failure_at(first, std::move(entry).error());
+        }
+        if (!*entry) {
+            break;
+        }
+        auto rowid = statement->integer(0);
+        auto id = statement->blob(1);
+        if (!rowid || !id) {
+            return failure_at(first, !rowid ? std::move(rowid).error() : std::move(id).error());
+        }
+        const auto at = std::lower_bound(by_rowid.begin(), by_rowid.end(),
+                                         std::pair<std::int64_t, std::size_t>(*rowid, 0));
+        if (at != by_rowid.end() && at->first == *rowid &&
+            std::ranges::equal(*id, rows[at->second].id.span())) {
+            indexed[at->second] = true;
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!indexed[i]) {
+            return failure_at(rows[i].position, VaultErrorKind::Corrupted);
+        }
+    }
+    return std::nullopt;
+}
+
+// Opens every row on up to `threads` threads, the caller's included. Each slot ends with the item,
+// the row's failure, or nothing for a row left unopened because one before it failed: rows before
+// the first failure are always opened.
+std::vector<std::optional<std::expected<SharedItem, VaultError>>> open_rows(
+    std::span<const RowToOpen> rows, KeyView cache_key, const IdBytes& account_id,
+    unsigned threads) {
+    std::vector<std::optional<std::expected<SharedItem, VaultError>>> opened(rows.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> first_failure{rows.size()};
+    const auto work = [&]() noexcept {
+        for (;;) {
+            const std::size_t begin = next.fetch_add(rows_per_claim, std::memory_order_relaxed);
+            if (begin >= rows.size()) {
+                return;
+            }
+            const std::size_t end = std::min(rows.size(), begin + rows_per_claim);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i > first_failure.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                const RowToOpen& row = rows[i];
+                opened[i].emplace(store::open_item_row(cache_key, account_id, row.id, row.sealed));
+                if (!*opened[i]) {
+                    std::size_t seen = first_failure.load(std::memory_order_relaxed);
+                    while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+                    }
+                }
+            }
+        }
+    };
+    const std::size_t wanted =
+        std::min<std::size_t>({std::max(threads, 1u), max_listing_threads,
+                               (rows.size() + rows_per_thread - 1) / rows_per_thread});
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            helpers.reserve(wanted > 0 ? wanted - 1 : 0);
+            while (helpers.size() + 1 < wanted) {
+                helpers.emplace_back(work);
+            }
+        } catch (...) {
+            // A thread that cannot start leaves its rows to the others; the caller's always runs.
+        }
+        work();
+    }  // the helpers have joined: every slot is final
+    return opened;
+}
+
+}  // namespace
+
+std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
+                                                              unsigned threads) {
+    STORE_TRY(state, store.unlocked());
+    STORE_TRY(statement, prepare_scan(store.conn(), filter));
+    Scan scan = scan_rows(statement, *state);
+
+    // Rows are opened only up to the first one the index does not find: the listing fails there.
+    std::optional<RowFailure> failure = first_unindexed(store.conn(), scan.to_open);
+    std::span<const RowToOpen> to_open(scan.to_open);
+    if (failure) {
+        const auto before = std::ranges::find_if(
+            scan.to_open, [&](const RowToOpen& row) { return row.position >= failure->position; });
+        to_open = to_open.first(static_cast<std::size_t>(before - scan.to_open.begin()));
+    }
+    auto opened = open_rows(to_open, state->cache_key(), store.account().id, threads);
+
+    // What was opened before the first failure is cached, as a reading row by row would have.
+    for (std::size_t i = 0; i < to_open.size(); ++i) {
+        if (!opened[i]) {
+            break;
+        }
+        if (!*opened[i]) {
+            if (!failure || to_open[i].position < failure->position) {
+                failure = RowFailure{to_open[i].position, std::move(*opened[i]).error()};
+            }
+            break;
+        }
+        const Nonce& nonce = to_open[i].sealed.nonce;
+        state->remember_item(to_open[i].id, nonce, **opened[i]);
+        scan.items[to_open[i].position] = std::move(**opened[i]);
+    }
+    // Every failure at a row comes before the one that ended the reading after the rows.
+    if (failure) {
+        return std::unexpected(std::move(failure->error));
+    }
+    if (scan.error) {
+        return std::unexpected(std::move(*scan.error));
+    }
+    std::vector<SharedItem> items;
+    items.reserve(scan.items.size());
+    for (std::optional<SharedItem>& item : scan.items) {
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
+                                                              ItemFilter filter) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return list_items(store, filter, std::clamp(cores, 1u, max_listing_threads));
+}
+
+}  // namespace vorlamen::vault

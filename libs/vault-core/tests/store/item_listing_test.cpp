@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vault/base/encoding.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/unlock.h"
+#include "vault/testing/released_blocks.h"
+#include "vault/testing/store_fixture.h"
+
+namespace vorlamen::vault {
+namespace {
+
+using testing::raw_exec;
+using testing::raw_query;
+using testing::TempDir;
+
+// More rows than one thread opens and than are looked up in the id's index one by one, so a
+// first listing uses every thread it is given and reads the index whole.
+constexpr std::size_t many_items = 200;
+
+std::vector<Item> mixed_items(std::size_t count) {
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string title = "item " + std::to_string(i);
+        items.push_back(i % 2 == 0 ? testing::login_item(title, "pw " + std::to_string(i))
+                                   : testing::note_item(title));
+    }
+    return items;
+}
+
+class ItemListingTest : public ::testing::Test {
+  protected:
+    void SetUp() override { store_.emplace(testing::create_store(db_, account_)); }
+    VaultStore& store() { return *store_; }
+    // Drops the cache, as every first listing after unlock finds it.
+    void unlock_again() { ASSERT_TRUE(unlock_account(store(), account_.key()).has_value()); }
+    std::string hex(const ItemId& id) { return encode_hex(id.span()); }
+
+    TempDir dir_;
+    std::filesystem::path db_ = dir_ / "vault.sqlite";
+    testing::TestAccount account_ = testing::make_account();
+    std::optional<VaultStore> store_;
+};
+
+TEST_F(ItemListingTest, ChangingAListedItemChangesNeitherTheCacheNorAnotherListing) {
+    const std::vector<Item> saved = mixed_items(3);
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    auto first = list_items(store(), ItemFilter::Live);
+    ASSERT_TRUE(first.has_value()) << first.error().debug();
+    ASSERT_EQ(first->size(), 3u);
+    EXPECT_TRUE((*first)[0].is_shared());  // with the cache
+    (*first)[0].edit().title = SecretString("changed by the caller");
+    (*first)[0].edit().content.login()->password = SecretString("changed too");
+    EXPECT_EQ((*first)[0]->title, "changed by the caller");
+
+    // Broken rows: whatever comes now comes from the cache.
+    raw_exec(db_, "UPDATE items SET ciphertext = x'00' WHERE 1");
+    auto second = list_items(store(), ItemFilter::Live);
+    ASSERT_TRUE(second.has_value()) << second.error().debug();
+    ASSERT_EQ(second->size(), 3u);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ((*second)[i], saved[i]);
+    }
+    auto read = read_item(store(), saved[0].id);
+    ASSERT_TRUE(read.has_value()) << read.error().debug();
+    EXPECT_EQ(*read, saved[0]);
+    // read_item hands out a copy of its own.
+    read->title = SecretString("changed by a reader");
+    EXPECT_EQ((*list_items(store(), ItemFilter::Live))[0], saved[0]);
+}
+
+TEST_F(ItemListingTest, LockReleasesTheCachedItemsWiped) {
+    const std::vector<Item> saved = mixed_items(4);
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    ASSERT_TRUE(list_items(store(), ItemFilter::Live).has_value());  // fills the cache
+    // How many blocks the items hold: those of copies of them.
+    std::size_t item_blocks = 0;
+    {
+        std::vector<Item> copies = saved;
+        testing::ReleasedBlocks blocks;
+        copies.clear();
+        item_blocks = blocks.count();
+    }
+    ASSERT_GT(item_blocks, 0u);
+
+    testing::ReleasedBlocks blocks;
+    store().lock();
+    EXPECT_GE(blocks.count(), item_blocks);  // the cache's, beside the keys'
+    EXPECT_TRUE(blocks.all_zeroed());
+    EXPECT_EQ(list_items(store(), ItemFilter::Live).error(), VaultErrorKind::Locked);
+}
+
+TEST_F(ItemListingTest, AListingHeldAcrossLockStaysTheCallers) {
+    const std::vector<Item> saved = mixed_items(2);
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    auto listed = list_items(store(), ItemFilter::Live);
+    ASSERT_TRUE(listed.has_value());
+    store().lock();
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_FALSE((*listed)[0].is_shared());
+    EXPECT_EQ((*listed)[0], saved[0]);
+    testing::ReleasedBlocks blocks;
+    listed->clear();
+    EXPECT_GT(blocks.count(), 0u);
+    EXPECT_TRUE(blocks.all_zeroed());
+}
+
+TEST_F(ItemListingTest, TheFirstListingIsTheSameOnOneThreadAndOnFour) {
+    const std::vector<Item> saved = mixed_items(many_items);
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        unlock_again();
+        auto first = list_items(store(), ItemFilter::All, threads);
+        ASSERT_TRUE(first.has_value()) << first.error().debug();
+        ASSERT_EQ(first->size(), saved.size());
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            EXPECT_EQ((*first)[i], saved[i]) << "at " << i;
+        }
+        // The second comes from the cache, the same again.
+        auto warm = list_items(store(), ItemFilter::All, threads);
+        ASSERT_TRUE(warm.has_value()) << warm.error().debug();
+        EXPECT_EQ(*warm, *first);
+    }
+}
+
+TEST_F(ItemListingTest, OneRowThatDoesNotOpenFailsTheFirstListingOnAnyThreads) {
+    const std::vector<Item> saved = mixed_items(many_items);
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    struct Row {
+        const char* name;
+        std::size_t position;
+        const char* damage;  // SET clause for that row
+    };
+    const Row rows[] = {
+        {"first row, box cut", 0, "ciphertext = x'00'"},
+        {"middle row, one byte of the box", many_items / 2,
+         "ciphertext = CAST(x'ff' || substr(ciphertext, 2) AS BLOB)"},
+        {"last row, another item's box", many_items - 1,
+         "ciphertext = (SELECT ciphertext FROM items ORDER BY rowid LIMIT 1)"},
+        {"middle row, short nonce", many_items / 2, "nonce = zeroblob(23)"},
+    };
+    for (const Row& row : rows) {
+        const std::string where = " WHERE id = x'" + hex(saved[row.position].id) + "'";
+        const std::string kept =
+            raw_query(db_, "SELECT hex(nonce) || ',' || hex(ciphertext) FROM items" + where);
+        raw_exec(db_, "UPDATE items SET " + std::string(row.damage) + where);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(row.name) + ", threads " + std::to_string(threads));
+            unlock_again();
+            EXPECT_EQ(list_items(store(), ItemFilter::All, threads).error(),
+                      VaultErrorKind::Corrupted);
+            // Warm for the rows that opened, the listing still fails at the damaged one.
+            EXPECT_EQ(list_items(store(), ItemFilter::All, threads).error(),
+                      VaultErrorKind::Corrupted);
+        }
+        const std::size_t comma = kept.find(',');
+        raw_exec(db_, "UPDATE items SET nonce = x'" + kept.substr(0, comma) + "', ciphertext = x'" +
+                          kept.substr(comma + 1) + "'" + where);
+        unlock_again();
+        EXPECT_TRUE(list_items(store(), ItemFilter::All, 4).has_value());
+    }
+}
+
+// The leaf pages of a b-tree of the file (where every entry is), from SQLite's dbstat table.
+std::vector<long> leaf_pages(const std::filesystem::path& db, const std::string& btree) {
+    std::vector<long> pages;
+    std::stringstream list(raw_query(db, "SELECT group_concat(pageno) FROM dbstat WHERE name = '" +
+                                             btree + "' AND pagetype = 'leaf'"));
+    for (std::string page; std::getline(list, page, ',');) {
+        pages.push_back(std::stol(page));
+    }
+    return pages;
+}
+
+// One flipped bit in one item's id among many, in the table's row or in the id's index (read
+// whole by a first listing of that many rows): damaged data, at any number of threads.
+TEST(ItemListing, AnIdDamagedAmongManyRowsIsCorrupted) {
+    for (const char* btree : {"items", "sqlite_autoindex_items_1"}) {
+        SCOPED_TRACE(btree);
+        TempDir dir;
+        const auto db = dir / "vault.sqlite";
+        const auto account = testing::make_account();
+        const std::vector<Item> saved = mixed_items(many_items);
+        const ItemId& damaged = saved[many_items / 3].id;
+        {
+            VaultStore store = testing::create_store(db, account);
+            ASSERT_TRUE(save_new_item_to_space(store, saved, std::nullopt).has_value());
+        }
+        const long page_size = std::stol(raw_query(db, "PRAGMA page_size"));
+        std::string bytes = testing::file_bytes(db);
+        const std::string id(reinterpret_cast<const char*>(damaged.span().data()), item_id_bytes);
+        std::size_t at = std::string::npos;
+        for (const long page : leaf_pages(db, btree)) {
+            const std::size_t start = static_cast<std::size_t>((page - 1) * page_size);
+            const std::size_t found = bytes.find(id, start);
+            if (found < start + static_cast<std::size_t>(page_size)) {
+                at = found;
+                break;
+            }
+        }
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + item_id_bytes - 1] ^= 1;
+        {
+            std::ofstream out(db, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            VaultStore store = testing::open_unlocked(db, account);
+            EXPECT_EQ(list_items(store, ItemFilter::All, threads).error(),
+                      VaultErrorKind::Corrupted);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
