@@ -1,25 +1,43 @@
-# The transfer area of the vault core: the import result and draft that the readers of other
-# password managers' exports share, and the duplicate test of an import.
+# The transfer area of the vault core: the readers of other password managers' exports (the JSON
+# export), the import result and draft they share, and the duplicate test of an import.
 include_guard(GLOBAL)
-vorlamen_vault_areas(base item web)
+vorlamen_vault_areas(base item item_reader web totp draft)
+
+find_package(nlohmann_json REQUIRED GLOBAL)
 
 add_library(vorlamen_vault_transfer STATIC
     src/transfer/import_result.cpp
     src/transfer/duplicate_items.cpp
+    src/transfer/json_export_records.cpp
+    src/transfer/json_export.cpp
 )
 target_include_directories(vorlamen_vault_transfer PUBLIC include PRIVATE src/transfer)
 target_link_libraries(vorlamen_vault_transfer
-    PUBLIC vorlamen_vault_base vorlamen_vault_item
-    PRIVATE vorlamen_vault_web)
+    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_item_reader
+    PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_draft
+            nlohmann_json::nlohmann_json)
 
 if(VORLAMEN_TESTS)
     add_executable(vault_transfer_tests
         tests/transfer/import_result_test.cpp
         tests/transfer/duplicate_items_test.cpp
+        tests/transfer/json_export_records_test.cpp
+        tests/transfer/json_export_test.cpp
     )
     target_include_directories(vault_transfer_tests PRIVATE src/transfer)
     target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer
                                                        vorlamen_vault_item_testing
+                                                       nlohmann_json::nlohmann_json
                                                        GTest::gtest_main GTest::gmock)
+    target_compile_definitions(vault_transfer_tests PRIVATE
+        VORLAMEN_TRANSFER_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data")
     gtest_discover_tests(vault_transfer_tests)
+
+    # The committed fixtures must be what their generators write today.
+    find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
+    foreach(kind json)
+        add_test(NAME transfer_${kind}_fixtures_are_current
+                 COMMAND ${VORLAMEN_PYTHON3}
+                         ${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data/make_${kind}_fixtures.py --check)
+    endforeach()
 endif()
