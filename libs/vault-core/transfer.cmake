@@ -1,21 +1,28 @@
 # The transfer area of the vault core: the readers of other password managers' exports (the JSON
-# export), the import result and draft they share, and the duplicate test of an import.
+# export and CSV files), the import result and draft they share, and the duplicate test of an
+# import.
 include_guard(GLOBAL)
 vorlamen_vault_areas(base item item_reader web totp draft)
 
 find_package(nlohmann_json REQUIRED GLOBAL)
+# libcsv ships no pkg-config file. The benchmarks link it beside our code as their baseline.
+find_library(CSV_LIBRARY csv REQUIRED)
+find_path(CSV_INCLUDE_DIR csv.h REQUIRED)
 
 add_library(vorlamen_vault_transfer STATIC
     src/transfer/import_result.cpp
     src/transfer/duplicate_items.cpp
     src/transfer/json_export_records.cpp
     src/transfer/json_export.cpp
+    src/transfer/csv_reader.cpp
+    src/transfer/csv_import.cpp
 )
 target_include_directories(vorlamen_vault_transfer PUBLIC include PRIVATE src/transfer)
+target_include_directories(vorlamen_vault_transfer SYSTEM PRIVATE ${CSV_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_transfer
     PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_item_reader
     PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_draft
-            nlohmann_json::nlohmann_json)
+            nlohmann_json::nlohmann_json ${CSV_LIBRARY})
 
 if(VORLAMEN_TESTS)
     add_executable(vault_transfer_tests
@@ -23,6 +30,8 @@ if(VORLAMEN_TESTS)
         tests/transfer/duplicate_items_test.cpp
         tests/transfer/json_export_records_test.cpp
         tests/transfer/json_export_test.cpp
+        tests/transfer/csv_reader_test.cpp
+        tests/transfer/csv_import_test.cpp
     )
     target_include_directories(vault_transfer_tests PRIVATE src/transfer)
     target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer
@@ -35,7 +44,7 @@ if(VORLAMEN_TESTS)
 
     # The committed fixtures must be what their generators write today.
     find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
-    foreach(kind json)
+    foreach(kind json csv)
         add_test(NAME transfer_${kind}_fixtures_are_current
                  COMMAND ${VORLAMEN_PYTHON3}
                          ${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data/make_${kind}_fixtures.py --check)
