@@ -32,6 +32,7 @@ if(VORLAMEN_TESTS)
         tests/transfer/json_export_test.cpp
         tests/transfer/csv_reader_test.cpp
         tests/transfer/csv_import_test.cpp
+        tests/transfer/import_wiping_test.cpp
     )
     target_include_directories(vault_transfer_tests PRIVATE src/transfer)
     target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer
@@ -41,6 +42,33 @@ if(VORLAMEN_TESTS)
     target_compile_definitions(vault_transfer_tests PRIVATE
         VORLAMEN_TRANSFER_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data")
     gtest_discover_tests(vault_transfer_tests)
+
+    # Prints what a reader makes of a file: each item's kind, title and field kinds (never a
+    # value), then the counts and the format; or the failure's kind and key.
+    add_executable(transfer_probe tests/transfer/transfer_probe.cpp)
+    target_link_libraries(transfer_probe PRIVATE vorlamen_vault_transfer)
+    set(transfer_json ${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data/json)
+    add_test(NAME transfer_probe_reads_all_types
+             COMMAND transfer_probe --json ${transfer_json}/bitwarden_all_types.json)
+    set_tests_properties(transfer_probe_reads_all_types PROPERTIES PASS_REGULAR_EXPRESSION
+        "passkey sign_count 7\n.*unsupported_passkeys 1\nformat bitwarden\n")
+    foreach(file encrypted_true password_protected enc_key_validation)
+        add_test(NAME transfer_probe_refuses_${file}
+                 COMMAND transfer_probe --json ${transfer_json}/${file}.json)
+        set_tests_properties(transfer_probe_refuses_${file} PROPERTIES PASS_REGULAR_EXPRESSION
+            "^Encrypted \\(errors\\.importEncrypted\\)")
+    endforeach()
+
+    foreach(file empty_object items_null)
+        add_test(NAME transfer_probe_refuses_${file}
+                 COMMAND transfer_probe --json ${transfer_json}/${file}.json)
+        set_tests_properties(transfer_probe_refuses_${file} PROPERTIES PASS_REGULAR_EXPRESSION
+            "^Unrecognized \\(errors\\.importUnrecognized\\)")
+    endforeach()
+    add_test(NAME transfer_probe_reads_encrypted_null
+             COMMAND transfer_probe --json ${transfer_json}/encrypted_null.json)
+    set_tests_properties(transfer_probe_reads_encrypted_null PROPERTIES PASS_REGULAR_EXPRESSION
+        "^archived 0\n")
 
     # The committed fixtures must be what their generators write today.
     find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
