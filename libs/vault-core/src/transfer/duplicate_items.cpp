@@ -22,9 +22,15 @@ bool same_content(const ItemContent& a, const ItemContent& b) {
     return a == b;
 }
 
+// Everything but the title, which the index has already matched. The content goes first: items
+// under one title differ there most often.
+bool same_but_title(const Item& candidate, const Item& other) {
+    return same_content(candidate.content, other.content) && candidate.notes == other.notes &&
+           candidate.fields == other.fields;
+}
+
 bool is_duplicate_pair(const Item& candidate, const Item& other) {
-    return candidate.title == other.title && candidate.notes == other.notes &&
-           candidate.fields == other.fields && same_content(candidate.content, other.content);
+    return candidate.title == other.title && same_but_title(candidate, other);
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ bool DuplicateIndex::has_duplicate(const Item& candidate) const {
         return false;
     }
     for (std::size_t at = chain->second.first; at != no_entry; at = entries_[at].next) {
-        if (is_duplicate_pair(candidate, *entries_[at].item)) {
+        if (same_but_title(candidate, *entries_[at].item)) {
             return true;
         }
     }
