@@ -78,6 +78,16 @@ TEST(JsonExportRecords, MissingAndNullKeysTakeTheirDefaults) {
     EXPECT_FALSE(nulled.folder_id.has_value());
     EXPECT_FALSE(nulled.login.has_value());
 
+    const json_export::Entry no_sites = read_entry(R"({"login": {"uris": null}})");
+    ASSERT_TRUE(no_sites.login.has_value());
+    EXPECT_TRUE(no_sites.login->uris.empty());
+
+    const Export unnamed_folder = read(R"({"folders": [{"id": "f"}, {"name": null, "id": null}]})");
+    ASSERT_EQ(unnamed_folder.folders.size(), 2U);
+    EXPECT_EQ(unnamed_folder.folders[0].id, "f");
+    EXPECT_EQ(unnamed_folder.folders[0].name, "");
+    EXPECT_EQ(unnamed_folder.folders[1].id, "");
+
     const json_export::Entry empty_login = read_entry(R"({"login": {}})");
     ASSERT_TRUE(empty_login.login.has_value());
     EXPECT_TRUE(empty_login.login->uris.empty());
