@@ -40,10 +40,7 @@ class Splitter {
     }
     Splitter(const Splitter&) = delete;
     Splitter& operator=(const Splitter&) = delete;
-    ~Splitter() {
-        csv_free(&parser_);
-        row_bytes_.resize(0);
-    }
+    ~Splitter() { csv_free(&parser_); }
 
     CsvStatus run(std::string_view text) {
         for (std::size_t at = 0; at < text.size(); at += csv_feed_bytes) {
