@@ -1,0 +1,80 @@
+# The transfer area of the vault core: the readers of other password managers' exports (the JSON
+# export and CSV files), the import result and draft they share, and the duplicate test of an
+# import.
+include_guard(GLOBAL)
+vorlamen_vault_areas(base item item_reader web totp draft)
+
+find_package(nlohmann_json REQUIRED GLOBAL)
+# libcsv ships no pkg-config file. The benchmarks link it beside our code as their baseline.
+find_library(CSV_LIBRARY csv REQUIRED)
+find_path(CSV_INCLUDE_DIR csv.h REQUIRED)
+
+add_library(vorlamen_vault_transfer STATIC
+    src/transfer/import_result.cpp
+    src/transfer/duplicate_items.cpp
+    src/transfer/json_export_records.cpp
+    src/transfer/json_export.cpp
+    src/transfer/csv_reader.cpp
+    src/transfer/csv_import.cpp
+)
+target_include_directories(vorlamen_vault_transfer PUBLIC include PRIVATE src/transfer)
+target_include_directories(vorlamen_vault_transfer SYSTEM PRIVATE ${CSV_INCLUDE_DIR})
+target_link_libraries(vorlamen_vault_transfer
+    PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_item_reader
+    PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_draft
+            nlohmann_json::nlohmann_json ${CSV_LIBRARY})
+
+if(VORLAMEN_TESTS)
+    add_executable(vault_transfer_tests
+        tests/transfer/import_result_test.cpp
+        tests/transfer/duplicate_items_test.cpp
+        tests/transfer/json_export_records_test.cpp
+        tests/transfer/json_export_test.cpp
+        tests/transfer/csv_reader_test.cpp
+        tests/transfer/csv_import_test.cpp
+        tests/transfer/import_wiping_test.cpp
+    )
+    target_include_directories(vault_transfer_tests PRIVATE src/transfer)
+    target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer
+                                                       vorlamen_vault_item_testing
+                                                       nlohmann_json::nlohmann_json
+                                                       GTest::gtest_main GTest::gmock)
+    target_compile_definitions(vault_transfer_tests PRIVATE
+        VORLAMEN_TRANSFER_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data")
+    gtest_discover_tests(vault_transfer_tests)
+
+    # Prints what a reader makes of a file: each item's kind, title and field kinds (never a
+    # value), then the counts and the format; or the failure's kind and key.
+    add_executable(transfer_probe tests/transfer/transfer_probe.cpp)
+    target_link_libraries(transfer_probe PRIVATE vorlamen_vault_transfer)
+    set(transfer_json ${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data/json)
+    add_test(NAME transfer_probe_reads_all_types
+             COMMAND transfer_probe --json ${transfer_json}/bitwarden_all_types.json)
+    set_tests_properties(transfer_probe_reads_all_types PROPERTIES PASS_REGULAR_EXPRESSION
+        "passkey sign_count 7\n.*unsupported_passkeys 1\nformat bitwarden\n")
+    foreach(file encrypted_true password_protected enc_key_validation)
+        add_test(NAME transfer_probe_refuses_${file}
+                 COMMAND transfer_probe --json ${transfer_json}/${file}.json)
+        set_tests_properties(transfer_probe_refuses_${file} PROPERTIES PASS_REGULAR_EXPRESSION
+            "^Encrypted \\(errors\\.importEncrypted\\)")
+    endforeach()
+
+    foreach(file empty_object items_null)
+        add_test(NAME transfer_probe_refuses_${file}
+                 COMMAND transfer_probe --json ${transfer_json}/${file}.json)
+        set_tests_properties(transfer_probe_refuses_${file} PROPERTIES PASS_REGULAR_EXPRESSION
+            "^Unrecognized \\(errors\\.importUnrecognized\\)")
+    endforeach()
+    add_test(NAME transfer_probe_reads_encrypted_null
+             COMMAND transfer_probe --json ${transfer_json}/encrypted_null.json)
+    set_tests_properties(transfer_probe_reads_encrypted_null PROPERTIES PASS_REGULAR_EXPRESSION
+        "^archived 0\n")
+
+    # The committed fixtures must be what their generators write today.
+    find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
+    foreach(kind json csv)
+        add_test(NAME transfer_${kind}_fixtures_are_current
+                 COMMAND ${VORLAMEN_PYTHON3}
+                         ${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data/make_${kind}_fixtures.py --check)
+    endforeach()
+endif()
