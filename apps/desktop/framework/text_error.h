@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace vorlamen::framework {
+
+// A keystroke or context text that does not parse: the text and why.
+struct TextError {
+    std::string text;
+    std::string reason;
+
+    bool operator==(const TextError&) const = default;
+};
+
+}  // namespace vorlamen::framework
