@@ -81,7 +81,7 @@ class AppGlobals {
             if (!notifying_ && slot.value) {
                 // No round holds the old value: assign in place instead of allocating.
                 *slot.value = std::move(value);
-                run_rounds(slot, slot.value);
+                run_rounds(slot, slot.value.get());
                 return;
             }
         }
@@ -130,18 +130,23 @@ class AppGlobals {
 
     template <class T>
     void replace(detail::GlobalSlot<T>& slot, std::shared_ptr<T> value) {
-        slot.value = value;
         if (notifying_) {
+            // The running round may hold the old value: it goes once the rounds have ended.
+            retired_.push_back(std::move(slot.value));
+            slot.value = value;
             pending_.push_back({&slot, std::move(value)});
             return;
         }
-        run_rounds(slot, std::move(value));
+        slot.value = std::move(value);
+        run_rounds(slot, slot.value.get());
     }
 
-    void run_rounds(detail::GlobalSlotBase& slot, std::shared_ptr<const void> value) noexcept;
+    // Notifies `slot`'s observers of `value`, then every round queued meanwhile.
+    void run_rounds(detail::GlobalSlotBase& slot, const void* value) noexcept;
 
     std::vector<std::unique_ptr<detail::GlobalSlotBase>> slots_;
     std::deque<PendingRound> pending_;
+    std::vector<std::shared_ptr<const void>> retired_;
     bool notifying_ = false;
 };
 
