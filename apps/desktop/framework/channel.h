@@ -23,6 +23,8 @@ enum class ChannelCapacity {
 
 template <class T>
 class Receiver;
+template <class T>
+struct Channel;
 
 namespace detail {
 
@@ -92,7 +94,7 @@ class Sender {
 
   private:
     template <class U>
-    friend std::pair<Sender<U>, Receiver<U>> make_channel(ChannelCapacity);
+    friend struct Channel;
 
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
@@ -126,7 +128,7 @@ class Receiver {
 
   private:
     template <class U>
-    friend std::pair<Sender<U>, Receiver<U>> make_channel(ChannelCapacity);
+    friend struct Channel;
     template <class U>
     friend class detail::ChannelTask;
     template <class U>
@@ -149,10 +151,23 @@ class Receiver {
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
+// A new channel's two ends: `auto [sender, receiver] = make_channel<T>(capacity);`.
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel(ChannelCapacity capacity) {
-    auto state = std::make_shared<detail::ChannelState<T>>(capacity);
-    return {Sender<T>(state), Receiver<T>(state)};
+struct Channel {
+    explicit Channel(ChannelCapacity capacity)
+        : Channel(std::make_shared<detail::ChannelState<T>>(capacity)) {}
+
+    Sender<T> sender;
+    Receiver<T> receiver;
+
+  private:
+    explicit Channel(const std::shared_ptr<detail::ChannelState<T>>& state)
+        : sender(state), receiver(state) {}
+};
+
+template <class T>
+[[nodiscard]] Channel<T> make_channel(ChannelCapacity capacity) {
+    return Channel<T>(capacity);
 }
 
 namespace detail {

@@ -12,4 +12,9 @@ struct TextError {
     bool operator==(const TextError&) const = default;
 };
 
+// "\"<text>\": <reason>".
+[[nodiscard]] inline std::string describe(const TextError& error) {
+    return "\"" + error.text + "\": " + error.reason;
+}
+
 }  // namespace vorlamen::framework

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
+#include <QWidget>
 
 #include <memory>
 #include <mutex>
@@ -21,7 +21,7 @@ struct Signal {};
 TEST(AppGlobals, EachReplacementNotifiesEachLiveObserverOnceAfterIt) {
     AppGlobals globals;
     std::vector<std::string> calls;
-    auto owner = std::make_unique<QObject>();
+    auto owner = std::make_unique<QWidget>();  // a view that observes while it lives
     auto first = globals.observe<Counter>([&](const Counter& counter) {
         calls.push_back("first " + std::to_string(counter.value) + " now " +
                         std::to_string(globals.find<Counter>()->value));
