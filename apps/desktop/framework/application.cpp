@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "framework/key_dispatcher.h"
@@ -24,8 +25,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     if (dispatcher_ != nullptr && receiver->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(receiver);
         if (event->type() == QEvent::KeyPress) {
+            const QPointer<QWidget> alive(widget);
             if (dispatcher_->key_press(widget, *static_cast<QKeyEvent*>(event))) {
                 return true;
+            }
+            if (alive.isNull()) {
+                return true;  // an observer or handler deleted the receiver: nobody is left
             }
         } else if (event->type() == QEvent::MouseButtonPress) {
             dispatcher_->mouse_press(widget, *static_cast<QMouseEvent*>(event));

@@ -79,7 +79,9 @@ const Action* Keymap::resolve(const Keystroke& keystroke,
 
 std::vector<std::string> Keymap::keystroke_for(const Action& action,
                                                std::string_view context) const {
-    const std::string_view chain[] = {context};
+    const std::string_view named[] = {context};
+    const std::span<const std::string_view> chain =
+        context.empty() ? std::span<const std::string_view>() : std::span(named);
     for (const Binding& binding : bindings_) {
         if (!binding.action->equals(action)) {
             continue;

@@ -58,8 +58,8 @@ class Keymap {
     [[nodiscard]] const Action* resolve(const Keystroke& keystroke,
                                         std::span<const std::string_view> contexts) const noexcept;
 
-    // The key names of the keystroke that dispatches `action` in `context` (a one-name
-    // chain), modifiers first; empty when none does.
+    // The key names of the keystroke that dispatches `action` in `context` (a one-name chain;
+    // "" for outside every context), modifiers first; empty when none does.
     [[nodiscard]] std::vector<std::string> keystroke_for(const Action& action,
                                                          std::string_view context) const;
 

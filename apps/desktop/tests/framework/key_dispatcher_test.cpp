@@ -157,6 +157,16 @@ TEST_F(KeyDispatcherTest, DispatchFromAMenuFollowsTheSameChain) {
     EXPECT_EQ(calls_, (std::vector<std::string>{"window", "app", "app"}));
 }
 
+TEST_F(KeyDispatcherTest, AHandlerMayDeleteTheWidgetThePressWasFor) {
+    auto* doomed = new QLineEdit(inner_);
+    context_.keys().on_action<Open>(inner_, [&](const Open&) {
+        delete doomed;
+        return record("deleted", Handling::Declined);
+    });
+    QTest::keyClick(doomed, Qt::Key_Return);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"deleted"}));
+}
+
 TEST_F(KeyDispatcherTest, MousePressObserversSeeEachPressOnce) {
     int presses = 0;
     auto observer =

@@ -114,6 +114,8 @@ TEST(Keymap, KeystrokeForNamesOnlyKeysThatDispatchTheActionThere) {
     EXPECT_EQ(keymap.keystroke_for(Move(1), "Form"), (std::vector<std::string>{"shift", "enter"}));
     EXPECT_EQ(keymap.keystroke_for(Move(2), "Form"), std::vector<std::string>{});
     EXPECT_EQ(keymap.keystroke_for(Move(1), "Other"), std::vector<std::string>{});
+    EXPECT_EQ(keymap.keystroke_for(Close(), ""), (std::vector<std::string>{"ctrl", "w"}));
+    EXPECT_EQ(keymap.keystroke_for(Open(), ""), std::vector<std::string>{});
 }
 
 }  // namespace
