@@ -1,0 +1,28 @@
+#include "framework/app_globals.h"
+
+#include <atomic>
+
+namespace vorlamen::framework {
+
+namespace detail {
+
+std::size_t next_global_index() noexcept {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace detail
+
+void AppGlobals::run_rounds(detail::GlobalSlotBase& slot, const void* value) noexcept {
+    notifying_ = true;
+    slot.notify(value);
+    while (!pending_.empty()) {
+        PendingRound round = std::move(pending_.front());
+        pending_.pop_front();
+        round.slot->notify(round.value.get());
+    }
+    notifying_ = false;
+    retired_.clear();
+}
+
+}  // namespace vorlamen::framework

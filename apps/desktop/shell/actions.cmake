@@ -1,0 +1,37 @@
+# The application's 71 actions, its key binding table and the Quit handler. Below the views.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals)
+
+add_library(vorlamen_desktop_actions STATIC
+    shell/actions/actions.cpp
+    shell/actions/bindings.cpp
+)
+target_link_libraries(vorlamen_desktop_actions
+    PUBLIC vorlamen_desktop_framework PRIVATE vorlamen_desktop_globals)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_actions_tests
+        SOURCES
+            tests/shell/actions/actions_test.cpp
+            tests/shell/actions/bindings_test.cpp
+            tests/shell/actions/key_routing_test.cpp
+            tests/shell/actions/quit_test.cpp
+        LINK vorlamen_desktop_actions vorlamen_desktop_globals)
+endif()
+
+if(VORLAMEN_TESTS AND TARGET vorlamen_desktop_actions)
+    # Real X11 key events: one test program run whole under Xvfb with the xcb platform. Without
+    # xvfb-run or xdotool it fails; it never skips.
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_executable(desktop_x11_tests tests/x11/x11_keys_test.cpp)
+    target_link_libraries(desktop_x11_tests PRIVATE vorlamen_desktop_actions
+                                                    vorlamen_desktop_test_main Qt6::Test GTest::gtest)
+    add_test(NAME desktop_x11_tests COMMAND ${VORLAMEN_XVFB_RUN} -a $<TARGET_FILE:desktop_x11_tests>)
+    # Under xcb, Qt's D-Bus use leaves one block inside libdbus that LeakSanitizer reports; the
+    # suppression names that library only.
+    set_tests_properties(desktop_x11_tests PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()

@@ -1,0 +1,18 @@
+# The app-wide globals of start-up: lock policy, last activity, clipboard clearing, the pinned
+# flag, and the process-wide system-lock watch. Below the views.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework)
+
+add_library(vorlamen_desktop_globals STATIC
+    shell/globals/globals.cpp
+    shell/globals/system_lock.cpp
+)
+target_link_libraries(vorlamen_desktop_globals PUBLIC vorlamen_desktop_framework vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_globals_tests
+        SOURCES
+            tests/shell/globals/globals_test.cpp
+            tests/shell/globals/system_lock_test.cpp
+        LINK vorlamen_desktop_globals vorlamen_desktop_framework_testing)
+endif()

@@ -1,0 +1,122 @@
+#include "framework/app_globals.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorlamen::framework {
+namespace {
+
+struct Counter {
+    int value = 0;
+};
+
+struct Signal {};
+
+TEST(AppGlobals, EachReplacementNotifiesEachLiveObserverOnceAfterIt) {
+    AppGlobals globals;
+    std::vector<std::string> calls;
+    auto owner = std::make_unique<QWidget>();  // a view that observes while it lives
+    auto first = globals.observe<Counter>([&](const Counter& counter) {
+        calls.push_back("first " + std::to_string(counter.value) + " now " +
+                        std::to_string(globals.find<Counter>()->value));
+    });
+    auto owned = globals.observe<Counter>(owner.get(), [&](const Counter& counter) {
+        calls.push_back("owned " + std::to_string(counter.value));
+    });
+    auto last = globals.observe<Counter>(
+        [&](const Counter& counter) { calls.push_back("last " + std::to_string(counter.value)); });
+
+    globals.set(Counter{1});
+    owner.reset();
+    globals.set(Counter{2});
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 1 now 1", "owned 1", "last 1",
+                                               "first 2 now 2", "last 2"}));
+}
+
+TEST(AppGlobals, AReplacementInsideAnObserverIsNotifiedAfterTheRound) {
+    AppGlobals globals;
+    std::vector<std::string> calls;
+    auto replacing = globals.observe<Counter>([&](const Counter& counter) {
+        calls.push_back("replacing " + std::to_string(counter.value) + " begins");
+        if (counter.value == 1) {
+            globals.set(Counter{2});
+        }
+        calls.push_back("replacing " + std::to_string(counter.value) + " ends");
+    });
+    auto watching = globals.observe<Counter>([&](const Counter& counter) {
+        // Handed the value of its own round, which stays alive though replaced.
+        calls.push_back("watching " + std::to_string(counter.value) + " now " +
+                        std::to_string(globals.find<Counter>()->value));
+    });
+
+    globals.set(Counter{1});
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"replacing 1 begins", "replacing 1 ends",
+                                               "watching 1 now 2", "replacing 2 begins",
+                                               "replacing 2 ends", "watching 2 now 2"}));
+}
+
+TEST(AppGlobals, EverySetNotifiesEvenWithoutContentOrChange) {
+    AppGlobals globals;
+    int signal_count = 0;
+    int counters = 0;
+    auto on_signal = globals.observe<Signal>([&](const Signal&) { ++signal_count; });
+    auto on_counter = globals.observe<Counter>([&](const Counter&) { ++counters; });
+
+    for (int i = 0; i < 3; ++i) {
+        globals.set(Signal{});
+        globals.set(Counter{5});
+    }
+
+    EXPECT_EQ(signal_count, 3);
+    EXPECT_EQ(counters, 3);
+}
+
+TEST(AppGlobals, DroppedSubscriptionIsNotCalledAgain) {
+    AppGlobals globals;
+    int calls = 0;
+    auto subscription = globals.observe<Counter>([&](const Counter&) { ++calls; });
+    globals.set(Counter{1});
+    subscription.reset();
+    globals.set(Counter{2});
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(AppGlobals, HoldsMoveOnlyAndImmovableValues) {
+    struct MoveOnly {
+        std::unique_ptr<int> value;
+    };
+    struct Locked {
+        explicit Locked(int value) : value(value) {}
+        std::mutex mutex;
+        int value;
+    };
+    AppGlobals globals;
+    EXPECT_EQ(globals.find<MoveOnly>(), nullptr);
+    EXPECT_EQ(globals.find<Locked>(), nullptr);
+
+    globals.set(MoveOnly{std::make_unique<int>(7)});
+    globals.set(MoveOnly{std::make_unique<int>(8)});
+    globals.emplace<Locked>(9);
+
+    ASSERT_NE(globals.find<MoveOnly>(), nullptr);
+    EXPECT_EQ(*globals.find<MoveOnly>()->value, 8);
+    ASSERT_NE(globals.find<Locked>(), nullptr);
+    EXPECT_EQ(globals.find<Locked>()->value, 9);
+}
+
+TEST(AppGlobals, ObservingAloneCreatesNoValue) {
+    AppGlobals globals;
+    auto subscription = globals.observe<Counter>([](const Counter&) {});
+    EXPECT_EQ(globals.find<Counter>(), nullptr);
+}
+
+}  // namespace
+}  // namespace vorlamen::framework

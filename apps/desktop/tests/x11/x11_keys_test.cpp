@@ -1,0 +1,175 @@
+// Real X11 key events under Xvfb: xdotool presses keys through the XTEST extension, the X server
+// delivers them to the focused window, and Qt's xcb platform turns them into key presses for the
+// keymap. Run as one test under `xvfb-run` with QT_QPA_PLATFORM=xcb; it fails when either tool
+// is missing.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app_context.h"
+#include "shell/actions/bindings.h"
+
+namespace vorlamen {
+namespace {
+
+using framework::Handling;
+
+constexpr int delivery_bound_ms = 60000;
+
+// The ids of the visible X windows of process `pid`, as xdotool finds them.
+QStringList visible_windows_of(qint64 pid) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    EXPECT_TRUE(search.waitForFinished(delivery_bound_ms));
+    EXPECT_EQ(search.exitStatus(), QProcess::NormalExit);
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+class X11KeysTest : public ::testing::Test {
+  protected:
+    X11KeysTest() {
+        EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+        EXPECT_TRUE(context_.keymap().install(default_key_bindings()));
+    }
+
+    QWidget* window(std::string_view context) {
+        windows_.push_back(std::make_unique<QWidget>());
+        QWidget* created = windows_.back().get();
+        framework::set_key_context(created, context);
+        new QVBoxLayout(created);
+        created->resize(200, 200);
+        return created;
+    }
+
+    template <class Widget = QWidget>
+    Widget* child(QWidget* parent, std::string_view context = {}) {
+        auto* created = new Widget;
+        parent->layout()->addWidget(created);
+        if (!context.empty()) {
+            framework::set_key_context(created, context);
+        }
+        created->setFocusPolicy(Qt::StrongFocus);
+        if (created->layout() == nullptr) {
+            new QVBoxLayout(created);
+        }
+        return created;
+    }
+
+    template <class A>
+    void take(QWidget* view, std::string label = std::string(A::action_name)) {
+        context_.keys().on_action<A>(view, [this, label](const A&) {
+            taken_.push_back(label);
+            return Handling::Handled;
+        });
+    }
+
+    void focus(QWidget* widget) {
+        QWidget* top = widget->window();
+        top->show();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top, delivery_bound_ms));
+        widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; },
+                                    delivery_bound_ms));
+    }
+
+    // Presses `keys` (xdotool's names) with real X events; returns what the handlers took.
+    std::vector<std::string> press(const QString& keys) {
+        taken_.clear();
+        EXPECT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}), 0)
+            << "xdotool must be installed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !taken_.empty(); }, delivery_bound_ms));
+        QTest::qWait(0);
+        return taken_;
+    }
+
+    using Taken = std::vector<std::string>;
+
+    framework::AppContext context_{*framework::Application::instance()};
+    std::vector<std::unique_ptr<QWidget>> windows_;
+    std::vector<std::string> taken_;
+};
+
+TEST_F(X11KeysTest, RealKeysReachTheirBindings) {
+    QWidget* command = window("CommandWindow");
+    auto* search = child<QLineEdit>(command);
+    QWidget* details = child(command, "ItemDetails");
+    QWidget* form = child(command, "ItemForm");
+    auto* form_field = child<QLineEdit>(form);
+    QWidget* spaces = child(command, "MoveToSpace");
+    take<command_window::ToggleArchive>(command);
+    take<item_details::CopySelected>(details);
+    take<item_form::PreviousField>(form);
+    take<command_window::Confirm>(command);
+    context_.keys().on_action<move_to_space::Choose>(
+        spaces, [this](const move_to_space::Choose& c) {
+            taken_.push_back("move_to_space::Choose " + std::to_string(c.number));
+            return Handling::Handled;
+        });
+    auto settings = context_.keys().on_app_action<OpenSettings>([this](const OpenSettings&) {
+        taken_.push_back("vorlamen::OpenSettings");
+        return Handling::Handled;
+    });
+
+    focus(form_field);
+    EXPECT_EQ(press("shift+Tab"), Taken{"item_form::PreviousField"});
+    EXPECT_EQ(QApplication::focusWidget(), form_field);
+    focus(details);
+    EXPECT_EQ(press("KP_Enter"), Taken{"item_details::CopySelected"});
+    focus(search);
+    EXPECT_EQ(press("ctrl+shift+a"), Taken{"command_window::ToggleArchive"});
+    EXPECT_EQ(press("ctrl+comma"), Taken{"vorlamen::OpenSettings"});
+    focus(spaces);
+    EXPECT_EQ(press("KP_4"), Taken{"move_to_space::Choose 4"});
+}
+
+TEST_F(X11KeysTest, TheProgramOpensNoWindowAndEndsOnSigterm) {
+    // The same search finds a window this test shows, so an empty answer below means something.
+    QWidget* shown = window("CommandWindow");
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, delivery_bound_ms));
+    EXPECT_FALSE(visible_windows_of(QCoreApplication::applicationPid()).isEmpty());
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(VORLAMEN_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(delivery_bound_ms));
+    const qint64 pid = program.processId();
+    // Started once it handles SIGTERM: read from the kernel's caught-signal mask.
+    auto catches_sigterm = [pid] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) == 0) {
+                return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(catches_sigterm, delivery_bound_ms));
+    QTest::qWait(200);  // lets a window that start-up would open reach the screen first
+    EXPECT_TRUE(visible_windows_of(pid).isEmpty());
+
+    program.terminate();  // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(delivery_bound_ms));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace vorlamen
