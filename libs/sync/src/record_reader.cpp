@@ -110,6 +110,12 @@ std::string_view type_name(FieldType type) {
             return "an object or array";
         case FieldType::RecordList:
             return "an array";
+        case FieldType::OptUuid:
+            return "a formatted UUID string or null";
+        case FieldType::OptBool:
+            return "a boolean or null";
+        case FieldType::OptRecord:
+            return "an object, an array or null";
     }
     return "a value";
 }
@@ -118,7 +124,9 @@ std::string_view type_name(FieldType type) {
 // which stops the parser; `error` then says why.
 class RecordSax {
   public:
-    RecordSax(const RecordSpec& spec, void* target) : top_spec_(spec), top_target_(target) {}
+    // With `top_list`, the value read is a list of `spec` records instead of one record.
+    RecordSax(const RecordSpec& spec, void* target, const FieldSpec* top_list = nullptr)
+        : top_spec_(spec), top_target_(target), top_list_(top_list) {}
 
     std::optional<ReadError> error;
     bool done() const noexcept { return done_; }
@@ -194,6 +202,7 @@ class RecordSax {
 
     const RecordSpec& top_spec_;
     void* top_target_;
+    const FieldSpec* top_list_;
     std::vector<Frame> frames_;
     std::size_t depth_ = 0;
     bool done_ = false;
@@ -309,9 +318,11 @@ bool RecordSax::scalar(Scalar kind) {
 }
 
 bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
-    void* member = f.type == FieldType::RecordList ? nullptr : f.target(frame.target);
+    // A list's or an optional record's target makes a new element: never for a scalar.
+    const bool makes_element = f.type == FieldType::RecordList || f.type == FieldType::OptRecord;
+    void* member = makes_element ? nullptr : f.target(frame.target);
     if (kind == Scalar::Null) {
-        if (f.required) {
+        if (f.required || f.null_refused) {
             return fail_field(ReadErrorKind::WrongType, f, "null");
         }
         return true;  // absent
@@ -347,7 +358,8 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
             *static_cast<vault::Bytes*>(member) = std::move(*bytes);
             return true;
         }
-        case FieldType::Uuid: {
+        case FieldType::Uuid:
+        case FieldType::OptUuid: {
             if (kind != Scalar::String) {
                 break;
             }
@@ -355,7 +367,11 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
             if (!id) {
                 return fail_field(ReadErrorKind::BadTextForm, f, "not a UUID");
             }
-            *static_cast<vault::IdBytes*>(member) = id->bytes();
+            if (f.type == FieldType::Uuid) {
+                *static_cast<vault::IdBytes*>(member) = id->bytes();
+            } else {
+                *static_cast<std::optional<vault::IdBytes>*>(member) = id->bytes();
+            }
             return true;
         }
         case FieldType::U32:
@@ -384,8 +400,15 @@ bool RecordSax::assign(const FieldSpec& f, Frame& frame, Scalar kind) {
             }
             *static_cast<bool*>(member) = bool_;
             return true;
+        case FieldType::OptBool:
+            if (kind != Scalar::Bool) {
+                break;
+            }
+            *static_cast<std::optional<bool>*>(member) = bool_;
+            return true;
         case FieldType::Record:
         case FieldType::RecordList:
+        case FieldType::OptRecord:
             break;
     }
     std::string what = "expected ";
@@ -414,6 +437,18 @@ bool RecordSax::start(bool array) {
     if (frames_.empty()) {
         if (done_) {
             return fail(ReadErrorKind::TrailingText, "text after the value");
+        }
+        if (top_list_ != nullptr) {
+            if (!array) {
+                return fail(ReadErrorKind::WrongType, "expected an array");
+            }
+            Frame list;
+            list.kind = Frame::Kind::List;
+            list.list = top_list_;
+            list.target = top_target_;
+            list.spec = &top_spec_;
+            frames_.push_back(std::move(list));
+            return true;
         }
         return push_record(top_spec_, top_target_, array);
     }
@@ -449,7 +484,7 @@ bool RecordSax::start(bool array) {
         frames_.push_back(std::move(other));
         return true;
     }
-    if (f->type == FieldType::Record) {
+    if (f->type == FieldType::Record || f->type == FieldType::OptRecord) {
         return push_record(*f->record, f->target(frame.target), array);
     }
     if (f->type == FieldType::RecordList && array) {
@@ -471,6 +506,9 @@ bool RecordSax::finish_record(Frame& frame) {
     if (frame.array_mode && frame.spec->array_form == ArrayForm::Exact &&
         frame.position != fields.size()) {
         return fail(ReadErrorKind::WrongLength, "fewer values than fields");
+    }
+    if (frame.array_mode && frame.position < frame.spec->least_array_length) {
+        return fail(ReadErrorKind::WrongLength, "fewer values than the array form needs");
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].required && !(frame.seen & (std::uint64_t{1} << i))) {
@@ -506,6 +544,9 @@ bool RecordSax::end() {
             return true;
         case Frame::Kind::List:
             frames_.pop_back();
+            if (frames_.empty()) {
+                done_ = true;  // a list read on its own
+            }
             return true;
         case Frame::Kind::Record:
             break;
@@ -678,6 +719,21 @@ std::expected<void, ReadError> read_record_value(const Json& value, const Record
     if (!replay(value, sax) || !sax.done()) {
         return std::unexpected(sax.error.value_or(
             record_error(ReadErrorKind::WrongType, spec.name, "expected an object")));
+    }
+    return {};
+}
+
+std::expected<void, ReadError> read_list_text(std::string_view text, const FieldSpec& list,
+                                              void* target) {
+    if (starts_with_bom(text)) {
+        return std::unexpected(
+            record_error(ReadErrorKind::SyntaxError, list.record->name, "not well-formed JSON"));
+    }
+    RecordSax sax(*list.record, target, &list);
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &sax);
+    if (!ok || !sax.done()) {
+        return std::unexpected(sax.error.value_or(
+            record_error(ReadErrorKind::SyntaxError, list.record->name, "not well-formed JSON")));
     }
     return {};
 }
