@@ -74,7 +74,7 @@ void RememberNewIdentities(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(identity_count));
 }
-BENCHMARK(RememberNewIdentities)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RememberNewIdentities)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The raw side: contact insert, generation bump and pending upsert, with the store's pragmas.
 struct Raw {
@@ -148,7 +148,7 @@ void RawSqliteTwoStatements(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(identity_count));
 }
-BENCHMARK(RawSqliteTwoStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawSqliteTwoStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void RememberUnchangedIdentities(benchmark::State& state) {
     vault::VaultStore store = fresh_vault(bench_dir / "unchanged.sqlite");
