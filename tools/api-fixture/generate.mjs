@@ -1,5 +1,6 @@
 // Records what Node's WHATWG URL makes of each join of an API path with a base address, and what
-// URLSearchParams writes for each "locale" query, as the fixture the client's tests compare with.
+// URLSearchParams writes for each "locale" query and each "email" look-up query, as the fixture
+// the client's tests compare with.
 // No packages: Node's own URL is the reference.
 //
 //   node tools/api-fixture/generate.mjs > libs/sync/tests/data/node_api_fixture.json
@@ -31,11 +32,20 @@ function locale(tag) {
   return { locale: tag, path: "v1/devices?" + new URLSearchParams({ locale: tag }).toString() };
 }
 
+function lookup(address) {
+  return {
+    address,
+    path: "v1/users/lookup?" + new URLSearchParams({ email: address }).toString(),
+  };
+}
+
 function render() {
   const joins = corpus.joins.map((e) => "  " + JSON.stringify(joined(e)));
   const locales = corpus.locales.map((t) => "  " + JSON.stringify(locale(t)));
+  const lookups = corpus.addresses.map((a) => "  " + JSON.stringify(lookup(a)));
   return `{"node": ${JSON.stringify(process.version)},\n "joins": [\n${joins.join(",\n")}\n ],\n` +
-    ` "locales": [\n${locales.join(",\n")}\n ]}\n`;
+    ` "locales": [\n${locales.join(",\n")}\n ],\n` +
+    ` "lookups": [\n${lookups.join(",\n")}\n ]}\n`;
 }
 
 const args = process.argv.slice(2);
@@ -46,8 +56,8 @@ if (args[0] === "--check") {
   }
   const recorded = JSON.parse(readFileSync(args[1], "utf8"));
   const fresh = JSON.parse(render());
-  if (JSON.stringify([recorded.joins, recorded.locales]) !==
-      JSON.stringify([fresh.joins, fresh.locales])) {
+  if (JSON.stringify([recorded.joins, recorded.locales, recorded.lookups]) !==
+      JSON.stringify([fresh.joins, fresh.locales, fresh.lookups])) {
     console.error("api fixture: out of date; regenerate it with tools/api-fixture/generate.mjs");
     process.exit(1);
   }

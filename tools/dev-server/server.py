@@ -6,7 +6,8 @@
 Listens on 127.0.0.1 (a free port unless --port is given) and prints its base URL,
 "http://127.0.0.1:PORT/", as the first line on standard output. State lives in SQLite.
 With --test the controls under /_test/ are served (clock, e-mail codes, scripted answers,
-request log, connection count); without it they answer 404 like any unknown path.
+request log, connection count, held answers, requests in flight, the array form, and placed
+people, items and invitations); without it they answer 404 like any unknown path.
 """
 
 import argparse

@@ -13,6 +13,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import tracemalloc
 import unittest
 import urllib.error
@@ -560,14 +561,360 @@ class DevServerTest(unittest.TestCase):
         self.assertEqual((status, signed_in["account"]["kdf"]["memoryKib"]), (200, 19456))
 
 
+    # --- people, items and invitations ------------------------------------------------------
+
+    def make_person(self, email, **extra):
+        status, made = self.server.call("POST", "_test/people", {"email": email, **extra})
+        self.assertEqual(status, 200, made)
+        return made["person"]
+
+    def change_person(self, person, change):
+        status, changed = self.server.call("POST", "_test/people/" + person["id"], change)
+        self.assertEqual(status, 200, changed)
+        return changed["person"]
+
+    def assert_identity_verifies(self, person):
+        statement = statements.identity_statement(
+            uuid.UUID(person["id"]).bytes, person["identityEpoch"],
+            wire.b64url_decode(person["encryptionPublicKey"]),
+            wire.b64url_decode(person["signingPublicKey"]))
+        self.assertTrue(statements.verifies(wire.b64url_decode(person["signingPublicKey"]),
+                                            statement,
+                                            wire.b64url_decode(person["identitySignature"])))
+
+    def place(self, owner, grants, **extra):
+        """An item of `owner` (an Account) with `grants` [(type, id bytes, permission, granter)]."""
+        item_id = uuid.uuid4()
+        body = {"item": {"id": str(item_id), "owner": {"type": "user",
+                                                       "id": str(uuid.UUID(bytes=owner.id))},
+                         "version": 3, "keyEpoch": 2, "ciphertext": b64(bytes(40)),
+                         "authorId": str(uuid.UUID(bytes=owner.id)), "signature": b64(bytes(64)),
+                         "updatedAt": "2024-03-01T12:00:00Z"},
+                "grants": [{"granteeType": kind, "granteeId": str(uuid.UUID(bytes=grantee)),
+                            "permission": permission, "itemKeyEpoch": 2, "granteeKeyEpoch": 1,
+                            "wrappedKey": b64(bytes(48)),
+                            "grantedBy": str(uuid.UUID(bytes=granter)),
+                            "signature": b64(bytes(64))}
+                           for kind, grantee, permission, granter in grants],
+                **extra}
+        self.assertEqual(self.server.call("POST", "_test/items", body)[0], 204)
+        return item_id.bytes
+
+    def grant_body(self, granter, item_id, kind, grantee, permission="view", item_epoch=2,
+                   grantee_epoch=1, wrapped=bytes(48)):
+        signature = granter.identity.sign(statements.item_access_statement(
+            item_id, kind, grantee, permission, item_epoch, grantee_epoch, wrapped,
+            granter.id)).signature
+        return {"permission": permission, "itemKeyEpoch": item_epoch,
+                "granteeKeyEpoch": grantee_epoch, "wrappedKey": b64(wrapped),
+                "signature": b64(signature)}
+
+    def test_made_people_are_read_by_id_and_change_as_asked(self):
+        _, token = self.create()
+        call = self.server.call
+        bea = self.make_person("bea@example.test", name="Bea")
+        status, read = call("GET", "v1/users/" + bea["id"], token=token)
+        self.assertEqual((status, read), (200, {"person": bea}))
+        self.assertEqual((bea["identityEpoch"], bea["name"]), (1, "Bea"))
+        self.assertNotIn("deleted", bea)
+        self.assert_identity_verifies(bea)
+
+        new = self.change_person(bea, {"keys": "new"})
+        same = self.change_person(new, {"keys": "same"})
+        back = self.change_person(same, {"keys": "epoch", "epoch": 1})
+        key_pairs = [(p["encryptionPublicKey"], p["signingPublicKey"]) for p in (bea, new, same,
+                                                                                 back)]
+        self.assertEqual([p["identityEpoch"] for p in (new, same, back)], [2, 3, 4])
+        self.assertNotEqual(key_pairs[1], key_pairs[0])
+        self.assertEqual(key_pairs[2], key_pairs[1])
+        self.assertEqual(key_pairs[3], key_pairs[0])
+        for person in (new, same, back):
+            self.assert_identity_verifies(person)
+        gone = self.change_person(back, {"email": "bea@other.test", "deleted": True})
+        self.assertEqual((gone["email"], gone["deleted"]), ("bea@other.test", True))
+
+        rows = [
+            ("unknown id", "GET", "v1/users/" + str(uuid.uuid4()), token,
+             (404, {"error": "not_found"})),
+            ("an id that is no UUID", "GET", "v1/users/lookup-not", token,
+             (404, {"error": "not_found"})),
+            ("no session", "GET", "v1/users/" + bea["id"], None, (401, {"error": "unauthorized"})),
+        ]
+        for name, method, path, session, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call(method, path, token=session), expected)
+        self.assertEqual(call("POST", "_test/people/" + bea["id"], {"keys": "epoch", "epoch": 9}),
+                         (400, {"error": "invalid_request"}))
+
+    def test_lookup_reads_the_form_encoded_address_without_case(self):
+        _, token = self.create()
+        call = self.server.call
+        person = self.make_person("A b+c@Exämple.test")
+        rows = [
+            ("space as plus", "email=a+b%2Bc%40ex%C3%A4mple.test", 200),
+            ("space as %20", "email=A%20B%2BC%40EX%C3%84MPLE.TEST", 200),
+            ("plus left as it is is a space", "email=a+b+c%40ex%C3%A4mple.test", 404),
+            ("no address", "", 404),
+        ]
+        for name, query, status in rows:
+            with self.subTest(name):
+                answered = call("GET", "v1/users/lookup?" + query, token=token)
+                self.assertEqual(answered[0], status, answered)
+                if status == 200:
+                    self.assertEqual(answered[1], {"person": person})
+        logged = call("GET", "_test/requests")[1]["requests"]
+        self.assertEqual(logged[-4]["path"], "/v1/users/lookup?email=a+b%2Bc%40ex%C3%A4mple.test")
+
+    def test_items_their_access_and_history(self):
+        ana, token = self.create()
+        bea = self.make_person("bea@example.test")
+        bea_id = uuid.UUID(bea["id"]).bytes
+        group = {"id": str(uuid.uuid4()), "name": "Team", "keyEpoch": 1, "publicKey": b64(bytes(32)),
+                 "publicKeySignature": b64(bytes(64)), "signedBy": bea["id"], "members": 3}
+        versions = [
+            {"id": str(uuid.uuid4()), "kind": "version", "version": 2, "keyEpoch": 2,
+             "ciphertext": b64(b"v2"), "authorId": bea["id"], "signedBy": None,
+             "owner": {"type": "user", "id": bea["id"]}, "signature": b64(bytes(64)),
+             "createdAt": "2024-02-01T00:00:00Z"},
+            {"id": str(uuid.uuid4()), "kind": "conflict", "version": 1, "keyEpoch": 2,
+             "ciphertext": b64(b"v1"), "authorId": bea["id"], "signedBy": bea["id"],
+             "owner": None, "signature": b64(bytes(64)), "createdAt": "2024-01-01T00:00:00Z"},
+        ]
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id),
+                                   ("user", bea_id, "view", ana.id),
+                                   ("group", uuid.UUID(group["id"]).bytes, "edit", ana.id)],
+                             versions=versions, groups=[group])
+        path = "v1/items/" + str(uuid.UUID(bytes=item_id))
+        call = self.server.call
+
+        status, answered = call("GET", path, token=token)
+        self.assertEqual(status, 200, answered)
+        item = answered["item"]
+        self.assertEqual(list(item), ["id", "owner", "version", "keyEpoch", "ciphertext",
+                                      "authorId", "signature", "updatedAt", "deletedAt",
+                                      "rekeyPending", "accessCount", "level", "access"])
+        self.assertEqual((item["accessCount"], item["access"]["permission"],
+                          item["access"]["granteeId"]), (3, "manage", None))
+
+        status, access = call("GET", path + "/access", token=token)
+        self.assertEqual(status, 200, access)
+        self.assertEqual([(e["granteeType"], e["permission"], e["owner"])
+                          for e in access["entries"]],
+                         [("user", "manage", True), ("user", "view", False),
+                          ("group", "edit", False)])
+        self.assertEqual([p["id"] for p in access["people"]],
+                         [str(uuid.UUID(bytes=ana.id)), bea["id"]])
+        self.assertEqual(access["groups"], [dict(group, system=False)])
+        self.assertEqual(access["spaces"], [])
+
+        status, history = call("GET", path + "/versions", token=token)
+        self.assertEqual((status, [v["kind"] for v in history["versions"]]),
+                         (200, ["version", "conflict"]))
+        self.assertEqual(history["versions"], versions)
+
+        # The array form writes the same values in member order, nested records too.
+        self.assertEqual(call("POST", "_test/array-form", {"prefix": "/v1/items/", "on": True})[0],
+                         204)
+        arrayed = call("GET", path, token=token)[1]
+        self.assertEqual(arrayed[0][:2], [item["id"], ["user", str(uuid.UUID(bytes=ana.id)),
+                                                         False]])
+        self.assertEqual(len(arrayed[0]), 13)
+        self.assertEqual(arrayed[0][12][2], "manage")
+        self.assertEqual(call("GET", path + "/versions", token=token)[1][0][0][7],
+                         ["user", bea["id"]])
+        access_rows = call("GET", path + "/access", token=token)[1]
+        self.assertEqual((len(access_rows), len(access_rows[1][0])), (5, 9))
+        self.assertEqual(access_rows[2][1], bea)  # a person only has the object form
+        call("POST", "_test/array-form", {"prefix": "/v1/items/", "on": False})
+        self.assertEqual(call("GET", path, token=token)[1], answered)
+
+        stranger, stranger_token = self.create("cy@example.test")
+        for suffix in ("", "/access", "/versions"):
+            with self.subTest("no grant", path=suffix):
+                self.assertEqual(call("GET", path + suffix, token=stranger_token),
+                                 (404, {"error": "not_found"}))
+
+    def test_grants_are_put_only_when_every_check_passes(self):
+        ana, token = self.create()
+        viewer, viewer_token = self.create("vi@example.test")
+        bea = self.make_person("bea@example.test")
+        bea_id = uuid.UUID(bea["id"]).bytes
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id),
+                                   ("user", viewer.id, "view", ana.id)])
+        base = "v1/items/" + str(uuid.UUID(bytes=item_id)) + "/access/"
+        to_bea = base + "user/" + bea["id"]
+        call = self.server.call
+
+        def body(**change):
+            values = self.grant_body(ana, item_id, "user", bea_id)
+            values.update(change)
+            return values
+
+        reordered = dict(reversed(list(body().items())))
+        signed_for_fill = self.grant_body(ana, item_id, "user", bea_id, permission="edit")
+        signed_for_fill["permission"] = "view"
+        rows = [
+            ("not manage", "PUT", to_bea, body(), viewer_token, (403, {"error": "forbidden"})),
+            ("members in another order", "PUT", to_bea, reordered, token,
+             (400, {"error": "invalid_request"})),
+            ("an extra member", "PUT", to_bea, body(note=1), token,
+             (400, {"error": "invalid_request"})),
+            ("fill is not a permission to grant", "PUT", to_bea, body(permission="fill"), token,
+             (400, {"error": "invalid_request"})),
+            ("an old item key", "PUT", to_bea, self.grant_body(ana, item_id, "user", bea_id,
+                                                               item_epoch=1), token,
+             (409, {"error": "stale_key"})),
+            ("an old grantee key", "PUT", to_bea, self.grant_body(ana, item_id, "user", bea_id,
+                                                                  grantee_epoch=2), token,
+             (409, {"error": "stale_key"})),
+            ("the caller itself", "PUT", base + "user/" + str(uuid.UUID(bytes=ana.id)),
+             self.grant_body(ana, item_id, "user", ana.id), token,
+             (400, {"error": "invalid_grantee"})),
+            ("a 32-byte wrapped key", "PUT", to_bea,
+             self.grant_body(ana, item_id, "user", bea_id, wrapped=bytes(32)), token,
+             (400, {"error": "invalid_request"})),
+            ("signed for another permission", "PUT", to_bea, signed_for_fill, token,
+             (400, {"error": "invalid_signature"})),
+            ("a 63-byte signature", "PUT", to_bea, body(signature=b64(bytes(63))), token,
+             (400, {"error": "invalid_signature"})),
+            ("an unknown grantee", "PUT", base + "group/" + str(uuid.uuid4()), body(), token,
+             (404, {"error": "not_found"})),
+        ]
+        for name, method, path, sent, session, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call(method, path, sent, token=session), expected)
+
+        status, listed = call("PUT", to_bea, body(), token=token)
+        self.assertEqual(status, 200, listed)
+        self.assertEqual([e["granteeId"] for e in listed["entries"]][-1], bea["id"])
+        self.assertEqual(listed["item"]["accessCount"], 3)
+
+        to_viewer = base + "user/" + str(uuid.UUID(bytes=viewer.id))
+        rows = [
+            ("another's grant without manage", to_bea, viewer_token,
+             (403, {"error": "forbidden"})),
+            ("a grant that is not there", base + "space/" + str(uuid.uuid4()), token,
+             (404, {"error": "not_found"})),
+        ]
+        for name, path, session, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call("DELETE", path, token=session), expected)
+        status, left = call("DELETE", to_bea, token=token)
+        self.assertEqual((status, len(left["entries"])), (200, 2))
+        self.assertEqual(call("DELETE", to_viewer, token=viewer_token), (204, None))
+        self.assertEqual(call("GET", base[:-1], token=viewer_token), (404, {"error": "not_found"}))
+
+    def test_backup_invitations_are_signed_and_only_for_addresses_without_an_account(self):
+        ana, token = self.create()
+        viewer, viewer_token = self.create("vi@example.test")
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id),
+                                   ("user", viewer.id, "view", ana.id)])
+        path = "v1/items/" + str(uuid.UUID(bytes=item_id)) + "/backup-invitations"
+        call = self.server.call
+
+        def body(email="keeper@example.test", purpose="backup", signer=None, **change):
+            invitation_id = uuid.uuid4()
+            signature = (signer or ana.identity).sign(statements.backup_invitation_statement(
+                invitation_id.bytes, item_id, email, ana.id)).signature
+            values = {"id": str(invitation_id), "email": email, "signature": b64(signature),
+                      "purpose": purpose}
+            values.update(change)
+            return values
+
+        invalid = (400, {"error": "invalid_request"})
+        rows = [
+            ("not manage", body(), viewer_token, (403, {"error": "forbidden"})),
+            ("members in another order", dict(reversed(list(body().items()))), token, invalid),
+            ("another purpose", body(purpose="keep"), token, invalid),
+            ("signed by another key", body(signer=SigningKey.generate()), token,
+             (400, {"error": "invalid_signature"})),
+            ("an address with an account", body(email="VI@example.test"), token,
+             (409, {"error": "account_exists"})),
+        ]
+        for name, sent, session, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call("POST", path, sent, token=session), expected)
+
+        sent = body(purpose="share")
+        status, answered = call("POST", path, sent, token=token)
+        self.assertEqual(status, 200, answered)
+        invitation = answered["invitation"]
+        self.assertEqual(list(invitation), ["id", "itemId", "email", "signature", "sentAt",
+                                            "agreedAt", "person", "purpose"])
+        self.assertEqual((invitation["id"], invitation["email"], invitation["purpose"]),
+                         (sent["id"], sent["email"], "share"))
+
+        resend = path + "/" + sent["id"] + "/resend"
+        self.server.call("POST", "_test/clock", {"advance": 60})
+        status, again = call("POST", resend, token=token)
+        self.assertEqual(status, 200, again)
+        self.assertNotEqual(again["invitation"]["sentAt"], invitation["sentAt"])
+        self.assertEqual(call("POST", resend, {"x": 1}, token=token), invalid)
+        self.assertEqual(call("POST", path + "/" + str(uuid.uuid4()) + "/resend", token=token),
+                         (404, {"error": "not_found"}))
+        self.make_person("Keeper@example.test")
+        self.assertEqual(call("POST", resend, token=token), (409, {"error": "account_exists"}))
+
+    def test_space_invitations_are_listed_for_the_callers_address(self):
+        ana, token = self.create()
+        inviter = self.make_person("owner@example.test")
+        space = {"id": str(uuid.uuid4()), "name": "Home", "keyEpoch": 2,
+                 "publicKey": b64(bytes(range(32)))}
+
+        def invitation(email):
+            return {"id": str(uuid.uuid4()), "email": email, "role": "admin", "space": space,
+                    "invitedBy": inviter["id"], "expiresAt": "2030-01-01T00:00:00Z"}
+
+        placed = [invitation("ANA@example.test"), invitation("other@example.test")]
+        self.assertEqual(self.server.call("POST", "_test/invitations",
+                                          {"invitations": placed})[0], 204)
+        status, listed = self.server.call("GET", "v1/invitations", token=token)
+        self.assertEqual(status, 200, listed)
+        [only] = listed["invitations"]
+        self.assertEqual((only["id"], only["space"], only["invitedBy"]),
+                         (placed[0]["id"], space, inviter))
+        statement = statements.org_invitation_statement(
+            uuid.UUID(only["id"]).bytes, uuid.UUID(space["id"]).bytes, 2, bytes(range(32)),
+            "ANA@example.test", "admin", uuid.UUID(inviter["id"]).bytes)
+        self.assertTrue(statements.verifies(wire.b64url_decode(inviter["signingPublicKey"]),
+                                            statement, wire.b64url_decode(only["signature"])))
+
+    def test_held_answers_and_requests_in_flight(self):
+        _, token = self.create()
+        people = [self.make_person(f"p{n}@example.test") for n in range(4)]
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/hold", {"prefix": "/v1/users/", "seconds": {
+            person["id"]: 0.3 for person in people}})[0], 204)
+        call("DELETE", "_test/requests")
+        threads = [threading.Thread(target=call, args=("GET", "v1/users/" + person["id"]),
+                                    kwargs={"token": token}) for person in people]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(call("GET", "_test/in-flight?prefix=/v1/users/")[1], {"highest": 4})
+        self.assertEqual(call("GET", "_test/in-flight?prefix=/v1/items/")[1], {"highest": 0})
+        call("POST", "_test/hold", {"prefix": "/v1/users/", "seconds": {}})
+        for person in people:
+            call("GET", "v1/users/" + person["id"], token=token)
+        self.assertEqual(call("GET", "_test/in-flight?prefix=/v1/users/")[1], {"highest": 4})
+        call("DELETE", "_test/requests")
+        self.assertEqual(call("GET", "_test/in-flight?prefix=/v1/users/")[1], {"highest": 0})
+        self.assertEqual(call("POST", "_test/hold", {"prefix": "/v1/", "seconds": {"x": -1}}),
+                         (400, {"error": "invalid_request"}))
+
 
 class WithoutTestControls(unittest.TestCase):
     def test_controls_are_not_served(self):
         plain = Server()
         self.addCleanup(plain.close)
         self.assertEqual(plain.call("GET", "_test/requests"), (404, {"error": "not_found"}))
-        self.assertEqual(plain.call("POST", "_test/clock", {"advance": 1}),
-                         (404, {"error": "not_found"}))
+        rows = [("_test/clock", {"advance": 1}), ("_test/people", {"email": "x@y"}),
+                ("_test/hold", {"prefix": "/", "seconds": {}}),
+                ("_test/array-form", {"prefix": "/", "on": True})]
+        for path, body in rows:
+            with self.subTest(path):
+                self.assertEqual(plain.call("POST", path, body), (404, {"error": "not_found"}))
 
 
 class WithAFileDatabase(unittest.TestCase):

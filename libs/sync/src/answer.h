@@ -2,9 +2,12 @@
 
 // The answer rule, shared by every send operation of the library.
 
+#include <cstddef>
 #include <expected>
+#include <span>
 #include <stop_token>
 #include <string_view>
+#include <vector>
 
 #include "record_reader.h"
 #include "sync/api_client.h"
@@ -28,6 +31,12 @@ inline bool is_success(std::uint16_t status) {
 [[nodiscard]] std::expected<RawAnswer, ClientError> exchange(const ApiClient& client,
                                                              const Request& request,
                                                              std::stop_token cancel);
+
+// Sends every request, at most `max_in_flight` at once, and gives each outcome at its request's
+// position as `exchange` would.
+[[nodiscard]] std::vector<std::expected<RawAnswer, ClientError>> exchange_all(
+    const ApiClient& client, std::span<const Request> requests, std::size_t max_in_flight,
+    std::stop_token cancel);
 
 // The record of a 2xx answer other than 204, read whole by `spec`.
 template <class R>

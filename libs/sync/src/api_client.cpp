@@ -197,6 +197,19 @@ std::expected<RawAnswer, ClientError> exchange(const ApiClient& client, const Re
     return answer;
 }
 
+std::vector<std::expected<RawAnswer, ClientError>> exchange_all(const ApiClient& client,
+                                                                std::span<const Request> requests,
+                                                                std::size_t max_in_flight,
+                                                                std::stop_token cancel) {
+    auto outcomes = client.transport().perform_all(requests, max_in_flight, std::move(cancel));
+    for (auto& outcome : outcomes) {
+        if (outcome && !is_success(outcome->status)) {
+            outcome = std::unexpected(failed_answer(*outcome));
+        }
+    }
+    return outcomes;
+}
+
 }  // namespace detail
 
 std::expected<Json, ClientError> send_request(const ApiClient& client, Request request,

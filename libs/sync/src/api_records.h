@@ -8,5 +8,13 @@ namespace vorlamen::sync::detail {
 
 extern const RecordSpec kdf_spec;
 extern const RecordSpec account_json_spec;
+extern const RecordSpec person_json_spec;
+extern const RecordSpec owner_json_spec;
+extern const RecordSpec access_json_spec;
+extern const RecordSpec item_json_spec;
+extern const RecordSpec key_wrap_json_spec;
+extern const RecordSpec circle_key_json_spec;
+extern const RecordSpec record_json_spec;
+extern const RecordSpec backup_invitation_json_spec;
 
 }  // namespace vorlamen::sync::detail

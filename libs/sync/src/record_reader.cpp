@@ -129,6 +129,12 @@ std::string_view type_name(FieldType type) {
             return "an object or array";
         case FieldType::RecordList:
             return "an array";
+        case FieldType::OptUuid:
+            return "a formatted UUID string or null";
+        case FieldType::OptBool:
+            return "a boolean or null";
+        case FieldType::OptRecord:
+            return "an object, an array or null";
     }
     return "a value";
 }
@@ -137,7 +143,9 @@ std::string_view type_name(FieldType type) {
 // stops the reading; `error` then says why.
 class RecordSink final : public vault::JsonEventSink {
   public:
-    RecordSink(const RecordSpec& spec, void* target) : top_spec_(spec), top_target_(target) {}
+    // With `top_list`, the value read is a list of `spec` records instead of one record.
+    RecordSink(const RecordSpec& spec, void* target, const FieldSpec* top_list = nullptr)
+        : top_spec_(spec), top_target_(target), top_list_(top_list) {}
 
     std::optional<ReadError> error;
     bool done() const noexcept { return done_; }
@@ -196,6 +204,7 @@ class RecordSink final : public vault::JsonEventSink {
 
     const RecordSpec& top_spec_;
     void* top_target_;
+    const FieldSpec* top_list_;
     std::vector<Frame> frames_;
     bool done_ = false;
 };
@@ -285,10 +294,12 @@ bool RecordSink::scalar(JsonEvent& event) {
 }
 
 bool RecordSink::assign(const FieldSpec& f, Frame& frame, JsonEvent& event) {
-    void* member = f.type == FieldType::RecordList ? nullptr : f.target(frame.target);
+    // A list's or an optional record's target makes a new element: never for a scalar.
+    const bool makes_element = f.type == FieldType::RecordList || f.type == FieldType::OptRecord;
+    void* member = makes_element ? nullptr : f.target(frame.target);
     const JsonEventType kind = event.type;
     if (kind == JsonEventType::Null) {
-        if (f.required) {
+        if (f.required || f.null_refused) {
             return fail_field(ReadErrorKind::WrongType, f, "null");
         }
         return true;  // absent
@@ -322,7 +333,8 @@ bool RecordSink::assign(const FieldSpec& f, Frame& frame, JsonEvent& event) {
             *static_cast<vault::Bytes*>(member) = std::move(*bytes);
             return true;
         }
-        case FieldType::Uuid: {
+        case FieldType::Uuid:
+        case FieldType::OptUuid: {
             if (kind != JsonEventType::String) {
                 break;
             }
@@ -330,7 +342,11 @@ bool RecordSink::assign(const FieldSpec& f, Frame& frame, JsonEvent& event) {
             if (!id) {
                 return fail_field(ReadErrorKind::BadTextForm, f, "not a UUID");
             }
-            *static_cast<vault::IdBytes*>(member) = id->bytes();
+            if (f.type == FieldType::Uuid) {
+                *static_cast<vault::IdBytes*>(member) = id->bytes();
+            } else {
+                *static_cast<std::optional<vault::IdBytes>*>(member) = id->bytes();
+            }
             return true;
         }
         case FieldType::U32:
@@ -360,8 +376,15 @@ bool RecordSink::assign(const FieldSpec& f, Frame& frame, JsonEvent& event) {
             }
             *static_cast<bool*>(member) = event.boolean;
             return true;
+        case FieldType::OptBool:
+            if (kind != JsonEventType::Boolean) {
+                break;
+            }
+            *static_cast<std::optional<bool>*>(member) = event.boolean;
+            return true;
         case FieldType::Record:
         case FieldType::RecordList:
+        case FieldType::OptRecord:
             break;
     }
     std::string what = "expected ";
@@ -388,6 +411,18 @@ bool RecordSink::start(JsonEventType type) {
     if (frames_.empty()) {
         if (done_) {
             return fail(ReadErrorKind::TrailingText, "text after the value");
+        }
+        if (top_list_ != nullptr) {
+            if (!array) {
+                return fail(ReadErrorKind::WrongType, "expected an array");
+            }
+            Frame list;
+            list.kind = Frame::Kind::List;
+            list.list = top_list_;
+            list.target = top_target_;
+            list.spec = &top_spec_;
+            frames_.push_back(std::move(list));
+            return true;
         }
         return push_record(top_spec_, top_target_, array);
     }
@@ -423,7 +458,7 @@ bool RecordSink::start(JsonEventType type) {
         frames_.push_back(std::move(other));
         return true;
     }
-    if (f->type == FieldType::Record) {
+    if (f->type == FieldType::Record || f->type == FieldType::OptRecord) {
         return push_record(*f->record, f->target(frame.target), array);
     }
     if (f->type == FieldType::RecordList && array) {
@@ -445,6 +480,9 @@ bool RecordSink::finish_record(Frame& frame) {
     if (frame.array_mode && frame.spec->array_form == ArrayForm::Exact &&
         frame.position != fields.size()) {
         return fail(ReadErrorKind::WrongLength, "fewer values than fields");
+    }
+    if (frame.array_mode && frame.position < frame.spec->least_array_length) {
+        return fail(ReadErrorKind::WrongLength, "fewer values than the array form needs");
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].required && !(frame.seen & (std::uint64_t{1} << i))) {
@@ -479,6 +517,9 @@ bool RecordSink::end(JsonEventType type) {
             return true;
         case Frame::Kind::List:
             frames_.pop_back();
+            if (frames_.empty()) {
+                done_ = true;  // a list read on its own
+            }
             return true;
         case Frame::Kind::Record:
             break;
@@ -618,9 +659,11 @@ ReadError record_error(ReadErrorKind kind, std::string_view record, std::string_
     return ReadError{kind, std::move(message), std::nullopt, std::nullopt};
 }
 
-std::expected<void, ReadError> read_record_text(std::string_view text, const RecordSpec& spec,
-                                                void* target) {
-    RecordSink sink(spec, target);
+namespace {
+
+// Reads `text` whole into `sink`; `name` is the record's, for the messages.
+std::expected<void, ReadError> read_into(std::string_view text, RecordSink& sink,
+                                         std::string_view name) {
     switch (vault::read_json_events(text, sink).end) {
         case JsonEnd::Complete:
         case JsonEnd::SinkStopped:
@@ -630,15 +673,22 @@ std::expected<void, ReadError> read_record_text(std::string_view text, const Rec
             sink.fail(ReadErrorKind::TooDeep, too_deep_detail());
             break;
         case JsonEnd::TrailingText:
-            sink.error =
-                record_error(ReadErrorKind::TrailingText, spec.name, "text after the value");
+            sink.error = record_error(ReadErrorKind::TrailingText, name, "text after the value");
             break;
     }
     if (sink.error || !sink.done()) {
         return std::unexpected(sink.error.value_or(
-            record_error(ReadErrorKind::SyntaxError, spec.name, "not well-formed JSON")));
+            record_error(ReadErrorKind::SyntaxError, name, "not well-formed JSON")));
     }
     return {};
+}
+
+}  // namespace
+
+std::expected<void, ReadError> read_record_text(std::string_view text, const RecordSpec& spec,
+                                                void* target) {
+    RecordSink sink(spec, target);
+    return read_into(text, sink, spec.name);
 }
 
 std::expected<void, ReadError> read_record_value(const Json& value, const RecordSpec& spec,
@@ -649,6 +699,12 @@ std::expected<void, ReadError> read_record_value(const Json& value, const Record
             record_error(ReadErrorKind::WrongType, spec.name, "expected an object")));
     }
     return {};
+}
+
+std::expected<void, ReadError> read_list_text(std::string_view text, const FieldSpec& list,
+                                              void* target) {
+    RecordSink sink(*list.record, target, &list);
+    return read_into(text, sink, list.record->name);
 }
 
 std::expected<Json, ReadError> parse_generic_json(std::string_view text) {

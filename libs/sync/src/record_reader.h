@@ -6,8 +6,9 @@
 // generic value replayed as the same events. The rules, for every record:
 // - an object, or (unless the table says otherwise) an array of the fields' values in table order;
 // - unknown keys skipped whatever their value, or set aside for the table's finishing step;
-// - a missing required field, null in a required field, a repeated key, a value of the wrong
-//   form refuse the record;
+// - a missing required field, null in a required field (or in an optional one the table marks as
+//   refusing it), a repeated key, a value of the wrong form refuse the record; absent fields keep
+//   the record's initial values, its defaults;
 // - strict u32/u64 (no sign, fraction or exponent), strict base64url, the four UUID text forms;
 // - only white space after the value; `vault::max_json_depth` nested levels read, one more
 //   refused, no recursion.
@@ -46,6 +47,9 @@ enum class FieldType : std::uint8_t {
     OptU64,   // std::optional<std::uint64_t>: an integer or null
     Record,   // a nested record with its own table
     RecordList,
+    OptUuid,    // std::optional<vault::IdBytes>: UUID text or null
+    OptBool,    // std::optional<bool>: a boolean or null
+    OptRecord,  // std::optional of a nested record: the record or null
 };
 
 struct RecordSpec;
@@ -56,7 +60,9 @@ struct FieldSpec {
     bool required;
     // The member's address inside a record; for RecordList, the address of a new last element.
     void* (*target)(void* record);
-    const RecordSpec* record = nullptr;  // Record and RecordList
+    const RecordSpec* record = nullptr;  // Record, RecordList and OptRecord
+    // An optional field whose table does not say "or null": null is refused, not read as absent.
+    bool null_refused = false;
 };
 
 enum class ArrayForm : std::uint8_t {
@@ -74,6 +80,9 @@ struct RecordSpec {
     ArrayForm array_form = ArrayForm::Exact;
     // When given, unknown keys are set aside and handed to it once the object ends.
     std::expected<void, vault::ReadError> (*finish)(void* record, SetAside&& entries) = nullptr;
+    // The array form's least number of values (AtMost): later optional fields may be left off,
+    // earlier ones must be written, null where they take it.
+    std::size_t least_array_length = 0;
 };
 
 // --- building tables ---------------------------------------------------------------------------
@@ -106,6 +115,10 @@ consteval FieldType field_type_of() {
         return FieldType::OptText;
     } else if constexpr (std::is_same_v<T, std::optional<std::uint64_t>>) {
         return FieldType::OptU64;
+    } else if constexpr (std::is_same_v<T, std::optional<vault::IdBytes>>) {
+        return FieldType::OptUuid;
+    } else if constexpr (std::is_same_v<T, std::optional<bool>>) {
+        return FieldType::OptBool;
     } else {
         static_assert(sizeof(T) == 0, "no API field type for this member");
     }
@@ -131,6 +144,23 @@ constexpr FieldSpec record_field(std::string_view key, const RecordSpec& spec, b
         key, FieldType::Record, is_required,
         [](void* record) -> void* { return &(static_cast<typename M::Record*>(record)->*Member); },
         &spec};
+}
+
+// A std::optional of a record read by `spec`: null or absence leaves it empty.
+template <auto Member>
+constexpr FieldSpec optional_record_field(std::string_view key, const RecordSpec& spec) {
+    using M = MemberOf<decltype(Member)>;
+    return FieldSpec{key, FieldType::OptRecord, false,
+                     [](void* record) -> void* {
+                         return &(static_cast<typename M::Record*>(record)->*Member).emplace();
+                     },
+                     &spec};
+}
+
+// `f` refusing null: for an optional field that has a default but does not take null.
+constexpr FieldSpec refusing_null(FieldSpec f) {
+    f.null_refused = true;
+    return f;
 }
 
 // A std::vector of records, each read by `spec`.
@@ -173,6 +203,26 @@ template <class R>
         return std::unexpected(std::move(read.error()));
     }
     return record;
+}
+
+// A list that is the whole of `text` (a JSON array), each element read by `list.record` into a new
+// element that `list.target(target)` gives. On failure the list holds partial elements.
+[[nodiscard]] std::expected<void, vault::ReadError> read_list_text(std::string_view text,
+                                                                   const FieldSpec& list,
+                                                                   void* target);
+
+template <class R>
+[[nodiscard]] std::expected<std::vector<R>, vault::ReadError> read_list(std::string_view text,
+                                                                        const RecordSpec& spec) {
+    const FieldSpec list{
+        spec.name, FieldType::RecordList, required,
+        [](void* out) -> void* { return &static_cast<std::vector<R>*>(out)->emplace_back(); },
+        &spec};
+    std::vector<R> records;
+    if (auto read = read_list_text(text, list, &records); !read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return records;
 }
 
 // A generic value of the whole of `text`, with the depth limit and the white-space rule; a

@@ -117,6 +117,121 @@ ClientError network(std::string description) {
     return ClientError::Network{std::move(description)};
 }
 
+// One transfer: the state libcurl's callbacks share, its headers and its error text, at a fixed
+// address while libcurl holds them.
+struct Transfer {
+    Transfer(const TransportSettings& settings, CURL* handle, std::stop_token cancel)
+        : easy(handle) {
+        exchange.settings = &settings;
+        exchange.easy = handle;
+        exchange.cap = settings.max_error_body_bytes;
+        exchange.cancel = std::move(cancel);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    CURL* easy;
+    Exchange exchange;
+    HeaderList headers;
+    char error_text[CURL_ERROR_SIZE] = {};
+    std::size_t index = 0;  // the request's position in a multi-transfer send
+};
+
+// Sets every option of a transfer of `request`; `authorization` is its header line or nullptr.
+std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const Request& request,
+                                        const char* authorization) {
+    CURL* handle = transfer.easy;
+    HeaderList& headers = transfer.headers;
+    Exchange& exchange = transfer.exchange;
+    bool formed = headers.add("Expect:");  // no 100-continue round trip for larger bodies
+    if (request.content_type()) {
+        formed = formed && headers.add(("Content-Type: " + *request.content_type()).c_str());
+    }
+    if (authorization != nullptr) {
+        formed = formed && headers.add(authorization);
+    }
+    if (!formed) {
+        return std::unexpected(network("could not form the request headers"));
+    }
+
+    CURLcode set = CURLE_OK;
+    const auto option = [&](CURLoption name, auto value) {
+        if (set == CURLE_OK) {
+            set = curl_easy_setopt(handle, name, value);
+        }
+    };
+    option(CURLOPT_SHARE, share);
+    option(CURLOPT_ERRORBUFFER, transfer.error_text);
+    option(CURLOPT_URL, request.url().c_str());
+    option(CURLOPT_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_FOLLOWLOCATION, 0L);
+    option(CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_VERBOSE, 0L);
+    option(CURLOPT_SSL_VERIFYPEER, 1L);
+    option(CURLOPT_SSL_VERIFYHOST, 2L);
+    option(CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.settings->total_timeout.count()));
+    option(CURLOPT_USERAGENT, user_agent.data());
+    option(CURLOPT_HTTPHEADER, headers.list);
+    option(CURLOPT_HEADERFUNCTION, &on_header);
+    option(CURLOPT_HEADERDATA, &exchange);
+    option(CURLOPT_WRITEFUNCTION, &on_body);
+    option(CURLOPT_WRITEDATA, &exchange);
+    if (exchange.cancel.stop_possible()) {
+        option(CURLOPT_NOPROGRESS, 0L);
+        option(CURLOPT_XFERINFOFUNCTION, &on_progress);
+        option(CURLOPT_XFERINFODATA, &exchange);
+    }
+    const bool has_body = request.content_type().has_value();
+    switch (request.method()) {
+        case Method::Get:
+            option(CURLOPT_HTTPGET, 1L);
+            break;
+        case Method::Post:
+            option(CURLOPT_POST, 1L);
+            break;
+        default:
+            option(CURLOPT_CUSTOMREQUEST, method_name(request.method()));
+            break;
+    }
+    if (has_body || request.method() == Method::Post) {
+        option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
+        option(CURLOPT_POSTFIELDS, request.body().data());
+    }
+    if (set != CURLE_OK) {
+        return std::unexpected(network(curl_easy_strerror(set)));
+    }
+    return {};
+}
+
+// The answer of a finished transfer, or its failure.
+std::expected<RawAnswer, ClientError> outcome(Transfer& transfer, CURLcode done) {
+    Exchange& exchange = transfer.exchange;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (exchange.over_cap) {
+        RawAnswer over;
+        over.status = static_cast<std::uint16_t>(status);
+        over.over_cap = true;
+        return over;
+    }
+    if (done != CURLE_OK) {
+        if (exchange.cancelled) {
+            return std::unexpected(network("the call was cancelled"));
+        }
+        if (done == CURLE_BAD_CONTENT_ENCODING) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        return std::unexpected(network(transfer.error_text[0] != '\0' ? transfer.error_text
+                                                                      : curl_easy_strerror(done)));
+    }
+    if (status < 100 || status > 999) {
+        return std::unexpected(network("the answer carried no status"));
+    }
+    exchange.answer.status = static_cast<std::uint16_t>(status);
+    return std::move(exchange.answer);
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<Transport>, ClientError> Transport::create(
@@ -185,6 +300,10 @@ void Transport::unlock(CURL*, curl_lock_data data, void* self) {
     static_cast<Transport*>(self)->locks_[static_cast<std::size_t>(data)].unlock();
 }
 
+const char* Transport::authorization_of(const Request& request) noexcept {
+    return request.authorized() ? request.authorization_.data() : nullptr;
+}
+
 std::expected<RawAnswer, ClientError> Transport::perform(const Request& request,
                                                          std::stop_token cancel) {
     if (request.failure()) {
@@ -195,99 +314,104 @@ std::expected<RawAnswer, ClientError> Transport::perform(const Request& request,
     if (!easy) {
         return std::unexpected(network("could not set up the request"));
     }
-    CURL* handle = easy.get();
-
-    Exchange exchange;
-    exchange.settings = &settings_;
-    exchange.easy = handle;
-    exchange.cap = settings_.max_error_body_bytes;
-    exchange.cancel = std::move(cancel);
-    char error_text[CURL_ERROR_SIZE] = {};
-
-    HeaderList headers;
-    bool formed = headers.add("Expect:");  // no 100-continue round trip for larger bodies
-    if (request.content_type()) {
-        formed = formed && headers.add(("Content-Type: " + *request.content_type()).c_str());
+    Transfer transfer(settings_, easy.get(), std::move(cancel));
+    if (auto set = set_up(transfer, share_, request, authorization_of(request)); !set) {
+        return std::unexpected(std::move(set.error()));
     }
-    if (request.authorized()) {
-        formed = formed && headers.add(request.authorization_.data());
-    }
-    if (!formed) {
-        return std::unexpected(network("could not form the request headers"));
-    }
+    return outcome(transfer, curl_easy_perform(easy.get()));
+}
 
-    CURLcode set = CURLE_OK;
-    const auto option = [&](CURLoption name, auto value) {
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(handle, name, value);
+std::vector<std::expected<RawAnswer, ClientError>> Transport::perform_all(
+    std::span<const Request> requests, std::size_t max_in_flight, std::stop_token cancel) {
+    std::vector<std::expected<RawAnswer, ClientError>> outcomes;
+    outcomes.reserve(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        outcomes.emplace_back(std::unexpected(network("the call was cancelled")));
+    }
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                                &curl_multi_cleanup);
+    if (!multi) {
+        for (auto& result : outcomes) {
+            result = std::unexpected(network("could not set up the requests"));
+        }
+        return outcomes;
+    }
+    // A stop wakes the loop at once; each transfer also stops itself through its progress check.
+    std::stop_callback wake(cancel, [handle = multi.get()] { curl_multi_wakeup(handle); });
+
+    std::vector<std::unique_ptr<Transfer>> active;
+    std::size_t next = 0;
+    const auto finish = [&](Transfer& transfer, std::expected<RawAnswer, ClientError> result) {
+        outcomes[transfer.index] = std::move(result);
+        curl_multi_remove_handle(multi.get(), transfer.easy);
+        give_back(transfer.easy);
+    };
+    const auto start_more = [&] {
+        while (active.size() < std::max<std::size_t>(max_in_flight, 1) && next < requests.size() &&
+               !cancel.stop_requested()) {
+            const std::size_t index = next++;
+            const Request& request = requests[index];
+            if (request.failure()) {
+                outcomes[index] = std::unexpected(network(*request.failure()));
+                continue;
+            }
+            CURL* easy = take_handle();
+            if (easy == nullptr) {
+                outcomes[index] = std::unexpected(network("could not set up the request"));
+                continue;
+            }
+            auto transfer = std::make_unique<Transfer>(settings_, easy, cancel);
+            transfer->index = index;
+            auto set = set_up(*transfer, share_, request, authorization_of(request));
+            if (set && curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get()) != CURLE_OK) {
+                set = std::unexpected(network("could not set up the request"));
+            }
+            if (set && curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+                set = std::unexpected(network("could not start the request"));
+            }
+            if (!set) {
+                outcomes[index] = std::unexpected(std::move(set.error()));
+                give_back(easy);
+                continue;
+            }
+            active.push_back(std::move(transfer));
         }
     };
-    option(CURLOPT_SHARE, share_);
-    option(CURLOPT_ERRORBUFFER, error_text);
-    option(CURLOPT_URL, request.url().c_str());
-    option(CURLOPT_PROTOCOLS_STR, "http,https");
-    option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    option(CURLOPT_FOLLOWLOCATION, 0L);
-    option(CURLOPT_NOSIGNAL, 1L);
-    option(CURLOPT_VERBOSE, 0L);
-    option(CURLOPT_SSL_VERIFYPEER, 1L);
-    option(CURLOPT_SSL_VERIFYHOST, 2L);
-    option(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
-    option(CURLOPT_USERAGENT, user_agent.data());
-    option(CURLOPT_HTTPHEADER, headers.list);
-    option(CURLOPT_HEADERFUNCTION, &on_header);
-    option(CURLOPT_HEADERDATA, &exchange);
-    option(CURLOPT_WRITEFUNCTION, &on_body);
-    option(CURLOPT_WRITEDATA, &exchange);
-    if (exchange.cancel.stop_possible()) {
-        option(CURLOPT_NOPROGRESS, 0L);
-        option(CURLOPT_XFERINFOFUNCTION, &on_progress);
-        option(CURLOPT_XFERINFODATA, &exchange);
-    }
-    const bool has_body = request.content_type().has_value();
-    switch (request.method()) {
-        case Method::Get:
-            option(CURLOPT_HTTPGET, 1L);
-            break;
-        case Method::Post:
-            option(CURLOPT_POST, 1L);
-            break;
-        default:
-            option(CURLOPT_CUSTOMREQUEST, method_name(request.method()));
-            break;
-    }
-    if (has_body || request.method() == Method::Post) {
-        option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
-        option(CURLOPT_POSTFIELDS, request.body().data());
-    }
-    if (set != CURLE_OK) {
-        return std::unexpected(network(curl_easy_strerror(set)));
-    }
 
-    const CURLcode done = curl_easy_perform(handle);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (exchange.over_cap) {
-        RawAnswer over;
-        over.status = static_cast<std::uint16_t>(status);
-        over.over_cap = true;
-        return over;
-    }
-    if (done != CURLE_OK) {
-        if (exchange.cancelled) {
-            return std::unexpected(network("the call was cancelled"));
+    start_more();
+    while (!active.empty() && !cancel.stop_requested()) {
+        int running = 0;
+        if (const CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
+            for (auto& transfer : active) {
+                finish(*transfer, std::unexpected(network(curl_multi_strerror(code))));
+            }
+            active.clear();
+            break;
         }
-        if (done == CURLE_BAD_CONTENT_ENCODING) {
-            return std::unexpected(ClientError::InvalidResponse{});
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            const auto done = std::find_if(active.begin(), active.end(), [&](const auto& t) {
+                return t->easy == message->easy_handle;
+            });
+            if (done == active.end()) {
+                continue;
+            }
+            finish(**done, outcome(**done, message->data.result));
+            active.erase(done);
         }
-        return std::unexpected(
-            network(error_text[0] != '\0' ? error_text : curl_easy_strerror(done)));
+        start_more();
+        if (!active.empty()) {
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        }
     }
-    if (status < 100 || status > 999) {
-        return std::unexpected(network("the answer carried no status"));
+    // Stopped: whatever is still attached ends as cancelled, as does every request not started.
+    for (auto& transfer : active) {
+        finish(*transfer, std::unexpected(network("the call was cancelled")));
     }
-    exchange.answer.status = static_cast<std::uint16_t>(status);
-    return std::move(exchange.answer);
+    return outcomes;
 }
 
 }  // namespace vorlamen::sync

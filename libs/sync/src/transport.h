@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -43,8 +44,17 @@ class Transport {
     [[nodiscard]] std::expected<RawAnswer, ClientError> perform(const Request& request,
                                                                 std::stop_token cancel);
 
+    // Sends every request, at most `max_in_flight` attached at once on one libcurl multi handle
+    // driven from the calling thread (whose connection cache serves the whole call), each transfer
+    // under the same settings and `cancel` as `perform`. The outcomes stand at the requests'
+    // positions, whatever order the answers came in; a stop ends every unfinished one as
+    // cancelled (`Network`).
+    [[nodiscard]] std::vector<std::expected<RawAnswer, ClientError>> perform_all(
+        std::span<const Request> requests, std::size_t max_in_flight, std::stop_token cancel);
+
   private:
     explicit Transport(TransportSettings settings) : settings_(settings) {}
+    static const char* authorization_of(const Request& request) noexcept;
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlock(CURL*, curl_lock_data data, void* self);
 

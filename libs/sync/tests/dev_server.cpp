@@ -114,4 +114,41 @@ void DevServer::advance_clock(double seconds) {
     control("POST", "/_test/clock", &body);
 }
 
+nlohmann::json DevServer::make_person(std::string_view email,
+                                      std::optional<std::string_view> name) {
+    nlohmann::json body = {{"email", email}};
+    if (name) {
+        body["name"] = *name;
+    }
+    return control("POST", "/_test/people", &body)["person"];
+}
+
+nlohmann::json DevServer::change_person(std::string_view id, const nlohmann::json& change) {
+    return control("POST", "/_test/people/" + std::string(id), &change)["person"];
+}
+
+void DevServer::place_item(const nlohmann::json& placed) {
+    control("POST", "/_test/items", &placed);
+}
+
+void DevServer::place_invitations(const nlohmann::json& invitations) {
+    const nlohmann::json body = {{"invitations", invitations}};
+    control("POST", "/_test/invitations", &body);
+}
+
+void DevServer::hold(std::string_view prefix, const nlohmann::json& seconds) {
+    const nlohmann::json body = {{"prefix", prefix}, {"seconds", seconds}};
+    control("POST", "/_test/hold", &body);
+}
+
+int DevServer::highest_in_flight(std::string_view prefix) {
+    return control("GET", "/_test/in-flight?prefix=" + std::string(prefix), nullptr)["highest"]
+        .get<int>();
+}
+
+void DevServer::array_form(std::string_view prefix, bool on) {
+    const nlohmann::json body = {{"prefix", prefix}, {"on", on}};
+    control("POST", "/_test/array-form", &body);
+}
+
 }  // namespace vorlamen::sync::testing

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,25 @@ class DevServer {
     [[nodiscard]] int connections();
     [[nodiscard]] std::string email_code(std::string_view email);
     void advance_clock(double seconds);
+
+    // An account with a fresh identity made by the server (its "name" when given); gives its
+    // PersonJson as the server writes it.
+    [[nodiscard]] nlohmann::json make_person(std::string_view email,
+                                             std::optional<std::string_view> name = {});
+    // Changes a made person: {"keys": "new" | "same" | "epoch", "epoch": n, "email", "deleted"};
+    // gives its PersonJson afterwards.
+    nlohmann::json change_person(std::string_view id, const nlohmann::json& change);
+    // Places an item with its grants, history and circles (the README says the members).
+    void place_item(const nlohmann::json& placed);
+    // Appends space invitations (the README says the members).
+    void place_invitations(const nlohmann::json& invitations);
+    // Holds the answers of `prefix` + each key of `seconds` back for its value in seconds; an
+    // empty map removes the holds of `prefix`.
+    void hold(std::string_view prefix, const nlohmann::json& seconds);
+    // The most requests under `prefix` in flight at one moment since the log was last cleared.
+    [[nodiscard]] int highest_in_flight(std::string_view prefix);
+    // Writes the records of answers under `prefix` in their array form, or again as objects.
+    void array_form(std::string_view prefix, bool on);
 
   private:
     DevServer(pid_t pid, std::string base_url, int port)

@@ -10,6 +10,7 @@
 
 #include "sync/api_client.h"
 #include "sync/devices.h"
+#include "sync/people.h"
 
 namespace vorlamen::sync {
 namespace {
@@ -48,6 +49,15 @@ TEST(NodeFixture, LocaleQueriesAreFormEncodedAsUrlSearchParamsDoes) {
     for (const auto& row : fixture["locales"]) {
         SCOPED_TRACE(row["locale"].get<std::string>());
         EXPECT_EQ(devices_path(row["locale"].get<std::string>()), row["path"].get<std::string>());
+    }
+}
+
+TEST(NodeFixture, LookupQueriesAreFormEncodedAsUrlSearchParamsDoes) {
+    const nlohmann::json fixture = load_fixture();
+    ASSERT_FALSE(fixture["lookups"].empty());
+    for (const auto& row : fixture["lookups"]) {
+        SCOPED_TRACE(row["address"].get<std::string>());
+        EXPECT_EQ(lookup_path(row["address"].get<std::string>()), row["path"].get<std::string>());
     }
 }
 

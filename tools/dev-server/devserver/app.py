@@ -5,7 +5,7 @@ import traceback
 
 from aiohttp import web
 
-from . import auth, devices, test_controls
+from . import auth, devices, invitations, items, people, seed_controls, test_controls, traffic
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -35,12 +35,20 @@ async def conventions(request, handler):
 def make_app(state, test_controls_on):
     middlewares = [conventions]
     if test_controls_on:
+        # Held answers and the in-flight count cover scripted answers too.
+        middlewares.append(traffic.hold_and_time)
         middlewares.append(test_controls.log_and_script)
     app = web.Application(middlewares=middlewares, client_max_size=CLIENT_MAX_SIZE)
     app["state"] = state
     app.add_routes(auth.routes)
     app.add_routes(devices.routes)
+    app.add_routes(people.routes)
+    app.add_routes(items.routes)
+    app.add_routes(invitations.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
+        app["traffic"] = traffic.Traffic()
         app.add_routes(test_controls.routes)
+        app.add_routes(traffic.routes)
+        app.add_routes(seed_controls.routes)
     return app

@@ -148,3 +148,37 @@ class Body:
 
     def record(self, key, *members):
         return Body(self._required(key), members)
+
+    def flag(self, key, default=False):
+        """A boolean; `default` when the member is absent (null is refused)."""
+        if key not in self._members:
+            return default
+        value = self._members[key]
+        if not isinstance(value, bool):
+            raise invalid_request()
+        return value
+
+    def optional_id(self, key):
+        """An id, or None when the member is absent or null."""
+        if self._members.get(key) is None:
+            return None
+        return self.id(key)
+
+    def optional_record(self, key, *members):
+        """A record, or None when the member is absent or null."""
+        if self._members.get(key) is None:
+            return None
+        return self.record(key, *members)
+
+    def records(self, key, *members):
+        """A list of records; an empty list when the member is absent (null is refused)."""
+        if key not in self._members:
+            return []
+        value = self._members[key]
+        if not isinstance(value, list):
+            raise invalid_request()
+        return [Body(element, members) for element in value]
+
+    def keys(self):
+        """The member names, in the order they came."""
+        return list(self._members)

@@ -34,6 +34,37 @@ CREATE TABLE IF NOT EXISTS challenges (
 CREATE TABLE IF NOT EXISTS email_codes (
     email TEXT NOT NULL, purpose TEXT NOT NULL, code TEXT NOT NULL, issued_at REAL NOT NULL,
     checked INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (email, purpose));
+CREATE TABLE IF NOT EXISTS deleted_accounts (id BLOB PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS made_identities (
+    account_id BLOB NOT NULL, epoch INTEGER NOT NULL, signing_seed BLOB NOT NULL,
+    encryption_secret BLOB NOT NULL, PRIMARY KEY (account_id, epoch));
+CREATE TABLE IF NOT EXISTS items (
+    id BLOB PRIMARY KEY, owner_type TEXT NOT NULL, owner_id BLOB NOT NULL,
+    version INTEGER NOT NULL, key_epoch INTEGER NOT NULL, ciphertext BLOB NOT NULL,
+    author_id BLOB NOT NULL, signature BLOB NOT NULL, updated_at TEXT NOT NULL, deleted_at TEXT,
+    rekey_pending INTEGER NOT NULL, level TEXT);
+CREATE TABLE IF NOT EXISTS item_grants (
+    item_id BLOB NOT NULL, grantee_type TEXT NOT NULL, grantee_id BLOB NOT NULL,
+    permission TEXT NOT NULL, item_key_epoch INTEGER NOT NULL, grantee_key_epoch INTEGER NOT NULL,
+    wrapped_key BLOB NOT NULL, granted_by BLOB NOT NULL, signature BLOB NOT NULL,
+    PRIMARY KEY (item_id, grantee_type, grantee_id));
+CREATE TABLE IF NOT EXISTS item_versions (
+    item_id BLOB NOT NULL, position INTEGER NOT NULL, id BLOB NOT NULL, kind TEXT NOT NULL,
+    version INTEGER NOT NULL, key_epoch INTEGER NOT NULL, ciphertext BLOB NOT NULL,
+    author_id BLOB NOT NULL, signed_by BLOB, owner_type TEXT, owner_id BLOB,
+    signature BLOB NOT NULL, created_at TEXT NOT NULL, PRIMARY KEY (item_id, position));
+CREATE TABLE IF NOT EXISTS circles (
+    kind TEXT NOT NULL, id BLOB NOT NULL, name TEXT NOT NULL, key_epoch INTEGER NOT NULL,
+    public_key BLOB NOT NULL, public_key_signature BLOB NOT NULL, signed_by BLOB NOT NULL,
+    system INTEGER NOT NULL, members INTEGER NOT NULL, PRIMARY KEY (kind, id));
+CREATE TABLE IF NOT EXISTS backup_invitations (
+    id BLOB PRIMARY KEY, item_id BLOB NOT NULL, inviter BLOB NOT NULL, email TEXT NOT NULL,
+    signature BLOB NOT NULL, purpose TEXT NOT NULL, sent_at REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS space_invitations (
+    position INTEGER PRIMARY KEY, id BLOB NOT NULL, email TEXT NOT NULL, role TEXT NOT NULL,
+    space_id BLOB NOT NULL, space_name TEXT NOT NULL, space_key_epoch INTEGER NOT NULL,
+    space_public_key BLOB NOT NULL, invited_by BLOB NOT NULL, signature BLOB NOT NULL,
+    expires_at TEXT NOT NULL);
 """
 
 

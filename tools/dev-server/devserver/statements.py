@@ -4,6 +4,7 @@ Each field is a 4-byte big-endian length and the bytes, the label first; ids are
 bytes and numbers 8 bytes big-endian.
 """
 
+import hashlib
 import struct
 
 from nacl.exceptions import BadSignatureError
@@ -43,6 +44,29 @@ def reauth_statement(challenge, account_id, device_id):
 
 def device_session_statement(challenge, account_id, device_id):
     return transcript("vorlamen/device-session/v1", challenge, account_id, device_id)
+
+
+# The words statements use for grantees: a group is a "team", a space an "org".
+GRANTEE_WORDS = {"user": "user", "group": "team", "space": "org"}
+
+
+def item_access_statement(item_id, grantee_type, grantee_id, permission, item_key_epoch,
+                          grantee_key_epoch, wrapped_key, granted_by):
+    return transcript("vorlamen/item-access/v1", item_id,
+                      GRANTEE_WORDS[grantee_type].encode("utf-8"), grantee_id,
+                      permission.encode("utf-8"), u64(item_key_epoch), u64(grantee_key_epoch),
+                      hashlib.sha256(bytes(wrapped_key)).digest(), granted_by)
+
+
+def backup_invitation_statement(invitation_id, item_id, email, inviter_id):
+    return transcript("vorlamen/backup-invitation/v1", invitation_id, item_id,
+                      email.encode("utf-8"), inviter_id)
+
+
+def org_invitation_statement(invitation_id, space_id, key_epoch, public_key, email, role,
+                             inviter_id):
+    return transcript("vorlamen/org-invitation/v1", invitation_id, space_id, u64(key_epoch),
+                      public_key, email.encode("utf-8"), role.encode("utf-8"), inviter_id)
 
 
 def verifies(public_key, message, signature):

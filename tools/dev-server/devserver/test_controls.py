@@ -129,7 +129,9 @@ async def request_log(request):
 
 @routes.delete("/_test/requests")
 async def clear_request_log(request):
+    """Clears the request log and the record of requests in flight."""
     controls_of(request).log.clear()
+    request.app["traffic"].clear()
     return web.Response(status=204)
 
 

@@ -1,0 +1,298 @@
+// Fetching 100 unknown people from a loopback cpp-httplib server that answers signed person
+// records, into a vault: ours (fetch_unknown_people: six requests at once, each answer read and its
+// identity verified, each person trusted on first use under the vault lock) beside a bare libcurl
+// multi loop with six transfers in flight doing the same GETs, nlohmann's parse and one libsodium
+// Ed25519 verification each, then the same contact insert and pending upsert per person through
+// raw SQLite, one transaction each.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "bench_check.h"
+#include "bench_vault.h"
+#include "sync/api_client.h"
+#include "sync/people.h"
+#include "sync/shared_vault.h"
+#include "vault/base/encoding.h"
+#include "vault/base/item_id.h"
+#include "vault/crypto/keyset.h"
+#include "vault/crypto/statements.h"
+
+namespace {
+
+using namespace vorlamen;
+
+constexpr std::size_t people_count = 100;
+constexpr std::size_t in_flight = 6;
+
+struct Person {
+    vault::IdBytes id{};
+    std::string answer;  // the PersonResponse text
+    vault::PublicKey encryption_key{};
+    vault::PublicKey signing_key{};
+    vault::Bytes statement;
+    vault::Signature signature{};
+};
+
+struct Fixture {
+    std::vector<Person> people;
+    std::map<std::string, std::size_t> by_id;
+    std::set<vault::IdBytes> ids;
+    httplib::Server server;
+    int port = 0;
+    std::thread serving;
+
+    Fixture() {
+        for (std::size_t i = 0; i < people_count; ++i) {
+            vault::Keyset keyset = bench::must(vault::new_keyset(), "new_keyset");
+            Person person;
+            person.id = vault::new_item_id().bytes();
+            person.signing_key = keyset.signing_key.public_key();
+            person.encryption_key = vault::x25519_public_key(
+                vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
+            person.signature = vault::sign_identity(keyset, person.id);
+            const vault::Transcript statement =
+                vault::identity_transcript(person.id, 1, person.encryption_key, person.signing_key);
+            person.statement.assign(statement.bytes().begin(), statement.bytes().end());
+            const std::string id = sync::uuid_text(person.id);
+            person.answer =
+                nlohmann::ordered_json{
+                    {"person",
+                     {{"id", id},
+                      {"email", "person" + std::to_string(i) + "@example.test"},
+                      {"identityEpoch", 1},
+                      {"encryptionPublicKey", vault::encode_base64url(person.encryption_key)},
+                      {"signingPublicKey", vault::encode_base64url(person.signing_key)},
+                      {"identitySignature", vault::encode_base64url(person.signature)},
+                      {"name", "Person " + std::to_string(i)}}}}
+                    .dump();
+            by_id.emplace(id, i);
+            ids.insert(person.id);
+            people.push_back(std::move(person));
+        }
+        server.set_keep_alive_max_count(1 << 30);
+        // Headers and body leave in separate writes: without TCP_NODELAY each answer would wait
+        // out the client's delayed acknowledgement.
+        server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        });
+        server.Get(R"(/v1/users/([0-9a-f-]+))",
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       const auto found = by_id.find(request.matches[1].str());
+                       if (found == by_id.end()) {
+                           response.status = 404;
+                           response.set_content(R"({"error":"not_found"})", "application/json");
+                           return;
+                       }
+                       response.set_content(people[found->second].answer, "application/json");
+                   });
+        port = server.bind_to_any_port("127.0.0.1");
+        serving = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~Fixture() {
+        server.stop();
+        serving.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+const std::filesystem::path bench_dir = std::filesystem::current_path() / "people_fetch_vaults";
+
+vault::VaultStore fresh_vault(const std::filesystem::path& path) {
+    const vault::SecretBytes unlock_key(vault::key_bytes);
+    return bench::fresh_vault(path, vault::KeyView(unlock_key.data(), vault::key_bytes));
+}
+
+void FetchUnknownPeople(benchmark::State& state) {
+    Fixture& f = fixture();
+    auto base = vault::parse_url(f.base());
+    if (!bench::succeeded(state, base, "parse_url")) {
+        return;
+    }
+    auto client = sync::ApiClient::create(*base, std::nullopt);
+    if (!bench::succeeded(state, client, "ApiClient::create")) {
+        return;
+    }
+    sync::SharedVault shared(fresh_vault(bench_dir / "ours.sqlite"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto held = bench::must(shared.lock(), "lock");
+            bench::check(held->conn().execute("DELETE FROM contacts WHERE 1"), "clear contacts");
+            bench::check(held->conn().execute("DELETE FROM pending WHERE 1"), "clear pending");
+        }
+        state.ResumeTiming();
+        auto fetched = sync::fetch_unknown_people(shared, *client, "session-token", f.ids);
+        if (!bench::succeeded(state, fetched, "fetch_unknown_people")) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(people_count));
+}
+BENCHMARK(FetchUnknownPeople)->Unit(benchmark::kMillisecond);
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// The raw side's statements, with the store's pragmas.
+struct Raw {
+    sqlite3* db = nullptr;
+    sqlite3_stmt *insert_contact = nullptr, *bump = nullptr, *upsert_pending = nullptr;
+    explicit Raw(const std::filesystem::path& path) {
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA secure_delete = 1", nullptr, nullptr, nullptr);
+        prepare(
+            "INSERT INTO contacts (id, email, identity_epoch, encryption_public_key, "
+            "signing_public_key, verified, changed_epoch, changed_encryption_public_key, "
+            "changed_signing_public_key) VALUES (?1, ?2, ?3, ?4, ?5, 0, NULL, NULL, NULL)",
+            &insert_contact);
+        prepare(
+            "UPDATE sync_state SET generation = generation + 1 WHERE singleton = 1 RETURNING "
+            "generation",
+            &bump);
+        prepare(
+            "INSERT INTO pending (kind, target, generation) VALUES ('record', 'contacts', ?1) "
+            "ON CONFLICT (kind, target) DO UPDATE SET generation = excluded.generation",
+            &upsert_pending);
+    }
+    ~Raw() {
+        for (sqlite3_stmt* s : {insert_contact, bump, upsert_pending}) {
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+    }
+    void prepare(const char* sql, sqlite3_stmt** out) {
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+    }
+    static void run(sqlite3_stmt* s) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    void remember(const Person& person, const std::string& email) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_blob(insert_contact, 1, person.id.data(), 16, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert_contact, 2, email.data(), static_cast<int>(email.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert_contact, 3, 1);
+        sqlite3_bind_blob(insert_contact, 4, person.encryption_key.data(), 32, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert_contact, 5, person.signing_key.data(), 32, SQLITE_TRANSIENT);
+        run(insert_contact);
+        sqlite3_step(bump);
+        const sqlite3_int64 generation = sqlite3_column_int64(bump, 0);
+        run(bump);
+        sqlite3_bind_int64(upsert_pending, 1, generation);
+        run(upsert_pending);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+};
+
+void BareMultiFetch(benchmark::State& state) {
+    if (sodium_init() < 0) {
+        state.SkipWithError("sodium_init failed");
+        return;
+    }
+    Fixture& f = fixture();
+    const auto path = bench_dir / "raw.sqlite";
+    { vault::VaultStore store = fresh_vault(path); }
+    Raw raw(path);
+    std::vector<std::string> urls;
+    for (const Person& person : f.people) {
+        urls.push_back(f.base() + "v1/users/" + sync::uuid_text(person.id));
+    }
+    curl_slist* headers = curl_slist_append(nullptr, "Authorization: Bearer session-token");
+    std::vector<CURL*> easy(in_flight);
+    for (CURL*& handle : easy) {
+        handle = curl_easy_init();
+    }
+    std::vector<std::string> bodies(people_count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(raw.db, "DELETE FROM contacts WHERE 1; DELETE FROM pending WHERE 1", nullptr,
+                     nullptr, nullptr);
+        state.ResumeTiming();
+        CURLM* multi = curl_multi_init();
+        std::vector<CURL*> idle = easy;
+        std::size_t next = 0;
+        std::size_t done = 0;
+        const auto start = [&] {
+            while (!idle.empty() && next < people_count) {
+                CURL* handle = idle.back();
+                idle.pop_back();
+                const std::size_t index = next++;
+                bodies[index].clear();
+                curl_easy_setopt(handle, CURLOPT_URL, urls[index].c_str());
+                curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vorlamen/0.0.0");
+                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+                curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 30000L);
+                curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect);
+                curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bodies[index]);
+                curl_easy_setopt(handle, CURLOPT_PRIVATE, reinterpret_cast<char*>(index));
+                curl_multi_add_handle(multi, handle);
+            }
+        };
+        start();
+        while (done < people_count) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) {
+                    curl_multi_remove_handle(multi, message->easy_handle);
+                    idle.push_back(message->easy_handle);
+                    ++done;
+                }
+            }
+            start();
+            if (done < people_count) {
+                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            }
+        }
+        curl_multi_cleanup(multi);
+        for (std::size_t i = 0; i < people_count; ++i) {
+            const Person& person = f.people[i];
+            auto json = nlohmann::json::parse(bodies[i], nullptr, false);
+            const int verified =
+                crypto_sign_verify_detached(person.signature.data(), person.statement.data(),
+                                            person.statement.size(), person.signing_key.data());
+            if (json.is_discarded() || verified != 0) {
+                state.SkipWithError("an answer did not read");
+                break;
+            }
+            raw.remember(person, json["person"]["email"].get<std::string>());
+        }
+    }
+    for (CURL* handle : easy) {
+        curl_easy_cleanup(handle);
+    }
+    curl_slist_free_all(headers);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(people_count));
+}
+BENCHMARK(BareMultiFetch)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// The open vault shared by the session and the work it starts: one `VaultStore` behind one mutex.
+// Work that talks to the server takes the lock only around its local steps, never across a
+// request, and finds the vault gone (`Closed`) once the session has closed it.
+
+#include <expected>
+#include <mutex>
+
+#include "sync/client_error.h"
+#include "vault/store/vault_store.h"
+
+namespace vorlamen::sync {
+
+class SharedVault {
+  public:
+    // Exclusive use of the store while it lives; moving it keeps the lock.
+    class Guard {
+      public:
+        [[nodiscard]] vault::VaultStore& store() noexcept { return *store_; }
+        vault::VaultStore* operator->() noexcept { return store_; }
+        vault::VaultStore& operator*() noexcept { return *store_; }
+
+      private:
+        friend class SharedVault;
+        Guard(std::unique_lock<std::mutex> held, vault::VaultStore& store)
+            : held_(std::move(held)), store_(&store) {}
+
+        std::unique_lock<std::mutex> held_;
+        vault::VaultStore* store_;
+    };
+
+    // Takes over `store`, locked or unlocked. Held through a `std::shared_ptr` by the session and
+    // by every piece of work that may outlive it; never copied or moved.
+    explicit SharedVault(vault::VaultStore store) : store_(std::move(store)) {}
+    SharedVault(const SharedVault&) = delete;
+    SharedVault& operator=(const SharedVault&) = delete;
+
+    // Waits for the current holder, then gives the store; `Closed` once `close` has run.
+    [[nodiscard]] std::expected<Guard, ClientError> lock();
+
+    // Waits for the current holder, locks the store (its keys and cached items are wiped) and
+    // refuses every later `lock`. The store itself goes with the last shared reference.
+    // Closing twice is harmless.
+    void close() noexcept;
+
+  private:
+    std::mutex mutex_;
+    bool closed_ = false;
+    vault::VaultStore store_;
+};
+
+}  // namespace vorlamen::sync
