@@ -3,7 +3,6 @@
 // transaction; raw: the same insert and pending upsert in one transaction each), then the same
 // identities again, unchanged (ours: read the contact and compare; beside one read_contact each).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "raw_contacts.h"
 #include "sync/identities.h"
 #include "sync/people.h"
 #include "vault/base/item_id.h"
@@ -76,74 +76,17 @@ void RememberNewIdentities(benchmark::State& state) {
 }
 BENCHMARK(RememberNewIdentities)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The raw side: contact insert, generation bump and pending upsert, with the store's pragmas.
-struct Raw {
-    sqlite3* db = nullptr;
-    sqlite3_stmt *insert_contact = nullptr, *bump = nullptr, *upsert_pending = nullptr;
-    explicit Raw(const std::filesystem::path& path) {
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "PRAGMA secure_delete = 1", nullptr, nullptr, nullptr);
-        prepare(
-            "INSERT INTO contacts (id, email, identity_epoch, encryption_public_key, "
-            "signing_public_key, verified, changed_epoch, changed_encryption_public_key, "
-            "changed_signing_public_key) VALUES (?1, ?2, ?3, ?4, ?5, 0, NULL, NULL, NULL)",
-            &insert_contact);
-        prepare(
-            "UPDATE sync_state SET generation = generation + 1 WHERE singleton = 1 RETURNING "
-            "generation",
-            &bump);
-        prepare(
-            "INSERT INTO pending (kind, target, generation) VALUES ('record', 'contacts', ?1) "
-            "ON CONFLICT (kind, target) DO UPDATE SET generation = excluded.generation",
-            &upsert_pending);
-    }
-    ~Raw() {
-        for (sqlite3_stmt* s : {insert_contact, bump, upsert_pending}) {
-            sqlite3_finalize(s);
-        }
-        sqlite3_close(db);
-    }
-    void prepare(const char* sql, sqlite3_stmt** out) {
-        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
-    }
-    static void run(sqlite3_stmt* s) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-        }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-    void insert(const sync::VerifiedPerson& person) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_blob(insert_contact, 1, person.id.data(), 16, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert_contact, 2, person.email.data(),
-                          static_cast<int>(person.email.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert_contact, 3, static_cast<sqlite3_int64>(person.identity_epoch));
-        sqlite3_bind_blob(insert_contact, 4, person.encryption_public_key.data(), 32,
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert_contact, 5, person.signing_public_key.data(), 32,
-                          SQLITE_TRANSIENT);
-        run(insert_contact);
-        sqlite3_step(bump);
-        const sqlite3_int64 generation = sqlite3_column_int64(bump, 0);
-        run(bump);
-        sqlite3_bind_int64(upsert_pending, 1, generation);
-        run(upsert_pending);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-};
-
 void RawSqliteTwoStatements(benchmark::State& state) {
     const auto path = bench_dir / "raw.sqlite";
     { vault::VaultStore store = fresh_vault(path); }
-    Raw raw(path);
+    bench::RawContacts raw(path);
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3_exec(raw.db, "DELETE FROM contacts WHERE 1; DELETE FROM pending WHERE 1", nullptr,
-                     nullptr, nullptr);
+        raw.clear();
         state.ResumeTiming();
         for (const sync::VerifiedPerson& person : identities()) {
-            raw.insert(person);
+            raw.insert(person.id, person.email, person.identity_epoch, person.encryption_public_key,
+                       person.signing_public_key);
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(identity_count));

@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sodium.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -23,6 +22,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "raw_contacts.h"
 #include "sync/api_client.h"
 #include "sync/people.h"
 #include "sync/shared_vault.h"
@@ -156,61 +156,6 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
-// The raw side's statements, with the store's pragmas.
-struct Raw {
-    sqlite3* db = nullptr;
-    sqlite3_stmt *insert_contact = nullptr, *bump = nullptr, *upsert_pending = nullptr;
-    explicit Raw(const std::filesystem::path& path) {
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "PRAGMA secure_delete = 1", nullptr, nullptr, nullptr);
-        prepare(
-            "INSERT INTO contacts (id, email, identity_epoch, encryption_public_key, "
-            "signing_public_key, verified, changed_epoch, changed_encryption_public_key, "
-            "changed_signing_public_key) VALUES (?1, ?2, ?3, ?4, ?5, 0, NULL, NULL, NULL)",
-            &insert_contact);
-        prepare(
-            "UPDATE sync_state SET generation = generation + 1 WHERE singleton = 1 RETURNING "
-            "generation",
-            &bump);
-        prepare(
-            "INSERT INTO pending (kind, target, generation) VALUES ('record', 'contacts', ?1) "
-            "ON CONFLICT (kind, target) DO UPDATE SET generation = excluded.generation",
-            &upsert_pending);
-    }
-    ~Raw() {
-        for (sqlite3_stmt* s : {insert_contact, bump, upsert_pending}) {
-            sqlite3_finalize(s);
-        }
-        sqlite3_close(db);
-    }
-    void prepare(const char* sql, sqlite3_stmt** out) {
-        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
-    }
-    static void run(sqlite3_stmt* s) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-        }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-    void remember(const Person& person, const std::string& email) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_blob(insert_contact, 1, person.id.data(), 16, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert_contact, 2, email.data(), static_cast<int>(email.size()),
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert_contact, 3, 1);
-        sqlite3_bind_blob(insert_contact, 4, person.encryption_key.data(), 32, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert_contact, 5, person.signing_key.data(), 32, SQLITE_TRANSIENT);
-        run(insert_contact);
-        sqlite3_step(bump);
-        const sqlite3_int64 generation = sqlite3_column_int64(bump, 0);
-        run(bump);
-        sqlite3_bind_int64(upsert_pending, 1, generation);
-        run(upsert_pending);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-};
-
 void BareMultiFetch(benchmark::State& state) {
     if (sodium_init() < 0) {
         state.SkipWithError("sodium_init failed");
@@ -219,7 +164,7 @@ void BareMultiFetch(benchmark::State& state) {
     Fixture& f = fixture();
     const auto path = bench_dir / "raw.sqlite";
     { vault::VaultStore store = fresh_vault(path); }
-    Raw raw(path);
+    bench::RawContacts raw(path);
     std::vector<std::string> urls;
     for (const Person& person : f.people) {
         urls.push_back(f.base() + "v1/users/" + sync::uuid_text(person.id));
@@ -232,8 +177,7 @@ void BareMultiFetch(benchmark::State& state) {
     std::vector<std::string> bodies(people_count);
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3_exec(raw.db, "DELETE FROM contacts WHERE 1; DELETE FROM pending WHERE 1", nullptr,
-                     nullptr, nullptr);
+        raw.clear();
         state.ResumeTiming();
         CURLM* multi = curl_multi_init();
         std::vector<CURL*> idle = easy;
@@ -284,7 +228,8 @@ void BareMultiFetch(benchmark::State& state) {
                 state.SkipWithError("an answer did not read");
                 break;
             }
-            raw.remember(person, json["person"]["email"].get<std::string>());
+            raw.insert(person.id, json["person"]["email"].get<std::string>(), 1,
+                       person.encryption_key, person.signing_key);
         }
     }
     for (CURL* handle : easy) {
