@@ -27,6 +27,7 @@ if(VORLAMEN_TESTS AND TARGET vorlamen_desktop_actions)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_executable(desktop_x11_tests tests/x11/x11_keys_test.cpp)
+    target_include_directories(desktop_x11_tests PRIVATE ${vorlamen_desktop_dir}/tests/shell/actions)
     target_link_libraries(desktop_x11_tests PRIVATE vorlamen_desktop_actions
                                                     vorlamen_desktop_test_main Qt6::Test GTest::gtest)
     add_test(NAME desktop_x11_tests COMMAND ${VORLAMEN_XVFB_RUN} -a $<TARGET_FILE:desktop_x11_tests>)

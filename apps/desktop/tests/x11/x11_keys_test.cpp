@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <signal.h>
@@ -17,13 +16,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "framework/app_context.h"
-#include "shell/actions/bindings.h"
+#include "key_windows.h"
 
 namespace vorlamen {
 namespace {
@@ -41,43 +38,9 @@ QStringList visible_windows_of(qint64 pid) {
     return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-class X11KeysTest : public ::testing::Test {
+class X11KeysTest : public testing::KeyWindowsTest {
   protected:
-    X11KeysTest() {
-        EXPECT_EQ(QGuiApplication::platformName(), "xcb");
-        EXPECT_TRUE(context_.keymap().install(default_key_bindings()));
-    }
-
-    QWidget* window(std::string_view context) {
-        windows_.push_back(std::make_unique<QWidget>());
-        QWidget* created = windows_.back().get();
-        framework::set_key_context(created, context);
-        new QVBoxLayout(created);
-        created->resize(200, 200);
-        return created;
-    }
-
-    template <class Widget = QWidget>
-    Widget* child(QWidget* parent, std::string_view context = {}) {
-        auto* created = new Widget;
-        parent->layout()->addWidget(created);
-        if (!context.empty()) {
-            framework::set_key_context(created, context);
-        }
-        created->setFocusPolicy(Qt::StrongFocus);
-        if (created->layout() == nullptr) {
-            new QVBoxLayout(created);
-        }
-        return created;
-    }
-
-    template <class A>
-    void take(QWidget* view, std::string label = std::string(A::action_name)) {
-        context_.keys().on_action<A>(view, [this, label](const A&) {
-            taken_.push_back(label);
-            return Handling::Handled;
-        });
-    }
+    X11KeysTest() { EXPECT_EQ(QGuiApplication::platformName(), "xcb"); }
 
     void focus(QWidget* widget) {
         QWidget* top = widget->window();
@@ -98,12 +61,6 @@ class X11KeysTest : public ::testing::Test {
         QTest::qWait(0);
         return taken_;
     }
-
-    using Taken = std::vector<std::string>;
-
-    framework::AppContext context_{*framework::Application::instance()};
-    std::vector<std::unique_ptr<QWidget>> windows_;
-    std::vector<std::string> taken_;
 };
 
 TEST_F(X11KeysTest, RealKeysReachTheirBindings) {

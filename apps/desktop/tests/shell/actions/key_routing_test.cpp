@@ -5,58 +5,20 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWidget>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/app_context.h"
-#include "shell/actions/bindings.h"
+#include "key_windows.h"
 
 namespace vorlamen {
 namespace {
 
 using framework::Handling;
 
-class KeyRoutingTest : public ::testing::Test {
+class KeyRoutingTest : public testing::KeyWindowsTest {
   protected:
-    KeyRoutingTest() { EXPECT_TRUE(context_.keymap().install(default_key_bindings())); }
-
-    // A top-level window with a key context, deleted with the test.
-    QWidget* window(std::string_view context) {
-        windows_.push_back(std::make_unique<QWidget>());
-        QWidget* created = windows_.back().get();
-        framework::set_key_context(created, context);
-        new QVBoxLayout(created);
-        created->setFocusPolicy(Qt::StrongFocus);
-        return created;
-    }
-
-    template <class Widget = QWidget>
-    Widget* child(QWidget* parent, std::string_view context = {}) {
-        auto* created = new Widget;
-        parent->layout()->addWidget(created);
-        if (!context.empty()) {
-            framework::set_key_context(created, context);
-        }
-        created->setFocusPolicy(Qt::StrongFocus);
-        if (created->layout() == nullptr) {
-            new QVBoxLayout(created);
-        }
-        return created;
-    }
-
-    // Records each action of type `A` that reaches `view`, and takes it.
-    template <class A>
-    void take(QWidget* view) {
-        context_.keys().on_action<A>(view, [this](const A& action) {
-            taken_.emplace_back(action.name());
-            return Handling::Handled;
-        });
-    }
-
     template <class A>
     void take_app_wide() {
         app_handlers_.push_back(context_.keys().on_app_action<A>([this](const A& action) {
@@ -81,12 +43,7 @@ class KeyRoutingTest : public ::testing::Test {
         return taken_;
     }
 
-    using Taken = std::vector<std::string>;
-
-    framework::AppContext context_{*framework::Application::instance()};
-    std::vector<std::unique_ptr<QWidget>> windows_;
     std::vector<framework::Subscription> app_handlers_;
-    std::vector<std::string> taken_;
 };
 
 TEST_F(KeyRoutingTest, TheDeepestContextTakesEnterAndAChangedContextAppliesToTheNextKey) {
