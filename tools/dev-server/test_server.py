@@ -124,7 +124,9 @@ class Device:
                 "publicKey": b64(bytes(self.key.verify_key))}
 
 
-class DevServerTest(unittest.TestCase):
+class ServerCalls(unittest.TestCase):
+    """A server of its own per test, and the calls that sign up, sign in and renew."""
+
     def setUp(self):
         self.server = Server("--test")
         self.addCleanup(self.server.close)
@@ -185,6 +187,8 @@ class DevServerTest(unittest.TestCase):
                                 {"challenge": b64(challenge), "signature": b64(signature)},
                                 token=token)
 
+
+class DevServerTest(ServerCalls):
     def test_statements_have_the_documented_sizes(self):
         key = bytes(32)
         self.assertEqual(len(statements.identity_statement(bytes(16), 1, key, key)), 128)
@@ -930,6 +934,26 @@ class WithAFileDatabase(unittest.TestCase):
         server.call("POST", "v1/auth/challenges", {"purpose": "login", "email": "3@y"})
         with sqlite3.connect(path) as db:
             self.assertEqual(db.execute("SELECT COUNT(*) FROM challenges").fetchone()[0], 1)
+
+
+class SessionsOnFile(ServerCalls):
+    def setUp(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        self.path = os.path.join(folder, "state.sqlite")
+        self.server = Server("--test", db=self.path)
+        self.addCleanup(self.server.close)
+
+    def test_expired_sessions_are_dropped_when_a_session_is_made(self):
+        account, _ = self.create()
+        self.assertEqual(self.renew(account, account.device)[0], 200)
+        self.server.call("POST", "_test/clock", {"advance": 3601})
+        status, renewed = self.renew(account, account.device)
+        self.assertEqual(status, 200, renewed)
+        with sqlite3.connect(self.path) as db:
+            self.assertEqual(db.execute("SELECT COUNT(*) FROM sessions").fetchone()[0], 1)
+        self.assertEqual(self.server.call("GET", "v1/account",
+                                          token=renewed["session"]["token"])[0], 200)
 
 
 class WithoutTheRequestLog(unittest.IsolatedAsyncioTestCase):

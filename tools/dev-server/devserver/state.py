@@ -119,6 +119,8 @@ class State:
             raise ApiFailure(401, "invalid_credentials")
 
     def new_session(self, account_id, device_id):
+        # Sessions are made on every sign-in and renewal; expired ones go now rather than pile up.
+        self.run("DELETE FROM sessions WHERE expires_at <= ?", self.now())
         token = b64url(secrets.token_bytes(32))
         expires_at = self.now() + SESSION_SECONDS
         self.run("INSERT INTO sessions (token, account_id, device_id, expires_at) "
