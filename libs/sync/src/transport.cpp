@@ -146,6 +146,9 @@ std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const
     bool formed = headers.add("Expect:");  // no 100-continue round trip for larger bodies
     if (request.content_type()) {
         formed = formed && headers.add(("Content-Type: " + *request.content_type()).c_str());
+    } else if (request.method() == Method::Post) {
+        // libcurl would otherwise label an empty POST as a form.
+        formed = formed && headers.add("Content-Type:");
     }
     if (authorization != nullptr) {
         formed = formed && headers.add(authorization);

@@ -222,6 +222,17 @@ TEST_F(ApiClientTest, RequestsCarryTheFixedHeadersAndACompactOrderedBody) {
     EXPECT_EQ(log[0]["body"], R"({"zeta":1,"alpha":{"b":null,"a":"é"}})");
 }
 
+TEST_F(ApiClientTest, AnEmptyPostCarriesNoContentType) {
+    server_->script("POST", "/v1/probe", {{{"status", 204}}});
+    auto request = client().request(Method::Post, "v1/probe");
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(send_for_nothing(client(), std::move(*request)));
+    const auto log = server_->requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["contentType"], nullptr);
+    EXPECT_EQ(log[0]["body"], "");
+}
+
 TEST_F(ApiClientTest, PathsJoinTheBasePath) {
     struct Row {
         const char* base;
