@@ -12,6 +12,7 @@ order, none left out.
 fixed labels, so that it can be made again and compared byte for byte:
 
     /usr/bin/python3 -m devserver.circles --write PATH | --check PATH
+    /usr/bin/python3 -m devserver.circles --key-ring-fuzz-seed PATH
 """
 
 import argparse
@@ -409,6 +410,43 @@ def _grant_at_epoch(space, grant_epoch, member, granter):
     return space_grant(then, member, granter)
 
 
+class _FixedPerson(Person):
+    """An account given by its raw keys (the fuzz targets' scratch account)."""
+
+    def __init__(self, raw_id, encryption_secret, signing_seed):
+        self.id = raw_id
+        self.email = "fuzz@example.com"
+        self.epoch = 1
+        self.encryption_secret = encryption_secret
+        self.encryption_public = raw_public(X25519PrivateKey.from_private_bytes(encryption_secret))
+        self.signing = SigningKey(signing_seed)
+        self.record_key = bytes(32)
+
+
+def key_ring_fuzz_seed():
+    """An input of the key ring's fuzz target: a space of the scratch account signed and granted
+    by itself, with a group reachable through its own grant and one through the space."""
+    me = _FixedPerson(bytes.fromhex("acc0010203040506 0708090a0b0c0d0e".replace(" ", "")),
+                      bytes([0x10]) * 32, bytes([0x11]) * 32)
+    space, own, through = Circle("fuzz-space", 2), Circle("fuzz-own", 1), Circle("fuzz-through", 3)
+    rows = [
+        ("space", space.id, space_json(space_record(space, "S", "admin", me,
+                                                    key=space_grant(space, me, me)))),
+        ("group", own.id, group_json(group_record(
+            own, space, "O", me, role="member",
+            key=group_grant(own, "user", me.id, me.epoch, me.encryption_public, me)))),
+        ("group", through.id, group_json(group_record(
+            through, space, "T", me, system=True,
+            space_key=group_grant(through, "org", space.id, space.epoch, space.public, me)))),
+    ]
+    out = bytearray([0])  # no contacts
+    for kind, raw_id, record in rows:
+        text = dumps(record).encode()
+        out += bytes([len(kind)]) + kind.encode() + bytes([len(raw_id)]) + raw_id
+        out += len(text).to_bytes(2, "little") + text
+    return bytes(out)
+
+
 def fixture_text():
     return json.dumps(fixture(), ensure_ascii=False, indent=1) + "\n"
 
@@ -418,7 +456,12 @@ def main(argv):
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--write", metavar="PATH")
     group.add_argument("--check", metavar="PATH")
+    group.add_argument("--key-ring-fuzz-seed", metavar="PATH")
     args = parser.parse_args(argv)
+    if args.key_ring_fuzz_seed:
+        with open(args.key_ring_fuzz_seed, "wb") as out:
+            out.write(key_ring_fuzz_seed())
+        return 0
     text = fixture_text()
     if args.write:
         with open(args.write, "w", encoding="utf-8") as out:
