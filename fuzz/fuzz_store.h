@@ -37,6 +37,31 @@ inline vault::Keyset scratch_keyset() {
     return std::move(*keyset);
 }
 
+// A new vault at `path` (replacing any file there) for the fixed account, unlocked.
+inline vault::VaultStore create_scratch_store(const std::filesystem::path& path,
+                                              vault::KeyView unlock_key) {
+    const vault::Keyset keyset = scratch_keyset();
+    vault::AccountRow row;
+    row.id = scratch_account_id;
+    row.email = "fuzz@example.com";
+    row.device_id.fill(0xde);
+    row.kdf = vault::KdfParams{{}, 65536, 3, 4};
+    row.keyset_version = 1;
+    auto sealed = vault::seal_keyset(keyset, unlock_key, row.id, row.keyset_version);
+    require(sealed.has_value());
+    row.keyset = std::move(*sealed);
+    row.encryption_public_key =
+        vault::x25519_public_key(vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
+    row.signing_public_key = keyset.signing_key.public_key();
+
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    require(vault::create_vault_file(path).has_value());
+    auto store = vault::finish_create(vault::VaultStore::create(path, row, scratch_keyset()), path);
+    require(store.has_value());
+    return std::move(*store);
+}
+
 class ScratchVault {
   public:
     // The process's vault, made on the first call.
@@ -61,27 +86,7 @@ class ScratchVault {
         : path_(std::filesystem::temp_directory_path() /
                 ("vorlamen_fuzz_vault_" + std::to_string(::getpid()) + ".sqlite")) {
         unlock_key_.fill(0x42);
-        const vault::Keyset keyset = scratch_keyset();
-        vault::AccountRow row;
-        row.id = scratch_account_id;
-        row.email = "fuzz@example.com";
-        row.device_id.fill(0xde);
-        row.kdf = vault::KdfParams{{}, 65536, 3, 4};
-        row.keyset_version = 1;
-        auto sealed = vault::seal_keyset(keyset, unlock_key_, row.id, row.keyset_version);
-        require(sealed.has_value());
-        row.keyset = std::move(*sealed);
-        row.encryption_public_key = vault::x25519_public_key(
-            vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
-        row.signing_public_key = keyset.signing_key.public_key();
-
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-        require(vault::create_vault_file(path_).has_value());
-        auto store =
-            vault::finish_create(vault::VaultStore::create(path_, row, scratch_keyset()), path_);
-        require(store.has_value());
-        store_.emplace(std::move(*store));
+        store_.emplace(create_scratch_store(path_, unlock_key_));
     }
 
     std::filesystem::path path_;

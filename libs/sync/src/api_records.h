@@ -14,6 +14,7 @@ extern const RecordSpec access_json_spec;
 extern const RecordSpec item_json_spec;
 extern const RecordSpec key_wrap_json_spec;
 extern const RecordSpec circle_key_json_spec;
+extern const RecordSpec space_json_spec;
 extern const RecordSpec record_json_spec;
 extern const RecordSpec backup_invitation_json_spec;
 

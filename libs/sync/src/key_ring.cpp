@@ -3,10 +3,14 @@
 #include <string_view>
 #include <utility>
 
+#include "sync/circle_cache.h"
+#include "sync/identities.h"
 #include "vault/base/sealed_box.h"
 #include "vault/base/secret.h"
+#include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"
+#include "vault/crypto/statements.h"
 #include "vault/item_reader/item_reader.h"
 
 namespace vorlamen::sync {
@@ -162,6 +166,184 @@ std::expected<vault::Item, ClientError> open_server_item(const KeyRing& ring,
         return std::unexpected(ClientError::InvalidResponse{});
     }
     return std::move(*item);
+}
+
+namespace {
+
+// The space's secret key from the account's own grant, or none. Each step must pass; the opened
+// bytes are wiped when the last check refuses them.
+std::optional<vault::EpochKey> open_space_key(const SpaceJson& space, vault::KeyView own_secret,
+                                              const vault::IdBytes& account_id,
+                                              const SignerKeys& signers) {
+    auto entry = make_space_entry(space, signers);
+    if (!entry || !space.key) {
+        return std::nullopt;
+    }
+    const KeyWrapJson& grant = *space.key;
+    // A grant of an older epoch does not count; nor one that names no grantee epoch.
+    if (grant.key_epoch != space.key_epoch || !grant.grantee_key_epoch) {
+        return std::nullopt;
+    }
+    auto wrapped = vault::split_wrapped_key(grant.wrapped_key);
+    if (!wrapped || grant.signature.size() != vault::signature_bytes) {
+        return std::nullopt;
+    }
+    const auto granter = signers.find(grant.wrapped_by);
+    if (granter == signers.end()) {
+        return std::nullopt;
+    }
+    const vault::Transcript statement =
+        vault::org_key_grant_transcript(space.id, space.key_epoch, account_id,
+                                        *grant.grantee_key_epoch, *wrapped, grant.wrapped_by);
+    if (!vault::verify_statement(granter->second, statement, grant.signature)) {
+        return std::nullopt;
+    }
+    auto key = vault::unwrap_org_key(own_secret, space.id, space.key_epoch, account_id,
+                                     *grant.grantee_key_epoch, *wrapped);
+    if (!key) {
+        return std::nullopt;
+    }
+    if (key->key.size() != vault::key_bytes ||
+        vault::x25519_public_key(vault::KeyView(key->key.data(), vault::key_bytes)) !=
+            entry->public_key) {
+        key->key.clear();
+        return std::nullopt;
+    }
+    key->epoch = space.key_epoch;
+    return std::move(*key);
+}
+
+// The group's secret key from its own grant, else through its space's key in `ring`, or none.
+std::optional<vault::EpochKey> open_group_key(const GroupJson& group, const KeyRing& ring,
+                                              vault::KeyView own_secret,
+                                              const SignerKeys& signers) {
+    if (group.key && group.key->grantee_key_epoch) {
+        const vault::TeamKeyHolder account{vault::TeamKeyHolder::Kind::User, ring.account_id()};
+        auto key = unlock_group_key(own_secret, group, *group.key, account,
+                                    *group.key->grantee_key_epoch, signers);
+        if (key) {
+            return std::move(*key);
+        }
+    }
+    // The space's grant names the epoch of the space key it is wrapped for; a key of another
+    // epoch is never tried.
+    const vault::EpochKey* space_key = ring.space_key(group.space_id);
+    if (space_key == nullptr || !group.space_key ||
+        group.space_key->key_epoch != space_key->epoch ||
+        space_key->key.size() != vault::key_bytes) {
+        return std::nullopt;
+    }
+    const vault::TeamKeyHolder space{vault::TeamKeyHolder::Kind::Org, group.space_id};
+    auto key = unlock_group_key(vault::KeyView(space_key->key.data(), vault::key_bytes), group,
+                                *group.space_key, space, space_key->epoch, signers);
+    if (!key) {
+        return std::nullopt;
+    }
+    return std::move(*key);
+}
+
+std::unexpected<ClientError> forbidden() {
+    return std::unexpected(ClientError(ClientError::Api{403, "forbidden"}));
+}
+
+}  // namespace
+
+std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault) {
+    vault::VaultStore& store = vault.store();
+    auto keyset = store.keyset();
+    if (!keyset) {
+        return std::unexpected(ClientError(std::move(keyset.error())));
+    }
+    auto own_secret = key_view((*keyset)->encryption_secret);
+    if (!own_secret) {
+        return std::unexpected(std::move(own_secret.error()));
+    }
+    const vault::IdBytes account_id = store.account().id;
+    auto signers = load_signer_keys(store);
+    if (!signers) {
+        return std::unexpected(std::move(signers.error()));
+    }
+    auto circles = load_stored_circles(store);
+    if (!circles) {
+        return std::unexpected(std::move(circles.error()));
+    }
+
+    KeyRing ring(**keyset, account_id);
+    // Every space first, so that a group reachable only through its space finds the space's key.
+    for (const SpaceJson& space : circles->spaces) {
+        if (auto key = open_space_key(space, *own_secret, account_id, *signers)) {
+            // A second cached space with the same id is left out; the refused key is wiped.
+            (void)ring.add_space_key(space.id, std::move(*key));
+        }
+    }
+    for (const GroupJson& group : circles->groups) {
+        if (auto key = open_group_key(group, ring, *own_secret, *signers)) {
+            (void)ring.add_group_key(group.id, std::move(*key));
+        }
+    }
+    return ring;
+}
+
+std::expected<CircleEntries, ClientError> load_circle_entries(vault::VaultStore& store) {
+    auto signers = load_signer_keys(store);
+    if (!signers) {
+        return std::unexpected(std::move(signers.error()));
+    }
+    auto circles = load_stored_circles(store);
+    if (!circles) {
+        return std::unexpected(std::move(circles.error()));
+    }
+    return list_verified_circles(circles->spaces, circles->groups, *signers);
+}
+
+std::expected<CircleEntries, ClientError> stored_spaces(vault::VaultStore& store) {
+    auto entries = load_circle_entries(store);
+    if (entries) {
+        std::erase_if(entries->groups, [](const GroupEntry& group) { return group.system; });
+    }
+    return entries;
+}
+
+std::expected<SpaceEntry, ClientError> find_space_entry(vault::VaultStore& store,
+                                                        const vault::IdBytes& space_id) {
+    auto entries = stored_spaces(store);
+    if (!entries) {
+        return std::unexpected(std::move(entries.error()));
+    }
+    for (SpaceEntry& space : entries->spaces) {
+        if (space.id == space_id) {
+            return std::move(space);
+        }
+    }
+    return forbidden();
+}
+
+std::expected<GroupEntry, ClientError> find_group_entry(vault::VaultStore& store,
+                                                        const vault::IdBytes& group_id) {
+    auto entries = load_circle_entries(store);
+    if (!entries) {
+        return std::unexpected(std::move(entries.error()));
+    }
+    for (GroupEntry& group : entries->groups) {
+        if (group.id == group_id) {
+            return std::move(group);
+        }
+    }
+    return forbidden();
+}
+
+std::expected<std::optional<GroupEntry>, ClientError> everyone_group_entry(
+    vault::VaultStore& store, const vault::IdBytes& space_id) {
+    auto entries = load_circle_entries(store);
+    if (!entries) {
+        return std::unexpected(std::move(entries.error()));
+    }
+    for (GroupEntry& group : entries->groups) {
+        if (group.system && group.space_id == space_id) {
+            return std::optional<GroupEntry>(std::move(group));
+        }
+    }
+    return std::optional<GroupEntry>();
 }
 
 }  // namespace vorlamen::sync

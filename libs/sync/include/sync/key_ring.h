@@ -7,16 +7,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <expected>
+#include <optional>
 #include <unordered_map>
 
+#include "sync/circle_entries.h"
 #include "sync/client_error.h"
+#include "sync/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/keyset.h"
 #include "vault/item/item.h"
 #include "vault/store/server_rows.h"
+#include "vault/store/vault_store.h"
 
 namespace vorlamen::sync {
 
@@ -65,17 +68,9 @@ class KeyRing {
     void drop() noexcept;
 
   private:
-    struct IdHash {
-        std::size_t operator()(const vault::IdBytes& id) const noexcept {
-            // Ids are random UUIDs; two 8-byte halves mixed are enough for small maps.
-            std::uint64_t low = 0;
-            std::uint64_t high = 0;
-            std::memcpy(&low, id.data(), sizeof low);
-            std::memcpy(&high, id.data() + sizeof low, sizeof high);
-            return static_cast<std::size_t>(low ^ (high * 0x9e3779b97f4a7c15ULL));
-        }
-    };
-    using KeyMap = std::unordered_map<vault::IdBytes, vault::EpochKey, IdHash>;
+    // Circle ids come from the server: SipHash under a key drawn per map, so they cannot be
+    // chosen to collide.
+    using KeyMap = std::unordered_map<vault::IdBytes, vault::EpochKey, vault::RandomlyKeyedHash>;
 
     static std::expected<void, ClientError> add_key(KeyMap& map, const vault::IdBytes& id,
                                                     vault::EpochKey key);
@@ -94,5 +89,42 @@ class KeyRing {
 // reader's message is dropped). The plaintext and any item read are wiped on every path.
 [[nodiscard]] std::expected<vault::Item, ClientError> open_server_item(
     const KeyRing& ring, const vault::ServerItemRow& row);
+
+// --- the ring of the cached circles ------------------------------------------------------------
+//
+// Everything below reads only the local store (the cached circles, the trusted contacts and the
+// account row), never the network, and writes nothing.
+
+// A ring of every circle key the account can prove it was given: for each cached space whose
+// entry verifies, the key of its own grant when that grant is of the space's epoch, names a
+// grantee epoch, is signed by a trusted person over the org-key grant statement and opens to the
+// space's published public key; then, with every space done, for each cached group whose entry
+// verifies, the key of its own grant (checked likewise over the team-key grant statement), or
+// failing that the key wrapped for its space, tried only when the ring holds that space's key at
+// exactly the grant's epoch. A circle that fails any check is left out without a word, and so is
+// a later circle whose id the ring already holds. The ring borrows the vault's keyset: it must be
+// dropped while `vault` is still held. A locked vault is `Vault` (Locked), a database failure
+// `Vault`; on failure nothing opened is left behind.
+[[nodiscard]] std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault);
+
+// The cached circles whose entries verify, in row order; system groups included. A database
+// failure is `Vault`.
+[[nodiscard]] std::expected<CircleEntries, ClientError> load_circle_entries(
+    vault::VaultStore& store);
+
+// `load_circle_entries` without the system groups: what the account is shown.
+[[nodiscard]] std::expected<CircleEntries, ClientError> stored_spaces(vault::VaultStore& store);
+
+// The first verified space entry with `space_id`; none is Api {403, "forbidden"}, as the server
+// would answer for a space the account cannot use.
+[[nodiscard]] std::expected<SpaceEntry, ClientError> find_space_entry(
+    vault::VaultStore& store, const vault::IdBytes& space_id);
+// The first verified group entry with `group_id`, system groups included; none is
+// Api {403, "forbidden"}.
+[[nodiscard]] std::expected<GroupEntry, ClientError> find_group_entry(
+    vault::VaultStore& store, const vault::IdBytes& group_id);
+// The first verified system group of space `space_id`, or none.
+[[nodiscard]] std::expected<std::optional<GroupEntry>, ClientError> everyone_group_entry(
+    vault::VaultStore& store, const vault::IdBytes& space_id);
 
 }  // namespace vorlamen::sync

@@ -72,25 +72,6 @@ struct BackupJson {
     friend bool operator==(const BackupJson&, const BackupJson&) = default;
 };
 
-// A group of a space. The first seven are required; "rotationPending" and "system" are false when
-// absent and never null; "role" (text), "key" and "spaceKey" (`KeyWrapJson`) are none when null or
-// absent. The array form has eleven or twelve values: only "system" may be left off.
-struct GroupJson {
-    vault::IdBytes id{};
-    vault::IdBytes space_id{};
-    std::string name;
-    std::uint64_t key_epoch = 0;
-    vault::Bytes public_key;
-    vault::Bytes public_key_signature;
-    vault::IdBytes signed_by{};
-    bool rotation_pending = false;
-    std::optional<std::string> role;
-    std::optional<KeyWrapJson> key;        // the group's key wrapped for the account
-    std::optional<KeyWrapJson> space_key;  // the group's key wrapped for its space's key
-    bool system = false;                   // a built-in group of the space
-    friend bool operator==(const GroupJson&, const GroupJson&) = default;
-};
-
 // The body of a refused push (status 409): "error" required, "item" and "record" none when null or
 // absent; array form of exactly three. Read from a generic value only.
 struct ConflictJson {

@@ -341,8 +341,8 @@ std::expected<std::vector<ServerCircleRow>, VaultError> list_server_circles(Vaul
         STORE_TRY(kind, statement.text(0));
         STORE_TRY(id, statement.blob(1));
         STORE_TRY(json, statement.text(2));
-        STORE_TRY(checked_id, fixed_bytes<id_bytes>(id));
-        rows.push_back(ServerCircleRow{std::string(kind), checked_id, std::string(json)});
+        rows.push_back(
+            ServerCircleRow{std::string(kind), Bytes(id.begin(), id.end()), std::string(json)});
     }
 }
 

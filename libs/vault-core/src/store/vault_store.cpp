@@ -39,6 +39,12 @@ std::size_t RandomlyKeyedHash::operator()(const IconRowId& id) const noexcept {
     return static_cast<std::size_t>(hash);
 }
 
+std::size_t RandomlyKeyedHash::operator()(const IdBytes& id) const noexcept {
+    std::uint64_t hash = 0;
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&hash), id.data(), id.size(), key_.data());
+    return static_cast<std::size_t>(hash);
+}
+
 struct UnlockedVault::Caches {
     std::mutex mutex;  // held for one lookup or insertion, never across SQL or decryption
     store::ItemCache items;

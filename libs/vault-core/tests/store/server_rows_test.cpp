@@ -189,8 +189,13 @@ TEST_F(ServerRowsTest, CirclesListGroupsBeforeSpaces) {
     EXPECT_EQ((*circles)[0].kind, "group");
     EXPECT_EQ((*circles)[0].json, "{\"g\":1}");
     EXPECT_EQ((*circles)[1].kind, "space");
+    // A row of another id length is listed as stored, not a failure of the whole list.
     raw_exec(db_, "INSERT INTO server_circles VALUES ('space', zeroblob(15), '{}')");
-    EXPECT_EQ(list_server_circles(store()).error(), VaultErrorKind::Corrupted);
+    circles = list_server_circles(store());
+    ASSERT_TRUE(circles.has_value());
+    ASSERT_EQ(circles->size(), 3u);
+    EXPECT_EQ((*circles)[1], (ServerCircleRow{"space", Bytes(15, 0), "{}"}));
+    EXPECT_EQ((*circles)[2].id, (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ServerRowsTest, TrashTimeFollowsTheServerWithoutPendingChanges) {

@@ -124,12 +124,15 @@ struct ServerRecordRow {
 // A space or group as the server sent it; the spaces service checks and opens the JSON.
 struct ServerCircleRow {
     std::string kind;  // "space" or "group", as stored
-    IdBytes id{};
+    // The id column's bytes as stored: 16 in every row the spaces service writes. A row of any
+    // other length is still listed, so that its owner can skip it and delete it by these bytes;
+    // failing the list instead would leave it in place for good.
+    Bytes id;
     std::string json;
     friend bool operator==(const ServerCircleRow&, const ServerCircleRow&) = default;
 };
 
-// Ordered by kind, then id; Corrupted (for the whole list) for an id not 16 bytes.
+// Every row, ordered by kind, then id bytes. Only a database failure fails the list.
 [[nodiscard]] std::expected<std::vector<ServerCircleRow>, VaultError> list_server_circles(
     VaultStore& store);
 

@@ -48,6 +48,7 @@ class RandomlyKeyedHash {
     RandomlyKeyedHash();
     std::size_t operator()(const ItemId& id) const noexcept;
     std::size_t operator()(const IconRowId& id) const noexcept;
+    std::size_t operator()(const IdBytes& id) const noexcept;
 
   private:
     std::array<std::uint8_t, 16> key_{};
