@@ -11,7 +11,7 @@ namespace {
 
 const SecretSchema* key_schema() {
     static const SecretSchema schema = {"com.dunmorvel.vorlamen.DeviceKey",
-                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        SECRET_SCHEMA_NONE,
                                         {
                                             {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                             {"key-id", SECRET_SCHEMA_ATTRIBUTE_STRING},

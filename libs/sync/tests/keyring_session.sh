@@ -4,6 +4,7 @@
 # keyring is encrypted on disk; HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR point into a fresh
 # temporary folder. Then the cases without a usable service: a bus that can start nothing, and a
 # keyring of its own whose default collection the test locks. Fails when any phase fails.
+# With --run, runs the command that follows inside such a keyring session and nothing else.
 set -euo pipefail
 tests=$1
 
@@ -42,6 +43,12 @@ cat >"$scratch/no-services.conf" <<'CONF'
   </policy>
 </busconfig>
 CONF
+
+if [[ $tests == --run ]]; then
+    shift
+    phase run dbus-run-session -- bash -c 'inside_keyring "$@"' _ "$@"
+    exit
+fi
 
 phase keyring dbus-run-session -- bash -c 'inside_keyring "$@"' _ "$tests" \
     --gtest_filter='Keyring.*' 2>&1 | grep -v 'Failed to set fd limit'
