@@ -215,7 +215,7 @@ class ApiTask {
     }
 
     // Blocks until the work ends and gives its result; for callers without a delivery and off
-    // the UI thread. Once only.
+    // the UI thread. Once only; a task whose result went to its delivery gives `Internal`.
     [[nodiscard]] Result wait() {
         std::unique_lock lock(state_->mutex);
         state_->done.wait(lock, [&] { return state_->result.has_value(); });
