@@ -18,13 +18,20 @@ namespace {
 using vorlamen::fuzz::require;
 namespace sync = vorlamen::sync;
 
+// A folder of this run, removed when the run ends.
+struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("device_secrets_fuzz." + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
 const std::filesystem::path& file() {
-    static const std::filesystem::path path = [] {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("device_secrets_fuzz." + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir / "device.json";
-    }();
+    static const Folder folder;
+    static const std::filesystem::path path = folder.path / "device.json";
     return path;
 }
 
