@@ -424,21 +424,29 @@ TEST_F(AccountServiceTest, ForgettingWaitsForWorkHoldingTheVault) {
             release.wait();
             auto guard = vault->lock();
             const bool closed = !guard && guard.error() == ClientError(ClientError::Closed{});
+            const bool before_forgetting = !forgotten.load();
             vault.reset();
-            return closed && !forgotten.load();
+            return closed && before_forgetting;
         });
     holding.wait();
+    const std::weak_ptr<SharedVault> watch = device_->vault;
     device_->vault.reset();
     auto forget = run_on_api_runtime(device_->accounts, [&] {
         auto result = service().forget_account_locally();
         forgotten = true;
         return result;
     });
-    // The vault file stays while the operation runs.
-    for (int i = 0; i < 20 && std::filesystem::exists(device_->dir / "device.json"); ++i) {
+    // Until the forgetting has closed the vault, which the operation still holds.
+    for (;;) {
+        const std::shared_ptr<SharedVault> vault = watch.lock();
+        ASSERT_TRUE(vault);
+        if (!vault->lock()) {
+            break;
+        }
         std::this_thread::yield();
     }
     EXPECT_TRUE(std::filesystem::exists(device_->dir / "vault.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(device_->dir / "device.json"));
     EXPECT_FALSE(forgotten);
     release.count_down();
     EXPECT_EQ(operation.wait(), true);
