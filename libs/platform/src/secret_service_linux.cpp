@@ -1,0 +1,199 @@
+#include "platform/secret_service.h"
+
+#include <libsecret/secret.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace vorlamen::platform {
+namespace {
+
+const SecretSchema* key_schema() {
+    static const SecretSchema schema = {"com.dunmorvel.vorlamen.DeviceKey",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"key-id", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
+    return &schema;
+}
+
+struct ErrorHolder {
+    GError* error = nullptr;
+    ~ErrorHolder() {
+        if (error != nullptr) {
+            g_error_free(error);
+        }
+    }
+};
+
+template <class T>
+struct ObjectHolder {
+    T* object = nullptr;
+    ~ObjectHolder() {
+        if (object != nullptr) {
+            g_object_unref(object);
+        }
+    }
+};
+
+struct AttributesHolder {
+    GHashTable* table;
+    explicit AttributesHolder(const std::string& key_id)
+        : table(secret_attributes_build(key_schema(), "application",
+                                        std::string(secret_service_application).c_str(), "key-id",
+                                        key_id.c_str(), nullptr)) {}
+    ~AttributesHolder() {
+        if (table != nullptr) {
+            g_hash_table_unref(table);
+        }
+    }
+};
+
+class LibsecretService final : public SecretService {
+  public:
+    std::expected<void, SecretServiceError> store(
+        std::string_view key_id,
+        std::span<const std::uint8_t, secret_service_key_bytes> key) override {
+        if (!is_secret_service_key_id(key_id)) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        const std::lock_guard lock(mutex_);
+        ObjectHolder<::SecretService> service;
+        if (auto ready = open_default(service); !ready) {
+            return ready;
+        }
+        const std::string id(key_id);
+        AttributesHolder attributes(id);
+        if (attributes.table == nullptr) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        SecretValue* value =
+            secret_value_new(reinterpret_cast<const gchar*>(key.data()),
+                             static_cast<gssize>(key.size()), "application/octet-stream");
+        ErrorHolder error;
+        const std::string label = "Vorlamen device key " + id;
+        const gboolean stored = secret_service_store_sync(
+            service.object, key_schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
+            label.c_str(), value, nullptr, &error.error);
+        secret_value_unref(value);
+        if (!stored) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        return {};
+    }
+
+    std::expected<void, SecretServiceError> lookup(
+        std::string_view key_id, std::span<std::uint8_t, secret_service_key_bytes> out) override {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        if (!is_secret_service_key_id(key_id)) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        const std::lock_guard lock(mutex_);
+        ObjectHolder<::SecretService> service;
+        if (auto ready = open_default(service); !ready) {
+            return ready;
+        }
+        const std::string id(key_id);
+        AttributesHolder attributes(id);
+        if (attributes.table == nullptr) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        ErrorHolder error;
+        SecretValue* value = secret_service_lookup_sync(service.object, key_schema(),
+                                                        attributes.table, nullptr, &error.error);
+        if (value == nullptr) {
+            return std::unexpected(error.error == nullptr ? SecretServiceError::NotFound
+                                                          : SecretServiceError::Failed);
+        }
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        const bool fits = bytes != nullptr && length == out.size();
+        if (fits) {
+            std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes), out.size(), out.begin());
+        }
+        // libsecret keeps secrets in its own wiping allocator; releasing the value wipes them.
+        secret_value_unref(value);
+        if (!fits) {
+            return std::unexpected(SecretServiceError::NotFound);
+        }
+        return {};
+    }
+
+    std::expected<void, SecretServiceError> clear(std::string_view key_id) override {
+        if (!is_secret_service_key_id(key_id)) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        const std::lock_guard lock(mutex_);
+        ObjectHolder<::SecretService> service;
+        if (auto ready = open_default(service); !ready) {
+            return ready;
+        }
+        const std::string id(key_id);
+        AttributesHolder attributes(id);
+        if (attributes.table == nullptr) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        ErrorHolder error;
+        // False without an error means nothing matched, which is what clearing wants.
+        if (!secret_service_clear_sync(service.object, key_schema(), attributes.table, nullptr,
+                                       &error.error) &&
+            error.error != nullptr) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        return {};
+    }
+
+  private:
+    // The service, and its default collection present and unlocked, without prompting.
+    static std::expected<void, SecretServiceError> open_default(
+        ObjectHolder<::SecretService>& service) {
+        ErrorHolder error;
+        service.object = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error.error);
+        if (service.object == nullptr) {
+            return std::unexpected(SecretServiceError::Unavailable);
+        }
+        ErrorHolder alias_error;
+        ObjectHolder<SecretCollection> collection;
+        collection.object =
+            secret_collection_for_alias_sync(service.object, SECRET_COLLECTION_DEFAULT,
+                                             SECRET_COLLECTION_NONE, nullptr, &alias_error.error);
+        if (collection.object == nullptr || secret_collection_get_locked(collection.object)) {
+            return std::unexpected(SecretServiceError::Unavailable);
+        }
+        return {};
+    }
+
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+bool is_secret_service_key_id(std::string_view key_id) noexcept {
+    if (key_id.size() != secret_service_key_id_chars) {
+        return false;
+    }
+    for (const char c : key_id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SecretService& desktop_secret_service() noexcept {
+    static LibsecretService service;
+    return service;
+}
+
+}  // namespace vorlamen::platform

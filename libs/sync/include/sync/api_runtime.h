@@ -1,0 +1,48 @@
+#pragma once
+
+// The account service's run time: two "vorlamen-api" threads running a Boost.Asio io_context
+// (timers and asynchronous I/O), and a blocking pool of threads of the same name for chains of
+// blocking calls. The pool starts a thread whenever work arrives and none is idle, up to
+// `max_blocking_threads`; beyond that work waits in arrival order.
+
+#include <boost/asio/io_context.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace vorlamen::sync {
+
+inline constexpr std::string_view api_thread_name = "vorlamen-api";
+inline constexpr std::size_t api_io_threads = 2;
+inline constexpr std::size_t max_blocking_threads = 32;
+
+class ApiRuntime {
+  public:
+    // Starts the two I/O threads; the system's error when a thread cannot be started.
+    [[nodiscard]] static std::expected<std::unique_ptr<ApiRuntime>, std::error_code> start();
+
+    // Stops the io_context and waits for every thread to finish the work it runs; work still
+    // queued is dropped unrun (its owners see it end without a result). Safe to run on one of
+    // the run time's own threads, which then is not waited for.
+    ~ApiRuntime();
+    ApiRuntime(const ApiRuntime&) = delete;
+    ApiRuntime& operator=(const ApiRuntime&) = delete;
+
+    boost::asio::io_context& io() noexcept;
+
+    // Queues `work` on the blocking pool. False, with `work` destroyed unrun, when the run time
+    // is stopping or no thread can run it.
+    bool run_blocking(std::move_only_function<void()> work);
+
+    struct State;
+
+  private:
+    explicit ApiRuntime(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace vorlamen::sync
