@@ -3,45 +3,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "debug_text.h"
 #include "platform/log.h"
 
 namespace vorlamen::sync {
 namespace {
-
-// A text in double quotes with quotes, backslashes and control characters escaped, as the
-// client error's debug forms write it.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
-                    out += escape;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 template <class... F>
 struct Overloaded : F... {
@@ -63,18 +29,18 @@ const char* device_key_error_name(DeviceKeyError error) noexcept {
 }
 
 std::string AccountErrorKind::debug() const {
-    return std::visit(Overloaded{
-                          [](const Server& e) { return "Server(" + quoted(e.code) + ")"; },
-                          [](const Offline&) -> std::string { return "Offline"; },
-                          [](const DeviceKeys& e) {
-                              return std::string("DeviceKeys(") + device_key_error_name(e.error) +
-                                     ")";
-                          },
-                          [](const WeakPassword&) -> std::string { return "WeakPassword"; },
-                          [](const WrongPassword&) -> std::string { return "WrongPassword"; },
-                          [](const Internal&) -> std::string { return "Internal"; },
-                      },
-                      value_);
+    return std::visit(
+        Overloaded{
+            [](const Server& e) { return "Server(" + quoted_debug_text(e.code) + ")"; },
+            [](const Offline&) -> std::string { return "Offline"; },
+            [](const DeviceKeys& e) {
+                return std::string("DeviceKeys(") + device_key_error_name(e.error) + ")";
+            },
+            [](const WeakPassword&) -> std::string { return "WeakPassword"; },
+            [](const WrongPassword&) -> std::string { return "WrongPassword"; },
+            [](const Internal&) -> std::string { return "Internal"; },
+        },
+        value_);
 }
 
 AccountErrorKind client_error_code(const ClientError& error) {

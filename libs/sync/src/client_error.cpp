@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "debug_text.h"
 #include "vault/base/item_id.h"
 
 namespace vorlamen::sync {
@@ -11,8 +12,16 @@ std::string id_text(const vault::IdBytes& id) {
     return vault::ItemId(id).to_string();
 }
 
-// A text in double quotes with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+std::string quoted_debug_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
@@ -45,15 +54,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
-
 std::string ClientError::message() const {
     return std::visit(
         Overloaded{
@@ -81,10 +81,10 @@ std::string ClientError::debug() const {
     return std::visit(
         Overloaded{
             [](const Api& e) {
-                return "Api { status: " + std::to_string(e.status) + ", code: " + quoted(e.code) +
-                       " }";
+                return "Api { status: " + std::to_string(e.status) +
+                       ", code: " + quoted_debug_text(e.code) + " }";
             },
-            [](const Network& e) { return "Network(" + quoted(e.description) + ")"; },
+            [](const Network& e) { return "Network(" + quoted_debug_text(e.description) + ")"; },
             [](const InvalidResponse&) -> std::string { return "InvalidResponse"; },
             [](const WeakKdf&) -> std::string { return "WeakKdf"; },
             [](const KeysChanged& e) { return "KeysChanged(" + id_text(e.person) + ")"; },
