@@ -1,6 +1,5 @@
 #include "sync/account_error.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "debug_text.h"
