@@ -10,7 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "utf8.h"
+#include "platform/utf8.h"
 
 namespace vorlamen::platform {
 namespace {
@@ -114,7 +114,7 @@ EntryState read_entry_state(std::string_view text) noexcept {
         const std::string_view key = trim(line.substr(0, equals));
         const std::string_view value = trim(line.substr(equals + 1));
         if (key == "Exec") {
-            has_exec = !value.empty() && detail::is_utf8(value);
+            has_exec = !value.empty() && is_utf8(value);
         } else if (key == "Hidden") {
             state.switched_off = state.switched_off || value == "true";
         } else if (key == "X-GNOME-Autostart-enabled") {
@@ -142,7 +142,7 @@ std::string describe(const AutostartError& error) {
 std::expected<std::string, AutostartError> autostart_entry_text(
     std::string_view name, const std::filesystem::path& program, std::string_view arguments) {
     const std::string& path = program.native();
-    if (!detail::is_utf8(path)) {
+    if (!is_utf8(path)) {
         return std::unexpected(AutostartError{AutostartErrorKind::InvalidPath, {}});
     }
     for (const char c : path) {

@@ -1,6 +1,6 @@
 #include "platform/folders.h"
 
-#include "utf8.h"
+#include "platform/utf8.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -64,7 +64,7 @@ std::optional<std::string> profile_text() {
     std::string text;
     std::string_view rest = *home;
     while (!rest.empty()) {
-        const std::size_t length = detail::utf8_sequence_length(rest);
+        const std::size_t length = utf8_sequence_length(rest);
         if (length == 0) {
             text += "\xEF\xBF\xBD";
             rest.remove_prefix(1);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vorlamen::platform::detail {
+namespace vorlamen::platform {
 
 // Length of the valid UTF-8 sequence at the start of `text` (not empty), or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not).
@@ -40,6 +40,7 @@ inline std::size_t utf8_sequence_length(std::string_view text) noexcept {
     return length;
 }
 
+// Whether all of `text` is valid UTF-8.
 inline bool is_utf8(std::string_view text) noexcept {
     while (!text.empty()) {
         const std::size_t length = utf8_sequence_length(text);
@@ -51,4 +52,4 @@ inline bool is_utf8(std::string_view text) noexcept {
     return true;
 }
 
-}  // namespace vorlamen::platform::detail
+}  // namespace vorlamen::platform
