@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
                            print_line("no guard");
                            return EXIT_FAILURE;
                        }
+                       // The socket already listens; later copies' requests wait in it.
+                       print_line("ready");
                        auto listener =
                            start_instance_listener(std::move(*hand_over.guard), [](auto request) {
                                print_line(std::string(1, request_byte(request)));
@@ -36,7 +38,6 @@ int main(int argc, char** argv) {
                        if (!listener) {
                            return EXIT_FAILURE;
                        }
-                       print_line("ready");
                        return app.exec();
                    }});
 }
