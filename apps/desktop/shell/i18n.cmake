@@ -43,10 +43,13 @@ target_include_directories(vorlamen_desktop_i18n PUBLIC ${vorlamen_desktop_dir} 
 target_link_libraries(vorlamen_desktop_i18n
     PUBLIC vorlamen_desktop_i18n_format vorlamen_vault_item vorlamen_vault_base)
 
-add_library(vorlamen_desktop_ui_language STATIC shell/i18n/ui_language.cpp)
-target_link_libraries(vorlamen_desktop_ui_language PUBLIC vorlamen_desktop_i18n PRIVATE Qt6::Core)
+if(TARGET Qt6::Core)
+    add_library(vorlamen_desktop_ui_language STATIC shell/i18n/ui_language.cpp)
+    target_link_libraries(vorlamen_desktop_ui_language
+        PUBLIC vorlamen_desktop_i18n PRIVATE Qt6::Core)
+endif()
 
-if(VORLAMEN_TESTS)
+if(VORLAMEN_TESTS AND TARGET Qt6::Core)
     vorlamen_desktop_test_program(desktop_i18n_tests
         SOURCES
             tests/shell/i18n/packed_table_test.cpp
