@@ -15,7 +15,7 @@
 namespace vorlamen::bench {
 
 inline constexpr std::size_t synthetic_key_count = 1891;
-inline constexpr const char* missing_in_portuguese = "area7.key1000";
+inline constexpr const char* missing_in_portuguese = "area0.key1000";  // synthetic_key(1000)
 
 inline std::string synthetic_key(std::size_t n) {
     return "area" + std::to_string(n % 40) + ".key" + std::to_string(n);

@@ -8,7 +8,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench_check.h"
 #include "i18n_tables.h"
+#include "shell/i18n/json_tables.h"
 #include "shell/i18n/translate.h"
 
 namespace {
@@ -24,9 +26,25 @@ struct Fixture {
 
     Fixture() {
         for (const auto& source : tables.sources()) {
-            for (auto& [key, value] : *i18n::read_json_tables(source.json)) {
+            auto pairs = i18n::read_json_tables(source.json);
+            for (auto& [key, value] : pairs.value()) {
                 plain[std::string(source.locale)][key] = value;
             }
+        }
+        // A figure of a lookup that took another path would measure the wrong thing.
+        if (i18n::translate_with(backend, "pt-BR", hit_key) != plain["pt-BR"][hit_key] ||
+            i18n::translate_with(backend, "pt-BR", bench::missing_in_portuguese) !=
+                plain["en"][bench::missing_in_portuguese]) {
+            bench::fail("the synthetic tables", "a lookup gave another text");
+        }
+        // The JSON tables answer alone, so the lookups above never fell through to the packed.
+        auto json_only = tables.sources();
+        for (auto& source : json_only) {
+            source.packed = {};
+        }
+        if (i18n::translate_with(i18n::build_translation_backend(json_only), "pt-BR", hit_key) !=
+            plain["pt-BR"][hit_key]) {
+            bench::fail("the synthetic tables", "the JSON tables do not read");
         }
     }
 };

@@ -57,9 +57,6 @@ if(VORLAMEN_TESTS AND TARGET Qt6::Core)
             tests/shell/i18n/translate_test.cpp
             tests/shell/i18n/locale_test.cpp
         LINK vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_vault_testing Qt6::Widgets)
-    target_compile_definitions(desktop_i18n_tests PRIVATE
-        VORLAMEN_I18N_FIXTURES="${vorlamen_desktop_dir}/tests/shell/i18n/tables"
-        VORLAMEN_I18N_PACKED="${vorlamen_i18n_generated}")
 
     # The real tables pass the checks; each fixture pair fails with its own fault.
     add_test(NAME i18n_tables COMMAND i18n_pack --check ${vorlamen_i18n_tables})
