@@ -1,6 +1,7 @@
 #include "shell/entry/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -99,6 +100,43 @@ TEST_F(SingleInstanceTest, OnlyTheFirstByteOfAConnectionCounts) {
     }
     EXPECT_EQ(collected.wait_for(2),
               (std::vector<InstanceRequest>{InstanceRequest::Toggle, InstanceRequest::Hidden}));
+}
+
+// A process of another user that reaches the socket is refused unread.
+TEST_F(SingleInstanceTest, AnotherUsersRequestIsIgnored) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to connect as another user";
+    }
+    Collected collected;
+    InstanceListener listener = first_copy(collected);
+    const fs::path socket = instance_socket_path(app_);
+    for (const fs::path& folder : {dir_, app_}) {
+        fs::permissions(folder, fs::perms(0755));
+    }
+    fs::permissions(socket, fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        auto connection = platform::connect_local(socket);
+        if (!connection) {
+            ::_exit(3);
+        }
+        // The listener may already have closed the connection unread: the send may then fail.
+        const std::uint8_t byte = 't';
+        (void)connection->send_all(std::span(&byte, 1));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the other user's connect: " << status;
+    ASSERT_TRUE(
+        std::get<OtherCopyRuns>(check_single_instance(app_, InstanceRequest::Hidden, 0, no_pause_))
+            .delivered);
+    EXPECT_EQ(collected.wait_for(1), std::vector<InstanceRequest>{InstanceRequest::Hidden});
 }
 
 TEST_F(SingleInstanceTest, NoAnswerIsLoggedAfterEveryTry) {
