@@ -14,4 +14,8 @@ UpdatePhaseReading current_update_phase(const framework::AppGlobals& globals) {
     return reading;
 }
 
+UpdatePhaseReading current_update_phase(const framework::AppContext& context) {
+    return current_update_phase(context.globals());
+}
+
 }  // namespace vorlamen

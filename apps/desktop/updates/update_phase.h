@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/app_context.h"
 #include "framework/app_globals.h"
 
 namespace vorlamen {
@@ -37,5 +38,6 @@ struct UpdatePhaseReading {
 // A copy of the phase of `Updates`, with its version for Installing and Ready; Unsupported when
 // there is no `Updates` global. Main thread.
 [[nodiscard]] UpdatePhaseReading current_update_phase(const framework::AppGlobals& globals);
+[[nodiscard]] UpdatePhaseReading current_update_phase(const framework::AppContext& context);
 
 }  // namespace vorlamen
