@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "answer.h"
+#include "platform/utf8.h"
 #include "record_reader.h"
 #include "transport.h"
 #include "vault/base/encoding.h"
@@ -22,44 +23,6 @@ constexpr FieldSpec error_json_fields[] = {
 };
 constexpr RecordSpec error_json_spec{"struct ErrorJson", error_json_fields};
 
-// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    while (i < text.size()) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Every key and text of `value`, without recursion.
 bool texts_are_utf8(const Json& value) {
     std::vector<const Json*> pending{&value};
@@ -67,12 +30,12 @@ bool texts_are_utf8(const Json& value) {
         const Json* current = pending.back();
         pending.pop_back();
         if (current->is_string()) {
-            if (!is_utf8(current->get_ref<const std::string&>())) {
+            if (!platform::is_utf8(current->get_ref<const std::string&>())) {
                 return false;
             }
         } else if (current->is_object()) {
             for (auto member = current->cbegin(); member != current->cend(); ++member) {
-                if (!is_utf8(member.key())) {
+                if (!platform::is_utf8(member.key())) {
                     return false;
                 }
                 pending.push_back(&*member);
