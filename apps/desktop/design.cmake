@@ -1,0 +1,61 @@
+# The design area: the built-in theme and palette, fonts, the embedded assets, text styles and
+# the application's own components, over a thin component kit (design/kit) on Qt Widgets.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
+
+# The assets are built into the build tree from the pinned npm inputs, Debian's font and flag
+# packages and our drawings, then compiled in uncompressed so that they are lent, not copied.
+set(vorlamen_assets_src ${CMAKE_CURRENT_SOURCE_DIR}/assets)
+set(vorlamen_assets_out ${CMAKE_CURRENT_BINARY_DIR}/assets)
+add_custom_command(
+    OUTPUT ${vorlamen_assets_out}/stamp ${vorlamen_assets_out}/assets.qrc
+           ${vorlamen_assets_out}/asset_licences.inc
+    COMMAND /usr/bin/python3 ${vorlamen_assets_src}/build_assets.py --out ${vorlamen_assets_out}
+    DEPENDS
+        ${vorlamen_assets_src}/build_assets.py
+        ${vorlamen_assets_src}/package-lock.json
+        ${vorlamen_assets_src}/drawings/brand/key.svg
+        ${vorlamen_assets_src}/drawings/flags/XK.svg
+        ${vorlamen_assets_src}/drawings/kinds/account.svg
+        ${vorlamen_assets_src}/drawings/kinds/api-key.svg
+        ${vorlamen_assets_src}/drawings/kinds/credit-card.svg
+        ${vorlamen_assets_src}/drawings/kinds/identity.svg
+        ${vorlamen_assets_src}/drawings/kinds/login.svg
+        ${vorlamen_assets_src}/drawings/kinds/secure-note.svg
+        ${vorlamen_assets_src}/drawings/kinds/wifi.svg
+    COMMENT "Building the desktop's assets"
+    VERBATIM)
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/vorlamen_assets_rcc.cpp
+    COMMAND Qt6::rcc --no-compress --name vorlamen_assets
+            -o ${CMAKE_CURRENT_BINARY_DIR}/vorlamen_assets_rcc.cpp ${vorlamen_assets_out}/assets.qrc
+    DEPENDS ${vorlamen_assets_out}/stamp
+    VERBATIM)
+
+add_library(vorlamen_desktop_design STATIC
+    ${CMAKE_CURRENT_BINARY_DIR}/vorlamen_assets_rcc.cpp
+    design/kit/strict_json.cpp
+    design/kit/theme_set.cpp
+    design/theme_file.cpp
+    design/palette.cpp
+    design/app_assets.cpp
+    design/fonts.cpp
+    design/start_up.cpp
+)
+target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
+target_link_libraries(vorlamen_desktop_design
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_vault_model Qt6::Svg
+           vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_design_tests
+        SOURCES
+            tests/design/theme_test.cpp
+            tests/design/app_assets_test.cpp
+        LINK vorlamen_desktop_design vorlamen_desktop_framework_testing)
+    target_compile_definitions(desktop_design_tests PRIVATE
+        VORLAMEN_THEME_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme"
+        VORLAMEN_ASSETS_OUT="${vorlamen_assets_out}"
+        VORLAMEN_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/check_served_assets.py")
+endif()
