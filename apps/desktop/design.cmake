@@ -1,7 +1,7 @@
 # The design area: the built-in theme and palette, fonts, the embedded assets, text styles and
 # the application's own components, over a thin component kit (design/kit) on Qt Widgets.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals)
+vorlamen_desktop_areas(framework shell/globals shell/i18n)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 
 # The assets are built into the build tree from the pinned npm inputs, Debian's font and flag
@@ -42,10 +42,28 @@ add_library(vorlamen_desktop_design STATIC
     design/app_assets.cpp
     design/fonts.cpp
     design/start_up.cpp
+    design/icon_pixmap.cpp
+    design/tracked_text.cpp
+    design/kit/button.cpp
+    design/kit/text_input.cpp
+    design/text_styles.cpp
+    design/buttons.cpp
+    design/dialog_layer.cpp
+    design/keycap.cpp
+    design/menu.cpp
+    design/menu_hover.cpp
+    design/shortcut_box.cpp
+    design/kind_icon.cpp
+    design/notice_bar.cpp
+    design/progress_bar.cpp
+    design/reveal_toggle.cpp
+    design/dialog_field.cpp
+    design/asset_licences.cpp
 )
 target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
 target_link_libraries(vorlamen_desktop_design
-    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_vault_model Qt6::Svg
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_vault_model
+           Qt6::Svg
            vorlamen_platform)
 
 if(VORLAMEN_TESTS)

@@ -1,0 +1,232 @@
+#include "design/tracked_text.h"
+
+#include <QTextLayout>
+
+#include <cmath>
+#include <string>
+
+#include "vault/base/unicode.h"
+
+namespace vorlamen::design {
+
+QFont design_font(const TextStyle& style) {
+    QFont font(style.family);
+    font.setPixelSize(style.size_px);
+    font.setWeight(QFont::Weight(style.weight));
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setKerning(true);
+    return font;
+}
+
+namespace {
+
+QFont spaced_font(const TextStyle& style, double tracking) {
+    QFont font = design_font(style);
+    // Qt adds an absolute spacing once per character cluster, the last one included.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style.size_px * tracking);
+    return font;
+}
+
+void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+double line_width(const QString& text, const QFont& font) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    QTextLayout layout;
+    shape_line(layout, text, font);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+std::vector<QString> split_words(const QString& text) {
+    std::vector<QString> words;
+    std::u32string word;
+    for (char32_t c : text.toUcs4()) {
+        if (vault::is_white_space(c)) {
+            if (!word.empty()) {
+                words.push_back(
+                    QString::fromUcs4(word.data(), static_cast<qsizetype>(word.size())));
+                word.clear();
+            }
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(QString::fromUcs4(word.data(), static_cast<qsizetype>(word.size())));
+    }
+    return words;
+}
+
+}  // namespace
+
+double tracked_width(const QString& text, const TextStyle& style, double tracking) {
+    return line_width(text, spaced_font(style, tracking));
+}
+
+TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, double tracking,
+                                  std::optional<double> wrap_width) {
+    TrackedLayout result;
+    result.spacing = style.size_px * tracking;
+    result.line_height = std::round(style.line_height);
+    const QFont font = spaced_font(style, tracking);
+    if (!wrap_width) {
+        result.lines.push_back(text);
+    } else {
+        QString line;
+        for (QString& word : split_words(text)) {
+            if (line.isEmpty()) {
+                line = std::move(word);
+                continue;
+            }
+            QString candidate = line + u' ' + word;
+            if (line_width(candidate, font) <= *wrap_width) {
+                line = std::move(candidate);
+            } else {
+                result.lines.push_back(std::move(line));
+                line = std::move(word);
+            }
+        }
+        result.lines.push_back(std::move(line));
+    }
+    for (const QString& line : result.lines) {
+        const double width = line_width(line, font);
+        result.widths.push_back(width);
+        result.width = std::max(result.width, width);
+    }
+    result.height = result.line_height * static_cast<double>(result.lines.size());
+    return result;
+}
+
+void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& layout,
+                        const TextStyle& style, double tracking) {
+    const QFont font = spaced_font(style, tracking);
+    painter.save();
+    painter.setPen(style.color);
+    double top = origin.y();
+    for (const QString& text : layout.lines) {
+        if (!text.isEmpty()) {
+            QTextLayout shaped;
+            shape_line(shaped, text, font);
+            const QTextLine line = shaped.lineAt(0);
+            const double box = line.ascent() + line.descent();
+            shaped.draw(&painter, QPointF(origin.x(), top + (layout.line_height - box) / 2));
+        }
+        top += layout.line_height;
+    }
+    painter.restore();
+}
+
+TrackedText::TrackedText(QString text, TextStyle style, double tracking,
+                         std::optional<double> wrap_width, QWidget* parent)
+    : QWidget(parent),
+      text_(std::move(text)),
+      style_(std::move(style)),
+      tracking_(tracking),
+      layout_(layout_tracked_text(text_, style_, tracking_, wrap_width)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text_);
+}
+
+void TrackedText::set_color(const QColor& color) {
+    style_.color = color;
+    update();
+}
+
+QSize TrackedText::sizeHint() const {
+    return QSize(static_cast<int>(std::ceil(layout_.width)),
+                 static_cast<int>(std::ceil(layout_.height)));
+}
+
+void TrackedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint_tracked_text(painter, QPointF(0, 0), layout_, style_, tracking_);
+}
+
+TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text_);
+}
+
+void TextLabel::set_text(QString text) {
+    text_ = std::move(text);
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void TextLabel::set_color(const QColor& color) {
+    style_.color = color;
+    update();
+}
+
+namespace {
+
+void wrap_layout(QTextLayout& layout, const QString& text, const QFont& font, double width) {
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+    }
+    layout.endLayout();
+}
+
+}  // namespace
+
+int TextLabel::line_count(int width) const {
+    if (text_.isEmpty()) {
+        return 1;
+    }
+    QTextLayout layout;
+    wrap_layout(layout, text_, design_font(style_), width);
+    return std::max(1, layout.lineCount());
+}
+
+int TextLabel::heightForWidth(int width) const {
+    return static_cast<int>(std::round(style_.line_height)) * line_count(width);
+}
+
+QSize TextLabel::sizeHint() const {
+    const int width = static_cast<int>(std::ceil(line_width(text_, design_font(style_))));
+    return QSize(width, static_cast<int>(std::round(style_.line_height)));
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    return QSize(0, static_cast<int>(std::round(style_.line_height)));
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(style_.color);
+    QTextLayout layout;
+    wrap_layout(layout, text_, design_font(style_), width());
+    const double line_height = std::round(style_.line_height);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        const double box = line.ascent() + line.descent();
+        line.setPosition(QPointF(0, i * line_height + (line_height - box) / 2));
+    }
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+}  // namespace vorlamen::design
