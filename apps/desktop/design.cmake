@@ -71,9 +71,16 @@ if(VORLAMEN_TESTS)
         SOURCES
             tests/design/theme_test.cpp
             tests/design/app_assets_test.cpp
+            tests/design/tracked_text_test.cpp
+            tests/design/components_test.cpp
+            tests/design/menu_test.cpp
         LINK vorlamen_desktop_design vorlamen_desktop_framework_testing)
     target_compile_definitions(desktop_design_tests PRIVATE
         VORLAMEN_THEME_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme"
         VORLAMEN_ASSETS_OUT="${vorlamen_assets_out}"
         VORLAMEN_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/check_served_assets.py")
 endif()
+
+# The gallery of every component, for screenshots and pointer tests under a display.
+add_executable(design_gallery ${PROJECT_SOURCE_DIR}/tools/design-gallery/main.cpp)
+target_link_libraries(design_gallery PRIVATE vorlamen_desktop_design vorlamen_platform)

@@ -29,6 +29,8 @@ struct DialogField {
 // The view takes the field's widgets over (they become its children). It follows the input's
 // text (the toggle comes and goes) and focus (the border).
 class DialogFieldView final : public QWidget {
+    Q_OBJECT
+
   public:
     DialogFieldView(const framework::AppGlobals& globals, DialogField field,
                     QWidget* parent = nullptr);

@@ -15,6 +15,8 @@ namespace vorlamen::design {
 // size), its children centred both ways, filled with "background" at 0.8 of its alpha inside
 // corners that follow the window. Empty: the caller adds the dialog's panel to its layout.
 class DialogLayer final : public QWidget {
+    Q_OBJECT
+
   public:
     DialogLayer(framework::AppContext& context, QWidget* window);
 

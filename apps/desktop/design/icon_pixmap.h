@@ -21,6 +21,8 @@ namespace vorlamen::design {
 
 // A fixed-size widget showing one icon (tinted) or image (own colours).
 class IconView final : public QWidget {
+    Q_OBJECT
+
   public:
     enum class Look { Tinted, OwnColors };
 

@@ -23,6 +23,8 @@ void paint_keycap(QPainter& painter, QPointF origin, const Keycap& keycap,
                   const framework::AppGlobals& globals);
 
 class KeycapView final : public QWidget {
+    Q_OBJECT
+
   public:
     KeycapView(const framework::AppGlobals& globals, Keycap keycap, QWidget* parent = nullptr);
 

@@ -33,6 +33,8 @@ void paint_kind_icon(QPainter& painter, QPointF origin, const KindIcon& icon,
 
 // The tile as a widget; a brand tile has the objectName "card-brand".
 class KindIconView final : public QWidget {
+    Q_OBJECT
+
   public:
     KindIconView(const framework::AppGlobals& globals, KindIcon icon, QWidget* parent = nullptr);
 

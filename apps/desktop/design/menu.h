@@ -63,6 +63,8 @@ struct Menu {
 
 // The widget of a `Menu`: a framed column of rows (child widgets), rebuilt by `set_menu`.
 class MenuView final : public QWidget {
+    Q_OBJECT
+
   public:
     MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* parent = nullptr);
 

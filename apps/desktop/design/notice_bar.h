@@ -32,6 +32,8 @@ struct NoticeBar {
 };
 
 class NoticeBarView final : public QWidget {
+    Q_OBJECT
+
   public:
     NoticeBarView(const framework::AppGlobals& globals, NoticeBar bar, QWidget* parent = nullptr);
 

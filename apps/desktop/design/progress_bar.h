@@ -20,6 +20,8 @@ struct ProgressBar {
 [[nodiscard]] double progress_percentage(float value);
 
 class ProgressBarView final : public QWidget {
+    Q_OBJECT
+
   public:
     ProgressBarView(const framework::AppGlobals& globals, ProgressBar bar,
                     QWidget* parent = nullptr);

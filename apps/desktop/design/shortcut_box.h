@@ -32,6 +32,8 @@ struct ShortcutBox {
 inline constexpr int shortcut_glow_px = 3;
 
 class ShortcutBoxView final : public QWidget {
+    Q_OBJECT
+
   public:
     ShortcutBoxView(const framework::AppGlobals& globals, ShortcutBox box,
                     QWidget* parent = nullptr);

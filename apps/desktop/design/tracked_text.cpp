@@ -1,6 +1,10 @@
 #include "design/tracked_text.h"
 
+#include <QGlyphRun>
+#include <QResizeEvent>
 #include <QTextLayout>
+
+#include <algorithm>
 
 #include <cmath>
 #include <string>
@@ -20,13 +24,6 @@ QFont design_font(const TextStyle& style) {
 
 namespace {
 
-QFont spaced_font(const TextStyle& style, double tracking) {
-    QFont font = design_font(style);
-    // Qt adds an absolute spacing once per character cluster, the last one included.
-    font.setLetterSpacing(QFont::AbsoluteSpacing, style.size_px * tracking);
-    return font;
-}
-
 void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
     layout.setText(text);
     layout.setFont(font);
@@ -41,13 +38,53 @@ void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
     layout.endLayout();
 }
 
-double line_width(const QString& text, const QFont& font) {
+double plain_width(const QString& text, const QFont& font) {
     if (text.isEmpty()) {
         return 0;
     }
     QTextLayout layout;
     shape_line(layout, text, font);
     return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+qsizetype character_count(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        count += !text[i].isLowSurrogate();
+    }
+    return count;
+}
+
+// Qt's own letter spacing is rounded to 1/64 px, so the spacing is placed here: the plain
+// shaping, then every glyph moved right by (characters before it) x spacing.
+double spaced_width(const QString& text, const QFont& font, double spacing) {
+    return plain_width(text, font) + static_cast<double>(character_count(text)) * spacing;
+}
+
+// The start x of each character of the plain shaped line, with its character number.
+std::vector<std::pair<double, qsizetype>> character_starts(const QTextLine& line,
+                                                           const QString& text) {
+    std::vector<std::pair<double, qsizetype>> starts;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate()) {
+            continue;
+        }
+        starts.emplace_back(line.cursorToX(static_cast<int>(i)), k++);
+    }
+    std::ranges::sort(starts);
+    return starts;
+}
+
+qsizetype characters_before(const std::vector<std::pair<double, qsizetype>>& starts, double x) {
+    qsizetype k = 0;
+    for (const auto& [start, number] : starts) {
+        if (start > x + 1e-3) {
+            break;
+        }
+        k = number;
+    }
+    return k;
 }
 
 std::vector<QString> split_words(const QString& text) {
@@ -73,7 +110,20 @@ std::vector<QString> split_words(const QString& text) {
 }  // namespace
 
 double tracked_width(const QString& text, const TextStyle& style, double tracking) {
-    return line_width(text, spaced_font(style, tracking));
+    return spaced_width(text, design_font(style), style.size_px * tracking);
+}
+
+double tracked_character_x(const QString& line, const TextStyle& style, double tracking,
+                           int index) {
+    QTextLayout layout;
+    shape_line(layout, line, design_font(style));
+    if (layout.lineCount() == 0) {
+        return 0;
+    }
+    const QTextLine shaped = layout.lineAt(0);
+    const double x = shaped.cursorToX(index);
+    return x + static_cast<double>(characters_before(character_starts(shaped, line), x)) *
+                   style.size_px * tracking;
 }
 
 TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, double tracking,
@@ -81,7 +131,7 @@ TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, d
     TrackedLayout result;
     result.spacing = style.size_px * tracking;
     result.line_height = std::round(style.line_height);
-    const QFont font = spaced_font(style, tracking);
+    const QFont font = design_font(style);
     if (!wrap_width) {
         result.lines.push_back(text);
     } else {
@@ -92,7 +142,7 @@ TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, d
                 continue;
             }
             QString candidate = line + u' ' + word;
-            if (line_width(candidate, font) <= *wrap_width) {
+            if (spaced_width(candidate, font, result.spacing) <= *wrap_width) {
                 line = std::move(candidate);
             } else {
                 result.lines.push_back(std::move(line));
@@ -102,7 +152,7 @@ TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, d
         result.lines.push_back(std::move(line));
     }
     for (const QString& line : result.lines) {
-        const double width = line_width(line, font);
+        const double width = spaced_width(line, font, result.spacing);
         result.widths.push_back(width);
         result.width = std::max(result.width, width);
     }
@@ -112,7 +162,8 @@ TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, d
 
 void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& layout,
                         const TextStyle& style, double tracking) {
-    const QFont font = spaced_font(style, tracking);
+    const QFont font = design_font(style);
+    const double spacing = style.size_px * tracking;
     painter.save();
     painter.setPen(style.color);
     double top = origin.y();
@@ -122,7 +173,17 @@ void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& 
             shape_line(shaped, text, font);
             const QTextLine line = shaped.lineAt(0);
             const double box = line.ascent() + line.descent();
-            shaped.draw(&painter, QPointF(origin.x(), top + (layout.line_height - box) / 2));
+            const auto starts = character_starts(line, text);
+            const QPointF at(origin.x(), top + (layout.line_height - box) / 2);
+            for (QGlyphRun run : shaped.glyphRuns()) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& position : positions) {
+                    position.rx() +=
+                        static_cast<double>(characters_before(starts, position.x())) * spacing;
+                }
+                run.setPositions(positions);
+                painter.drawGlyphRun(at, run);
+            }
         }
         top += layout.line_height;
     }
@@ -207,8 +268,18 @@ int TextLabel::heightForWidth(int width) const {
 }
 
 QSize TextLabel::sizeHint() const {
-    const int width = static_cast<int>(std::ceil(line_width(text_, design_font(style_))));
-    return QSize(width, static_cast<int>(std::round(style_.line_height)));
+    const int natural = static_cast<int>(std::ceil(plain_width(text_, design_font(style_))));
+    // Once laid out, the hint follows the width the label was given, so that layouts which ask
+    // only for size hints still see every wrapped line.
+    const int at = width() > 0 ? std::min(width(), natural) : natural;
+    return QSize(natural, heightForWidth(std::max(1, at)));
+}
+
+void TextLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (heightForWidth(width()) != height()) {
+        updateGeometry();
+    }
 }
 
 QSize TextLabel::minimumSizeHint() const {

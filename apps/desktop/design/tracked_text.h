@@ -29,15 +29,23 @@ struct TrackedLayout {
                                                 double tracking,
                                                 std::optional<double> wrap_width = std::nullopt);
 
-// The width of one line of `text` with the spacing of `style` and `tracking`.
+// The width of one line of `text` with the spacing of `style` and `tracking`: its plain shaped
+// width plus one spacing per character.
 [[nodiscard]] double tracked_width(const QString& text, const TextStyle& style, double tracking);
 
-// Draws `layout` with its top left at `origin`, in the style's colour (or `color` when given).
+// Where the character at UTF-16 position `index` of `line` is drawn: its plain shaped x plus one
+// spacing per character before it.
+[[nodiscard]] double tracked_character_x(const QString& line, const TextStyle& style,
+                                         double tracking, int index);
+
+// Draws `layout` with its top left at `origin`, in the style's colour.
 void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& layout,
                         const TextStyle& style, double tracking);
 
 // The element: sized to its layout, drawn with `paint_tracked_text`.
 class TrackedText final : public QWidget {
+    Q_OBJECT
+
   public:
     TrackedText(QString text, TextStyle style, double tracking = -0.01,
                 std::optional<double> wrap_width = std::nullopt, QWidget* parent = nullptr);
@@ -63,6 +71,8 @@ class TrackedText final : public QWidget {
 // Plain text (never rich text) with an exact line height, wrapped at the widget's width with
 // height-for-width; a word wider than the line breaks anywhere.
 class TextLabel final : public QWidget {
+    Q_OBJECT
+
   public:
     TextLabel(QString text, TextStyle style, QWidget* parent = nullptr);
 
@@ -78,6 +88,7 @@ class TextLabel final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     [[nodiscard]] int line_count(int width) const;

@@ -19,6 +19,8 @@ struct ButtonColors {
 // colours per state. Disabled or loading, it takes no clicks; loading shows a turning
 // "icons/loader-circle.svg" in place of its children.
 class Button final : public QAbstractButton {
+    Q_OBJECT
+
   public:
     explicit Button(QWidget* parent = nullptr);
 

@@ -12,6 +12,8 @@ namespace vorlamen::design::kit {
 // A secret typed here lives in QString copies that Qt frees without wiping them, so it cannot
 // be wiped reliably: callers move the text into a `SecretString` at once and clear the input.
 class TextInput final : public QLineEdit {
+    Q_OBJECT
+
   public:
     explicit TextInput(QWidget* parent = nullptr);
 
