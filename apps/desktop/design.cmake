@@ -66,6 +66,10 @@ target_link_libraries(vorlamen_desktop_design
            Qt6::Svg
            vorlamen_platform)
 
+# The gallery of every component, for screenshots and pointer tests under a display.
+add_executable(design_gallery ${PROJECT_SOURCE_DIR}/tools/design-gallery/main.cpp)
+target_link_libraries(design_gallery PRIVATE vorlamen_desktop_design vorlamen_platform)
+
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_design_tests
         SOURCES
@@ -78,9 +82,20 @@ if(VORLAMEN_TESTS)
     target_compile_definitions(desktop_design_tests PRIVATE
         VORLAMEN_THEME_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme"
         VORLAMEN_ASSETS_OUT="${vorlamen_assets_out}"
-        VORLAMEN_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/check_served_assets.py")
+        VORLAMEN_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/check_served_assets.py"
+        VORLAMEN_GALLERY="$<TARGET_FILE:design_gallery>")
+    add_dependencies(desktop_design_tests design_gallery)
 endif()
 
-# The gallery of every component, for screenshots and pointer tests under a display.
-add_executable(design_gallery ${PROJECT_SOURCE_DIR}/tools/design-gallery/main.cpp)
-target_link_libraries(design_gallery PRIVATE vorlamen_desktop_design vorlamen_platform)
+if(VORLAMEN_TESTS)
+    # The gallery on the xcb platform under Xvfb, driven by xdotool; fails without them.
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME design_gallery_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+                ${CMAKE_CURRENT_SOURCE_DIR}/tests/design/gallery_x11_test.sh $<TARGET_FILE:design_gallery>)
+    set_tests_properties(design_gallery_x11 PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()

@@ -1,11 +1,12 @@
 // `design_gallery`: every design component in the states that matter, in one window, for
 // screenshots and for pointer tests under a real display.
 //
-//   design_gallery [--screenshot FILE] [--list-elements] [--theme FILE]
+//   design_gallery [--screenshot FILE] [--list-elements] [--theme FILE] [--trace-menu]
 //
 // --screenshot writes the window as a PNG once it is laid out and exits; --list-elements prints
 // "objectName x y width height" per named element (window coordinates) and exits; --theme
-// starts with another theme file, as start-up would with the built-in one.
+// starts with another theme file, as start-up would with the built-in one; --trace-menu prints
+// "menu open=<level> selected=<item or ->" whenever the menus' hover model changes.
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -51,6 +52,8 @@ namespace {
 
 using namespace vorlamen;
 using namespace vorlamen::design;
+
+bool trace_menu = false;
 
 QVBoxLayout* column_of(QWidget* box, int spacing = 12) {
     auto* column = new QVBoxLayout(box);
@@ -177,6 +180,12 @@ class MenuDemo final : public QWidget {
     }
 
     void render() {
+        if (trace_menu) {
+            const auto selected = hover_.selection();
+            std::printf("menu open=%d selected=%s\n", hover_.open_level(),
+                        selected ? std::to_string(*selected).c_str() : "-");
+            std::fflush(stdout);
+        }
         if (main_ == nullptr) {
             return;
         }
@@ -422,9 +431,11 @@ int main(int argc, char** argv) {
     parser.addOption({"screenshot", "Write the window to FILE (PNG) and exit.", "FILE"});
     parser.addOption({"list-elements", "Print each named element's geometry and exit."});
     parser.addOption({"theme", "Start with the theme file FILE.", "FILE"});
+    parser.addOption({"trace-menu", "Print the menus' hover state on every change."});
     parser.process(app);
 
     framework::AppContext context(app);
+    trace_menu = parser.isSet("trace-menu");
     if (parser.isSet("theme")) {
         QFile file(parser.value("theme"));
         if (!file.open(QIODevice::ReadOnly)) {

@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -372,6 +373,45 @@ TEST_F(DialogFieldTest, RevealToggleComesWithText) {
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->objectName(), "password-reveal");
     EXPECT_EQ(toggle->size(), QSize(32, 32));
+}
+
+}  // namespace
+}  // namespace vorlamen::design
+
+namespace vorlamen::design {
+namespace {
+
+QProcessEnvironment gallery_environment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // The stop is an abort by design; the sanitizers' leak report at exit is not the point here.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return environment;
+}
+
+TEST(Gallery, FaultyThemeStopsStartUp) {
+    QProcess gallery;
+    gallery.setProcessEnvironment(gallery_environment());
+    gallery.start(VORLAMEN_GALLERY, {"--theme", VORLAMEN_THEME_DATA "/missing_kind_wifi.json"});
+    ASSERT_TRUE(gallery.waitForFinished(60'000));
+    EXPECT_FALSE(gallery.exitStatus() == QProcess::NormalExit && gallery.exitCode() == 0);
+    EXPECT_TRUE(gallery.readAllStandardError().contains(
+        "vorlamen: the theme built into the app loads: the theme has no kind.wifi color"));
+}
+
+TEST(Gallery, ListsElementGeometry) {
+    QProcess gallery;
+    gallery.setProcessEnvironment(gallery_environment());
+    gallery.start(VORLAMEN_GALLERY, {"--list-elements"});
+    ASSERT_TRUE(gallery.waitForFinished(60'000));
+    ASSERT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+    const QString listing = QString::fromUtf8(gallery.readAllStandardOutput());
+    for (const char* name :
+         {"kind-7 ", "gallery-menu:0 ", "gallery-menu:5 ", "card-brand ", "progress-0.25 ",
+          "shortcut-recording-empty ", "frameless-90-layer "}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(listing.contains("\n" + QString(name)) || listing.startsWith(name));
+    }
 }
 
 }  // namespace
