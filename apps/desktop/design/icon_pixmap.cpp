@@ -94,6 +94,10 @@ QPixmap image_pixmap(std::string_view path, QSize size, qreal device_pixel_ratio
     return cached(path, size, nullptr, device_pixel_ratio);
 }
 
+void clear_pixmap_cache() {
+    pixmap_cache().clear();
+}
+
 IconView::IconView(std::string_view path, int size_px, QColor color, Look look, QWidget* parent)
     : QWidget(parent),
       path_(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()))),

@@ -19,6 +19,9 @@ namespace vorlamen::design {
 // its aspect. Null when missing. Cached likewise.
 [[nodiscard]] QPixmap image_pixmap(std::string_view path, QSize size, qreal device_pixel_ratio);
 
+// Drops every rendered pixmap, for instance after the theme's colours changed.
+void clear_pixmap_cache();
+
 // A fixed-size widget showing one icon (tinted) or image (own colours).
 class IconView final : public QWidget {
     Q_OBJECT

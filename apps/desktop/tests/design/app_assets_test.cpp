@@ -169,3 +169,40 @@ TEST(AppAssets, ServedFilesPassIndependentReaders) {
 
 }  // namespace
 }  // namespace vorlamen::design
+
+#include <QImage>
+
+#include "design/asset_licences.h"
+
+namespace vorlamen::design {
+namespace {
+
+TEST(AssetLicences, NameEveryThirdPartyWorkWithItsVersion) {
+    std::map<std::string, std::string> licences;
+    for (const AssetLicence& licence : asset_licences()) {
+        SCOPED_TRACE(std::string(licence.name));
+        EXPECT_FALSE(licence.version.empty());
+        EXPECT_FALSE(asset_licence_text(licence).isEmpty());
+        licences.emplace(licence.name, licence.licence);
+    }
+    EXPECT_EQ(licences["Rubik"], "OFL-1.1");
+    EXPECT_EQ(licences["JetBrains Mono"], "OFL-1.1");
+    EXPECT_EQ(licences["Lucide"], "ISC AND MIT");
+    EXPECT_EQ(licences["Simple Icons"], "CC0-1.0");
+    EXPECT_EQ(licences["Flags (iso-flags-svg)"], "public domain");
+    const auto lucide =
+        std::ranges::find(asset_licences(), std::string_view("Lucide"), &AssetLicence::name);
+    ASSERT_NE(lucide, asset_licences().end());
+    EXPECT_TRUE(asset_licence_text(*lucide).contains("Feather"));
+}
+
+TEST(AppIcon, IsA512PixelImageWithAlpha) {
+    const QImage icon = QImage::fromData(app_icon_png());
+    EXPECT_EQ(icon.size(), QSize(512, 512));
+    EXPECT_TRUE(icon.hasAlphaChannel());
+    EXPECT_EQ(QColor(icon.pixel(256, 20)), QColor("#191919"));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);  // outside the rounded square
+}
+
+}  // namespace
+}  // namespace vorlamen::design

@@ -91,3 +91,41 @@ TEST_F(TrackedTextTest, HostileTextLaysOut) {
 
 }  // namespace
 }  // namespace vorlamen::design
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace vorlamen::design {
+namespace {
+
+// HarfBuzz's own shaper (hb-shape) gives the plain advances independently of Qt.
+double harfbuzz_width(const QString& font_file, const QString& text, int size_px) {
+    QProcess shape;
+    shape.start("hb-shape", {"--font-size=" + QString::number(size_px * 100),
+                             "--output-format=json", "--no-glyph-names", font_file, text});
+    if (!shape.waitForFinished(30'000) || shape.exitCode() != 0) {
+        ADD_FAILURE() << "hb-shape failed: " << shape.readAllStandardError().toStdString();
+        return 0;
+    }
+    double advance = 0;
+    for (const QJsonValue& glyph : QJsonDocument::fromJson(shape.readAllStandardOutput()).array()) {
+        advance += glyph.toObject().value("ax").toDouble();
+    }
+    return advance / 100;
+}
+
+TEST_F(TrackedTextTest, PlainWidthsMatchHarfBuzz) {
+    for (const QString& text :
+         {QStringLiteral("Twenty chars of text"), QStringLiteral("Ação ç İstanbul Łódź")}) {
+        SCOPED_TRACE(text.toStdString());
+        const double reference =
+            harfbuzz_width(VORLAMEN_ASSETS_OUT "/fonts/Rubik-Bold.ttf", text, 24);
+        EXPECT_NEAR(tracked_width(text, title, 0), reference, 0.25);
+        EXPECT_NEAR(tracked_width(text, title, -0.01), reference - 0.24 * text.size(), 0.25);
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::design
