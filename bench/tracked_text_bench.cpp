@@ -71,7 +71,9 @@ BENCHMARK(BM_OneLine_Baseline);
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    bench::check(design::load_app_fonts(), "loading the fonts");
+    if (auto fonts = design::load_app_fonts(); !fonts) {
+        bench::fail("loading the fonts", fonts.error());
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <tuple>
 
 #include "design/regions.h"
 
@@ -163,13 +167,47 @@ const StoredAssets& stored_assets() {
     return assets;
 }
 
-// Matches by length first: most stored paths differ in length, so few bytes are compared.
+// A table's rows grouped by the length of their path, so that a lookup compares the bytes of
+// the few rows of the same length only.
+inline constexpr std::size_t max_path_length = 64;
+
+template <std::size_t N>
+struct LengthIndex {
+    std::array<std::uint8_t, N> rows{};                     // row numbers, by path length
+    std::array<std::uint8_t, max_path_length + 2> first{};  // where each length's rows start
+};
+
+template <std::size_t N>
+constexpr LengthIndex<N> by_length(const std::array<std::string_view, N>& paths) {
+    LengthIndex<N> index;
+    std::size_t at = 0;
+    for (std::size_t length = 0; length <= max_path_length; ++length) {
+        index.first[length] = static_cast<std::uint8_t>(at);
+        for (std::size_t i = 0; i < N; ++i) {
+            if (paths[i].size() == length) {
+                index.rows[at++] = static_cast<std::uint8_t>(i);
+            }
+        }
+    }
+    index.first[max_path_length + 1] = static_cast<std::uint8_t>(at);
+    if (at != N) {
+        throw "a stored path is longer than max_path_length";  // stops the compilation
+    }
+    return index;
+}
+
+constexpr auto stored_by_length = by_length(stored_paths);
+constexpr auto icons_by_length = by_length(icon_paths);
+
 template <std::size_t N>
 std::optional<std::size_t> find_path(const std::array<std::string_view, N>& paths,
-                                     std::string_view path) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (paths[i].size() == path.size() && paths[i] == path) {
-            return i;
+                                     const LengthIndex<N>& index, std::string_view path) {
+    if (path.size() > max_path_length) {
+        return std::nullopt;
+    }
+    for (std::size_t k = index.first[path.size()]; k < index.first[path.size() + 1]; ++k) {
+        if (paths[index.rows[k]] == path) {
+            return index.rows[k];
         }
     }
     return std::nullopt;
@@ -179,26 +217,54 @@ char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Every region code is two letters: a 26 x 26 table from the letters to the row (or none).
+constexpr std::array<std::int16_t, 26 * 26> region_rows = [] {
+    std::array<std::int16_t, 26 * 26> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < region_codes.size(); ++i) {
+        rows[static_cast<std::size_t>((region_codes[i][0] - 'A') * 26 +
+                                      (region_codes[i][1] - 'A'))] = static_cast<std::int16_t>(i);
+    }
+    return rows;
+}();
+
 std::optional<std::size_t> find_flag(std::string_view path) {
     constexpr std::string_view prefix = "flags/";
     constexpr std::string_view suffix = ".png";
-    if (path.size() < 10 || !path.starts_with(prefix) || !path.ends_with(suffix)) {
+    // Two letters between the prefix and the suffix; no code is longer or shorter.
+    if (path.size() != prefix.size() + 2 + suffix.size() || !path.starts_with(prefix) ||
+        !path.ends_with(suffix)) {
         return std::nullopt;
     }
-    const std::string_view code =
-        path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-    for (std::size_t i = 0; i < region_codes.size(); ++i) {
-        const std::string_view row = region_codes[i];
-        if (row.size() == code.size() &&
-            std::ranges::equal(row, code, [](char a, char b) { return a == ascii_upper(b); })) {
-            return i;
-        }
+    const char first = ascii_upper(path[prefix.size()]);
+    const char second = ascii_upper(path[prefix.size() + 1]);
+    if (first < 'A' || first > 'Z' || second < 'A' || second > 'Z') {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::int16_t row =
+        region_rows[static_cast<std::size_t>((first - 'A') * 26 + (second - 'A'))];
+    return row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row));
 }
 
 QByteArray as_utf8_text(const QByteArray& bytes) {
-    // Decoding replaces invalid sequences with U+FFFD; valid text comes back unchanged.
+    // ASCII is valid UTF-8 as it stands; anything else is decoded, which replaces invalid
+    // sequences with U+FFFD and gives valid text back unchanged.
+    // Eight bytes at a time: the high bit of any byte marks non-ASCII text.
+    std::uint64_t high = 0;
+    const char* data = bytes.constData();
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i) {
+        high |= static_cast<unsigned char>(data[i]);
+    }
+    if ((high & 0x8080808080808080ULL) == 0) {
+        return bytes;
+    }
     return QString::fromUtf8(bytes).toUtf8();
 }
 
@@ -209,21 +275,22 @@ AppAssets::AppAssets(std::shared_ptr<const KitAssetSource> kit)
 
 std::expected<std::optional<QByteArray>, std::string> AppAssets::load(std::string_view path) const {
     const StoredAssets& assets = stored_assets();
-    if (auto index = find_path(stored_paths, path)) {
-        return assets.stored[*index];
-    }
+    // No stored path begins with "flags/", so the flag rule may run first.
     if (auto index = find_flag(path)) {
         return assets.flags[*index];
     }
+    if (auto index = find_path(stored_paths, stored_by_length, path)) {
+        return assets.stored[*index];
+    }
     for (const DerivedIcon& derived : derived_icons) {
         if (derived.path == path) {
-            if (auto base = find_path(icon_paths, derived.base)) {
+            if (auto base = find_path(icon_paths, icons_by_length, derived.base)) {
                 const QByteArray& bytes = assets.icons[*base];
                 return derived.rewrite == Rewrite::Filled ? filled_icon(bytes) : bold_icon(bytes);
             }
         }
     }
-    if (auto index = find_path(icon_paths, path)) {
+    if (auto index = find_path(icon_paths, icons_by_length, path)) {
         return regular_icon(assets.icons[*index]);
     }
     return kit_->load(path);
@@ -270,16 +337,20 @@ QByteArray svg_stroke_variant(const QByteArray& bytes, std::string_view pattern,
     if (pattern.empty()) {
         return bytes;
     }
-    const QByteArrayView needle(pattern.data(), static_cast<qsizetype>(pattern.size()));
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
     QByteArray result;
-    result.reserve(bytes.size() + 16);
-    qsizetype from = 0;
-    for (qsizetype at = bytes.indexOf(needle, from); at >= 0; at = bytes.indexOf(needle, from)) {
-        result.append(bytes.constData() + from, at - from);
+    result.reserve(bytes.size() + 64);
+    const char* from = begin;
+    // glibc's memmem skips ahead on mismatches; a first-byte scan stops at every "s" of an SVG.
+    while (const void* found = ::memmem(from, static_cast<std::size_t>(end - from), pattern.data(),
+                                        pattern.size())) {
+        const char* at = static_cast<const char*>(found);
+        result.append(from, at - from);
         result.append(replacement.data(), static_cast<qsizetype>(replacement.size()));
-        from = at + needle.size();
+        from = at + pattern.size();
     }
-    result.append(bytes.constData() + from, bytes.size() - from);
+    result.append(from, end - from);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "design/tracked_text.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QResizeEvent>
 #include <QTextLayout>
@@ -39,12 +40,7 @@ void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
 }
 
 double plain_width(const QString& text, const QFont& font) {
-    if (text.isEmpty()) {
-        return 0;
-    }
-    QTextLayout layout;
-    shape_line(layout, text, font);
-    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+    return text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
 }
 
 qsizetype character_count(const QString& text) {
@@ -131,30 +127,44 @@ TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, d
     TrackedLayout result;
     result.spacing = style.size_px * tracking;
     result.line_height = std::round(style.line_height);
-    const QFont font = design_font(style);
+    const QFontMetricsF metrics(design_font(style));
+    const auto measure = [&](const QString& line) {
+        return line.isEmpty() ? 0.0
+                              : metrics.horizontalAdvance(line) +
+                                    static_cast<double>(character_count(line)) * result.spacing;
+    };
+    // `known` says whether `width` was already measured for `line`.
+    const auto finish = [&](QString line, bool known, double width) {
+        const double measured = known ? width : measure(line);
+        result.lines.push_back(std::move(line));
+        result.widths.push_back(measured);
+        result.width = std::max(result.width, measured);
+    };
     if (!wrap_width) {
-        result.lines.push_back(text);
+        finish(text, false, 0);
     } else {
         QString line;
+        // The width of `line` once a candidate measured it; a line of one word is measured last.
+        bool measured = false;
+        double line_width = 0;
         for (QString& word : split_words(text)) {
             if (line.isEmpty()) {
                 line = std::move(word);
                 continue;
             }
             QString candidate = line + u' ' + word;
-            if (spaced_width(candidate, font, result.spacing) <= *wrap_width) {
+            const double width = measure(candidate);
+            if (width <= *wrap_width) {
                 line = std::move(candidate);
+                measured = true;
+                line_width = width;
             } else {
-                result.lines.push_back(std::move(line));
+                finish(std::move(line), measured, line_width);
                 line = std::move(word);
+                measured = false;
             }
         }
-        result.lines.push_back(std::move(line));
-    }
-    for (const QString& line : result.lines) {
-        const double width = spaced_width(line, font, result.spacing);
-        result.widths.push_back(width);
-        result.width = std::max(result.width, width);
+        finish(std::move(line), measured, line_width);
     }
     result.height = result.line_height * static_cast<double>(result.lines.size());
     return result;

@@ -92,9 +92,9 @@ TEST(AppAssets, StoredAssetsAreLentAndFlagsIgnoreCase) {
     ASSERT_TRUE(again && *again && twice && *twice);
     EXPECT_EQ((*again)->constData(), (*twice)->constData());
 
-    for (const char* missing :
-         {"flags/b.png", "flags/zz.png", "kinds/secure_note.svg", "", "flags/../../x.png",
-          "FLAGS/BR.png", "icons/Lock.svg", "flags/BR.PNG"}) {
+    for (const char* missing : {"flags/b.png", "flags/zz.png", "kinds/secure_note.svg", "",
+                                "flags/../../x.png", "FLAGS/BR.png", "icons/Lock.svg",
+                                "flags/BR.PNG", "flags/BRA.png", "flags/B@.png", "flags/[R.png"}) {
         SCOPED_TRACE(missing);
         auto loaded = assets.load(missing);
         ASSERT_TRUE(loaded);
