@@ -416,3 +416,36 @@ TEST(Gallery, ListsElementGeometry) {
 
 }  // namespace
 }  // namespace vorlamen::design
+
+namespace vorlamen::design {
+namespace {
+
+TEST(PaletteDeathTest, DrawingBeforeThePaletteStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            framework::testing::FakeScheduler scheduler;
+            framework::AppContext context(*framework::Application::instance(), scheduler);
+            (void)palette::palette(context.globals());
+        },
+        "vorlamen: a view drew before the palette was installed");
+}
+
+TEST_F(DesignTest, LoadingButtonTakesNoClicks) {
+    int clicks = 0;
+    std::unique_ptr<kit::Button> button(
+        design_button(context_, "save", "Save", DesignButtonKind::Primary));
+    button->resize(200, 48);
+    QObject::connect(button.get(), &QAbstractButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    button->set_loading(true);
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    button->set_loading(false);
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+}
+
+}  // namespace
+}  // namespace vorlamen::design
