@@ -43,10 +43,13 @@ target_include_directories(vorlamen_desktop_i18n PUBLIC ${vorlamen_desktop_dir} 
 target_link_libraries(vorlamen_desktop_i18n
     PUBLIC vorlamen_desktop_i18n_format vorlamen_vault_item vorlamen_vault_base)
 
-add_library(vorlamen_desktop_ui_language STATIC shell/i18n/ui_language.cpp)
-target_link_libraries(vorlamen_desktop_ui_language PUBLIC vorlamen_desktop_i18n PRIVATE Qt6::Core)
+if(TARGET Qt6::Core)
+    add_library(vorlamen_desktop_ui_language STATIC shell/i18n/ui_language.cpp)
+    target_link_libraries(vorlamen_desktop_ui_language
+        PUBLIC vorlamen_desktop_i18n PRIVATE Qt6::Core)
+endif()
 
-if(VORLAMEN_TESTS)
+if(VORLAMEN_TESTS AND TARGET Qt6::Core)
     vorlamen_desktop_test_program(desktop_i18n_tests
         SOURCES
             tests/shell/i18n/packed_table_test.cpp
@@ -54,9 +57,6 @@ if(VORLAMEN_TESTS)
             tests/shell/i18n/translate_test.cpp
             tests/shell/i18n/locale_test.cpp
         LINK vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_vault_testing Qt6::Widgets)
-    target_compile_definitions(desktop_i18n_tests PRIVATE
-        VORLAMEN_I18N_FIXTURES="${vorlamen_desktop_dir}/tests/shell/i18n/tables"
-        VORLAMEN_I18N_PACKED="${vorlamen_i18n_generated}")
 
     # The real tables pass the checks; each fixture pair fails with its own fault.
     add_test(NAME i18n_tables COMMAND i18n_pack --check ${vorlamen_i18n_tables})

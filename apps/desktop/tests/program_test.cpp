@@ -52,12 +52,14 @@ class ProgramTest : public ::testing::Test {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             if (text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
-                text.rfind("DISPLAY=", 0) != 0) {
+                text.rfind("DISPLAY=", 0) != 0 && text.rfind("VORLAMEN_APP_DATA_DIR=", 0) != 0) {
                 environment.push_back(text);
             }
         }
         environment.push_back("QT_QPA_PLATFORM=offscreen");
         environment.push_back("XDG_RUNTIME_DIR=" + (folder_ / "runtime").string());
+        // A data folder of its own, so that copies started by other tests are not "another copy".
+        environment.push_back("VORLAMEN_APP_DATA_DIR=" + (folder_ / "app").string());
         std::vector<char*> envp;
         for (auto& text : environment) {
             envp.push_back(text.data());

@@ -56,6 +56,17 @@ void log_failure(std::string_view what_failed, std::string_view error_text) noex
     log_with_prefix("vorlamen: ", what_failed, error_text);
 }
 
+void log_message(std::string_view line) noexcept {
+    try {
+        std::string out = "vorlamen: ";
+        append_one_line(out, line);
+        out.push_back('\n');
+        write_stderr(out);
+    } catch (...) {
+        // Out of memory while logging: drop the line rather than fail the caller.
+    }
+}
+
 void log_sync_failure(std::string_view what_failed, std::string_view error_text) noexcept {
     log_with_prefix("sync: ", what_failed, error_text);
 }

@@ -1,19 +1,25 @@
 #include "shell/i18n/backend.h"
 
-#include "shell/i18n/json_tables.h"
+#include <algorithm>
 
 namespace vorlamen::i18n {
 
 TranslationBackend::TranslationBackend(std::span<const LocaleSource> sources) {
     for (const LocaleSource& source : sources) {
-        Tables& tables = locales_[std::string(source.locale)];
+        auto same = std::find_if(locales_.begin(), locales_.end(), [&](const Tables& tables) {
+            return tables.locale == source.locale;
+        });
+        Tables& tables = same != locales_.end() ? *same : locales_.emplace_back();
+        tables.locale = source.locale;
         if (auto packed = load_packed_table(source.packed)) {
             tables.packed = std::move(packed->entries);
         }
         if (auto pairs = read_json_tables(source.json)) {
-            tables.from_json.reserve(pairs->size());
-            for (auto& [key, value] : *pairs) {
-                tables.from_json.insert_or_assign(std::move(key), std::move(value));
+            tables.from_json.clear();
+            tables.json_pairs = std::move(*pairs);
+            tables.from_json.reserve(tables.json_pairs.size());
+            for (const auto& [key, value] : tables.json_pairs) {
+                tables.from_json.insert_or_assign(key, value);
             }
         }
     }
@@ -21,16 +27,17 @@ TranslationBackend::TranslationBackend(std::span<const LocaleSource> sources) {
 
 std::optional<std::string_view> TranslationBackend::find(std::string_view locale,
                                                          std::string_view key) const noexcept {
-    const auto tables = locales_.find(locale);
-    if (tables == locales_.end()) {
+    for (const Tables& tables : locales_) {
+        if (tables.locale != locale) {
+            continue;
+        }
+        if (const auto text = tables.from_json.find(key); text != tables.from_json.end()) {
+            return text->second;
+        }
+        if (const auto text = tables.packed.find(key); text != tables.packed.end()) {
+            return text->second;
+        }
         return std::nullopt;
-    }
-    if (const auto text = tables->second.from_json.find(key);
-        text != tables->second.from_json.end()) {
-        return std::string_view(text->second);
-    }
-    if (const auto text = tables->second.packed.find(key); text != tables->second.packed.end()) {
-        return text->second;
     }
     return std::nullopt;
 }

@@ -4,8 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
+#include "shell/i18n/json_tables.h"
 #include "shell/i18n/packed_table.h"
 
 namespace vorlamen::i18n {
@@ -37,12 +38,16 @@ class TranslationBackend {
                                                        std::string_view key) const noexcept;
 
   private:
-    using OwnedTable = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
     struct Tables {
-        OwnedTable from_json;
+        std::string locale;
+        // The pairs read from the JSON text; `from_json` borrows them, so they never change
+        // once built (moving the vector keeps its elements where they are).
+        TablePairs json_pairs;
+        BorrowedTable from_json;
         BorrowedTable packed;
     };
-    std::unordered_map<std::string, Tables, TextHash, std::equal_to<>> locales_;
+    // A handful of locales: a linear search beats hashing the locale.
+    std::vector<Tables> locales_;
 };
 
 // A backend over `sources`.

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,17 +20,9 @@ namespace vorlamen::i18n {
 // Longest number a packed table may hold: nine digits keep every sum below 2^32.
 inline constexpr std::size_t max_packed_number_digits = 9;
 
-// Hash with heterogeneous lookup, so a `std::string_view` finds a `std::string` key.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
-// Key to value; both borrow the bytes the table was read from.
-using BorrowedTable =
-    std::unordered_map<std::string_view, std::string_view, TextHash, std::equal_to<>>;
+// Key to value; both borrow the bytes the table was read from. The standard string hash serves:
+// the tables are built into the program, not outside input.
+using BorrowedTable = std::unordered_map<std::string_view, std::string_view>;
 
 struct PackedTable {
     BorrowedTable entries;

@@ -30,10 +30,23 @@ std::string_view shorter_locale(std::string_view locale) {
     return locale;
 }
 
+std::optional<std::string_view> find_with_fallback(const TranslationBackend& backend,
+                                                   std::optional<std::string_view> first,
+                                                   std::string_view locale, std::string_view key) {
+    if (first) {
+        return first;
+    }
+    while (locale.find('-') != std::string_view::npos) {
+        locale = shorter_locale(locale);
+        if (auto text = backend.find(locale, key)) {
+            return text;
+        }
+    }
+    return backend.find(fallback_locale, key);
+}
+
 std::string lookup_or_key(std::string_view key) {
-    const std::string_view locale = current_locale();
-    const auto text = translate_with_fallback(translate_for_locale(locale, key), locale, key);
-    return std::string(text.value_or(key));
+    return translate_with(translation_backend(), current_locale(), key);
 }
 
 }  // namespace
@@ -64,16 +77,7 @@ std::optional<std::string_view> translate_for_locale(std::string_view locale,
 std::optional<std::string_view> translate_with_fallback(std::optional<std::string_view> first,
                                                         std::string_view locale,
                                                         std::string_view key) {
-    if (first) {
-        return first;
-    }
-    while (locale.find('-') != std::string_view::npos) {
-        locale = shorter_locale(locale);
-        if (auto text = translate_for_locale(locale, key)) {
-            return text;
-        }
-    }
-    return translate_for_locale(fallback_locale, key);
+    return find_with_fallback(translation_backend(), first, locale, key);
 }
 
 std::string fill_placeholders(std::string_view text, std::span<const NamedValue> values) {
@@ -118,10 +122,17 @@ std::string translate(TextKey key, std::initializer_list<NamedValue> values) {
 }
 
 std::string translate(TextKey key, std::span<const NamedValue> values) {
-    const std::string_view locale = current_locale();
-    const auto text =
-        translate_with_fallback(translate_for_locale(locale, key.view()), locale, key.view());
-    return fill_placeholders(text.value_or(key.view()), values);
+    return translate_with(translation_backend(), current_locale(), key.view(), values);
+}
+
+std::string translate_with(const TranslationBackend& backend, std::string_view locale,
+                           std::string_view key, std::span<const NamedValue> values) {
+    const std::string_view text =
+        find_with_fallback(backend, backend.find(locale, key), locale, key).value_or(key);
+    if (values.empty()) {
+        return std::string(text);
+    }
+    return fill_placeholders(text, values);
 }
 
 std::string translate_text_key(std::string_view key) {

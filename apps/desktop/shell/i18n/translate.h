@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/i18n/backend.h"
 #include "shell/i18n/text_key.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
@@ -51,6 +52,11 @@ void set_current_locale(std::string_view locale);
 // The same, with the placeholders filled from `values`.
 [[nodiscard]] std::string translate(TextKey key, std::initializer_list<NamedValue> values);
 [[nodiscard]] std::string translate(TextKey key, std::span<const NamedValue> values);
+
+// `translate` over `backend` in `locale`, for a caller that holds tables of its own.
+[[nodiscard]] std::string translate_with(const TranslationBackend& backend, std::string_view locale,
+                                         std::string_view key,
+                                         std::span<const NamedValue> values = {});
 
 // `translate` for a key put together at run time, which the compiler cannot check.
 [[nodiscard]] std::string translate_text_key(std::string_view key);

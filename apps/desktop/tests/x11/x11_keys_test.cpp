@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -148,6 +150,12 @@ TEST_F(X11KeysTest, TheProgramOpensNoWindowAndEndsOnSigterm) {
 
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A data folder of its own, so that copies started by other tests are not "another copy".
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VORLAMEN_APP_DATA_DIR", data.path());
+    program.setProcessEnvironment(environment);
     program.start(VORLAMEN_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(delivery_bound_ms));
     const qint64 pid = program.processId();

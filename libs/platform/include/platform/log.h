@@ -13,6 +13,9 @@ namespace vorlamen::platform {
 // Writes "vorlamen: <what_failed>: <error_text>" to standard error in one write(2), so threads
 // do not interleave. Pass an error's display text, never a secret.
 void log_failure(std::string_view what_failed, std::string_view error_text) noexcept;
+// Writes "vorlamen: <line>" to standard error in one write(2), for a line that has no error
+// text ("another copy is running and didn't answer"). Controls inside become spaces.
+void log_message(std::string_view line) noexcept;
 // The sync engine's form: "sync: <what_failed>: <error_text>".
 void log_sync_failure(std::string_view what_failed, std::string_view error_text) noexcept;
 

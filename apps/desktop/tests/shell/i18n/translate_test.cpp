@@ -137,6 +137,12 @@ TEST(TranslationBackend, EachFormAnswersWhenTheOtherDoesNotRead) {
     EXPECT_EQ(backend.find("broken-packed", "a"), "json");
     EXPECT_EQ(backend.find("fr", "a"), std::nullopt);
     EXPECT_EQ(backend.find("en", "c"), std::nullopt);
+
+    EXPECT_EQ(translate_with(backend, "broken-json-x-a", "a"), "packed");
+    EXPECT_EQ(translate_with(backend, "fr-CA", "b"), "B");
+    EXPECT_EQ(translate_with(backend, "fr-CA", "c"), "c");
+    const NamedValue values[] = {{"n", "1"}};
+    EXPECT_EQ(translate_with(backend, "en", "%{n}", values), "1") << "a missing key is filled too";
 }
 
 TEST_F(TranslateTest, LookupsOnManyThreadsWhileTheLocaleChanges) {

@@ -1,0 +1,46 @@
+# The program entry and the services every later area calls first: the command line, one running
+# copy per app data folder, the app data folder and server address, open at login, the crash
+# flag and fatal-error handler, and the locale choice. Below the views.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/i18n)
+
+set(VORLAMEN_API_BASE_URL "https://api.vorlamen.example/" CACHE STRING
+    "The server's address built into the program")
+set(VORLAMEN_CRASH_REPORT_ENDPOINT "" CACHE STRING "Where crash reports go; empty: nowhere")
+
+add_library(vorlamen_desktop_entry STATIC
+    shell/entry/command_line.cpp
+    shell/entry/data_folder.cpp
+    shell/entry/single_instance.cpp
+    shell/entry/open_at_login.cpp
+    shell/entry/locale_choice.cpp
+    shell/entry/crash_reports.cpp
+    shell/entry/program_entry.cpp
+)
+target_compile_definitions(vorlamen_desktop_entry PRIVATE
+    VORLAMEN_API_BASE_URL="${VORLAMEN_API_BASE_URL}"
+    VORLAMEN_CRASH_REPORT_ENDPOINT="${VORLAMEN_CRASH_REPORT_ENDPOINT}")
+target_link_libraries(vorlamen_desktop_entry
+    PUBLIC vorlamen_desktop_framework vorlamen_platform vorlamen_vault_web
+    PRIVATE vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_native_host_core)
+
+if(VORLAMEN_TESTS)
+    # A first copy for the tests: prints "ready" once it listens, then each request's byte.
+    add_executable(entry_probe tests/shell/entry/entry_probe.cpp)
+    target_link_libraries(entry_probe PRIVATE vorlamen_desktop_entry)
+
+    vorlamen_desktop_test_program(desktop_entry_tests
+        SOURCES
+            tests/shell/entry/command_line_test.cpp
+            tests/shell/entry/data_folder_test.cpp
+            tests/shell/entry/locale_choice_test.cpp
+            tests/shell/entry/single_instance_test.cpp
+            tests/shell/entry/open_at_login_test.cpp
+            tests/shell/entry/crash_reports_test.cpp
+            tests/shell/entry/second_copy_test.cpp
+        LINK vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_native_host_core
+             vorlamen_platform_testing)
+    target_compile_definitions(desktop_entry_tests PRIVATE
+        VORLAMEN_ENTRY_PROBE="$<TARGET_FILE:entry_probe>")
+    add_dependencies(desktop_entry_tests entry_probe)
+endif()

@@ -1,0 +1,15 @@
+# Updates: the `Updates` global with its phase, and tidying the program's folder after an update.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework)
+
+add_library(vorlamen_desktop_updates STATIC
+    updates/leftovers.cpp
+    updates/update_phase.cpp
+)
+target_link_libraries(vorlamen_desktop_updates PUBLIC vorlamen_desktop_framework vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_updates_tests
+        SOURCES tests/updates/leftovers_test.cpp tests/updates/update_phase_test.cpp
+        LINK vorlamen_desktop_updates)
+endif()

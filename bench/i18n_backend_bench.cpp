@@ -1,0 +1,39 @@
+// Building the translation backend from synthetic tables of the built-in size (both JSON texts
+// read into owned tables, both packed tables into borrowing ones) beside nlohmann/json parsing
+// the two JSON texts.
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "i18n_tables.h"
+
+namespace {
+
+using namespace vorlamen;
+
+const bench::SyntheticTables& tables() {
+    static const bench::SyntheticTables instance = bench::make_synthetic_tables();
+    return instance;
+}
+
+void BuildBackend(benchmark::State& state) {
+    const auto sources = tables().sources();
+    for (auto _ : state) {
+        i18n::TranslationBackend backend = i18n::build_translation_backend(sources);
+        benchmark::DoNotOptimize(backend);
+    }
+}
+BENCHMARK(BuildBackend)->Unit(benchmark::kMicrosecond);
+
+void ParseBothJson(benchmark::State& state) {
+    for (auto _ : state) {
+        auto en = nlohmann::json::parse(tables().en_json, nullptr, false);
+        auto pt = nlohmann::json::parse(tables().pt_json, nullptr, false);
+        benchmark::DoNotOptimize(en);
+        benchmark::DoNotOptimize(pt);
+    }
+}
+BENCHMARK(ParseBothJson)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
