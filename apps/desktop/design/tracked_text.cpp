@@ -43,6 +43,16 @@ double plain_width(const QString& text, const QFont& font) {
     return text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
 }
 
+// The width QTextLayout itself gives one unwrapped line, which is what a label wraps against.
+double layout_width(const QString& text, const QFont& font) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    QTextLayout layout;
+    shape_line(layout, text, font);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
 qsizetype character_count(const QString& text) {
     qsizetype count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -278,7 +288,7 @@ int TextLabel::heightForWidth(int width) const {
 }
 
 QSize TextLabel::sizeHint() const {
-    const int natural = static_cast<int>(std::ceil(plain_width(text_, design_font(style_))));
+    const int natural = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
     // Once laid out, the hint follows the width the label was given, so that layouts which ask
     // only for size hints still see every wrapped line.
     const int at = width() > 0 ? std::min(width(), natural) : natural;

@@ -86,6 +86,13 @@ TEST_F(TrackedTextTest, HostileTextLaysOut) {
     }
     TextLabel label(QStringLiteral("<b>x</b>"), title);
     EXPECT_EQ(label.text().size(), 8);
+    // At its own hinted width a label keeps to one line.
+    for (const char* text :
+         {"Shortcut", "Recording", "A hint under the field", "Wrong master password."}) {
+        SCOPED_TRACE(text);
+        TextLabel one(text, TextStyle{QStringLiteral("Rubik"), 14, 400, 18, Qt::white});
+        EXPECT_EQ(one.heightForWidth(one.sizeHint().width()), 18);
+    }
     EXPECT_GE(label.heightForWidth(10), 28);
 }
 
