@@ -1,11 +1,12 @@
 # The app-wide globals of start-up: lock policy, last activity, clipboard clearing, the pinned
-# flag, and the process-wide system-lock watch. Below the views.
+# flag, the process-wide system-lock watch and the list of standard-frame windows. Below the views.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework)
 
 add_library(vorlamen_desktop_globals STATIC
     shell/globals/globals.cpp
     shell/globals/system_lock.cpp
+    shell/globals/standard_frame.cpp
 )
 target_link_libraries(vorlamen_desktop_globals PUBLIC vorlamen_desktop_framework vorlamen_platform)
 
@@ -14,5 +15,6 @@ if(VORLAMEN_TESTS)
         SOURCES
             tests/shell/globals/globals_test.cpp
             tests/shell/globals/system_lock_test.cpp
+            tests/shell/globals/standard_frame_test.cpp
         LINK vorlamen_desktop_globals vorlamen_desktop_framework_testing)
 endif()

@@ -1,0 +1,314 @@
+#include "design/menu.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "design/element_id.h"
+#include "design/icon_pixmap.h"
+#include "design/keycap.h"
+#include "design/kit/theme_set.h"
+#include "design/palette.h"
+#include "design/tracked_text.h"
+
+namespace vorlamen::design::menu {
+
+namespace {
+
+TextStyle rubik(int size, int weight, double line_height, QColor color) {
+    return TextStyle{QStringLiteral("Rubik"), size, weight, line_height, std::move(color)};
+}
+
+// One item's row: paints its selection background and reports hover and clicks.
+class MenuRow final : public QWidget {
+  public:
+    MenuRow(const framework::AppGlobals& globals, const MenuItem& item, std::size_t index,
+            bool selected, std::shared_ptr<std::function<void(std::size_t, bool)>> on_hover)
+        : globals_(globals),
+          index_(index),
+          selected_(selected),
+          reports_(item.action || item.description),
+          action_(item.action),
+          on_hover_(std::move(on_hover)) {
+        setProperty("selected", selected_);
+        if (action_) {
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!selected_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(path, kit::kit_color(globals_, "muted.background"));
+    }
+    void enterEvent(QEnterEvent*) override { report(true); }
+    void leaveEvent(QEvent*) override { report(false); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && action_ &&
+            rect().contains(event->position().toPoint())) {
+            // Copied first: the action may rebuild the menu, deleting this row.
+            auto action = action_;
+            (*action)();
+        }
+    }
+
+  private:
+    void report(bool hovered) {
+        if (reports_ && on_hover_) {
+            auto on_hover = on_hover_;
+            (*on_hover)(index_, hovered);
+        }
+    }
+
+    const framework::AppGlobals& globals_;
+    std::size_t index_;
+    bool selected_;
+    bool reports_;
+    std::shared_ptr<std::function<void()>> action_;
+    std::shared_ptr<std::function<void(std::size_t, bool)>> on_hover_;
+};
+
+class Swatch final : public QWidget {
+  public:
+    explicit Swatch(QColor color) : color_(std::move(color)) { setFixedSize(12, 12); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 4, 4);
+        painter.fillPath(path, color_);
+    }
+
+  private:
+    QColor color_;
+};
+
+class Dot final : public QWidget {
+  public:
+    explicit Dot(QColor color) : color_(std::move(color)) {
+        setFixedSize(8, 8);
+        setObjectName("menu-dot");
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(rect());
+    }
+
+  private:
+    QColor color_;
+};
+
+class Line final : public QWidget {
+  public:
+    explicit Line(QColor color) : color_(std::move(color)) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+  private:
+    QColor color_;
+};
+
+QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const MenuItem& item,
+                  std::size_t index) {
+    const palette::Palette& colors = palette::palette(globals);
+    const QColor muted = kit::kit_color(globals, "muted.foreground");
+    const bool selectable = item.action || item.description;
+    const bool selected = selectable && menu.selected == index;
+    QColor label = muted;
+    QColor icon = muted;
+    if (item.action) {
+        switch (item.tone) {
+            case MenuTone::Normal:
+                label = selected ? kit::kit_color(globals, "foreground") : colors.subtle_foreground;
+                icon = muted;
+                break;
+            case MenuTone::Primary:
+                label = kit::kit_color(globals, "foreground");
+                icon = kit::kit_color(globals, "primary.background");
+                break;
+            case MenuTone::Danger:
+                label = colors.error;
+                icon = colors.error;
+                break;
+        }
+    }
+    const int weight = item.tone == MenuTone::Primary ? 500 : 400;
+
+    auto* row = new MenuRow(globals, item, index, selected, menu.on_hover);
+    row->setObjectName(element_id(menu.id.toStdString(), index));
+    auto* layout = new QHBoxLayout(row);
+    layout->setSpacing(10);
+    const bool tight_right = item.accessory.kind == MenuAccessory::Kind::Shortcut ||
+                             item.accessory.kind == MenuAccessory::Kind::Submenu;
+    if (item.description) {
+        layout->setContentsMargins(12, 8, tight_right ? 8 : 12, 8);
+    } else {
+        layout->setContentsMargins(12, 0, tight_right ? 8 : 12, 0);
+        row->setFixedHeight(40);
+    }
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (item.icon) {
+        layout->addWidget(new IconView(item.icon->toStdString(), 16, icon));
+    }
+    if (item.swatch) {
+        layout->addWidget(new Swatch(*item.swatch));
+    }
+    auto* text = new QWidget;
+    auto* column = new QVBoxLayout(text);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new TextLabel(item.label, rubik(14, weight, 20, label)));
+    if (item.description) {
+        column->addWidget(new TextLabel(*item.description, rubik(12, 400, 16, muted)));
+    }
+    layout->addWidget(text, 1);
+    switch (item.accessory.kind) {
+        case MenuAccessory::Kind::None:
+            break;
+        case MenuAccessory::Kind::Shortcut:
+            layout->addWidget(
+                new KeycapView(globals, Keycap{keystroke_text(item.accessory.keys), selected}));
+            break;
+        case MenuAccessory::Kind::Dot:
+            layout->addWidget(new Dot(kit::kit_color(globals, "primary.background")));
+            break;
+        case MenuAccessory::Kind::Text:
+            layout->addWidget(
+                new TextLabel(item.accessory.text,
+                              TextStyle{QStringLiteral("JetBrains Mono"), 12, 400, 16, muted}));
+            break;
+        case MenuAccessory::Kind::External:
+            layout->addWidget(new IconView("icons/arrow-up-right.svg", 14, muted));
+            break;
+        case MenuAccessory::Kind::Submenu:
+            layout->addWidget(new IconView("icons/chevron-right.svg", 16, muted));
+            break;
+    }
+    if (item.description) {
+        row->setFixedHeight(layout->sizeHint().height());
+    }
+    return row;
+}
+
+QWidget* heading_row(const framework::AppGlobals& globals, const Heading& heading) {
+    auto* box = new QWidget;
+    box->setFixedHeight(32);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(12, 0, 12, 6);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Full case mapping ("ß" becomes "SS"); the stored text stays as given.
+    layout->addWidget(
+        new TrackedText(heading.text.toUpper(),
+                        rubik(12, 500, 16, kit::kit_color(globals, "muted.foreground")), 0.06),
+        0, Qt::AlignBottom);
+    return box;
+}
+
+QWidget* separator_row(const framework::AppGlobals& globals) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(new Line(kit::kit_color(globals, "border")));
+    box->setFixedHeight(9);
+    return box;
+}
+
+QWidget* hints_row(const framework::AppGlobals& globals, const Hints& hints) {
+    auto* box = new QWidget;
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 4, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new Line(kit::kit_color(globals, "border")));
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 8, 8, 0);
+    layout->setSpacing(16);
+    const QColor muted = kit::kit_color(globals, "muted.foreground");
+    for (const auto& [keys, label] : hints.hints) {
+        auto* hint = new QWidget;
+        auto* pair = new QHBoxLayout(hint);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(6);
+        pair->addWidget(new KeycapView(globals, Keycap{keys, false}));
+        pair->addWidget(new TextLabel(label, rubik(12, 400, 16, muted)));
+        layout->addWidget(hint);
+    }
+    layout->addStretch(1);
+    outer->addWidget(row);
+    return box;
+}
+
+}  // namespace
+
+QString keystroke_text(const QStringList& keys) {
+    return keys.join(u'+');
+}
+
+MenuView::MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* parent)
+    : QWidget(parent), globals_(globals), menu_(std::move(menu)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(0);
+    rebuild();
+}
+
+void MenuView::set_menu(Menu menu) {
+    menu_ = std::move(menu);
+    rebuild();
+}
+
+void MenuView::rebuild() {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    while (QLayoutItem* old = column->takeAt(0)) {
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
+    std::size_t index = 0;
+    for (const MenuEntry& entry : menu_.entries) {
+        if (const auto* item = std::get_if<MenuItem>(&entry)) {
+            column->addWidget(item_row(globals_, menu_, *item, index++));
+        } else if (std::holds_alternative<Separator>(entry)) {
+            column->addWidget(separator_row(globals_));
+        } else if (const auto* heading = std::get_if<Heading>(&entry)) {
+            column->addWidget(heading_row(globals_, *heading));
+        } else if (const auto* hints = std::get_if<Hints>(&entry)) {
+            column->addWidget(hints_row(globals_, *hints));
+        }
+    }
+    column->addStretch(1);
+}
+
+void MenuView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    painter.fillPath(frame, palette::palette(globals_).card);
+    painter.setPen(QPen(kit::kit_color(globals_, "border"), 1));
+    painter.drawPath(frame);
+}
+
+}  // namespace vorlamen::design::menu

@@ -1,0 +1,323 @@
+#include "design/tracked_text.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QResizeEvent>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include <cmath>
+#include <string>
+
+#include "vault/base/unicode.h"
+
+namespace vorlamen::design {
+
+QFont design_font(const TextStyle& style) {
+    QFont font(style.family);
+    font.setPixelSize(style.size_px);
+    font.setWeight(QFont::Weight(style.weight));
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setKerning(true);
+    return font;
+}
+
+namespace {
+
+void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+double plain_width(const QString& text, const QFont& font) {
+    return text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// The width QTextLayout itself gives one unwrapped line, which is what a label wraps against.
+double layout_width(const QString& text, const QFont& font) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    QTextLayout layout;
+    shape_line(layout, text, font);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+qsizetype character_count(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        count += !text[i].isLowSurrogate();
+    }
+    return count;
+}
+
+// Qt's own letter spacing is rounded to 1/64 px, so the spacing is placed here: the plain
+// shaping, then every glyph moved right by (characters before it) x spacing.
+double spaced_width(const QString& text, const QFont& font, double spacing) {
+    return plain_width(text, font) + static_cast<double>(character_count(text)) * spacing;
+}
+
+// The start x of each character of the plain shaped line, with its character number.
+std::vector<std::pair<double, qsizetype>> character_starts(const QTextLine& line,
+                                                           const QString& text) {
+    std::vector<std::pair<double, qsizetype>> starts;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate()) {
+            continue;
+        }
+        starts.emplace_back(line.cursorToX(static_cast<int>(i)), k++);
+    }
+    std::ranges::sort(starts);
+    return starts;
+}
+
+qsizetype characters_before(const std::vector<std::pair<double, qsizetype>>& starts, double x) {
+    qsizetype k = 0;
+    for (const auto& [start, number] : starts) {
+        if (start > x + 1e-3) {
+            break;
+        }
+        k = number;
+    }
+    return k;
+}
+
+std::vector<QString> split_words(const QString& text) {
+    std::vector<QString> words;
+    std::u32string word;
+    for (char32_t c : text.toUcs4()) {
+        if (vault::is_white_space(c)) {
+            if (!word.empty()) {
+                words.push_back(
+                    QString::fromUcs4(word.data(), static_cast<qsizetype>(word.size())));
+                word.clear();
+            }
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(QString::fromUcs4(word.data(), static_cast<qsizetype>(word.size())));
+    }
+    return words;
+}
+
+}  // namespace
+
+double tracked_width(const QString& text, const TextStyle& style, double tracking) {
+    return spaced_width(text, design_font(style), style.size_px * tracking);
+}
+
+double tracked_character_x(const QString& line, const TextStyle& style, double tracking,
+                           int index) {
+    QTextLayout layout;
+    shape_line(layout, line, design_font(style));
+    if (layout.lineCount() == 0) {
+        return 0;
+    }
+    const QTextLine shaped = layout.lineAt(0);
+    const double x = shaped.cursorToX(index);
+    return x + static_cast<double>(characters_before(character_starts(shaped, line), x)) *
+                   style.size_px * tracking;
+}
+
+TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style, double tracking,
+                                  std::optional<double> wrap_width) {
+    TrackedLayout result;
+    result.spacing = style.size_px * tracking;
+    result.line_height = std::round(style.line_height);
+    const QFontMetricsF metrics(design_font(style));
+    const auto measure = [&](const QString& line) {
+        return line.isEmpty() ? 0.0
+                              : metrics.horizontalAdvance(line) +
+                                    static_cast<double>(character_count(line)) * result.spacing;
+    };
+    // `known` says whether `width` was already measured for `line`.
+    const auto finish = [&](QString line, bool known, double width) {
+        const double measured = known ? width : measure(line);
+        result.lines.push_back(std::move(line));
+        result.widths.push_back(measured);
+        result.width = std::max(result.width, measured);
+    };
+    if (!wrap_width) {
+        finish(text, false, 0);
+    } else {
+        QString line;
+        // The width of `line` once a candidate measured it; a line of one word is measured last.
+        bool measured = false;
+        double line_width = 0;
+        for (QString& word : split_words(text)) {
+            if (line.isEmpty()) {
+                line = std::move(word);
+                continue;
+            }
+            QString candidate = line + u' ' + word;
+            const double width = measure(candidate);
+            if (width <= *wrap_width) {
+                line = std::move(candidate);
+                measured = true;
+                line_width = width;
+            } else {
+                finish(std::move(line), measured, line_width);
+                line = std::move(word);
+                measured = false;
+            }
+        }
+        finish(std::move(line), measured, line_width);
+    }
+    result.height = result.line_height * static_cast<double>(result.lines.size());
+    return result;
+}
+
+void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& layout,
+                        const TextStyle& style, double tracking) {
+    const QFont font = design_font(style);
+    const double spacing = style.size_px * tracking;
+    painter.save();
+    painter.setPen(style.color);
+    double top = origin.y();
+    for (const QString& text : layout.lines) {
+        if (!text.isEmpty()) {
+            QTextLayout shaped;
+            shape_line(shaped, text, font);
+            const QTextLine line = shaped.lineAt(0);
+            const double box = line.ascent() + line.descent();
+            const auto starts = character_starts(line, text);
+            const QPointF at(origin.x(), top + (layout.line_height - box) / 2);
+            for (QGlyphRun run : shaped.glyphRuns()) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& position : positions) {
+                    position.rx() +=
+                        static_cast<double>(characters_before(starts, position.x())) * spacing;
+                }
+                run.setPositions(positions);
+                painter.drawGlyphRun(at, run);
+            }
+        }
+        top += layout.line_height;
+    }
+    painter.restore();
+}
+
+TrackedText::TrackedText(QString text, TextStyle style, double tracking,
+                         std::optional<double> wrap_width, QWidget* parent)
+    : QWidget(parent),
+      text_(std::move(text)),
+      style_(std::move(style)),
+      tracking_(tracking),
+      layout_(layout_tracked_text(text_, style_, tracking_, wrap_width)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text_);
+}
+
+void TrackedText::set_color(const QColor& color) {
+    style_.color = color;
+    update();
+}
+
+QSize TrackedText::sizeHint() const {
+    return QSize(static_cast<int>(std::ceil(layout_.width)),
+                 static_cast<int>(std::ceil(layout_.height)));
+}
+
+void TrackedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint_tracked_text(painter, QPointF(0, 0), layout_, style_, tracking_);
+}
+
+TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text_);
+}
+
+void TextLabel::set_text(QString text) {
+    text_ = std::move(text);
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void TextLabel::set_color(const QColor& color) {
+    style_.color = color;
+    update();
+}
+
+namespace {
+
+void wrap_layout(QTextLayout& layout, const QString& text, const QFont& font, double width) {
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+    }
+    layout.endLayout();
+}
+
+}  // namespace
+
+int TextLabel::line_count(int width) const {
+    if (text_.isEmpty()) {
+        return 1;
+    }
+    QTextLayout layout;
+    wrap_layout(layout, text_, design_font(style_), width);
+    return std::max(1, layout.lineCount());
+}
+
+int TextLabel::heightForWidth(int width) const {
+    return static_cast<int>(std::round(style_.line_height)) * line_count(width);
+}
+
+QSize TextLabel::sizeHint() const {
+    const int natural = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
+    // Once laid out, the hint follows the width the label was given, so that layouts which ask
+    // only for size hints still see every wrapped line.
+    const int at = width() > 0 ? std::min(width(), natural) : natural;
+    return QSize(natural, heightForWidth(std::max(1, at)));
+}
+
+void TextLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (heightForWidth(width()) != height()) {
+        updateGeometry();
+    }
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    return QSize(0, static_cast<int>(std::round(style_.line_height)));
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(style_.color);
+    QTextLayout layout;
+    wrap_layout(layout, text_, design_font(style_), width());
+    const double line_height = std::round(style_.line_height);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        const double box = line.ascent() + line.descent();
+        line.setPosition(QPointF(0, i * line_height + (line_height - box) / 2));
+    }
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+}  // namespace vorlamen::design

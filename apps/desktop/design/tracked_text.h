@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QPainter>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "design/text_style.h"
+
+namespace vorlamen::design {
+
+// Letter-spaced text: a spacing of size × `tracking` px after every character (the last one
+// included), optionally wrapped greedily at `wrap_width`: words split at Unicode white space
+// are joined by single spaces while the line stays no wider than the width; a longer word stays
+// whole on its own line. Each line is (line height rounded to whole px) high, its text box
+// centred in it. Empty text is one empty line, 0 wide.
+struct TrackedLayout {
+    std::vector<QString> lines;
+    std::vector<double> widths;
+    double width = 0;
+    double height = 0;
+    double line_height = 0;
+    double spacing = 0;
+};
+
+[[nodiscard]] TrackedLayout layout_tracked_text(const QString& text, const TextStyle& style,
+                                                double tracking,
+                                                std::optional<double> wrap_width = std::nullopt);
+
+// The width of one line of `text` with the spacing of `style` and `tracking`: its plain shaped
+// width plus one spacing per character.
+[[nodiscard]] double tracked_width(const QString& text, const TextStyle& style, double tracking);
+
+// Where the character at UTF-16 position `index` of `line` is drawn: its plain shaped x plus one
+// spacing per character before it.
+[[nodiscard]] double tracked_character_x(const QString& line, const TextStyle& style,
+                                         double tracking, int index);
+
+// Draws `layout` with its top left at `origin`, in the style's colour.
+void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& layout,
+                        const TextStyle& style, double tracking);
+
+// The element: sized to its layout, drawn with `paint_tracked_text`.
+class TrackedText final : public QWidget {
+    Q_OBJECT
+
+  public:
+    TrackedText(QString text, TextStyle style, double tracking = -0.01,
+                std::optional<double> wrap_width = std::nullopt, QWidget* parent = nullptr);
+
+    [[nodiscard]] const QString& text() const noexcept { return text_; }
+    [[nodiscard]] const TrackedLayout& layout() const noexcept { return layout_; }
+    [[nodiscard]] const TextStyle& style() const noexcept { return style_; }
+    void set_color(const QColor& color);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+    TextStyle style_;
+    double tracking_;
+    TrackedLayout layout_;
+};
+
+// Plain text (never rich text) with an exact line height, wrapped at the widget's width with
+// height-for-width; a word wider than the line breaks anywhere.
+class TextLabel final : public QWidget {
+    Q_OBJECT
+
+  public:
+    TextLabel(QString text, TextStyle style, QWidget* parent = nullptr);
+
+    [[nodiscard]] const QString& text() const noexcept { return text_; }
+    [[nodiscard]] const TextStyle& style() const noexcept { return style_; }
+    void set_text(QString text);
+    void set_color(const QColor& color);
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    [[nodiscard]] int line_count(int width) const;
+
+    QString text_;
+    TextStyle style_;
+};
+
+}  // namespace vorlamen::design

@@ -1,0 +1,211 @@
+#include "design/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QTest>
+
+#include <vector>
+
+#include "design/keycap.h"
+#include "design/menu_hover.h"
+#include "design/tracked_text.h"
+#include "design_fixture.h"
+
+namespace vorlamen::design::menu {
+namespace {
+
+using design::testing::DesignTest;
+using namespace std::chrono_literals;
+
+std::shared_ptr<std::function<void()>> action(int* runs = nullptr) {
+    return std::make_shared<std::function<void()>>([runs] {
+        if (runs != nullptr) {
+            ++*runs;
+        }
+    });
+}
+
+MenuItem item(QString label, std::shared_ptr<std::function<void()>> run = action()) {
+    MenuItem made;
+    made.label = std::move(label);
+    made.action = std::move(run);
+    return made;
+}
+
+void enter(QWidget* row) {
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(row, &event);
+}
+
+void leave(QWidget* row) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &event);
+}
+
+TEST_F(DesignTest, MenuIndicesCountItemsOnly) {
+    std::vector<std::pair<std::size_t, bool>> hovers;
+    Menu menu;
+    menu.id = "actions";
+    menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
+        [&](std::size_t i, bool hovered) { hovers.emplace_back(i, hovered); });
+    menu.entries = {item("<b>x</b>"), Separator{}, Heading{"Straße"}, item("Second")};
+    menu.selected = 1;
+    MenuView view(context_.globals(), menu);
+    QWidget* first = view.findChild<QWidget*>("actions:0");
+    QWidget* second = view.findChild<QWidget*>("actions:1");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->property("selected").toBool());
+    EXPECT_TRUE(second->property("selected").toBool());
+    EXPECT_EQ(first->height(), 40);
+
+    enter(second);
+    leave(second);
+    EXPECT_EQ(hovers, (std::vector<std::pair<std::size_t, bool>>{{1, true}, {1, false}}));
+
+    bool upper = false;
+    bool plain_label = false;
+    for (auto* text : view.findChildren<TrackedText*>()) {
+        upper |= text->text() == "STRASSE";
+    }
+    for (auto* label : view.findChildren<TextLabel*>()) {
+        plain_label |= label->text() == "<b>x</b>";
+    }
+    EXPECT_TRUE(upper);
+    EXPECT_TRUE(plain_label);
+    EXPECT_EQ(std::get<Heading>(menu.entries[2]).text, "Straße");
+
+    menu.selected = 7;
+    view.set_menu(menu);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* row : view.findChildren<QWidget*>()) {
+        EXPECT_FALSE(row->property("selected").toBool());
+    }
+}
+
+TEST_F(DesignTest, InactiveItemsAndDescriptions) {
+    int hovers = 0;
+    int runs = 0;
+    Menu menu;
+    menu.id = "m";
+    menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
+        [&](std::size_t, bool) { ++hovers; });
+    MenuItem inert;
+    inert.label = "Nothing";
+    MenuItem described;
+    described.label = "Described";
+    described.description = QString("Second line");
+    MenuItem shortcut = item("Open", action(&runs));
+    shortcut.accessory = {MenuAccessory::Kind::Shortcut, {"ctrl", "k"}, {}};
+    menu.entries = {inert, described, shortcut};
+    for (std::size_t selected : {0u, 1u, 2u}) {
+        SCOPED_TRACE(selected);
+        hovers = 0;
+        menu.selected = selected;
+        MenuView view(context_.globals(), menu);
+        QWidget* rows[] = {view.findChild<QWidget*>("m:0"), view.findChild<QWidget*>("m:1"),
+                           view.findChild<QWidget*>("m:2")};
+        EXPECT_FALSE(rows[0]->property("selected").toBool());
+        EXPECT_EQ(rows[1]->property("selected").toBool(), selected == 1);
+        auto* cap = rows[2]->findChild<KeycapView*>();
+        ASSERT_NE(cap, nullptr);
+        EXPECT_EQ(cap->keycap().text, "ctrl+k");
+        EXPECT_EQ(cap->keycap().selected, selected == 2);
+        EXPECT_EQ(rows[1]->height(), 8 + 20 + 16 + 8);
+        enter(rows[0]);
+        leave(rows[0]);
+        EXPECT_EQ(hovers, 0);
+        enter(rows[1]);
+        EXPECT_EQ(hovers, 1);
+        QTest::mouseClick(rows[1], Qt::LeftButton);
+        EXPECT_EQ(runs, 0);
+    }
+    MenuView view(context_.globals(), menu);
+    QTest::mouseClick(view.findChild<QWidget*>("m:2"), Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(keystroke_text({"ctrl", "k"}), "ctrl+k");
+}
+
+class MenuHoverTest : public ::testing::Test {
+  protected:
+    MenuHover make(bool command_window) {
+        return MenuHover(scheduler_, &owner_, {{2, 1}, {4, 2}}, command_window,
+                         [this] { ++renders_; });
+    }
+
+    framework::testing::FakeScheduler scheduler_;
+    QObject owner_;
+    int renders_ = 0;
+};
+
+TEST_F(MenuHoverTest, OpeningItemOpensAtOnce) {
+    MenuHover hover = make(false);
+    hover.hover_menu_item(main_menu, 0, true);
+    EXPECT_EQ(hover.selection(), std::nullopt);  // no menu open: ignored
+    hover.set_open_menu(main_menu);
+    hover.hover_menu_item(main_menu, 0, true);
+    EXPECT_EQ(hover.selection(), 0u);
+    hover.hover_menu_item(main_menu, 1, true);
+    hover.hover_menu_item(main_menu, 0, false);  // left after another was selected: kept
+    EXPECT_EQ(hover.selection(), 1u);
+    hover.hover_menu_item(main_menu, 2, true);
+    EXPECT_EQ(hover.open_level(), 1);
+    EXPECT_EQ(hover.selection(), std::nullopt);
+    hover.hover_menu_item(1, 3, true);
+    EXPECT_EQ(hover.selection(), 3u);
+    hover.hover_menu_item(2, 0, true);  // not the open level: ignored
+    EXPECT_EQ(hover.selection(), 3u);
+}
+
+TEST_F(MenuHoverTest, CrossingAnotherItemKeepsTheSubmenu) {
+    MenuHover hover = make(false);
+    hover.set_open_menu(main_menu);
+    hover.hover_menu_item(main_menu, 2, true);
+    ASSERT_EQ(hover.open_level(), 1);
+    hover.hover_menu_item(main_menu, 2, false);
+    hover.hover_menu_item(main_menu, 3, true);
+    EXPECT_EQ(hover.pending_switch(), 3u);
+    scheduler_.advance(200ms);
+    hover.hover_menu_item(main_menu, 3, false);
+    hover.hover_menu_item(main_menu, 2, true);
+    scheduler_.advance(1000ms);
+    EXPECT_EQ(hover.open_level(), 1);
+    EXPECT_EQ(scheduler_.waiting(), 0u);
+}
+
+TEST_F(MenuHoverTest, RestingOnAnotherItemSwitches) {
+    for (bool command_window : {false, true}) {
+        SCOPED_TRACE(command_window);
+        MenuHover hover = make(command_window);
+        hover.set_open_menu(main_menu);
+        hover.hover_menu_item(main_menu, 2, true);
+        hover.hover_menu_item(main_menu, 4, true);
+        scheduler_.advance(249ms);
+        EXPECT_EQ(hover.open_level(), 1);
+        scheduler_.advance(1ms);
+        if (command_window) {
+            EXPECT_EQ(hover.open_level(), 2);  // the switched-to item opens its own submenu
+            EXPECT_EQ(hover.selection(), std::nullopt);
+        } else {
+            EXPECT_EQ(hover.open_level(), main_menu);
+            EXPECT_EQ(hover.selection(), 4u);
+        }
+        EXPECT_EQ(hover.pending_switch(), std::nullopt);
+    }
+    MenuHover hover = make(false);
+    hover.set_open_menu(main_menu);
+    hover.hover_menu_item(main_menu, 2, true);
+    hover.hover_menu_item(main_menu, 0, true);
+    scheduler_.advance(250ms);
+    EXPECT_EQ(hover.open_level(), main_menu);
+    EXPECT_EQ(hover.selection(), 0u);
+    // Any `set_open_menu` cancels a pending switch.
+    hover.hover_menu_item(main_menu, 2, true);
+    hover.hover_menu_item(main_menu, 1, true);
+    hover.set_open_menu(no_menu);
+    scheduler_.advance(1s);
+    EXPECT_EQ(hover.open_level(), no_menu);
+}
+
+}  // namespace
+}  // namespace vorlamen::design::menu
