@@ -1,8 +1,8 @@
 # The transfer area of the vault core: the readers of other password managers' exports (the JSON
 # export and CSV files), the import result and draft they share, and the duplicate test of an
-# import.
+# import; and the application's own encrypted backup.
 include_guard(GLOBAL)
-vorlamen_vault_areas(base item item_reader web totp draft)
+vorlamen_vault_areas(base item item_reader web totp draft crypto)
 
 find_package(nlohmann_json REQUIRED GLOBAL)
 # libcsv ships no pkg-config file. The benchmarks link it beside our code as their baseline.
@@ -16,12 +16,13 @@ add_library(vorlamen_vault_transfer STATIC
     src/transfer/json_export.cpp
     src/transfer/csv_reader.cpp
     src/transfer/csv_import.cpp
+    src/transfer/backup_file.cpp
 )
 target_include_directories(vorlamen_vault_transfer PUBLIC include PRIVATE src/transfer)
 target_include_directories(vorlamen_vault_transfer SYSTEM PRIVATE ${CSV_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_transfer
     PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_item_reader
-    PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_draft
+    PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_draft vorlamen_vault_crypto
             nlohmann_json::nlohmann_json ${CSV_LIBRARY})
 
 if(VORLAMEN_TESTS)
@@ -33,14 +34,17 @@ if(VORLAMEN_TESTS)
         tests/transfer/csv_reader_test.cpp
         tests/transfer/csv_import_test.cpp
         tests/transfer/import_wiping_test.cpp
+        tests/transfer/backup_file_test.cpp
     )
     target_include_directories(vault_transfer_tests PRIVATE src/transfer)
-    target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer
+    target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer vorlamen_vault_crypto
                                                        vorlamen_vault_item_testing
                                                        nlohmann_json::nlohmann_json
                                                        GTest::gtest_main GTest::gmock)
     target_compile_definitions(vault_transfer_tests PRIVATE
-        VORLAMEN_TRANSFER_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data")
+        VORLAMEN_TRANSFER_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data"
+        VORLAMEN_TRANSFER_TESTS_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/transfer"
+        VORLAMEN_ITEM_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/item/data/golden")
     gtest_discover_tests(vault_transfer_tests)
 
     # Prints what a reader makes of a file: each item's kind, title and field kinds (never a
