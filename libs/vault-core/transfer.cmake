@@ -74,6 +74,17 @@ if(VORLAMEN_TESTS)
     set_tests_properties(transfer_probe_reads_encrypted_null PROPERTIES PASS_REGULAR_EXPRESSION
         "^archived 0\n")
 
+    # The backup fixture was written by backup_reference.py under the password "probe password".
+    set(transfer_backup ${CMAKE_CURRENT_LIST_DIR}/tests/transfer/data/backup/three_items.backup)
+    add_test(NAME transfer_probe_opens_backup
+             COMMAND sh -c "printf 'probe password\\n' | $<TARGET_FILE:transfer_probe> --backup ${transfer_backup}")
+    set_tests_properties(transfer_probe_opens_backup PROPERTIES PASS_REGULAR_EXPRESSION
+        "^login [^\n]*\n.*secure_note [^\n]*\n.*wifi [^\n]*\nexported_at 1750000000000\n$")
+    add_test(NAME transfer_probe_refuses_backup_password
+             COMMAND sh -c "printf 'probe Password\\n' | $<TARGET_FILE:transfer_probe> --backup ${transfer_backup}")
+    set_tests_properties(transfer_probe_refuses_backup_password PROPERTIES PASS_REGULAR_EXPRESSION
+        "^WrongPassword \\(errors\\.importWrongPassword\\)")
+
     # The committed fixtures must be what their generators write today.
     find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
     foreach(kind json csv)
