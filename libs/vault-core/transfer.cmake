@@ -17,6 +17,7 @@ add_library(vorlamen_vault_transfer STATIC
     src/transfer/csv_reader.cpp
     src/transfer/csv_import.cpp
     src/transfer/backup_file.cpp
+    src/transfer/csv_export.cpp
 )
 target_include_directories(vorlamen_vault_transfer PUBLIC include PRIVATE src/transfer)
 target_include_directories(vorlamen_vault_transfer SYSTEM PRIVATE ${CSV_INCLUDE_DIR})
@@ -35,6 +36,7 @@ if(VORLAMEN_TESTS)
         tests/transfer/csv_import_test.cpp
         tests/transfer/import_wiping_test.cpp
         tests/transfer/backup_file_test.cpp
+        tests/transfer/csv_export_test.cpp
     )
     target_include_directories(vault_transfer_tests PRIVATE src/transfer)
     target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer vorlamen_vault_crypto
