@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "vault/base/bytes.h"
@@ -68,6 +69,24 @@ bool is_valid_utf8(std::string_view text) noexcept {
         at += cp.length;
     }
     return true;
+}
+
+// Only characters of the base64url alphabet, which JSON strings hold unescaped.
+constexpr std::array<bool, 256> base64url_symbols = [] {
+    std::array<bool, 256> symbols{};
+    for (const char c :
+         std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_")) {
+        symbols[static_cast<unsigned char>(c)] = true;
+    }
+    return symbols;
+}();
+
+bool is_base64url_text(std::string_view text) noexcept {
+    bool all = true;
+    for (const char c : text) {
+        all &= base64url_symbols[static_cast<unsigned char>(c)];
+    }
+    return all;
 }
 
 // --- probe -------------------------------------------------------------------------------------
@@ -341,10 +360,53 @@ std::expected<std::string, VaultError> write_backup_header(const BackupFile& fil
 }
 
 std::expected<std::string, VaultError> write_backup_file(const BackupFile& file) {
-    Json json = header_json(file);
-    json["nonce"] = file.nonce;
-    json["ciphertext"] = file.ciphertext;
-    return dump(json, 2);
+    // The ciphertext can be hundreds of megabytes of base64url, which needs no escaping; the
+    // layout is written here rather than through the JSON library, which would copy and scan it
+    // twice. Other texts go through the library's escaping.
+    std::array<std::string, 6> texts;
+    const std::array<const std::string*, 6> sources{&file.format,        &file.cipher,
+                                                    &file.kdf.algorithm, &file.kdf.salt,
+                                                    &file.nonce,         &file.ciphertext};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (is_base64url_text(*sources[i])) {
+            continue;
+        }
+        auto quoted = dump(Json(*sources[i]), -1);
+        if (!quoted) {
+            return std::unexpected(quoted.error());
+        }
+        texts[i] = std::move(*quoted);
+    }
+    // A text of the base64url alphabet stands as it is between quotes.
+    const auto part = [&](std::size_t i, std::string& out) {
+        if (texts[i].empty()) {
+            out.push_back('"');
+            out.append(*sources[i]);
+            out.push_back('"');
+        } else {
+            out.append(texts[i]);
+        }
+    };
+    std::string out;
+    out.reserve(file.ciphertext.size() + file.nonce.size() + 512);
+    out.append("{\n  \"format\": ");
+    part(0, out);
+    out.append(",\n  \"version\": ").append(std::to_string(file.version));
+    out.append(",\n  \"cipher\": ");
+    part(1, out);
+    out.append(",\n  \"kdf\": {\n    \"algorithm\": ");
+    part(2, out);
+    out.append(",\n    \"memory_kib\": ").append(std::to_string(file.kdf.memory_kib));
+    out.append(",\n    \"iterations\": ").append(std::to_string(file.kdf.iterations));
+    out.append(",\n    \"parallelism\": ").append(std::to_string(file.kdf.parallelism));
+    out.append(",\n    \"salt\": ");
+    part(3, out);
+    out.append("\n  },\n  \"nonce\": ");
+    part(4, out);
+    out.append(",\n  \"ciphertext\": ");
+    part(5, out);
+    out.append("\n}");
+    return out;
 }
 
 bool probe_backup_format(std::string_view bytes) noexcept {

@@ -112,14 +112,15 @@ std::optional<JsonValue> remove_member(JsonObject& object, std::string_view key)
     return value;
 }
 
-SecretString value_text(const JsonValue& value) {
+// Consumes `value`: its texts are moved, not copied.
+SecretString value_text(JsonValue&& value) {
     switch (value.type()) {
         case JsonValue::Type::Null:
             return {};
         case JsonValue::Type::String:
-            return value.as_string();
+            return std::move(value.as_string());
         case JsonValue::Type::Array: {
-            const JsonArray& elements = value.as_array();
+            JsonArray& elements = value.as_array();
             const bool has_object = std::any_of(
                 elements.begin(), elements.end(),
                 [](const JsonValue& element) { return element.type() == JsonValue::Type::Object; });
@@ -131,7 +132,7 @@ SecretString value_text(const JsonValue& value) {
                 if (i > 0) {
                     text.push_back('\n');
                 }
-                text.append(value_text(elements[i]).view());
+                text.append(value_text(std::move(elements[i])).view());
             }
             return text;
         }
@@ -142,8 +143,8 @@ SecretString value_text(const JsonValue& value) {
 }
 
 SecretString removed_text(JsonObject& object, std::string_view key) {
-    const auto value = remove_member(object, key);
-    return value ? value_text(*value) : SecretString();
+    auto value = remove_member(object, key);
+    return value ? value_text(std::move(*value)) : SecretString();
 }
 
 std::optional<std::int64_t> integer_of(const JsonValue& value) noexcept {
@@ -158,11 +159,11 @@ std::optional<std::int64_t> integer_of(const JsonValue& value) noexcept {
 }
 
 // Item JSON nests a few levels only, so the recursion is shallow.
-void flatten(const std::string& prefix, const JsonObject& object, ExportCsvRow& row) {
-    for (const JsonMember& member : object) {
+void flatten(const std::string& prefix, JsonObject& object, ExportCsvRow& row) {
+    for (JsonMember& member : object) {
         std::string name = prefix.empty() ? std::string(member.key.view())
                                           : prefix + "_" + std::string(member.key.view());
-        const JsonValue& value = member.value;
+        JsonValue& value = member.value;
         if (value.is_null()) {
             continue;
         }
@@ -177,7 +178,7 @@ void flatten(const std::string& prefix, const JsonObject& object, ExportCsvRow& 
             const std::string date = export_date_text(*time);
             text = SecretString(date);
         } else {
-            text = value_text(value);
+            text = value_text(std::move(value));
         }
         if (!text.empty()) {
             row.extra.emplace_back(std::move(name), std::move(text));
