@@ -162,7 +162,9 @@ std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view by
     struct archive_entry* entry = nullptr;
     while (true) {
         const int header = archive_read_next_header(archive.get(), &entry);
-        if (header == ARCHIVE_EOF || header < ARCHIVE_WARN) {
+        // A warning (a name that does not convert, say) still gives the header; anything else
+        // ends the search.
+        if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
             return std::unexpected(ImportError::Unrecognized);
         }
         // The raw name: the UTF-8 form is null for a name that is not UTF-8.
