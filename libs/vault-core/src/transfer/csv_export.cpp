@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -276,7 +277,8 @@ bool needs_quotes(std::string_view text) noexcept {
 // length and growth leaves no copies of it behind.
 class FileWriter {
   public:
-    explicit FileWriter(SecretBytes* out) noexcept : out_(out) {}
+    // Null: only counts.
+    explicit FileWriter(std::uint8_t* out) noexcept : out_(out) {}
 
     void field(std::string_view text, bool guarded) {
         if (guarded && needs_guard(text)) {
@@ -301,27 +303,27 @@ class FileWriter {
         }
         const std::size_t quoted = csv_write(nullptr, 0, text.data(), text.size());
         if (out_ != nullptr) {
-            const std::size_t at = out_->size();
-            out_->resize(at + quoted);
-            csv_write(out_->data() + at, quoted, text.data(), text.size());
+            csv_write(out_, quoted, text.data(), text.size());
+            out_ += quoted;
         }
         length_ += quoted;
     }
-    void raw(std::string_view text) {
+    void raw(std::string_view text) noexcept {
         if (out_ != nullptr) {
-            out_->append(as_bytes(text));
+            std::memcpy(out_, text.data(), text.size());
+            out_ += text.size();
         }
         length_ += text.size();
     }
 
-    SecretBytes* out_;
+    std::uint8_t* out_;
     std::size_t length_ = 0;
 };
 
 struct Layout {
     std::vector<std::string> extra_names;
-    // Per row, per extra column, the row's first cell of that name (or null).
-    std::vector<std::vector<const SecretString*>> cells;
+    // Row by row, per extra column, the row's first cell of that name (or null).
+    std::vector<const SecretString*> cells;
 };
 
 Layout lay_out(const std::vector<ExportCsvRow>& rows) {
@@ -334,16 +336,15 @@ Layout lay_out(const std::vector<ExportCsvRow>& rows) {
             }
         }
     }
-    layout.cells.reserve(rows.size());
-    for (const ExportCsvRow& row : rows) {
-        std::vector<const SecretString*> cells(layout.extra_names.size(), nullptr);
-        for (const auto& [name, text] : row.extra) {
-            const std::size_t column = column_of.at(name);
-            if (cells[column] == nullptr) {
-                cells[column] = &text;
+    const std::size_t columns = layout.extra_names.size();
+    layout.cells.assign(rows.size() * columns, nullptr);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (const auto& [name, text] : rows[r].extra) {
+            const SecretString*& cell = layout.cells[r * columns + column_of.at(name)];
+            if (cell == nullptr) {
+                cell = &text;
             }
         }
-        layout.cells.push_back(std::move(cells));
     }
     return layout;
 }
@@ -367,7 +368,9 @@ void write_file(FileWriter& writer, const std::vector<ExportCsvRow>& rows, const
             }
             writer.field(rows[r].cells[i].view(), true);
         }
-        for (const SecretString* cell : layout.cells[r]) {
+        const std::size_t columns = layout.extra_names.size();
+        for (std::size_t c = 0; c < columns; ++c) {
+            const SecretString* cell = layout.cells[r * columns + c];
             writer.separator();
             if (cell != nullptr) {
                 writer.field(cell->view(), true);
@@ -495,9 +498,8 @@ std::expected<SecretBytes, VaultError> encode_csv_export(std::span<const Item> i
     const Layout layout = lay_out(rows);
     FileWriter counter(nullptr);
     write_file(counter, rows, layout);
-    SecretBytes file;
-    file.reserve(counter.length());
-    FileWriter writer(&file);
+    SecretBytes file(counter.length());
+    FileWriter writer(file.data());
     write_file(writer, rows, layout);
     return file;
 }
