@@ -309,7 +309,7 @@ class FileWriter {
         length_ += quoted;
     }
     void raw(std::string_view text) noexcept {
-        if (out_ != nullptr) {
+        if (out_ != nullptr && !text.empty()) {
             std::memcpy(out_, text.data(), text.size());
             out_ += text.size();
         }
