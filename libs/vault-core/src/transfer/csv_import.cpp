@@ -14,6 +14,7 @@
 #include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/totp/totp.h"
+#include "vault/transfer/csv_export.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -214,6 +215,10 @@ class Import final : public transfer_detail::CsvRowHandler {
             failure_ = ImportError::Unrecognized;
             return false;
         }
+        own_export_ = row.size() >= export_csv_columns.size();
+        for (std::size_t column = 0; own_export_ && column < export_csv_columns.size(); ++column) {
+            own_export_ = row.field(column) == export_csv_columns[column];
+        }
         for (std::size_t column = 0; column < row.size(); ++column) {
             const std::string name = normalize_header(row.field(column));
             for (const HeaderName& known : header_names) {
@@ -232,7 +237,22 @@ class Import final : public transfer_detail::CsvRowHandler {
 
     std::string_view cell(const CsvRow& row, Role role) const noexcept {
         const std::optional<std::size_t>& column = columns_[std::size_t(role)];
-        return column ? row.field(*column) : std::string_view();
+        std::string_view text = column ? row.field(*column) : std::string_view();
+        if (own_export_ && is_guarded(text)) {
+            text.remove_prefix(1);
+        }
+        return text;
+    }
+
+    // The export puts one "'" before a cell a spreadsheet would run as a formula; a cell of our
+    // own file that starts with apostrophes and then such a character had one added.
+    static bool is_guarded(std::string_view text) noexcept {
+        const std::size_t first = text.find_first_not_of('\'');
+        if (first == 0 || first == std::string_view::npos) {
+            return false;
+        }
+        const char c = text[first];
+        return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
     }
 
     void read_data_row(const CsvRow& row) {
@@ -317,6 +337,8 @@ class Import final : public transfer_detail::CsvRowHandler {
     ImportResult result_;
     std::array<std::optional<std::size_t>, role_count> columns_{};
     bool header_read_ = false;
+    // The header starts with the application's own export columns, in order.
+    bool own_export_ = false;
     std::optional<ImportError> failure_;
 };
 

@@ -1,17 +1,22 @@
-// transfer_probe --json FILE | --csv FILE
+// transfer_probe --json FILE | --csv FILE | --zip FILE | --backup FILE
 //
-// Reads FILE with the JSON export or the CSV reader and prints one block per item (its kind and
-// title, then the kind of each custom field, the number of sites, whether it has a one-time code
-// and the sign count of each passkey: never a password or a field's value), then the counts and
-// the format. A failed read prints "<kind> (<translation key>): <English text>" and exits 1.
+// Reads FILE with the JSON export, the CSV or the zipped export reader, or opens it as an encrypted
+// backup with the password read from standard input (one line, its line feed dropped), and prints
+// one block per item (its kind and title, then the kind of each custom field, the number of sites,
+// whether it has a one-time code and the sign count of each passkey: never a password or a field's
+// value), then the counts and the format. A failed read prints "<kind> (<translation key>):
+// <English text>" and exits 1.
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 #include "vault/base/secret.h"
+#include "vault/transfer/backup_file.h"
 #include "vault/transfer/csv_import.h"
 #include "vault/transfer/json_export.h"
+#include "vault/transfer/zipped_export.h"
 
 namespace {
 
@@ -48,6 +53,11 @@ void print_item(const Item& item) {
     print(" \"");
     print(item.title.view());
     print("\"\n");
+    for (const SecretString& tag : item.tags) {
+        print("  tag \"");
+        print(tag.view());
+        print("\"\n");
+    }
     for (const CustomField& field : item.fields) {
         print("  field \"");
         print(field.label.view());
@@ -59,6 +69,13 @@ void print_item(const Item& item) {
         std::printf("  sites %zu\n", login->urls.size());
         if (login->totp) {
             print("  one-time code\n");
+        }
+        for (const SignIn& sign_in : login->sign_ins) {
+            print("  sign-in ");
+            print(sign_in.provider.view());
+            print(" \"");
+            print(sign_in.account.view());
+            print("\"\n");
         }
         for (const Passkey& passkey : login->passkeys) {
             std::printf("  passkey sign_count %u\n", passkey.sign_count);
@@ -98,20 +115,47 @@ int fail(ImportError error) {
     return 1;
 }
 
+// The password line from standard input, wiped when dropped.
+SecretString read_password() {
+    SecretString password;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+        password.push_back(static_cast<char>(c));
+    }
+    return password;
+}
+
+int open_backup(std::string_view bytes) {
+    const SecretString password = read_password();
+    const auto contents = decode_backup(bytes, password.view());
+    if (!contents) {
+        return fail(contents.error());
+    }
+    for (const Item& item : contents->items) {
+        print_item(item);
+    }
+    std::printf("exported_at %lld\n", static_cast<long long>(contents->exported_at));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc == 3 ? argv[1] : "";
-    if (mode != "--json" && mode != "--csv") {
-        std::fputs("usage: transfer_probe --json FILE | --csv FILE\n", stderr);
+    if (mode != "--json" && mode != "--csv" && mode != "--zip" && mode != "--backup") {
+        std::fputs("usage: transfer_probe --json FILE | --csv FILE | --zip FILE | --backup FILE\n",
+                   stderr);
         return 2;
     }
     const auto bytes = read_file(argv[2]);
     if (!bytes) {
         return fail(bytes.error());
     }
-    const auto result =
-        mode == "--json" ? import_exported_json(bytes->view()) : import_generic_csv(bytes->view());
+    if (mode == "--backup") {
+        return open_backup(bytes->view());
+    }
+    const auto result = mode == "--json"  ? import_exported_json(bytes->view())
+                        : mode == "--zip" ? read_zipped_export(bytes->view())
+                                          : import_generic_csv(bytes->view());
     if (!result) {
         return fail(result.error());
     }

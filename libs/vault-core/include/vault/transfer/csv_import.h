@@ -32,6 +32,10 @@ namespace vorlamen::vault {
 //   folder "tags" "folder" "grouping"; type "type"; creation time "timecreated";
 //   custom fields "fields"; archived "archived" "archivedat" "archiveddate".
 //
+// In a file whose first thirteen header fields are exactly the CSV export's columns, every cell
+// that starts with one or more "'" and then one of = + - @ tab CR loses its first "'" before any
+// rule below, undoing the export's formula guard; other files keep their cells as written.
+//
 // Each data row, in order:
 // - a site whose trimmed text starts with "chrome://" is a browser page: the row is counted in
 //   `skipped_rows`;

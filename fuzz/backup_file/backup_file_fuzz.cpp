@@ -1,0 +1,76 @@
+// The backup envelope's readers on arbitrary bytes: the probe and the strict envelope reader give
+// an answer, never a crash; every envelope that reads gives a header whose compact JSON reads back
+// to the same values; and the contents reader gives contents or a read failure.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "vault/item_reader/json_value.h"
+#include "vault/transfer/backup_file.h"
+
+using vorlamen::fuzz::require;
+
+namespace {
+
+using namespace vorlamen::vault;
+
+const JsonValue* member(const JsonValue& object, std::string_view key) {
+    if (object.type() != JsonValue::Type::Object) {
+        return nullptr;
+    }
+    for (const JsonMember& m : object.as_object()) {
+        if (m.key == key) {
+            return &m.value;
+        }
+    }
+    return nullptr;
+}
+
+bool text_is(const JsonValue* value, std::string_view text) {
+    return value != nullptr && value->type() == JsonValue::Type::String &&
+           value->as_string() == text;
+}
+
+bool number_is(const JsonValue* value, std::uint32_t number) {
+    return value != nullptr && value->type() == JsonValue::Type::Unsigned &&
+           value->as_unsigned() == number;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const bool backup = probe_backup_format(bytes);
+    const auto file = parse_backup_file(bytes);
+    if (file) {
+        // The envelope reader leaves the format to the probe; a readable object with the exact
+        // format string is always a backup to it.
+        require(!(file->format == backup_format) || backup);
+        const auto header = write_backup_header(*file);
+        if (header) {
+            const auto value = parse_json_value(*header);
+            require(value.has_value());
+            require(value->type() == JsonValue::Type::Object && value->as_object().size() == 4);
+            require(text_is(member(*value, "format"), file->format));
+            require(number_is(member(*value, "version"), file->version));
+            require(text_is(member(*value, "cipher"), file->cipher));
+            const JsonValue* kdf = member(*value, "kdf");
+            require(kdf != nullptr && kdf->as_object().size() == 5);
+            require(text_is(member(*kdf, "algorithm"), file->kdf.algorithm));
+            require(number_is(member(*kdf, "memory_kib"), file->kdf.memory_kib));
+            require(number_is(member(*kdf, "iterations"), file->kdf.iterations));
+            require(number_is(member(*kdf, "parallelism"), file->kdf.parallelism));
+            require(text_is(member(*kdf, "salt"), file->kdf.salt));
+            require(write_backup_file(*file).has_value());
+        }
+    }
+    const auto contents = read_backup_contents(bytes);
+    if (contents) {
+        for (const Item& item : contents->items) {
+            (void)item.json_length();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,507 @@
+// The CSV export: rows made from each item's own JSON form, then the file measured and written in
+// one buffer of exactly its length.
+
+#include "vault/transfer/csv_export.h"
+
+#include <csv.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "vault/base/bytes.h"
+#include "vault/draft/draft_dates.h"
+#include "vault/totp/totp.h"
+
+namespace vorlamen::vault {
+namespace {
+
+enum Column : std::size_t {
+    Type,
+    Title,
+    Url,
+    Username,
+    Password,
+    Otpauth,
+    Notes,
+    Favorite,
+    Tags,
+    Fields,
+    Created,
+    Updated,
+    Archived,
+};
+
+constexpr std::int64_t millis_per_day = 86'400'000;
+
+std::string_view view_of(const SecretBytes& bytes) noexcept {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// --- compact JSON ------------------------------------------------------------------------------
+
+void append_escaped(SecretString& out, std::string_view text) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(text.substr(plain_from, i - plain_from));
+        plain_from = i + 1;
+        switch (c) {
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            default: {
+                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                out.append(std::string_view(escape, sizeof escape));
+                break;
+            }
+        }
+    }
+    out.append(text.substr(plain_from));
+    out.push_back('"');
+}
+
+template <class Integer>
+void append_integer(SecretString& out, Integer value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    out.append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
+
+// --- removal, value to text, flattening ----------------------------------------------------------
+
+// Takes the first member named `key` out of `object`; the last member moves into its place.
+std::optional<JsonValue> remove_member(JsonObject& object, std::string_view key) {
+    const auto found = std::find_if(object.begin(), object.end(),
+                                    [&](const JsonMember& member) { return member.key == key; });
+    if (found == object.end()) {
+        return std::nullopt;
+    }
+    JsonValue value = std::move(found->value);
+    if (found != object.end() - 1) {
+        *found = std::move(object.back());
+    }
+    object.pop_back();
+    return value;
+}
+
+// Consumes `value`: its texts are moved, not copied.
+SecretString value_text(JsonValue&& value) {
+    switch (value.type()) {
+        case JsonValue::Type::Null:
+            return {};
+        case JsonValue::Type::String:
+            return std::move(value.as_string());
+        case JsonValue::Type::Array: {
+            JsonArray& elements = value.as_array();
+            const bool has_object = std::any_of(
+                elements.begin(), elements.end(),
+                [](const JsonValue& element) { return element.type() == JsonValue::Type::Object; });
+            if (has_object) {
+                break;
+            }
+            SecretString text;
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                if (i > 0) {
+                    text.push_back('\n');
+                }
+                text.append(value_text(std::move(elements[i])).view());
+            }
+            return text;
+        }
+        default:
+            break;
+    }
+    return compact_json_text(value);
+}
+
+SecretString removed_text(JsonObject& object, std::string_view key) {
+    auto value = remove_member(object, key);
+    return value ? value_text(std::move(*value)) : SecretString();
+}
+
+std::optional<std::int64_t> integer_of(const JsonValue& value) noexcept {
+    if (value.type() == JsonValue::Type::Signed) {
+        return value.as_signed();
+    }
+    if (value.type() == JsonValue::Type::Unsigned &&
+        value.as_unsigned() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(value.as_unsigned());
+    }
+    return std::nullopt;
+}
+
+// Item JSON nests a few levels only, so the recursion is shallow.
+void flatten(const std::string& prefix, JsonObject& object, ExportCsvRow& row) {
+    for (JsonMember& member : object) {
+        std::string name = prefix.empty() ? std::string(member.key.view())
+                                          : prefix + "_" + std::string(member.key.view());
+        JsonValue& value = member.value;
+        if (value.is_null()) {
+            continue;
+        }
+        if (value.type() == JsonValue::Type::Object) {
+            flatten(name, value.as_object(), row);
+            continue;
+        }
+        SecretString text;
+        const std::optional<std::int64_t> time =
+            name.size() > 2 && name.ends_with("_at") ? integer_of(value) : std::nullopt;
+        if (time) {
+            const std::string date = export_date_text(*time);
+            text = SecretString(date);
+        } else {
+            text = value_text(std::move(value));
+        }
+        if (!text.empty()) {
+            row.extra.emplace_back(std::move(name), std::move(text));
+        }
+    }
+}
+
+ExportCsvRow record_cells(const Item& item) {
+    ExportCsvRow row;
+    row.cells[Title] = item.title;
+    row.cells[Notes] = item.notes;
+    if (item.favorite) {
+        row.cells[Favorite] = SecretString("1");
+    }
+    for (std::size_t i = 0; i < item.tags.size(); ++i) {
+        if (i > 0) {
+            row.cells[Tags].push_back(',');
+        }
+        row.cells[Tags].append(item.tags[i].view());
+    }
+    for (std::size_t i = 0; i < item.fields.size(); ++i) {
+        if (i > 0) {
+            row.cells[Fields].push_back('\n');
+        }
+        row.cells[Fields].append(item.fields[i].label.view());
+        row.cells[Fields].append(": ");
+        row.cells[Fields].append(item.fields[i].value.view());
+    }
+    row.cells[Created] = SecretString(export_date_text(item.created_at));
+    row.cells[Updated] = SecretString(export_date_text(item.updated_at));
+    if (item.archived_at) {
+        row.cells[Archived] = SecretString(export_date_text(*item.archived_at));
+    }
+    return row;
+}
+
+std::expected<ExportCsvRow, VaultError> make_row(const Item& item) {
+    auto json = item.to_json();
+    if (!json) {
+        return std::unexpected(json.error());
+    }
+    auto parsed = parse_json_value(view_of(*json));
+    json->clear();
+    if (!parsed || parsed->type() != JsonValue::Type::Object) {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    JsonObject& object = parsed->as_object();
+    auto content = remove_member(object, "content");
+    if (!content || content->type() != JsonValue::Type::Object) {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    JsonObject& held = content->as_object();
+    ExportCsvRow row = record_cells(item);
+    if (auto kind = remove_member(held, "kind"); kind && kind->type() == JsonValue::Type::String) {
+        row.cells[Type] = std::move(kind->as_string());
+    }
+    const bool login = row.cells[Type] == std::string_view("login");
+    if (login) {
+        row.cells[Url] = removed_text(held, "urls");
+        row.cells[Username] = removed_text(held, "username");
+        row.cells[Password] = removed_text(held, "password");
+        for (const std::string_view key : {"totp", "passkeys"}) {
+            (void)remove_member(held, key);
+        }
+    }
+    if (const Login* content_login = item.content.login(); content_login && content_login->totp) {
+        row.cells[Otpauth] = otpauth_uri(*content_login->totp, item.title.view());
+    }
+    flatten(std::string(row.cells[Type].view()), held, row);
+    for (const std::string_view key : {"id", "title", "content", "notes", "tags", "favorite",
+                                       "fields", "created_at", "updated_at", "archived_at"}) {
+        (void)remove_member(object, key);
+    }
+    flatten(std::string(), object, row);
+    return row;
+}
+
+// --- the file ------------------------------------------------------------------------------------
+
+bool is_formula_trigger(char c) noexcept {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// Any leading apostrophes, then a character that starts a formula.
+bool needs_guard(std::string_view text) noexcept {
+    const std::size_t first = text.find_first_not_of('\'');
+    return first != std::string_view::npos && is_formula_trigger(text[first]);
+}
+
+bool needs_quotes(std::string_view text) noexcept {
+    return text.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+// Counts in the first pass and writes in the second, so the file takes one buffer of exactly its
+// length and growth leaves no copies of it behind.
+class FileWriter {
+  public:
+    // Null: only counts.
+    explicit FileWriter(std::uint8_t* out) noexcept : out_(out) {}
+
+    void field(std::string_view text, bool guarded) {
+        if (guarded && needs_guard(text)) {
+            SecretString with_guard;
+            with_guard.reserve(text.size() + 1);
+            with_guard.push_back('\'');
+            with_guard.append(text);
+            plain_or_quoted(with_guard.view());
+        } else {
+            plain_or_quoted(text);
+        }
+    }
+    void separator() { raw(","); }
+    void end_record() { raw("\n"); }
+    std::size_t length() const noexcept { return length_; }
+
+  private:
+    void plain_or_quoted(std::string_view text) {
+        if (!needs_quotes(text)) {
+            raw(text);
+            return;
+        }
+        const std::size_t quoted = csv_write(nullptr, 0, text.data(), text.size());
+        if (out_ != nullptr) {
+            csv_write(out_, quoted, text.data(), text.size());
+            out_ += quoted;
+        }
+        length_ += quoted;
+    }
+    void raw(std::string_view text) noexcept {
+        if (out_ != nullptr && !text.empty()) {
+            std::memcpy(out_, text.data(), text.size());
+            out_ += text.size();
+        }
+        length_ += text.size();
+    }
+
+    std::uint8_t* out_;
+    std::size_t length_ = 0;
+};
+
+struct Layout {
+    std::vector<std::string> extra_names;
+    // Row by row, per extra column, the row's first cell of that name (or null).
+    std::vector<const SecretString*> cells;
+};
+
+Layout lay_out(const std::vector<ExportCsvRow>& rows) {
+    Layout layout;
+    std::unordered_map<std::string, std::size_t> column_of;
+    for (const ExportCsvRow& row : rows) {
+        for (const auto& [name, text] : row.extra) {
+            if (column_of.emplace(name, layout.extra_names.size()).second) {
+                layout.extra_names.push_back(name);
+            }
+        }
+    }
+    const std::size_t columns = layout.extra_names.size();
+    layout.cells.assign(rows.size() * columns, nullptr);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (const auto& [name, text] : rows[r].extra) {
+            const SecretString*& cell = layout.cells[r * columns + column_of.at(name)];
+            if (cell == nullptr) {
+                cell = &text;
+            }
+        }
+    }
+    return layout;
+}
+
+void write_file(FileWriter& writer, const std::vector<ExportCsvRow>& rows, const Layout& layout) {
+    for (std::size_t i = 0; i < export_csv_columns.size(); ++i) {
+        if (i > 0) {
+            writer.separator();
+        }
+        writer.field(export_csv_columns[i], false);
+    }
+    for (const std::string& name : layout.extra_names) {
+        writer.separator();
+        writer.field(name, false);
+    }
+    writer.end_record();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t i = 0; i < rows[r].cells.size(); ++i) {
+            if (i > 0) {
+                writer.separator();
+            }
+            writer.field(rows[r].cells[i].view(), true);
+        }
+        const std::size_t columns = layout.extra_names.size();
+        for (std::size_t c = 0; c < columns; ++c) {
+            const SecretString* cell = layout.cells[r * columns + c];
+            writer.separator();
+            if (cell != nullptr) {
+                writer.field(cell->view(), true);
+            }
+        }
+        writer.end_record();
+    }
+}
+
+}  // namespace
+
+std::expected<std::optional<ExportCsvRow>, VaultError> ExportCsvRows::next() {
+    if (failed_ || next_ == items_.size()) {
+        return std::nullopt;
+    }
+    auto row = make_row(items_[next_]);
+    if (!row) {
+        failed_ = true;
+        return std::unexpected(row.error());
+    }
+    ++next_;
+    return std::move(*row);
+}
+
+std::string export_date_text(std::int64_t millis) {
+    // The remainder is taken towards the earlier second; the day is format_day's, which floors
+    // the same way, so no step leaves the 64-bit range.
+    std::int64_t rest = millis % millis_per_day;
+    if (rest < 0) {
+        rest += millis_per_day;
+    }
+    const std::int64_t seconds = rest / 1000;
+    char time[16];
+    std::snprintf(time, sizeof time, "T%02lld:%02lld:%02lldZ",
+                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60));
+    return format_day(millis, DateStyle::YearFirst) + time;
+}
+
+SecretString compact_json_text(const JsonValue& root) {
+    SecretString out;
+    struct Frame {
+        const JsonValue* value;
+        std::size_t next;
+    };
+    std::vector<Frame> open;
+    // Writes a scalar whole, or opens a container and leaves it on the stack.
+    const auto start = [&](const JsonValue& value) {
+        switch (value.type()) {
+            case JsonValue::Type::Null:
+                out.append("null");
+                break;
+            case JsonValue::Type::Boolean:
+                out.append(value.as_bool() ? "true" : "false");
+                break;
+            case JsonValue::Type::Unsigned:
+                append_integer(out, value.as_unsigned());
+                break;
+            case JsonValue::Type::Signed:
+                append_integer(out, value.as_signed());
+                break;
+            case JsonValue::Type::Float:
+                out.append(nlohmann::json(value.as_float()).dump());
+                break;
+            case JsonValue::Type::String:
+                append_escaped(out, value.as_string().view());
+                break;
+            case JsonValue::Type::Array:
+                out.push_back('[');
+                open.push_back({&value, 0});
+                break;
+            case JsonValue::Type::Object:
+                out.push_back('{');
+                open.push_back({&value, 0});
+                break;
+        }
+    };
+    start(root);
+    while (!open.empty()) {
+        const JsonValue& container = *open.back().value;
+        const std::size_t index = open.back().next++;
+        if (container.type() == JsonValue::Type::Array) {
+            const JsonArray& elements = container.as_array();
+            if (index == elements.size()) {
+                out.push_back(']');
+                open.pop_back();
+                continue;
+            }
+            if (index > 0) {
+                out.push_back(',');
+            }
+            start(elements[index]);
+            continue;
+        }
+        const JsonObject& members = container.as_object();
+        if (index == members.size()) {
+            out.push_back('}');
+            open.pop_back();
+            continue;
+        }
+        if (index > 0) {
+            out.push_back(',');
+        }
+        append_escaped(out, members[index].key.view());
+        out.push_back(':');
+        start(members[index].value);
+    }
+    return out;
+}
+
+std::expected<SecretBytes, VaultError> encode_csv_export(std::span<const Item> items) {
+    std::vector<ExportCsvRow> rows;
+    rows.reserve(items.size());
+    ExportCsvRows producer = write_export_csv(items);
+    while (true) {
+        auto row = producer.next();
+        if (!row) {
+            return std::unexpected(row.error());
+        }
+        if (!*row) {
+            break;
+        }
+        rows.push_back(std::move(**row));
+    }
+    const Layout layout = lay_out(rows);
+    FileWriter counter(nullptr);
+    write_file(counter, rows, layout);
+    SecretBytes file(counter.length());
+    FileWriter writer(file.data());
+    write_file(writer, rows, layout);
+    return file;
+}
+
+}  // namespace vorlamen::vault
