@@ -30,6 +30,9 @@ const SecretSchema* key_schema() {
 
 struct ErrorHolder {
     GError* error = nullptr;
+    ErrorHolder() = default;
+    ErrorHolder(const ErrorHolder&) = delete;
+    ErrorHolder& operator=(const ErrorHolder&) = delete;
     ~ErrorHolder() {
         if (error != nullptr) {
             g_error_free(error);
@@ -40,6 +43,9 @@ struct ErrorHolder {
 template <class T>
 struct ObjectHolder {
     T* object = nullptr;
+    ObjectHolder() = default;
+    ObjectHolder(const ObjectHolder&) = delete;
+    ObjectHolder& operator=(const ObjectHolder&) = delete;
     ~ObjectHolder() {
         if (object != nullptr) {
             g_object_unref(object);
@@ -53,6 +59,8 @@ struct AttributesHolder {
         : table(secret_attributes_build(key_schema(), "application",
                                         std::string(secret_service_application).c_str(), "key-id",
                                         key_id.c_str(), nullptr)) {}
+    AttributesHolder(const AttributesHolder&) = delete;
+    AttributesHolder& operator=(const AttributesHolder&) = delete;
     ~AttributesHolder() {
         if (table != nullptr) {
             g_hash_table_unref(table);
@@ -65,72 +73,77 @@ class LibsecretService final : public SecretService {
     std::expected<void, SecretServiceError> store(
         std::string_view key_id,
         std::span<const std::uint8_t, secret_service_key_bytes> key) override {
-        if (!is_secret_service_key_id(key_id)) {
-            return std::unexpected(SecretServiceError::Failed);
-        }
-        const std::lock_guard lock(mutex_);
-        ObjectHolder<::SecretService> service;
-        if (auto ready = open_default(service); !ready) {
-            return ready;
-        }
-        const std::string id(key_id);
-        AttributesHolder attributes(id);
-        if (attributes.table == nullptr) {
-            return std::unexpected(SecretServiceError::Failed);
-        }
-        SecretValue* value =
-            secret_value_new(reinterpret_cast<const gchar*>(key.data()),
-                             static_cast<gssize>(key.size()), "application/octet-stream");
-        ErrorHolder error;
-        const std::string label = "Vorlamen device key " + id;
-        const gboolean stored = secret_service_store_sync(
-            service.object, key_schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-            label.c_str(), value, nullptr, &error.error);
-        secret_value_unref(value);
-        if (!stored) {
-            return std::unexpected(SecretServiceError::Failed);
-        }
-        return {};
+        return with_key(
+            key_id,
+            [&](::SecretService* service, GHashTable* attributes, const std::string& id) -> Result {
+                SecretValue* value =
+                    secret_value_new(reinterpret_cast<const gchar*>(key.data()),
+                                     static_cast<gssize>(key.size()), "application/octet-stream");
+                ErrorHolder error;
+                const std::string label = "Vorlamen device key " + id;
+                const gboolean stored = secret_service_store_sync(
+                    service, key_schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                    value, nullptr, &error.error);
+                secret_value_unref(value);
+                if (!stored) {
+                    return std::unexpected(SecretServiceError::Failed);
+                }
+                return {};
+            });
     }
 
     std::expected<void, SecretServiceError> lookup(
         std::string_view key_id, std::span<std::uint8_t, secret_service_key_bytes> out) override {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
-        if (!is_secret_service_key_id(key_id)) {
-            return std::unexpected(SecretServiceError::Failed);
-        }
-        const std::lock_guard lock(mutex_);
-        ObjectHolder<::SecretService> service;
-        if (auto ready = open_default(service); !ready) {
-            return ready;
-        }
-        const std::string id(key_id);
-        AttributesHolder attributes(id);
-        if (attributes.table == nullptr) {
-            return std::unexpected(SecretServiceError::Failed);
-        }
-        ErrorHolder error;
-        SecretValue* value = secret_service_lookup_sync(service.object, key_schema(),
-                                                        attributes.table, nullptr, &error.error);
-        if (value == nullptr) {
-            return std::unexpected(error.error == nullptr ? SecretServiceError::NotFound
-                                                          : SecretServiceError::Failed);
-        }
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
-        const bool fits = bytes != nullptr && length == out.size();
-        if (fits) {
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes), out.size(), out.begin());
-        }
-        // libsecret keeps secrets in its own wiping allocator; releasing the value wipes them.
-        secret_value_unref(value);
-        if (!fits) {
-            return std::unexpected(SecretServiceError::NotFound);
-        }
-        return {};
+        return with_key(
+            key_id,
+            [&](::SecretService* service, GHashTable* attributes, const std::string&) -> Result {
+                ErrorHolder error;
+                SecretValue* value = secret_service_lookup_sync(service, key_schema(), attributes,
+                                                                nullptr, &error.error);
+                if (value == nullptr) {
+                    return std::unexpected(error.error == nullptr ? SecretServiceError::NotFound
+                                                                  : SecretServiceError::Failed);
+                }
+                gsize length = 0;
+                const gchar* bytes = secret_value_get(value, &length);
+                const bool fits = bytes != nullptr && length == out.size();
+                if (fits) {
+                    std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes), out.size(),
+                                out.begin());
+                }
+                // libsecret keeps secrets in its own wiping allocator; releasing the value wipes
+                // them.
+                secret_value_unref(value);
+                if (!fits) {
+                    return std::unexpected(SecretServiceError::NotFound);
+                }
+                return {};
+            });
     }
 
     std::expected<void, SecretServiceError> clear(std::string_view key_id) override {
+        return with_key(
+            key_id,
+            [&](::SecretService* service, GHashTable* attributes, const std::string&) -> Result {
+                ErrorHolder error;
+                // False without an error means nothing matched, which is what clearing wants.
+                if (!secret_service_clear_sync(service, key_schema(), attributes, nullptr,
+                                               &error.error) &&
+                    error.error != nullptr) {
+                    return std::unexpected(SecretServiceError::Failed);
+                }
+                return {};
+            });
+    }
+
+  private:
+    using Result = std::expected<void, SecretServiceError>;
+
+    // Runs `work` with the service and the attributes of `key_id` once the id is ours and the
+    // default collection is open; one call at a time.
+    template <class Work>
+    Result with_key(std::string_view key_id, Work&& work) {
         if (!is_secret_service_key_id(key_id)) {
             return std::unexpected(SecretServiceError::Failed);
         }
@@ -144,17 +157,9 @@ class LibsecretService final : public SecretService {
         if (attributes.table == nullptr) {
             return std::unexpected(SecretServiceError::Failed);
         }
-        ErrorHolder error;
-        // False without an error means nothing matched, which is what clearing wants.
-        if (!secret_service_clear_sync(service.object, key_schema(), attributes.table, nullptr,
-                                       &error.error) &&
-            error.error != nullptr) {
-            return std::unexpected(SecretServiceError::Failed);
-        }
-        return {};
+        return work(service.object, attributes.table, id);
     }
 
-  private:
     // The service, and its default collection present and unlocked, without prompting.
     static std::expected<void, SecretServiceError> open_default(
         ObjectHolder<::SecretService>& service) {
