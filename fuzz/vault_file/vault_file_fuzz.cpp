@@ -189,6 +189,12 @@ std::optional<vault::IdBytes> id_of(const SqlValue& value) {
     return id;
 }
 
+// What a STRICT table's TEXT column keeps of `value` (text, or an integer as its text).
+std::string stored_text(const SqlValue& value) {
+    return value.is(SqlValue::Type::Integer) ? std::to_string(value.integer)
+                                             : std::string(as_text(value.bytes));
+}
+
 // What a row check that fails may report.
 bool is_row_error(const vault::VaultError& error) {
     return error == vault::VaultErrorKind::Corrupted || error == vault::VaultErrorKind::Database;
@@ -278,7 +284,7 @@ void contact_row(FuzzInput& input) {
     }
     require(contacts->size() == 1 && id.has_value());
     const vault::ContactRow& contact = contacts->front();
-    require(contact.id == *id && contact.email == as_text(values[1].bytes));
+    require(contact.id == *id && contact.email == stored_text(values[1]));
     require(contact.identity_epoch == static_cast<std::uint64_t>(values[2].integer));
     require(same_bytes(contact.encryption_public_key, values[3].bytes) &&
             same_bytes(contact.signing_public_key, values[4].bytes));
@@ -320,7 +326,7 @@ void backup_invitation_row(FuzzInput& input) {
     require(rows->size() == 1);
     const vault::BackupInvitationRow& row = rows->front();
     require(same_bytes(row.id, values[0].bytes) && same_bytes(row.item.span(), values[1].bytes));
-    require(row.email == as_text(values[2].bytes) && row.permission == *permission);
+    require(row.email == stored_text(values[2]) && row.permission == *permission);
 }
 
 // Seals `plaintext` as the store seals a cache row: under the cache key, with the label, the
