@@ -1,7 +1,7 @@
-// The answers of a push and the merge of a refused edit on arbitrary bytes. The first byte picks
-// the preferred side; three sized texts are the base, this device's and the server's values. A
-// refusal body reads as a conflict or not, never crashes; a merge of any three values ends, and
-// merging a value with itself changes nothing.
+// The answers of a push (refusals, item and record answers) and the merge of a refused edit on
+// arbitrary bytes. The first byte picks the preferred side; three sized texts are the base, this
+// device's and the server's values. A refusal body reads as a conflict or not, never crashes; a
+// merge of any three values ends, and merging a value with itself changes nothing.
 
 #include <cstdint>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include "sync/api_client.h"
 #include "sync/item_json.h"
 #include "sync/item_merge.h"
+#include "sync/record_push.h"
 #include "sync/sync_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)sync::read_conflict_json_value(*value);
         }
         (void)sync::read_item_response(text);
+        (void)sync::read_record_response(text);
     }
 
     auto base = vault::parse_json_value(base_text);
