@@ -6,6 +6,10 @@
 
 #include <expected>
 
+#include "sync/client_error.h"
+#include "sync/item_json.h"
+#include "sync/push_preparation.h"
+#include "sync/shared_vault.h"
 #include "vault/base/vault_error.h"
 #include "vault/item/item.h"
 #include "vault/item_reader/json_value.h"
@@ -38,5 +42,25 @@ struct MergedValue {
 [[nodiscard]] MergedValue merge_json_values(const vault::JsonValue& base,
                                             const vault::JsonValue& left,
                                             const vault::JsonValue& right, bool prefer_left);
+
+// A deep copy of an item.
+[[nodiscard]] vault::Item clone_item(const vault::Item& item);
+
+// Merges this device's edit of an item with `server_item`, the newer version the server answered
+// a refused push of `prepared` with. The server's item is checked (signatures, grant) and opened;
+// the base is the server copy the push was prepared against, or the server's item for a new one.
+// Equal sides need no merge; items of one kind merge member by member, the newer side winning a
+// clash (the server's on equal updated_at); a kind change keeps the newer side whole. The merged
+// item takes the later updated_at and this device's favourite and archive flags; a losing login
+// password goes to the front of the merged previous passwords (at most 10). Then, in one
+// transaction: the server's row is stored applied, the merged item written, the trash time
+// follows the server's unless a trash or restore is pending, and either the losing local edit is
+// kept as the item's conflict row with the content change queued again, or the content change is
+// cleared when the merge is the server's content and queued again otherwise.
+// InvalidResponse for a server item that fails its checks or names another item; Vault for store
+// and opening failures.
+[[nodiscard]] std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vault,
+                                                                      const PreparedPush& prepared,
+                                                                      const ItemJson& server_item);
 
 }  // namespace vorlamen::sync
