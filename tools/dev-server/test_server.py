@@ -883,6 +883,28 @@ class DevServerTest(ServerCalls):
         self.assertTrue(statements.verifies(wire.b64url_decode(inviter["signingPublicKey"]),
                                             statement, wire.b64url_decode(only["signature"])))
 
+    def test_items_go_to_the_trash_and_back_keeping_their_version(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id),
+                                   ("user", bea.id, "view", ana.id)])
+        path = "v1/items/" + str(uuid.UUID(bytes=item_id))
+        call = self.server.call
+
+        status, trashed = call("DELETE", path, token=token)
+        self.assertEqual(status, 200, trashed)
+        self.assertIsNotNone(trashed["item"]["deletedAt"])
+        self.assertEqual(trashed["item"]["version"], 3)
+        self.assertEqual(call("POST", path + "/restore", {"x": 1}, token=token),
+                         (400, {"error": "invalid_request"}))
+        status, restored = call("POST", path + "/restore", {}, token=token)
+        self.assertEqual((status, restored["item"]["deletedAt"]), (200, None))
+        self.assertEqual(call("DELETE", path, token=bea_token), (403, {"error": "forbidden"}))
+        unknown = "v1/items/" + str(uuid.uuid4())
+        self.assertEqual(call("DELETE", unknown, token=token), (404, {"error": "not_found"}))
+        self.assertEqual(call("POST", unknown + "/restore", {}, token=token),
+                         (404, {"error": "not_found"}))
+
     def test_named_records_move_one_version_at_a_time(self):
         account, token = self.create()
         call = self.server.call
