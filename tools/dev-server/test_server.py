@@ -883,6 +883,56 @@ class DevServerTest(ServerCalls):
         self.assertTrue(statements.verifies(wire.b64url_decode(inviter["signingPublicKey"]),
                                             statement, wire.b64url_decode(only["signature"])))
 
+    def test_items_go_to_the_trash_and_back_keeping_their_version(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id),
+                                   ("user", bea.id, "view", ana.id)])
+        path = "v1/items/" + str(uuid.UUID(bytes=item_id))
+        call = self.server.call
+
+        status, trashed = call("DELETE", path, token=token)
+        self.assertEqual(status, 200, trashed)
+        self.assertIsNotNone(trashed["item"]["deletedAt"])
+        self.assertEqual(trashed["item"]["version"], 3)
+        self.assertEqual(call("POST", path + "/restore", {"x": 1}, token=token),
+                         (400, {"error": "invalid_request"}))
+        status, restored = call("POST", path + "/restore", {}, token=token)
+        self.assertEqual((status, restored["item"]["deletedAt"]), (200, None))
+        self.assertEqual(call("DELETE", path, token=bea_token), (403, {"error": "forbidden"}))
+        unknown = "v1/items/" + str(uuid.uuid4())
+        self.assertEqual(call("DELETE", unknown, token=token), (404, {"error": "not_found"}))
+        self.assertEqual(call("POST", unknown + "/restore", {}, token=token),
+                         (404, {"error": "not_found"}))
+
+    def test_named_records_move_one_version_at_a_time(self):
+        account, token = self.create()
+        call = self.server.call
+        sealed = b64(secrets.token_bytes(40))
+
+        def push(base, version, ciphertext=sealed, name="favorites", with_token=token):
+            return call("PUT", "v1/records/" + name,
+                        {"baseVersion": base, "version": version, "ciphertext": ciphertext},
+                        token=with_token)
+
+        self.assertEqual(push(0, 1), (200, {"record": {"name": "favorites", "version": 1,
+                                                        "ciphertext": sealed}}))
+        # Another base is refused with the stored record; a version that skips is invalid.
+        self.assertEqual(push(0, 1, b64(b"x" * 30)),
+                         (409, {"error": "version_conflict",
+                                "record": {"name": "favorites", "version": 1,
+                                           "ciphertext": sealed}}))
+        self.assertEqual(push(1, 3), (400, {"error": "invalid_request"}))
+        self.assertEqual(push(0, 2, name="archived"), (400, {"error": "invalid_request"}))
+        self.assertEqual(push(5, 6, name="contacts"), (409, {"error": "version_conflict"}))
+        self.assertEqual(push(1, 2, "not base64!"), (400, {"error": "invalid_request"}))
+        self.assertEqual(push(0, 1, with_token="nobody")[0], 401)
+        self.assertEqual(push(1, 2)[0], 200)
+        status, stored = call("GET", "_test/records/" + str(uuid.UUID(bytes=account.id)))
+        self.assertEqual(status, 200)
+        self.assertEqual([(r["name"], r["version"]) for r in stored["records"]],
+                         [("favorites", 2)])
+
     def test_held_answers_and_requests_in_flight(self):
         _, token = self.create()
         people = [self.make_person(f"p{n}@example.test") for n in range(4)]

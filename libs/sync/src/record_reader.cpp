@@ -20,74 +20,6 @@ std::string too_deep_detail() {
     return "more than " + std::to_string(vault::max_json_depth) + " nested levels";
 }
 
-// The generic value of a scalar event; a text is moved out of the event.
-Json scalar_value(JsonEvent& event) {
-    switch (event.type) {
-        case JsonEventType::Boolean:
-            return Json(event.boolean);
-        case JsonEventType::Signed:
-            return Json(event.signed_value);
-        case JsonEventType::Unsigned:
-            return Json(event.unsigned_value);
-        case JsonEventType::Float:
-            return Json(event.float_value);
-        case JsonEventType::String:
-            return Json(std::move(*event.text));
-        default:
-            return Json(nullptr);
-    }
-}
-
-// Builds a generic value from JSON events without recursion. Pointers into the tree stay valid:
-// only the innermost open container grows, and the root lives on the heap, so the builder itself
-// may move.
-class ValueBuilder {
-  public:
-    bool done() const noexcept { return done_; }
-    Json take() { return std::move(*root_); }
-
-    void value(Json&& v) {
-        if (open_.empty()) {
-            *root_ = std::move(v);
-            done_ = true;
-            return;
-        }
-        Json& top = *open_.back();
-        if (top.is_array()) {
-            top.push_back(std::move(v));
-        } else {
-            *slot_ = std::move(v);
-        }
-    }
-    void start(Json&& container) {
-        Json* placed = nullptr;
-        if (open_.empty()) {
-            *root_ = std::move(container);
-            placed = root_.get();
-        } else if (Json& top = *open_.back(); top.is_array()) {
-            top.push_back(std::move(container));
-            placed = &top.back();
-        } else {
-            *slot_ = std::move(container);
-            placed = slot_;
-        }
-        open_.push_back(placed);
-    }
-    void key(const std::string& k) { slot_ = &(*open_.back())[k]; }
-    void end() {
-        open_.pop_back();
-        if (open_.empty()) {
-            done_ = true;
-        }
-    }
-
-  private:
-    std::unique_ptr<Json> root_ = std::make_unique<Json>();
-    std::vector<Json*> open_;
-    Json* slot_ = nullptr;
-    bool done_ = false;
-};
-
 // What a reader does with the values of one open array or object.
 struct Frame {
     enum class Kind : std::uint8_t { Record, List, Skip, Collect };
@@ -624,24 +556,7 @@ bool replay(const Json& root, RecordSink& sink) {
 class GenericSink final : public vault::JsonEventSink {
   public:
     bool on_json_event(JsonEvent& event) override {
-        switch (event.type) {
-            case JsonEventType::Key:
-                builder_.key(*event.text);
-                break;
-            case JsonEventType::StartObject:
-                builder_.start(Json::object());
-                break;
-            case JsonEventType::StartArray:
-                builder_.start(Json::array());
-                break;
-            case JsonEventType::EndObject:
-            case JsonEventType::EndArray:
-                builder_.end();
-                break;
-            default:
-                builder_.value(scalar_value(event));
-                break;
-        }
+        builder_.feed(event);
         return true;
     }
     Json take() { return builder_.take(); }

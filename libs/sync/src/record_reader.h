@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -173,6 +174,98 @@ constexpr FieldSpec list_field(std::string_view key, const RecordSpec& spec, boo
                      },
                      &spec};
 }
+
+// --- generic values -------------------------------------------------------------------------
+
+// The generic value of a scalar event; a text is moved out of the event.
+inline nlohmann::ordered_json scalar_value(vault::JsonEvent& event) {
+    switch (event.type) {
+        case vault::JsonEventType::Boolean:
+            return nlohmann::ordered_json(event.boolean);
+        case vault::JsonEventType::Signed:
+            return nlohmann::ordered_json(event.signed_value);
+        case vault::JsonEventType::Unsigned:
+            return nlohmann::ordered_json(event.unsigned_value);
+        case vault::JsonEventType::Float:
+            return nlohmann::ordered_json(event.float_value);
+        case vault::JsonEventType::String:
+            return nlohmann::ordered_json(std::move(*event.text));
+        default:
+            return nlohmann::ordered_json(nullptr);
+    }
+}
+
+// Builds a generic value from JSON events without recursion. Pointers into the tree stay valid:
+// only the innermost open container grows, and the root lives on the heap, so the builder itself
+// may move.
+class ValueBuilder {
+  public:
+    bool done() const noexcept { return done_; }
+    nlohmann::ordered_json take() { return std::move(*root_); }
+
+    void value(nlohmann::ordered_json&& v) {
+        if (open_.empty()) {
+            *root_ = std::move(v);
+            done_ = true;
+            return;
+        }
+        nlohmann::ordered_json& top = *open_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+        } else {
+            *slot_ = std::move(v);
+        }
+    }
+    void start(nlohmann::ordered_json&& container) {
+        nlohmann::ordered_json* placed = nullptr;
+        if (open_.empty()) {
+            *root_ = std::move(container);
+            placed = root_.get();
+        } else if (nlohmann::ordered_json& top = *open_.back(); top.is_array()) {
+            top.push_back(std::move(container));
+            placed = &top.back();
+        } else {
+            *slot_ = std::move(container);
+            placed = slot_;
+        }
+        open_.push_back(placed);
+    }
+    void key(const std::string& k) { slot_ = &(*open_.back())[k]; }
+    // Takes the next event of the value, its first included; true once the value is complete.
+    bool feed(vault::JsonEvent& event) {
+        switch (event.type) {
+            case vault::JsonEventType::Key:
+                key(*event.text);
+                break;
+            case vault::JsonEventType::StartObject:
+                start(nlohmann::ordered_json::object());
+                break;
+            case vault::JsonEventType::StartArray:
+                start(nlohmann::ordered_json::array());
+                break;
+            case vault::JsonEventType::EndObject:
+            case vault::JsonEventType::EndArray:
+                end();
+                break;
+            default:
+                value(scalar_value(event));
+                break;
+        }
+        return done_;
+    }
+    void end() {
+        open_.pop_back();
+        if (open_.empty()) {
+            done_ = true;
+        }
+    }
+
+  private:
+    std::unique_ptr<nlohmann::ordered_json> root_ = std::make_unique<nlohmann::ordered_json>();
+    std::vector<nlohmann::ordered_json*> open_;
+    nlohmann::ordered_json* slot_ = nullptr;
+    bool done_ = false;
+};
 
 // --- reading -----------------------------------------------------------------------------------
 

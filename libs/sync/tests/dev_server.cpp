@@ -100,6 +100,10 @@ void DevServer::clear_requests() {
     control("DELETE", "/_test/requests", nullptr);
 }
 
+nlohmann::json DevServer::stored_records(std::string_view account_id) {
+    return control("GET", "/_test/records/" + std::string(account_id), nullptr);
+}
+
 int DevServer::connections() {
     return control("GET", "/_test/connections", nullptr)["connections"].get<int>();
 }

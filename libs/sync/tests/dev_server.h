@@ -55,6 +55,8 @@ class DevServer {
     void hold(std::string_view prefix, const nlohmann::json& seconds);
     // The most requests under `prefix` in flight at one moment since the log was last cleared.
     [[nodiscard]] int highest_in_flight(std::string_view prefix);
+    // The named records the server keeps for an account (hyphenated id), as {"records": [...]}.
+    [[nodiscard]] nlohmann::json stored_records(std::string_view account_id);
     // Writes the records of answers under `prefix` in their array form, or again as objects.
     void array_form(std::string_view prefix, bool on);
 

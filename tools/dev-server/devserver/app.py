@@ -5,7 +5,8 @@ import traceback
 
 from aiohttp import web
 
-from . import auth, devices, invitations, items, people, seed_controls, test_controls, traffic
+from . import (auth, devices, invitations, items, named_records, people, seed_controls,
+               test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -45,10 +46,12 @@ def make_app(state, test_controls_on):
     app.add_routes(people.routes)
     app.add_routes(items.routes)
     app.add_routes(invitations.routes)
+    app.add_routes(named_records.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
         app["traffic"] = traffic.Traffic()
         app.add_routes(test_controls.routes)
         app.add_routes(traffic.routes)
         app.add_routes(seed_controls.routes)
+        app.add_routes(named_records.test_routes)
     return app

@@ -12,7 +12,7 @@ from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONS
 from .requests import read_body
 from .state import state_of
 from .statements import item_access_statement, verifies
-from .wire import ApiFailure, b64url, invalid_request, uuid_bytes, uuid_text
+from .wire import ApiFailure, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
 
 PERMISSIONS = ("view", "edit", "manage")
 GRANTEE_TYPES = ("user", "group", "space")
@@ -206,3 +206,34 @@ async def get_versions(request):
             signedBy=uuid_text(row["signed_by"]) if row["signed_by"] is not None else None,
             owner=owner, signature=b64url(row["signature"]), createdAt=row["created_at"]))
     return record_answer(request, Record(VERSIONS, versions=versions))
+
+
+def editable_item(request, state):
+    """The item of the path and the caller's grant, which must allow editing (403 otherwise)."""
+    session, item, grant = visible_item(request, state)
+    if grant["permission"] not in ("edit", "manage"):
+        raise ApiFailure(403, "forbidden")
+    return session, item, grant
+
+
+def set_deleted_at(request, state, deleted_at):
+    _, item, grant = editable_item(request, state)
+    state.run("UPDATE items SET deleted_at = ? WHERE id = ?", deleted_at, item["id"])
+    item = state.one("SELECT * FROM items WHERE id = ?", item["id"])
+    return record_answer(request, Record(ITEM_RESPONSE, item=item_json(state, item, grant)))
+
+
+@routes.delete("/v1/items/{item_id}")
+async def trash_item(request):
+    """Puts the item in the trash at the server's time; the version is kept."""
+    state = state_of(request)
+    return set_deleted_at(request, state, rfc3339(state.now()))
+
+
+@routes.post("/v1/items/{item_id}/restore")
+async def restore_item(request):
+    state = state_of(request)
+    body = await read_body(request)
+    if body.keys():
+        raise invalid_request()
+    return set_deleted_at(request, state, None)

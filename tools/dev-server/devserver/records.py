@@ -31,6 +31,8 @@ BACKUP_INVITATION_RESPONSE = ("invitation",)
 INVITATION_SPACE = ("id", "name", "keyEpoch", "publicKey")
 INVITATION = ("id", "email", "role", "space", "invitedBy", "signature", "expiresAt")
 INVITATIONS = ("invitations",)
+RECORD = ("name", "version", "ciphertext")
+RECORD_RESPONSE = ("record",)
 
 
 class Record(dict):

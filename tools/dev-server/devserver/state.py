@@ -60,6 +60,9 @@ CREATE TABLE IF NOT EXISTS circles (
 CREATE TABLE IF NOT EXISTS backup_invitations (
     id BLOB PRIMARY KEY, item_id BLOB NOT NULL, inviter BLOB NOT NULL, email TEXT NOT NULL,
     signature BLOB NOT NULL, purpose TEXT NOT NULL, sent_at REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS named_records (
+    account_id BLOB NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,
+    ciphertext BLOB NOT NULL, PRIMARY KEY (account_id, name));
 CREATE TABLE IF NOT EXISTS space_invitations (
     position INTEGER PRIMARY KEY, id BLOB NOT NULL, email TEXT NOT NULL, role TEXT NOT NULL,
     space_id BLOB NOT NULL, space_name TEXT NOT NULL, space_key_epoch INTEGER NOT NULL,

@@ -1,0 +1,278 @@
+#include "sync/record_push.h"
+
+#include <string>
+#include <utility>
+
+#include "answer.h"
+#include "api_records.h"
+#include "record_reader.h"
+#include "sync/named_records.h"
+#include "sync/record_items.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/store/pending.h"
+#include "vault/store/server_rows.h"
+
+namespace vorlamen::sync {
+namespace detail {
+namespace {
+
+const FieldSpec record_response_fields[] = {
+    record_field<&RecordResponse::record>("record", record_json_spec, required),
+};
+const RecordSpec record_response_spec{"struct RecordResponse", record_response_fields};
+
+}  // namespace
+}  // namespace detail
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What one attempt sends, prepared under the vault lock.
+struct Attempt {
+    std::int64_t generation = 0;
+    std::uint64_t base_version = 0;
+    RecordItems base;
+    vault::Bytes sealed;
+};
+
+ClientError vault_error(vault::VaultError error) {
+    return ClientError(std::move(error));
+}
+
+std::optional<std::int64_t> pending_generation(const std::vector<vault::PendingEntry>& pending,
+                                               std::string_view name) {
+    for (const vault::PendingEntry& entry : pending) {
+        if (entry.change.kind == vault::PendingChange::Kind::Record &&
+            entry.change.record == name) {
+            return entry.generation;
+        }
+    }
+    return std::nullopt;
+}
+
+// None when there is nothing to send any more.
+std::expected<std::optional<Attempt>, ClientError> prepare_attempt(vault::VaultStore& store,
+                                                                   std::string_view name) {
+    auto pending = vault::list_pending(store);
+    if (!pending) {
+        return std::unexpected(vault_error(std::move(pending.error())));
+    }
+    Attempt attempt;
+    if (auto generation = pending_generation(*pending, name)) {
+        attempt.generation = *generation;
+    } else {
+        return std::nullopt;
+    }
+    auto keyset = store.keyset();
+    if (!keyset) {
+        return std::unexpected(vault_error(std::move(keyset.error())));
+    }
+    auto local = build_named_record(store, name);
+    auto stored = vault::read_server_record(store, name);
+    if (!local || !stored) {
+        return std::unexpected(vault_error(std::move(!local ? local.error() : stored.error())));
+    }
+    if (*stored) {
+        attempt.base_version = (*stored)->version;
+        attempt.base =
+            read_record_items_or_empty(**keyset, store.account().id, sealed_record(**stored));
+        if (same_record_items(*local, attempt.base)) {
+            auto cleared = vault::clear_pending_at_generation(
+                store, vault::PendingChange::for_record(std::string(name)), attempt.generation);
+            if (!cleared) {
+                return std::unexpected(vault_error(std::move(cleared.error())));
+            }
+            return std::nullopt;
+        }
+    }
+    const vault::SecretString text = write_record_items(*local);
+    auto sealed = vault::seal_record(**keyset, store.account().id, name, attempt.base_version + 1,
+                                     text.bytes());
+    if (!sealed) {
+        return std::unexpected(vault_error(std::move(sealed.error())));
+    }
+    attempt.sealed = std::move(*sealed);
+    return attempt;
+}
+
+std::expected<void, ClientError> keep_accepted(vault::VaultStore& store, std::string_view name,
+                                               const RecordJson& record, std::int64_t generation) {
+    auto transaction = store.transaction();
+    if (!transaction) {
+        return std::unexpected(vault_error(std::move(transaction.error())));
+    }
+    if (auto stored = vault::upsert_server_record(
+            store, {record.name, record.version, record.ciphertext}, true);
+        !stored) {
+        return std::unexpected(vault_error(std::move(stored.error())));
+    }
+    if (auto cleared = vault::clear_pending_at_generation(
+            store, vault::PendingChange::for_record(std::string(name)), generation);
+        !cleared) {
+        return std::unexpected(vault_error(std::move(cleared.error())));
+    }
+    if (auto committed = transaction->commit(); !committed) {
+        return std::unexpected(vault_error(std::move(committed.error())));
+    }
+    return {};
+}
+
+// The server holds a newer version: merge it with this device's, apply and keep it.
+std::expected<void, ClientError> merge_refused(vault::VaultStore& store, std::string_view name,
+                                               const Attempt& attempt, const RecordJson& record,
+                                               SyncReport& report) {
+    ++report.conflicts;
+    if (record.name != name || record.version <= attempt.base_version) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    auto keyset = store.keyset();
+    if (!keyset) {
+        return std::unexpected(vault_error(std::move(keyset.error())));
+    }
+    RecordItems server;
+    if (name == "backup-invitations") {
+        auto strict = read_record_items(**keyset, store.account().id, sealed_record(record));
+        if (!strict) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        server = std::move(*strict);
+    } else {
+        server = read_record_items_or_empty(**keyset, store.account().id, sealed_record(record));
+    }
+    auto local = build_named_record(store, name);
+    if (!local) {
+        return std::unexpected(vault_error(std::move(local.error())));
+    }
+    const RecordItems merged = merge_record_versions(attempt.base, *local, server);
+
+    auto transaction = store.transaction();
+    if (!transaction) {
+        return std::unexpected(vault_error(std::move(transaction.error())));
+    }
+    const vault::PendingChange change = vault::PendingChange::for_record(std::string(name));
+    auto applied = apply_record(store, name, merged);
+    auto stored = applied ? vault::upsert_server_record(
+                                store, {record.name, record.version, record.ciphertext}, true)
+                          : std::move(applied);
+    auto settled = !stored ? std::move(stored)
+                   : same_record_items(merged, server)
+                       ? vault::clear_pending(store, change)
+                       : vault::queue_pending_change(store.conn(), change);
+    if (!settled) {
+        return std::unexpected(vault_error(std::move(settled.error())));
+    }
+    if (auto committed = transaction->commit(); !committed) {
+        return std::unexpected(vault_error(std::move(committed.error())));
+    }
+    return {};
+}
+
+std::expected<SharedVault::Guard, ClientError> lock(SharedVault& vault) {
+    return vault.lock();
+}
+
+}  // namespace
+
+std::expected<RecordResponse, vault::ReadError> read_record_response(std::string_view text) {
+    return detail::read_record<RecordResponse>(text, detail::record_response_spec);
+}
+
+std::expected<bool, ClientError> push_record_change(SharedVault& vault, const PushContext& context,
+                                                    SyncReport& report, std::string_view name) {
+    if (!is_mergeable_record(name)) {
+        auto guard = lock(vault);
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        if (auto cleared = vault::clear_pending(
+                guard->store(), vault::PendingChange::for_record(std::string(name)));
+            !cleared) {
+            return std::unexpected(vault_error(std::move(cleared.error())));
+        }
+        return false;
+    }
+    for (int attempt_number = 0; attempt_number < max_record_push_attempts; ++attempt_number) {
+        std::optional<Attempt> attempt;
+        {
+            auto guard = lock(vault);
+            if (!guard) {
+                return std::unexpected(std::move(guard.error()));
+            }
+            auto prepared = prepare_attempt(guard->store(), name);
+            if (!prepared) {
+                return std::unexpected(std::move(prepared.error()));
+            }
+            if (!*prepared) {
+                return false;
+            }
+            attempt = std::move(**prepared);
+        }
+
+        auto request = context.client.authorized_request(
+            Method::Put, "v1/records/" + std::string(name), context.token);
+        if (!request) {
+            return std::unexpected(std::move(request.error()));
+        }
+        Json body = Json::object();
+        body["baseVersion"] = attempt->base_version;
+        body["version"] = attempt->base_version + 1;
+        body["ciphertext"] = base64_json_value(attempt->sealed);
+        request->json_body(body);
+        auto answer = context.client.transport().perform(*request, context.cancel);
+        if (!answer) {
+            return std::unexpected(std::move(answer.error()));
+        }
+
+        if (detail::is_success(answer->status)) {
+            if (answer->status == 204 || answer->over_cap) {
+                return std::unexpected(ClientError::InvalidResponse{});
+            }
+            auto accepted = read_record_response(detail::body_text(*answer));
+            if (!accepted) {
+                return std::unexpected(ClientError::InvalidResponse{});
+            }
+            auto guard = lock(vault);
+            if (!guard) {
+                return std::unexpected(std::move(guard.error()));
+            }
+            if (auto kept =
+                    keep_accepted(guard->store(), name, accepted->record, attempt->generation);
+                !kept) {
+                return std::unexpected(std::move(kept.error()));
+            }
+            return true;
+        }
+        if (answer->status != 409) {
+            return std::unexpected(detail::failed_answer(*answer));
+        }
+        if (answer->over_cap) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        auto value = parse_api_json(detail::body_text(*answer));
+        if (!value) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        auto conflict = read_conflict_json_value(*value);
+        if (!conflict) {
+            return std::unexpected(ClientError::Api{409, "conflict"});
+        }
+        if (conflict->error != "item_exists" && conflict->error != "version_conflict") {
+            return std::unexpected(ClientError::Api{409, conflict->error});
+        }
+        if (!conflict->record) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        auto guard = lock(vault);
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        if (auto merged = merge_refused(guard->store(), name, *attempt, *conflict->record, report);
+            !merged) {
+            return std::unexpected(std::move(merged.error()));
+        }
+    }
+    return false;
+}
+
+}  // namespace vorlamen::sync
