@@ -1,7 +1,7 @@
 # The design area: the built-in theme and palette, fonts, the embedded assets, text styles and
 # the application's own components, over a thin component kit (design/kit) on Qt Widgets.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/i18n)
+vorlamen_desktop_areas(framework shell/globals shell/i18n design/inputs)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 
 # The assets are built into the build tree from the pinned npm inputs, Debian's font and flag
@@ -62,7 +62,8 @@ add_library(vorlamen_desktop_design STATIC
 )
 target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
 target_link_libraries(vorlamen_desktop_design
-    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_vault_model
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_i18n
+           vorlamen_desktop_design_inputs vorlamen_vault_model
            Qt6::Svg
            vorlamen_platform)
 
