@@ -1,0 +1,122 @@
+#include "window/toast.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <chrono>
+
+#include "../design/design_fixture.h"
+
+namespace vorlamen::window {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ToastPlace, CentredAboveTheBottom) {
+    EXPECT_EQ(toast_bounds(QRectF(0, 0, 1920, 1040)), (ToastBounds{792, 928, 336, 64}));
+    EXPECT_EQ(toast_bounds(QRectF(1920, 24, 1280, 776)), (ToastBounds{2392, 688, 336, 64}));
+}
+
+TEST(ToastPlace, DisplayChoice) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    const std::vector<QScreen*> connected = {primary};
+    struct Case {
+        std::optional<QString> wanted;
+        std::vector<QScreen*> connected;
+        QScreen* primary;
+        QScreen* chosen;
+    };
+    const std::vector<Case> cases = {
+        {primary->name(), connected, primary, primary},
+        {QStringLiteral("unplugged"), connected, primary, primary},
+        {std::nullopt, connected, primary, primary},
+        {primary->name(), {}, primary, primary},
+        {QStringLiteral("unplugged"), {}, nullptr, nullptr},
+        {primary->name(), connected, nullptr, primary},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(choose_toast_display(c.wanted, c.connected, c.primary), c.chosen);
+    }
+}
+
+TEST(ToastPlace, NotOnWayland) {
+    EXPECT_FALSE(toast_platform_supported(QStringLiteral("wayland")));
+    EXPECT_FALSE(toast_platform_supported(QStringLiteral("wayland-egl")));
+    EXPECT_TRUE(toast_platform_supported(QStringLiteral("xcb")));
+    EXPECT_TRUE(toast_platform_supported(QStringLiteral("offscreen")));
+}
+
+class ToastTest : public design::testing::DesignTest {
+  protected:
+    [[nodiscard]] const ToastState& state() const {
+        const ToastState* found = context_.globals().find<ToastState>();
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+
+    [[nodiscard]] const toast::ToastView* view() const {
+        return qobject_cast<const toast::ToastView*>(state().window.data());
+    }
+};
+
+TEST_F(ToastTest, ALaterToastReplacesTheTextAndRestartsTheTimer) {
+    QWidget typing;
+    typing.show();
+    ASSERT_TRUE(
+        show_toast(QStringLiteral("Moved to the archive."), std::nullopt, &typing, context_));
+    QPointer<QWidget> first = state().window;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(first->geometry(),
+              QRect(area.x() + area.width() / 2 - 168, area.y() + area.height() - 112, 336, 64));
+
+    scheduler_.advance(500ms);
+    ASSERT_TRUE(show_toast(QStringLiteral("<b>Password copied</b>"),
+                           QStringLiteral("Leaves the clipboard in 90 s"), &typing, context_));
+    EXPECT_EQ(state().window, first);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->toast().message, QStringLiteral("<b>Password copied</b>"));
+    EXPECT_EQ(view()->toast().detail, QStringLiteral("Leaves the clipboard in 90 s"));
+    EXPECT_EQ(state().generation, 2U);
+
+    // The first call's timer passes without effect; the second's removes the window.
+    scheduler_.advance(1500ms);
+    EXPECT_FALSE(state().window.isNull());
+    scheduler_.advance(500ms);
+    EXPECT_TRUE(state().window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    // The place is kept for the next toast.
+    EXPECT_EQ(state().bounds.width, 336);
+}
+
+TEST_F(ToastTest, AToastWithoutAWindowGoesToThePrimaryDisplay) {
+    ASSERT_TRUE(show_toast(QStringLiteral("Connected"), std::nullopt, nullptr, context_));
+    EXPECT_EQ(state().display, QGuiApplication::primaryScreen()->name());
+    scheduler_.advance(2s);
+    EXPECT_TRUE(state().window.isNull());
+}
+
+TEST_F(ToastTest, AWindowClosedMeanwhileIsIgnored) {
+    ASSERT_TRUE(show_toast(QStringLiteral("Saved"), std::nullopt, nullptr, context_));
+    QPointer<QWidget> first = state().window;
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(show_toast(QStringLiteral("Saved again"), std::nullopt, nullptr, context_));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->toast().message, QStringLiteral("Saved again"));
+    scheduler_.advance(2s);
+    EXPECT_TRUE(state().window.isNull());
+}
+
+}  // namespace
+}  // namespace vorlamen::window
