@@ -58,6 +58,11 @@ add_library(vorlamen_desktop_design STATIC
     design/progress_bar.cpp
     design/reveal_toggle.cpp
     design/dialog_field.cpp
+    design/switch.cpp
+    design/checkbox.cpp
+    design/field_checkbox.cpp
+    design/segmented.cpp
+    design/slider.cpp
     design/asset_licences.cpp
 )
 target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
@@ -79,6 +84,7 @@ if(VORLAMEN_TESTS)
             tests/design/tracked_text_test.cpp
             tests/design/components_test.cpp
             tests/design/menu_test.cpp
+            tests/design/inputs_test.cpp
         LINK vorlamen_desktop_design vorlamen_desktop_framework_testing)
     target_compile_definitions(desktop_design_tests PRIVATE
         VORLAMEN_THEME_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme"
