@@ -65,6 +65,7 @@ add_library(vorlamen_desktop_design STATIC
     design/slider.cpp
     design/field.cpp
     design/code_field.cpp
+    design/chip_field.cpp
     design/asset_licences.cpp
 )
 target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
@@ -88,6 +89,7 @@ if(VORLAMEN_TESTS)
             tests/design/menu_test.cpp
             tests/design/inputs_test.cpp
             tests/design/code_field_test.cpp
+            tests/design/chip_field_test.cpp
         LINK vorlamen_desktop_design vorlamen_desktop_framework_testing)
     target_compile_definitions(desktop_design_tests PRIVATE
         VORLAMEN_THEME_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme"

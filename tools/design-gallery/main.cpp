@@ -29,12 +29,14 @@
 #include "design/asset_licences.h"
 #include "design/buttons.h"
 #include "design/checkbox.h"
+#include "design/chip_field.h"
 #include "design/code_field.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
 #include "design/field.h"
 #include "design/field_checkbox.h"
 #include "design/icon_pixmap.h"
+#include "design/inputs/chip_text.h"
 #include "design/keycap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
@@ -442,6 +444,29 @@ QWidget* build_gallery(framework::AppContext& context) {
     e->addWidget(slider);
     e->addWidget(row_of({new SegmentedView(globals, {{{"Random"}, {"Words"}}, "style", 0, {}}),
                          new SegmentedView(globals, {{{"A"}, {"B"}, {"C"}}, "none", 9, {}})}));
+    // What the owner does with typed text: finished pieces, cleaned, become chips.
+    const ChipText typed = split_chip_text("ana@example.com, d");
+    std::vector<Chip> chips;
+    for (const std::string_view piece : typed.finished) {
+        if (!piece.empty()) {
+            chips.push_back(
+                {QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))});
+        }
+    }
+    chips.push_back({"<b>bad</b>", true});
+    auto* chip_input = new kit::TextInput;
+    chip_input->setText(QString::fromStdString(typed.rest));
+    e->addWidget(new ChipFieldView(globals, {chips, "invitees", chip_input, [](std::size_t) {},
+                                             [] {}, std::nullopt, false, false, true}));
+    e->addWidget(new ChipFieldView(globals, {{{"bia@example.com"}},
+                                             "invitees-disabled",
+                                             new kit::TextInput,
+                                             [](std::size_t) {},
+                                             {},
+                                             std::nullopt,
+                                             false,
+                                             true,
+                                             false}));
     e->addStretch(1);
     input_columns->addWidget(toggles);
     input_columns->addStretch(1);
