@@ -13,16 +13,19 @@ target_link_libraries(vorlamen_desktop_settings_texts
 if(NOT TARGET Qt6::Core)
     return()
 endif()
+vorlamen_desktop_areas(design)
 
 add_library(vorlamen_desktop_settings_elements STATIC
     settings/elements/dates.cpp
+    settings/elements/small_elements.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_elements
-    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_i18n Qt6::Core)
+    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_i18n vorlamen_desktop_design Qt6::Widgets)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_settings_elements_tests
         SOURCES tests/settings/elements/settings_texts_test.cpp
                 tests/settings/elements/dates_test.cpp
-        LINK vorlamen_desktop_settings_elements PkgConfig::ICU)
+                tests/settings/elements/small_elements_test.cpp
+        LINK vorlamen_desktop_settings_elements vorlamen_desktop_framework_testing PkgConfig::ICU)
 endif()
