@@ -6,6 +6,7 @@ vorlamen_desktop_areas(framework design)
 add_library(vorlamen_desktop_window STATIC
     window/alert.cpp
     window/toast.cpp
+    window/invitation_answer.cpp
 )
 target_link_libraries(vorlamen_desktop_window
     PUBLIC vorlamen_desktop_framework Qt6::Widgets

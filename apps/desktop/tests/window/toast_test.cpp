@@ -1,5 +1,7 @@
 #include "window/toast.h"
 
+#include "window/invitation_answer.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QGuiApplication>
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "../design/design_fixture.h"
 
@@ -116,6 +120,43 @@ TEST_F(ToastTest, AWindowClosedMeanwhileIsIgnored) {
     EXPECT_EQ(view()->toast().message, QStringLiteral("Saved again"));
     scheduler_.advance(2s);
     EXPECT_TRUE(state().window.isNull());
+}
+
+}  // namespace
+}  // namespace vorlamen::window
+
+namespace vorlamen::window {
+namespace {
+
+// A settings window that records the steps in order.
+class RecordingWindow final : public InvitationAnswerWindow {
+  public:
+    [[nodiscard]] const QWidget* widget() const override { return &widget_; }
+    void end_answering() override { steps.emplace_back("end"); }
+    void refresh_spaces_store() override { steps.emplace_back("refresh"); }
+    void redraw() override { steps.emplace_back("redraw"); }
+
+    std::vector<std::string> steps;
+
+  private:
+    QWidget widget_;
+};
+
+TEST_F(ToastTest, AnInvitationAnswerEndsInTheSettingsWindow) {
+    RecordingWindow joined;
+    finish_invitation_answer(&joined, QStringLiteral("You joined Family."), true, context_);
+    EXPECT_EQ(joined.steps, (std::vector<std::string>{"end", "refresh", "redraw"}));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->toast().message, QStringLiteral("You joined Family."));
+
+    RecordingWindow declined;
+    finish_invitation_answer(&declined, QStringLiteral("Invitation declined."), false, context_);
+    EXPECT_EQ(declined.steps, (std::vector<std::string>{"end", "redraw"}));
+
+    // The window went meanwhile: only the toast, on the primary display.
+    finish_invitation_answer(nullptr, QStringLiteral("Invitation declined."), false, context_);
+    EXPECT_EQ(state().display, QGuiApplication::primaryScreen()->name());
+    EXPECT_EQ(view()->toast().message, QStringLiteral("Invitation declined."));
 }
 
 }  // namespace
