@@ -3,12 +3,16 @@
 #include "window/invitation_answer.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,77 @@ TEST_F(ToastTest, AnInvitationAnswerEndsInTheSettingsWindow) {
     finish_invitation_answer(nullptr, QStringLiteral("Invitation declined."), false, context_);
     EXPECT_EQ(state().display, QGuiApplication::primaryScreen()->name());
     EXPECT_EQ(view()->toast().message, QStringLiteral("Invitation declined."));
+}
+
+}  // namespace
+}  // namespace vorlamen::window
+
+namespace vorlamen::window {
+namespace {
+
+// Only on the xcb platform (the desktop_window_x11 test): the toast's window as the X server
+// holds it.
+class ToastX11 : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            GTEST_SKIP() << "needs the xcb platform";
+        }
+        DesignTest::SetUp();
+        x11_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        ASSERT_NE(x11_, nullptr);
+    }
+
+    xcb_atom_t atom(std::string_view name) const {
+        xcb_connection_t* c = x11_->connection();
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr);
+        const xcb_atom_t value = reply->atom;
+        std::free(reply);
+        return value;
+    }
+
+    std::vector<std::uint32_t> property(xcb_window_t window, xcb_atom_t name) const {
+        xcb_connection_t* c = x11_->connection();
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        std::vector<std::uint32_t> values;
+        if (reply != nullptr && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    QNativeInterface::QX11Application* x11_ = nullptr;
+};
+
+TEST_F(ToastX11, NeverFocusedAndNoTaskBarEntry) {
+    QWidget typing;
+    typing.show();
+    typing.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&typing));
+    ASSERT_TRUE(show_toast(QStringLiteral("Password copied"), std::nullopt, &typing, context_));
+    const ToastState* found = context_.globals().find<ToastState>();
+    ASSERT_NE(found, nullptr);
+    QWidget* toast = found->window.data();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+    const auto id = static_cast<xcb_window_t>(toast->winId());
+
+    // WM_HINTS: flags, then input; the input hint (flag 1) is set and false.
+    const std::vector<std::uint32_t> hints = property(id, XCB_ATOM_WM_HINTS);
+    ASSERT_GE(hints.size(), 2U);
+    EXPECT_NE(hints[0] & 1U, 0U);
+    EXPECT_EQ(hints[1], 0U);
+    const std::vector<std::uint32_t> states = property(id, atom("_NET_WM_STATE"));
+    EXPECT_NE(std::find(states.begin(), states.end(), atom("_NET_WM_STATE_SKIP_TASKBAR")),
+              states.end());
+    EXPECT_NE(std::find(states.begin(), states.end(), atom("_NET_WM_STATE_ABOVE")), states.end());
+    EXPECT_EQ(toast->geometry(), QRect(792, 928, 336, 64));
+    EXPECT_NE(QApplication::activeWindow(), toast);
 }
 
 }  // namespace
