@@ -16,6 +16,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The device-key sentence's lookup through the program's tables.
 class TableLookup final : public sync::TextLookup {
