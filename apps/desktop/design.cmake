@@ -1,7 +1,7 @@
 # The design area: the built-in theme and palette, fonts, the embedded assets, text styles and
 # the application's own components, over a thin component kit (design/kit) on Qt Widgets.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/i18n)
+vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design/inputs)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 
 # The assets are built into the build tree from the pinned npm inputs, Debian's font and flag
@@ -58,11 +58,20 @@ add_library(vorlamen_desktop_design STATIC
     design/progress_bar.cpp
     design/reveal_toggle.cpp
     design/dialog_field.cpp
+    design/switch.cpp
+    design/checkbox.cpp
+    design/field_checkbox.cpp
+    design/segmented.cpp
+    design/slider.cpp
+    design/field.cpp
+    design/code_field.cpp
+    design/chip_field.cpp
     design/asset_licences.cpp
 )
 target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
 target_link_libraries(vorlamen_desktop_design
-    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_vault_model
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_i18n
+           vorlamen_desktop_design_inputs vorlamen_desktop_actions vorlamen_vault_model
            Qt6::Svg
            vorlamen_platform)
 
@@ -78,6 +87,9 @@ if(VORLAMEN_TESTS)
             tests/design/tracked_text_test.cpp
             tests/design/components_test.cpp
             tests/design/menu_test.cpp
+            tests/design/inputs_test.cpp
+            tests/design/code_field_test.cpp
+            tests/design/chip_field_test.cpp
         LINK vorlamen_desktop_design vorlamen_desktop_framework_testing)
     target_compile_definitions(desktop_design_tests PRIVATE
         VORLAMEN_THEME_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme"

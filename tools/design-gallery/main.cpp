@@ -28,9 +28,15 @@
 #include "design/app_assets.h"
 #include "design/asset_licences.h"
 #include "design/buttons.h"
+#include "design/checkbox.h"
+#include "design/chip_field.h"
+#include "design/code_field.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
+#include "design/field.h"
+#include "design/field_checkbox.h"
 #include "design/icon_pixmap.h"
+#include "design/inputs/chip_text.h"
 #include "design/keycap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
@@ -39,8 +45,11 @@
 #include "design/notice_bar.h"
 #include "design/palette.h"
 #include "design/progress_bar.h"
+#include "design/segmented.h"
 #include "design/shortcut_box.h"
+#include "design/slider.h"
 #include "design/start_up.h"
+#include "design/switch.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -375,6 +384,93 @@ QWidget* build_gallery(framework::AppContext& context) {
     c->addStretch(1);
     columns->addWidget(third);
     columns->addStretch(1);
+
+    // Input components.
+    auto* inputs = new QWidget;
+    auto* input_columns = new QHBoxLayout(inputs);
+    input_columns->setContentsMargins(0, 0, 0, 0);
+    input_columns->setSpacing(32);
+    auto* fields = new QWidget;
+    fields->setFixedWidth(420);
+    auto* d = column_of(fields);
+    auto* email = new kit::TextInput;
+    email->setPlaceholderText("name@example.com");
+    d->addWidget(field::labelled_field(globals, "E-mail", {email, nullptr, "email"}, false));
+    auto* password = new kit::TextInput;
+    password->setText("correct horse");
+    d->addWidget(field::labelled_field(globals, "Master password",
+                                       {password, nullptr, "password", false, false, true}, false));
+    auto* wrong = new kit::TextInput;
+    wrong->setText("not an address");
+    d->addWidget(field::labelled_field(globals, "E-mail (invalid)", {wrong, nullptr, "email-bad"},
+                                       true, error_text(context, "Enter an e-mail address.")));
+    auto* off = new kit::TextInput;
+    off->setText("disabled");
+    d->addWidget(field::labelled_field(globals, "Disabled, masked",
+                                       {off, nullptr, "disabled", false, true, true}, false));
+    static CodeState code(6);
+    static_cast<void>(insert_code_digits(code, std::nullopt, "123"));
+    d->addWidget(caption(context, "code field, 3 of 6 digits"));
+    auto* code_view = new CodeFieldView(context, {&code, false});
+    code_view->setObjectName("code-field");
+    d->addWidget(code_view);
+    static CodeState bad_code(6);
+    static_cast<void>(insert_code_digits(bad_code, std::nullopt, "98"));
+    d->addWidget(new CodeFieldView(context, {&bad_code, true}));
+    d->addStretch(1);
+    input_columns->addWidget(fields);
+
+    auto* toggles = new QWidget;
+    toggles->setFixedWidth(360);
+    auto* e = column_of(toggles);
+    e->addWidget(new field::CheckboxView(
+        globals, {"terms",
+                  "I understand that nobody can reset the master password for me, so I keep it "
+                  "somewhere safe.",
+                  [](bool) {}, true}));
+    e->addWidget(
+        new field::CheckboxView(globals, {"terms-off", "Send me news", [](bool) {}, false}));
+    e->addWidget(new CheckboxView(globals, {true, [](bool) {}, "Symbols", "checkbox-on", true}));
+    e->addWidget(new CheckboxView(globals, {true, [](bool) {}, "Digits", "checkbox-off", false}));
+    e->addWidget(new CheckboxView(
+        globals, {true, [](bool) {}, "Disabled", "checkbox-disabled", true, true}));
+    e->addWidget(
+        row_of({new SwitchView(globals, {[](bool) {}, "On", "switch-on", true}),
+                new SwitchView(globals, {[](bool) {}, "Off", "switch-off", false}),
+                new SwitchView(globals, {{}, "Disabled", "switch-disabled", true, true})}));
+    static SliderState length(8, 64, 1, 20);
+    auto* slider = new SliderView(globals, {true, "Length", &length, std::nullopt});
+    slider->setObjectName("length-slider");
+    e->addWidget(slider);
+    e->addWidget(row_of({new SegmentedView(globals, {{{"Random"}, {"Words"}}, "style", 0, {}}),
+                         new SegmentedView(globals, {{{"A"}, {"B"}, {"C"}}, "none", 9, {}})}));
+    // What the owner does with typed text: finished pieces, cleaned, become chips.
+    const ChipText typed = split_chip_text("ana@example.com, d");
+    std::vector<Chip> chips;
+    for (const std::string_view piece : typed.finished) {
+        if (!piece.empty()) {
+            chips.push_back(
+                {QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))});
+        }
+    }
+    chips.push_back({"<b>bad</b>", true});
+    auto* chip_input = new kit::TextInput;
+    chip_input->setText(QString::fromStdString(typed.rest));
+    e->addWidget(new ChipFieldView(globals, {chips, "invitees", chip_input, [](std::size_t) {},
+                                             [] {}, std::nullopt, false, false, true}));
+    e->addWidget(new ChipFieldView(globals, {{{"bia@example.com"}},
+                                             "invitees-disabled",
+                                             new kit::TextInput,
+                                             [](std::size_t) {},
+                                             {},
+                                             std::nullopt,
+                                             false,
+                                             true,
+                                             false}));
+    e->addStretch(1);
+    input_columns->addWidget(toggles);
+    input_columns->addStretch(1);
+    outer->addWidget(inputs);
 
     // Every flag and icon, and the licences.
     auto* flags = new QWidget;

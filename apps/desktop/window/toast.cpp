@@ -1,0 +1,259 @@
+#include "window/toast.h"
+
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "design/icon_pixmap.h"
+#include "design/kit/theme_set.h"
+#include "design/palette.h"
+#include "design/text_style.h"
+#include "design/text_styles.h"
+#include "design/tracked_text.h"
+#include "platform/log.h"
+
+namespace vorlamen::toast {
+
+namespace {
+
+constexpr int circle_px = 40;
+constexpr int check_px = 20;
+constexpr double padding_left = 12;
+constexpr double padding_right = 24;
+constexpr double gap = 12;
+constexpr double line_gap = 2;
+
+design::TextStyle message_style(const framework::AppGlobals& globals) {
+    return {.family = QStringLiteral("Rubik"),
+            .size_px = 14,
+            .weight = 500,
+            .line_height = 18,
+            .color = design::kit::kit_color(globals, "foreground")};
+}
+
+design::TextStyle detail_style(const framework::AppGlobals& globals) {
+    return {.family = QStringLiteral("Rubik"),
+            .size_px = 12,
+            .weight = 400,
+            .line_height = 16,
+            .color = design::kit::kit_color(globals, "muted.foreground")};
+}
+
+}  // namespace
+
+ToastView::ToastView(const framework::AppGlobals& globals, Toast toast, QWidget* parent)
+    : QWidget(parent), globals_(globals), toast_(std::move(toast)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void ToastView::set_toast(Toast toast) {
+    toast_ = std::move(toast);
+    update();
+}
+
+void ToastView::paintEvent(QPaintEvent*) {
+    const design::palette::Palette& colors = design::palette::palette(globals_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF surface = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = surface.height() / 2;
+    painter.setPen(QPen(design::kit::kit_color(globals_, "border"), 1));
+    painter.setBrush(colors.card);
+    painter.drawRoundedRect(surface, radius, radius);
+
+    const double circle_top = (height() - circle_px) / 2.0;
+    const QRectF circle(padding_left, circle_top, circle_px, circle_px);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.key);
+    painter.drawEllipse(circle);
+    const QPixmap check = design::icon_pixmap("icons/check-bold.svg", QSize(check_px, check_px),
+                                              colors.key_foreground, devicePixelRatioF());
+    painter.drawPixmap(
+        QPointF(circle.center().x() - check_px / 2.0, circle.center().y() - check_px / 2.0), check);
+
+    const double text_left = padding_left + circle_px + gap;
+    const double text_width = std::max(0.0, width() - text_left - padding_right);
+    const design::TextStyle message = message_style(globals_);
+    const design::TextStyle detail = detail_style(globals_);
+    const double block = message.line_height + (toast_.detail ? line_gap + detail.line_height : 0);
+    double top = (height() - block) / 2;
+    painter.save();
+    painter.setClipRect(QRectF(text_left, 0, text_width, height()));
+    const design::TrackedLayout message_layout =
+        design::layout_tracked_text(toast_.message, message, design::design_tracking);
+    design::paint_tracked_text(painter, QPointF(text_left, top), message_layout, message,
+                               design::design_tracking);
+    if (toast_.detail) {
+        top += message.line_height + line_gap;
+        painter.setFont(design::design_font(detail));
+        painter.setPen(detail.color);
+        // Plain text: drawText never reads markup.
+        painter.drawText(QRectF(text_left, top, text_width, detail.line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *toast_.detail);
+    }
+    painter.restore();
+}
+
+}  // namespace vorlamen::toast
+
+namespace vorlamen::window {
+
+namespace {
+
+constexpr float toast_width = 336;
+constexpr float toast_height = 64;
+constexpr float toast_lift = 112;
+
+void close_window(const QPointer<QWidget>& window) {
+    if (!window.isNull()) {
+        window->close();
+    }
+}
+
+// Keeps the toast out of task bars and pagers on X11. Qt's flags map to a utility window that
+// never takes input focus, but give no task-bar state, which the window manager reads when the
+// window is mapped: so it is set on the unmapped window, where Qt adds its own states to it.
+void skip_task_bar(const QWidget& view) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto intern = [connection](std::string_view name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t state = intern("_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skip = {intern("_NET_WM_STATE_SKIP_TASKBAR"),
+                                            intern("_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE) {
+        return;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(view.winId()),
+                        state, XCB_ATOM_ATOM, 32, skip.size(), skip.data());
+    xcb_flush(connection);
+}
+
+}  // namespace
+
+bool toast_platform_supported(const QString& platform_name) noexcept {
+    return !platform_name.startsWith(QStringLiteral("wayland"));
+}
+
+ToastBounds toast_bounds(const QRectF& area) noexcept {
+    const auto x = static_cast<float>(area.x());
+    const auto y = static_cast<float>(area.y());
+    const auto w = static_cast<float>(area.width());
+    const auto h = static_cast<float>(area.height());
+    return {x + w * 0.5F - toast_width / 2, y + h - toast_lift, toast_width, toast_height};
+}
+
+QScreen* choose_toast_display(const std::optional<QString>& wanted,
+                              const std::vector<QScreen*>& connected, QScreen* primary) noexcept {
+    if (wanted) {
+        for (QScreen* screen : connected) {
+            if (screen != nullptr && screen->name() == *wanted) {
+                return screen;
+            }
+        }
+    }
+    return primary;
+}
+
+bool show_toast(QString message, std::optional<QString> detail, const QWidget* window,
+                framework::AppContext& context) {
+    if (!toast_platform_supported(QGuiApplication::platformName())) {
+        return false;
+    }
+    std::optional<QString> wanted;
+    if (window != nullptr) {
+        if (const QScreen* screen = window->screen()) {
+            wanted = screen->name();
+        }
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* display = choose_toast_display(wanted, {screens.begin(), screens.end()},
+                                            QGuiApplication::primaryScreen());
+    if (display == nullptr) {
+        return false;
+    }
+    const ToastBounds bounds = toast_bounds(QRectF(display->availableGeometry()));
+
+    framework::AppGlobals& globals = context.globals();
+    ToastState state;
+    if (const ToastState* current = globals.find<ToastState>()) {
+        state = *current;
+    }
+    state.generation += 1;
+    QPointer<QWidget> previous = std::exchange(state.window, nullptr);
+    toast::Toast content{std::move(message), std::move(detail)};
+
+    auto* reused = qobject_cast<toast::ToastView*>(previous.data());
+    if (reused != nullptr && state.display == display->name() && state.bounds == bounds) {
+        reused->set_toast(std::move(content));
+        state.window = previous;
+    } else {
+        close_window(previous);
+        auto* view = new toast::ToastView(globals, std::move(content));
+        view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus);
+        view->setAttribute(Qt::WA_ShowWithoutActivating);
+        view->setAttribute(Qt::WA_TranslucentBackground);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setWindowTitle(QStringLiteral("Vorlamen"));
+        view->setGeometry(QRectF(bounds.x, bounds.y, bounds.width, bounds.height).toRect());
+        view->winId();
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            skip_task_bar(*view);
+        }
+        if (QWindow* handle = view->windowHandle(); handle != nullptr) {
+            handle->setScreen(display);
+        }
+        view->setGeometry(QRectF(bounds.x, bounds.y, bounds.width, bounds.height).toRect());
+        view->show();
+        if (!view->isVisible()) {
+            platform::log_failure("could not show the toast",
+                                  "the window system refused the window");
+            delete view;
+            globals.set(std::move(state));
+            return false;
+        }
+        state.window = view;
+        state.display = display->name();
+        state.bounds = bounds;
+    }
+    const std::uint64_t generation = state.generation;
+    globals.set(std::move(state));
+
+    context.scheduler()
+        .after(toast_duration, context.root(),
+               [&globals, generation] {
+                   const ToastState* current = globals.find<ToastState>();
+                   if (current == nullptr || current->generation != generation ||
+                       current->window.isNull()) {
+                       return;
+                   }
+                   ToastState next = *current;
+                   const QPointer<QWidget> window = std::exchange(next.window, nullptr);
+                   globals.set(std::move(next));
+                   close_window(window);
+               })
+        .detach();
+    return true;
+}
+
+}  // namespace vorlamen::window

@@ -1,0 +1,62 @@
+// A person's first name and initials on arbitrary bytes. The first name is a slice of the name
+// (or the whole e-mail) holding no White_Space, and the initials are at most two case-mapped
+// characters.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "settings/elements/settings_texts.h"
+#include "vault/base/unicode.h"
+
+namespace {
+
+using namespace vorlamen;
+
+bool has_white_space(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const vault::CodePoint cp = vault::code_point_at(text, at);
+        if (vault::is_white_space(cp.value)) {
+            return true;
+        }
+        at += cp.length;
+    }
+    return false;
+}
+
+bool inside(std::string_view part, std::string_view whole) {
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+// The most bytes one code point upper-cases to: ICU's full mappings give at most three code
+// points of at most four bytes each.
+constexpr std::size_t max_upper_bytes = 12;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::FuzzInput input(data, size);
+    const bool named = (input.byte() & 1) != 0;
+    const std::string email(input.sized_text());
+    const std::string name(input.rest_text());
+
+    const std::optional<std::string_view> given =
+        named ? std::optional<std::string_view>(name) : std::nullopt;
+    const std::string_view first = settings::first_name(email, given);
+    if (first.data() == email.data() && first.size() == email.size()) {
+        fuzz::require(!named || vault::is_blank(name) || name.empty());
+    } else {
+        fuzz::require(named && inside(first, name) && !first.empty());
+        fuzz::require(!has_white_space(first));
+    }
+
+    for (const std::string_view text : {std::string_view(name), std::string_view(email)}) {
+        const std::string letters = settings::initials(text);
+        fuzz::require(letters.size() <= 2 * max_upper_bytes);
+        fuzz::require(!has_white_space(letters));
+    }
+    return 0;
+}
