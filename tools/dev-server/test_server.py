@@ -933,6 +933,173 @@ class DevServerTest(ServerCalls):
         self.assertEqual([(r["name"], r["version"]) for r in stored["records"]],
                          [("favorites", 2)])
 
+    # --- items pushed by their clients -----------------------------------------------------
+
+    def version_signature(self, author, item_id, version, key_epoch, body, owner=("user", None),
+                          conflict=False, signer=None):
+        owner_type, owner_id = owner
+        return b64((signer or author).identity.sign(statements.item_version_statement(
+            item_id, owner_type, owner_id or author.id, version, key_epoch, author.id, body,
+            conflict)).signature)
+
+    def new_grant(self, granter, item_id, kind, grantee, grantee_epoch=1, item_epoch=1,
+                  permission="manage"):
+        values = self.grant_body(granter, item_id, kind, grantee, permission, item_epoch,
+                                 grantee_epoch, wrapped=secrets.token_bytes(48))
+        return {key: values[key] for key in ("granteeKeyEpoch", "wrappedKey", "signature")}
+
+    def new_item_body(self, author, item_id, **change):
+        body = secrets.token_bytes(40)
+        values = {"baseVersion": 0, "version": 1, "keyEpoch": 1, "ciphertext": b64(body),
+                  "signature": self.version_signature(author, item_id, 1, 1, body),
+                  "ownerAccess": self.new_grant(author, item_id, "user", author.id)}
+        values.update(change)
+        return values
+
+    def edit_body(self, author, item_id, base, key_epoch=1, owner=("user", None), **change):
+        body = secrets.token_bytes(40)
+        values = {"baseVersion": base, "version": base + 1, "keyEpoch": key_epoch,
+                  "ciphertext": b64(body),
+                  "signature": self.version_signature(author, item_id, base + 1, key_epoch, body,
+                                                      owner)}
+        values.update(change)
+        return values
+
+    def test_new_items_are_pushed_with_checked_signatures_and_grants(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        call = self.server.call
+        item_id = uuid.uuid4()
+        path = "v1/items/" + str(item_id)
+        body = self.new_item_body(ana, item_id.bytes)
+
+        for name, change, expected in [
+            ("version 2", {"version": 2}, (400, {"error": "invalid_request"})),
+            ("key epoch 2", {"keyEpoch": 2}, (400, {"error": "invalid_request"})),
+            ("no owner grant", {"ownerAccess": None}, (400, {"error": "invalid_request"})),
+            ("signature by another", {"signature": self.version_signature(
+                ana, item_id.bytes, 1, 1, wire.b64url_decode(body["ciphertext"]), signer=bea)},
+             (400, {"error": "invalid_signature"})),
+            ("grant at another epoch", {"ownerAccess": self.new_grant(
+                ana, item_id.bytes, "user", ana.id, grantee_epoch=2)},
+             (409, {"error": "stale_key"})),
+            ("grant below manage", {"ownerAccess": self.new_grant(
+                ana, item_id.bytes, "user", ana.id, permission="edit")},
+             (400, {"error": "invalid_signature"})),
+            ("owner a space it does not belong to",
+             {"owner": {"type": "space", "id": str(uuid.uuid4())}},
+             (403, {"error": "forbidden"})),
+        ]:
+            with self.subTest(name):
+                self.assertEqual(call("PUT", path, {**body, **change}, token=token), expected)
+
+        status, pushed = call("PUT", path, body, token=token)
+        self.assertEqual(status, 200, pushed)
+        self.assertEqual((pushed["item"]["version"], pushed["item"]["keyEpoch"],
+                          pushed["item"]["access"]["permission"]), (1, 1, "manage"))
+        # The same id again: its owner sees its item, anyone else only that the id is taken.
+        status, again = call("PUT", path, body, token=token)
+        self.assertEqual((status, again["error"], again["item"]["id"]),
+                         (409, "item_exists", str(item_id)))
+        self.assertEqual(call("PUT", path, self.new_item_body(bea, item_id.bytes),
+                              token=bea_token), (409, {"error": "item_exists"}))
+
+        # A new item of a space the caller belongs to carries the space's grant and its own.
+        space_id = uuid.uuid4()
+        self.assertEqual(call("POST", "_test/spaces", {
+            "space": {"id": str(space_id), "name": "Team", "keyEpoch": 3,
+                      "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                      "signedBy": str(uuid.UUID(bytes=ana.id))},
+            "members": [{"id": str(uuid.UUID(bytes=ana.id))}]})[0], 204)
+        in_space = uuid.uuid4()
+        cipher = secrets.token_bytes(40)
+        owner = ("space", space_id.bytes)
+        space_body = {
+            "baseVersion": 0, "version": 1, "keyEpoch": 1, "ciphertext": b64(cipher),
+            "signature": self.version_signature(ana, in_space.bytes, 1, 1, cipher, owner),
+            "ownerAccess": self.new_grant(ana, in_space.bytes, "space", space_id.bytes, 3),
+            "owner": {"type": "space", "id": str(space_id)},
+            "creatorAccess": self.new_grant(ana, in_space.bytes, "user", ana.id)}
+        self.assertEqual(call("PUT", "v1/items/" + str(in_space), space_body,
+                              token=bea_token), (403, {"error": "forbidden"}))
+        status, pushed = call("PUT", "v1/items/" + str(in_space), space_body, token=token)
+        self.assertEqual((status, pushed["item"]["owner"]["type"]), (200, "space"), pushed)
+
+    def test_edits_and_re_keys_move_one_version_at_a_time(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        call = self.server.call
+        item_id = uuid.uuid4()
+        path = "v1/items/" + str(item_id)
+        self.assertEqual(call("PUT", path, self.new_item_body(ana, item_id.bytes),
+                              token=token)[0], 200)
+
+        self.assertEqual(call("PUT", path, self.edit_body(ana, item_id.bytes, 1, key_epoch=2),
+                              token=token), (409, {"error": "stale_key"}))
+        self.assertEqual(call("PUT", path, self.edit_body(ana, item_id.bytes, 1, version=3),
+                              token=token), (400, {"error": "invalid_request"}))
+        self.assertEqual(call("PUT", path, self.edit_body(bea, item_id.bytes, 1),
+                              token=bea_token), (404, {"error": "not_found"}))
+        conflict_body = secrets.token_bytes(40)
+        status, edited = call("PUT", path, self.edit_body(ana, item_id.bytes, 1, conflict={
+            "baseVersion": 1, "ciphertext": b64(conflict_body),
+            "signature": self.version_signature(ana, item_id.bytes, 1, 1, conflict_body,
+                                                conflict=True)}), token=token)
+        self.assertEqual((status, edited["item"]["version"]), (200, 2), edited)
+        status, stale = call("PUT", path, self.edit_body(ana, item_id.bytes, 1), token=token)
+        self.assertEqual((status, stale["error"], stale["item"]["version"]),
+                         (409, "version_conflict", 2))
+        history = call("GET", "_test/items/" + str(item_id) + "/history")[1]["versions"]
+        self.assertEqual([(v["kind"], v["version"]) for v in history],
+                         [("version", 1), ("conflict", 1)])
+
+        # Marked for re-keying, an edit is refused until the whole item comes at the next epoch.
+        self.assertEqual(call("POST", "_test/items/" + str(item_id) + "/rekey-pending")[0], 204)
+        self.assertEqual(call("PUT", path, self.edit_body(ana, item_id.bytes, 2), token=token),
+                         (409, {"error": "rekey_required"}))
+        status, item = call("GET", path, token=token)
+        current = wire.b64url_decode(item["item"]["ciphertext"])
+
+        def resealed(entry):
+            cipher = secrets.token_bytes(40)
+            return {"id": entry["id"], "ciphertext": b64(cipher),
+                    "signature": self.version_signature(
+                        ana, item_id.bytes, entry["version"], 2, cipher,
+                        conflict=entry["kind"] == "conflict")}
+
+        previous = secrets.token_bytes(40)
+        grant = self.grant_body(ana, item_id.bytes, "user", ana.id, "manage", 2, 1,
+                                wrapped=secrets.token_bytes(48))
+        rekey = self.edit_body(ana, item_id.bytes, 2, key_epoch=2, access=[{
+            "granteeType": "user", "granteeId": str(uuid.UUID(bytes=ana.id)),
+            "permission": "manage", "granteeKeyEpoch": 1, "wrappedKey": grant["wrappedKey"],
+            "signature": grant["signature"]}], history=[resealed(v) for v in history],
+            previous={"ciphertext": b64(previous), "signature": self.version_signature(
+                ana, item_id.bytes, 2, 2, previous)})
+        self.assertNotEqual(current, previous)
+        for name, change, expected in [
+            ("same epoch", {"keyEpoch": 1}, (409, {"error": "stale_key"})),
+            ("a grantee missing", {"access": []}, (409, {"error": "access_changed"})),
+            ("a version missing", {"history": rekey["history"][:1]},
+             (409, {"error": "history_changed"})),
+            ("an owner", {"owner": {"type": "space", "id": str(uuid.uuid4())}},
+             (400, {"error": "invalid_request"})),
+            ("a history entry at the old epoch", {"history": [rekey["history"][0], {
+                **rekey["history"][1], "signature": history[1]["signature"]}]},
+             (400, {"error": "invalid_signature"})),
+        ]:
+            with self.subTest(name):
+                self.assertEqual(call("POST", path + "/rekey", {**rekey, **change}, token=token),
+                                 expected)
+        status, rekeyed = call("POST", path + "/rekey", rekey, token=token)
+        self.assertEqual(status, 200, rekeyed)
+        self.assertEqual((rekeyed["item"]["version"], rekeyed["item"]["keyEpoch"],
+                          rekeyed["item"]["rekeyPending"],
+                          rekeyed["item"]["access"]["itemKeyEpoch"]), (3, 2, False, 2))
+        history = call("GET", "_test/items/" + str(item_id) + "/history")[1]["versions"]
+        self.assertEqual([(v["kind"], v["version"], v["keyEpoch"]) for v in history],
+                         [("version", 1, 2), ("conflict", 1, 2), ("version", 2, 2)])
+
     def test_held_answers_and_requests_in_flight(self):
         _, token = self.create()
         people = [self.make_person(f"p{n}@example.test") for n in range(4)]

@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "answer.h"
 #include "sync/identities.h"
 #include "sync/item_json.h"
 #include "sync/pushed_items.h"
+#include "sync/sync_records.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::sync {
@@ -53,6 +55,43 @@ std::expected<void, ClientError> keep_answer(vault::VaultStore& store,
 }
 
 }  // namespace
+
+std::expected<PushAnswer, ClientError> push_item_content(const ApiClient& client,
+                                                         const Request& request,
+                                                         std::stop_token cancel) {
+    auto answer = client.transport().perform(request, cancel);
+    if (!answer) {
+        return std::unexpected(std::move(answer.error()));
+    }
+    if (detail::is_success(answer->status)) {
+        if (answer->status == 204 || answer->over_cap) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        auto accepted = read_item_response(detail::body_text(*answer));
+        if (!accepted) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        return PushAnswer{PushAnswer::Accepted{std::move(accepted->item)}};
+    }
+    if (answer->status != 409) {
+        return std::unexpected(detail::failed_answer(*answer));
+    }
+    if (answer->over_cap) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    auto value = parse_api_json(detail::body_text(*answer));
+    if (!value) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    auto conflict = read_conflict_json_value(*value);
+    if (!conflict) {
+        return std::unexpected(ClientError::Api{409, "conflict"});
+    }
+    if (conflict->error != "item_exists" && conflict->error != "version_conflict") {
+        return std::unexpected(ClientError::Api{409, conflict->error});
+    }
+    return PushAnswer{PushAnswer::Conflict{std::move(conflict->item)}};
+}
 
 std::expected<bool, ClientError> push_trash_or_restore(SharedVault& vault,
                                                        const PushContext& context,

@@ -135,6 +135,15 @@ void DevServer::place_item(const nlohmann::json& placed) {
     control("POST", "/_test/items", &placed);
 }
 
+void DevServer::mark_rekey_pending(std::string_view item_id) {
+    const nlohmann::json none = nlohmann::json::object();
+    control("POST", "/_test/items/" + std::string(item_id) + "/rekey-pending", &none);
+}
+
+nlohmann::json DevServer::item_history(std::string_view item_id) {
+    return control("GET", "/_test/items/" + std::string(item_id) + "/history", nullptr);
+}
+
 void DevServer::place_invitations(const nlohmann::json& invitations) {
     const nlohmann::json body = {{"invitations", invitations}};
     control("POST", "/_test/invitations", &body);

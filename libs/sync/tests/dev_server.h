@@ -48,6 +48,10 @@ class DevServer {
     nlohmann::json change_person(std::string_view id, const nlohmann::json& change);
     // Places an item with its grants, history and circles (the README says the members).
     void place_item(const nlohmann::json& placed);
+    // Marks an item (hyphenated id) for re-keying.
+    void mark_rekey_pending(std::string_view item_id);
+    // The item's stored history as {"versions": [...]}.
+    [[nodiscard]] nlohmann::json item_history(std::string_view item_id);
     // Appends space invitations (the README says the members).
     void place_invitations(const nlohmann::json& invitations);
     // Holds the answers of `prefix` + each key of `seconds` back for its value in seconds; an

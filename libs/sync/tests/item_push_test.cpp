@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "answer.h"
 #include "signed_in_fixture.h"
 #include "sync/item_json.h"
 #include "sync/push_preparation.h"
@@ -134,6 +135,62 @@ TEST_F(TrashPushTest, NoServerCopySendsNothingAndA404DropsTheChange) {
     ASSERT_TRUE(restore.has_value());
     EXPECT_EQ(push(*restore).error(), ClientError(ClientError::Api{503, "busy"}));
     EXPECT_TRUE(pending_of(vault::PendingChange::Kind::Restore, id).has_value());
+}
+
+using ItemPushAnswerTest = TrashPushTest;
+
+TEST_F(ItemPushAnswerTest, AnswersAreSortedByTheirStatusAndCode) {
+    const vault::ItemId id = pushed_item();
+    auto served = fetch_server_item(*api_, token(), id);
+    ASSERT_TRUE(served.has_value());
+    auto get = api_->authorized_request(Method::Get, "v1/items/" + id.to_string(), token());
+    ASSERT_TRUE(get.has_value());
+    auto raw = api_->transport().perform(*get, {});
+    ASSERT_TRUE(raw.has_value());
+    const Json item = Json::parse(detail::body_text(*raw)).at("item");
+    const std::string path = "/v1/items/" + id.to_string();
+    struct Case {
+        const char* name;
+        Json answer;
+        std::expected<PushAnswer, ClientError> expected;
+    };
+    const std::vector<Case> cases = {
+        {"accepted",
+         {{"status", 200}, {"body", {{"item", item}}}},
+         PushAnswer{PushAnswer::Accepted{*served}}},
+        {"accepted without an item",
+         {{"status", 200}, {"body", {{"record", item}}}},
+         std::unexpected(ClientError::InvalidResponse{})},
+        {"accepted with no body",
+         {{"status", 204}},
+         std::unexpected(ClientError::InvalidResponse{})},
+        {"conflict with the server's item",
+         {{"status", 409}, {"body", {{"error", "version_conflict"}, {"item", item}}}},
+         PushAnswer{PushAnswer::Conflict{*served}}},
+        {"conflict without an item",
+         {{"status", 409}, {"body", {{"error", "item_exists"}}}},
+         PushAnswer{PushAnswer::Conflict{std::nullopt}}},
+        {"another refusal",
+         {{"status", 409}, {"body", {{"error", "rekey_required"}}}},
+         std::unexpected(ClientError::Api{409, "rekey_required"})},
+        {"a refusal that is not a conflict body",
+         {{"status", 409}, {"body", {{"x", 1}}}},
+         std::unexpected(ClientError::Api{409, "conflict"})},
+        {"a refusal in plain text",
+         {{"status", 409}, {"text", "busy"}},
+         std::unexpected(ClientError::InvalidResponse{})},
+        {"unavailable",
+         {{"status", 503}, {"body", {{"error", "busy"}}}},
+         std::unexpected(ClientError::Api{503, "busy"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->script("PUT", path, Json::array({c.answer}));
+        auto request = api_->authorized_request(Method::Put, "v1/items/" + id.to_string(), token());
+        ASSERT_TRUE(request.has_value());
+        request->json_body(nlohmann::ordered_json::object());
+        EXPECT_EQ(push_item_content(*api_, *request), c.expected);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@ import traceback
 
 from aiohttp import web
 
-from . import (auth, devices, invitations, items, named_records, people, seed_controls,
-               test_controls, traffic)
+from . import (auth, devices, invitations, item_push, items, named_records, people,
+               seed_controls, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -45,6 +45,7 @@ def make_app(state, test_controls_on):
     app.add_routes(devices.routes)
     app.add_routes(people.routes)
     app.add_routes(items.routes)
+    app.add_routes(item_push.routes)
     app.add_routes(invitations.routes)
     app.add_routes(named_records.routes)
     if test_controls_on:
@@ -54,4 +55,5 @@ def make_app(state, test_controls_on):
         app.add_routes(traffic.routes)
         app.add_routes(seed_controls.routes)
         app.add_routes(named_records.test_routes)
+        app.add_routes(item_push.test_routes)
     return app

@@ -75,3 +75,15 @@ def verifies(public_key, message, signature):
         return True
     except (BadSignatureError, ValueError, TypeError):
         return False
+
+
+# The words version statements use for owners: a space is an "org".
+OWNER_WORDS = {"user": "user", "space": "org"}
+
+
+def item_version_statement(item_id, owner_type, owner_id, version, key_epoch, author_id, body,
+                           conflict=False):
+    label = "vorlamen/item-conflict-version/v1" if conflict else "vorlamen/item-version/v1"
+    return transcript(label, item_id, OWNER_WORDS[owner_type].encode("utf-8"), owner_id,
+                      u64(version), u64(key_epoch), author_id,
+                      hashlib.sha256(bytes(body)).digest())

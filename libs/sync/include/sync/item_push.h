@@ -4,13 +4,43 @@
 // never across a request.
 
 #include <expected>
+#include <optional>
+#include <stop_token>
+#include <variant>
 
+#include "sync/api_client.h"
 #include "sync/client_error.h"
+#include "sync/item_json.h"
 #include "sync/record_push.h"
 #include "sync/shared_vault.h"
 #include "vault/store/pending.h"
 
 namespace vorlamen::sync {
+
+// How the server took an item push: accepted with the item it now holds, or refused because it
+// holds another version of that id (with that version when the caller may read it).
+struct PushAnswer {
+    struct Accepted {
+        ItemJson item;
+        friend bool operator==(const Accepted&, const Accepted&) = default;
+    };
+    struct Conflict {
+        std::optional<ItemJson> item;
+        friend bool operator==(const Conflict&, const Conflict&) = default;
+    };
+    std::variant<Accepted, Conflict> value;
+    friend bool operator==(const PushAnswer&, const PushAnswer&) = default;
+};
+
+// Sends one item push (PUT v1/items/<id> or POST …/rekey) and sorts its answer. A 2xx body must
+// be an `ItemResponse` (`InvalidResponse` otherwise, an empty body or 204 included). A 409 body
+// must be JSON (`InvalidResponse` otherwise); JSON that is not a `ConflictJson` is
+// Api {409, "conflict"}; "item_exists" and "version_conflict" are a `Conflict`, with "item" when
+// it is there, and any other code is Api {409, code}. Another status is `Api` with the code of
+// its error body; no answer is `Network`. The item is not checked here.
+[[nodiscard]] std::expected<PushAnswer, ClientError> push_item_content(const ApiClient& client,
+                                                                       const Request& request,
+                                                                       std::stop_token cancel = {});
 
 // Pushes a pending "trash" (DELETE v1/items/<id>) or "restore" (POST v1/items/<id>/restore with
 // {}) change. Nothing is sent, and the change stays pending, while the item has no server copy
