@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "answer.h"
+#include "push_conflict.h"
 #include "sync/identities.h"
 #include "sync/item_json.h"
 #include "sync/pushed_items.h"
@@ -73,22 +74,9 @@ std::expected<PushAnswer, ClientError> push_item_content(const ApiClient& client
         }
         return PushAnswer{PushAnswer::Accepted{std::move(accepted->item)}};
     }
-    if (answer->status != 409) {
-        return std::unexpected(detail::failed_answer(*answer));
-    }
-    if (answer->over_cap) {
-        return std::unexpected(ClientError::InvalidResponse{});
-    }
-    auto value = parse_api_json(detail::body_text(*answer));
-    if (!value) {
-        return std::unexpected(ClientError::InvalidResponse{});
-    }
-    auto conflict = read_conflict_json_value(*value);
+    auto conflict = detail::read_push_conflict(*answer);
     if (!conflict) {
-        return std::unexpected(ClientError::Api{409, "conflict"});
-    }
-    if (conflict->error != "item_exists" && conflict->error != "version_conflict") {
-        return std::unexpected(ClientError::Api{409, conflict->error});
+        return std::unexpected(std::move(conflict.error()));
     }
     return PushAnswer{PushAnswer::Conflict{std::move(conflict->item)}};
 }
@@ -144,5 +132,30 @@ std::expected<bool, ClientError> push_trash_or_restore(SharedVault& vault,
     }
     return true;
 }
+
+namespace detail {
+
+std::expected<ConflictJson, ClientError> read_push_conflict(const RawAnswer& answer) {
+    if (answer.status != 409) {
+        return std::unexpected(failed_answer(answer));
+    }
+    if (answer.over_cap) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    auto value = parse_api_json(body_text(answer));
+    if (!value) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    auto conflict = read_conflict_json_value(*value);
+    if (!conflict) {
+        return std::unexpected(ClientError::Api{409, "conflict"});
+    }
+    if (conflict->error != "item_exists" && conflict->error != "version_conflict") {
+        return std::unexpected(ClientError::Api{409, conflict->error});
+    }
+    return std::move(*conflict);
+}
+
+}  // namespace detail
 
 }  // namespace vorlamen::sync

@@ -5,6 +5,7 @@
 
 #include "answer.h"
 #include "api_records.h"
+#include "push_conflict.h"
 #include "record_reader.h"
 #include "sync/named_records.h"
 #include "sync/record_items.h"
@@ -243,22 +244,9 @@ std::expected<bool, ClientError> push_record_change(SharedVault& vault, const Pu
             }
             return true;
         }
-        if (answer->status != 409) {
-            return std::unexpected(detail::failed_answer(*answer));
-        }
-        if (answer->over_cap) {
-            return std::unexpected(ClientError::InvalidResponse{});
-        }
-        auto value = parse_api_json(detail::body_text(*answer));
-        if (!value) {
-            return std::unexpected(ClientError::InvalidResponse{});
-        }
-        auto conflict = read_conflict_json_value(*value);
+        auto conflict = detail::read_push_conflict(*answer);
         if (!conflict) {
-            return std::unexpected(ClientError::Api{409, "conflict"});
-        }
-        if (conflict->error != "item_exists" && conflict->error != "version_conflict") {
-            return std::unexpected(ClientError::Api{409, conflict->error});
+            return std::unexpected(std::move(conflict.error()));
         }
         if (!conflict->record) {
             return std::unexpected(ClientError::InvalidResponse{});
