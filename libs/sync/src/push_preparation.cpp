@@ -1,6 +1,5 @@
 #include "sync/push_preparation.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <sodium.h>
@@ -27,18 +26,6 @@ using vault::VaultErrorKind;
         return std::unexpected(ClientError(std::move(name##_or_error).error())); \
     }                                                                            \
     auto name = std::move(*name##_or_error)
-
-std::optional<vault::PendingEntry> first_content_change(
-    const std::vector<vault::PendingEntry>& pending, const vault::ItemId& item_id) {
-    const auto found = std::ranges::find_if(pending, [&](const vault::PendingEntry& entry) {
-        return entry.change.kind == vault::PendingChange::Kind::Content &&
-               entry.change.item == item_id;
-    });
-    if (found == pending.end()) {
-        return std::nullopt;
-    }
-    return *found;
-}
 
 vault::OwnerRef owner_ref_of(const vault::ItemOwner& owner) noexcept {
     return {owner.kind == vault::ItemOwner::Kind::Space ? vault::OwnerRef::Kind::Org
@@ -86,8 +73,7 @@ bool decrypted_text_matches(std::expected<vault::SecretBytes, VaultError> opened
 std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
     SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch) {
     vault::VaultStore& store = vault.store();
-    PUSH_TRY(pending, vault::list_pending(store));
-    std::optional<vault::PendingEntry> change = first_content_change(pending, item_id);
+    PUSH_TRY(change, vault::find_pending(store, vault::PendingChange::content(item_id)));
     if (!change) {
         return std::nullopt;
     }
