@@ -41,30 +41,18 @@ ClientError vault_error(vault::VaultError error) {
     return ClientError(std::move(error));
 }
 
-std::optional<std::int64_t> pending_generation(const std::vector<vault::PendingEntry>& pending,
-                                               std::string_view name) {
-    for (const vault::PendingEntry& entry : pending) {
-        if (entry.change.kind == vault::PendingChange::Kind::Record &&
-            entry.change.record == name) {
-            return entry.generation;
-        }
-    }
-    return std::nullopt;
-}
-
 // None when there is nothing to send any more.
 std::expected<std::optional<Attempt>, ClientError> prepare_attempt(vault::VaultStore& store,
                                                                    std::string_view name) {
-    auto pending = vault::list_pending(store);
+    auto pending = vault::find_pending(store, vault::PendingChange::for_record(std::string(name)));
     if (!pending) {
         return std::unexpected(vault_error(std::move(pending.error())));
     }
-    Attempt attempt;
-    if (auto generation = pending_generation(*pending, name)) {
-        attempt.generation = *generation;
-    } else {
+    if (!*pending) {
         return std::nullopt;
     }
+    Attempt attempt;
+    attempt.generation = (*pending)->generation;
     auto keyset = store.keyset();
     if (!keyset) {
         return std::unexpected(vault_error(std::move(keyset.error())));
@@ -219,7 +207,7 @@ std::expected<bool, ClientError> push_record_change(SharedVault& vault, const Pu
         body["baseVersion"] = attempt->base_version;
         body["version"] = attempt->base_version + 1;
         body["ciphertext"] = base64_json_value(attempt->sealed);
-        request->json_body(body);
+        request->json_body(body).allow_large_conflict();
         auto answer = context.client.transport().perform(*request, context.cancel);
         if (!answer) {
             return std::unexpected(std::move(answer.error()));

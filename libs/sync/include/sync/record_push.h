@@ -18,11 +18,15 @@
 
 namespace vorlamen::sync {
 
-// What a push sends with: the client, the session token and the caller's stop token.
+// What a push sends with: the client, the session token, the caller's stop token, and the
+// session's identity epoch, which is the epoch of the account's encryption key that a new item's
+// own grant names. The epoch has no default, so that a context built without it does not compile
+// quietly under -Wextra.
 struct PushContext {
     const ApiClient& client;
     std::string_view token;
     std::stop_token cancel;
+    std::uint64_t account_key_epoch;
 };
 
 // {"record": RecordJson}; array form of exactly one value.
