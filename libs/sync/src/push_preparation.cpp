@@ -70,8 +70,11 @@ bool decrypted_text_matches(std::expected<vault::SecretBytes, VaultError> opened
            (length == 0 || sodium_memcmp(plaintext.data(), expected.data(), length) == 0);
 }
 
-std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
-    SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch) {
+namespace {
+
+std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Guard& vault,
+                                                                const vault::ItemId& item_id,
+                                                                std::uint64_t account_key_epoch) {
     vault::VaultStore& store = vault.store();
     PUSH_TRY(change, vault::find_pending(store, vault::PendingChange::content(item_id)));
     if (!change) {
@@ -174,6 +177,23 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
         prepared.conflict = std::move(sealed);
     }
     prepared.server = std::move(server);
+    return prepared;
+}
+
+}  // namespace
+
+std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
+    SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch) {
+    // One transaction for the whole preparation: its reads then share one file lock instead of
+    // taking and dropping it for every statement, and what it changes lands together.
+    PUSH_TRY(transaction, vault.store().transaction());
+    auto prepared = prepare(vault, item_id, account_key_epoch);
+    if (!prepared) {
+        return prepared;
+    }
+    if (auto committed = transaction.commit(); !committed) {
+        return std::unexpected(ClientError(std::move(committed.error())));
+    }
     return prepared;
 }
 
