@@ -7,9 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "signed_in_fixture.h"
+#include "sync/identities.h"
+#include "sync/item_json.h"
+#include "sync/key_ring.h"
+#include "sync/pushed_items.h"
+#include "vault/base/encoding.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/statements.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
+#include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::sync {
@@ -361,6 +369,91 @@ TEST_F(SyncPushTest, AConflictLargerThanAnErrorBodyIsMergedAndSentAgain) {
     ASSERT_TRUE(merged.has_value());
     EXPECT_EQ(merged->title.view(), "two");
     EXPECT_EQ(merged->notes.view().size(), 100000u);
+}
+
+TEST_F(SyncPushTest, AnotherGranteeOpensTheReKeyedItemWithItsOwnKeys) {
+    // C: a second account of the server, whose keys the test holds.
+    auto c_account = testing::create_account(
+        *api_, *server_, "cy." + vault::new_item_id().to_string() + "@example.test", "cy's words");
+    ASSERT_TRUE(c_account.has_value()) << c_account.error().debug();
+    auto c = testing::sign_in(*api_, *c_account, "cy's words", c_account->device);
+    ASSERT_TRUE(c.has_value()) << c.error().debug();
+    const vault::IdBytes c_id = c->account.id;
+
+    vault::Item item = vt::note_item("shared with C");
+    const vault::ItemId id = saved(item);
+    ASSERT_TRUE(push().has_value());
+    auto served = fetch_server_item(*api_, token(), id);
+    ASSERT_TRUE(served.has_value());
+
+    // A grants C the item key, and knows C as a contact.
+    {
+        auto guard = held();
+        ASSERT_TRUE(vault::upsert_contact(guard.store(),
+                                          {c_id, c->account.email, c->account.identity_epoch,
+                                           c->account.encryption_public_key,
+                                           c->account.signing_public_key, false, std::nullopt})
+                        .has_value());
+        auto signers = load_signer_keys(guard.store());
+        ASSERT_TRUE(signers.has_value());
+        auto row = check_server_item_version(*served, *signers, a_id());
+        ASSERT_TRUE(row.has_value());
+        const KeyRing ring(a_keyset(), a_id());
+        auto key = ring.key_for(*row);
+        ASSERT_TRUE(key.has_value());
+        auto grant = vault::initial_item_grant(
+            *key, id, a_id(), {vault::OwnerRef::Kind::User, c_id}, c->account.identity_epoch,
+            vault::PublicKeyView(c->account.encryption_public_key), a_keyset());
+        ASSERT_TRUE(grant.has_value());
+        const std::string a = uuid_text(a_id());
+        const auto grant_json = [&](const std::string& grantee, std::uint64_t epoch,
+                                    const vault::Bytes& wrapped, vault::ByteView signature) {
+            return Json{
+                {"granteeType", "user"},    {"granteeId", grantee},
+                {"permission", "manage"},   {"itemKeyEpoch", 1},
+                {"granteeKeyEpoch", epoch}, {"wrappedKey", vault::encode_base64url(wrapped)},
+                {"grantedBy", a},           {"signature", vault::encode_base64url(signature)}};
+        };
+        server_->place_item(
+            {{"item",
+              {{"id", id.to_string()},
+               {"owner", {{"type", "user"}, {"id", a}}},
+               {"version", served->version},
+               {"keyEpoch", 1},
+               {"ciphertext", vault::encode_base64url(served->ciphertext)},
+               {"authorId", a},
+               {"signature", vault::encode_base64url(served->signature)},
+               {"updatedAt", served->updated_at}}},
+             {"grants",
+              Json::array({grant_json(a, served->access.grantee_key_epoch,
+                                      served->access.wrapped_key, served->access.signature),
+                           grant_json(uuid_text(c_id), grant->grantee_key_epoch, grant->wrapped_key,
+                                      grant->signature)})}});
+    }
+
+    // Marked for re-keying, A's next edit goes out under key epoch 2, wrapped for C too.
+    server_->mark_rekey_pending(id.to_string());
+    item.title = vault::SecretString("edited for C");
+    saved(item);
+    ASSERT_TRUE(push().has_value());
+    EXPECT_EQ(report_.failed, 0u);
+    EXPECT_TRUE(pending().empty());
+
+    // C reads the item at epoch 2 and opens it with its own keys alone.
+    auto as_c = fetch_server_item(*api_, c->session.token.view(), id);
+    ASSERT_TRUE(as_c.has_value()) << as_c.error().debug();
+    EXPECT_EQ(as_c->key_epoch, 2u);
+    SignerKeys signers;
+    signers.emplace(a_id(), a_->signed_in.account.signing_public_key);
+    auto c_row = check_server_item_version(*as_c, signers, c_id);
+    ASSERT_TRUE(c_row.has_value());
+    const KeyRing c_ring(c->keyset, c_id);
+    auto c_key = c_ring.key_for(*c_row);
+    ASSERT_TRUE(c_key.has_value()) << c_key.error().debug();
+    auto body = vault::open_item(*c_key, id, as_c->version, as_c->ciphertext);
+    ASSERT_TRUE(body.has_value());
+    const std::string text(reinterpret_cast<const char*>(body->data()), body->size());
+    EXPECT_NE(text.find("edited for C"), std::string::npos);
 }
 
 }  // namespace
