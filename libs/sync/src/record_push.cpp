@@ -10,6 +10,7 @@
 #include "sync/named_records.h"
 #include "sync/record_items.h"
 #include "vault/crypto/item_crypto.h"
+#include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"
 
@@ -41,6 +42,33 @@ ClientError vault_error(vault::VaultError error) {
     return ClientError(std::move(error));
 }
 
+// The map this device pushes for `name`: what its local state implies, plus, for the item flags,
+// the entries of `stored` (its copy of the server's record) for ids it holds no item of. Those
+// are marks another device set on items not pulled here yet; dropping them would remove them
+// for every device.
+std::expected<RecordItems, vault::VaultError> local_record(vault::VaultStore& store,
+                                                           std::string_view name,
+                                                           const RecordItems& stored) {
+    auto local = build_named_record(store, name);
+    if (!local || (name != "favorites" && name != "archived")) {
+        return local;
+    }
+    for (const auto& [id, value] : stored) {
+        if (local->contains(id)) {
+            continue;
+        }
+        auto item = vault::read_item(store, vault::ItemId(id));
+        if (item) {
+            continue;  // this device's own change: the mark was cleared here
+        }
+        if (item.error().kind() != vault::VaultErrorKind::ItemNotFound) {
+            return std::unexpected(std::move(item.error()));
+        }
+        local->emplace(id, value);
+    }
+    return local;
+}
+
 // None when there is nothing to send any more.
 std::expected<std::optional<Attempt>, ClientError> prepare_attempt(vault::VaultStore& store,
                                                                    std::string_view name) {
@@ -57,15 +85,20 @@ std::expected<std::optional<Attempt>, ClientError> prepare_attempt(vault::VaultS
     if (!keyset) {
         return std::unexpected(vault_error(std::move(keyset.error())));
     }
-    auto local = build_named_record(store, name);
     auto stored = vault::read_server_record(store, name);
-    if (!local || !stored) {
-        return std::unexpected(vault_error(std::move(!local ? local.error() : stored.error())));
+    if (!stored) {
+        return std::unexpected(vault_error(std::move(stored.error())));
     }
     if (*stored) {
         attempt.base_version = (*stored)->version;
         attempt.base =
             read_record_items_or_empty(**keyset, store.account().id, sealed_record(**stored));
+    }
+    auto local = local_record(store, name, attempt.base);
+    if (!local) {
+        return std::unexpected(vault_error(std::move(local.error())));
+    }
+    if (*stored) {
         if (same_record_items(*local, attempt.base)) {
             auto cleared = vault::clear_pending_at_generation(
                 store, vault::PendingChange::for_record(std::string(name)), attempt.generation);
@@ -129,7 +162,7 @@ std::expected<void, ClientError> merge_refused(vault::VaultStore& store, std::st
     } else {
         server = read_record_items_or_empty(**keyset, store.account().id, sealed_record(record));
     }
-    auto local = build_named_record(store, name);
+    auto local = local_record(store, name, attempt.base);
     if (!local) {
         return std::unexpected(vault_error(std::move(local.error())));
     }

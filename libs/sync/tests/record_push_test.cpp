@@ -1,6 +1,7 @@
 #include "sync/record_push.h"
 
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -155,13 +156,48 @@ TEST_F(RecordPushTest, AConflictingRecordLargerThanAnErrorBodyIsMerged) {
     ASSERT_TRUE(pushed.has_value()) << pushed.error().debug();
     EXPECT_TRUE(*pushed);
     EXPECT_EQ(report_.conflicts, 1u);
+    // The merge is what goes out: this device holds none of the other's 3,000 items, and drops
+    // none of their marks.
     auto [version, plain] = server_record("favorites");
     EXPECT_EQ(version, before + 2);
     auto items = parse_record_items(plain);
     ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 3001u);
     EXPECT_TRUE(items->contains(mine.id.bytes()));
-    auto guard = held();
-    EXPECT_TRUE(vault::read_item(guard.store(), mine.id)->favorite);
+    {
+        auto guard = held();
+        EXPECT_TRUE(vault::read_item(guard.store(), mine.id)->favorite);
+    }
+
+    // Again, with the other's marks in the copy this device stores: another device adds one
+    // more to what the server holds, this one unmarks its own item.
+    const vault::ItemId added = vault::new_item_id();
+    other.insert(other.size() - 2,
+                 ",\"" + added.to_string() + "\":true,\"" + mine.id.to_string() + "\":true");
+    sealed =
+        vault::seal_record(a_keyset(), a_id(), "favorites", before + 3, vault::as_bytes(other));
+    ASSERT_TRUE(sealed.has_value());
+    body["baseVersion"] = before + 2;
+    body["version"] = before + 3;
+    body["ciphertext"] = base64_json_value(*sealed);
+    ASSERT_TRUE(send_json(*api_, Method::Put, "v1/records/favorites", token(), body).has_value());
+    {
+        vault::Item unmarked = mine;
+        unmarked.favorite = false;
+        auto guard = held();
+        ASSERT_TRUE(vault::save_item(guard.store(), unmarked).has_value());
+    }
+    pushed = push("favorites");
+    ASSERT_TRUE(pushed.has_value()) << pushed.error().debug();
+    EXPECT_TRUE(*pushed);
+    EXPECT_EQ(report_.conflicts, 2u);
+    std::tie(version, plain) = server_record("favorites");
+    EXPECT_EQ(version, before + 4);
+    items = parse_record_items(plain);
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 3001u);
+    EXPECT_FALSE(items->contains(mine.id.bytes()));
+    EXPECT_TRUE(items->contains(added.bytes()));
 }
 
 TEST_F(RecordPushTest, RefusalsStopThePush) {

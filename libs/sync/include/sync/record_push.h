@@ -40,7 +40,9 @@ struct RecordResponse {
 inline constexpr int max_record_push_attempts = 3;
 
 // Pushes the pending change of record `name`, taking the vault's lock only around local work.
-// A name outside the mergeable four has its pending change removed without a request. True when
+// A name outside the mergeable four has its pending change removed without a request. For
+// "favorites" and "archived", an id this device holds no item of keeps the value of the copy it
+// stores (another device marked an item not pulled here yet). True when
 // the server accepted a push; false when nothing was to be sent (the local map equals the stored
 // copy, the change is gone) or three attempts each ended in a merge. A refusal because the
 // server holds a newer version adds 1 to `report.conflicts`, merges (local changes since the
