@@ -5,14 +5,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "signed_in_fixture.h"
+#include "sync/circle_cache.h"
 #include "sync/identities.h"
 #include "sync/item_json.h"
 #include "sync/key_ring.h"
 #include "sync/pushed_items.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"
+#include "vault/crypto/public_key.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
@@ -244,6 +247,56 @@ TEST_F(SyncPushTest, ALockedVaultSendsNothing) {
     ASSERT_TRUE(push().has_value());
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_EQ(report_, SyncReport{});
+}
+
+TEST_F(SyncPushTest, ANewItemReachesTheSpaceItIsBoundFor) {
+    // A space whose key A itself signed, known to A's ring and to the server with A a member.
+    const vault::IdBytes space_id = vault::new_item_id().bytes();
+    vault::Bytes secret(vault::key_bytes);
+    randombytes_buf(secret.data(), secret.size());
+    const vault::PublicKey space_key =
+        vault::x25519_public_key(vault::KeyView(secret.data(), vault::key_bytes));
+    const vault::Signature signed_key = vault::sign_statement(
+        a_keyset().signing_key,
+        vault::org_public_key_transcript(space_id, 1, vault::PublicKeyView(space_key)));
+    SpaceJson space;
+    space.id = space_id;
+    space.name = "Team";
+    space.role = "member";
+    space.key_epoch = 1;
+    space.public_key.assign(space_key.begin(), space_key.end());
+    space.public_key_signature.assign(signed_key.begin(), signed_key.end());
+    space.signed_by = a_id();
+    server_->place_space({{"space",
+                           {{"id", uuid_text(space_id)},
+                            {"name", "Team"},
+                            {"keyEpoch", 1},
+                            {"publicKey", vault::encode_base64url(space.public_key)},
+                            {"publicKeySignature", vault::encode_base64url(signed_key)},
+                            {"signedBy", uuid_text(a_id())}}},
+                          {"members", Json::array({{{"id", uuid_text(a_id())}}})}});
+    const vault::Item item = vt::note_item("for the team");
+    {
+        auto guard = held();
+        ASSERT_TRUE(store_circles(guard.store(), {space}, {}).has_value());
+        ASSERT_TRUE(vault::save_new_item_to_space(guard.store(), {item}, space_id).has_value());
+    }
+
+    server_->clear_requests();
+    auto pushed = push();
+    ASSERT_TRUE(pushed.has_value()) << pushed.error().debug();
+    EXPECT_EQ(report_.pushed, 1u);
+    EXPECT_EQ(report_.failed, 0u);
+    EXPECT_TRUE(pending().empty());
+    using Members = std::vector<std::string>;
+    EXPECT_EQ(item_pushes(), (std::vector<std::pair<std::string, Members>>{
+                                 {"PUT /v1/items/" + item.id.to_string(),
+                                  {"baseVersion", "version", "keyEpoch", "ciphertext", "signature",
+                                   "ownerAccess", "owner", "creatorAccess"}}}));
+    auto row = server_copy(item.id);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->owner.kind, vault::ItemOwner::Kind::Space);
+    EXPECT_EQ(row->owner.id, space_id);
 }
 
 TEST_F(SyncPushTest, ADestinationTheKeyRingLacksFailsOnlyThatItem) {
