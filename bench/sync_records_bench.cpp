@@ -1,6 +1,9 @@
-// Reading a 10,000-entry "favorites" record (`read_record_items`) beside its floor: the
-// XChaCha20-Poly1305 open of the same bytes (`open_record`) plus nlohmann::json::parse of the
-// plaintext. Target: within 2x.
+// - ReadRecordItems: reading a 10,000-entry "favorites" record (`read_record_items`) beside its
+//   floor: the XChaCha20-Poly1305 open of the same bytes (`open_record`) plus
+//   nlohmann::json::parse of the plaintext. Target: within 2x.
+// - ApplyFavorites: `apply_record("favorites")` over a vault of 10,000 items of the store
+//   benchmarks' mix where 100 flags change, beside the store's `list_items(ItemFilter::All)` with
+//   a warm cache. Target: within 1.3x. It stops when other than those 100 rows are written.
 
 #include <benchmark/benchmark.h>
 
@@ -10,10 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "bench_item_mix.h"
 #include "bench_vault.h"
+#include "sync/named_records.h"
 #include "sync/record_items.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/item_crypto.h"
+#include "vault/store/items.h"
 
 namespace {
 
@@ -86,5 +92,74 @@ void ReadRecordItems(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entry_count));
 }
 BENCHMARK(ReadRecordItems)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+constexpr std::size_t changed_count = 100;
+
+// A vault of the mix with every other item a favourite, and two maps of its favourites that
+// differ in `changed_count` items.
+struct FavoritesVault {
+    vault::VaultStore store;
+    sync::RecordItems maps[2];
+
+    FavoritesVault()
+        : store(bench::fresh_vault(
+              bench_dir / "favorites.sqlite",
+              vault::KeyView(vault::SecretBytes(vault::key_bytes).data(), vault::key_bytes))) {
+        std::vector<vault::Item> items = bench::item_mix(entry_count);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i].favorite = i % 2 == 0;
+            if (items[i].favorite) {
+                maps[0].emplace(items[i].id.bytes(), true);
+            }
+        }
+        bench::check(vault::save_new_item_to_space(store, items, std::nullopt),
+                     "save_new_item_to_space");
+        maps[1] = maps[0];
+        for (std::size_t i = 0; i < changed_count; ++i) {
+            const vault::IdBytes id = items[i].id.bytes();
+            if (i % 2 == 0) {
+                maps[1].erase(id);
+            } else {
+                maps[1].emplace(id, true);
+            }
+        }
+    }
+};
+
+void ApplyFavorites(benchmark::State& state) {
+    static FavoritesVault made;
+    vault::VaultStore& store = made.store;
+    if (!bench::succeeded(state, vault::list_items(store, vault::ItemFilter::All), "list_items")) {
+        return;
+    }
+    PairedTiming timing;
+    // The map the store does not hold yet, kept across the runs of this function.
+    static std::size_t next = 1;
+    for (auto _ : state) {
+        const std::uint64_t before = store.change_count();
+        bool applied = false;
+        timing.measured(
+            [&] { applied = sync::apply_record(store, "favorites", made.maps[next]).has_value(); });
+        if (!applied || store.change_count() - before != changed_count) {
+            state.SkipWithError("apply_record did not write exactly the changed rows");
+            return;
+        }
+        next = 1 - next;
+        std::size_t listed = 0;
+        timing.baseline([&] {
+            auto items = vault::list_items(store, vault::ItemFilter::All);
+            listed = items ? items->size() : 0;
+            benchmark::DoNotOptimize(items);
+        });
+        if (listed != entry_count) {
+            state.SkipWithError("list_items failed");
+            return;
+        }
+        timing.next(state);
+    }
+    timing.report(state, "apply_record", "ListAllItemsWarm");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entry_count));
+}
+BENCHMARK(ApplyFavorites)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "bench_item_mix.h"
 #include "bench_vault.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
@@ -23,47 +24,8 @@ using vorlamen::bench::must;
 
 constexpr std::size_t item_count = 10000;
 
-// Logins with 1 to 3 URLs and notes, notes, cards: the fixed mix.
-std::vector<Item> item_mix() {
-    std::vector<Item> items;
-    for (std::size_t i = 0; i < item_count; ++i) {
-        Item item;
-        item.id = new_item_id();
-        item.title = SecretString("item " + std::to_string(i));
-        item.created_at = item.updated_at = 1700000000000 + static_cast<std::int64_t>(i);
-        switch (i % 4) {
-            case 0:
-            case 1: {
-                Login login;
-                login.username = SecretString("user" + std::to_string(i) + "@example.com");
-                login.password = SecretString("correct horse battery staple " + std::to_string(i));
-                for (std::size_t u = 0; u <= i % 3; ++u) {
-                    login.urls.emplace_back("https://login" + std::to_string(u) + ".example.com/");
-                }
-                item.content = std::move(login);
-                item.notes = SecretString("remember the security questions");
-                break;
-            }
-            case 2:
-                item.content = SecureNote{};
-                item.notes = SecretString(std::string(400, 'n'));
-                break;
-            default: {
-                CreditCard card;
-                card.cardholder_name = SecretString("A. Person");
-                card.number = SecretString("4111111111111111");
-                card.security_code = SecretString("123");
-                card.expiry = CardExpiry{12, 2030};
-                item.content = std::move(card);
-            }
-        }
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
 const std::vector<Item>& items() {
-    static const std::vector<Item> mix = item_mix();
+    static const std::vector<Item> mix = vorlamen::bench::item_mix(item_count);
     return mix;
 }
 

@@ -71,6 +71,8 @@ std::optional<std::int64_t> archive_time(const Json& value) {
 
 std::expected<void, VaultError> apply_item_flags(vault::VaultStore& store, std::string_view name,
                                                  const RecordItems& items) {
+    // One transaction: the rows that change are written with one commit, not one each.
+    RECORDS_TRY(transaction, store.transaction());
     RECORDS_TRY(listed, vault::list_items(store, vault::ItemFilter::All));
     for (vault::SharedItem& shared : listed) {
         const auto found = items.find(shared->id.bytes());
@@ -93,10 +95,11 @@ std::expected<void, VaultError> apply_item_flags(vault::VaultStore& store, std::
             return written;
         }
     }
-    return {};
+    return transaction.commit();
 }
 
 std::expected<void, VaultError> apply_contacts(vault::VaultStore& store, const RecordItems& items) {
+    RECORDS_TRY(transaction, store.transaction());
     for (const auto& [id, value] : items) {
         const std::optional<Pin> pin = read_pin(value);
         if (!pin) {
@@ -128,7 +131,7 @@ std::expected<void, VaultError> apply_contacts(vault::VaultStore& store, const R
             return upserted;
         }
     }
-    return {};
+    return transaction.commit();
 }
 
 std::expected<void, VaultError> apply_backup_invitations(vault::VaultStore& store,

@@ -1,6 +1,5 @@
 #include "sync/push_preparation.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <sodium.h>
@@ -27,18 +26,6 @@ using vault::VaultErrorKind;
         return std::unexpected(ClientError(std::move(name##_or_error).error())); \
     }                                                                            \
     auto name = std::move(*name##_or_error)
-
-std::optional<vault::PendingEntry> first_content_change(
-    const std::vector<vault::PendingEntry>& pending, const vault::ItemId& item_id) {
-    const auto found = std::ranges::find_if(pending, [&](const vault::PendingEntry& entry) {
-        return entry.change.kind == vault::PendingChange::Kind::Content &&
-               entry.change.item == item_id;
-    });
-    if (found == pending.end()) {
-        return std::nullopt;
-    }
-    return *found;
-}
 
 vault::OwnerRef owner_ref_of(const vault::ItemOwner& owner) noexcept {
     return {owner.kind == vault::ItemOwner::Kind::Space ? vault::OwnerRef::Kind::Org
@@ -83,11 +70,13 @@ bool decrypted_text_matches(std::expected<vault::SecretBytes, VaultError> opened
            (length == 0 || sodium_memcmp(plaintext.data(), expected.data(), length) == 0);
 }
 
-std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
-    SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch) {
+namespace {
+
+std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Guard& vault,
+                                                                const vault::ItemId& item_id,
+                                                                std::uint64_t account_key_epoch) {
     vault::VaultStore& store = vault.store();
-    PUSH_TRY(pending, vault::list_pending(store));
-    std::optional<vault::PendingEntry> change = first_content_change(pending, item_id);
+    PUSH_TRY(change, vault::find_pending(store, vault::PendingChange::content(item_id)));
     if (!change) {
         return std::nullopt;
     }
@@ -188,6 +177,23 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
         prepared.conflict = std::move(sealed);
     }
     prepared.server = std::move(server);
+    return prepared;
+}
+
+}  // namespace
+
+std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
+    SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch) {
+    // One transaction for the whole preparation: its reads then share one file lock instead of
+    // taking and dropping it for every statement, and what it changes lands together.
+    PUSH_TRY(transaction, vault.store().transaction());
+    auto prepared = prepare(vault, item_id, account_key_epoch);
+    if (!prepared) {
+        return prepared;
+    }
+    if (auto committed = transaction.commit(); !committed) {
+        return std::unexpected(ClientError(std::move(committed.error())));
+    }
     return prepared;
 }
 

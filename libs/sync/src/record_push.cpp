@@ -10,6 +10,7 @@
 #include "sync/named_records.h"
 #include "sync/record_items.h"
 #include "vault/crypto/item_crypto.h"
+#include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"
 
@@ -41,43 +42,63 @@ ClientError vault_error(vault::VaultError error) {
     return ClientError(std::move(error));
 }
 
-std::optional<std::int64_t> pending_generation(const std::vector<vault::PendingEntry>& pending,
-                                               std::string_view name) {
-    for (const vault::PendingEntry& entry : pending) {
-        if (entry.change.kind == vault::PendingChange::Kind::Record &&
-            entry.change.record == name) {
-            return entry.generation;
-        }
+// The map this device pushes for `name`: what its local state implies, plus, for the item flags,
+// the entries of `stored` (its copy of the server's record) for ids it holds no item of. Those
+// are marks another device set on items not pulled here yet; dropping them would remove them
+// for every device.
+std::expected<RecordItems, vault::VaultError> local_record(vault::VaultStore& store,
+                                                           std::string_view name,
+                                                           const RecordItems& stored) {
+    auto local = build_named_record(store, name);
+    if (!local || (name != "favorites" && name != "archived")) {
+        return local;
     }
-    return std::nullopt;
+    for (const auto& [id, value] : stored) {
+        if (local->contains(id)) {
+            continue;
+        }
+        auto item = vault::read_item(store, vault::ItemId(id));
+        if (item) {
+            continue;  // this device's own change: the mark was cleared here
+        }
+        if (item.error().kind() != vault::VaultErrorKind::ItemNotFound) {
+            return std::unexpected(std::move(item.error()));
+        }
+        local->emplace(id, value);
+    }
+    return local;
 }
 
 // None when there is nothing to send any more.
 std::expected<std::optional<Attempt>, ClientError> prepare_attempt(vault::VaultStore& store,
                                                                    std::string_view name) {
-    auto pending = vault::list_pending(store);
+    auto pending = vault::find_pending(store, vault::PendingChange::for_record(std::string(name)));
     if (!pending) {
         return std::unexpected(vault_error(std::move(pending.error())));
     }
-    Attempt attempt;
-    if (auto generation = pending_generation(*pending, name)) {
-        attempt.generation = *generation;
-    } else {
+    if (!*pending) {
         return std::nullopt;
     }
+    Attempt attempt;
+    attempt.generation = (*pending)->generation;
     auto keyset = store.keyset();
     if (!keyset) {
         return std::unexpected(vault_error(std::move(keyset.error())));
     }
-    auto local = build_named_record(store, name);
     auto stored = vault::read_server_record(store, name);
-    if (!local || !stored) {
-        return std::unexpected(vault_error(std::move(!local ? local.error() : stored.error())));
+    if (!stored) {
+        return std::unexpected(vault_error(std::move(stored.error())));
     }
     if (*stored) {
         attempt.base_version = (*stored)->version;
         attempt.base =
             read_record_items_or_empty(**keyset, store.account().id, sealed_record(**stored));
+    }
+    auto local = local_record(store, name, attempt.base);
+    if (!local) {
+        return std::unexpected(vault_error(std::move(local.error())));
+    }
+    if (*stored) {
         if (same_record_items(*local, attempt.base)) {
             auto cleared = vault::clear_pending_at_generation(
                 store, vault::PendingChange::for_record(std::string(name)), attempt.generation);
@@ -141,7 +162,7 @@ std::expected<void, ClientError> merge_refused(vault::VaultStore& store, std::st
     } else {
         server = read_record_items_or_empty(**keyset, store.account().id, sealed_record(record));
     }
-    auto local = build_named_record(store, name);
+    auto local = local_record(store, name, attempt.base);
     if (!local) {
         return std::unexpected(vault_error(std::move(local.error())));
     }
@@ -219,7 +240,7 @@ std::expected<bool, ClientError> push_record_change(SharedVault& vault, const Pu
         body["baseVersion"] = attempt->base_version;
         body["version"] = attempt->base_version + 1;
         body["ciphertext"] = base64_json_value(attempt->sealed);
-        request->json_body(body);
+        request->json_body(body).allow_large_conflict();
         auto answer = context.client.transport().perform(*request, context.cancel);
         if (!answer) {
             return std::unexpected(std::move(answer.error()));

@@ -115,8 +115,7 @@ std::expected<void, ClientError> mark_rekey_pending(vault::VaultStore& store,
 // The re-key body of `prepared`: the access list and history fetched, their unknown signers
 // brought in, then everything sealed again under the lock.
 std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> rekey_body(
-    SharedVault& vault, const PushContext& context, const PreparedPush& prepared,
-    std::uint64_t account_key_epoch) {
+    SharedVault& vault, const PushContext& context, const PreparedPush& prepared) {
     const vault::ItemId& id = prepared.pending.change.item;
     auto access = fetch_item_access(context.client, context.token, id, context.cancel);
     if (!access) {
@@ -139,7 +138,7 @@ std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> r
     if (!guard) {
         return std::unexpected(std::move(guard.error()));
     }
-    auto rekeyed = rekey_item(*guard, prepared, *access, *versions, account_key_epoch);
+    auto rekeyed = rekey_item(*guard, prepared, *access, *versions, context.account_key_epoch);
     if (!rekeyed) {
         if (is_check_failure(rekeyed.error())) {
             return std::unexpected(Unpreparable(std::move(rekeyed.error())));
@@ -152,7 +151,7 @@ std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> r
 // push_item_change with the failures of local checks kept apart.
 std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
     SharedVault& vault, const PushContext& context, SyncReport& report,
-    const vault::ItemId& item_id, std::uint64_t account_key_epoch) {
+    const vault::ItemId& item_id) {
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
         PreparedPush prepared;
         {
@@ -160,7 +159,7 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
             if (!guard) {
                 return std::unexpected(std::move(guard.error()));
             }
-            auto ready = prepare_item_push(*guard, item_id, account_key_epoch);
+            auto ready = prepare_item_push(*guard, item_id, context.account_key_epoch);
             if (!ready) {
                 if (is_check_failure(ready.error())) {
                     return std::unexpected(Unpreparable(std::move(ready.error())));
@@ -175,7 +174,7 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
         const bool rekey = prepared.server && prepared.server->rekey_pending;
         nlohmann::ordered_json body;
         if (rekey) {
-            auto built = rekey_body(vault, context, prepared, account_key_epoch);
+            auto built = rekey_body(vault, context, prepared);
             if (!built) {
                 return std::unexpected(std::move(built.error()));
             }
@@ -189,7 +188,7 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
         if (!request) {
             return std::unexpected(std::move(request.error()));
         }
-        request->json_body(body);
+        request->json_body(body).allow_large_conflict();
         auto answer = push_item_content(context.client, *request, context.cancel);
 
         auto guard = vault.lock();
@@ -257,9 +256,9 @@ ClientError error_of(std::variant<ClientError, Unpreparable> failure) {
 }  // namespace
 
 std::expected<bool, ClientError> push_item_change(SharedVault& vault, const PushContext& context,
-                                                  SyncReport& report, const vault::ItemId& item_id,
-                                                  std::uint64_t account_key_epoch) {
-    auto pushed = push_item(vault, context, report, item_id, account_key_epoch);
+                                                  SyncReport& report,
+                                                  const vault::ItemId& item_id) {
+    auto pushed = push_item(vault, context, report, item_id);
     if (!pushed) {
         return std::unexpected(error_of(std::move(pushed.error())));
     }
@@ -267,7 +266,7 @@ std::expected<bool, ClientError> push_item_change(SharedVault& vault, const Push
 }
 
 std::expected<void, ClientError> push_changes(SharedVault& vault, const PushContext& context,
-                                              SyncReport& report, std::uint64_t account_key_epoch) {
+                                              SyncReport& report) {
     std::vector<vault::PendingEntry> pending;
     {
         auto guard = vault.lock();
@@ -287,7 +286,7 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         std::expected<bool, std::variant<ClientError, Unpreparable>> outcome = false;
         switch (change.change.kind) {
             case vault::PendingChange::Kind::Content:
-                outcome = push_item(vault, context, report, change.change.item, account_key_epoch);
+                outcome = push_item(vault, context, report, change.change.item);
                 break;
             case vault::PendingChange::Kind::Trash:
             case vault::PendingChange::Kind::Restore: {

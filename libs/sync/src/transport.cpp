@@ -22,6 +22,7 @@ struct Exchange {
     CURL* easy = nullptr;
     RawAnswer answer;
     std::size_t cap = 0;
+    bool large_conflict = false;  // a 409 body may reach the 2xx cap
     bool over_cap = false;
     bool cancelled = false;
     std::stop_token cancel;
@@ -44,8 +45,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (status < 200) {
         return length;
     }
-    exchange.cap = is_success(status) ? exchange.settings->max_body_bytes
-                                      : exchange.settings->max_error_body_bytes;
+    exchange.cap = is_success(status) || (status == 409 && exchange.large_conflict)
+                       ? exchange.settings->max_body_bytes
+                       : exchange.settings->max_error_body_bytes;
     curl_off_t announced = -1;
     curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 && static_cast<std::uint64_t>(announced) > exchange.cap) {
@@ -143,6 +145,7 @@ std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const
     CURL* handle = transfer.easy;
     HeaderList& headers = transfer.headers;
     Exchange& exchange = transfer.exchange;
+    exchange.large_conflict = request.large_conflict();
     bool formed = headers.add("Expect:");  // no 100-continue round trip for larger bodies
     if (request.content_type()) {
         formed = formed && headers.add(("Content-Type: " + *request.content_type()).c_str());

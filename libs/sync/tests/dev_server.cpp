@@ -135,6 +135,10 @@ void DevServer::place_item(const nlohmann::json& placed) {
     control("POST", "/_test/items", &placed);
 }
 
+void DevServer::place_space(const nlohmann::json& placed) {
+    control("POST", "/_test/spaces", &placed);
+}
+
 void DevServer::mark_rekey_pending(std::string_view item_id) {
     const nlohmann::json none = nlohmann::json::object();
     control("POST", "/_test/items/" + std::string(item_id) + "/rekey-pending", &none);

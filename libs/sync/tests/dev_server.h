@@ -50,6 +50,8 @@ class DevServer {
     void place_item(const nlohmann::json& placed);
     // Marks an item (hyphenated id) for re-keying.
     void mark_rekey_pending(std::string_view item_id);
+    // Places a space, {"space": its circle record, "members": [{"id"}]}, for item pushes.
+    void place_space(const nlohmann::json& placed);
     // The item's stored history as {"versions": [...]}.
     [[nodiscard]] nlohmann::json item_history(std::string_view item_id);
     // Appends space invitations (the README says the members).

@@ -6,6 +6,13 @@
 
 #include "circle_fixture.h"
 #include "sync/circle_cache.h"
+#include "sync/key_ring.h"
+#include "sync/push_bodies.h"
+#include "sync/push_preparation.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/key_wrap.h"
+#include "vault/crypto/public_key.h"
+#include "vault/crypto/statements.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"
@@ -90,6 +97,62 @@ TEST_F(ItemDestinationTest, CirclesAreCurrentWhenTheEveryoneGroupsAgree) {
 
     EXPECT_EQ(stale_circles_error(), ClientError(ClientError::Api{409, "stale_circles"}));
     EXPECT_EQ(forbidden_error(), ClientError(ClientError::Api{403, "forbidden"}));
+}
+
+TEST_F(ItemDestinationTest, ANewItemBoundForASpaceIsGrantedToTheSpaceAndItsCreator) {
+    const auto& fixture = testing::circle_fixture();
+    auto guard = held();
+    vault::VaultStore& store = guard.store();
+    ASSERT_TRUE(store_circles(store, fixture.spaces, fixture.groups).has_value());
+    const auto usable = std::ranges::find_if(fixture.spaces, [&](const SpaceJson& space) {
+        return find_space_entry(store, space.id).has_value();
+    });
+    ASSERT_NE(usable, fixture.spaces.end());
+    const vault::IdBytes space_id = usable->id;
+    const testing::FixtureKey& space_key = fixture.space_keys.at(space_id);
+
+    const vault::Item item = vt::note_item("for the space");
+    ASSERT_TRUE(vault::save_new_item_to_space(store, {item}, space_id).has_value());
+    auto prepared = prepare_item_push(guard, item.id, 3);
+    ASSERT_TRUE(prepared.has_value() && prepared->has_value());
+    const PreparedPush& push = **prepared;
+    EXPECT_EQ(push.destination, std::optional<vault::IdBytes>(space_id));
+    ASSERT_TRUE(push.owner_access.has_value() && push.creator_access.has_value());
+    EXPECT_EQ(push.owner_access->grantee_key_epoch, space_key.epoch);
+    EXPECT_EQ(push.creator_access->grantee_key_epoch, 3u);
+
+    // The space's secret opens the owner grant, the account's own the creator grant; both give
+    // the key that sealed the body, and the version statement names the space as owner.
+    const vault::IdBytes account_id = fixture.account.row.id;
+    const vault::OwnerRef space_owner{vault::OwnerRef::Kind::Org, space_id};
+    auto by_space = vault::unwrap_item_key(
+        vault::KeyView(space_key.key.data(), vault::key_bytes), item.id, 1, space_owner,
+        space_key.epoch, *vault::split_wrapped_key(push.owner_access->wrapped_key));
+    ASSERT_TRUE(by_space.has_value());
+    auto by_creator = vault::unwrap_item_key(
+        vault::KeyView(fixture.account.keyset.encryption_secret.data(), vault::key_bytes), item.id,
+        1, {vault::OwnerRef::Kind::User, account_id}, 3,
+        *vault::split_wrapped_key(push.creator_access->wrapped_key));
+    ASSERT_TRUE(by_creator.has_value());
+    auto canonical = item.to_canonical_json();
+    ASSERT_TRUE(canonical.has_value());
+    for (const vault::EpochKey* key : {&*by_space, &*by_creator}) {
+        EXPECT_TRUE(decrypted_text_matches(vault::open_item(*key, item.id, 1, push.ciphertext),
+                                           vault::ByteView(canonical->data(), canonical->size())));
+    }
+    EXPECT_TRUE(
+        vault::verify_item_version({push.ciphertext, item.id, 1, 1, account_id, space_owner},
+                                   vault::ByteView(fixture.account.keyset.signing_key.public_key()),
+                                   vault::ByteView(push.signature)));
+
+    std::vector<std::string> members;
+    const nlohmann::ordered_json body = write_item_owner_fields(push);
+    for (const auto& [key, value] : body.items()) {
+        members.push_back(key);
+    }
+    EXPECT_EQ(members,
+              (std::vector<std::string>{"baseVersion", "version", "keyEpoch", "ciphertext",
+                                        "signature", "ownerAccess", "owner", "creatorAccess"}));
 }
 
 }  // namespace

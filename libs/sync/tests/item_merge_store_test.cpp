@@ -1,4 +1,6 @@
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,125 @@ TEST_F(MergeConflictingItemTest, ALosingLocalPasswordIsKeptAndTheEditSavedAsConf
     ASSERT_TRUE(conflict.has_value() && conflict->has_value());
     EXPECT_EQ((*conflict)->base, edit.base_version);
     EXPECT_TRUE(content_pending(item.id));
+}
+
+TEST_F(MergeConflictingItemTest, TheNewerSideWinsAClashAndTheLoserIsKept) {
+    using Edit = std::function<void(vault::Item&)>;
+    const auto title = [](std::string_view text) {
+        return [text](vault::Item& item) { item.title = vault::SecretString(text); };
+    };
+    const auto password = [](std::string_view text) {
+        return [text](vault::Item& item) {
+            item.content.login()->password = vault::SecretString(text);
+        };
+    };
+    const Edit none = [](vault::Item&) {};
+    struct Case {
+        const char* name;
+        Edit mine, theirs;
+        std::int64_t mine_at, theirs_at;
+        std::string_view title;
+        std::string_view password;   // of the merged login
+        std::string_view previous;   // its first previous password, "" for none
+        std::size_t previous_count;  // how many it keeps
+        bool conflict_row;           // the local edit lost
+        bool pending;                // the content change waits for the next push
+        std::string_view notes;
+    };
+    const Edit ten_previous = [](vault::Item& item) {
+        vault::Login& login = *item.content.login();
+        for (int i = 0; i < 10; ++i) {
+            login.previous_passwords.push_back(
+                {vault::SecretString("old " + std::to_string(i)), 50 + i});
+        }
+    };
+    const Case cases[] = {
+        {"only updated_at differs, the server's newer", none, none, 200, 300, "base", "first", "",
+         0, false, false, "base notes"},
+        {"only updated_at differs, the local newer", none, none, 300, 200, "base", "first", "", 0,
+         false, true, "base notes"},
+        {"titles on both sides, the local newer", title("mine"), title("theirs"), 300, 200, "mine",
+         "first", "", 0, false, true, "base notes"},
+        {"titles on both sides, the server's newer", title("mine"), title("theirs"), 200, 300,
+         "theirs", "first", "", 0, true, true, "base notes"},
+        {"titles on both sides at equal times", title("mine"), title("theirs"), 300, 300, "mine",
+         "first", "", 0, false, true, "base notes"},
+        {"passwords on both sides, the local newer", password("mine"), password("theirs"), 300, 200,
+         "base", "mine", "theirs", 1, false, true, "base notes"},
+        {"passwords on both sides, the server's newer", password("mine"), password("theirs"), 200,
+         300, "base", "theirs", "mine", 1, true, true, "base notes"},
+        {"a losing password in front of ten kept",
+         [&](vault::Item& item) {
+             ten_previous(item);
+             password("mine")(item);
+         },
+         [&](vault::Item& item) {
+             ten_previous(item);
+             password("theirs")(item);
+         },
+         200, 300, "base", "theirs", "mine", 10, true, true, "base notes"},
+        {"notes removed here, untouched there",
+         [](vault::Item& item) { item.notes = vault::SecretString(); }, none, 300, 200, "base",
+         "first", "", 0, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::Item base = vt::login_item("base", "first");
+        base.notes = vault::SecretString("base notes");
+        base.updated_at = 100;
+        pushed_once(base);
+        vault::Item mine = clone_item(base);
+        c.mine(mine);
+        mine.updated_at = c.mine_at;
+        vault::Item theirs = clone_item(base);
+        c.theirs(theirs);
+        theirs.updated_at = c.theirs_at;
+        ASSERT_TRUE(vault::save_item(store(), mine).has_value());
+
+        ASSERT_TRUE(
+            merge_conflicting_item(guard_, prepared(base.id), server_item(theirs, 2)).has_value());
+        auto merged = vault::read_item(store(), base.id);
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_EQ(merged->title.view(), c.title);
+        EXPECT_EQ(merged->updated_at, std::max(c.mine_at, c.theirs_at));
+        const vault::Login& login = *merged->content.login();
+        EXPECT_EQ(login.password.view(), c.password);
+        ASSERT_EQ(login.previous_passwords.size(), c.previous_count);
+        if (!c.previous.empty()) {
+            EXPECT_EQ(login.previous_passwords.front().password.view(), c.previous);
+            EXPECT_EQ(login.previous_passwords.front().replaced_at,
+                      std::min(c.mine_at, c.theirs_at));
+        }
+        EXPECT_EQ(merged->notes.view(), c.notes);
+        EXPECT_EQ(vault::read_conflict(store(), base.id).value().has_value(), c.conflict_row);
+        EXPECT_EQ(content_pending(base.id), c.pending);
+    }
+}
+
+TEST_F(MergeConflictingItemTest, AKindChangeKeepsTheNewerItemWhole) {
+    for (const bool mine_newer : {true, false}) {
+        SCOPED_TRACE(mine_newer);
+        vault::Item base = vt::note_item("note");
+        base.updated_at = 100;
+        pushed_once(base);
+        // This device turned the note into a login; the server's copy edited the note.
+        vault::Item mine = clone_item(base);
+        mine.content = vt::login_item("login", "pw").content;
+        mine.updated_at = mine_newer ? 300 : 200;
+        vault::Item theirs = clone_item(base);
+        theirs.notes = vault::SecretString("their notes");
+        theirs.updated_at = mine_newer ? 200 : 300;
+        ASSERT_TRUE(vault::save_item(store(), mine).has_value());
+
+        ASSERT_TRUE(
+            merge_conflicting_item(guard_, prepared(base.id), server_item(theirs, 2)).has_value());
+        auto merged = vault::read_item(store(), base.id);
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_EQ(merged->content.login() != nullptr, mine_newer);
+        EXPECT_EQ(merged->notes.view(), mine_newer ? "a note" : "their notes");
+        EXPECT_EQ(vault::read_conflict(store(), base.id).value().has_value(), !mine_newer);
+        EXPECT_TRUE(content_pending(base.id));
+    }
 }
 
 TEST_F(MergeConflictingItemTest, AServerItemThatFailsItsChecksChangesNothing) {

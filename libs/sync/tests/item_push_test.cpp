@@ -69,7 +69,7 @@ class TrashPushTest : public testing::SignedInTest {
         return std::nullopt;
     }
     std::expected<bool, ClientError> push(const vault::PendingEntry& change) {
-        return push_trash_or_restore(*vault_, {*api_, token(), {}}, change);
+        return push_trash_or_restore(*vault_, {*api_, token(), {}, a_epoch()}, change);
     }
 };
 
@@ -191,6 +191,50 @@ TEST_F(ItemPushAnswerTest, AnswersAreSortedByTheirStatusAndCode) {
         request->json_body(nlohmann::ordered_json::object());
         EXPECT_EQ(push_item_content(*api_, *request), c.expected);
     }
+}
+
+TEST_F(ItemPushAnswerTest, ARefusalCarryingALargeItemIsReadWholeWhenAsked) {
+    const vault::ItemId id = pushed_item();
+    auto get = api_->authorized_request(Method::Get, "v1/items/" + id.to_string(), token());
+    ASSERT_TRUE(get.has_value());
+    auto raw = api_->transport().perform(*get, {});
+    ASSERT_TRUE(raw.has_value());
+    Json item = Json::parse(detail::body_text(*raw)).at("item");
+    // A body above the error-body cap: its ciphertext alone is 100,000 bytes.
+    const vault::Bytes large(100000, 7);
+    item["ciphertext"] = vault::encode_base64url(large);
+    auto expected = fetch_server_item(*api_, token(), id);
+    ASSERT_TRUE(expected.has_value());
+    expected->ciphertext = large;
+
+    const std::string path = "/v1/items/" + id.to_string();
+    const Json answer = {{"status", 409},
+                         {"body", {{"error", "version_conflict"}, {"item", item}}}};
+    for (const bool large_conflict : {true, false}) {
+        SCOPED_TRACE(large_conflict);
+        server_->script("PUT", path, Json::array({answer}));
+        auto request = api_->authorized_request(Method::Put, path.substr(1), token());
+        ASSERT_TRUE(request.has_value());
+        request->json_body(nlohmann::ordered_json::object());
+        if (large_conflict) {
+            request->allow_large_conflict();
+            EXPECT_EQ(push_item_content(*api_, *request),
+                      PushAnswer{PushAnswer::Conflict{*expected}});
+        } else {
+            EXPECT_EQ(push_item_content(*api_, *request),
+                      std::unexpected(ClientError::InvalidResponse{}));
+        }
+    }
+    // Other refusals keep the small cap even when asked: this code is never read.
+    server_->script(
+        "PUT", path,
+        Json::array({{{"status", 403},
+                      {"body", {{"error", "forbidden"}, {"padding", std::string(100000, 'p')}}}}}));
+    auto request = api_->authorized_request(Method::Put, path.substr(1), token());
+    ASSERT_TRUE(request.has_value());
+    request->json_body(nlohmann::ordered_json::object()).allow_large_conflict();
+    EXPECT_EQ(push_item_content(*api_, *request),
+              std::unexpected(ClientError::Api{403, "unknown"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sync/record_push.h"
 
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ class RecordPushTest : public testing::SignedInTest {
         return count;
     }
     std::expected<bool, ClientError> push(std::string_view name) {
-        return push_record_change(*vault_, {*api_, token(), {}}, report_, name);
+        return push_record_change(*vault_, {*api_, token(), {}, a_epoch()}, report_, name);
     }
     // The server's record of `name`: its version and its plaintext opened with A's record key.
     std::pair<std::uint64_t, std::string> server_record(std::string_view name) {
@@ -127,6 +128,76 @@ TEST_F(RecordPushTest, PushesMergesAndDropsRecordChanges) {
         EXPECT_EQ(vault::read_server_record(guard.store(), "favorites").value()->version, 3u);
     }
     EXPECT_EQ(pending(), 0u);
+}
+
+TEST_F(RecordPushTest, AConflictingRecordLargerThanAnErrorBodyIsMerged) {
+    const vault::Item mine = saved("mine", true);
+    // Another device's "favorites" of 3,000 ids: its 409 answer is well above the 64 KiB that a
+    // failed answer's body may otherwise take.
+    std::string other = R"({"items":{)";
+    for (int i = 0; i < 3000; ++i) {
+        other += (i == 0 ? "\"" : ",\"") + vault::new_item_id().to_string() + "\":true";
+    }
+    other += "}}";
+    // The suite's earlier tests may have left a version of A's record on the server.
+    const std::uint64_t before = server_record("favorites").first;
+    auto sealed =
+        vault::seal_record(a_keyset(), a_id(), "favorites", before + 1, vault::as_bytes(other));
+    ASSERT_TRUE(sealed.has_value());
+    Json body = Json::object();
+    body["baseVersion"] = before;
+    body["version"] = before + 1;
+    body["ciphertext"] = base64_json_value(*sealed);
+    ASSERT_TRUE(send_json(*api_, Method::Put, "v1/records/favorites", token(), body).has_value());
+    ASSERT_GT(other.size(), api_->transport_settings().max_error_body_bytes);
+
+    queue("favorites");
+    auto pushed = push("favorites");
+    ASSERT_TRUE(pushed.has_value()) << pushed.error().debug();
+    EXPECT_TRUE(*pushed);
+    EXPECT_EQ(report_.conflicts, 1u);
+    // The merge is what goes out: this device holds none of the other's 3,000 items, and drops
+    // none of their marks.
+    auto [version, plain] = server_record("favorites");
+    EXPECT_EQ(version, before + 2);
+    auto items = parse_record_items(plain);
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 3001u);
+    EXPECT_TRUE(items->contains(mine.id.bytes()));
+    {
+        auto guard = held();
+        EXPECT_TRUE(vault::read_item(guard.store(), mine.id)->favorite);
+    }
+
+    // Again, with the other's marks in the copy this device stores: another device adds one
+    // more to what the server holds, this one unmarks its own item.
+    const vault::ItemId added = vault::new_item_id();
+    other.insert(other.size() - 2,
+                 ",\"" + added.to_string() + "\":true,\"" + mine.id.to_string() + "\":true");
+    sealed =
+        vault::seal_record(a_keyset(), a_id(), "favorites", before + 3, vault::as_bytes(other));
+    ASSERT_TRUE(sealed.has_value());
+    body["baseVersion"] = before + 2;
+    body["version"] = before + 3;
+    body["ciphertext"] = base64_json_value(*sealed);
+    ASSERT_TRUE(send_json(*api_, Method::Put, "v1/records/favorites", token(), body).has_value());
+    {
+        vault::Item unmarked = mine;
+        unmarked.favorite = false;
+        auto guard = held();
+        ASSERT_TRUE(vault::save_item(guard.store(), unmarked).has_value());
+    }
+    pushed = push("favorites");
+    ASSERT_TRUE(pushed.has_value()) << pushed.error().debug();
+    EXPECT_TRUE(*pushed);
+    EXPECT_EQ(report_.conflicts, 2u);
+    std::tie(version, plain) = server_record("favorites");
+    EXPECT_EQ(version, before + 4);
+    items = parse_record_items(plain);
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 3001u);
+    EXPECT_FALSE(items->contains(mine.id.bytes()));
+    EXPECT_TRUE(items->contains(added.bytes()));
 }
 
 TEST_F(RecordPushTest, RefusalsStopThePush) {

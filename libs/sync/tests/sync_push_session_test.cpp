@@ -23,8 +23,9 @@ std::expected<void, AccountErrorKind> push_round(LocalDevice& device, SyncReport
                    return authorized(
                        device.service(), [&](ApiClient client, const ServerSession& session) {
                            ++attempts;
-                           return push_changes(*device.vault, {client, session.token.view(), {}},
-                                               report, session.identity_epoch);
+                           return push_changes(
+                               *device.vault,
+                               {client, session.token.view(), {}, session.identity_epoch}, report);
                        });
                })
         .wait();

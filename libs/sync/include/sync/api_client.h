@@ -60,6 +60,12 @@ class Request {
     // Content-Type "application/json" unless the request has a content type. A text in it that
     // is not valid UTF-8 marks the request failed.
     Request& json_body(const nlohmann::ordered_json& body);
+    // Reads a 409 answer's body up to `max_body_bytes` rather than `max_error_body_bytes`: the
+    // refusal of a push carries the server's whole item or record, which may be that large.
+    Request& allow_large_conflict() noexcept {
+        large_conflict_ = true;
+        return *this;
+    }
 
     Method method() const noexcept { return method_; }
     const std::string& url() const noexcept { return url_; }
@@ -68,6 +74,7 @@ class Request {
     const std::optional<std::string>& content_type() const noexcept { return content_type_; }
     // Why the request cannot be sent, when it is marked failed.
     const std::optional<std::string>& failure() const noexcept { return failure_; }
+    bool large_conflict() const noexcept { return large_conflict_; }
 
   private:
     friend class ApiClient;
@@ -80,6 +87,7 @@ class Request {
     std::string body_;
     std::optional<std::string> content_type_;
     std::optional<std::string> failure_;
+    bool large_conflict_ = false;
 };
 
 // The API's client, built once at start-up and shared by every call and thread; nothing in it

@@ -37,7 +37,9 @@ struct PushAnswer {
 // must be JSON (`InvalidResponse` otherwise); JSON that is not a `ConflictJson` is
 // Api {409, "conflict"}; "item_exists" and "version_conflict" are a `Conflict`, with "item" when
 // it is there, and any other code is Api {409, code}. Another status is `Api` with the code of
-// its error body; no answer is `Network`. The item is not checked here.
+// its error body; no answer is `Network`. The item is not checked here. A refusal's body is read
+// whole only from a request built with `allow_large_conflict` (else one above the error-body cap
+// is `InvalidResponse`).
 [[nodiscard]] std::expected<PushAnswer, ClientError> push_item_content(const ApiClient& client,
                                                                        const Request& request,
                                                                        std::stop_token cancel = {});

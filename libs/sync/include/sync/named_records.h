@@ -82,8 +82,8 @@ struct BackupInvitationEntry {
 //   unless its keys are the newly pinned ones. Contacts the map leaves out stay.
 // - "backup-invitations": the table is replaced by the entries, in one transaction, unless it
 //   already holds exactly them.
-// Only rows that change are written. Locked, or the store's failure (items already written stay
-// written; the backup invitations are replaced all or nothing).
+// Only rows that change are written, all in one transaction. Locked, or the store's failure
+// (nothing of the call is then written).
 [[nodiscard]] std::expected<void, vault::VaultError> apply_record(vault::VaultStore& store,
                                                                   std::string_view name,
                                                                   const RecordItems& items);

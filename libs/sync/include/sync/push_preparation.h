@@ -58,7 +58,8 @@ struct PreparedPush {
 //   canonical JSON: the pending row of the generation read is removed (a later one stays).
 // Errors: Api {403, "forbidden"} for a destination space the account does not hold;
 // InvalidResponse when the key ring has no key for the server row's grantee at its epoch;
-// Vault for store, random, sealing and unwrapping failures (Locked for a locked vault).
+// Vault for store, random, sealing and unwrapping failures (Locked for a locked vault). Runs in
+// one store transaction: after an error nothing of it stays.
 [[nodiscard]] std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
     SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch);
 

@@ -22,13 +22,11 @@ namespace vorlamen::sync {
 // re-key; "stale_key", "history_changed" and "access_changed" retry a re-key; a 404 to an update
 // forgets the server copy and retries as a new item. A refusal without the server's item moves
 // the local item, its contents and trash time, to a fresh id in one transaction (a re-key gives
-// `InvalidResponse` instead). True once accepted and recorded. `account_key_epoch` is the epoch
-// of the account's encryption key.
+// `InvalidResponse` instead). True once accepted and recorded.
 [[nodiscard]] std::expected<bool, ClientError> push_item_change(SharedVault& vault,
                                                                 const PushContext& context,
                                                                 SyncReport& report,
-                                                                const vault::ItemId& item_id,
-                                                                std::uint64_t account_key_epoch);
+                                                                const vault::ItemId& item_id);
 
 // Sends every pending change in list order. A locked vault sends nothing. Each delivered change
 // adds 1 to `report.pushed`. A refusal 400-499 other than 401, `KeysChanged`, and a change whose
@@ -38,7 +36,6 @@ namespace vorlamen::sync {
 // error; the changes after it are not attempted.
 [[nodiscard]] std::expected<void, ClientError> push_changes(SharedVault& vault,
                                                             const PushContext& context,
-                                                            SyncReport& report,
-                                                            std::uint64_t account_key_epoch);
+                                                            SyncReport& report);
 
 }  // namespace vorlamen::sync

@@ -106,6 +106,19 @@ std::expected<bool, VaultError> is_pending(VaultStore& store, const PendingChang
     return statement.step();
 }
 
+std::expected<std::optional<PendingEntry>, VaultError> find_pending(VaultStore& store,
+                                                                    const PendingChange& change) {
+    STORE_TRY(statement, store.conn().prepare(
+                             "SELECT generation FROM pending WHERE kind = ?1 AND target = ?2"));
+    bind_key(statement, change);
+    STORE_TRY(row, statement.step());
+    if (!row) {
+        return std::nullopt;
+    }
+    STORE_TRY(generation, statement.integer(0));
+    return PendingEntry{change, generation};
+}
+
 std::expected<void, VaultError> clear_pending(VaultStore& store, const PendingChange& change) {
     STORE_TRY(statement,
               store.conn().prepare("DELETE FROM pending WHERE kind = ?1 AND target = ?2"));

@@ -53,6 +53,21 @@ TEST_F(PendingTest, QueuingStampsConsecutiveGenerations) {
     EXPECT_EQ(is_pending(store(), PendingChange::for_record("security")), false);
 }
 
+TEST_F(PendingTest, FindsOneChangeAtItsLatestGeneration) {
+    ASSERT_TRUE(queue_pending_change(store().conn(), PendingChange::content(item_a)));
+    ASSERT_TRUE(queue_pending_change(store().conn(), PendingChange::trash(item_b)));
+    ASSERT_TRUE(queue_pending_change(store().conn(), PendingChange::content(item_b)));
+    ASSERT_TRUE(queue_pending_change(store().conn(), PendingChange::content(item_a)));
+    EXPECT_EQ(find_pending(store(), PendingChange::content(item_a)),
+              (PendingEntry{PendingChange::content(item_a), 4}));
+    // The same target under another kind is another change.
+    EXPECT_EQ(find_pending(store(), PendingChange::trash(item_b)),
+              (PendingEntry{PendingChange::trash(item_b), 2}));
+    EXPECT_EQ(find_pending(store(), PendingChange::restore(item_b)), std::nullopt);
+    ASSERT_TRUE(clear_pending(store(), PendingChange::content(item_b)));
+    EXPECT_EQ(find_pending(store(), PendingChange::content(item_b)), std::nullopt);
+}
+
 TEST_F(PendingTest, ListsByRankThenGeneration) {
     raw_exec(db_,
              "INSERT INTO pending VALUES ('content', 'a00102030405060708090a0b0c0d0e0f', 5), "

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,10 @@ struct PendingEntry {
 [[nodiscard]] std::expected<std::vector<PendingEntry>, VaultError> list_pending(VaultStore& store);
 [[nodiscard]] std::expected<bool, VaultError> is_pending(VaultStore& store,
                                                          const PendingChange& change);
+// The queued change `change` at its generation, or none: one look-up by the row's key, whatever
+// the length of the queue (rows are keyed by the texts `pending_key` writes).
+[[nodiscard]] std::expected<std::optional<PendingEntry>, VaultError> find_pending(
+    VaultStore& store, const PendingChange& change);
 [[nodiscard]] std::expected<void, VaultError> clear_pending(VaultStore& store,
                                                             const PendingChange& change);
 // Removes the row only while it still carries `generation` (a change made again since survives).

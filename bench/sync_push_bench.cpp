@@ -1,0 +1,159 @@
+// Preparing the push of 10,000 new personal items of the store benchmarks' mix
+// (`prepare_item_push` plus `write_item_owner_fields` each), beside its floor of library calls:
+// per item one XChaCha20-Poly1305 open of the local row and one seal of the padded body, two
+// crypto_sign_detached, and one HPKE seal of 32 bytes (measured against libsodium in
+// hpke_bench). Target: within 2x.
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "bench_check.h"
+#include "bench_item_mix.h"
+#include "bench_vault.h"
+#include "sync/push_bodies.h"
+#include "sync/push_preparation.h"
+#include "sync/shared_vault.h"
+#include "vault/crypto/hpke.h"
+#include "vault/store/items.h"
+
+namespace {
+
+using namespace vorlamen;
+using bench::must;
+using bench::PairedTiming;
+
+constexpr std::size_t item_count = 10000;
+constexpr std::size_t aead_nonce_bytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t aead_tag_bytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+// Sealed item bodies are padded with spaces to a multiple of this.
+constexpr std::size_t padding_block = 512;
+
+const std::filesystem::path bench_dir = std::filesystem::current_path() / "push_vaults";
+
+// A vault holding the mix, each item new (no server copy), and the floor's inputs: each item's
+// canonical JSON sealed as a local row of the same size.
+struct PushVault {
+    std::shared_ptr<sync::SharedVault> shared;
+    std::vector<vault::ItemId> ids;
+    std::vector<vault::Bytes> rows;  // nonce, then ciphertext
+    std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_KEYBYTES> row_key{};
+    vault::PublicKey own_public{};
+
+    PushVault() {
+        const vault::SecretBytes unlock_key(vault::key_bytes);
+        vault::VaultStore store = bench::fresh_vault(
+            bench_dir / "push.sqlite", vault::KeyView(unlock_key.data(), vault::key_bytes));
+        const std::vector<vault::Item> items = bench::item_mix(item_count);
+        bench::check(vault::save_new_item_to_space(store, items, std::nullopt),
+                     "save_new_item_to_space");
+        const vault::Keyset& keyset = *must(store.keyset(), "keyset");
+        own_public = vault::x25519_public_key(
+            vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
+        randombytes_buf(row_key.data(), row_key.size());
+        for (const vault::Item& item : items) {
+            ids.push_back(item.id);
+            const vault::SecretBytes json = must(item.to_canonical_json(), "to_canonical_json");
+            vault::Bytes row(aead_nonce_bytes + json.size() + aead_tag_bytes);
+            randombytes_buf(row.data(), aead_nonce_bytes);
+            crypto_aead_xchacha20poly1305_ietf_encrypt(row.data() + aead_nonce_bytes, nullptr,
+                                                       json.data(), json.size(), nullptr, 0,
+                                                       nullptr, row.data(), row_key.data());
+            rows.push_back(std::move(row));
+        }
+        shared = std::make_shared<sync::SharedVault>(std::move(store));
+    }
+};
+
+// The library calls alone, for every item.
+std::size_t floor_work(const PushVault& made, const vault::SigningKey& signing) {
+    const vault::SecretBytes seed(signing.seed());
+    std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
+    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key{};
+    crypto_sign_seed_keypair(public_key.data(), secret.data(), seed.data());
+    std::array<std::uint8_t, 32> item_key{};
+    std::array<std::uint8_t, 64> transcript{};
+    std::array<std::uint8_t, aead_nonce_bytes> nonce{};
+    std::vector<std::uint8_t> plain;
+    std::vector<std::uint8_t> sealed;
+    std::size_t done = 0;
+    for (const vault::Bytes& row : made.rows) {
+        plain.resize(row.size());
+        unsigned long long opened = 0;
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+                plain.data(), &opened, nullptr, row.data() + aead_nonce_bytes,
+                row.size() - aead_nonce_bytes, nullptr, 0, row.data(), made.row_key.data()) != 0) {
+            break;
+        }
+        const std::size_t padded = (opened + padding_block - 1) / padding_block * padding_block;
+        plain.resize(padded, ' ');
+        randombytes_buf(item_key.data(), item_key.size());
+        randombytes_buf(nonce.data(), nonce.size());
+        sealed.resize(padded + aead_tag_bytes);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, plain.data(), padded,
+                                                   nullptr, 0, nullptr, nonce.data(),
+                                                   item_key.data());
+        std::array<std::uint8_t, 64> version_signature{};
+        crypto_sign_detached(version_signature.data(), nullptr, transcript.data(),
+                             transcript.size(), secret.data());
+        auto wrapped =
+            vault::hpke_seal(vault::PublicKeyView(made.own_public), vault::ByteView(transcript),
+                             vault::ByteView(item_key.data(), item_key.size()));
+        std::array<std::uint8_t, 64> grant_signature{};
+        crypto_sign_detached(grant_signature.data(), nullptr, transcript.data(), transcript.size(),
+                             secret.data());
+        benchmark::DoNotOptimize(sealed);
+        benchmark::DoNotOptimize(wrapped);
+        benchmark::DoNotOptimize(version_signature);
+        benchmark::DoNotOptimize(grant_signature);
+        ++done;
+    }
+    sodium_memzero(secret.data(), secret.size());
+    sodium_memzero(item_key.data(), item_key.size());
+    return done;
+}
+
+void PrepareItemPush(benchmark::State& state) {
+    static PushVault made;
+    PairedTiming timing;
+    for (auto _ : state) {
+        auto guard = made.shared->lock();
+        if (!bench::succeeded(state, guard, "lock")) {
+            return;
+        }
+        std::size_t prepared = 0;
+        timing.measured([&] {
+            for (const vault::ItemId& id : made.ids) {
+                auto push = sync::prepare_item_push(*guard, id, 1);
+                if (!push || !*push || !(*push)->owner_access) {
+                    return;
+                }
+                auto body = sync::write_item_owner_fields(**push);
+                benchmark::DoNotOptimize(body);
+                ++prepared;
+            }
+        });
+        if (prepared != item_count) {
+            state.SkipWithError("prepare_item_push failed");
+            return;
+        }
+        const vault::Keyset& keyset = *must(guard->store().keyset(), "keyset");
+        std::size_t done = 0;
+        timing.baseline([&] { done = floor_work(made, keyset.signing_key); });
+        if (done != item_count) {
+            state.SkipWithError("the floor did not do every step");
+            return;
+        }
+        timing.next(state);
+    }
+    timing.report(state, "prepare_item_push", "PushCryptoFloor");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
+}
+BENCHMARK(PrepareItemPush)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
