@@ -275,7 +275,10 @@ std::expected<void, ClientError> apply_server_changes(SharedVault& vault, SyncRe
         if (!outcome->more) {
             break;
         }
+        // The window and the browser bridge may be waiting for the store: they go first.
+        vault.let_waiters_in();
     }
+    vault.let_waiters_in();
     auto guard = vault.lock();
     if (!guard) {
         return std::unexpected(std::move(guard.error()));

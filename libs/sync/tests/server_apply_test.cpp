@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vault/crypto/item_crypto.h"
@@ -127,6 +129,51 @@ TEST_F(ServerApplyTest, BatchesPassOverRowsThatStayUnapplied) {
     ASSERT_TRUE(apply_server_changes(vault_, again, 0));
     EXPECT_EQ(again.applied, 0u);
     EXPECT_EQ(again.failed, 1u);
+}
+
+TEST_F(ServerApplyTest, AThreadWaitingForTheStoreGetsItBetweenBatches) {
+    constexpr std::size_t rows = 1500;
+    {
+        auto guard = held();
+        auto transaction = guard.store().transaction();
+        ASSERT_TRUE(transaction);
+        for (std::size_t i = 0; i < rows; ++i) {
+            ASSERT_TRUE(vault::upsert_server_item(
+                guard.store(), row_of(vt::note_item("n" + std::to_string(i))), false));
+        }
+        ASSERT_TRUE(transaction->commit());
+    }
+    // At the first row the pass writes, another thread asks for the store; the pass goes on only
+    // once that thread is waiting. It must get the store after the first batch, not the last.
+    std::atomic<bool> asked{false};
+    std::thread waiter;
+    std::int64_t seen_applied = -1;
+    {
+        auto guard = held();
+        guard.store().set_change_listener([&] {
+            if (asked.exchange(true)) {
+                return;
+            }
+            waiter = std::thread([&] {
+                auto guard = vault_.lock();
+                ASSERT_TRUE(guard);
+                auto count = guard->store().conn().prepare(
+                    "SELECT count(*) FROM server_items WHERE applied = 1");
+                ASSERT_TRUE(count && count->step().value_or(false));
+                seen_applied = count->integer(0).value_or(-1);
+            });
+            while (!vault_.contended()) {
+                std::this_thread::yield();
+            }
+        });
+    }
+    SyncReport report;
+    ASSERT_TRUE(apply_server_changes(vault_, report, 500));
+    held().store().set_change_listener({});
+    ASSERT_TRUE(waiter.joinable());
+    waiter.join();
+    EXPECT_EQ(report.applied, rows);
+    EXPECT_EQ(seen_applied, 500);
 }
 
 TEST_F(ServerApplyTest, TheTrashFollowsTheServerUnlessATrashOrRestoreIsPending) {

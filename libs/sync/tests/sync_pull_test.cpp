@@ -156,5 +156,38 @@ TEST_F(SyncPullTest, AGoneCursorOnALaterPageKeepsTheEarlierOne) {
     EXPECT_FALSE(report.circles_changed);
 }
 
+TEST_F(SyncPullTest, ANewlyHeldCircleKeyEndsWithTheResync) {
+    const Json space = {{"id", other_id},
+                        {"name", "Family"},
+                        {"role", "member"},
+                        {"keyEpoch", 1},
+                        {"publicKey", "AAAA"},
+                        {"publicKeySignature", "AAAA"},
+                        {"signedBy", person_id},
+                        {"key",
+                         {{"keyEpoch", 1},
+                          {"wrappedKey", "AAAA"},
+                          {"wrappedBy", person_id},
+                          {"signature", "AAAA"}}}};
+    // The same circles on both pages: the held set changed once, and the resync runs after the
+    // last page, not after the first.
+    script({page(2, true, {{"spaces", {space}}}), page(3, false, {{"spaces", {space}}})});
+    server_->clear_requests();
+    SyncReport report;
+    auto pulled = pull(report);
+    ASSERT_TRUE(pulled) << pulled.error().message();
+    EXPECT_TRUE(report.circles_changed);
+    EXPECT_FALSE(report.devices_changed);
+    std::vector<std::string> paths;
+    for (const auto& request : server_->requests()) {
+        const std::string path = request["path"];
+        if (path.starts_with("/v1/sync")) {
+            paths.push_back(path);
+        }
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/v1/sync?cursor=0", "/v1/sync?cursor=2",
+                                               "/v1/sync/manifest"}));
+}
+
 }  // namespace
 }  // namespace vorlamen::sync::testing

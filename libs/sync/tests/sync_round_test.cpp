@@ -375,6 +375,18 @@ TEST_F(SyncRoundTest, ASecondRoundWaitsForTheFirst) {
     EXPECT_GT(cursor_of(*b_), 1u);
 }
 
+TEST_F(SyncRoundTest, AnotherAccountsChangesReachNeitherDevice) {
+    ASSERT_TRUE(sync(*a_.local));
+    ASSERT_TRUE(sync(*b_));
+    const auto ids = save_notes(*c_.local, 2, "theirs");
+    EXPECT_EQ(synced(*c_.local).pushed, 2u);
+    for (LocalDevice* device : {a_.local.get(), b_.get()}) {
+        const SyncReport report = synced(*device);
+        EXPECT_EQ(report.applied, 0u);
+        EXPECT_EQ(title_of(*device, ids[0]), "<none>");
+    }
+}
+
 TEST_F(SyncRoundTest, AClosedVaultEndsTheRound) {
     b_->vault->close();
     auto report = sync(*b_);
