@@ -387,6 +387,32 @@ TEST_F(SyncRoundTest, AnotherAccountsChangesReachNeitherDevice) {
     }
 }
 
+TEST_F(SyncRoundTest, ARoundRenewedAfterAnExpiredSessionSendsNothingTwice) {
+    const auto theirs = save_notes(*a_.local, 1, "theirs");
+    ASSERT_TRUE(sync(*a_.local));
+    const auto mine = save_notes(*b_, 1, "mine");
+    server_->script(
+        "GET", "/v1/sync",
+        nlohmann::json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
+    server_->clear_requests();
+    int attempts = 0;
+    auto round = run_on_api_runtime(b_->accounts, [&] {
+                     return authorized(b(), [&](ApiClient client, const ServerSession& session) {
+                         ++attempts;
+                         return engine_sync(*b_->vault, client, session);
+                     });
+                 }).wait();
+    ASSERT_TRUE(round) << round.error().debug();
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(round->pushed, 0u);  // the first attempt's push stays delivered
+    EXPECT_EQ(round->applied, 1u);
+    EXPECT_EQ(logged("PUT", "/v1/items/"),
+              (std::vector<std::string>{"/v1/items/" + mine[0].to_string()}));
+    EXPECT_EQ(logged("GET", "/v1/sync?"),
+              (std::vector<std::string>{"/v1/sync?cursor=0", "/v1/sync?cursor=0"}));
+    EXPECT_EQ(title_of(*b_, theirs[0]), "theirs0");
+}
+
 TEST_F(SyncRoundTest, AClosedVaultEndsTheRound) {
     b_->vault->close();
     auto report = sync(*b_);
