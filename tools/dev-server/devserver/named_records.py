@@ -4,6 +4,7 @@ so the client can merge and push again."""
 
 from aiohttp import web
 
+from . import signals
 from .records import RECORD, RECORD_RESPONSE, Record, record_answer
 from .requests import read_body
 from .state import state_of
@@ -46,6 +47,7 @@ async def put_record(request):
         state.run("INSERT OR REPLACE INTO named_records VALUES (?, ?, ?, ?)", account_id, name,
                   version, ciphertext)
         stored = stored_record(state, account_id, name)
+    signals.account_changed(request, account_id)
     return record_answer(request, Record(RECORD_RESPONSE, record=record_json(stored)))
 
 
