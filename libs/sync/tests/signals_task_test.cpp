@@ -12,7 +12,7 @@
 
 #include "hub_fixture.h"
 #include "sync/signals_task.h"
-#include "sync/sync_push.h"
+#include "sync/sync_round.h"
 #include "two_device_fixture.h"
 #include "vault/store/items.h"
 
@@ -236,18 +236,14 @@ TEST_F(SignalsTaskTest, TheTaskRunsOnItsOwnNamedThreadUntilStopped) {
     EXPECT_FALSE(a_thread_is_named("vorlamen-signal"));
 }
 
-std::expected<void, AccountErrorKind> push_round(LocalDevice& device) {
-    SyncReport report;
-    return run_on_api_runtime(
-               device.accounts,
-               [&] {
-                   return authorized(
-                       device.service(), [&](ApiClient client, const ServerSession& session) {
-                           return push_changes(*device.vault, {client, session.token.view(), {}},
-                                               report, session.identity_epoch);
-                       });
-               })
-        .wait();
+// One sync round of `device` on the calling thread, with a session of its service.
+std::expected<SyncReport, ClientError> round_of(LocalDevice& device) {
+    auto session = device.service().session();
+    EXPECT_TRUE(session);
+    if (!session) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    return engine_sync(*device.vault, device.service().api(), *session);
 }
 
 SignalsTicketJson ticket_of(AccountService& service) {
@@ -267,14 +263,26 @@ TEST_F(SignalsTaskTest, AnAcceptedPushSignalsOnlyTheOtherDevicesThatCanSeeIt) {
     }
     auto save_note = [](LocalDevice& device, const char* title) {
         auto guard = device.vault->lock();
-        ASSERT_TRUE(guard.has_value());
-        ASSERT_TRUE(vault::save_item(guard->store(), vt::note_item(title)).has_value());
+        EXPECT_TRUE(guard.has_value());
+        const vault::Item item = vt::note_item(title);
+        EXPECT_TRUE(guard && vault::save_item(guard->store(), item).has_value());
+        return item.id;
     };
-    save_note(*a_.local, "from A");
-    ASSERT_TRUE(push_round(*a_.local).has_value());
+    const vault::ItemId from_a = save_note(*a_.local, "from A");
+    auto pushed = round_of(*a_.local);
+    ASSERT_TRUE(pushed) << pushed.error().debug();
     EXPECT_EQ(on_b.next(), SignalEvent(SignalEvent::Sync{}));
-    save_note(*c_.local, "from C");
-    ASSERT_TRUE(push_round(*c_.local).has_value());
+    // The round the event asks for brings A's change.
+    auto pulled = round_of(*b_);
+    ASSERT_TRUE(pulled) << pulled.error().debug();
+    {
+        auto guard = b_->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        EXPECT_TRUE(vault::read_item(guard->store(), from_a).has_value());
+    }
+    (void)save_note(*c_.local, "from C");
+    pushed = round_of(*c_.local);
+    ASSERT_TRUE(pushed) << pushed.error().debug();
     hub_control(*server_, "/_test/hub/close", nlohmann::json::object());
     for (Listening* listening : {&on_a, &on_b, &on_c}) {
         EXPECT_EQ(listening->finish(), ClientError(ClientError::Network{std::string(hub_closed)}));
