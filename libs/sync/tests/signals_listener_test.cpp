@@ -71,6 +71,34 @@ TEST_F(HubListenTest, ConnectsThenTurnsExactlySyncIntoEvents) {
     EXPECT_TRUE(listening.connected()) << "connected stays set after the end";
 }
 
+TEST_F(HubListenTest, AMessageAboveTheLimitEndsTheConnection) {
+    Listening listening(ticket(), 1h, 1h);
+    ASSERT_EQ(listening.next(), connected_event);
+    send({{"text", std::string(max_hub_message_bytes, 'a')}});  // at the limit: ignored
+    send({{"text", "sync"}});
+    EXPECT_EQ(listening.next(), sync_event);
+    send({{"text", std::string(max_hub_message_bytes + 1, 'a')}});
+    const ClientError ended = listening.finish();
+    ASSERT_TRUE(ended.is<ClientError::Network>()) << ended.debug();
+    EXPECT_NE(ended, network(hub_closed));
+}
+
+TEST_F(HubListenTest, ListeningGoesOnWhenTheReceiverIsGone) {
+    auto [sender, receiver] = SignalChannel::open();
+    std::optional<SignalReceiver> kept(std::move(receiver));
+    bool connected = false;
+    std::optional<ClientError> ended;
+    std::jthread listening([&, issued = ticket()](std::stop_token stop) {
+        ended.emplace(listen_for_signals(issued, 1h, 1h, connected, sender, {.stop = stop}));
+    });
+    ASSERT_EQ(kept->receive(1min), connected_event);
+    kept.reset();
+    send({{"text", "sync"}});
+    hub_control(*server_, "/_test/hub/close", nlohmann::json::object());
+    listening.join();
+    EXPECT_EQ(*ended, network(hub_closed)) << ended->debug();
+}
+
 TEST_F(HubListenTest, ASilentHubGetsOnePingAndGoesQuiet) {
     hub_control(*server_, "/_test/hub", {{"silent", true}});
     Listening listening(ticket(), ping_every, pong_within);
