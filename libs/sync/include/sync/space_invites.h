@@ -46,4 +46,13 @@ struct Invites {
 [[nodiscard]] std::expected<std::vector<SpaceInvitation>, ClientError> list_invitations(
     const ApiClient& client, const ServerSession& session, SharedVault& vault);
 
+// The one-read-at-a-time rule of a refresh. `start_invites_read` is true when a read may start
+// (`refreshing` is then set); during a read it only sets `refresh_again` and is false.
+[[nodiscard]] bool start_invites_read(Invites& invites) noexcept;
+// The end of a read: nothing when `invites` is no longer refreshing (the result is dropped), else
+// refreshing cleared and, on success, the invitations replaced and `loaded` set (a failure keeps
+// both). True when `refresh_again` was set: it is cleared and one more refresh is due.
+[[nodiscard]] bool finish_invites_read(
+    Invites& invites, std::expected<std::vector<SpaceInvitation>, AccountErrorKind> result);
+
 }  // namespace vorlamen::sync
