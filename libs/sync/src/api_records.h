@@ -18,5 +18,8 @@ extern const RecordSpec space_json_spec;
 extern const RecordSpec group_detail_json_spec;
 extern const RecordSpec record_json_spec;
 extern const RecordSpec backup_invitation_json_spec;
+extern const RecordSpec pending_recovery_spec;
+extern const RecordSpec backup_json_spec;
+extern const RecordSpec group_json_spec;
 
 }  // namespace vorlamen::sync::detail
