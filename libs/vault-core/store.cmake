@@ -57,6 +57,7 @@ if(VORLAMEN_TESTS)
         tests/store/server_rows_test.cpp
         tests/store/people_rows_test.cpp
         tests/store/crash_test.cpp
+        tests/store/account_code_test.cpp
     )
     target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store_testing
                                                     PkgConfig::SQLITE PkgConfig::SODIUM
