@@ -217,12 +217,15 @@ bool counts_as_computer_lock(const BusSignal& signal) noexcept {
     if (!g_variant_type_string_is_valid(type.c_str())) {
         return false;
     }
-    // A copy of our own, aligned as GVariant needs; read as untrusted, so a body that is not in
-    // normal form reads as the type's default values, never out of bounds.
+    // A copy of our own, aligned as GVariant needs, read as untrusted. GDBus hands its signals
+    // over in normal form, so any other body is refused rather than read as defaults.
     gpointer copy = g_memdup2(signal.body.data(), signal.body.size());
     GVariant* body = g_variant_new_from_data(G_VARIANT_TYPE(type.c_str()), copy, signal.body.size(),
                                              FALSE, g_free, copy);
     VariantPtr owner(g_variant_ref_sink(body));
+    if (!g_variant_is_normal_form(body)) {
+        return false;
+    }
     return counts(std::string(signal.interface_name), std::string(signal.member), body);
 }
 

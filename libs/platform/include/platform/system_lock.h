@@ -25,8 +25,8 @@ struct BusSignal {
 // True for a signal that means the computer locks: logind's Session.Lock with no arguments,
 // Manager.PrepareForSleep(true), the session's PropertiesChanged of
 // "org.freedesktop.login1.Session" with "LockedHint" true or "Active" false, and a screen saver's
-// ActiveChanged(true). Anything else, a body that does not match its type, or a property of another
-// type, is false.
+// ActiveChanged(true). Anything else, a body that is not its type in normal form, or a property
+// of another type, is false.
 [[nodiscard]] bool counts_as_computer_lock(const BusSignal& signal) noexcept;
 
 // Runs on the calling thread, with its own main context, until neither bus can be watched:
