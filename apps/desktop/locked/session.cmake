@@ -21,6 +21,17 @@ if(VORLAMEN_TESTS)
             tests/locked/session/session_test.cpp
             tests/locked/session/locking_test.cpp
             tests/locked/session/clipboard_test.cpp
+            tests/locked/session/session_x11_test.cpp
         LINK vorlamen_desktop_session vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_platform_testing)
+    # The clipboard and idle time on a real X server: the same program on the xcb platform.
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME desktop_session_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a $<TARGET_FILE:desktop_session_tests>
+                --gtest_filter=SessionX11.*)
+    set_tests_properties(desktop_session_x11 PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()
