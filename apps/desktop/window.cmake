@@ -1,7 +1,7 @@
 # The windows every view shares: the prompt (`show_alert`) and the toast window (`show_toast`).
 # Below the views that call them.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework design)
+vorlamen_desktop_areas(framework design window/geometry)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
