@@ -30,6 +30,11 @@ add_library(vorlamen_desktop_window_testing INTERFACE)
 target_include_directories(vorlamen_desktop_window_testing INTERFACE ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_window_testing INTERFACE vorlamen_desktop_window)
 
+# One window in the application's chrome, for screenshots and X11 checks under a display.
+add_executable(window_frame_demo ${PROJECT_SOURCE_DIR}/tools/window-frame-demo/main.cpp)
+target_link_libraries(window_frame_demo PRIVATE vorlamen_desktop_window vorlamen_desktop_design
+                                                vorlamen_desktop_globals vorlamen_platform)
+
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_window_tests
         SOURCES tests/window/alert_test.cpp
@@ -48,6 +53,18 @@ if(VORLAMEN_TESTS)
     add_test(NAME desktop_window_x11
         COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24"
                 $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*:ChromeX11.*)
+    # The chrome on a real X server: with a compositor, without one, under a window manager, and
+    # on a screen whose work area is smaller than the window.
+    add_test(NAME desktop_window_chrome_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "+extension Composite -screen 0 1280x900x24"
+                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
+                $<TARGET_FILE:window_frame_demo> full)
+    add_test(NAME desktop_window_chrome_small_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x500x24"
+                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
+                $<TARGET_FILE:window_frame_demo> small-work-area)
+    set_tests_properties(desktop_window_chrome_x11 desktop_window_chrome_small_x11 PROPERTIES
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
     set_tests_properties(desktop_window_x11 PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()
