@@ -1,0 +1,25 @@
+# The session: the open vault and its change notices, locking on idle and with the computer,
+# keystroke activity and clipboard copies that clear themselves. Below the views; the lock
+# screen above it keeps apps/desktop/locked.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals account)
+
+add_library(vorlamen_desktop_session STATIC
+    locked/session/session.cpp
+    locked/session/locking.cpp
+    locked/session/clipboard.cpp
+)
+target_link_libraries(vorlamen_desktop_session
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_account
+           vorlamen_sync vorlamen_vault_store vorlamen_platform Qt6::Gui
+    PRIVATE PkgConfig::SODIUM)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_session_tests
+        SOURCES
+            tests/locked/session/session_test.cpp
+            tests/locked/session/locking_test.cpp
+            tests/locked/session/clipboard_test.cpp
+        LINK vorlamen_desktop_session vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_platform_testing)
+endif()
