@@ -19,7 +19,13 @@
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 
+namespace vorlamen::framework {
+class AppContext;
+}
+
 namespace vorlamen::command {
+
+class CommandWindowView;
 
 using Instant = framework::Scheduler::Clock::time_point;
 
@@ -71,6 +77,11 @@ enum class ListScope : std::uint8_t { All = 0 };
 // The command window's record: what it shows and the tasks it runs. The view owns it; every
 // operation below runs on the main thread.
 struct CommandWindow {
+    // Opens the command window (the view that holds this record), records it as the command
+    // window and lets `port` (may be null) show the lock screen. Callers first look for an
+    // open one (`shell::command_window`). The window is owned by the caller.
+    static CommandWindowView* open(framework::AppContext& context, LockScreenPort* port);
+
     // Views shown in place of the list, at most one per kind, in kind order; the last is shown.
     std::vector<std::unique_ptr<ChildView>> child_views;
     // The lock view while the vault is locked.

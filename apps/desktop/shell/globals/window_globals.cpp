@@ -6,6 +6,14 @@
 
 namespace vorlamen {
 
+void set_pinned(framework::AppContext& context, bool on) {
+    context.globals().set(Pinned{on});
+}
+
+}  // namespace vorlamen
+
+namespace vorlamen::shell {
+
 void set_command_window_handle(framework::AppContext& context, QWidget* window) {
     context.globals().set(CommandWindowHandle{window});
 }
@@ -29,10 +37,6 @@ std::uint64_t show_generation(const framework::AppGlobals& globals) {
     const ShowGeneration* found = globals.find<ShowGeneration>();
     return found != nullptr ? found->value : 0;
 }
-
-}  // namespace vorlamen
-
-namespace vorlamen::shell {
 
 const Standalone& standalone(framework::AppContext& context) {
     framework::AppGlobals& globals = context.globals();

@@ -10,6 +10,14 @@
 
 namespace vorlamen {
 
+// Replaces `Pinned` and notifies.
+void set_pinned(framework::AppContext& context, bool on);
+
+}  // namespace vorlamen
+
+// In the shell's namespace: `vorlamen::command_window` names the command window's actions.
+namespace vorlamen::shell {
+
 // The command window, while it exists.
 struct CommandWindowHandle {
     QPointer<QWidget> window;
@@ -25,17 +33,10 @@ void set_command_window_handle(framework::AppContext& context, QWidget* window);
 // The command window while it still exists; null otherwise or when none was recorded.
 [[nodiscard]] QWidget* command_window(const framework::AppGlobals& globals);
 
-// Replaces `Pinned` and notifies.
-void set_pinned(framework::AppContext& context, bool on);
-
 // Raises `ShowGeneration` by one (from 0 when absent), notifies, and answers the new value.
 std::uint64_t raise_show_generation(framework::AppContext& context);
 // The current value; 0 when absent.
 [[nodiscard]] std::uint64_t show_generation(const framework::AppGlobals& globals);
-
-}  // namespace vorlamen
-
-namespace vorlamen::shell {
 
 // The windows that stand on their own beside the command window, and whether the application
 // presents itself as a program of its own windows (a flag for the desktop's presentation hooks,

@@ -17,21 +17,21 @@ class WindowGlobalsTest : public ::testing::Test {
 };
 
 TEST_F(WindowGlobalsTest, TheCommandWindowOnlyWhileItExists) {
-    EXPECT_EQ(command_window(context_.globals()), nullptr);
+    EXPECT_EQ(shell::command_window(context_.globals()), nullptr);
     auto window = std::make_unique<QWidget>();
-    set_command_window_handle(context_, window.get());
-    EXPECT_EQ(command_window(context_.globals()), window.get());
+    shell::set_command_window_handle(context_, window.get());
+    EXPECT_EQ(shell::command_window(context_.globals()), window.get());
     window.reset();
-    EXPECT_EQ(command_window(context_.globals()), nullptr);
+    EXPECT_EQ(shell::command_window(context_.globals()), nullptr);
 }
 
 TEST_F(WindowGlobalsTest, ShowGenerationCountsFromOne) {
     int notified = 0;
-    const auto watch =
-        context_.globals().observe<ShowGeneration>([&](const ShowGeneration&) { notified += 1; });
-    EXPECT_EQ(show_generation(context_.globals()), 0U);
-    EXPECT_EQ(raise_show_generation(context_), 1U);
-    EXPECT_EQ(raise_show_generation(context_), 2U);
+    const auto watch = context_.globals().observe<shell::ShowGeneration>(
+        [&](const shell::ShowGeneration&) { notified += 1; });
+    EXPECT_EQ(shell::show_generation(context_.globals()), 0U);
+    EXPECT_EQ(shell::raise_show_generation(context_), 1U);
+    EXPECT_EQ(shell::raise_show_generation(context_), 2U);
     EXPECT_EQ(notified, 2);
     set_pinned(context_, true);
     EXPECT_TRUE(is_pinned(context_.globals()));
