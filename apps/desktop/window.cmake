@@ -52,7 +52,7 @@ if(VORLAMEN_TESTS)
     endif()
     add_test(NAME desktop_window_x11
         COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24"
-                $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*:ChromeX11.*)
+                $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*)
     # The chrome on a real X server: with a compositor, without one, under a window manager, and
     # on a screen whose work area is smaller than the window.
     add_test(NAME desktop_window_chrome_x11
