@@ -4,6 +4,7 @@
 // box, every position and size within int32, every alpha 0 … 179.
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "fuzz_input.h"
 #include "window/geometry/easing.h"
 #include "window/geometry/outline.h"
+#include "window/geometry/saturate.h"
 #include "window/geometry/shadow.h"
 #include "window/geometry/sizing.h"
 
