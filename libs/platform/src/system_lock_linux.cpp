@@ -213,8 +213,9 @@ void watch_system_bus(GDBusConnection* bus, Watch& watch) {
 }  // namespace
 
 bool counts_as_computer_lock(const BusSignal& signal) noexcept {
+    // Only the three bodies that can count are read at all; any other type is a no.
     const std::string type(signal.signature);
-    if (!g_variant_type_string_is_valid(type.c_str())) {
+    if (type != "()" && type != "(b)" && type != "(sa{sv}as)") {
         return false;
     }
     // A copy of our own, aligned as GVariant needs, read as untrusted. GDBus hands its signals

@@ -95,6 +95,12 @@ TEST(CountsAsComputerLock, RefusesBodiesThatDoNotReadAsTheirType) {
     const Row rows[] = {
         {"not a type", "org.freedesktop.login1.Manager", "PrepareForSleep", "(b", {1}},
         {"empty type", "org.freedesktop.login1.Manager", "PrepareForSleep", "", {1}},
+        {"an indefinite type", "org.freedesktop.DBus.Properties", "PropertiesChanged", "r", {1}},
+        {"a tuple of another shape",
+         "org.freedesktop.DBus.Properties",
+         "PropertiesChanged",
+         "(sa{sv})",
+         {}},
         {"a boolean out of range", "org.freedesktop.login1.Manager", "PrepareForSleep", "(b)", {7}},
         {"empty body", "org.freedesktop.ScreenSaver", "ActiveChanged", "(b)", {}},
         {"properties of garbage", "org.freedesktop.DBus.Properties", "PropertiesChanged",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing/fixed_clock.h"
+#include "sync/backup_check.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
 #include "vault/store/items.h"
@@ -138,7 +139,7 @@ TEST_F(ApplySyncResultTest, ASuccessfulRoundRefreshesEveryStoreInOrder) {
 TEST_F(ApplySyncResultTest, FailedItemsLogTheReportWithoutPersonalData) {
     SyncReport report = applied(2);
     report.failed = 1;
-    report.backup = Backup{{BackupInvitationJson{}}, {}};
+    report.backup = Backup{{VerifiedBackupInvitation{}}, {}};
     report.backup->invitations.front().email = "keeper@example.test";
     const std::string log = apply(report);
     EXPECT_EQ(log, "vorlamen: sync: " + to_text(report) + "\n");
