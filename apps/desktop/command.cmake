@@ -2,7 +2,8 @@
 # and the browser pairing prompt), the lock animations, and, under command/details, hiding the
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session)
+vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
+                       syncing)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -17,7 +18,8 @@ target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
            vorlamen_vault_base vorlamen_vault_web Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
-            vorlamen_desktop_actions vorlamen_desktop_session PkgConfig::ICU)
+            vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
+            PkgConfig::ICU)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
@@ -27,6 +29,6 @@ if(VORLAMEN_TESTS)
                 tests/command/hide_app_test.cpp
                 tests/command/command_window_view_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
-             vorlamen_desktop_actions vorlamen_desktop_session
+             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing)
 endif()

@@ -23,6 +23,7 @@
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
+#include "syncing/sync_state.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
 #include "window/title_bar.h"
@@ -128,6 +129,20 @@ bool CommandWindowView::pairing_pending() const {
 
 void CommandWindowView::subscribe() {
     framework::AppGlobals& globals = context_.globals();
+    // The first pull of a store that never synced is under way.
+    const auto first_pull_of = [](const syncing::Syncing& sync) {
+        return sync.status.first_sync && sync.run == syncing::RunState::Running;
+    };
+    if (const auto* sync = globals.find<syncing::Syncing>()) {
+        record_.first_pull = first_pull_of(*sync);
+    }
+    subscriptions_.push_back(globals.observe<syncing::Syncing>(
+        this, [this, first_pull_of](const syncing::Syncing& sync) {
+            if (const bool first = first_pull_of(sync); first != record_.first_pull) {
+                record_.first_pull = first;
+                update();
+            }
+        }));
     subscriptions_.push_back(globals.observe<Session>(this, [this](const Session&) {
         if (port_ != nullptr) {
             port_->update_lock_screen(false);

@@ -16,6 +16,7 @@
 #include "locked/session/locking.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/window_globals.h"
+#include "syncing/sync_state.h"
 #include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
@@ -96,6 +97,19 @@ TEST_F(CommandWindowViewTest, OpensAsTheCommandWindow) {
     EXPECT_EQ(window::content_size(*view_), QSize(800, 540));
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("Vorlamen"));
     EXPECT_EQ(view_->windowType(), Qt::Tool);  // unpinned: no task-bar entry, above the others
+}
+
+TEST_F(CommandWindowViewTest, FirstPullWhileTheFirstSyncRuns) {
+    EXPECT_FALSE(view_->record().first_pull);
+    syncing::Syncing running;
+    running.status.first_sync = true;
+    running.run = syncing::RunState::Running;
+    context_.globals().set(std::move(running));
+    EXPECT_TRUE(view_->record().first_pull);
+    syncing::Syncing done;
+    done.status.first_sync = true;  // still flagged, but no round runs
+    context_.globals().set(std::move(done));
+    EXPECT_FALSE(view_->record().first_pull);
 }
 
 TEST_F(CommandWindowViewTest, ATrashPromptHoldsTheListStill) {
