@@ -16,10 +16,9 @@ add_library(vorlamen_desktop_command STATIC
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
-           vorlamen_vault_base vorlamen_vault_web Qt6::Widgets
+           vorlamen_desktop_session vorlamen_vault_base vorlamen_vault_web Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
-            vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
-            PkgConfig::ICU)
+            vorlamen_desktop_actions vorlamen_desktop_syncing PkgConfig::ICU)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
