@@ -216,11 +216,18 @@ def openbox_checks(demo, out):
             geometry = run("xwininfo", "-id", str(f.id))
             check("Width: 600" in geometry and "Height: 316" in geometry,
                   "framed client 600 x 316")
-            before = absolute(geometry)
+            # Managed once openbox has framed it.
+            wait_for(lambda: "_NET_FRAME_EXTENTS(CARDINAL)" in f.prop("_NET_FRAME_EXTENTS"),
+                     "openbox frames the window")
+            before = absolute(run("xwininfo", "-id", str(f.id)))
             strip_x, strip_y = before[0] + 300, before[1] + 8
             run("xdotool", "mousemove", str(strip_x), str(strip_y), "mousedown", "1")
+            # The press goes to the program, which asks openbox to start its move loop; on a
+            # loaded machine that round trip takes a moment, and motion before it is lost.
+            time.sleep(0.4)
             for step in range(1, 11):
                 run("xdotool", "mousemove", str(strip_x + 12 * step), str(strip_y + 6 * step))
+                time.sleep(0.03)
             run("xdotool", "mouseup", "1")
             moved = [absolute(run("xwininfo", "-id", str(f.id)))]
             wait_for(lambda: moved.append(absolute(run("xwininfo", "-id", str(f.id)))) or
