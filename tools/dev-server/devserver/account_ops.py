@@ -13,14 +13,15 @@ LOCALES = ("en", "pt-BR")
 # address). Lookups match the typed input's start against the main text, without regard to case.
 PLACES = (
     ("place-1", "1 Harbour Street", "Porto, Portugal", {
-        "street": "1 Harbour Street", "city": "Porto", "region": "Porto",
-        "postalCode": "4000-001", "country": "PT"}),
+        "line1": "1 Harbour Street", "city": "Porto", "region": "Porto",
+        "postalCode": "4000-001", "country": "Portugal", "countryCode": "PT"}),
     ("place-2", "12 Mill Lane", "Leeds, United Kingdom", {
-        "street": "12 Mill Lane", "city": "Leeds", "region": "West Yorkshire",
-        "postalCode": "LS1 4AB", "country": "GB"}),
-    ("place-3", "120 Avenida Paulista", "São Paulo, Brasil", {
-        "street": "Avenida Paulista, 120", "city": "São Paulo", "region": "SP",
-        "postalCode": "01310-000", "country": "BR"}),
+        "line1": "12 Mill Lane", "district": "City Centre", "city": "Leeds",
+        "region": "West Yorkshire", "postalCode": "LS1 4AB", "country": "United Kingdom",
+        "countryCode": "GB"}),
+    ("place-3", "120 Avenida Paulista", "", {
+        "line1": "Avenida Paulista, 120", "district": "Bela Vista", "city": "São Paulo",
+        "region": "SP", "postalCode": "01310-000", "country": "Brasil", "countryCode": "BR"}),
 )
 
 routes = web.RouteTableDef()
@@ -87,7 +88,10 @@ async def suggest_places(request):
     if typed:
         for place_id, main, secondary, _ in PLACES:
             if main.casefold().startswith(typed):
-                found.append({"id": place_id, "mainText": main, "secondaryText": secondary})
+                suggestion = {"id": place_id, "main": main}
+                if secondary:
+                    suggestion["secondary"] = secondary
+                found.append(suggestion)
     return answer({"suggestions": found})
 
 
