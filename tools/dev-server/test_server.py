@@ -1163,6 +1163,18 @@ class DevServerTest(ServerCalls):
             self.assertEqual(call("GET", "_test/removed?account=" + str(uuid.UUID(bytes=holder)))
                              [1], {"removed": [b64(item_id)]})
 
+    def test_a_pending_recovery_is_cancelled_once(self):
+        account, token = self.create()
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token),
+                         (404, {"error": "not_found"}))
+        self.assertEqual(call("POST", "_test/recovery", {"email": account.email, "in": 60})[0],
+                         204)
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {"x": 1}, token=token)[0], 400)
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token)[0], 204)
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token),
+                         (404, {"error": "not_found"}))
+
     def test_a_dropped_answer_is_applied_first(self):
         account, token = self.create()
         call = self.server.call

@@ -113,6 +113,11 @@ nlohmann::json DevServer::stored_account(std::string_view email) {
     return control("GET", "/_test/account?email=" + std::string(email), nullptr);
 }
 
+void DevServer::place_recovery(std::string_view email, double seconds) {
+    const nlohmann::json body = {{"email", email}, {"in", seconds}};
+    control("POST", "/_test/recovery", &body);
+}
+
 nlohmann::json DevServer::stored_feedback() {
     return control("GET", "/_test/feedback", nullptr);
 }

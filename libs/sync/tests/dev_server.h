@@ -67,6 +67,8 @@ class DevServer {
     // What the server keeps of the account of `email`: {"keysetVersion", "salt", "locale",
     // "deleted", "devices"}.
     [[nodiscard]] nlohmann::json stored_account(std::string_view email);
+    // A pending recovery of the account of `email`, available `seconds` from now.
+    void place_recovery(std::string_view email, double seconds);
     // Every feedback stored, as {"feedback": [{"description", "appVersion", "os"}, ...]}.
     [[nodiscard]] nlohmann::json stored_feedback();
     // Writes the records of answers under `prefix` in their array form, or again as objects.

@@ -33,6 +33,8 @@ def ensure_tables(state):
         CREATE TABLE IF NOT EXISTS feedback (
             position INTEGER PRIMARY KEY, account_id BLOB NOT NULL, description TEXT NOT NULL,
             app_version TEXT NOT NULL, os TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS recoveries (
+            account_id BLOB PRIMARY KEY, available_at REAL NOT NULL);
         CREATE TABLE IF NOT EXISTS removed_items (
             account_id BLOB NOT NULL, item_id BLOB NOT NULL, PRIMARY KEY (account_id, item_id));
     """)
@@ -144,6 +146,32 @@ async def purge_item(request):
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("DELETE FROM items WHERE id = ?", item_id)
+    return web.Response(status=204)
+
+
+@routes.post("/v1/account/recovery/cancel")
+async def cancel_recovery(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    await empty_object(request)
+    ensure_tables(state)
+    removed = state.run("DELETE FROM recoveries WHERE account_id = ?", session["account_id"])
+    if removed.rowcount == 0:
+        raise ApiFailure(404, "not_found")
+    return web.Response(status=204)
+
+
+@test_routes.post("/_test/recovery")
+async def place_recovery(request):
+    """A pending recovery of the account of {"email"}, available {"in"} seconds from now."""
+    state = state_of(request)
+    body = await read_object(request)
+    row = state.one("SELECT id FROM accounts WHERE email = ?", body.get("email"))
+    wait = body.get("in", 0)
+    if row is None or isinstance(wait, bool) or not isinstance(wait, (int, float)):
+        raise invalid_request()
+    ensure_tables(state)
+    state.run("INSERT OR REPLACE INTO recoveries VALUES (?, ?)", row["id"], state.now() + wait)
     return web.Response(status=204)
 
 
