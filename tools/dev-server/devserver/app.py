@@ -5,7 +5,7 @@ import traceback
 
 from aiohttp import web
 
-from . import (account_ops, auth, devices, invitations, item_push, items, named_records, people,
+from . import (account_ops, auth, recovery, devices, invitations, item_push, items, named_records, people,
                seed_controls, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
@@ -49,6 +49,7 @@ def make_app(state, test_controls_on):
     app.add_routes(invitations.routes)
     app.add_routes(named_records.routes)
     app.add_routes(account_ops.routes)
+    app.add_routes(recovery.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
         app["traffic"] = traffic.Traffic()
@@ -58,4 +59,5 @@ def make_app(state, test_controls_on):
         app.add_routes(named_records.test_routes)
         app.add_routes(item_push.test_routes)
         app.add_routes(account_ops.test_routes)
+        app.add_routes(recovery.test_routes)
     return app
