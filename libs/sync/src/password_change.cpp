@@ -417,38 +417,42 @@ std::expected<void, AccountErrorKind> change_master_password(AccountService& ser
     return {};
 }
 
-std::expected<SettledKeyset, AccountErrorKind> settle_pending_keyset(AccountService& service,
-                                                                     SharedVault& vault) {
+std::expected<SettledKeyset, ClientError> settle_pending_keyset(const ApiClient& client,
+                                                                std::string_view token,
+                                                                SharedVault& vault,
+                                                                std::stop_token cancel) {
     std::optional<PendingKeyset> pending;
-    vault::AccountRow local;
     {
         auto guard = vault.lock();
         if (!guard) {
-            return std::unexpected(locked_error());
+            return std::unexpected(std::move(guard.error()));
         }
         auto row = read_pending_keyset(guard->store());
         if (!row) {
-            return std::unexpected(vault_error_kind(row.error()));
+            return std::unexpected(ClientError(std::move(row.error())));
         }
         if (!*row) {
             return SettledKeyset::NothingPending;
         }
         pending = std::move(*row);
-        local = guard->store().account();
     }
-    auto server = fetch_checked_account(service);
+    auto fetched = fetch_account(client, token, std::move(cancel));
+    if (!fetched) {
+        return std::unexpected(std::move(fetched.error()));
+    }
+    auto server = check_account(std::move(*fetched));
     if (!server) {
         return std::unexpected(std::move(server.error()));
     }
     auto guard = vault.lock();
     if (!guard) {
-        return std::unexpected(locked_error());
+        return std::unexpected(std::move(guard.error()));
     }
     vault::VaultStore& store = guard->store();
     // Only the change that was read is settled: a newer one waits for its own answer.
     auto still = read_pending_keyset(store);
     if (!still) {
-        return std::unexpected(vault_error_kind(still.error()));
+        return std::unexpected(ClientError(std::move(still.error())));
     }
     if (*still != pending) {
         return SettledKeyset::NothingPending;
@@ -456,14 +460,22 @@ std::expected<SettledKeyset, AccountErrorKind> settle_pending_keyset(AccountServ
     if (server->keyset_version == pending->keyset_version &&
         server->keyset.to_blob() == pending->keyset) {
         if (auto applied = apply_account_keyset(store, *pending); !applied) {
-            return std::unexpected(vault_error_kind(applied.error()));
+            return std::unexpected(ClientError(std::move(applied.error())));
         }
         return SettledKeyset::Applied;
     }
+    // The account row's keyset or another one: this change was not taken.
     if (auto dropped = drop_pending_keyset(store); !dropped) {
-        return std::unexpected(vault_error_kind(dropped.error()));
+        return std::unexpected(ClientError(std::move(dropped.error())));
     }
     return SettledKeyset::Dropped;
+}
+
+std::expected<SettledKeyset, AccountErrorKind> settle_pending_keyset(AccountService& service,
+                                                                     SharedVault& vault) {
+    return authorized(service, [&](ApiClient client, const ServerSession& session) {
+        return settle_pending_keyset(client, session.token.view(), vault);
+    });
 }
 
 std::expected<vault::SecretBytes, AccountErrorKind> adopt_server_keyset(

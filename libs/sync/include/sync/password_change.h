@@ -10,6 +10,8 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <string_view>
 
 #include "sync/account.h"
 #include "sync/account_changes.h"
@@ -115,7 +117,11 @@ enum class SettledKeyset : std::uint8_t {
 // under `authorized`): the server's keysetVersion and keyset equal to the pending row's apply it
 // (`apply_account_keyset`); equal to the account row's, or anything else, drop the pending row
 // (another version is left to `adopt_server_keyset`). The lock is never held across the request;
-// a fetch that fails keeps the row and is the error.
+// a fetch that fails keeps the row and is the error. For a sync round, which has its session.
+[[nodiscard]] std::expected<SettledKeyset, ClientError> settle_pending_keyset(
+    const ApiClient& client, std::string_view token, SharedVault& vault,
+    std::stop_token cancel = {});
+// The same under `authorized`.
 [[nodiscard]] std::expected<SettledKeyset, AccountErrorKind> settle_pending_keyset(
     AccountService& service, SharedVault& vault);
 
