@@ -925,6 +925,40 @@ class DevServerTest(ServerCalls):
         forged = call("GET", "v1/spaces/" + space_id, token=token)[1]["members"][1]
         self.assertNotEqual(forged["identitySignature"], detail["members"][1]["identitySignature"])
 
+    def test_a_space_key_grant_keeps_the_role_and_must_verify(self):
+        from devserver.spaces import org_key_grant_statement
+        ana, token = self.create()
+        bea, _ = self.create("bea@example.test")
+        space_id = uuid.uuid4()
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/space-details", {
+            "space": {"id": str(space_id), "name": "Home", "keyEpoch": 3,
+                      "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                      "signedBy": str(uuid.UUID(bytes=ana.id))},
+            "members": [{"id": str(uuid.UUID(bytes=ana.id)), "role": "owner"},
+                        {"id": str(uuid.UUID(bytes=bea.id)), "role": "admin",
+                         "needsSpaceKey": True}]})[0], 204)
+        wrapped = bytes(range(80))
+        signature = ana.identity.sign(org_key_grant_statement(
+            space_id.bytes, 3, bea.id, 1, wrapped, ana.id)).signature
+        path = "v1/spaces/%s/members/%s" % (space_id, uuid.UUID(bytes=bea.id))
+
+        def put(role="admin", epoch=3, signed=signature):
+            return call("PUT", path, {"role": role, "key": {
+                "keyEpoch": epoch, "wrappedKey": b64(wrapped), "signature": b64(signed)}},
+                token=token)
+
+        self.assertEqual(put(role="member"), (400, {"error": "invalid_request"}))
+        self.assertEqual(put(epoch=2), (409, {"error": "stale_key"}))
+        self.assertEqual(put(signed=bytes(64)), (400, {"error": "invalid_signature"}))
+        self.assertEqual(put()[0], 204)
+        status, stored = call("GET", "_test/space-details/%s/grants/%s" % (
+            space_id, uuid.UUID(bytes=bea.id)))
+        self.assertEqual(status, 200, stored)
+        self.assertEqual((stored["needsSpaceKey"], stored["key"]["wrappedBy"],
+                          stored["key"]["granteeKeyEpoch"]),
+                         (False, str(uuid.UUID(bytes=ana.id)), 1))
+
     def test_items_go_to_the_trash_and_back_keeping_their_version(self):
         ana, token = self.create()
         bea, bea_token = self.create("bea@example.test")

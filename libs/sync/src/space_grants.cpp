@@ -1,15 +1,92 @@
 #include "sync/space_grants.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "answer.h"
 #include "space_specs.h"
+#include "sync/identities.h"
+#include "sync/spaces.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::sync {
+
+nlohmann::ordered_json space_key_grant_value(const SpaceKeyGrant& grant) {
+    return {{"keyEpoch", grant.key_epoch},
+            {"wrappedKey", vault::encode_base64url(grant.wrapped_key.to_blob())},
+            {"signature", vault::encode_base64url(grant.signature)}};
+}
+
+std::expected<SpaceKeyGrant, ClientError> wrap_space_key_for(SharedVault::Guard& vault,
+                                                             std::uint64_t own_identity_epoch,
+                                                             const vault::IdBytes& space_id,
+                                                             const vault::IdBytes& member_id) {
+    auto ring = unlock_circle_keys(vault);
+    if (!ring) {
+        return std::unexpected(std::move(ring.error()));
+    }
+    const vault::EpochKey* space_key = ring->space_key(space_id);
+    if (space_key == nullptr) {
+        return std::unexpected(ClientError::Api{403, "forbidden"});
+    }
+    auto member = member_identity_keys(vault.store(), own_identity_epoch, member_id);
+    if (!member) {
+        return std::unexpected(std::move(member.error()));
+    }
+    auto wrapped = vault::wrap_org_key(*space_key, space_id, member_id, member->identity_epoch,
+                                       member->encryption_public_key);
+    if (!wrapped) {
+        return std::unexpected(ClientError(std::move(wrapped.error())));
+    }
+    const vault::Signature signature = vault::sign_statement(
+        ring->keyset().signing_key,
+        vault::org_key_grant_transcript(space_id, space_key->epoch, member_id,
+                                        member->identity_epoch, *wrapped, ring->account_id()));
+    return SpaceKeyGrant{space_key->epoch, std::move(*wrapped), signature};
+}
+
+std::expected<SpaceKeyGrant, ClientError> spaces_locked_call(SharedVault& vault,
+                                                             std::uint64_t own_identity_epoch,
+                                                             const vault::IdBytes& space_id,
+                                                             const vault::IdBytes& member_id) {
+    auto guard = vault.lock();
+    if (!guard) {
+        return std::unexpected(std::move(guard.error()));
+    }
+    return wrap_space_key_for(*guard, own_identity_epoch, space_id, member_id);
+}
+
+std::expected<void, ClientError> grant_member_space_key(const ApiClient& client,
+                                                        const ServerSession& session,
+                                                        SharedVault& vault,
+                                                        const vault::IdBytes& space_id,
+                                                        const vault::IdBytes& member_id) {
+    auto space = fetch_space(client, session.token.view(), vault, space_id);
+    if (!space) {
+        return std::unexpected(std::move(space.error()));
+    }
+    const auto member = std::find_if(space->members.begin(), space->members.end(),
+                                     [&](const SpaceMember& m) { return m.user_id == member_id; });
+    if (member == space->members.end()) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    auto grant = spaces_locked_call(vault, session.identity_epoch, space_id, member_id);
+    if (!grant) {
+        return std::unexpected(std::move(grant.error()));
+    }
+    const nlohmann::ordered_json body{{"role", vault::space_role_name(member->role)},
+                                      {"key", space_key_grant_value(*grant)}};
+    auto sent =
+        send_json(client, Method::Put, space_path(space_id) + "/members/" + uuid_text(member_id),
+                  session.token.view(), body);
+    if (!sent) {
+        return std::unexpected(std::move(sent.error()));
+    }
+    return {};
+}
 
 nlohmann::ordered_json circle_item_grant_value(const CircleItemGrant& grant) {
     return {{"itemId", uuid_text(grant.item_id.bytes())},

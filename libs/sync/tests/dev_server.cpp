@@ -153,6 +153,12 @@ void DevServer::seed_space(const nlohmann::json& space) {
     control("POST", "/_test/space-details", &space);
 }
 
+nlohmann::json DevServer::space_grant(std::string_view space_id, std::string_view user_id) {
+    return control(
+        "GET", "/_test/space-details/" + std::string(space_id) + "/grants/" + std::string(user_id),
+        nullptr);
+}
+
 void DevServer::forge_identity(std::string_view user_id, bool on) {
     const nlohmann::json body = {{"on", on}};
     control("POST", "/_test/people/" + std::string(user_id) + "/forged", &body);

@@ -6,10 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/account_reads.h"
+#include "sync/circle_cache.h"
+#include "sync/space_grants.h"
 #include "sync/spaces.h"
 #include "two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
+#include "vault/crypto/hpke.h"
+#include "vault/crypto/key_wrap.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/people_rows.h"
 
@@ -317,6 +321,101 @@ TEST_F(SpacesTest, ADeviceWithAnUnreadableLastSeenTimeHasNone) {
     EXPECT_EQ(devices->at(0).last_seen, std::nullopt);
     EXPECT_EQ(devices->at(1).last_seen, 1'893'456'001'000);
     EXPECT_EQ(devices->at(2).last_seen, std::nullopt);
+}
+
+TEST_F(SpacesTest, AMemberIsGivenTheSpaceKeyItsDeviceOpens) {
+    // A owns S with a real key pair, and holds its own grant in the vault's circle cache.
+    const vault::Keyset& a_keys = a_.signed_in->keyset;
+    const std::uint64_t a_epoch = a_.signed_in->account.identity_epoch;
+    vault::EpochKey secret{vault::SecretBytes(std::vector<std::uint8_t>(32, 0x42)), 2};
+    const vault::PublicKey public_key =
+        vault::x25519_public_key(vault::KeyView(secret.key.data(), 32));
+    const vault::Signature key_signature = vault::sign_statement(
+        a_keys.signing_key, vault::org_public_key_transcript(space_id_, 2, public_key));
+    const auto own_wrapped = vault::wrap_org_key(
+        secret, space_id_, a_id(), a_epoch,
+        vault::x25519_public_key(vault::KeyView(a_keys.encryption_secret.data(), 32)));
+    ASSERT_TRUE(own_wrapped);
+    const vault::Signature own_signature = vault::sign_statement(
+        a_keys.signing_key,
+        vault::org_key_grant_transcript(space_id_, 2, a_id(), a_epoch, *own_wrapped, a_id()));
+    const KeyWrapJson own_grant{2, a_epoch, own_wrapped->to_blob(), a_id(),
+                                vault::Bytes(own_signature.begin(), own_signature.end())};
+    SpaceJson cached;
+    cached.id = space_id_;
+    cached.name = "Family";
+    cached.role = "owner";
+    cached.key_epoch = 2;
+    cached.public_key.assign(public_key.begin(), public_key.end());
+    cached.public_key_signature.assign(key_signature.begin(), key_signature.end());
+    cached.signed_by = a_id();
+    cached.key = own_grant;
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(store_circles(guard->store(), {cached}, {}));
+    }
+    space_["publicKey"] = vault::encode_base64url(public_key);
+    space_["publicKeySignature"] = vault::encode_base64url(key_signature);
+    space_["signedBy"] = uuid_text(a_id());
+    Json c_member = member(c_id(), "admin");
+    c_member["needsSpaceKey"] = true;
+    Json a_member = member(a_id(), "owner");
+    a_member["key"] = nlohmann::json::parse(key_wrap_json_value(own_grant).dump());
+    seed(Json::array({a_member, c_member}));
+
+    const auto grant = [&](const vault::IdBytes& space, const vault::IdBytes& person) {
+        return run_on_api_runtime(a_.local->accounts,
+                                  [&] {
+                                      return authorized(
+                                          a(), [&](ApiClient client, const ServerSession& session) {
+                                              return grant_member_space_key(
+                                                  client, session, *a_.local->vault, space, person);
+                                          });
+                                  })
+            .wait();
+    };
+    const auto puts = [&] {
+        int count = 0;
+        for (const auto& request : server_->requests()) {
+            count += request["method"] == "PUT";
+        }
+        return count;
+    };
+
+    // Someone who is not a member, and a space the ring does not hold: nothing is sent.
+    auto stranger = grant(space_id_, vault::new_item_id().bytes());
+    EXPECT_EQ(stranger.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_response"}));
+    const vault::IdBytes other_space = vault::new_item_id().bytes();
+    space_["id"] = uuid_text(other_space);
+    space_["publicKeySignature"] = vault::encode_base64url(vault::sign_statement(
+        a_keys.signing_key, vault::org_public_key_transcript(other_space, 2, public_key)));
+    seed(Json::array({a_member, c_member}));
+    auto unheld = grant(other_space, c_id());
+    EXPECT_EQ(unheld.error(), AccountErrorKind(AccountErrorKind::Server{"forbidden"}));
+    EXPECT_EQ(puts(), 0);
+
+    server_->clear_requests();
+    auto given = grant(space_id_, c_id());
+    ASSERT_TRUE(given) << given.error().debug();
+    ASSERT_EQ(puts(), 1);
+    const Json body = Json::parse(server_->requests().back()["body"].get<std::string>());
+    EXPECT_EQ(body["role"], "admin");
+    EXPECT_EQ(body["key"]["keyEpoch"], 2);
+
+    // The server verified and stored it; C's own keys open it to S's key.
+    const Json stored = server_->space_grant(uuid_text(space_id_), uuid_text(c_id()));
+    EXPECT_FALSE(stored["needsSpaceKey"].get<bool>());
+    auto blob = vault::decode_base64url(stored["key"]["wrappedKey"].get<std::string>());
+    ASSERT_TRUE(blob);
+    auto wrapped = vault::split_wrapped_key(*blob);
+    ASSERT_TRUE(wrapped);
+    auto opened = vault::unwrap_org_key(
+        vault::KeyView(c_.signed_in->keyset.encryption_secret.data(), 32), space_id_, 2, c_id(),
+        stored["key"]["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(std::vector<std::uint8_t>(opened->key.data(), opened->key.data() + 32),
+              std::vector<std::uint8_t>(32, 0x42));
 }
 
 }  // namespace

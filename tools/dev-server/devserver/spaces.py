@@ -3,6 +3,7 @@ their identities, groups, the everyone group, sent invitations), the people outs
 hold its items, and people's avatars. The /_test/ controls seed a space and forge one person's
 identity signature in the space answers."""
 
+import hashlib
 import json
 
 from aiohttp import web
@@ -10,6 +11,7 @@ from aiohttp import web
 from .people import person_json
 from .requests import read_body, read_object
 from .state import state_of
+from .statements import transcript, u64, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, uuid_bytes, uuid_text
 
 MANAGING_ROLES = ("admin", "owner")
@@ -128,6 +130,63 @@ async def outside_people(request):
             {"itemId": uuid_text(grant["item_id"]), "permission": grant["permission"]})
     return answer({"outside": [{"person": _member_person(state, person), "items": items}
                                for person, items in held.items()]})
+
+
+def org_key_grant_statement(space_id, epoch, member_id, member_epoch, wrapped, granter):
+    return transcript("vorlamen/org-key-grant/v1", space_id, u64(epoch), member_id,
+                      u64(member_epoch), hashlib.sha256(wrapped).digest(), granter)
+
+
+@routes.put("/v1/spaces/{space_id}/members/{user_id}")
+async def put_member(request):
+    """The space key for a member: the role must stay what it is; the grant must be of the
+    current key epoch and verify as the caller's, for the member's current identity."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    member_id = uuid_bytes(request.match_info["user_id"])
+    member = member_id and state.one(
+        "SELECT * FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"], member_id)
+    if not member:
+        raise ApiFailure(404, "not_found")
+    body = await read_body(request, "role", "key")
+    if body.keys() != ["role", "key"] or body.text("role") != member["role"]:
+        raise invalid_request()
+    key = body.record("key", "keyEpoch", "wrappedKey", "signature")
+    if key.keys() != ["keyEpoch", "wrappedKey", "signature"]:
+        raise invalid_request()
+    if key.uint("keyEpoch", 64) != space["key_epoch"]:
+        raise ApiFailure(409, "stale_key")
+    wrapped = key.data("wrappedKey", at_least=48)
+    signature = key.data("signature", length=64)
+    identity = state.one("SELECT identity_epoch FROM accounts WHERE id = ?", member_id)
+    granter = state.one("SELECT signing_public_key FROM accounts WHERE id = ?", caller_id)
+    statement = org_key_grant_statement(space["id"], space["key_epoch"], member_id,
+                                        identity["identity_epoch"], wrapped, caller_id)
+    if not verifies(granter["signing_public_key"], statement, signature):
+        raise ApiFailure(400, "invalid_signature")
+    grant = {"keyEpoch": space["key_epoch"], "granteeKeyEpoch": identity["identity_epoch"],
+             "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+             "signature": b64url(signature)}
+    state.run("UPDATE space_roles SET grant_json = ?, needs_space_key = 0 "
+              "WHERE space_id = ? AND account_id = ?", json.dumps(grant), space["id"], member_id)
+    return web.Response(status=204)
+
+
+@test_routes.get("/_test/space-details/{space_id}/grants/{user_id}")
+async def stored_grant(request):
+    """{"key": the member's stored grant or null, "needsSpaceKey"}."""
+    state = state_of(request)
+    space = _space_of_path(state, request)
+    member = state.one("SELECT * FROM space_roles WHERE space_id = ? AND account_id = ?",
+                       space["id"], uuid_bytes(request.match_info["user_id"]))
+    if member is None:
+        raise ApiFailure(404, "not_found")
+    return answer({"key": json.loads(member["grant_json"]) if member["grant_json"] else None,
+                   "needsSpaceKey": bool(member["needs_space_key"])})
 
 
 @routes.get("/v1/users/{user_id}/avatar")

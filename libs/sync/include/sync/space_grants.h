@@ -13,9 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sync/account_service.h"
 #include "sync/api_client.h"
 #include "sync/client_error.h"
 #include "sync/key_ring.h"
+#include "sync/shared_vault.h"
 #include "sync/space_records.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/hpke.h"
@@ -25,6 +27,39 @@
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::sync {
+
+// A space's current key wrapped for one member and signed by the account.
+struct SpaceKeyGrant {
+    std::uint64_t key_epoch = 0;
+    vault::HpkeCiphertext wrapped_key;
+    vault::Signature signature{};
+};
+
+// {"keyEpoch", "wrappedKey", "signature"} in that order, the bytes in base64url.
+[[nodiscard]] nlohmann::ordered_json space_key_grant_value(const SpaceKeyGrant& grant);
+
+// The grant of space `space_id`'s current key for `member_id`, from the ring the vault's cached
+// circles unlock (dropped, its keys wiped, before returning), to the member's trusted keys
+// (`member_identity_keys` with `own_identity_epoch`), signed over the org key grant statement.
+// A space the ring lacks is Api {403, "forbidden"}; an unknown member `InvalidResponse`; a member
+// whose keys changed `KeysChanged`; the ring's and the store's failures as they come. Run with
+// the vault's lock held.
+[[nodiscard]] std::expected<SpaceKeyGrant, ClientError> wrap_space_key_for(
+    SharedVault::Guard& vault, std::uint64_t own_identity_epoch, const vault::IdBytes& space_id,
+    const vault::IdBytes& member_id);
+// The same under its own hold of the vault's lock.
+[[nodiscard]] std::expected<SpaceKeyGrant, ClientError> spaces_locked_call(
+    SharedVault& vault, std::uint64_t own_identity_epoch, const vault::IdBytes& space_id,
+    const vault::IdBytes& member_id);
+
+// Gives a member the space's current key: `fetch_space`, the member found by id (none is
+// `InvalidResponse`, nothing sent), the grant built under the vault's lock, then PUT
+// "v1/spaces/<id>/members/<uid>" with {"role": the member's current role, "key": the grant}; the
+// answer's body is not used and no sync round follows. A space the ring lacks is Api {403,
+// "forbidden"} before the PUT. Any step's error is returned; safe to repeat whole after a 401.
+[[nodiscard]] std::expected<void, ClientError> grant_member_space_key(
+    const ApiClient& client, const ServerSession& session, SharedVault& vault,
+    const vault::IdBytes& space_id, const vault::IdBytes& member_id);
 
 // One item's key wrapped for a circle and signed by the account.
 struct CircleItemGrant {
