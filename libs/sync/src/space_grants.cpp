@@ -88,6 +88,54 @@ std::expected<void, ClientError> grant_member_space_key(const ApiClient& client,
     return {};
 }
 
+std::expected<void, ClientError> set_group_member(const ApiClient& client,
+                                                  const ServerSession& session, SharedVault& vault,
+                                                  const vault::IdBytes& group_id,
+                                                  const vault::IdBytes& user_id, GroupRole role) {
+    if (role == GroupRole::None) {
+        return std::unexpected(ClientError::InvalidResponse{});
+    }
+    std::optional<SpaceKeyGrant> grant;
+    {
+        auto guard = vault.lock();
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        auto ring = unlock_circle_keys(*guard);
+        if (!ring) {
+            return std::unexpected(std::move(ring.error()));
+        }
+        const vault::EpochKey* group_key = ring->group_key(group_id);
+        if (group_key == nullptr) {
+            return std::unexpected(ClientError::Api{403, "forbidden"});
+        }
+        auto person = member_identity_keys(guard->store(), session.identity_epoch, user_id);
+        if (!person) {
+            return std::unexpected(std::move(person.error()));
+        }
+        const vault::TeamKeyHolder holder{vault::TeamKeyHolder::Kind::User, user_id};
+        auto wrapped = vault::wrap_team_key(*group_key, group_id, holder, person->identity_epoch,
+                                            person->encryption_public_key);
+        if (!wrapped) {
+            return std::unexpected(ClientError(std::move(wrapped.error())));
+        }
+        const vault::Signature signature = vault::sign_statement(
+            ring->keyset().signing_key,
+            vault::team_key_grant_transcript(group_id, group_key->epoch, holder,
+                                             person->identity_epoch, *wrapped, ring->account_id()));
+        grant.emplace(SpaceKeyGrant{group_key->epoch, std::move(*wrapped), signature});
+    }
+    const nlohmann::ordered_json body{{"role", role == GroupRole::Manager ? "manager" : "member"},
+                                      {"key", space_key_grant_value(*grant)}};
+    auto sent = send_json(client, Method::Put,
+                          "v1/groups/" + uuid_text(group_id) + "/members/" + uuid_text(user_id),
+                          session.token.view(), body);
+    if (!sent) {
+        return std::unexpected(std::move(sent.error()));
+    }
+    return {};
+}
+
 nlohmann::ordered_json circle_item_grant_value(const CircleItemGrant& grant) {
     return {{"itemId", uuid_text(grant.item_id.bytes())},
             {"itemKeyEpoch", grant.item_key_epoch},

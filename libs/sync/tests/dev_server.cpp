@@ -159,6 +159,12 @@ nlohmann::json DevServer::space_grant(std::string_view space_id, std::string_vie
         nullptr);
 }
 
+nlohmann::json DevServer::group_grant(std::string_view group_id, std::string_view user_id) {
+    return control("GET",
+                   "/_test/groups/" + std::string(group_id) + "/grants/" + std::string(user_id),
+                   nullptr);
+}
+
 void DevServer::forge_identity(std::string_view user_id, bool on) {
     const nlohmann::json body = {{"on", on}};
     control("POST", "/_test/people/" + std::string(user_id) + "/forged", &body);

@@ -176,6 +176,83 @@ async def put_member(request):
     return web.Response(status=204)
 
 
+def team_key_grant_statement(group_id, epoch, holder_kind, holder_id, holder_epoch, wrapped,
+                             granter):
+    return transcript("vorlamen/team-key-grant/v1", group_id, u64(epoch), holder_kind.encode(),
+                      holder_id, u64(holder_epoch), hashlib.sha256(wrapped).digest(), granter)
+
+
+def _group_of_path(state, request):
+    """The seeded group of the path with its space's row and where it is kept."""
+    group_id = uuid_bytes(request.match_info["group_id"])
+    if group_id is not None:
+        for extras in state.all("SELECT * FROM space_extras"):
+            groups = json.loads(extras["groups_json"])
+            everyone = json.loads(extras["everyone_json"]) if extras["everyone_json"] else None
+            for group in groups + ([everyone] if everyone else []):
+                if uuid_bytes(group.get("id", "")) == group_id:
+                    return group_id, group, groups, everyone, extras["space_id"]
+    raise ApiFailure(404, "not_found")
+
+
+@routes.put("/v1/groups/{group_id}/members/{user_id}")
+async def put_group_member(request):
+    """A member of a group: added or given another role, with the group's current key granted
+    by the caller for the person's current identity."""
+    state = state_of(request)
+    session = state.session_of(request)
+    group_id, group, groups, everyone, space_id = _group_of_path(state, request)
+    caller_id = session["account_id"]
+    caller = _membership(state, space_id, caller_id)
+    manages = any(uuid_bytes(m["userId"]) == caller_id and m["role"] == "manager"
+                  for m in group["members"])
+    if caller["role"] not in MANAGING_ROLES and not manages:
+        raise ApiFailure(403, "forbidden")
+    member_id = uuid_bytes(request.match_info["user_id"])
+    if not member_id or not state.one(
+            "SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?", space_id,
+            member_id):
+        raise ApiFailure(404, "not_found")
+    body = await read_body(request, "role", "key")
+    role = body.text("role")
+    if body.keys() != ["role", "key"] or role not in ("member", "manager"):
+        raise invalid_request()
+    key = body.record("key", "keyEpoch", "wrappedKey", "signature")
+    if key.keys() != ["keyEpoch", "wrappedKey", "signature"]:
+        raise invalid_request()
+    if key.uint("keyEpoch", 64) != group["keyEpoch"]:
+        raise ApiFailure(409, "stale_key")
+    wrapped = key.data("wrappedKey", at_least=48)
+    signature = key.data("signature", length=64)
+    identity = state.one("SELECT identity_epoch FROM accounts WHERE id = ?", member_id)
+    granter = state.one("SELECT signing_public_key FROM accounts WHERE id = ?", caller_id)
+    statement = team_key_grant_statement(group_id, group["keyEpoch"], "user", member_id,
+                                         identity["identity_epoch"], wrapped, caller_id)
+    if not verifies(granter["signing_public_key"], statement, signature):
+        raise ApiFailure(400, "invalid_signature")
+    group["members"] = [m for m in group["members"] if uuid_bytes(m["userId"]) != member_id]
+    group["members"].append({"userId": uuid_text(member_id), "role": role, "current": True})
+    grant = {"keyEpoch": group["keyEpoch"], "granteeKeyEpoch": identity["identity_epoch"],
+             "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+             "signature": b64url(signature)}
+    with state.transaction():
+        state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
+                  json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
+        state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
+                  json.dumps(grant))
+    return web.Response(status=204)
+
+
+@test_routes.get("/_test/groups/{group_id}/grants/{user_id}")
+async def stored_group_grant(request):
+    """{"key": the member's stored grant of the group key, or null}."""
+    state = state_of(request)
+    row = state.one("SELECT grant_json FROM group_grants WHERE group_id = ? AND account_id = ?",
+                    uuid_bytes(request.match_info["group_id"]),
+                    uuid_bytes(request.match_info["user_id"]))
+    return answer({"key": json.loads(row["grant_json"]) if row else None})
+
+
 @test_routes.get("/_test/space-details/{space_id}/grants/{user_id}")
 async def stored_grant(request):
     """{"key": the member's stored grant or null, "needsSpaceKey"}."""

@@ -15,6 +15,7 @@
 
 #include "sync/account_service.h"
 #include "sync/api_client.h"
+#include "sync/circle_records.h"
 #include "sync/client_error.h"
 #include "sync/key_ring.h"
 #include "sync/shared_vault.h"
@@ -60,6 +61,17 @@ struct SpaceKeyGrant {
 [[nodiscard]] std::expected<void, ClientError> grant_member_space_key(
     const ApiClient& client, const ServerSession& session, SharedVault& vault,
     const vault::IdBytes& space_id, const vault::IdBytes& member_id);
+
+// Adds `user_id` to group `group_id` with `role` (Manager or Member) or changes its role: the
+// group's current key from the ring the cached circles unlock, wrapped for the person's trusted
+// keys and signed over the team key grant statement, sent with PUT
+// "v1/groups/<id>/members/<uid>" as {"role", "key": {"keyEpoch", "wrappedKey", "signature"}};
+// the answer's body is not used. A group the ring lacks is Api {403, "forbidden"} and a role of
+// None `InvalidResponse`, both without a request; an unknown person is `InvalidResponse`, one
+// whose keys changed `KeysChanged`; a request's error as it comes.
+[[nodiscard]] std::expected<void, ClientError> set_group_member(
+    const ApiClient& client, const ServerSession& session, SharedVault& vault,
+    const vault::IdBytes& group_id, const vault::IdBytes& user_id, GroupRole role);
 
 // One item's key wrapped for a circle and signed by the account.
 struct CircleItemGrant {

@@ -18,6 +18,7 @@
 #include "sync/account_error.h"
 #include "sync/account_service.h"
 #include "sync/api_client.h"
+#include "sync/circle_entries.h"
 #include "sync/client_error.h"
 #include "sync/shared_vault.h"
 #include "sync/space_invites.h"
@@ -130,6 +131,15 @@ struct SyncClocks {
                                                                const ServerSession& session,
                                                                SharedVault& vault,
                                                                AccountService& service);
+
+// The key upkeep over `entries` (the circle entries after a round), one call after the other:
+// for each space entry whose everyone group is pending, the space is read and, when its everyone
+// group exists and is not itself due for rotation, every member it lacks is added as a member
+// (the account itself always; a member whose identity changed never; with the space's
+// confirm-members rule on, only confirmed members). Every failure here is dropped and the walk
+// goes on with the next space.
+void run_key_upkeep(const ApiClient& client, const ServerSession& session, SharedVault& vault,
+                    const CircleEntries& entries);
 
 // Rows of the pending table under the vault's lock: none when `vault` is null or closed, 0 when
 // the count fails (its error dropped).
