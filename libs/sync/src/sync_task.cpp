@@ -7,6 +7,7 @@
 
 #include "delivered_task.h"
 #include "platform/log.h"
+#include "sync/everyone_group.h"
 #include "sync/key_ring.h"
 #include "sync/space_grants.h"
 #include "sync/spaces.h"
@@ -80,7 +81,12 @@ void run_key_upkeep(const ApiClient& client, const ServerSession& session, Share
             continue;
         }
         auto space = fetch_space(client, session.token.view(), vault, entry.id);
-        if (space) {
+        if (!space) {
+            continue;
+        }
+        if (!space->everyone) {
+            (void)create_everyone_group(client, session, vault, *space);
+        } else {
             fill_everyone_group(client, session, vault, own_id, *space);
         }
     }

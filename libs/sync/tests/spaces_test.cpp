@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/testing/fake_random.h"
 #include "sync/account_reads.h"
 #include "sync/circle_cache.h"
+#include "sync/everyone_group.h"
 #include "sync/space_grants.h"
 #include "sync/spaces.h"
 #include "sync/sync_task.h"
@@ -525,6 +527,70 @@ TEST_F(SpacesTest, TheEveryoneGroupIsFilledWithTheEligibleMembers) {
         }).wait();
     EXPECT_EQ(refused.error(), AccountErrorKind(AccountErrorKind::Server{"forbidden"}));
     EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(SpacesTest, TheEveryoneGroupIsSetUpWithEveryEligibleMember) {
+    Json a_member = own_space();
+    a_member["confirmed"] = false;
+    const Json unconfirmed = server_->make_person("d-" + uuid_text(space_id_) + "@example.test");
+    const Json changed = server_->make_person("e-" + uuid_text(space_id_) + "@example.test");
+    space_["policies"] = {{"confirmMembers", true}};
+    seed(Json::array({a_member, member(c_id(), "member"),
+                      member(id_of(unconfirmed), "member", false),
+                      member(id_of(changed), "member")}));
+    ASSERT_TRUE(fetch());
+    (void)server_->change_person(changed["id"].get<std::string>(), {{"keys", "new"}});
+    auto space = fetch();
+    ASSERT_TRUE(space);
+    auto session = a().session();
+    ASSERT_TRUE(session);
+    const ApiClient client(a().api());
+    const std::string path = "/" + space_path(space_id_) + "/everyone";
+    server_->clear_requests();
+
+    platform::testing::FailingRandom no_random;
+    auto unrandom = create_everyone_group(client, *session, *a_.local->vault, *space, no_random);
+    ASSERT_FALSE(unrandom);
+    EXPECT_EQ(unrandom.error(), ClientError(vault::VaultError(vault::VaultErrorKind::Random)));
+    EXPECT_TRUE(server_->requests().empty());
+
+    server_->script("POST", path, Json::array({{{"status", 500}, {"text", ""}}}));
+    auto failed = create_everyone_group(client, *session, *a_.local->vault, *space);
+    EXPECT_EQ(failed.error(), ClientError(ClientError::Api{500, "unknown"}));
+    auto made = create_everyone_group(client, *session, *a_.local->vault, *space);
+    ASSERT_TRUE(made) << made.error().debug();
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const Json first = Json::parse(requests[0]["body"].get<std::string>());
+    const Json second = Json::parse(requests[1]["body"].get<std::string>());
+    EXPECT_NE(first["id"], second["id"]);
+    EXPECT_NE(first["publicKey"], second["publicKey"]);
+    EXPECT_EQ(second["id"], uuid_text(*made));
+    std::vector<std::string> granted;
+    for (const Json& entry : second["members"]) {
+        granted.push_back(entry["userId"]);
+    }
+    EXPECT_EQ(granted, (std::vector<std::string>{uuid_text(a_id()), uuid_text(c_id())}));
+
+    // The server took it; A's and C's grants open to one and the same group key.
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (const auto* device : {&a_, &c_}) {
+        const vault::IdBytes& id = device->signed_in->account.id;
+        const Json stored = server_->group_grant(uuid_text(*made), uuid_text(id));
+        auto blob = vault::decode_base64url(stored["key"]["wrappedKey"].get<std::string>());
+        ASSERT_TRUE(blob);
+        auto wrapped = vault::split_wrapped_key(*blob);
+        ASSERT_TRUE(wrapped);
+        auto opened = vault::unwrap_team_key(
+            vault::KeyView(device->signed_in->keyset.encryption_secret.data(), 32), *made, 1,
+            {vault::TeamKeyHolder::Kind::User, id},
+            stored["key"]["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+        ASSERT_TRUE(opened);
+        keys.emplace_back(opened->key.data(), opened->key.data() + 32);
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_TRUE(server_->group_grant(uuid_text(*made), unconfirmed["id"].get<std::string>())["key"]
+                    .is_null());
 }
 
 }  // namespace

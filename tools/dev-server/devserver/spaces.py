@@ -243,6 +243,75 @@ async def put_group_member(request):
     return web.Response(status=204)
 
 
+def team_public_key_statement(group_id, epoch, public_key):
+    return transcript("vorlamen/team-public-key/v1", group_id, u64(epoch), public_key)
+
+
+@routes.post("/v1/spaces/{space_id}/everyone")
+async def create_everyone(request):
+    """The space's everyone group, made by the caller: a version-4 id, the public key signed at
+    epoch 1, the key granted to the space at its current epoch and to members only."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
+    if extras["everyone_json"]:
+        raise ApiFailure(409, "everyone_exists")
+    body = await read_body(request)
+    if body.keys() != ["id", "publicKey", "publicKeySignature", "spaceKey", "members"]:
+        raise invalid_request()
+    group_id = body.id("id")
+    if group_id[6] >> 4 != 4 or group_id[8] >> 6 != 2:
+        raise invalid_request()
+    public_key = body.data("publicKey", length=32)
+    signer = state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
+                       caller_id)["signing_public_key"]
+    if not verifies(signer, team_public_key_statement(group_id, 1, public_key),
+                    body.data("publicKeySignature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    space_grant = body.record("spaceKey")
+    if (space_grant.keys() != ["spaceKeyEpoch", "wrappedKey", "signature"]
+            or space_grant.uint("spaceKeyEpoch", 64) != space["key_epoch"]):
+        raise invalid_request()
+    if not verifies(signer, team_key_grant_statement(
+            group_id, 1, "org", space["id"], space["key_epoch"], space_grant.data("wrappedKey"),
+            caller_id), space_grant.data("signature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    listed = []
+    grants = []
+    for member in body.records("members"):
+        if member.keys() != ["userId", "wrappedKey", "signature"]:
+            raise invalid_request()
+        member_id = member.id("userId")
+        if not state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?",
+                         space["id"], member_id):
+            raise invalid_request()
+        epoch = state.one("SELECT identity_epoch FROM accounts WHERE id = ?",
+                          member_id)["identity_epoch"]
+        wrapped = member.data("wrappedKey")
+        if not verifies(signer, team_key_grant_statement(group_id, 1, "user", member_id, epoch,
+                                                         wrapped, caller_id),
+                        member.data("signature", length=64)):
+            raise ApiFailure(400, "invalid_signature")
+        listed.append({"userId": uuid_text(member_id), "role": "member", "current": True})
+        grants.append((member_id, {"keyEpoch": 1, "granteeKeyEpoch": epoch,
+                                   "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+                                   "signature": b64url(member.data("signature"))}))
+    everyone = {"id": uuid_text(group_id), "name": "Everyone", "keyEpoch": 1,
+                "rotationPending": False, "members": listed}
+    with state.transaction():
+        state.run("UPDATE space_extras SET everyone_json = ? WHERE space_id = ?",
+                  json.dumps(everyone), space["id"])
+        state.run("UPDATE space_details SET everyone_pending = 0 WHERE id = ?", space["id"])
+        for member_id, grant in grants:
+            state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
+                      json.dumps(grant))
+    return web.Response(status=204)
+
+
 @test_routes.get("/_test/groups/{group_id}/grants/{user_id}")
 async def stored_group_grant(request):
     """{"key": the member's stored grant of the group key, or null}."""

@@ -133,8 +133,9 @@ struct SyncClocks {
                                                                AccountService& service);
 
 // The key upkeep over `entries` (the circle entries after a round), one call after the other:
-// for each space entry whose everyone group is pending, the space is read and, when its everyone
-// group exists and is not itself due for rotation, every member it lacks is added as a member
+// for each space entry whose everyone group is pending, the space is read; a space without one
+// gets it (`create_everyone_group`); when it exists and is not itself due for rotation, every
+// member it lacks is added as a member
 // (the account itself always; a member whose identity changed never; with the space's
 // confirm-members rule on, only confirmed members). Every failure here is dropped and the walk
 // goes on with the next space.
