@@ -120,13 +120,10 @@ struct SyncClocks {
 };
 
 // One round, on the API run time: the sync round with `client`, `session` and `vault`, whose
-// error is the result; then the key upkeep, whose failures never change the result (the first
-// that stops it is logged as "vorlamen: rotating keys: <error text>"): circle entries loaded
-// under the vault's lock; each space whose rotation is due and whose keys the account manages
-// rotated to its admins and owners; each group whose rotation is due and that the account
-// manages rotated (a failure of a space's everyone group dropped); each space whose everyone
-// group is pending given one, or its missing members added to it (every failure dropped).
-// Gives the round's report.
+// error is the result; then the key upkeep, whose failures never change the result: the circle
+// entries loaded under the vault's lock (a failure, `Closed` for a vault no longer unlocked, is
+// logged as "vorlamen: rotating keys: <error text>" and ends the upkeep), then `run_key_upkeep`
+// over them. Gives the round's report. `service` is the account service the task runs for.
 [[nodiscard]] std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,
                                                                const ServerSession& session,
                                                                SharedVault& vault,
