@@ -5,8 +5,9 @@ import traceback
 
 from aiohttp import web
 
-from . import (account_ops, auth, recovery, devices, invitations, item_push, items, named_records, people,
-               seed_controls, test_controls, traffic)
+from . import (account_ops, auth, devices, invitations, item_push, items, manifest,
+               named_records, people, recovery, seed_controls, spaces, sync, test_controls,
+               traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -48,6 +49,9 @@ def make_app(state, test_controls_on):
     app.add_routes(item_push.routes)
     app.add_routes(invitations.routes)
     app.add_routes(named_records.routes)
+    app.add_routes(sync.routes)
+    app.add_routes(manifest.routes)
+    app.add_routes(spaces.routes)
     app.add_routes(account_ops.routes)
     app.add_routes(recovery.routes)
     if test_controls_on:
@@ -58,6 +62,9 @@ def make_app(state, test_controls_on):
         app.add_routes(seed_controls.routes)
         app.add_routes(named_records.test_routes)
         app.add_routes(item_push.test_routes)
+        app["sync_controls"] = sync.SyncControls()
+        app.add_routes(sync.test_routes)
+        app.add_routes(spaces.test_routes)
         app.add_routes(account_ops.test_routes)
         app.add_routes(recovery.test_routes)
     return app
