@@ -26,9 +26,10 @@ move_to() {
     done
 }
 centre() { awk -v name="$1" '$1 == name { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$scratch/elements"; }
-# Waits up to two seconds for the trace's last line to be $1.
+# Waits up to ten seconds (a loaded machine is slow to start the menus) for the trace's last line
+# to be $1.
 expect_state() {
-    for _ in $(seq 20); do
+    for _ in $(seq 100); do
         if [[ $(tail -n 1 "$scratch/trace") == "$1" ]]; then return 0; fi
         sleep 0.1
     done
