@@ -488,7 +488,7 @@ TEST_F(SpacesTest, TheEveryoneGroupIsFilledWithTheEligibleMembers) {
                           a(),
                           [&](ApiClient client,
                               const ServerSession& session) -> std::expected<bool, ClientError> {
-                              run_key_upkeep(client, session, *a_.local->vault, entries);
+                              (void)run_key_upkeep(client, session, *a_.local->vault, entries);
                               return true;
                           });
                   }).wait();
