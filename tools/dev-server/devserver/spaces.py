@@ -72,6 +72,14 @@ def _space_record(space, member):
     }
 
 
+def seeded_spaces(state, account_id):
+    """The records of the seeded spaces the account belongs to, as the sync answers carry them."""
+    return [_space_record(state.one("SELECT * FROM space_details WHERE id = ?", member["space_id"]),
+                          member)
+            for member in state.all("SELECT * FROM space_roles WHERE account_id = ? ORDER BY rowid",
+                                    account_id)]
+
+
 @routes.get("/v1/spaces")
 async def list_spaces(request):
     state = state_of(request)
