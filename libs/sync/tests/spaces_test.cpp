@@ -9,9 +9,11 @@
 #include "sync/account_reads.h"
 #include "sync/circle_cache.h"
 #include "sync/everyone_group.h"
+#include "sync/key_ring.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"
+#include "sync/sync_round.h"
 #include "sync/sync_task.h"
 #include "two_device_fixture.h"
 #include "vault/base/encoding.h"
@@ -752,6 +754,28 @@ class RotationTest : public SpacesTest {
         return {opened->key.data(), opened->key.data() + 32};
     }
 
+    // After a full round of `device`, the epoch and key of S in its key ring, or none.
+    std::optional<std::pair<std::uint64_t, std::vector<std::uint8_t>>> held_after_round(
+        LocalDevice& device) {
+        auto round = run_on_api_runtime(device.accounts, [&] {
+                         return authorized(device.service(),
+                                           [&](ApiClient client, const ServerSession& session) {
+                                               return engine_sync(*device.vault, client, session);
+                                           });
+                     }).wait();
+        EXPECT_TRUE(round) << round.error().debug();
+        auto guard = device.vault->lock();
+        EXPECT_TRUE(guard);
+        auto ring = unlock_circle_keys(*guard);
+        EXPECT_TRUE(ring) << ring.error().debug();
+        const vault::EpochKey* key = ring ? ring->space_key(space_id_) : nullptr;
+        if (key == nullptr) {
+            return std::nullopt;
+        }
+        return std::pair{key->epoch,
+                         std::vector<std::uint8_t>(key->key.data(), key->key.data() + 32)};
+    }
+
     const vault::IdBytes group_id_ = vault::new_item_id().bytes();
 };
 
@@ -822,6 +846,15 @@ TEST_F(RotationTest, ADueSpaceIsRotatedForItsKeepersWithItsGroupsAndItems) {
         std::vector<std::uint8_t>(32, 0x31));
     EXPECT_TRUE(server_->space_grant(uuid_text(space_id_), plain["id"].get<std::string>())["key"]
                     .is_null());
+
+    // After their next rounds A, its second device B and C hold S at the new epoch.
+    const std::vector<std::uint8_t> new_key(space_key->key.data(), space_key->key.data() + 32);
+    for (LocalDevice* device : {a_.local.get(), b_.get(), c_.local.get()}) {
+        const auto held = held_after_round(*device);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->first, 3u);
+        EXPECT_EQ(held->second, new_key);
+    }
 }
 
 TEST_F(RotationTest, AStaleItemOrAChangedKeeperSendsNoRotation) {
@@ -938,6 +971,40 @@ TEST_F(RotationTest, ADueGroupIsRotatedForEveryMemberAndItsSpace) {
     entries.groups = {lost, due};
     EXPECT_FALSE(upkeep(entries));
     EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(RotationTest, TheSyncTaskRotatesADueSpaceAndOnlyLogsAFailedRotation) {
+    const Json a_member = own_space();
+    space_["rotationPending"] = true;
+    const Json keepers = Json::array({a_member, member(c_id(), "admin")});
+    seed(keepers);
+    const auto task = [&] {
+        return run_on_api_runtime(
+                   a_.local->accounts,
+                   [&] {
+                       return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+                           return sync_task(client, session, *a_.local->vault, a());
+                       });
+                   })
+            .wait();
+    };
+    server_->clear_requests();
+    ASSERT_TRUE(task());
+    EXPECT_EQ(posts(), std::vector<std::string>{"/" + space_path(space_id_) + "/rotate"});
+    auto detail = fetch();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->space.key_epoch, 3u);
+
+    // A group of S whose key the ring lacks makes the rotation fail: nothing is sent, the
+    // failure is logged and the round still succeeds.
+    seed(keepers, {{"groups", Json::array({group_detail(group_id_, 1, Json::array())})}});
+    server_->clear_requests();
+    CaptureStderr();
+    auto round = task();
+    const std::string logged = GetCapturedStderr();
+    ASSERT_TRUE(round) << round.error().debug();
+    EXPECT_TRUE(posts().empty());
+    EXPECT_NE(logged.find("vorlamen: rotating keys: "), std::string::npos) << logged;
 }
 
 }  // namespace
