@@ -108,6 +108,10 @@ std::expected<void, ClientError> catch_up_listed_items(SharedVault& vault, const
         if (!item) {
             return std::unexpected(std::move(item.error()));
         }
+        // Another item than the one asked for would be stored under a listing it is not in.
+        if (item->id != id.bytes()) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
         auto stored = store_fetched_item(vault, client, token, *item, cancel);
         if (!stored) {
             return std::unexpected(std::move(stored.error()));

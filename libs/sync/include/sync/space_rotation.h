@@ -47,7 +47,8 @@ namespace vorlamen::sync {
                                                                   std::stop_token cancel = {});
 
 // Fetches and stores (`store_fetched_item`), in order, every listed item whose stored server copy
-// is missing or at another key epoch than listed. The first failure ends the walk and is
+// is missing or at another key epoch than listed; an answer carrying another item than the one
+// asked for is `InvalidResponse`. The first failure ends the walk and is
 // returned, the items before it staying stored; the lock is never held across a request.
 [[nodiscard]] std::expected<void, ClientError> catch_up_listed_items(
     SharedVault& vault, const ApiClient& client, std::string_view token,
