@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "sync/space_invites.h"
+#include "sync/sync_task.h"
+#include "sync/testing/recording_sync_hooks.h"
 #include "two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
@@ -158,6 +162,30 @@ TEST_F(ListInvitationsTest, AnUnreadableListFailsWhole) {
         ASSERT_FALSE(listed);
         EXPECT_EQ(listed.error(), AccountErrorKind(AccountErrorKind::Server{expected}));
     }
+}
+
+TEST_F(ListInvitationsTest, ARefreshFillsTheShownList) {
+    const Offer good = offer();
+    server_->place_invitations(Json::array({placed(good, good)}));
+    auto hooks = std::make_shared<RecordingSyncHooks>();
+    hooks->invites_list.emplace();
+    hooks->vault = a_.local->vault;
+    std::promise<void> changed;
+    hooks->on_invites_changed = [&] { changed.set_value(); };
+    refresh_invites(a_.local->accounts, hooks);
+    changed.get_future().wait();
+    const Invites& invites = *hooks->invites_list;
+    EXPECT_TRUE(invites.loaded);
+    EXPECT_FALSE(invites.refreshing);
+    ASSERT_EQ(invites.invitations.size(), 1u);
+    EXPECT_EQ(invites.invitations.front().invitation_id, good.id);
+
+    // Without an open vault nothing is read.
+    hooks->vault = nullptr;
+    server_->clear_requests();
+    refresh_invites(a_.local->accounts, hooks);
+    EXPECT_FALSE(hooks->invites_list->refreshing);
+    EXPECT_TRUE(server_->requests().empty());
 }
 
 }  // namespace

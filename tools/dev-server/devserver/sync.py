@@ -10,6 +10,7 @@ from .named_records import record_json, stored_record
 from .people import person_json
 from .records import BACKUP, SYNC, Record, record_answer
 from .requests import read_object
+from .spaces import seeded_spaces
 from .state import state_of
 from .wire import ApiFailure, answer, uuid_bytes, uuid_text
 
@@ -35,8 +36,9 @@ def account_state(state, account_id):
     """What every page and the manifest carry whole: recovery, backup, spaces and groups."""
     invitations = [backup_invitation_json(row) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
-    return {"recovery": account_ops.pending_recovery_json(state, account_id), "backup": Record(BACKUP, invitations=invitations, keeping=[]),
-            "spaces": [], "groups": [], "everyone": []}
+    return {"recovery": account_ops.pending_recovery_json(state, account_id),
+            "backup": Record(BACKUP, invitations=invitations, keeping=[]),
+            "spaces": seeded_spaces(state, account_id), "groups": [], "everyone": []}
 
 
 def read_cursor(request):

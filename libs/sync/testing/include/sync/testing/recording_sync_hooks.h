@@ -37,7 +37,12 @@ class RecordingSyncHooks final : public SyncHooks {
         reports.push_back(std::string(message) + " | " + std::string(detail));
     }
     Invites* invites() override { return invites_list ? &*invites_list : nullptr; }
-    void invites_changed() override { calls.push_back("invites changed"); }
+    void invites_changed() override {
+        calls.push_back("invites changed");
+        if (on_invites_changed) {
+            on_invites_changed();
+        }
+    }
     void refresh_invites() override { calls.push_back("refresh invites"); }
     std::shared_ptr<SharedVault> open_vault() override { return vault; }
     void mark_backup_state_filled() override { calls.push_back("mark backup"); }
@@ -67,8 +72,9 @@ class RecordingSyncHooks final : public SyncHooks {
     std::optional<Invites> invites_list;
     std::shared_ptr<SharedVault> vault;
     SyncFigures shown;
-    // Called at the end of a round, after it was recorded.
+    // Called at the end of a round, and when the invitations changed, after it was recorded.
     std::function<void()> on_end;
+    std::function<void()> on_invites_changed;
 
     // What was asked, in order.
     std::vector<std::string> calls;
