@@ -26,20 +26,20 @@ move_to() {
     done
 }
 centre() { awk -v name="$1" '$1 == name { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$scratch/elements"; }
-# Waits up to ten seconds (a loaded machine is slow to start the menus) for the trace's last line
-# to be $1.
-expect_state() {
-    for _ in $(seq 100); do
-        if [[ $(tail -n 1 "$scratch/trace") == "$1" ]]; then return 0; fi
-        sleep 0.1
+# Moves to row $1 until the trace's last line is $2: a loaded machine can start the menus late and
+# drop a motion that came before, so the pointer moves again every second, for up to ten.
+reach() {
+    for _ in $(seq 10); do
+        move_to "$1"
+        for _ in $(seq 10); do
+            if [[ $(tail -n 1 "$scratch/trace") == "$2" ]]; then return 0; fi
+            sleep 0.1
+        done
     done
-    echo "expected \"$1\", trace:"; cat "$scratch/trace"; exit 1
+    echo "expected \"$2\", trace:"; cat "$scratch/trace"; exit 1
 }
 
-move_to gallery-menu:0
-expect_state "menu open=0 selected=0"
-move_to gallery-menu:2
-expect_state "menu open=1 selected=-"
-move_to gallery-menu:4
-expect_state "menu open=0 selected=4"
+reach gallery-menu:0 "menu open=0 selected=0"
+reach gallery-menu:2 "menu open=1 selected=-"
+reach gallery-menu:4 "menu open=0 selected=4"
 echo "gallery under X11: screenshot and hover model as expected"
