@@ -17,5 +17,8 @@ extern const RecordSpec circle_key_json_spec;
 extern const RecordSpec space_json_spec;
 extern const RecordSpec record_json_spec;
 extern const RecordSpec backup_invitation_json_spec;
+extern const RecordSpec pending_recovery_spec;
+extern const RecordSpec backup_json_spec;
+extern const RecordSpec group_json_spec;
 
 }  // namespace vorlamen::sync::detail

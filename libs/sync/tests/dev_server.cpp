@@ -168,4 +168,13 @@ void DevServer::array_form(std::string_view prefix, bool on) {
     control("POST", "/_test/array-form", &body);
 }
 
+std::uint64_t DevServer::sync_control(const nlohmann::json& controls) {
+    return control("POST", "/_test/sync", &controls)["cursor"].get<std::uint64_t>();
+}
+
+void DevServer::tamper_item(std::string_view item_id, std::string_view part) {
+    const nlohmann::json body = {{"part", part}};
+    control("POST", "/_test/items/" + std::string(item_id) + "/tamper", &body);
+}
+
 }  // namespace vorlamen::sync::testing

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ class DevServer {
     [[nodiscard]] nlohmann::json stored_records(std::string_view account_id);
     // Writes the records of answers under `prefix` in their array form, or again as objects.
     void array_form(std::string_view prefix, bool on);
+    // The change log's controls: {"gone": n} (the next n pulls answer 410), {"pageSize": n},
+    // {"prune": true}; gives the log's last number.
+    std::uint64_t sync_control(const nlohmann::json& controls);
+    // Flips a bit of an item's stored "ciphertext" or "signature" (hyphenated id).
+    void tamper_item(std::string_view item_id, std::string_view part);
 
   private:
     DevServer(pid_t pid, std::string base_url, int port)

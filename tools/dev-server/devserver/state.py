@@ -5,6 +5,7 @@ import secrets
 import sqlite3
 import time
 
+from . import changes
 from .wire import ApiFailure, b64url, rfc3339
 
 CHALLENGE_SECONDS = 120
@@ -82,6 +83,7 @@ class State:
         self.db = sqlite3.connect(db_path, isolation_level=None)
         self.db.row_factory = sqlite3.Row
         self.db.executescript(SCHEMA)
+        changes.ensure_schema(self)
         self.clock_offset = 0.0  # moved by the test clock
 
     def now(self):
