@@ -176,6 +176,9 @@ std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const
     option(CURLOPT_VERBOSE, 0L);
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (exchange.settings->ca_file) {
+        option(CURLOPT_CAINFO, exchange.settings->ca_file->c_str());
+    }
     option(CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.settings->total_timeout.count()));
     option(CURLOPT_USERAGENT, user_agent.data());
     option(CURLOPT_HTTPHEADER, headers.list);

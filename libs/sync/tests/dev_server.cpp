@@ -13,7 +13,14 @@
 
 namespace vorlamen::sync::testing {
 
-std::unique_ptr<DevServer> DevServer::start() {
+std::unique_ptr<DevServer> DevServer::start(const std::vector<std::string>& extra_args) {
+    // Built before forking: the child only calls what is safe after fork.
+    std::vector<const char*> argv = {VORLAMEN_SYSTEM_PYTHON, VORLAMEN_DEV_SERVER, "--db",
+                                     ":memory:", "--test"};
+    for (const auto& arg : extra_args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         std::perror("dev server: pipe");
@@ -32,9 +39,7 @@ std::unique_ptr<DevServer> DevServer::start() {
             _exit(1);
         }
         dup2(out[1], STDOUT_FILENO);
-        const char* argv[] = {
-            VORLAMEN_SYSTEM_PYTHON, VORLAMEN_DEV_SERVER, "--db", ":memory:", "--test", nullptr};
-        execv(argv[0], const_cast<char* const*>(argv));
+        execv(argv[0], const_cast<char* const*>(argv.data()));
         std::perror("dev server: exec");
         _exit(127);
     }
@@ -45,7 +50,8 @@ std::unique_ptr<DevServer> DevServer::start() {
         line += c;
     }
     close(out[0]);
-    const std::string prefix = "http://127.0.0.1:";
+    const std::string prefix =
+        line.starts_with("https:") ? "https://127.0.0.1:" : "http://127.0.0.1:";
     if (!line.starts_with(prefix) || !line.ends_with("/")) {
         std::fprintf(stderr, "dev server: no base URL on its first line\n");
         kill(pid, SIGTERM);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,10 @@ namespace vorlamen::sync::testing {
 class DevServer {
   public:
     // Nothing when the server could not be started (the reason goes to standard error).
-    [[nodiscard]] static std::unique_ptr<DevServer> start();
+    // `extra_args` go to the server after the usual ones ("--cert", path, "--key", path for
+    // https, whose base URL then starts with "https://").
+    [[nodiscard]] static std::unique_ptr<DevServer> start(
+        const std::vector<std::string>& extra_args = {});
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;

@@ -6,7 +6,7 @@ import traceback
 from aiohttp import web
 
 from . import (auth, devices, invitations, item_push, items, manifest, named_records, people,
-               seed_controls, sync, test_controls, traffic)
+               seed_controls, signals, sync, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -41,6 +41,7 @@ def make_app(state, test_controls_on):
         middlewares.append(test_controls.log_and_script)
     app = web.Application(middlewares=middlewares, client_max_size=CLIENT_MAX_SIZE)
     app["state"] = state
+    app["hub"] = signals.Hub()
     app.add_routes(auth.routes)
     app.add_routes(devices.routes)
     app.add_routes(people.routes)
@@ -48,6 +49,7 @@ def make_app(state, test_controls_on):
     app.add_routes(item_push.routes)
     app.add_routes(invitations.routes)
     app.add_routes(named_records.routes)
+    app.add_routes(signals.routes)
     app.add_routes(sync.routes)
     app.add_routes(manifest.routes)
     if test_controls_on:
@@ -58,6 +60,7 @@ def make_app(state, test_controls_on):
         app.add_routes(seed_controls.routes)
         app.add_routes(named_records.test_routes)
         app.add_routes(item_push.test_routes)
+        app.add_routes(signals.test_routes)
         app["sync_controls"] = sync.SyncControls()
         app.add_routes(sync.test_routes)
     return app

@@ -4,7 +4,7 @@ import secrets
 
 from aiohttp import web
 
-from . import changes
+from . import changes, signals
 from .requests import read_body
 from .state import state_of
 from .statements import (device_session_statement, identity_statement, login_key_statement,
@@ -303,6 +303,7 @@ async def put_profile(request):
     state.run("UPDATE accounts SET name = ? WHERE id = ?", name, session["account_id"])
     changes.log_changed(state, session["account_id"], "profile")
     changes.log_person(state, session["account_id"])
+    signals.account_changed(request, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
 
@@ -319,6 +320,7 @@ async def put_avatar(request):
               " WHERE id = ?", image, session["account_id"])
     changes.log_changed(state, session["account_id"], "profile")
     changes.log_person(state, session["account_id"])
+    signals.account_changed(request, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
 

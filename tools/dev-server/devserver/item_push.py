@@ -9,7 +9,7 @@ import uuid
 
 from aiohttp import web
 
-from . import changes
+from . import changes, signals
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
 from .requests import read_body
@@ -125,6 +125,7 @@ def new_item(state, request, item_id, caller_id, body):
         for grant in grants:
             state.run("INSERT INTO item_grants VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", *grant)
         changes.log_item(state, item_id)
+    signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
 
@@ -184,6 +185,7 @@ async def put_item(request):
                   "updated_at = ? WHERE id = ?", version, ciphertext, caller_id, signature,
                   rfc3339(state.now()), item_id)
         changes.log_item(state, item_id)
+    signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
 
@@ -273,6 +275,7 @@ async def rekey_item(request):
                   "signature = ?, updated_at = ?, rekey_pending = 0 WHERE id = ?", version, epoch,
                   ciphertext, caller_id, signature, rfc3339(state.now()), item_id)
         changes.log_item(state, item_id)
+    signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
 

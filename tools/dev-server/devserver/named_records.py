@@ -4,7 +4,7 @@ so the client can merge and push again."""
 
 from aiohttp import web
 
-from . import changes
+from . import changes, signals
 from .records import RECORD, RECORD_RESPONSE, RECORDS, Record, record_answer
 from .requests import read_body
 from .state import state_of
@@ -48,6 +48,7 @@ async def put_record(request):
                   version, ciphertext)
         changes.log_record(state, account_id, name)
         stored = stored_record(state, account_id, name)
+    signals.account_changed(request, account_id)
     return record_answer(request, Record(RECORD_RESPONSE, record=record_json(stored)))
 
 
