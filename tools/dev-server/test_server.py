@@ -883,6 +883,82 @@ class DevServerTest(ServerCalls):
         self.assertTrue(statements.verifies(wire.b64url_decode(inviter["signingPublicKey"]),
                                             statement, wire.b64url_decode(only["signature"])))
 
+    def test_a_seeded_space_is_read_by_its_members_only(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        _, cid_token = self.create("cid@example.test")
+        space_id = str(uuid.uuid4())
+        invitation = {"id": str(uuid.uuid4()), "email": "x@example.test", "role": "member",
+                      "expiresAt": "2030-01-01T00:00:00Z"}
+        seeded = {"space": {"id": space_id, "name": "Home", "plan": "family", "keyEpoch": 2,
+                            "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                            "signedBy": str(uuid.UUID(bytes=ana.id))},
+                  "members": [{"id": str(uuid.UUID(bytes=ana.id)), "role": "owner"},
+                              {"id": str(uuid.UUID(bytes=bea.id)), "role": "member",
+                               "needsSpaceKey": True}],
+                  "groups": [], "invitations": [invitation]}
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/space-details", seeded)[0], 204)
+        status, listed = call("GET", "v1/spaces", token=bea_token)
+        self.assertEqual(status, 200, listed)
+        [summary] = listed["spaces"]
+        self.assertEqual((summary["role"], summary["members"], summary["owner"]["email"]),
+                         ("member", 2, "ana@example.test"))
+        status, detail = call("GET", "v1/spaces/" + space_id, token=token)
+        self.assertEqual(status, 200, detail)
+        self.assertEqual(detail["space"]["role"], "owner")
+        self.assertEqual(detail["invitations"], [invitation])
+        self.assertEqual([m["needsSpaceKey"] for m in detail["members"]], [False, True])
+        self.assert_identity_verifies(detail["members"][1])
+        # A plain member sees no sent invitations and may not list the outside people.
+        self.assertEqual(call("GET", "v1/spaces/" + space_id, token=bea_token)[1]["invitations"],
+                         [])
+        self.assertEqual(call("GET", "v1/spaces/" + space_id + "/outside", token=bea_token),
+                         (403, {"error": "forbidden"}))
+        self.assertEqual(call("GET", "v1/spaces/" + space_id, token=cid_token),
+                         (403, {"error": "forbidden"}))
+        self.assertEqual(call("GET", "v1/spaces/" + str(uuid.uuid4()), token=token),
+                         (404, {"error": "not_found"}))
+        # A forged identity no longer verifies in the space answer.
+        bea_id = str(uuid.UUID(bytes=bea.id))
+        self.assertEqual(call("POST", "_test/people/" + bea_id + "/forged", {"on": True})[0], 204)
+        forged = call("GET", "v1/spaces/" + space_id, token=token)[1]["members"][1]
+        self.assertNotEqual(forged["identitySignature"], detail["members"][1]["identitySignature"])
+
+    def test_a_space_key_grant_keeps_the_role_and_must_verify(self):
+        from devserver.spaces import org_key_grant_statement
+        ana, token = self.create()
+        bea, _ = self.create("bea@example.test")
+        space_id = uuid.uuid4()
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/space-details", {
+            "space": {"id": str(space_id), "name": "Home", "keyEpoch": 3,
+                      "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                      "signedBy": str(uuid.UUID(bytes=ana.id))},
+            "members": [{"id": str(uuid.UUID(bytes=ana.id)), "role": "owner"},
+                        {"id": str(uuid.UUID(bytes=bea.id)), "role": "admin",
+                         "needsSpaceKey": True}]})[0], 204)
+        wrapped = bytes(range(80))
+        signature = ana.identity.sign(org_key_grant_statement(
+            space_id.bytes, 3, bea.id, 1, wrapped, ana.id)).signature
+        path = "v1/spaces/%s/members/%s" % (space_id, uuid.UUID(bytes=bea.id))
+
+        def put(role="admin", epoch=3, signed=signature):
+            return call("PUT", path, {"role": role, "key": {
+                "keyEpoch": epoch, "wrappedKey": b64(wrapped), "signature": b64(signed)}},
+                token=token)
+
+        self.assertEqual(put(role="member"), (400, {"error": "invalid_request"}))
+        self.assertEqual(put(epoch=2), (409, {"error": "stale_key"}))
+        self.assertEqual(put(signed=bytes(64)), (400, {"error": "invalid_signature"}))
+        self.assertEqual(put()[0], 204)
+        status, stored = call("GET", "_test/space-details/%s/grants/%s" % (
+            space_id, uuid.UUID(bytes=bea.id)))
+        self.assertEqual(status, 200, stored)
+        self.assertEqual((stored["needsSpaceKey"], stored["key"]["wrappedBy"],
+                          stored["key"]["granteeKeyEpoch"]),
+                         (False, str(uuid.UUID(bytes=ana.id)), 1))
+
     def test_items_go_to_the_trash_and_back_keeping_their_version(self):
         ana, token = self.create()
         bea, bea_token = self.create("bea@example.test")

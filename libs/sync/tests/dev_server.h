@@ -61,6 +61,15 @@ class DevServer {
     [[nodiscard]] nlohmann::json item_history(std::string_view item_id);
     // Appends space invitations (the README says the members).
     void place_invitations(const nlohmann::json& invitations);
+    // Replaces a space with its members, groups and sent invitations (the README says the
+    // members).
+    void seed_space(const nlohmann::json& space);
+    // A member's stored space key grant, as {"key": KeyWrapJson or null, "needsSpaceKey"}.
+    [[nodiscard]] nlohmann::json space_grant(std::string_view space_id, std::string_view user_id);
+    // A member's stored grant of a seeded group's key, as {"key": KeyWrapJson or null}.
+    [[nodiscard]] nlohmann::json group_grant(std::string_view group_id, std::string_view user_id);
+    // Serves a signature that does not verify in the space answers' records of a person.
+    void forge_identity(std::string_view user_id, bool on);
     // Holds the answers of `prefix` + each key of `seconds` back for its value in seconds; an
     // empty map removes the holds of `prefix`.
     void hold(std::string_view prefix, const nlohmann::json& seconds);

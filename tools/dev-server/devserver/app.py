@@ -6,7 +6,7 @@ import traceback
 from aiohttp import web
 
 from . import (auth, devices, invitations, item_push, items, manifest, named_records, people,
-               seed_controls, signals, sync, test_controls, traffic)
+               seed_controls, signals, spaces, sync, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -52,6 +52,7 @@ def make_app(state, test_controls_on):
     app.add_routes(signals.routes)
     app.add_routes(sync.routes)
     app.add_routes(manifest.routes)
+    app.add_routes(spaces.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
         app["traffic"] = traffic.Traffic()
@@ -63,4 +64,5 @@ def make_app(state, test_controls_on):
         app.add_routes(signals.test_routes)
         app["sync_controls"] = sync.SyncControls()
         app.add_routes(sync.test_routes)
+        app.add_routes(spaces.test_routes)
     return app
