@@ -110,6 +110,24 @@ nlohmann::json DevServer::stored_records(std::string_view account_id) {
     return control("GET", "/_test/records/" + std::string(account_id), nullptr);
 }
 
+void DevServer::drop_answer(std::string_view method, std::string_view path, int count) {
+    const nlohmann::json body = {{"method", method}, {"path", path}, {"count", count}};
+    control("POST", "/_test/drop-answer", &body);
+}
+
+nlohmann::json DevServer::stored_account(std::string_view email) {
+    return control("GET", "/_test/account?email=" + std::string(email), nullptr);
+}
+
+void DevServer::place_recovery(std::string_view email, double seconds) {
+    const nlohmann::json body = {{"email", email}, {"in", seconds}};
+    control("POST", "/_test/recovery", &body);
+}
+
+nlohmann::json DevServer::stored_feedback() {
+    return control("GET", "/_test/feedback", nullptr);
+}
+
 int DevServer::connections() {
     return control("GET", "/_test/connections", nullptr)["connections"].get<int>();
 }

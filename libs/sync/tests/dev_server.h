@@ -77,6 +77,16 @@ class DevServer {
     [[nodiscard]] int highest_in_flight(std::string_view prefix);
     // The named records the server keeps for an account (hyphenated id), as {"records": [...]}.
     [[nodiscard]] nlohmann::json stored_records(std::string_view account_id);
+    // The next `count` requests of `method` and `path` are applied, then their connection is
+    // closed unanswered.
+    void drop_answer(std::string_view method, std::string_view path, int count = 1);
+    // What the server keeps of the account of `email`: {"keysetVersion", "salt", "locale",
+    // "deleted", "devices"}.
+    [[nodiscard]] nlohmann::json stored_account(std::string_view email);
+    // A pending recovery of the account of `email`, available `seconds` from now.
+    void place_recovery(std::string_view email, double seconds);
+    // Every feedback stored, as {"feedback": [{"description", "appVersion", "os"}, ...]}.
+    [[nodiscard]] nlohmann::json stored_feedback();
     // Writes the records of answers under `prefix` in their array form, or again as objects.
     void array_form(std::string_view prefix, bool on);
     // The change log's controls: {"gone": n} (the next n pulls answer 410), {"pageSize": n},

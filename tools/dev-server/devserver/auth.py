@@ -45,6 +45,12 @@ def read_device(body):
     }
 
 
+def live_account(state, email):
+    """The account row of `email` unless the account was deleted."""
+    return state.one("SELECT * FROM accounts WHERE email = ? AND id NOT IN "
+                     "(SELECT id FROM deleted_accounts)", email)
+
+
 def codes_match(stored, given):
     # compare_digest takes only ASCII text; bytes of any code compare.
     return secrets.compare_digest(stored.encode("utf-8"), given.encode("utf-8"))
@@ -118,6 +124,8 @@ async def email_codes(request):
         purpose = "signup"
     elif purpose not in ("signup", "recovery"):
         raise invalid_request()
+    if purpose == "recovery" and live_account(state, email) is None:
+        raise ApiFailure(404, "not_found")
     code = f"{secrets.randbelow(1000000):06d}"
     state.run("INSERT OR REPLACE INTO email_codes VALUES (?, ?, ?, ?, 0)", email, purpose, code,
               state.now())
@@ -197,7 +205,7 @@ async def create_account(request):
 async def prelogin(request):
     state = state_of(request)
     body = await read_body(request, "email")
-    row = state.one("SELECT id FROM accounts WHERE email = ?", body.text("email"))
+    row = live_account(state, body.text("email"))
     if row is None:
         raise ApiFailure(404, "not_found")
     account = account_json(state, row["id"])
@@ -228,7 +236,7 @@ async def login(request):
     state.take_challenge(challenge, "login", email)
     device = read_device(body)
     signature = body.data("signature", length=64)
-    row = state.one("SELECT id, login_public_key FROM accounts WHERE email = ?", email)
+    row = live_account(state, email)
     if row is None or not verifies(
             row["login_public_key"],
             login_proof_statement(challenge, row["id"], device["id"], device["public_key"]),
