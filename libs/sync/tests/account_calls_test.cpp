@@ -234,8 +234,9 @@ class PurgeTest : public AccountCallsTest {
         SyncReport report;
         return on_a([&] {
             return authorized(a(), [&](ApiClient client, const ServerSession& session) {
-                return push_changes(*a_.local->vault, {client, session.token.view(), {}}, report,
-                                    session.identity_epoch);
+                return push_changes(*a_.local->vault,
+                                    {client, session.token.view(), {}, session.identity_epoch},
+                                    report);
             });
         });
     }

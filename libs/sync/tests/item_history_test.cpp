@@ -29,8 +29,9 @@ class ItemHistoryTest : public TwoDeviceTest {
         SyncReport report;
         auto pushed = on_a([&] {
             return authorized(a(), [&](ApiClient client, const ServerSession& session) {
-                return push_changes(*a_.local->vault, {client, session.token.view(), {}}, report,
-                                    session.identity_epoch);
+                return push_changes(*a_.local->vault,
+                                    {client, session.token.view(), {}, session.identity_epoch},
+                                    report);
             });
         });
         ASSERT_TRUE(pushed) << pushed.error().debug();
