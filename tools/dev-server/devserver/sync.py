@@ -1,6 +1,8 @@
 """GET v1/sync: the changes an account can see after a cursor, page by page, from the change log
 (changes.py); and its test controls."""
 
+import json
+
 from aiohttp import web
 
 from . import changes
@@ -10,8 +12,9 @@ from .named_records import record_json, stored_record
 from .people import person_json
 from .records import BACKUP, SYNC, Record, record_answer
 from .requests import read_object
+from .spaces import _space_record
 from .state import state_of
-from .wire import ApiFailure, answer, uuid_bytes, uuid_text
+from .wire import ApiFailure, answer, b64url, uuid_bytes, uuid_text
 
 DEFAULT_PAGE_SIZE = 500
 U64_MAX = (1 << 64) - 1
@@ -36,7 +39,49 @@ def account_state(state, account_id):
     invitations = [backup_invitation_json(row) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
     return {"recovery": None, "backup": Record(BACKUP, invitations=invitations, keeping=[]),
-            "spaces": [], "groups": [], "everyone": []}
+            "spaces": _member_spaces(state, account_id), "groups": [],
+            "everyone": _everyone_groups(state, account_id)}
+
+
+def _member_spaces(state, account_id):
+    """The spaces the account belongs to, each as its members read it."""
+    listed = []
+    for member in state.all("SELECT * FROM space_roles WHERE account_id = ? ORDER BY rowid",
+                            account_id):
+        space = state.one("SELECT * FROM space_details WHERE id = ?", member["space_id"])
+        if space is not None:
+            listed.append(_space_record(space, member))
+    return listed
+
+
+def _everyone_groups(state, account_id):
+    """The everyone groups of the account's spaces made through the API, with the account's own
+    grant when it has one and the grant to the space."""
+    listed = []
+    for member in state.all("SELECT space_id FROM space_roles WHERE account_id = ? ORDER BY rowid",
+                            account_id):
+        extras = state.one("SELECT everyone_json FROM space_extras WHERE space_id = ?",
+                           member["space_id"])
+        if extras is None or not extras["everyone_json"]:
+            continue
+        group = json.loads(extras["everyone_json"])
+        group_id = uuid_bytes(group["id"])
+        keys = state.one("SELECT * FROM everyone_keys WHERE group_id = ?", group_id)
+        if keys is None:
+            continue
+        grant = state.one("SELECT grant_json FROM group_grants WHERE group_id = ? AND "
+                          "account_id = ?", group_id, account_id)
+        role = next((entry["role"] for entry in group["members"]
+                     if entry["userId"] == uuid_text(account_id)), None)
+        listed.append({
+            "id": group["id"], "spaceId": uuid_text(keys["space_id"]), "name": group["name"],
+            "keyEpoch": group["keyEpoch"], "publicKey": b64url(keys["public_key"]),
+            "publicKeySignature": b64url(keys["public_key_signature"]),
+            "signedBy": uuid_text(keys["signed_by"]),
+            "rotationPending": bool(group.get("rotationPending", False)), "role": role,
+            "key": json.loads(grant["grant_json"]) if grant else None,
+            "spaceKey": json.loads(keys["space_grant_json"]), "system": True})
+    return listed
 
 
 def read_cursor(request):
