@@ -249,6 +249,58 @@ std::expected<void, AccountErrorKind> put_group_member(const SpaceCallContext& c
         });
 }
 
+std::expected<void, AccountErrorKind> confirm_member(const SpaceCallContext& context,
+                                                     const vault::IdBytes& space_id,
+                                                     const vault::IdBytes& member_id) {
+    return authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return confirm_member(client, session.token.view(), **vault, space_id, member_id);
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> remove_outside_person(const SpaceCallContext& context,
+                                                                   const vault::IdBytes& space_id,
+                                                                   const vault::IdBytes& user_id) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(remove_outside_person(client, session.token.view(), space_id, user_id));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> rename_group(const SpaceCallContext& context,
+                                                          const vault::IdBytes& group_id,
+                                                          std::string_view name) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(rename_group(client, session.token.view(), group_id, name));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> delete_group(const SpaceCallContext& context,
+                                                          const vault::IdBytes& group_id) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(delete_group(client, session.token.view(), group_id));
+        });
+}
+
 std::expected<SpaceDetail, AccountErrorKind> fetch_space_call(const SpaceCallContext& context,
                                                               const vault::IdBytes& space_id) {
     return authorized(context.service,

@@ -13,6 +13,8 @@
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/public_key.h"
 #include "vault/crypto/statements.h"
+#include "vault/store/pending.h"
+#include "vault/store/people_rows.h"
 
 namespace vorlamen::sync {
 namespace {
@@ -266,6 +268,71 @@ std::expected<void, ClientError> cancel_invitation(const ApiClient& client, std:
                                                    const vault::IdBytes& invitation_id) {
     return delete_path(client, token,
                        space_path(space_id) + "/invitations/" + uuid_text(invitation_id));
+}
+
+std::expected<void, ClientError> confirm_member(const ApiClient& client, std::string_view token,
+                                                SharedVault& vault, const vault::IdBytes& space_id,
+                                                const vault::IdBytes& member_id) {
+    std::uint64_t epoch = 0;
+    {
+        auto guard = vault.lock();
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        vault::VaultStore& store = guard->store();
+        auto contact = vault::read_contact(store, member_id);
+        if (!contact) {
+            return std::unexpected(ClientError(std::move(contact.error())));
+        }
+        if (!contact->has_value()) {
+            return std::unexpected(ClientError::InvalidResponse{});
+        }
+        // A person whose new keys were announced is never stored as compared.
+        if ((*contact)->changed) {
+            return std::unexpected(ClientError::KeysChanged{member_id});
+        }
+        vault::ContactRow verified = **contact;
+        verified.verified = true;
+        epoch = verified.identity_epoch;
+        auto transaction = store.transaction();
+        if (!transaction) {
+            return std::unexpected(ClientError(std::move(transaction.error())));
+        }
+        if (auto written = vault::upsert_contact(store, verified); !written) {
+            return std::unexpected(ClientError(std::move(written.error())));
+        }
+        if (auto queued = vault::queue_pending_change(store.conn(),
+                                                      vault::PendingChange::for_record("contacts"));
+            !queued) {
+            return std::unexpected(ClientError(std::move(queued.error())));
+        }
+        if (auto committed = transaction->commit(); !committed) {
+            return std::unexpected(ClientError(std::move(committed.error())));
+        }
+    }
+    const nlohmann::ordered_json body = {{"identityEpoch", epoch}};
+    return sent(send_json(
+        client, Method::Put,
+        space_path(space_id) + "/members/" + uuid_text(member_id) + "/confirmation", token, body));
+}
+
+std::expected<void, ClientError> remove_outside_person(const ApiClient& client,
+                                                       std::string_view token,
+                                                       const vault::IdBytes& space_id,
+                                                       const vault::IdBytes& user_id) {
+    return delete_path(client, token, space_path(space_id) + "/outside/" + uuid_text(user_id));
+}
+
+std::expected<void, ClientError> rename_group(const ApiClient& client, std::string_view token,
+                                              const vault::IdBytes& group_id,
+                                              std::string_view name) {
+    const nlohmann::ordered_json body = {{"name", std::string(vault::trim(name))}};
+    return sent(send_json(client, Method::Patch, "v1/groups/" + uuid_text(group_id), token, body));
+}
+
+std::expected<void, ClientError> delete_group(const ApiClient& client, std::string_view token,
+                                              const vault::IdBytes& group_id) {
+    return delete_path(client, token, "v1/groups/" + uuid_text(group_id));
 }
 
 }  // namespace vorlamen::sync

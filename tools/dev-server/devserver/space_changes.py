@@ -4,7 +4,6 @@ its activity log. Every signature is checked over a statement built here; every 
 as an activity event of the space."""
 
 import base64
-import hashlib
 import json
 import secrets
 

@@ -94,6 +94,23 @@ struct CreatedCircle {
 [[nodiscard]] std::expected<void, AccountErrorKind> put_group_member(
     const SpaceCallContext& context, const vault::IdBytes& group_id, const vault::IdBytes& user_id);
 
+// `confirm_member` (no round follows).
+[[nodiscard]] std::expected<void, AccountErrorKind> confirm_member(const SpaceCallContext& context,
+                                                                   const vault::IdBytes& space_id,
+                                                                   const vault::IdBytes& member_id);
+
+// DELETE of an outside person's grants on the space's items, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> remove_outside_person(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const vault::IdBytes& user_id);
+
+// PATCH of a group's name (trimmed), then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> rename_group(
+    const SpaceCallContext& context, const vault::IdBytes& group_id, std::string_view name);
+
+// DELETE of a group, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> delete_group(
+    const SpaceCallContext& context, const vault::IdBytes& group_id);
+
 // The reads: the space in full, its outside people, one page of its log, a member's items.
 [[nodiscard]] std::expected<SpaceDetail, AccountErrorKind> fetch_space_call(
     const SpaceCallContext& context, const vault::IdBytes& space_id);

@@ -114,4 +114,33 @@ void set_up_created_space(const ApiClient& client, const ServerSession& session,
     const ApiClient& client, std::string_view token, const vault::IdBytes& space_id,
     const vault::IdBytes& invitation_id);
 
+// Marks the member's stored identity as compared and sends it: under the vault's lock the contact
+// is read first (none is `InvalidResponse`, a recorded change of its keys `KeysChanged`, both
+// with nothing written or sent), then marked verified with a "contacts" change queued, in one
+// transaction; then PUT "v1/spaces/<id>/members/<uid>/confirmation" with {"identityEpoch"}, the
+// contact's trusted epoch.
+[[nodiscard]] std::expected<void, ClientError> confirm_member(const ApiClient& client,
+                                                              std::string_view token,
+                                                              SharedVault& vault,
+                                                              const vault::IdBytes& space_id,
+                                                              const vault::IdBytes& member_id);
+
+// DELETE "v1/spaces/<id>/outside/<uid>": the person's grants on the space's items go.
+[[nodiscard]] std::expected<void, ClientError> remove_outside_person(const ApiClient& client,
+                                                                     std::string_view token,
+                                                                     const vault::IdBytes& space_id,
+                                                                     const vault::IdBytes& user_id);
+
+// PATCH "v1/groups/<id>" with {"name"}, the name trimmed of White_Space (an all-space name is sent
+// empty).
+[[nodiscard]] std::expected<void, ClientError> rename_group(const ApiClient& client,
+                                                            std::string_view token,
+                                                            const vault::IdBytes& group_id,
+                                                            std::string_view name);
+
+// DELETE "v1/groups/<id>".
+[[nodiscard]] std::expected<void, ClientError> delete_group(const ApiClient& client,
+                                                            std::string_view token,
+                                                            const vault::IdBytes& group_id);
+
 }  // namespace vorlamen::sync
