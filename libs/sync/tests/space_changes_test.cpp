@@ -14,8 +14,11 @@
 #include "sync/sync_round.h"
 #include "two_device_fixture.h"
 #include "vault/base/encoding.h"
+#include "vault/base/item_id.h"
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/public_key.h"
+#include "vault/crypto/statements.h"
+#include "vault/store/people_rows.h"
 
 namespace vorlamen::sync::testing {
 namespace {
@@ -415,6 +418,116 @@ TEST_F(SpaceChangesTest, TheActivityLogPagesByItsCursor) {
                     Json::array({{{"status", 204}}}));
     auto empty = run(*a_.local, [&] { return fetch_audit_events(on(*a_.local), id, {}); });
     EXPECT_EQ(empty.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_response"}));
+}
+
+TEST_F(SpaceChangesTest, ConfirmingAMemberChecksTheStoredKeysFirst) {
+    const vault::IdBytes id = make_space();
+    ASSERT_TRUE(run(*a_.local, [&] {
+        return send_invitations(on(*a_.local), id, c_.account->email, vault::SpaceRole::Member);
+    }));
+    auto listed = run(*c_.local, [&] {
+        return authorized(c(), [&](ApiClient client, const ServerSession& session) {
+            return list_invitations(client, session, *c_.local->vault);
+        });
+    });
+    ASSERT_TRUE(listed && listed->size() == 1u);
+    ASSERT_TRUE(run(*c_.local, [&] {
+        return answer_invitation(on(*c_.local), listed->front().invitation_id, true);
+    }));
+    const auto contact = [&] {
+        auto guard = a_.local->vault->lock();
+        EXPECT_TRUE(guard);
+        auto row = vault::read_contact(guard->store(), c_id());
+        EXPECT_TRUE(row && row->has_value());
+        return **row;
+    };
+    const vault::ContactRow trusted = contact();
+    EXPECT_FALSE(trusted.verified);
+
+    // Keys announced as changed: refused before anything is written or sent.
+    vault::ContactRow changed = trusted;
+    changed.changed = vault::ContactChange{trusted.identity_epoch + 1, {}, {}};
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(vault::upsert_contact(guard->store(), changed));
+    }
+    server_->clear_requests();
+    auto refused = run(*a_.local, [&] { return confirm_member(on(*a_.local), id, c_id()); });
+    EXPECT_EQ(refused.error(), AccountErrorKind(AccountErrorKind::Server{"keys_changed"}));
+    EXPECT_FALSE(contact().verified);
+    EXPECT_TRUE(server_->requests().empty());
+
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(vault::upsert_contact(guard->store(), trusted));
+    }
+    auto confirmed = run(*a_.local, [&] { return confirm_member(on(*a_.local), id, c_id()); });
+    ASSERT_TRUE(confirmed) << confirmed.error().debug();
+    EXPECT_TRUE(contact().verified);
+    const auto puts = requests_to("PUT", "/v1/spaces/" + uuid_text(id) + "/members/");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0]["body"],
+              "{\"identityEpoch\":" + std::to_string(trusted.identity_epoch) + "}");
+    const auto detail = run(*a_.local, [&] { return fetch_space_call(on(*a_.local), id); });
+    ASSERT_TRUE(detail);
+    for (const SpaceMember& member : detail->members) {
+        EXPECT_TRUE(member.confirmed);
+    }
+
+    // Nobody outside the space holds its items.
+    auto outside = run(*a_.local, [&] { return remove_outside_person(on(*a_.local), id, c_id()); });
+    EXPECT_EQ(outside.error(), AccountErrorKind(AccountErrorKind::Server{"not_found"}));
+    auto items = run(*a_.local, [&] { return member_items(on(*a_.local), id, c_id()); });
+    ASSERT_TRUE(items) << items.error().debug();
+    EXPECT_TRUE(items->empty());
+}
+
+TEST_F(SpaceChangesTest, GroupsAreRenamedAndDeletedButNotTheEveryoneGroup) {
+    // A seeded space owned by A with one ordinary group and an everyone group.
+    const vault::IdBytes space_id = vault::new_item_id().bytes();
+    const vault::IdBytes group_id = vault::new_item_id().bytes();
+    const vault::IdBytes everyone_id = vault::new_item_id().bytes();
+    vault::PublicKey key{};
+    key.fill(7);
+    const vault::Signature signature = vault::sign_statement(
+        a_.signed_in->keyset.signing_key, vault::org_public_key_transcript(space_id, 1, key));
+    const Json group = {{"id", uuid_text(group_id)},
+                        {"name", "Design"},
+                        {"keyEpoch", 1},
+                        {"rotationPending", false},
+                        {"members", Json::array()}};
+    Json everyone = group;
+    everyone["id"] = uuid_text(everyone_id);
+    everyone["name"] = "Everyone";
+    server_->seed_space({{"space",
+                          {{"id", uuid_text(space_id)},
+                           {"name", "Seeded"},
+                           {"keyEpoch", 1},
+                           {"publicKey", vault::encode_base64url(key)},
+                           {"publicKeySignature", vault::encode_base64url(signature)},
+                           {"signedBy", uuid_text(a_.signed_in->account.id)}}},
+                         {"members", Json::array({{{"id", uuid_text(a_.signed_in->account.id)},
+                                                   {"role", "owner"}}})},
+                         {"groups", Json::array({group})},
+                         {"everyone", everyone},
+                         {"invitations", Json::array()}});
+    server_->clear_requests();
+    auto renamed =
+        run(*a_.local, [&] { return rename_group(on(*a_.local), group_id, " \u2003 "); });
+    ASSERT_TRUE(renamed) << renamed.error().debug();
+    const auto patches = requests_to("PATCH", "/v1/groups/");
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0]["body"], R"({"name":""})");
+
+    auto kept = run(*a_.local, [&] { return delete_group(on(*a_.local), everyone_id); });
+    EXPECT_EQ(kept.error(), AccountErrorKind(AccountErrorKind::Server{"forbidden"}));
+    auto deleted = run(*a_.local, [&] { return delete_group(on(*a_.local), group_id); });
+    ASSERT_TRUE(deleted) << deleted.error().debug();
+    auto again = run(*a_.local, [&] { return delete_group(on(*a_.local), group_id); });
+    EXPECT_EQ(again.error(), AccountErrorKind(AccountErrorKind::Server{"not_found"}));
+    EXPECT_EQ(activity(space_id), (std::vector<std::string>{"group.renamed", "group.deleted"}));
 }
 
 TEST(AuditQueryText, FiltersComeInOrderAndFormEncoded) {

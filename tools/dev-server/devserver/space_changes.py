@@ -9,6 +9,7 @@ import secrets
 
 from aiohttp import web
 
+from . import changes
 from .requests import read_body
 from .spaces import MANAGING_ROLES, _membership, _space_of_path, org_key_grant_statement, \
     team_key_grant_statement
@@ -436,3 +437,140 @@ async def activity(request):
     space_id = uuid_bytes(request.match_info["space_id"])
     return answer({"actions": [row["action"] for row in state.all(
         "SELECT action FROM space_activity WHERE space_id = ? ORDER BY position", space_id)]})
+
+
+@routes.put("/v1/spaces/{space_id}/members/{user_id}/confirmation")
+async def confirm_member(request):
+    """{"identityEpoch"} equal to the member's current one marks the member confirmed."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    _managing(state, space, caller_id)
+    member_id = uuid_bytes(request.match_info["user_id"])
+    if not member_id or not state.one(
+            "SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"],
+            member_id):
+        raise ApiFailure(404, "not_found")
+    body = await read_body(request)
+    if body.keys() != ["identityEpoch"]:
+        raise invalid_request()
+    if body.uint("identityEpoch", 64) != _identity_epoch(state, member_id):
+        raise ApiFailure(409, "stale_identity")
+    with state.transaction():
+        state.run("UPDATE space_roles SET confirmed = 1 WHERE space_id = ? AND account_id = ?",
+                  space["id"], member_id)
+        log_event(state, space["id"], caller_id, "member.confirmed", "user", uuid_text(member_id))
+    return web.Response(status=204)
+
+
+@routes.delete("/v1/spaces/{space_id}/outside/{user_id}")
+async def remove_outside_person(request):
+    """A non-member's grants on the space's items go."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    _managing(state, space, caller_id)
+    user_id = uuid_bytes(request.match_info["user_id"])
+    member = user_id and state.one(
+        "SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"], user_id)
+    held = [] if not user_id or member else state.all(
+        "SELECT g.item_id FROM item_grants g JOIN items i ON i.id = g.item_id "
+        "WHERE i.owner_type = 'space' AND i.owner_id = ? AND g.grantee_type = 'user' "
+        "AND g.grantee_id = ?", space["id"], user_id)
+    if not held:
+        raise ApiFailure(404, "not_found")
+    with state.transaction():
+        for row in held:
+            state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
+                      "grantee_id = ?", row["item_id"], user_id)
+            changes.log_removed(state, row["item_id"], user_id)
+        log_event(state, space["id"], caller_id, "outside.removed", "user", uuid_text(user_id),
+                  {"items": len(held)})
+    return web.Response(status=204)
+
+
+def _group_in_space(state, request):
+    """The space and its group of the path, from the groups the space lists."""
+    group_id = request.match_info["group_id"]
+    for extras in state.all("SELECT * FROM space_extras"):
+        groups = json.loads(extras["groups_json"])
+        for position, group in enumerate(groups):
+            if group["id"] == group_id:
+                return extras["space_id"], groups, position, False
+        if extras["everyone_json"] and json.loads(extras["everyone_json"])["id"] == group_id:
+            return extras["space_id"], groups, None, True
+    raise ApiFailure(404, "not_found")
+
+
+def _may_manage_group(state, space_id, groups, position, caller_id):
+    member = state.one("SELECT role FROM space_roles WHERE space_id = ? AND account_id = ?",
+                       space_id, caller_id)
+    if member and member["role"] in MANAGING_ROLES:
+        return
+    if position is not None and any(
+            entry["userId"] == uuid_text(caller_id) and entry["role"] == "manager"
+            for entry in groups[position].get("members", [])):
+        return
+    raise ApiFailure(403, "forbidden")
+
+
+@routes.patch("/v1/groups/{group_id}")
+async def rename_group(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    caller_id = session["account_id"]
+    space_id, groups, position, everyone = _group_in_space(state, request)
+    _may_manage_group(state, space_id, groups, position, caller_id)
+    if everyone:
+        raise ApiFailure(403, "forbidden")
+    body = await read_body(request)
+    if body.keys() != ["name"]:
+        raise invalid_request()
+    name = body.text("name")
+    groups[position]["name"] = name
+    with state.transaction():
+        state.run("UPDATE space_extras SET groups_json = ? WHERE space_id = ?",
+                  json.dumps(groups), space_id)
+        log_event(state, space_id, caller_id, "group.renamed", "group", groups[position]["id"],
+                  {"to": name})
+    return web.Response(status=204)
+
+
+@routes.delete("/v1/groups/{group_id}")
+async def delete_group(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    caller_id = session["account_id"]
+    space_id, groups, position, everyone = _group_in_space(state, request)
+    _may_manage_group(state, space_id, groups, position, caller_id)
+    if everyone:
+        raise ApiFailure(403, "forbidden")
+    removed = groups.pop(position)
+    with state.transaction():
+        state.run("UPDATE space_extras SET groups_json = ? WHERE space_id = ?",
+                  json.dumps(groups), space_id)
+        state.run("DELETE FROM group_grants WHERE group_id = ?", uuid_bytes(removed["id"]))
+        log_event(state, space_id, caller_id, "group.deleted", "group", removed["id"])
+    return web.Response(status=204)
+
+
+@routes.get("/v1/spaces/{space_id}/members/{user_id}/items")
+async def member_items(request):
+    """The space items a member holds directly, with the permission and whether current."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    _managing(state, space, session["account_id"])
+    user_id = uuid_bytes(request.match_info["user_id"])
+    if user_id is None:
+        raise ApiFailure(404, "not_found")
+    items = [{"itemId": uuid_text(row["item_id"]), "permission": row["permission"],
+              "current": row["item_key_epoch"] == row["key_epoch"], "via": {"type": "direct"}}
+             for row in state.all(
+                 "SELECT g.item_id, g.permission, g.item_key_epoch, i.key_epoch FROM item_grants g "
+                 "JOIN items i ON i.id = g.item_id WHERE i.owner_type = 'space' AND "
+                 "i.owner_id = ? AND g.grantee_type = 'user' AND g.grantee_id = ? "
+                 "ORDER BY g.item_id", space["id"], user_id)]
+    return answer({"items": items})
