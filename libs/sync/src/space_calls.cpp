@@ -99,6 +99,26 @@ std::expected<CreatedCircle, AccountErrorKind> create_space(const SpaceCallConte
     return CreatedCircle{result->first, result->second};
 }
 
+std::expected<CreatedCircle, AccountErrorKind> create_group(const SpaceCallContext& context,
+                                                            const vault::IdBytes& space_id,
+                                                            std::string_view name) {
+    auto result = change_then_sync(
+        context,
+        [&](ApiClient client,
+            const ServerSession& session) -> std::expected<vault::IdBytes, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return create_group(client, session, **vault, space_id, name);
+        },
+        [](const ApiClient&, const ServerSession&, const vault::IdBytes&) {});
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return CreatedCircle{result->first, result->second};
+}
+
 std::expected<SpaceChange, AccountErrorKind> rename_space(const SpaceCallContext& context,
                                                           const vault::IdBytes& space_id,
                                                           std::string_view name) {

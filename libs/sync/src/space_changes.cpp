@@ -110,6 +110,86 @@ std::expected<vault::IdBytes, ClientError> create_space(const ApiClient& client,
     return *space_id;
 }
 
+std::expected<vault::IdBytes, ClientError> create_group(
+    const ApiClient& client, const ServerSession& session, SharedVault& vault,
+    const vault::IdBytes& space_id, std::string_view name, platform::RandomSource& random) {
+    auto group_id = new_random_id(random);
+    if (!group_id) {
+        return std::unexpected(ClientError(std::move(group_id.error())));
+    }
+    nlohmann::ordered_json body;
+    {
+        auto guard = vault.lock();
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        vault::VaultStore& store = guard->store();
+        auto keyset = store.keyset();
+        if (!keyset) {
+            return std::unexpected(ClientError(std::move(keyset.error())));
+        }
+        auto space = find_space_entry(store, space_id);
+        if (!space) {
+            return std::unexpected(std::move(space.error()));
+        }
+        const vault::IdBytes own_id = store.account().id;
+        auto own = member_identity_keys(store, session.identity_epoch, own_id);
+        if (!own) {
+            return std::unexpected(std::move(own.error()));
+        }
+        const vault::TeamKeyHolder self{vault::TeamKeyHolder::Kind::User, own_id};
+        const vault::TeamKeyHolder holder_space{vault::TeamKeyHolder::Kind::Org, space_id};
+        vault::PublicKey public_key{};
+        std::expected<vault::HpkeCiphertext, vault::VaultError> own_wrapped;
+        std::expected<vault::HpkeCiphertext, vault::VaultError> space_wrapped;
+        {
+            // The group key lives no longer than this block: it is wiped once wrapped.
+            auto secret = vault::new_item_key(1, random);
+            if (!secret) {
+                return std::unexpected(ClientError(std::move(secret.error())));
+            }
+            public_key =
+                vault::x25519_public_key(vault::KeyView(secret->key.data(), vault::key_bytes));
+            own_wrapped = vault::wrap_team_key(*secret, *group_id, self, own->identity_epoch,
+                                               own->encryption_public_key, random);
+            space_wrapped = vault::wrap_team_key(*secret, *group_id, holder_space, space->key_epoch,
+                                                 space->public_key, random);
+        }
+        if (!own_wrapped) {
+            return std::unexpected(ClientError(std::move(own_wrapped.error())));
+        }
+        if (!space_wrapped) {
+            return std::unexpected(ClientError(std::move(space_wrapped.error())));
+        }
+        const vault::SigningKey& signer = (*keyset)->signing_key;
+        const vault::Signature key_signature = vault::sign_statement(
+            signer, vault::team_public_key_transcript(*group_id, 1, public_key));
+        const vault::Signature own_signature = vault::sign_statement(
+            signer, vault::team_key_grant_transcript(*group_id, 1, self, own->identity_epoch,
+                                                     *own_wrapped, own_id));
+        const vault::Signature space_signature = vault::sign_statement(
+            signer, vault::team_key_grant_transcript(*group_id, 1, holder_space, space->key_epoch,
+                                                     *space_wrapped, own_id));
+        body = {{"id", uuid_text(*group_id)},
+                {"name", std::string(vault::trim(name))},
+                {"publicKey", base64_json_value(public_key)},
+                {"publicKeySignature", base64_json_value(key_signature)},
+                {"key",
+                 {{"wrappedKey", base64_json_value(own_wrapped->to_blob())},
+                  {"signature", base64_json_value(own_signature)}}},
+                {"spaceKey",
+                 {{"spaceKeyEpoch", space->key_epoch},
+                  {"wrappedKey", base64_json_value(space_wrapped->to_blob())},
+                  {"signature", base64_json_value(space_signature)}}}};
+    }
+    if (auto posted = sent(send_json(client, Method::Post, space_path(space_id) + "/groups",
+                                     session.token.view(), body));
+        !posted) {
+        return std::unexpected(std::move(posted.error()));
+    }
+    return *group_id;
+}
+
 void set_up_created_space(const ApiClient& client, const ServerSession& session, SharedVault& vault,
                           const vault::IdBytes& space_id) {
     auto detail = fetch_space(client, session.token.view(), vault, space_id);

@@ -420,6 +420,62 @@ TEST_F(SpaceChangesTest, TheActivityLogPagesByItsCursor) {
     EXPECT_EQ(empty.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_response"}));
 }
 
+TEST_F(SpaceChangesTest, ANewGroupReachesBothDevicesAndIsSentOnce) {
+    const vault::IdBytes space_id = make_space();
+    sync_round(*b_);
+    server_->clear_requests();
+    // The first round after the POST meets an expired session: only the round is repeated.
+    server_->script("GET", "/v1/sync",
+                    Json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
+    auto made = run(*a_.local, [&] { return create_group(on(*a_.local), space_id, "  Design  "); });
+    ASSERT_TRUE(made) << made.error().debug();
+    EXPECT_FALSE(made->sync_pending);
+    const auto posts = requests_to("POST", "/v1/spaces/" + uuid_text(space_id) + "/groups");
+    ASSERT_EQ(posts.size(), 1u);
+    const Json body = body_of(posts[0]);
+    EXPECT_EQ(body["id"], uuid_text(made->id));
+    EXPECT_EQ(body["name"], "Design");
+    EXPECT_EQ(body["spaceKey"]["spaceKeyEpoch"], 1);
+
+    const auto group_key = [&](LocalDevice& device) {
+        auto guard = device.vault->lock();
+        EXPECT_TRUE(guard);
+        auto ring = unlock_circle_keys(*guard);
+        EXPECT_TRUE(ring);
+        const vault::EpochKey* key = ring->group_key(made->id);
+        std::vector<std::uint8_t> bytes;
+        if (key != nullptr) {
+            EXPECT_EQ(key->epoch, 1u);
+            bytes.assign(key->key.data(), key->key.data() + key->key.size());
+        }
+        ring->drop();
+        return bytes;
+    };
+    const auto on_a = group_key(*a_.local);
+    ASSERT_EQ(on_a.size(), 32u);
+    sync_round(*b_);
+    EXPECT_EQ(group_key(*b_), on_a);
+
+    // A second group of the same name is another group.
+    auto other = run(*a_.local, [&] { return create_group(on(*a_.local), space_id, "Design"); });
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->id, made->id);
+
+    // A failing source and a space the ring lacks send nothing.
+    server_->clear_requests();
+    platform::testing::FailingRandom failing;
+    auto refused = run(*a_.local, [&] {
+        return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+            return create_group(client, session, *a_.local->vault, space_id, "X", failing);
+        });
+    });
+    EXPECT_EQ(refused.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_response"}));
+    auto unknown = run(
+        *a_.local, [&] { return create_group(on(*a_.local), vault::new_item_id().bytes(), "X"); });
+    EXPECT_EQ(unknown.error(), AccountErrorKind(AccountErrorKind::Server{"forbidden"}));
+    EXPECT_TRUE(server_->requests().empty()) << server_->requests().dump();
+}
+
 TEST_F(SpaceChangesTest, ConfirmingAMemberChecksTheStoredKeysFirst) {
     const vault::IdBytes id = make_space();
     ASSERT_TRUE(run(*a_.local, [&] {

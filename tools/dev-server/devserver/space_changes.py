@@ -12,7 +12,7 @@ from aiohttp import web
 from . import changes
 from .requests import read_body
 from .spaces import MANAGING_ROLES, _membership, _space_of_path, org_key_grant_statement, \
-    team_key_grant_statement
+    team_key_grant_statement, team_public_key_statement
 from .state import state_of
 from .statements import org_invitation_statement, transcript, u64, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
@@ -574,3 +574,70 @@ async def member_items(request):
                  "i.owner_id = ? AND g.grantee_type = 'user' AND g.grantee_id = ? "
                  "ORDER BY g.item_id", space["id"], user_id)]
     return answer({"items": items})
+
+
+@routes.post("/v1/spaces/{space_id}/groups")
+async def create_group(request):
+    """A new group at key epoch 1, its key granted to the creator (its first member, a manager)
+    and to the space at the space's current key epoch."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    _managing(state, space, caller_id)
+    body = await read_body(request)
+    if body.keys() != ["id", "name", "publicKey", "publicKeySignature", "key", "spaceKey"]:
+        raise invalid_request()
+    group_id = body.id("id")
+    if group_id[6] >> 4 != 4 or group_id[8] >> 6 != 2:
+        raise invalid_request()
+    if state.one("SELECT 1 FROM group_keys WHERE group_id = ?", group_id):
+        raise ApiFailure(409, "group_exists")
+    name = body.text("name")
+    public_key = body.data("publicKey", length=32)
+    signer = _signer(state, caller_id)
+    if not verifies(signer, team_public_key_statement(group_id, 1, public_key),
+                    body.data("publicKeySignature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    own = body.record("key")
+    space_grant = body.record("spaceKey")
+    if (own.keys() != ["wrappedKey", "signature"]
+            or space_grant.keys() != ["spaceKeyEpoch", "wrappedKey", "signature"]):
+        raise invalid_request()
+    if space_grant.uint("spaceKeyEpoch", 64) != space["key_epoch"]:
+        raise ApiFailure(409, "stale_key")
+    epoch = _identity_epoch(state, caller_id)
+    own_wrapped = own.data("wrappedKey", at_least=48)
+    space_wrapped = space_grant.data("wrappedKey", at_least=48)
+    if not verifies(signer, team_key_grant_statement(group_id, 1, "user", caller_id, epoch,
+                                                     own_wrapped, caller_id),
+                    own.data("signature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    if not verifies(signer, team_key_grant_statement(group_id, 1, "org", space["id"],
+                                                     space["key_epoch"], space_wrapped,
+                                                     caller_id),
+                    space_grant.data("signature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    extras = state.one("SELECT groups_json FROM space_extras WHERE space_id = ?", space["id"])
+    groups = json.loads(extras["groups_json"])
+    groups.append({"id": uuid_text(group_id), "name": name, "keyEpoch": 1,
+                   "rotationPending": False,
+                   "members": [{"userId": uuid_text(caller_id), "role": "manager",
+                                "current": True}]})
+    with state.transaction():
+        state.run("UPDATE space_extras SET groups_json = ? WHERE space_id = ?", json.dumps(groups),
+                  space["id"])
+        state.run("INSERT INTO group_keys VALUES (?, ?, ?, ?, ?, ?)", group_id, space["id"],
+                  public_key, body.data("publicKeySignature"), caller_id,
+                  json.dumps({"keyEpoch": 1, "granteeKeyEpoch": space["key_epoch"],
+                              "wrappedKey": b64url(space_wrapped),
+                              "wrappedBy": uuid_text(caller_id),
+                              "signature": b64url(space_grant.data("signature"))}))
+        state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, caller_id,
+                  json.dumps({"keyEpoch": 1, "granteeKeyEpoch": epoch,
+                              "wrappedKey": b64url(own_wrapped),
+                              "wrappedBy": uuid_text(caller_id),
+                              "signature": b64url(own.data("signature"))}))
+        log_event(state, space["id"], caller_id, "group.created", "group", uuid_text(group_id),
+                  {"name": name})
+    return web.Response(status=204)

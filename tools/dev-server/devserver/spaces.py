@@ -314,7 +314,7 @@ async def create_everyone(request):
                   json.dumps(everyone), space["id"])
         state.run("UPDATE space_details SET everyone_pending = 0 WHERE id = ?", space["id"])
         # Kept for the pulls, which list the group with its key to every member.
-        state.run("INSERT OR REPLACE INTO everyone_keys VALUES (?, ?, ?, ?, ?, ?)", group_id,
+        state.run("INSERT OR REPLACE INTO group_keys VALUES (?, ?, ?, ?, ?, ?)", group_id,
                   space["id"], public_key, body.data("publicKeySignature"), caller_id,
                   json.dumps({"keyEpoch": 1, "granteeKeyEpoch": space["key_epoch"],
                               "wrappedKey": b64url(space_grant.data("wrappedKey")),

@@ -83,7 +83,7 @@ CREATE TABLE IF NOT EXISTS space_extras (
     space_id BLOB PRIMARY KEY, groups_json TEXT NOT NULL, everyone_json TEXT,
     sent_json TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS forged_identities (account_id BLOB PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS everyone_keys (
+CREATE TABLE IF NOT EXISTS group_keys (
     group_id BLOB PRIMARY KEY, space_id BLOB NOT NULL, public_key BLOB NOT NULL,
     public_key_signature BLOB NOT NULL, signed_by BLOB NOT NULL, space_grant_json TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS group_grants (

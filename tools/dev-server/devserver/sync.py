@@ -39,8 +39,8 @@ def account_state(state, account_id):
     invitations = [backup_invitation_json(row) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
     return {"recovery": None, "backup": Record(BACKUP, invitations=invitations, keeping=[]),
-            "spaces": _member_spaces(state, account_id), "groups": [],
-            "everyone": _everyone_groups(state, account_id)}
+            "spaces": _member_spaces(state, account_id), "groups": _groups(state, account_id, False),
+            "everyone": _groups(state, account_id, True)}
 
 
 def _member_spaces(state, account_id):
@@ -54,33 +54,37 @@ def _member_spaces(state, account_id):
     return listed
 
 
-def _everyone_groups(state, account_id):
-    """The everyone groups of the account's spaces made through the API, with the account's own
-    grant when it has one and the grant to the space."""
+def _groups(state, account_id, system):
+    """The groups of the account's spaces made through the API, ordinary ones or the everyone
+    groups, with the account's own grant when it has one and the grant to the space. An ordinary
+    group is listed only to its members."""
     listed = []
     for member in state.all("SELECT space_id FROM space_roles WHERE account_id = ? ORDER BY rowid",
                             account_id):
-        extras = state.one("SELECT everyone_json FROM space_extras WHERE space_id = ?",
-                           member["space_id"])
-        if extras is None or not extras["everyone_json"]:
+        extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", member["space_id"])
+        if extras is None:
             continue
-        group = json.loads(extras["everyone_json"])
-        group_id = uuid_bytes(group["id"])
-        keys = state.one("SELECT * FROM everyone_keys WHERE group_id = ?", group_id)
-        if keys is None:
-            continue
-        grant = state.one("SELECT grant_json FROM group_grants WHERE group_id = ? AND "
-                          "account_id = ?", group_id, account_id)
-        role = next((entry["role"] for entry in group["members"]
-                     if entry["userId"] == uuid_text(account_id)), None)
-        listed.append({
-            "id": group["id"], "spaceId": uuid_text(keys["space_id"]), "name": group["name"],
-            "keyEpoch": group["keyEpoch"], "publicKey": b64url(keys["public_key"]),
-            "publicKeySignature": b64url(keys["public_key_signature"]),
-            "signedBy": uuid_text(keys["signed_by"]),
-            "rotationPending": bool(group.get("rotationPending", False)), "role": role,
-            "key": json.loads(grant["grant_json"]) if grant else None,
-            "spaceKey": json.loads(keys["space_grant_json"]), "system": True})
+        if system:
+            groups = [json.loads(extras["everyone_json"])] if extras["everyone_json"] else []
+        else:
+            groups = json.loads(extras["groups_json"])
+        for group in groups:
+            group_id = uuid_bytes(group["id"])
+            keys = state.one("SELECT * FROM group_keys WHERE group_id = ?", group_id)
+            role = next((entry["role"] for entry in group.get("members", [])
+                         if entry["userId"] == uuid_text(account_id)), None)
+            if keys is None or (not system and role is None):
+                continue
+            grant = state.one("SELECT grant_json FROM group_grants WHERE group_id = ? AND "
+                              "account_id = ?", group_id, account_id)
+            listed.append({
+                "id": group["id"], "spaceId": uuid_text(keys["space_id"]), "name": group["name"],
+                "keyEpoch": group["keyEpoch"], "publicKey": b64url(keys["public_key"]),
+                "publicKeySignature": b64url(keys["public_key_signature"]),
+                "signedBy": uuid_text(keys["signed_by"]),
+                "rotationPending": bool(group.get("rotationPending", False)), "role": role,
+                "key": json.loads(grant["grant_json"]) if grant else None,
+                "spaceKey": json.loads(keys["space_grant_json"]), "system": system})
     return listed
 
 

@@ -52,6 +52,10 @@ struct CreatedCircle {
 [[nodiscard]] std::expected<CreatedCircle, AccountErrorKind> create_space(
     const SpaceCallContext& context, std::string_view name, bool family);
 
+// `create_group` (a new id and key in each attempt of its request), then the round.
+[[nodiscard]] std::expected<CreatedCircle, AccountErrorKind> create_group(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view name);
+
 // PATCH with {"name"} (trimmed), then the round.
 [[nodiscard]] std::expected<SpaceChange, AccountErrorKind> rename_space(
     const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view name);

@@ -48,6 +48,19 @@ namespace vorlamen::sync {
     const ApiClient& client, const ServerSession& session, SharedVault& vault,
     std::string_view name, bool family, platform::RandomSource& random = platform::system_random());
 
+// Creates a group of the space named `name` (trimmed of White_Space; an all-space name is sent
+// empty): a new id, under the vault's lock the space's entry (none is Api {403, "forbidden"}), a
+// new key at epoch 1 wrapped for the account itself and for the space at its key epoch, the
+// public key and both grants signed; then with the lock released POST
+// "v1/spaces/<id>/groups" with {"id", "name", "publicKey", "publicKeySignature", "key":
+// {"wrappedKey", "signature"}, "spaceKey": {"spaceKeyEpoch", "wrappedKey", "signature"}}. Gives
+// the id the server accepted. A failing source is Vault(Random) and a locked vault
+// Vault(Locked), both with nothing sent. The group key is wiped once wrapped.
+[[nodiscard]] std::expected<vault::IdBytes, ClientError> create_group(
+    const ApiClient& client, const ServerSession& session, SharedVault& vault,
+    const vault::IdBytes& space_id, std::string_view name,
+    platform::RandomSource& random = platform::system_random());
+
 // What follows an accepted creation before its sync round: the space read (`fetch_space`) and
 // its everyone group set up (`create_everyone_group`). Both failures are dropped.
 void set_up_created_space(const ApiClient& client, const ServerSession& session, SharedVault& vault,
