@@ -959,6 +959,55 @@ class DevServerTest(ServerCalls):
                           stored["key"]["granteeKeyEpoch"]),
                          (False, str(uuid.UUID(bytes=ana.id)), 1))
 
+    def test_a_space_rotation_must_name_exactly_its_keepers_and_verify(self):
+        from devserver.spaces import org_key_grant_statement, org_public_key_statement
+        ana, token = self.create()
+        bea, _ = self.create("bea@example.test")
+        cid, _ = self.create("cid@example.test")
+        space_id = uuid.uuid4()
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/space-details", {
+            "space": {"id": str(space_id), "name": "Home", "keyEpoch": 3,
+                      "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                      "signedBy": str(uuid.UUID(bytes=ana.id)), "rotationPending": True},
+            "members": [{"id": str(uuid.UUID(bytes=ana.id)), "role": "owner"},
+                        {"id": str(uuid.UUID(bytes=bea.id)), "role": "admin"},
+                        {"id": str(uuid.UUID(bytes=cid.id)), "role": "member"}]})[0], 204)
+        public_key = bytes(range(32))
+        wrapped = bytes(range(80))
+
+        def admin(person, epoch=4):
+            signature = ana.identity.sign(org_key_grant_statement(
+                space_id.bytes, epoch, person.id, 1, wrapped, ana.id)).signature
+            return {"userId": str(uuid.UUID(bytes=person.id)), "wrappedKey": b64(wrapped),
+                    "signature": b64(signature)}
+
+        def rotate(epoch=4, admins=None, signed=None):
+            signature = signed or ana.identity.sign(
+                org_public_key_statement(space_id.bytes, epoch, public_key)).signature
+            return call("POST", "v1/spaces/%s/rotate" % space_id, {
+                "keyEpoch": epoch, "publicKey": b64(public_key),
+                "publicKeySignature": b64(signature),
+                "admins": [admin(ana, epoch), admin(bea, epoch)] if admins is None else admins,
+                "groups": [], "items": []}, token=token)
+
+        self.assertEqual(rotate(epoch=3), (409, {"error": "stale_key"}))
+        self.assertEqual(rotate(admins=[admin(ana)]), (400, {"error": "invalid_request"}))
+        self.assertEqual(rotate(admins=[admin(ana), admin(bea), admin(cid)]),
+                         (400, {"error": "invalid_request"}))
+        self.assertEqual(rotate(admins=[admin(ana), admin(bea, epoch=3)]),
+                         (400, {"error": "invalid_signature"}))
+        self.assertEqual(rotate(signed=bytes(64)), (400, {"error": "invalid_signature"}))
+        self.assertEqual(rotate()[0], 204)
+        status, detail = call("GET", "v1/spaces/%s" % space_id, token=token)
+        self.assertEqual(status, 200, detail)
+        self.assertEqual((detail["space"]["keyEpoch"], detail["space"]["rotationPending"]),
+                         (4, False))
+        self.assertEqual(detail["space"]["key"]["keyEpoch"], 4)
+        grant = call("GET", "_test/space-details/%s/grants/%s" % (space_id,
+                                                                 uuid.UUID(bytes=cid.id)))[1]
+        self.assertIsNone(grant["key"])
+
     def test_items_go_to_the_trash_and_back_keeping_their_version(self):
         ana, token = self.create()
         bea, bea_token = self.create("bea@example.test")

@@ -2,14 +2,17 @@
 
 #include "sync/sync_task.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "delivered_task.h"
 #include "platform/log.h"
 #include "sync/everyone_group.h"
 #include "sync/key_ring.h"
 #include "sync/space_grants.h"
+#include "sync/space_rotation.h"
 #include "sync/spaces.h"
 #include "sync/sync_round.h"
 
@@ -61,20 +64,81 @@ void key_upkeep(const ApiClient& client, const ServerSession& session, SharedVau
         platform::log_failure("rotating keys", entries.error().message());
         return;
     }
-    run_key_upkeep(client, session, vault, *entries);
+    auto kept = run_key_upkeep(client, session, vault, *entries);
+    if (!kept) {
+        platform::log_failure("rotating keys", kept.error().message());
+    }
+}
+
+// Sends the rotation of a space due for one, to the admins and owners who keep its key.
+std::expected<void, ClientError> rotate_space(const ApiClient& client, const ServerSession& session,
+                                              SharedVault& vault, const vault::IdBytes& space_id) {
+    auto space = fetch_space(client, session.token.view(), vault, space_id);
+    if (!space) {
+        return std::unexpected(std::move(space.error()));
+    }
+    std::vector<vault::IdBytes> keepers;
+    for (const SpaceMember& member : other_flagged_members(space->members, {})) {
+        keepers.push_back(member.user_id);
+    }
+    auto rotation = prepare_space_rotation(client, session, vault, *space, keepers);
+    if (!rotation) {
+        return std::unexpected(std::move(rotation.error()));
+    }
+    auto sent = send_json(client, Method::Post, space_path(space_id) + "/rotate",
+                          session.token.view(), rotation->body);
+    if (!sent) {
+        return std::unexpected(std::move(sent.error()));
+    }
+    return {};
+}
+
+bool manages_keys(const SpaceEntry& space) {
+    return space.can_manage_keys &&
+           (space.role == vault::SpaceRole::Admin || space.role == vault::SpaceRole::Owner);
 }
 
 }  // namespace
 
-void run_key_upkeep(const ApiClient& client, const ServerSession& session, SharedVault& vault,
-                    const CircleEntries& entries) {
+std::expected<void, ClientError> run_key_upkeep(const ApiClient& client,
+                                                const ServerSession& session, SharedVault& vault,
+                                                const CircleEntries& entries) {
     vault::IdBytes own_id{};
     {
         auto guard = vault.lock();
         if (!guard) {
-            return;
+            return std::unexpected(std::move(guard.error()));
         }
         own_id = guard->store().account().id;
+    }
+    for (const SpaceEntry& entry : entries.spaces) {
+        if (!entry.rotation_pending || !entry.can_manage_keys) {
+            continue;
+        }
+        auto rotated = rotate_space(client, session, vault, entry.id);
+        if (!rotated) {
+            return rotated;
+        }
+    }
+    for (const GroupEntry& group : entries.groups) {
+        if (!group.rotation_pending) {
+            continue;
+        }
+        const auto space =
+            std::find_if(entries.spaces.begin(), entries.spaces.end(),
+                         [&](const SpaceEntry& s) { return s.id == group.space_id; });
+        if (space != entries.spaces.end() && manages_keys(*space)) {
+            auto rotated = rotate_group_keys(client, session, vault, group.id);
+            // An everyone group that cannot be rotated now is tried again after a later round.
+            if (!rotated && !group.system) {
+                return rotated;
+            }
+        } else if (!group.system && group.role == GroupRole::Manager) {
+            auto rotated = rotate_group_keys(client, session, vault, group.id);
+            if (!rotated) {
+                return rotated;
+            }
+        }
     }
     for (const SpaceEntry& entry : entries.spaces) {
         if (!entry.everyone_pending) {
@@ -90,6 +154,7 @@ void run_key_upkeep(const ApiClient& client, const ServerSession& session, Share
             fill_everyone_group(client, session, vault, own_id, *space);
         }
     }
+    return {};
 }
 
 std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,

@@ -9,16 +9,22 @@
 #include "sync/account_reads.h"
 #include "sync/circle_cache.h"
 #include "sync/everyone_group.h"
+#include "sync/key_ring.h"
 #include "sync/space_grants.h"
+#include "sync/space_rotation.h"
 #include "sync/spaces.h"
+#include "sync/sync_round.h"
 #include "sync/sync_task.h"
 #include "two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
+#include "vault/crypto/epoch_key.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/statements.h"
+#include "vault/store/pending.h"
 #include "vault/store/people_rows.h"
+#include "vault/store/server_rows.h"
 
 namespace vorlamen::sync::testing {
 namespace {
@@ -488,7 +494,7 @@ TEST_F(SpacesTest, TheEveryoneGroupIsFilledWithTheEligibleMembers) {
                           a(),
                           [&](ApiClient client,
                               const ServerSession& session) -> std::expected<bool, ClientError> {
-                              run_key_upkeep(client, session, *a_.local->vault, entries);
+                              (void)run_key_upkeep(client, session, *a_.local->vault, entries);
                               return true;
                           });
                   }).wait();
@@ -591,6 +597,414 @@ TEST_F(SpacesTest, TheEveryoneGroupIsSetUpWithEveryEligibleMember) {
     EXPECT_EQ(keys[0], keys[1]);
     EXPECT_TRUE(server_->group_grant(uuid_text(*made), unconfirmed["id"].get<std::string>())["key"]
                     .is_null());
+}
+
+// Rotations of S, owned by A with a real key pair, with items and a group A's ring holds.
+class RotationTest : public SpacesTest {
+  protected:
+    // A group of S at `epoch` whose key (all bytes `fill`) A holds, cached beside S.
+    GroupJson held_group(const vault::IdBytes& group_id, std::uint64_t epoch, std::uint8_t fill,
+                         bool system = false) {
+        const vault::Keyset& a_keys = a_.signed_in->keyset;
+        const std::uint64_t a_epoch = a_.signed_in->account.identity_epoch;
+        vault::EpochKey secret{vault::SecretBytes(std::vector<std::uint8_t>(32, fill)), epoch};
+        const vault::PublicKey public_key =
+            vault::x25519_public_key(vault::KeyView(secret.key.data(), 32));
+        const vault::TeamKeyHolder holder{vault::TeamKeyHolder::Kind::User, a_id()};
+        const auto wrapped = vault::wrap_team_key(
+            secret, group_id, holder, a_epoch,
+            vault::x25519_public_key(vault::KeyView(a_keys.encryption_secret.data(), 32)));
+        EXPECT_TRUE(wrapped);
+        const vault::Signature grant_signature = vault::sign_statement(
+            a_keys.signing_key,
+            vault::team_key_grant_transcript(group_id, epoch, holder, a_epoch, *wrapped, a_id()));
+        const vault::Signature key_signature = vault::sign_statement(
+            a_keys.signing_key, vault::team_public_key_transcript(group_id, epoch, public_key));
+        GroupJson group;
+        group.id = group_id;
+        group.space_id = space_id_;
+        group.name = system ? "Everyone" : "Team";
+        group.key_epoch = epoch;
+        group.public_key.assign(public_key.begin(), public_key.end());
+        group.public_key_signature.assign(key_signature.begin(), key_signature.end());
+        group.signed_by = a_id();
+        group.role = "manager";
+        group.key = KeyWrapJson{epoch, a_epoch, wrapped->to_blob(), a_id(),
+                                vault::Bytes(grant_signature.begin(), grant_signature.end())};
+        group.system = system;
+        return group;
+    }
+
+    static Json group_detail(const vault::IdBytes& id, std::uint64_t epoch, Json members,
+                             bool rotation_pending = false) {
+        return {{"id", uuid_text(id)},
+                {"name", "Team"},
+                {"keyEpoch", epoch},
+                {"rotationPending", rotation_pending},
+                {"members", std::move(members)}};
+    }
+
+    // Places on the server an item of S that A wrote, at version and key epoch `key_epoch`, its
+    // key granted to A (by
+    // A) and to S, and to `group` at "edit" when given.
+    void place_space_item(const vault::ItemId& item_id, std::uint64_t key_epoch,
+                          const std::optional<vault::IdBytes>& group = std::nullopt) {
+        const vault::Keyset& a_keys = a_.signed_in->keyset;
+        const std::uint64_t a_epoch = a_.signed_in->account.identity_epoch;
+        const vault::EpochKey item_key = *vault::new_item_key(key_epoch);
+        const vault::Bytes ciphertext(40, static_cast<std::uint8_t>(key_epoch));
+        const vault::Signature version_signature =
+            vault::sign_item_version({ciphertext,
+                                      item_id,
+                                      key_epoch,
+                                      key_epoch,
+                                      a_id(),
+                                      {vault::OwnerRef::Kind::Org, space_id_}},
+                                     a_keys.signing_key);
+        const vault::OwnerRef a_owner{vault::OwnerRef::Kind::User, a_id()};
+        const auto wrapped = vault::wrap_item_key(
+            item_key, item_id, a_owner, a_epoch,
+            vault::x25519_public_key(vault::KeyView(a_keys.encryption_secret.data(), 32)));
+        ASSERT_TRUE(wrapped);
+        const vault::Signature access_signature = vault::sign_item_access(
+            {item_id, a_id(), key_epoch, a_epoch, *wrapped, a_owner, vault::ItemPermission::Manage},
+            a_keys.signing_key);
+        const auto grant = [&](const char* type, const vault::IdBytes& id, const char* permission,
+                               std::uint64_t grantee_epoch, const vault::Bytes& wrapped_key,
+                               const vault::Bytes& signature) {
+            return Json{{"granteeType", type},
+                        {"granteeId", uuid_text(id)},
+                        {"permission", permission},
+                        {"itemKeyEpoch", key_epoch},
+                        {"granteeKeyEpoch", grantee_epoch},
+                        {"wrappedKey", vault::encode_base64url(wrapped_key)},
+                        {"grantedBy", uuid_text(a_id())},
+                        {"signature", vault::encode_base64url(signature)}};
+        };
+        Json grants = Json::array(
+            {grant("user", a_id(), "manage", a_epoch, wrapped->to_blob(),
+                   vault::Bytes(access_signature.begin(), access_signature.end())),
+             grant("space", space_id_, "manage", 2, vault::Bytes(80, 3), vault::Bytes(64, 4))});
+        if (group) {
+            grants.push_back(
+                grant("group", *group, "edit", 7, vault::Bytes(80, 5), vault::Bytes(64, 6)));
+        }
+        server_->place_item({{"item",
+                              {{"id", item_id.to_string()},
+                               {"owner", {{"type", "space"}, {"id", uuid_text(space_id_)}}},
+                               {"version", key_epoch},
+                               {"keyEpoch", key_epoch},
+                               {"ciphertext", vault::encode_base64url(ciphertext)},
+                               {"authorId", uuid_text(a_id())},
+                               {"signature", vault::encode_base64url(version_signature)},
+                               {"updatedAt", "2026-01-01T00:00:00Z"}}},
+                             {"grants", std::move(grants)},
+                             {"versions", Json::array()}});
+    }
+
+    // `run_key_upkeep` over `entries` on A's run time.
+    std::expected<void, AccountErrorKind> upkeep(const CircleEntries& entries) {
+        return run_on_api_runtime(
+                   a_.local->accounts,
+                   [&] {
+                       return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+                           return run_key_upkeep(client, session, *a_.local->vault, entries);
+                       });
+                   })
+            .wait();
+    }
+
+    SpaceEntry managed_entry(bool rotation_pending) const {
+        SpaceEntry entry;
+        entry.id = space_id_;
+        entry.role = vault::SpaceRole::Owner;
+        entry.key_epoch = 2;
+        entry.can_manage_keys = true;
+        entry.rotation_pending = rotation_pending;
+        return entry;
+    }
+
+    // The paths of the POST requests the server saw, sign-ins left out.
+    std::vector<std::string> posts() {
+        std::vector<std::string> paths;
+        for (const auto& request : server_->requests()) {
+            if (request["method"] == "POST" &&
+                !request["path"].get<std::string>().starts_with("/v1/auth/")) {
+                paths.push_back(request["path"]);
+            }
+        }
+        return paths;
+    }
+
+    // The 32-byte key `grant` (a stored KeyWrapJson value) wraps for `holder` with `secret`.
+    static std::vector<std::uint8_t> open_team_grant(const Json& grant, vault::KeyView secret,
+                                                     const vault::IdBytes& group_id,
+                                                     const vault::TeamKeyHolder& holder) {
+        auto blob = vault::decode_base64url(grant["wrappedKey"].get<std::string>());
+        EXPECT_TRUE(blob);
+        auto wrapped = vault::split_wrapped_key(*blob);
+        EXPECT_TRUE(wrapped);
+        auto opened =
+            vault::unwrap_team_key(secret, group_id, grant["keyEpoch"].get<std::uint64_t>(), holder,
+                                   grant["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+        EXPECT_TRUE(opened);
+        if (!opened) {
+            return {};
+        }
+        return {opened->key.data(), opened->key.data() + 32};
+    }
+
+    // After a full round of `device`, the epoch and key of S in its key ring, or none.
+    std::optional<std::pair<std::uint64_t, std::vector<std::uint8_t>>> held_after_round(
+        LocalDevice& device) {
+        auto round = run_on_api_runtime(device.accounts, [&] {
+                         return authorized(device.service(),
+                                           [&](ApiClient client, const ServerSession& session) {
+                                               return engine_sync(*device.vault, client, session);
+                                           });
+                     }).wait();
+        EXPECT_TRUE(round) << round.error().debug();
+        auto guard = device.vault->lock();
+        EXPECT_TRUE(guard);
+        auto ring = unlock_circle_keys(*guard);
+        EXPECT_TRUE(ring) << ring.error().debug();
+        const vault::EpochKey* key = ring ? ring->space_key(space_id_) : nullptr;
+        if (key == nullptr) {
+            return std::nullopt;
+        }
+        return std::pair{key->epoch,
+                         std::vector<std::uint8_t>(key->key.data(), key->key.data() + 32)};
+    }
+
+    const vault::IdBytes group_id_ = vault::new_item_id().bytes();
+};
+
+TEST_F(RotationTest, ADueSpaceIsRotatedForItsKeepersWithItsGroupsAndItems) {
+    const Json a_member = own_space({held_group(group_id_, 7, 0x31)});
+    const Json plain = server_->make_person("p-" + uuid_text(space_id_) + "@example.test");
+    const vault::ItemId first = vault::new_item_id();
+    const vault::ItemId second = vault::new_item_id();
+    place_space_item(first, 1);
+    place_space_item(second, 3);
+    seed(Json::array({a_member, member(c_id(), "admin"), member(id_of(plain), "member")}),
+         {{"groups", Json::array({group_detail(group_id_, 7,
+                                               Json::array({{{"userId", uuid_text(a_id())},
+                                                             {"role", "manager"},
+                                                             {"current", true}}}))})}});
+    server_->clear_requests();
+
+    CircleEntries entries;
+    entries.spaces.push_back(managed_entry(true));
+    auto kept = upkeep(entries);
+    ASSERT_TRUE(kept) << kept.error().debug();
+    EXPECT_EQ(posts(), std::vector<std::string>{"/" + space_path(space_id_) + "/rotate"});
+    Json body;
+    for (const auto& request : server_->requests()) {
+        if (request["method"] == "POST") {
+            body = Json::parse(request["body"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(body["keyEpoch"], 3);
+    EXPECT_EQ(body.dump().find_first_of("=+/"), std::string::npos);
+    std::vector<std::string> admins;
+    for (const Json& admin : body["admins"]) {
+        admins.push_back(admin["userId"]);
+    }
+    EXPECT_EQ(admins, (std::vector<std::string>{uuid_text(a_id()), uuid_text(c_id())}));
+    ASSERT_EQ(body["items"].size(), 2u);
+    EXPECT_EQ(body["items"][1]["itemKeyEpoch"], 3);
+
+    // The items the vault lacked were fetched and stored first.
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        for (const vault::ItemId& id : {first, second}) {
+            auto row = vault::read_server_item(guard->store(), id);
+            ASSERT_TRUE(row && *row);
+        }
+    }
+
+    // C opens the new space key with its own keys; it is the key of the new public key, and
+    // the group's key is granted to it. The plain member holds no grant.
+    const Json stored = server_->space_grant(uuid_text(space_id_), uuid_text(c_id()));
+    ASSERT_FALSE(stored["key"].is_null());
+    auto blob = vault::decode_base64url(stored["key"]["wrappedKey"].get<std::string>());
+    ASSERT_TRUE(blob);
+    auto wrapped = vault::split_wrapped_key(*blob);
+    ASSERT_TRUE(wrapped);
+    auto space_key = vault::unwrap_org_key(
+        vault::KeyView(c_.signed_in->keyset.encryption_secret.data(), 32), space_id_, 3, c_id(),
+        stored["key"]["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+    ASSERT_TRUE(space_key);
+    const vault::PublicKey new_public =
+        vault::x25519_public_key(vault::KeyView(space_key->key.data(), 32));
+    EXPECT_EQ(vault::encode_base64url(new_public), body["publicKey"]);
+    EXPECT_EQ(
+        open_team_grant(server_->group_grant(uuid_text(group_id_), uuid_text(space_id_))["key"],
+                        vault::KeyView(space_key->key.data(), 32), group_id_,
+                        {vault::TeamKeyHolder::Kind::Org, space_id_}),
+        std::vector<std::uint8_t>(32, 0x31));
+    EXPECT_TRUE(server_->space_grant(uuid_text(space_id_), plain["id"].get<std::string>())["key"]
+                    .is_null());
+
+    // After their next rounds A, its second device B and C hold S at the new epoch.
+    const std::vector<std::uint8_t> new_key(space_key->key.data(), space_key->key.data() + 32);
+    for (LocalDevice* device : {a_.local.get(), b_.get(), c_.local.get()}) {
+        const auto held = held_after_round(*device);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->first, 3u);
+        EXPECT_EQ(held->second, new_key);
+    }
+}
+
+TEST_F(RotationTest, AStaleItemOrAChangedKeeperSendsNoRotation) {
+    const Json a_member = own_space();
+    const vault::ItemId item = vault::new_item_id();
+    place_space_item(item, 1);
+    const Json keeper = server_->make_person("k-" + uuid_text(space_id_) + "@example.test");
+    seed(Json::array({a_member, member(id_of(keeper), "admin")}));
+    auto space = fetch();
+    ASSERT_TRUE(space);
+    std::vector<vault::IdBytes> keepers{a_id(), id_of(keeper)};
+    const auto prepare = [&] {
+        return as_a([&](const ApiClient& client, std::string_view) {
+            auto session = a().session();
+            EXPECT_TRUE(session);
+            return prepare_space_rotation(client, *session, *a_.local->vault, *space, keepers);
+        });
+    };
+    auto ready = prepare();
+    ASSERT_TRUE(ready) << ready.error().debug();
+    EXPECT_EQ(ready->key_epoch, 3u);
+
+    // The item was re-keyed on the server while a local edit of it waits: it is fetched but
+    // not stored, and the copy at the old epoch cannot be granted.
+    place_space_item(item, 2);
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(vault::queue_pending_change(guard->store().conn(),
+                                                vault::PendingChange::content(item)));
+    }
+    auto stale = prepare();
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error(), AccountErrorKind(AccountErrorKind::Server{"stale_key"}));
+    server_->clear_requests();
+    CircleEntries entries;
+    entries.spaces.push_back(managed_entry(true));
+    auto kept = upkeep(entries);
+    EXPECT_FALSE(kept);
+    EXPECT_TRUE(posts().empty());
+
+    // Without the local edit the newer copy is stored; then a keeper whose keys changed fails
+    // the whole rotation.
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(vault::clear_pending(guard->store(), vault::PendingChange::content(item)));
+    }
+    ASSERT_TRUE(prepare());
+    (void)server_->change_person(keeper["id"].get<std::string>(), {{"keys", "new"}});
+    ASSERT_TRUE(fetch());
+    auto changed = prepare();
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error(), AccountErrorKind(AccountErrorKind::Server{"keys_changed"}));
+}
+
+TEST_F(RotationTest, ADueGroupIsRotatedForEveryMemberAndItsSpace) {
+    const Json a_member = own_space({held_group(group_id_, 7, 0x31)});
+    const vault::ItemId item = vault::new_item_id();
+    place_space_item(item, 1, group_id_);
+    const Json members =
+        Json::array({{{"userId", uuid_text(a_id())}, {"role", "manager"}, {"current", true}},
+                     {{"userId", uuid_text(c_id())}, {"role", "member"}, {"current", false}}});
+    seed(Json::array({a_member, member(c_id(), "member")}),
+         {{"groups", Json::array({group_detail(group_id_, 7, members, true)})}});
+    ASSERT_TRUE(fetch());
+    server_->clear_requests();
+
+    GroupEntry due;
+    due.id = group_id_;
+    due.space_id = space_id_;
+    due.rotation_pending = true;
+    CircleEntries entries;
+    entries.spaces.push_back(managed_entry(false));
+    // An everyone group that fails is dropped; the walk goes on to the next group.
+    GroupEntry lost_everyone = due;
+    lost_everyone.id = vault::new_item_id().bytes();
+    lost_everyone.system = true;
+    entries.groups = {lost_everyone, due};
+    auto kept = upkeep(entries);
+    ASSERT_TRUE(kept) << kept.error().debug();
+    EXPECT_EQ(posts(), std::vector<std::string>{"/v1/groups/" + uuid_text(group_id_) + "/rotate"});
+    Json body;
+    for (const auto& request : server_->requests()) {
+        if (request["method"] == "POST") {
+            body = Json::parse(request["body"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(body["keyEpoch"], 8);
+    ASSERT_EQ(body["members"].size(), 2u);
+    ASSERT_EQ(body["items"].size(), 1u);
+
+    // A and C each open the new key with their own keys; the space's grant opens with S's key.
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (const auto* device : {&a_, &c_}) {
+        const vault::IdBytes& id = device->signed_in->account.id;
+        keys.push_back(
+            open_team_grant(server_->group_grant(uuid_text(group_id_), uuid_text(id))["key"],
+                            vault::KeyView(device->signed_in->keyset.encryption_secret.data(), 32),
+                            group_id_, {vault::TeamKeyHolder::Kind::User, id}));
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    const std::vector<std::uint8_t> space_secret(32, 0x42);
+    EXPECT_EQ(
+        open_team_grant(server_->group_grant(uuid_text(group_id_), uuid_text(space_id_))["key"],
+                        vault::KeyView(space_secret.data(), 32), group_id_,
+                        {vault::TeamKeyHolder::Kind::Org, space_id_}),
+        keys[0]);
+
+    // An ordinary group that fails stops the upkeep before the next.
+    server_->clear_requests();
+    GroupEntry lost = lost_everyone;
+    lost.system = false;
+    entries.groups = {lost, due};
+    EXPECT_FALSE(upkeep(entries));
+    EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(RotationTest, TheSyncTaskRotatesADueSpaceAndOnlyLogsAFailedRotation) {
+    const Json a_member = own_space();
+    space_["rotationPending"] = true;
+    const Json keepers = Json::array({a_member, member(c_id(), "admin")});
+    seed(keepers);
+    const auto task = [&] {
+        return run_on_api_runtime(
+                   a_.local->accounts,
+                   [&] {
+                       return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+                           return sync_task(client, session, *a_.local->vault, a());
+                       });
+                   })
+            .wait();
+    };
+    server_->clear_requests();
+    ASSERT_TRUE(task());
+    EXPECT_EQ(posts(), std::vector<std::string>{"/" + space_path(space_id_) + "/rotate"});
+    auto detail = fetch();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->space.key_epoch, 3u);
+
+    // A group of S whose key the ring lacks makes the rotation fail: nothing is sent, the
+    // failure is logged and the round still succeeds.
+    seed(keepers, {{"groups", Json::array({group_detail(group_id_, 1, Json::array())})}});
+    server_->clear_requests();
+    CaptureStderr();
+    auto round = task();
+    const std::string logged = GetCapturedStderr();
+    ASSERT_TRUE(round) << round.error().debug();
+    EXPECT_TRUE(posts().empty());
+    EXPECT_NE(logged.find("vorlamen: rotating keys: "), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ from aiohttp import web
 from .people import person_json
 from .requests import read_body, read_object
 from .state import state_of
-from .statements import transcript, u64, verifies
+from .statements import item_access_statement, transcript, u64, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, uuid_bytes, uuid_text
 
 MANAGING_ROLES = ("admin", "owner")
@@ -70,6 +70,14 @@ def _space_record(space, member):
         "key": json.loads(member["grant_json"]) if member["grant_json"] else None,
         "everyonePending": bool(space["everyone_pending"]),
     }
+
+
+def seeded_spaces(state, account_id):
+    """The records of the seeded spaces the account belongs to, as the sync answers carry them."""
+    return [_space_record(state.one("SELECT * FROM space_details WHERE id = ?", member["space_id"]),
+                          member)
+            for member in state.all("SELECT * FROM space_roles WHERE account_id = ? ORDER BY rowid",
+                                    account_id)]
 
 
 @routes.get("/v1/spaces")
@@ -409,4 +417,273 @@ async def forge_identity(request):
         state.run("INSERT OR IGNORE INTO forged_identities VALUES (?)", user_id)
     else:
         state.run("DELETE FROM forged_identities WHERE account_id = ?", user_id)
+    return web.Response(status=204)
+
+
+def _listed(rows):
+    return answer({"items": [{"itemId": uuid_text(row["id"]), "keyEpoch": row["key_epoch"],
+                              "permission": row["permission"]} for row in rows]})
+
+
+def _space_items(state, space_id):
+    """The live items the space owns with the space's permission on each, in storing order."""
+    return state.all(
+        "SELECT i.id, i.key_epoch, COALESCE(g.permission, 'manage') AS permission FROM items i "
+        "LEFT JOIN item_grants g ON g.item_id = i.id AND g.grantee_type = 'space' "
+        "AND g.grantee_id = i.owner_id WHERE i.owner_type = 'space' AND i.owner_id = ? "
+        "AND i.deleted_at IS NULL ORDER BY i.rowid", space_id)
+
+
+def _group_items(state, group_id):
+    return state.all(
+        "SELECT i.id, i.key_epoch, g.permission FROM item_grants g JOIN items i ON i.id = "
+        "g.item_id WHERE g.grantee_type = 'group' AND g.grantee_id = ? AND i.deleted_at IS NULL "
+        "ORDER BY i.rowid", group_id)
+
+
+@routes.get("/v1/spaces/{space_id}/items")
+async def space_items(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    if _membership(state, space["id"], session["account_id"])["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    return _listed(_space_items(state, space["id"]))
+
+
+def _group_keeper(state, session, group, space_id):
+    """Refuses a caller who neither manages the space nor the group."""
+    caller_id = session["account_id"]
+    caller = _membership(state, space_id, caller_id)
+    manages = any(uuid_bytes(m["userId"]) == caller_id and m["role"] == "manager"
+                  for m in group["members"])
+    if caller["role"] not in MANAGING_ROLES and not manages:
+        raise ApiFailure(403, "forbidden")
+    return caller_id
+
+
+@routes.get("/v1/groups/{group_id}/items")
+async def group_items(request):
+    state = state_of(request)
+    session = state.session_of(request)
+    group_id, group, _, _, space_id = _group_of_path(state, request)
+    _group_keeper(state, session, group, space_id)
+    return _listed(_group_items(state, group_id))
+
+
+def org_public_key_statement(space_id, epoch, public_key):
+    return transcript("vorlamen/org-public-key/v1", space_id, u64(epoch), public_key)
+
+
+def _identity_epoch(state, account_id):
+    row = state.one("SELECT identity_epoch FROM accounts WHERE id = ?", account_id)
+    if row is None:
+        raise invalid_request()
+    return row["identity_epoch"]
+
+
+def _grant_value(epoch, grantee_epoch, wrapped, granter, signature):
+    return {"keyEpoch": epoch, "granteeKeyEpoch": grantee_epoch, "wrappedKey": b64url(wrapped),
+            "wrappedBy": uuid_text(granter), "signature": b64url(signature)}
+
+
+def _read_item_grants(state, entries, items, grantee_type, grantee_id, grantee_epoch, signer,
+                      caller_id, permissions):
+    """The re-granted items: exactly the listed ones at their current key epoch, each grant
+    verified with the permission `permissions` gives the item."""
+    current = {row["id"]: row for row in items}
+    seen = {}
+    for entry in entries:
+        if entry.keys() != ["itemId", "itemKeyEpoch", "wrappedKey", "signature"]:
+            raise invalid_request()
+        item_id = entry.id("itemId")
+        if item_id not in current or item_id in seen:
+            raise invalid_request()
+        epoch = entry.uint("itemKeyEpoch", 64)
+        if epoch != current[item_id]["key_epoch"]:
+            raise ApiFailure(409, "stale_key")
+        wrapped = entry.data("wrappedKey", at_least=48)
+        signature = entry.data("signature", length=64)
+        permission = permissions(current[item_id])
+        if not verifies(signer, item_access_statement(item_id, grantee_type, grantee_id,
+                                                      permission, epoch, grantee_epoch, wrapped,
+                                                      caller_id), signature):
+            raise ApiFailure(400, "invalid_signature")
+        seen[item_id] = (permission, epoch, wrapped, signature)
+    if seen.keys() != current.keys():
+        raise ApiFailure(409, "stale_key")
+    return seen
+
+
+def _store_item_grants(state, grants, grantee_type, grantee_id, grantee_epoch, caller_id):
+    for item_id, (permission, epoch, wrapped, signature) in grants.items():
+        state.run("INSERT OR REPLACE INTO item_grants VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  item_id, grantee_type, grantee_id, permission, epoch, grantee_epoch, wrapped,
+                  caller_id, signature)
+
+
+def _permission_word(text):
+    return "view" if text == "fill" else text
+
+
+@routes.post("/v1/spaces/{space_id}/rotate")
+async def rotate_space(request):
+    """A new key pair for the space, granted to exactly its admins and owners, with every group
+    key the space holds and every item of the space re-granted to it; all signed by the caller."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    body = await read_body(request)
+    if body.keys() != ["keyEpoch", "publicKey", "publicKeySignature", "admins", "groups",
+                       "items"]:
+        raise invalid_request()
+    epoch = body.uint("keyEpoch", 64)
+    if epoch != space["key_epoch"] + 1:
+        raise ApiFailure(409, "stale_key")
+    public_key = body.data("publicKey", length=32)
+    public_key_signature = body.data("publicKeySignature", length=64)
+    signer = state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
+                       caller_id)["signing_public_key"]
+    if not verifies(signer, org_public_key_statement(space["id"], epoch, public_key),
+                    public_key_signature):
+        raise ApiFailure(400, "invalid_signature")
+
+    keepers = {row["account_id"] for row in state.all(
+        "SELECT account_id FROM space_roles WHERE space_id = ? AND role IN ('admin', 'owner')",
+        space["id"])}
+    admins = {}
+    for entry in body.records("admins"):
+        if entry.keys() != ["userId", "wrappedKey", "signature"]:
+            raise invalid_request()
+        member_id = entry.id("userId")
+        if member_id not in keepers or member_id in admins:
+            raise invalid_request()
+        member_epoch = _identity_epoch(state, member_id)
+        wrapped = entry.data("wrappedKey", at_least=48)
+        signature = entry.data("signature", length=64)
+        if not verifies(signer, org_key_grant_statement(space["id"], epoch, member_id,
+                                                        member_epoch, wrapped, caller_id),
+                        signature):
+            raise ApiFailure(400, "invalid_signature")
+        admins[member_id] = _grant_value(epoch, member_epoch, wrapped, caller_id, signature)
+    if admins.keys() != keepers:
+        raise invalid_request()
+
+    extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
+    groups = {uuid_bytes(g["id"]): g for g in json.loads(extras["groups_json"])}
+    everyone = json.loads(extras["everyone_json"]) if extras["everyone_json"] else None
+    known = dict(groups)
+    if everyone:
+        known[uuid_bytes(everyone["id"])] = everyone
+    group_grants = {}
+    for entry in body.records("groups"):
+        if entry.keys() != ["groupId", "keyEpoch", "wrappedKey", "signature"]:
+            raise invalid_request()
+        group_id = entry.id("groupId")
+        if group_id not in known or group_id in group_grants:
+            raise invalid_request()
+        group_epoch = entry.uint("keyEpoch", 64)
+        if group_epoch != known[group_id]["keyEpoch"]:
+            raise ApiFailure(409, "stale_key")
+        wrapped = entry.data("wrappedKey", at_least=48)
+        signature = entry.data("signature", length=64)
+        if not verifies(signer, team_key_grant_statement(group_id, group_epoch, "org",
+                                                         space["id"], epoch, wrapped, caller_id),
+                        signature):
+            raise ApiFailure(400, "invalid_signature")
+        group_grants[group_id] = _grant_value(group_epoch, epoch, wrapped, caller_id, signature)
+    if not set(groups) <= group_grants.keys():
+        raise invalid_request()
+
+    items = _read_item_grants(state, body.records("items"), _space_items(state, space["id"]),
+                              "space", space["id"], epoch, signer, caller_id,
+                              lambda row: "manage")
+    with state.transaction():
+        state.run("UPDATE space_details SET key_epoch = ?, public_key = ?, "
+                  "public_key_signature = ?, signed_by = ?, rotation_pending = 0 WHERE id = ?",
+                  epoch, public_key, public_key_signature, caller_id, space["id"])
+        state.run("UPDATE space_roles SET grant_json = NULL WHERE space_id = ?", space["id"])
+        for member_id, grant in admins.items():
+            state.run("UPDATE space_roles SET grant_json = ?, needs_space_key = 0 "
+                      "WHERE space_id = ? AND account_id = ?", json.dumps(grant), space["id"],
+                      member_id)
+        for group_id, grant in group_grants.items():
+            state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id,
+                      space["id"], json.dumps(grant))
+        _store_item_grants(state, items, "space", space["id"], epoch, caller_id)
+        state.run("UPDATE circles SET key_epoch = ?, public_key = ?, public_key_signature = ?, "
+                  "signed_by = ? WHERE kind = 'space' AND id = ?", epoch, public_key,
+                  public_key_signature, caller_id, space["id"])
+    return web.Response(status=204)
+
+
+@routes.post("/v1/groups/{group_id}/rotate")
+async def rotate_group(request):
+    """A new key for the group, granted to each member named and to the space at its current key
+    epoch, with the group's items re-granted at their permissions; all signed by the caller."""
+    state = state_of(request)
+    session = state.session_of(request)
+    group_id, group, groups, everyone, space_id = _group_of_path(state, request)
+    caller_id = _group_keeper(state, session, group, space_id)
+    space = state.one("SELECT * FROM space_details WHERE id = ?", space_id)
+    body = await read_body(request)
+    if body.keys() != ["groupId", "keyEpoch", "publicKey", "publicKeySignature", "spaceKey",
+                       "members", "items"] or body.id("groupId") != group_id:
+        raise invalid_request()
+    epoch = body.uint("keyEpoch", 64)
+    if epoch != group["keyEpoch"] + 1:
+        raise ApiFailure(409, "stale_key")
+    public_key = body.data("publicKey", length=32)
+    signer = state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
+                       caller_id)["signing_public_key"]
+    if not verifies(signer, team_public_key_statement(group_id, epoch, public_key),
+                    body.data("publicKeySignature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    space_grant = body.record("spaceKey")
+    if space_grant.keys() != ["wrappedKey", "signature"]:
+        raise invalid_request()
+    space_wrapped = space_grant.data("wrappedKey", at_least=48)
+    space_signature = space_grant.data("signature", length=64)
+    if not verifies(signer, team_key_grant_statement(group_id, epoch, "org", space_id,
+                                                     space["key_epoch"], space_wrapped,
+                                                     caller_id), space_signature):
+        raise ApiFailure(400, "invalid_signature")
+    members = {}
+    for entry in body.records("members"):
+        if entry.keys() != ["userId", "wrappedKey", "signature"]:
+            raise invalid_request()
+        member_id = entry.id("userId")
+        if member_id in members or not state.one(
+                "SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?", space_id,
+                member_id):
+            raise invalid_request()
+        member_epoch = _identity_epoch(state, member_id)
+        wrapped = entry.data("wrappedKey", at_least=48)
+        signature = entry.data("signature", length=64)
+        if not verifies(signer, team_key_grant_statement(group_id, epoch, "user", member_id,
+                                                         member_epoch, wrapped, caller_id),
+                        signature):
+            raise ApiFailure(400, "invalid_signature")
+        members[member_id] = _grant_value(epoch, member_epoch, wrapped, caller_id, signature)
+    items = _read_item_grants(state, body.records("items"), _group_items(state, group_id),
+                              "group", group_id, epoch, signer, caller_id,
+                              lambda row: _permission_word(row["permission"]))
+    roles = {uuid_bytes(m["userId"]): m["role"] for m in group["members"]}
+    group["keyEpoch"] = epoch
+    group["rotationPending"] = False
+    group["members"] = [{"userId": uuid_text(member_id), "role": roles.get(member_id, "member"),
+                         "current": True} for member_id in members]
+    with state.transaction():
+        state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
+                  json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
+        state.run("DELETE FROM group_grants WHERE group_id = ?", group_id)
+        for member_id, grant in members.items():
+            state.run("INSERT INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
+                      json.dumps(grant))
+        state.run("INSERT INTO group_grants VALUES (?, ?, ?)", group_id, space_id, json.dumps(
+            _grant_value(epoch, space["key_epoch"], space_wrapped, caller_id, space_signature)))
+        _store_item_grants(state, items, "group", group_id, epoch, caller_id)
     return web.Response(status=204)

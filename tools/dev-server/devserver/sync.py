@@ -12,7 +12,7 @@ from .named_records import record_json, stored_record
 from .people import person_json
 from .records import BACKUP, SYNC, Record, record_answer
 from .requests import read_object
-from .spaces import _space_record
+from .spaces import seeded_spaces
 from .state import state_of
 from .wire import ApiFailure, answer, b64url, uuid_bytes, uuid_text
 
@@ -39,19 +39,8 @@ def account_state(state, account_id):
     invitations = [backup_invitation_json(row) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
     return {"recovery": None, "backup": Record(BACKUP, invitations=invitations, keeping=[]),
-            "spaces": _member_spaces(state, account_id), "groups": _groups(state, account_id, False),
+            "spaces": seeded_spaces(state, account_id), "groups": _groups(state, account_id, False),
             "everyone": _groups(state, account_id, True)}
-
-
-def _member_spaces(state, account_id):
-    """The spaces the account belongs to, each as its members read it."""
-    listed = []
-    for member in state.all("SELECT * FROM space_roles WHERE account_id = ? ORDER BY rowid",
-                            account_id):
-        space = state.one("SELECT * FROM space_details WHERE id = ?", member["space_id"])
-        if space is not None:
-            listed.append(_space_record(space, member))
-    return listed
 
 
 def _groups(state, account_id, system):
