@@ -33,7 +33,7 @@ struct Folder {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using vorlamen::fuzz::require;
     static Folder folder;
-    static sync::CompletionFile file(folder.path, std::make_shared<sync::MemorySealer>());
+    static sync::CompletionFile file(folder.path, std::make_shared<sync::testing::MemorySealer>());
     if (!vorlamen::platform::write_file_replacing(
             file.path(), std::string_view(reinterpret_cast<const char*>(data), size))) {
         return 0;

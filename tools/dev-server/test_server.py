@@ -362,6 +362,17 @@ class DevServerTest(ServerCalls):
         self.assertEqual([entry["path"] for entry in log], ["/v1/account", "/v1/account"])
         self.assertGreaterEqual(call("GET", "_test/connections")[1]["connections"], 1)
 
+    def test_usage_events_are_taken_with_nothing_back(self):
+        call = self.server.call
+        call("DELETE", "_test/requests")
+        event = {"install_id": str(uuid.uuid4()), "event": "app_opened", "properties": {}}
+        self.assertEqual(call("POST", "v1/events", event), (204, None))
+        self.assertEqual(call("POST", "v1/events", raw=b"[1]"), (400, {"error": "invalid_request"}))
+        log = call("GET", "_test/requests")[1]["requests"]
+        self.assertEqual(log[0]["path"], "/v1/events")
+        self.assertEqual(json.loads(log[0]["body"]), event)
+        self.assertFalse(log[0]["authorized"])
+
     def test_lone_surrogates_are_refused(self):
         _, token = self.create()
         invalid = (400, {"error": "invalid_request"})

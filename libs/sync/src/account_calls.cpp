@@ -214,6 +214,25 @@ std::expected<void, AccountErrorKind> cancel_recovery(AccountService& service) {
     });
 }
 
+std::expected<void, AccountErrorKind> finish_cancel_recovery(
+    std::expected<void, AccountErrorKind> outcome, SyncHooks& hooks) {
+    if (!outcome) {
+        const std::string* code = outcome.error().server_code();
+        if (code != nullptr && *code == "not_found") {
+            outcome = {};
+        }
+    }
+    if (outcome) {
+        SyncFigures figures = hooks.figures();
+        if (figures.recovery) {
+            figures.recovery.reset();
+            hooks.set_figures(std::move(figures));
+        }
+    }
+    hooks.sync_now();
+    return outcome;
+}
+
 // --- purging an item ---------------------------------------------------------------------------
 
 namespace {

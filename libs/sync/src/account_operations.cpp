@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "answer.h"
 #include "platform/log.h"
 #include "sync/account_changes.h"
 #include "sync/api_client.h"
@@ -110,7 +111,12 @@ std::expected<void, AccountErrorKind> delete_account_call(AccountService& servic
             if (!request) {
                 return std::unexpected(std::move(request.error()));
             }
-            return send_for_nothing(client, std::move(*request));
+            // Any 2xx is the deletion; its body is not read.
+            auto answer = detail::exchange(client, *request, {});
+            if (!answer) {
+                return std::unexpected(std::move(answer.error()));
+            }
+            return {};
         });
 }
 

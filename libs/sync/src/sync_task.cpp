@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "sync/everyone_group.h"
 #include "sync/key_ring.h"
+#include "sync/password_change.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"
@@ -165,6 +166,11 @@ std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,
         return std::unexpected(std::move(report.error()));
     }
     key_upkeep(client, session, vault);
+    // A master-password change whose answer was lost is settled once a round has gone through;
+    // like the upkeep, it never changes the round's result.
+    if (auto settled = settle_pending_keyset(client, session.token.view(), vault); !settled) {
+        platform::log_failure("settling the password change", settled.error().message());
+    }
     return report;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sync/sync_push.h"
+#include "sync/sync_task.h"
+#include "sync/testing/recording_sync_hooks.h"
 #include "two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
@@ -175,6 +177,32 @@ TEST_F(AccountCallsTest, CancellingARecoveryTakesAny2xxAndKeepsTheServersCode) {
     }
 }
 
+TEST(FinishCancelRecovery, NotFoundCountsAsDoneAndARoundIsAlwaysAskedFor) {
+    struct Row {
+        const char* name;
+        std::expected<void, AccountErrorKind> outcome;
+        bool success;
+    };
+    const Row rows[] = {
+        {"cancelled", {}, true},
+        {"nothing pending any more",
+         std::unexpected(AccountErrorKind(AccountErrorKind::Server{"not_found"})), true},
+        {"a 404 without a code",
+         std::unexpected(AccountErrorKind(AccountErrorKind::Server{"unknown"})), false},
+        {"offline", std::unexpected(AccountErrorKind(AccountErrorKind::Offline{})), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSyncHooks hooks;
+        hooks.shown.recovery = PendingRecovery{{}, "2026-01-01T00:00:00Z", "2026-01-02T00:00:00Z"};
+        auto finished = finish_cancel_recovery(row.outcome, hooks);
+        EXPECT_EQ(finished.has_value(), row.success);
+        EXPECT_EQ(hooks.shown.recovery.has_value(), !row.success);
+        ASSERT_FALSE(hooks.calls.empty());
+        EXPECT_EQ(hooks.calls.back(), "sync now");
+    }
+}
+
 TEST_F(AccountCallsTest, EachCallIsSentOnceMoreAfterUnauthorized) {
     server_->place_recovery(a_.account->email, 3600);
     struct Row {
@@ -322,6 +350,20 @@ TEST_F(PurgeTest, AFailedLocalDeleteAfterThePurgeNeverPushesTheItemAgain) {
     server_->clear_requests();
     ASSERT_TRUE(push());
     EXPECT_EQ(bodies_to("/v1/items/" + id.to_string()), std::vector<std::string>{});
+
+    // The next round's removal clears the leftovers once the store lets it.
+    {
+        auto guard = a_.local->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(guard->store().conn().execute("DROP TRIGGER keep_items"));
+    }
+    auto round = on_a([&] {
+        return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+            return sync_task(client, session, *a_.local->vault, a());
+        });
+    });
+    ASSERT_TRUE(round) << round.error().debug();
+    EXPECT_EQ(local_state(id), std::make_pair(false, false));
 }
 
 }  // namespace

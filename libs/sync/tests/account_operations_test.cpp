@@ -141,6 +141,15 @@ TEST_F(AccountOperationsTest, DeletingTheAccountForgetsItHereAndMarksThePersonDe
     EXPECT_TRUE(c().has_local_account());
     EXPECT_EQ(c_.local->hooks->resets, 0);
 
+    // A 2xx with a body is a deletion too: the first attempt's answer is scripted, the real
+    // deletion follows on the server side below.
+    server_->script("DELETE", "/v1/account",
+                    nlohmann::json::array({{{"status", 200}, {"text", "deleted"}}}));
+    EXPECT_TRUE(on_runtime(*c_.local, [&] {
+        return delete_account_call(
+            c(), *unlock_account_keys(c(), *c_.local->vault, vault::SecretString(password)));
+    }));
+
     server_->clear_requests();
     auto deleted = on_runtime(*c_.local, [&, vault = release_vault(*c_.local)]() mutable {
         return delete_account(c(), std::move(vault), vault::SecretString(password));

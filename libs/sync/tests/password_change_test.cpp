@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "sync/sync_task.h"
 #include "two_device_fixture.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
@@ -182,9 +183,13 @@ TEST_F(PasswordChangeTest, ALostAnswerIsKeptPendingAndSettledLater) {
     EXPECT_EQ(pending->keyset_version, before.keyset_version + 1);
     EXPECT_TRUE(opens(*a_.local, password));
 
-    auto settled = settle_pending_keyset(a(), *a_.local->vault);
-    ASSERT_TRUE(settled) << settled.error().debug();
-    EXPECT_EQ(*settled, SettledKeyset::Applied);
+    // A's next round settles it.
+    auto round = run_on_api_runtime(a_.local->accounts, [&] {
+                     return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+                         return sync_task(client, session, *a_.local->vault, a());
+                     });
+                 }).wait();
+    ASSERT_TRUE(round) << round.error().debug();
     EXPECT_FALSE(pending_of(*a_.local));
     EXPECT_EQ(row_of(*a_.local).keyset_version, before.keyset_version + 1);
     EXPECT_TRUE(opens(*a_.local, new_password));

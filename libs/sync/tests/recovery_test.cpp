@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "sync/account_calls.h"
 #include "sync/device_sealer.h"
+#include "sync/sync_task.h"
+#include "sync/testing/recording_sync_hooks.h"
 #include "two_device_fixture.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
@@ -151,9 +153,21 @@ TEST_F(RecoveryTest, ARefusedCompletionKeepsNothing) {
 
 TEST_F(RecoveryTest, ACancelledRecoveryCannotBeCompleted) {
     ASSERT_TRUE(start(a_.account->recovery_secret));
-    auto cancelled =
-        run_on_api_runtime(a_.local->accounts, [&] { return cancel_recovery(a()); }).wait();
+    // A's next round reports the pending recovery; A cancels it.
+    auto round = run_on_api_runtime(a_.local->accounts, [&] {
+                     return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+                         return sync_task(client, session, *a_.local->vault, a());
+                     });
+                 }).wait();
+    ASSERT_TRUE(round) << round.error().debug();
+    ASSERT_TRUE(round->recovery);
+    RecordingSyncHooks hooks;
+    hooks.shown.recovery = round->recovery;
+    auto cancelled = finish_cancel_recovery(
+        run_on_api_runtime(a_.local->accounts, [&] { return cancel_recovery(a()); }).wait(), hooks);
     ASSERT_TRUE(cancelled) << cancelled.error().debug();
+    EXPECT_FALSE(hooks.shown.recovery);
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"figures", "sync now"}));
     server_->advance_clock(past_the_wait);
     auto completed = complete(a_.account->recovery_secret);
     ASSERT_FALSE(completed);

@@ -1,11 +1,15 @@
 """Account operations: deleting the account, its language, places lookup, feedback, purging an
 item, and the test controls that read what they stored."""
 
+import uuid
+
 from aiohttp import web
+
+from . import changes
 
 from .requests import read_body, read_object
 from .state import state_of
-from .wire import ApiFailure, answer, b64url, invalid_request, uuid_bytes
+from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
 
 LOCALES = ("en", "pt-BR")
 
@@ -28,13 +32,33 @@ routes = web.RouteTableDef()
 test_routes = web.RouteTableDef()
 
 
+def put_recovery(state, account_id, wait):
+    """A pending recovery of the account, available `wait` seconds from now; its available time."""
+    ensure_tables(state)
+    now = state.now()
+    state.run("INSERT OR REPLACE INTO recoveries VALUES (?, ?, ?, ?)", account_id,
+              uuid.uuid4().bytes, now, now + wait)
+    return now + wait
+
+
+def pending_recovery_json(state, account_id):
+    """The account's pending recovery as sync answers carry it, or None."""
+    ensure_tables(state)
+    row = state.one("SELECT * FROM recoveries WHERE account_id = ?", account_id)
+    if row is None:
+        return None
+    return {"id": uuid_text(row["id"]), "createdAt": rfc3339(row["created_at"]),
+            "availableAt": rfc3339(row["available_at"])}
+
+
 def ensure_tables(state):
     state.db.executescript("""
         CREATE TABLE IF NOT EXISTS feedback (
             position INTEGER PRIMARY KEY, account_id BLOB NOT NULL, description TEXT NOT NULL,
             app_version TEXT NOT NULL, os TEXT NOT NULL);
         CREATE TABLE IF NOT EXISTS recoveries (
-            account_id BLOB PRIMARY KEY, available_at REAL NOT NULL);
+            account_id BLOB PRIMARY KEY, id BLOB NOT NULL, created_at REAL NOT NULL,
+            available_at REAL NOT NULL);
         CREATE TABLE IF NOT EXISTS removed_items (
             account_id BLOB NOT NULL, item_id BLOB NOT NULL, PRIMARY KEY (account_id, item_id));
     """)
@@ -143,6 +167,7 @@ async def purge_item(request):
         for holder in holders:
             state.run("INSERT OR IGNORE INTO removed_items VALUES (?, ?)", holder["grantee_id"],
                       item_id)
+            changes.log_removed(state, item_id, holder["grantee_id"])
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("DELETE FROM items WHERE id = ?", item_id)
@@ -171,7 +196,7 @@ async def place_recovery(request):
     if row is None or isinstance(wait, bool) or not isinstance(wait, (int, float)):
         raise invalid_request()
     ensure_tables(state)
-    state.run("INSERT OR REPLACE INTO recoveries VALUES (?, ?)", row["id"], state.now() + wait)
+    put_recovery(state, row["id"], wait)
     return web.Response(status=204)
 
 

@@ -5,9 +5,9 @@ import traceback
 
 from aiohttp import web
 
-from . import (account_ops, auth, devices, invitations, item_push, items, manifest, named_records,
-               people, recovery, seed_controls, signals, space_changes, spaces, sync, test_controls,
-               traffic)
+from . import (account_ops, auth, devices, events, invitations, item_push, items, manifest,
+               named_records, people, recovery, seed_controls, signals, space_changes, spaces,
+               sync, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -50,11 +50,12 @@ def make_app(state, test_controls_on):
     app.add_routes(item_push.routes)
     app.add_routes(invitations.routes)
     app.add_routes(named_records.routes)
-    app.add_routes(signals.routes)
+    app.add_routes(events.routes)
     app.add_routes(sync.routes)
     app.add_routes(manifest.routes)
     app.add_routes(spaces.routes)
     app.add_routes(space_changes.routes)
+    app.add_routes(signals.routes)
     app.add_routes(account_ops.routes)
     app.add_routes(recovery.routes)
     if test_controls_on:
@@ -65,11 +66,11 @@ def make_app(state, test_controls_on):
         app.add_routes(seed_controls.routes)
         app.add_routes(named_records.test_routes)
         app.add_routes(item_push.test_routes)
-        app.add_routes(signals.test_routes)
         app["sync_controls"] = sync.SyncControls()
         app.add_routes(sync.test_routes)
         app.add_routes(spaces.test_routes)
         app.add_routes(space_changes.test_routes)
+        app.add_routes(signals.test_routes)
         app.add_routes(account_ops.test_routes)
         app.add_routes(recovery.test_routes)
     return app

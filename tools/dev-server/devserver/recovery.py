@@ -56,9 +56,8 @@ async def start_recovery(request):
     if stored is None or not codes_match(stored["code"], code):
         raise ApiFailure(400, "invalid_code")
     row = proved_account(state, body, "start")
-    account_ops.ensure_tables(state)
-    available_at = state.now() + getattr(state, "recovery_wait", DEFAULT_WAIT_SECONDS)
-    state.run("INSERT OR REPLACE INTO recoveries VALUES (?, ?)", row["id"], available_at)
+    available_at = account_ops.put_recovery(
+        state, row["id"], getattr(state, "recovery_wait", DEFAULT_WAIT_SECONDS))
     state.run("DELETE FROM email_codes WHERE email = ? AND purpose = 'recovery'", email)
     return answer({"availableAt": rfc3339(available_at)})
 

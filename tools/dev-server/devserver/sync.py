@@ -5,7 +5,7 @@ import json
 
 from aiohttp import web
 
-from . import changes
+from . import account_ops, changes
 from .invitations import backup_invitation_json
 from .items import caller_grant, item_json
 from .named_records import record_json, stored_record
@@ -38,7 +38,8 @@ def account_state(state, account_id):
     """What every page and the manifest carry whole: recovery, backup, spaces and groups."""
     invitations = [backup_invitation_json(row) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
-    return {"recovery": None, "backup": Record(BACKUP, invitations=invitations, keeping=[]),
+    return {"recovery": account_ops.pending_recovery_json(state, account_id),
+            "backup": Record(BACKUP, invitations=invitations, keeping=[]),
             "spaces": seeded_spaces(state, account_id), "groups": _groups(state, account_id, False),
             "everyone": _groups(state, account_id, True)}
 

@@ -22,6 +22,7 @@
 #include "sync/api_client.h"
 #include "sync/client_error.h"
 #include "sync/shared_vault.h"
+#include "sync/sync_task.h"
 #include "vault/base/item_id.h"
 #include "vault/base/read_error.h"
 
@@ -119,6 +120,11 @@ struct Feedback {
                                                                std::string_view token,
                                                                std::stop_token cancel = {});
 [[nodiscard]] std::expected<void, AccountErrorKind> cancel_recovery(AccountService& service);
+// Applies a cancel's outcome where results are delivered: Server("not_found") (nothing pending
+// any more) counts as success; a success drops the pending recovery from the shown figures; a
+// round is asked for whatever the outcome. Gives the outcome after that rewrite.
+[[nodiscard]] std::expected<void, AccountErrorKind> finish_cancel_recovery(
+    std::expected<void, AccountErrorKind> outcome, SyncHooks& hooks);
 
 // --- purging an item ---------------------------------------------------------------------------
 

@@ -70,7 +70,7 @@ using SharedProof = std::shared_ptr<const PasswordProof>;
 // repeats both once with a new session.
 [[nodiscard]] std::expected<void, AccountErrorKind> remove_device_call(
     AccountService& service, const SharedProof& proof, const vault::IdBytes& device_id);
-// The same shape with DELETE "v1/account".
+// The same shape with DELETE "v1/account"; any 2xx answer is success, its body unread.
 [[nodiscard]] std::expected<void, AccountErrorKind> delete_account_call(AccountService& service,
                                                                         const SharedProof& proof);
 // Under `authorized`, with no re-authentication: DELETE "v1/devices/<device_id>".
