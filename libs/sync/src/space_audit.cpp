@@ -1,5 +1,7 @@
 #include "sync/space_audit.h"
 
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "answer.h"
@@ -11,22 +13,20 @@ namespace vorlamen::sync {
 namespace detail {
 namespace {
 
-// "details" is any JSON value, so it is taken from the keys the table does not list; the reader
-// keeps repeats there, and a repeated "details" refuses the event like any repeated key.
+// "details" is any JSON value, so it is taken from the keys the table does not list. The reader
+// keeps repeats there; a key given twice refuses the event as it would anywhere else.
 std::expected<void, vault::ReadError> finish_audit(void* record, SetAside&& entries) {
     auto& event = *static_cast<AuditJson*>(record);
-    bool seen = false;
-    for (auto& [key, value] : entries) {
-        if (key != "details") {
-            continue;
-        }
-        if (seen) {
+    std::set<std::string_view> seen;
+    for (const auto& entry : entries) {
+        if (!seen.insert(entry.first).second) {
             return std::unexpected(vault::ReadError{vault::ReadErrorKind::DuplicateField,
-                                                    "details given twice", std::nullopt,
+                                                    "a key given twice", std::nullopt,
                                                     std::nullopt});
         }
-        seen = true;
-        if (!value.is_null()) {
+    }
+    for (auto& [key, value] : entries) {
+        if (key == "details" && !value.is_null()) {
             event.details = std::move(value);
         }
     }

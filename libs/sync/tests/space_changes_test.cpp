@@ -644,6 +644,7 @@ TEST(AuditListJsonReader, ReadsPagesAndRefusesBadOnes) {
          R"({"events":[{"id":"11111111-1111-4111-8111-111111111111","action":"a"}]})", false},
         {"events twice", R"({"events":[],"events":[]})", false},
         {"details twice", R"({"events":[)" + event + R"(,"details":1,"details":2}]})", false},
+        {"an unknown key twice", R"({"events":[)" + event + R"(,"x":1,"x":2}]})", false},
         {"details at the depth limit", R"({"events":[)" + event + R"(,"details":)" + deep + "}]}",
          true},
         {"details past the depth limit",
