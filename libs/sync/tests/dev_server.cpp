@@ -193,6 +193,15 @@ nlohmann::json DevServer::group_grant(std::string_view group_id, std::string_vie
                    nullptr);
 }
 
+nlohmann::json DevServer::space_activity(std::string_view space_id) {
+    return control("GET", "/_test/space-activity/" + std::string(space_id), nullptr);
+}
+
+void DevServer::audit_page_size(int size) {
+    const nlohmann::json body = {{"pageSize", size}};
+    control("POST", "/_test/audit", &body);
+}
+
 void DevServer::forge_identity(std::string_view user_id, bool on) {
     const nlohmann::json body = {{"on", on}};
     control("POST", "/_test/people/" + std::string(user_id) + "/forged", &body);

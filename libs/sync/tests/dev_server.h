@@ -92,6 +92,10 @@ class DevServer {
     // The change log's controls: {"gone": n} (the next n pulls answer 410), {"pageSize": n},
     // {"prune": true}; gives the log's last number.
     std::uint64_t sync_control(const nlohmann::json& controls);
+    // The actions of a space's activity log, oldest first, as {"actions": [...]}.
+    [[nodiscard]] nlohmann::json space_activity(std::string_view space_id);
+    // The activity log's page size.
+    void audit_page_size(int size);
     // Flips a bit of an item's stored "ciphertext" or "signature" (hyphenated id).
     void tamper_item(std::string_view item_id, std::string_view part);
 

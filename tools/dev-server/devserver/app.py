@@ -6,8 +6,8 @@ import traceback
 from aiohttp import web
 
 from . import (account_ops, auth, devices, events, invitations, item_push, items, manifest,
-               named_records, people, recovery, seed_controls, signals, spaces, sync,
-               test_controls, traffic)
+               named_records, people, recovery, seed_controls, signals, space_changes, spaces,
+               sync, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -54,6 +54,7 @@ def make_app(state, test_controls_on):
     app.add_routes(sync.routes)
     app.add_routes(manifest.routes)
     app.add_routes(spaces.routes)
+    app.add_routes(space_changes.routes)
     app.add_routes(signals.routes)
     app.add_routes(account_ops.routes)
     app.add_routes(recovery.routes)
@@ -68,6 +69,7 @@ def make_app(state, test_controls_on):
         app["sync_controls"] = sync.SyncControls()
         app.add_routes(sync.test_routes)
         app.add_routes(spaces.test_routes)
+        app.add_routes(space_changes.test_routes)
         app.add_routes(signals.test_routes)
         app.add_routes(account_ops.test_routes)
         app.add_routes(recovery.test_routes)

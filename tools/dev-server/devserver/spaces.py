@@ -110,7 +110,14 @@ async def get_space(request):
                        "needsSpaceKey": bool(member["needs_space_key"])})
         members.append(record)
     extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
-    sent = json.loads(extras["sent_json"]) if caller["role"] in MANAGING_ROLES else []
+    sent = []
+    if caller["role"] in MANAGING_ROLES:
+        # The seeded list, then the invitations sent through the API.
+        sent = json.loads(extras["sent_json"]) + [
+            {"id": uuid_text(row["id"]), "email": row["email"], "role": row["role"],
+             "expiresAt": row["expires_at"]}
+            for row in state.all("SELECT * FROM space_invitations WHERE space_id = ? "
+                                 "ORDER BY position", space["id"])]
     return answer({
         "space": _space_record(space, caller),
         "members": members,
@@ -314,6 +321,13 @@ async def create_everyone(request):
         state.run("UPDATE space_extras SET everyone_json = ? WHERE space_id = ?",
                   json.dumps(everyone), space["id"])
         state.run("UPDATE space_details SET everyone_pending = 0 WHERE id = ?", space["id"])
+        # Kept for the pulls, which list the group with its key to every member.
+        state.run("INSERT OR REPLACE INTO group_keys VALUES (?, ?, ?, ?, ?, ?)", group_id,
+                  space["id"], public_key, body.data("publicKeySignature"), caller_id,
+                  json.dumps({"keyEpoch": 1, "granteeKeyEpoch": space["key_epoch"],
+                              "wrappedKey": b64url(space_grant.data("wrappedKey")),
+                              "wrappedBy": uuid_text(caller_id),
+                              "signature": b64url(space_grant.data("signature"))}))
         for member_id, grant in grants:
             state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
                       json.dumps(grant))

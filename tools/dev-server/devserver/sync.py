@@ -1,6 +1,8 @@
 """GET v1/sync: the changes an account can see after a cursor, page by page, from the change log
 (changes.py); and its test controls."""
 
+import json
+
 from aiohttp import web
 
 from . import account_ops, changes
@@ -12,7 +14,7 @@ from .records import BACKUP, SYNC, Record, record_answer
 from .requests import read_object
 from .spaces import seeded_spaces
 from .state import state_of
-from .wire import ApiFailure, answer, uuid_bytes, uuid_text
+from .wire import ApiFailure, answer, b64url, uuid_bytes, uuid_text
 
 DEFAULT_PAGE_SIZE = 500
 U64_MAX = (1 << 64) - 1
@@ -38,7 +40,42 @@ def account_state(state, account_id):
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
     return {"recovery": account_ops.pending_recovery_json(state, account_id),
             "backup": Record(BACKUP, invitations=invitations, keeping=[]),
-            "spaces": seeded_spaces(state, account_id), "groups": [], "everyone": []}
+            "spaces": seeded_spaces(state, account_id), "groups": _groups(state, account_id, False),
+            "everyone": _groups(state, account_id, True)}
+
+
+def _groups(state, account_id, system):
+    """The groups of the account's spaces made through the API, ordinary ones or the everyone
+    groups, with the account's own grant when it has one and the grant to the space. An ordinary
+    group is listed only to its members."""
+    listed = []
+    for member in state.all("SELECT space_id FROM space_roles WHERE account_id = ? ORDER BY rowid",
+                            account_id):
+        extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", member["space_id"])
+        if extras is None:
+            continue
+        if system:
+            groups = [json.loads(extras["everyone_json"])] if extras["everyone_json"] else []
+        else:
+            groups = json.loads(extras["groups_json"])
+        for group in groups:
+            group_id = uuid_bytes(group["id"])
+            keys = state.one("SELECT * FROM group_keys WHERE group_id = ?", group_id)
+            role = next((entry["role"] for entry in group.get("members", [])
+                         if entry["userId"] == uuid_text(account_id)), None)
+            if keys is None or (not system and role is None):
+                continue
+            grant = state.one("SELECT grant_json FROM group_grants WHERE group_id = ? AND "
+                              "account_id = ?", group_id, account_id)
+            listed.append({
+                "id": group["id"], "spaceId": uuid_text(keys["space_id"]), "name": group["name"],
+                "keyEpoch": group["keyEpoch"], "publicKey": b64url(keys["public_key"]),
+                "publicKeySignature": b64url(keys["public_key_signature"]),
+                "signedBy": uuid_text(keys["signed_by"]),
+                "rotationPending": bool(group.get("rotationPending", False)), "role": role,
+                "key": json.loads(grant["grant_json"]) if grant else None,
+                "spaceKey": json.loads(keys["space_grant_json"]), "system": system})
+    return listed
 
 
 def read_cursor(request):

@@ -1,0 +1,128 @@
+#pragma once
+
+// The space calls of the account layer. Each runs on the API run time inside `authorized`'s
+// two-step form: the request step ends where the server made the change and is repeated only
+// when that request itself got 401 "unauthorized"; the sync round after it is the trailing step,
+// retried on its own. When that round fails the change still stands: the call succeeds with
+// `sync_pending`, writes "vorlamen: the change was made, but the sync after it failed: <error>"
+// and asks the program for another round (`SyncHooks::sync_now`, where results are delivered).
+// Errors reach callers as `client_error_code` maps them: a locked vault is
+// Server("invalid_response"), no network Offline, a second 401 Server("unauthorized").
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "sync/account_error.h"
+#include "sync/account_operations.h"
+#include "sync/account_service.h"
+#include "sync/circle_records.h"
+#include "sync/shared_vault.h"
+#include "sync/space_audit.h"
+#include "sync/spaces.h"
+#include "sync/sync_task.h"
+#include "vault/base/transcript.h"
+#include "vault/crypto/permissions.h"
+
+namespace vorlamen::sync {
+
+// What every space call works with: the account service, the open vault and the program's sync
+// hooks (none in a program without a sync state: then no further round is asked for).
+struct SpaceCallContext {
+    AccountService& service;
+    std::shared_ptr<SharedVault> vault;
+    std::shared_ptr<SyncHooks> hooks;
+};
+
+// A change the server made; `sync_pending` when the round after it failed.
+struct SpaceChange {
+    bool sync_pending = false;
+    friend bool operator==(const SpaceChange&, const SpaceChange&) = default;
+};
+
+// A space or group the server made, with the id it accepted.
+struct CreatedCircle {
+    vault::IdBytes id{};
+    bool sync_pending = false;
+    friend bool operator==(const CreatedCircle&, const CreatedCircle&) = default;
+};
+
+// `create_space`, then the space read and its everyone group set up (failures dropped), then
+// the round.
+[[nodiscard]] std::expected<CreatedCircle, AccountErrorKind> create_space(
+    const SpaceCallContext& context, std::string_view name, bool family);
+
+// `create_group` (a new id and key in each attempt of its request), then the round.
+[[nodiscard]] std::expected<CreatedCircle, AccountErrorKind> create_group(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view name);
+
+// PATCH with {"name"} (trimmed), then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> rename_space(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view name);
+
+// `set_space_policies`, then the round, after which the cached space carries the rules.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> update_space_rules(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const PoliciesJson& rules);
+
+// Re-authentication with `proof` (made beforehand by `with_unlocked_account`, shared by both
+// attempts), DELETE of the space, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> delete_space(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const SharedProof& proof);
+
+// DELETE of the account's own membership, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> leave_space(
+    const SpaceCallContext& context, const vault::IdBytes& space_id);
+
+// `invite_people` (no round follows). See sync/space_changes.h on trust on first use.
+[[nodiscard]] std::expected<void, AccountErrorKind> send_invitations(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view email,
+    vault::SpaceRole role);
+
+// Accepts (then a round; its failure is logged as "vorlamen: joined the space, but the sync
+// after it failed: <error>" and the call still succeeds) or declines (no round).
+[[nodiscard]] std::expected<void, AccountErrorKind> answer_invitation(
+    const SpaceCallContext& context, const vault::IdBytes& invitation_id, bool accept);
+
+// DELETE of a sent invitation, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> cancel_invitation(
+    const SpaceCallContext& context, const vault::IdBytes& space_id,
+    const vault::IdBytes& invitation_id);
+
+// `grant_member_space_key`: the space's current key for a member at the member's current role.
+[[nodiscard]] std::expected<void, AccountErrorKind> give_member_access(
+    const SpaceCallContext& context, const vault::IdBytes& space_id,
+    const vault::IdBytes& member_id);
+
+// A round first (its failure ends the call, nothing sent), then `set_group_member` with the
+// member role.
+[[nodiscard]] std::expected<void, AccountErrorKind> put_group_member(
+    const SpaceCallContext& context, const vault::IdBytes& group_id, const vault::IdBytes& user_id);
+
+// `confirm_member` (no round follows).
+[[nodiscard]] std::expected<void, AccountErrorKind> confirm_member(const SpaceCallContext& context,
+                                                                   const vault::IdBytes& space_id,
+                                                                   const vault::IdBytes& member_id);
+
+// DELETE of an outside person's grants on the space's items, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> remove_outside_person(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const vault::IdBytes& user_id);
+
+// PATCH of a group's name (trimmed), then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> rename_group(
+    const SpaceCallContext& context, const vault::IdBytes& group_id, std::string_view name);
+
+// DELETE of a group, then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> delete_group(
+    const SpaceCallContext& context, const vault::IdBytes& group_id);
+
+// The reads: the space in full, its outside people, one page of its log, a member's items.
+[[nodiscard]] std::expected<SpaceDetail, AccountErrorKind> fetch_space_call(
+    const SpaceCallContext& context, const vault::IdBytes& space_id);
+[[nodiscard]] std::expected<std::vector<OutsidePerson>, AccountErrorKind> fetch_outside_people(
+    const SpaceCallContext& context, const vault::IdBytes& space_id);
+[[nodiscard]] std::expected<AuditListJson, AccountErrorKind> fetch_audit_events(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const AuditQuery& query);
+[[nodiscard]] std::expected<std::vector<MemberItem>, AccountErrorKind> member_items(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const vault::IdBytes& user_id);
+
+}  // namespace vorlamen::sync

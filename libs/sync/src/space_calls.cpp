@@ -1,0 +1,367 @@
+#include "sync/space_calls.h"
+
+#include <utility>
+#include <variant>
+
+#include "platform/log.h"
+#include "sync/space_changes.h"
+#include "sync/space_grants.h"
+#include "sync/sync_round.h"
+
+namespace vorlamen::sync {
+namespace {
+
+using Done = std::monostate;
+
+std::expected<Done, ClientError> done(std::expected<void, ClientError> result) {
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return Done{};
+}
+
+// A call without an open vault fails as a locked one, before anything is sent.
+std::expected<SharedVault*, ClientError> open_vault(const SpaceCallContext& context) {
+    if (!context.vault) {
+        return std::unexpected(ClientError(vault::VaultError(vault::VaultErrorKind::Locked)));
+    }
+    return context.vault.get();
+}
+
+std::expected<Done, ClientError> round(SharedVault& vault, const ApiClient& client,
+                                       const ServerSession& session) {
+    auto report = engine_sync(vault, client, session);
+    if (!report) {
+        return std::unexpected(std::move(report.error()));
+    }
+    return Done{};
+}
+
+// Runs `request` (the step that ends where the server made the change), then `before_round`
+// and a sync round as the trailing step. The trailing step's failure leaves the change made.
+template <class Request, class BeforeRound>
+auto change_then_sync(const SpaceCallContext& context, Request&& request,
+                      BeforeRound&& before_round) {
+    using T = typename std::invoke_result_t<Request&, ApiClient, const ServerSession&>::value_type;
+    using Result = std::expected<std::pair<T, bool>, AccountErrorKind>;
+    auto outcome = authorized(context.service, request,
+                              [&](ApiClient client, const ServerSession& session,
+                                  const T& value) -> std::expected<Done, ClientError> {
+                                  before_round(client, session, value);
+                                  return round(*context.vault, client, session);
+                              });
+    if (!outcome.request) {
+        return Result(std::unexpected(std::move(outcome.request.error())));
+    }
+    bool pending = false;
+    if (outcome.trailing && !*outcome.trailing) {
+        platform::log_failure("the change was made, but the sync after it failed",
+                              outcome.trailing->error().debug());
+        pending = true;
+        if (context.hooks) {
+            context.service.hooks().execute([hooks = context.hooks] { hooks->sync_now(); });
+        }
+    }
+    return Result(std::pair<T, bool>(std::move(*outcome.request), pending));
+}
+
+template <class Request>
+std::expected<SpaceChange, AccountErrorKind> change(const SpaceCallContext& context,
+                                                    Request&& request) {
+    auto result = change_then_sync(context, request,
+                                   [](const ApiClient&, const ServerSession&, const Done&) {});
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return SpaceChange{result->second};
+}
+
+}  // namespace
+
+std::expected<CreatedCircle, AccountErrorKind> create_space(const SpaceCallContext& context,
+                                                            std::string_view name, bool family) {
+    auto result = change_then_sync(
+        context,
+        [&](ApiClient client,
+            const ServerSession& session) -> std::expected<vault::IdBytes, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return create_space(client, session, **vault, name, family);
+        },
+        [&](const ApiClient& client, const ServerSession& session, const vault::IdBytes& id) {
+            set_up_created_space(client, session, *context.vault, id);
+        });
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return CreatedCircle{result->first, result->second};
+}
+
+std::expected<CreatedCircle, AccountErrorKind> create_group(const SpaceCallContext& context,
+                                                            const vault::IdBytes& space_id,
+                                                            std::string_view name) {
+    auto result = change_then_sync(
+        context,
+        [&](ApiClient client,
+            const ServerSession& session) -> std::expected<vault::IdBytes, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return create_group(client, session, **vault, space_id, name);
+        },
+        [](const ApiClient&, const ServerSession&, const vault::IdBytes&) {});
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return CreatedCircle{result->first, result->second};
+}
+
+std::expected<SpaceChange, AccountErrorKind> rename_space(const SpaceCallContext& context,
+                                                          const vault::IdBytes& space_id,
+                                                          std::string_view name) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(rename_space(client, session.token.view(), space_id, name));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> update_space_rules(const SpaceCallContext& context,
+                                                                const vault::IdBytes& space_id,
+                                                                const PoliciesJson& rules) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(set_space_policies(client, session.token.view(), space_id, rules));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> delete_space(const SpaceCallContext& context,
+                                                          const vault::IdBytes& space_id,
+                                                          const SharedProof& proof) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(delete_space(client, session.token.view(), *proof, space_id));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> leave_space(const SpaceCallContext& context,
+                                                         const vault::IdBytes& space_id) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(leave_space(client, session.token.view(), **vault, space_id));
+        });
+}
+
+std::expected<void, AccountErrorKind> send_invitations(const SpaceCallContext& context,
+                                                       const vault::IdBytes& space_id,
+                                                       std::string_view email,
+                                                       vault::SpaceRole role) {
+    return authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return invite_people(client, session, **vault, space_id, email, role);
+        });
+}
+
+std::expected<void, AccountErrorKind> answer_invitation(const SpaceCallContext& context,
+                                                        const vault::IdBytes& invitation_id,
+                                                        bool accept) {
+    const auto answer = [&](ApiClient client,
+                            const ServerSession& session) -> std::expected<Done, ClientError> {
+        auto vault = open_vault(context);
+        if (!vault) {
+            return std::unexpected(std::move(vault.error()));
+        }
+        return done(post_invitation_answer(client, session.token.view(), invitation_id,
+                                           accept ? "accept" : "decline"));
+    };
+    if (!accept) {
+        auto declined = authorized(context.service, answer);
+        if (!declined) {
+            return std::unexpected(std::move(declined.error()));
+        }
+        return {};
+    }
+    auto outcome = authorized(context.service, answer,
+                              [&](ApiClient client, const ServerSession& session, const Done&) {
+                                  return round(*context.vault, client, session);
+                              });
+    if (!outcome.request) {
+        return std::unexpected(std::move(outcome.request.error()));
+    }
+    if (outcome.trailing && !*outcome.trailing) {
+        platform::log_failure("joined the space, but the sync after it failed",
+                              outcome.trailing->error().debug());
+    }
+    return {};
+}
+
+std::expected<SpaceChange, AccountErrorKind> cancel_invitation(
+    const SpaceCallContext& context, const vault::IdBytes& space_id,
+    const vault::IdBytes& invitation_id) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(cancel_invitation(client, session.token.view(), space_id, invitation_id));
+        });
+}
+
+std::expected<void, AccountErrorKind> give_member_access(const SpaceCallContext& context,
+                                                         const vault::IdBytes& space_id,
+                                                         const vault::IdBytes& member_id) {
+    return authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return grant_member_space_key(client, session, **vault, space_id, member_id);
+        });
+}
+
+std::expected<void, AccountErrorKind> put_group_member(const SpaceCallContext& context,
+                                                       const vault::IdBytes& group_id,
+                                                       const vault::IdBytes& user_id) {
+    auto synced = authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return round(**vault, client, session);
+        });
+    if (!synced) {
+        return std::unexpected(std::move(synced.error()));
+    }
+    return authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
+            return set_group_member(client, session, *context.vault, group_id, user_id,
+                                    GroupRole::Member);
+        });
+}
+
+std::expected<void, AccountErrorKind> confirm_member(const SpaceCallContext& context,
+                                                     const vault::IdBytes& space_id,
+                                                     const vault::IdBytes& member_id) {
+    return authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
+            auto vault = open_vault(context);
+            if (!vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return confirm_member(client, session.token.view(), **vault, space_id, member_id);
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> remove_outside_person(const SpaceCallContext& context,
+                                                                   const vault::IdBytes& space_id,
+                                                                   const vault::IdBytes& user_id) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(remove_outside_person(client, session.token.view(), space_id, user_id));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> rename_group(const SpaceCallContext& context,
+                                                          const vault::IdBytes& group_id,
+                                                          std::string_view name) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(rename_group(client, session.token.view(), group_id, name));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> delete_group(const SpaceCallContext& context,
+                                                          const vault::IdBytes& group_id) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            if (auto vault = open_vault(context); !vault) {
+                return std::unexpected(std::move(vault.error()));
+            }
+            return done(delete_group(client, session.token.view(), group_id));
+        });
+}
+
+std::expected<SpaceDetail, AccountErrorKind> fetch_space_call(const SpaceCallContext& context,
+                                                              const vault::IdBytes& space_id) {
+    return authorized(context.service,
+                      [&](ApiClient client,
+                          const ServerSession& session) -> std::expected<SpaceDetail, ClientError> {
+                          auto vault = open_vault(context);
+                          if (!vault) {
+                              return std::unexpected(std::move(vault.error()));
+                          }
+                          return fetch_space(client, session.token.view(), **vault, space_id);
+                      });
+}
+
+std::expected<std::vector<OutsidePerson>, AccountErrorKind> fetch_outside_people(
+    const SpaceCallContext& context, const vault::IdBytes& space_id) {
+    return authorized(context.service,
+                      [&](ApiClient client, const ServerSession& session)
+                          -> std::expected<std::vector<OutsidePerson>, ClientError> {
+                          auto vault = open_vault(context);
+                          if (!vault) {
+                              return std::unexpected(std::move(vault.error()));
+                          }
+                          return fetch_outside_people(client, session.token.view(), **vault,
+                                                      space_id);
+                      });
+}
+
+std::expected<AuditListJson, AccountErrorKind> fetch_audit_events(const SpaceCallContext& context,
+                                                                  const vault::IdBytes& space_id,
+                                                                  const AuditQuery& query) {
+    return authorized(context.service, [&](ApiClient client, const ServerSession& session) {
+        return fetch_audit_events(client, session.token.view(), space_id, query);
+    });
+}
+
+std::expected<std::vector<MemberItem>, AccountErrorKind> member_items(
+    const SpaceCallContext& context, const vault::IdBytes& space_id,
+    const vault::IdBytes& user_id) {
+    return authorized(context.service, [&](ApiClient client, const ServerSession& session) {
+        return member_items(client, session.token.view(), space_id, user_id);
+    });
+}
+
+}  // namespace vorlamen::sync

@@ -1,0 +1,180 @@
+#!/usr/bin/python3
+"""Tests of the dev server's space changes: creating a space, its name and rules, invitations and
+their answers, and the activity log with its filters and cursor."""
+
+import os
+import secrets
+import sys
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_server  # noqa: E402
+from devserver import spaces, space_changes, statements  # noqa: E402
+
+b64 = test_server.b64
+
+
+def text_of(raw):
+    return str(uuid.UUID(bytes=raw))
+
+
+class SpaceChangesTest(test_server.DevServerTest):
+    def space_body(self, account, **changes):
+        space_id = uuid.uuid4().bytes
+        public_key = secrets.token_bytes(32)
+        wrapped = secrets.token_bytes(80)
+        body = {
+            "id": text_of(space_id), "name": "Team", "plan": "business",
+            "publicKey": b64(public_key),
+            "publicKeySignature": b64(account.identity.sign(
+                space_changes.org_public_key_statement(space_id, 1, public_key)).signature),
+            "key": {"wrappedKey": b64(wrapped), "signature": b64(account.identity.sign(
+                spaces.org_key_grant_statement(space_id, 1, account.id, 1, wrapped,
+                                               account.id)).signature)},
+        }
+        body.update(changes)
+        return space_id, public_key, body
+
+    def make_space(self, account, token, plan="business"):
+        space_id, public_key, body = self.space_body(account, plan=plan)
+        status, answer = self.server.call("POST", "v1/spaces", body, token=token)
+        self.assertEqual(status, 204, answer)
+        return space_id, public_key
+
+    def activity(self, space_id):
+        return self.server.call("GET", "_test/space-activity/" + text_of(space_id))[1]["actions"]
+
+
+# The inherited tests already run in test_server.py.
+for name in [n for n in dir(test_server.DevServerTest) if n.startswith("test_")]:
+    setattr(SpaceChangesTest, name, None)
+
+
+class CreationTest(SpaceChangesTest):
+    def test_a_space_is_created_only_from_a_well_signed_body(self):
+        ana, token = self.create()
+        call = self.server.call
+        _, _, good = self.space_body(ana)
+        cases = [
+            ("no bearer", good, None, 401),
+            ("another plan", dict(good, plan="team"), token, 400),
+            ("an extra key", dict(good, extra=1), token, 400),
+            ("not a version-4 id", dict(good, id="11111111-1111-1111-8111-111111111111"), token,
+             400),
+            ("a signature over another key", dict(good, publicKey=b64(bytes(32))), token, 400),
+        ]
+        for label, body, bearer, status in cases:
+            with self.subTest(label):
+                self.assertEqual(call("POST", "v1/spaces", body, token=bearer)[0], status)
+        self.assertEqual(call("POST", "v1/spaces", good, token=token)[0], 204)
+        self.assertEqual(call("POST", "v1/spaces", good, token=token)[1],
+                         {"error": "space_exists"})
+        status, space = call("GET", "v1/spaces/" + good["id"], token=token)
+        self.assertEqual(status, 200, space)
+        self.assertEqual(space["space"]["role"], "owner")
+        self.assertEqual(space["space"]["keyEpoch"], 1)
+        self.assertTrue(space["space"]["everyonePending"])
+        self.assertEqual(space["space"]["key"]["wrappedBy"], text_of(ana.id))
+
+    def test_changes_need_a_manager_and_an_exact_body(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        space_id, _ = self.make_space(ana, token)
+        path = "v1/spaces/" + text_of(space_id)
+        call = self.server.call
+        rules = {"confirmMembers": True, "memberExport": False, "defaultToSpace": False}
+        cases = [
+            ("a stranger", {"name": "X"}, bea_token, 403),
+            ("both keys", {"name": "X", "policies": rules}, token, 400),
+            ("two rules", {"policies": {"confirmMembers": True, "memberExport": False}}, token,
+             400),
+            ("a rule that is no boolean", {"policies": dict(rules, memberExport=1)}, token, 400),
+            ("a rename", {"name": "Crew"}, token, 204),
+            ("the rules", {"policies": rules}, token, 204),
+            ("the same rules", {"policies": rules}, token, 204),
+        ]
+        for label, body, bearer, status in cases:
+            with self.subTest(label):
+                self.assertEqual(call("PATCH", path, body, token=bearer)[0], status)
+        self.assertEqual(self.activity(space_id),
+                         ["space.created", "space.renamed", "policy.changed"])
+        # Deleting needs the owner's fresh re-authentication.
+        self.assertEqual(call("DELETE", path, token=token)[1], {"error": "reauth_required"})
+        self.assertEqual(call("DELETE", "v1/spaces/" + text_of(space_id) + "/members/" +
+                              text_of(ana.id), token=token)[1], {"error": "last_owner"})
+
+
+class InvitationTest(SpaceChangesTest):
+    def invitation(self, account, space_id, public_key, email, role="member"):
+        invitation_id = uuid.uuid4().bytes
+        return {"id": text_of(invitation_id), "email": email, "role": role, "spaceKeyEpoch": 1,
+                "signature": b64(account.identity.sign(statements.org_invitation_statement(
+                    invitation_id, space_id, 1, public_key, email, role,
+                    account.id)).signature)}
+
+    def test_invitations_are_checked_answered_and_limited(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        _, cid_token = self.create("cid@example.test")
+        space_id, public_key = self.make_space(ana, token, plan="family")
+        path = "v1/spaces/" + text_of(space_id) + "/invitations"
+        call = self.server.call
+        good = self.invitation(ana, space_id, public_key, "bea@example.test")
+        cases = [
+            ("the owner role", self.invitation(ana, space_id, public_key, "bea@example.test",
+                                               "owner"), 400),
+            ("a stale epoch", dict(good, spaceKeyEpoch=2), 409),
+            ("a grant without an everyone group",
+             dict(good, everyone={"keyEpoch": 1, "granteeKeyEpoch": 1, "wrappedKey": b64(
+                 bytes(80)), "signature": b64(bytes(64))}), 400),
+            ("another address than signed", dict(good, email="cid@example.test"), 400),
+        ]
+        for label, body, status in cases:
+            with self.subTest(label):
+                self.assertEqual(call("POST", path, body, token=token)[0], status)
+        self.assertEqual(call("POST", path, good, token=token)[0], 204)
+        answer = "v1/invitations/" + good["id"]
+        self.assertEqual(call("POST", answer + "/accept", {}, token=cid_token)[1],
+                         {"error": "not_found"})
+        self.assertEqual(call("POST", answer + "/accept", {"x": 1}, token=bea_token)[0], 400)
+        self.assertEqual(call("POST", answer + "/accept", {}, token=bea_token)[0], 204)
+        self.assertEqual(call("POST", answer + "/accept", {}, token=bea_token)[1],
+                         {"error": "not_found"})
+        members = call("GET", "v1/spaces/" + text_of(space_id), token=bea_token)[1]["members"]
+        self.assertEqual([member["role"] for member in members], ["owner", "member"])
+
+        # A family space holds six people with its open invitations.
+        for n in range(4):
+            email = "p%d@example.test" % n
+            self.assertEqual(call("POST", path, self.invitation(ana, space_id, public_key, email),
+                                  token=token)[0], 204)
+        self.assertEqual(call("POST", path, self.invitation(ana, space_id, public_key,
+                                                            "p9@example.test"),
+                              token=token)[1], {"error": "family_full"})
+
+    def test_the_log_pages_newest_first_by_its_filters(self):
+        ana, token = self.create()
+        space_id, _ = self.make_space(ana, token)
+        call = self.server.call
+        for name in ("One", "Two", "Three"):
+            call("PATCH", "v1/spaces/" + text_of(space_id), {"name": name}, token=token)
+        base = "v1/spaces/" + text_of(space_id) + "/audit?"
+        self.assertEqual(call("POST", "_test/audit", {"pageSize": 2})[0], 204)
+        status, page = call("GET", base, token=token)
+        self.assertEqual(status, 200, page)
+        self.assertEqual([event["details"]["to"] for event in page["events"]], ["Three", "Two"])
+        status, rest = call("GET", base + "cursor=" + page["next"], token=token)
+        self.assertEqual([event["action"] for event in rest["events"]],
+                         ["space.renamed", "space.created"])
+        self.assertIsNone(rest["next"])
+        status, created = call("GET", base + "category=space&actor=" + text_of(ana.id) +
+                               "&from=2000-01-01", token=token)
+        self.assertEqual(status, 200)
+        self.assertEqual(len(created["events"]), 2)
+        self.assertEqual(call("GET", base + "category=policy", token=token)[1]["events"], [])
+        self.assertEqual(call("GET", base + "cursor=%21", token=token)[0], 400)
+
+
+if __name__ == "__main__":
+    unittest.main()
