@@ -7,7 +7,6 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
@@ -21,6 +20,7 @@
 #include <string>
 #include <type_traits>
 
+#include "hub_clock.h"
 #include "record_reader.h"
 
 namespace vorlamen::sync {
@@ -160,15 +160,15 @@ bool is_closed_stream(const beast::error_code& ec) {
 template <class Ws>
 class Connection {
   public:
-    Connection(Loop& loop, Ws& ws, tcp::resolver& resolver)
-        : loop_(loop), ws_(ws), resolver_(resolver), timer_(loop.io) {}
+    Connection(Loop& loop, Ws& ws, tcp::resolver& resolver, detail::HubClock& clock)
+        : loop_(loop), ws_(ws), resolver_(resolver), clock_(clock) {}
 
     ~Connection() {
         // Drop the connection without a closing handshake, and let the aborted handlers run
         // while what they refer to still lives.
         beast::error_code ignored;
         resolver_.cancel();
-        timer_.cancel();
+        clock_.cancel();
         beast::get_lowest_layer(ws_).socket().close(ignored);
         loop_.io.restart();
         while (loop_.io.poll() > 0) {
@@ -250,7 +250,7 @@ class Connection {
     // The message loop of an open connection; gives why it ended.
     ClientError listen(std::chrono::milliseconds ping_every, std::chrono::milliseconds pong_within,
                        const SignalSender& events) {
-        auto next_ping = Clock::now() + ping_every;
+        auto next_ping = clock_.now() + ping_every;
         std::optional<Clock::time_point> ping_sent_at;
         start_read();
         for (;;) {
@@ -269,7 +269,7 @@ class Connection {
                                                buffer_.size());
                 if (ws_.got_text() && message == hub_pong) {
                     ping_sent_at.reset();
-                    next_ping = Clock::now() + ping_every;
+                    next_ping = clock_.now() + ping_every;
                 } else if (ws_.got_text() && message == hub_sync) {
                     (void)events.send(SignalEvent::Sync{});
                 }
@@ -292,7 +292,7 @@ class Connection {
             if (step_error_) {
                 return network(step_error_.message());
             }
-            ping_sent_at = Clock::now();
+            ping_sent_at = clock_.now();
         }
     }
 
@@ -325,9 +325,8 @@ class Connection {
     bool wait_for_read(Clock::time_point deadline) {
         const std::uint64_t generation = ++timer_generation_;
         timer_fired_ = false;
-        timer_.expires_at(deadline);
-        timer_.async_wait([this, generation](beast::error_code e) {
-            if (!e && generation == timer_generation_) {
+        clock_.wait_until(loop_.io, deadline, [this, generation] {
+            if (generation == timer_generation_) {
                 timer_fired_ = true;
             }
         });
@@ -340,7 +339,7 @@ class Connection {
         if (!read_done_) {
             loop_.io.poll();
         }
-        timer_.cancel();
+        clock_.cancel();
         return !loop_.stop.stop_requested();
     }
 
@@ -353,7 +352,7 @@ class Connection {
     beast::error_code step_error_;
     tcp::resolver::results_type endpoints_;
     websocket::response_type answer_;
-    net::steady_timer timer_;
+    detail::HubClock& clock_;
     std::uint64_t timer_generation_ = 0;
     bool timer_fired_ = false;
     beast::flat_buffer buffer_;
@@ -365,9 +364,10 @@ template <class Ws>
 ClientError connect_and_listen(Loop& loop, Ws& ws, const Target& target,
                                std::chrono::milliseconds ping_every,
                                std::chrono::milliseconds pong_within, bool& connected,
-                               const SignalSender& events, const HubSettings& settings) {
+                               const SignalSender& events, const HubSettings& settings,
+                               detail::HubClock& clock) {
     tcp::resolver resolver(loop.io);
-    Connection<Ws> connection(loop, ws, resolver);
+    Connection<Ws> connection(loop, ws, resolver, clock);
     if (auto failed = connection.open(target, settings)) {
         return std::move(*failed);
     }
@@ -379,12 +379,11 @@ ClientError connect_and_listen(Loop& loop, Ws& ws, const Target& target,
     return connection.listen(ping_every, pong_within, events);
 }
 
-}  // namespace
-
-ClientError listen_for_signals(const SignalsTicketJson& ticket,
-                               std::chrono::milliseconds ping_every,
-                               std::chrono::milliseconds pong_within, bool& connected,
-                               const SignalSender& events, const HubSettings& settings) {
+// `given` null: the monotonic clock, made here so that its timer goes before the io_context.
+ClientError listen_with(const SignalsTicketJson& ticket, std::chrono::milliseconds ping_every,
+                        std::chrono::milliseconds pong_within, bool& connected,
+                        const SignalSender& events, const HubSettings& settings,
+                        detail::HubClock* given) {
     auto address = hub_address(ticket.url);
     if (!address) {
         return std::move(address.error());
@@ -410,11 +409,13 @@ ClientError listen_for_signals(const SignalsTicketJson& ticket,
 
     Loop loop;
     loop.stop = settings.stop;
+    detail::SteadyHubClock steady;
+    detail::HubClock& clock = given != nullptr ? *given : steady;
     const std::stop_callback stopping(settings.stop, [&loop] { loop.io.stop(); });
     if (!target.tls) {
         websocket::stream<beast::tcp_stream> ws(loop.io);
         return connect_and_listen(loop, ws, target, ping_every, pong_within, connected, events,
-                                  settings);
+                                  settings, clock);
     }
     net::ssl::context tls(net::ssl::context::tls_client);
     beast::error_code ec;
@@ -428,7 +429,24 @@ ClientError listen_for_signals(const SignalsTicketJson& ticket,
     }
     websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(loop.io, tls);
     return connect_and_listen(loop, ws, target, ping_every, pong_within, connected, events,
-                              settings);
+                              settings, clock);
+}
+
+}  // namespace
+
+ClientError listen_for_signals(const SignalsTicketJson& ticket,
+                               std::chrono::milliseconds ping_every,
+                               std::chrono::milliseconds pong_within, bool& connected,
+                               const SignalSender& events, const HubSettings& settings) {
+    return listen_with(ticket, ping_every, pong_within, connected, events, settings, nullptr);
+}
+
+ClientError detail::listen_for_signals(const SignalsTicketJson& ticket,
+                                       std::chrono::milliseconds ping_every,
+                                       std::chrono::milliseconds pong_within, bool& connected,
+                                       const SignalSender& events, const HubSettings& settings,
+                                       HubClock& clock) {
+    return listen_with(ticket, ping_every, pong_within, connected, events, settings, &clock);
 }
 
 }  // namespace vorlamen::sync

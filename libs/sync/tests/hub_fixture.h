@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dev_server.h"
+#include "hub_clock.h"
 #include "sync/signal_channel.h"
 #include "sync/signals_listener.h"
 
@@ -74,14 +75,20 @@ inline std::vector<std::string> hub_messages(DevServer& server, const std::strin
 
 class Listening {
   public:
+    // `clock`, when given, keeps the message loop's deadlines and must outlive this.
     Listening(SignalsTicketJson ticket, std::chrono::milliseconds ping_every,
-              std::chrono::milliseconds pong_within, HubSettings settings = {})
+              std::chrono::milliseconds pong_within, HubSettings settings = {},
+              detail::HubClock* clock = nullptr)
         : ends_(SignalChannel::open()),
           thread_([this, ticket = std::move(ticket), ping_every, pong_within,
-                   settings = std::move(settings)](std::stop_token stop) mutable {
+                   settings = std::move(settings), clock](std::stop_token stop) mutable {
               settings.stop = stop;
-              result_.emplace(listen_for_signals(ticket, ping_every, pong_within, connected_,
-                                                 ends_.sender, settings));
+              result_.emplace(clock != nullptr
+                                  ? detail::listen_for_signals(ticket, ping_every, pong_within,
+                                                               connected_, ends_.sender, settings,
+                                                               *clock)
+                                  : listen_for_signals(ticket, ping_every, pong_within, connected_,
+                                                       ends_.sender, settings));
               ended_ = true;
           }) {}
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "sync/quick_unlock.h"
 #include "sync/sync_task.h"
 #include "two_device_fixture.h"
 #include "vault/store/unlock.h"
@@ -141,6 +142,34 @@ TEST_F(PasswordChangeTest, TheNewPasswordAloneOpensAndTheDerivationLeavesTheVaul
     ASSERT_TRUE(client);
     EXPECT_TRUE(sign_in(*client, *a_.account, new_password, Device::make()));
     EXPECT_FALSE(sign_in(*client, *a_.account, password, Device::make()));
+}
+
+// A change at the service's own new-password cost, 1 GiB with 2 passes and 4 lanes, on a second
+// service over device A's folder: opt-in, with --gtest_also_run_disabled_tests.
+TEST_F(PasswordChangeTest, DISABLED_AChangeAtTheFullCostOpensAndSignsIn) {
+    AccountServiceParts parts{a().api(), a_.local->dir.path(), a_.local->sealer,
+                              std::make_shared<UnsupportedProtector>()};
+    parts.hooks = a_.local->hooks;
+    parts.monotonic = &a_.local->clock;
+    auto full = AccountService::create(std::move(parts));
+    ASSERT_TRUE(full) << full.error().message();
+    auto vault = a_.local->vault;
+    auto changed =
+        run_on_api_runtime(*full, [&, vault]() mutable {
+            return change_master_password(**full, std::move(vault), vault::SecretString(password),
+                                          vault::SecretString(new_password));
+        }).wait();
+    ASSERT_TRUE(changed) << changed.error().debug();
+
+    const vault::AccountRow after = row_of(*a_.local);
+    EXPECT_EQ((std::vector<std::uint32_t>{after.kdf.memory_kib, after.kdf.iterations,
+                                          after.kdf.parallelism}),
+              (std::vector<std::uint32_t>{1048576, 2, 4}));
+    EXPECT_EQ(stored()["keysetVersion"], after.keyset_version);
+    EXPECT_TRUE(opens(*a_.local, new_password));
+    auto client = ApiClient::create(server_->url(), std::nullopt);
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(sign_in(*client, *a_.account, new_password, Device::make()));
 }
 
 TEST_F(PasswordChangeTest, RefusedBeforeAnythingIsSent) {

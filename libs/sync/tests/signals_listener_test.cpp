@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "hub_fixture.h"
 #include "signed_in_fixture.h"
@@ -24,6 +29,72 @@ const SignalEvent sync_event = SignalEvent::Sync{};
 ClientError network(std::string_view text) {
     return ClientError::Network{std::string(text)};
 }
+
+// Time that moves only when the test sets it. Each wait the loop arms is recorded, so a test can
+// see which deadline the loop is waiting for; a deadline that comes fires as a handler of the
+// loop's io_context.
+class HandClock final : public detail::HubClock {
+  public:
+    static constexpr time_point start = time_point{} + std::chrono::hours(1);
+
+    time_point now() override {
+        const std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void wait_until(boost::asio::io_context& io, time_point deadline,
+                    std::function<void()> fired) override {
+        const std::lock_guard lock(mutex_);
+        armed_.push_back(deadline);
+        pending_.emplace(Pending{&io, deadline, std::move(fired)});
+        fire_if_due();
+        armed_changed_.notify_all();
+    }
+    void cancel() override {
+        const std::lock_guard lock(mutex_);
+        pending_.reset();
+    }
+
+    // Moves the time to `start + since_start`.
+    void set(std::chrono::milliseconds since_start) {
+        const std::lock_guard lock(mutex_);
+        now_ = start + since_start;
+        fire_if_due();
+    }
+    // The deadline of the `n`th wait armed (from 1), as time since `start`; waits for it to be
+    // armed, up to a minute.
+    std::chrono::milliseconds armed(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        if (!armed_changed_.wait_for(lock, std::chrono::minutes(1),
+                                     [&] { return armed_.size() >= n; })) {
+            ADD_FAILURE() << "wait " << n << " was never armed";
+            return std::chrono::milliseconds::max();
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(armed_[n - 1] - start);
+    }
+    std::size_t waits() {
+        const std::lock_guard lock(mutex_);
+        return armed_.size();
+    }
+
+  private:
+    struct Pending {
+        boost::asio::io_context* io;
+        time_point deadline;
+        std::function<void()> fired;
+    };
+    void fire_if_due() {
+        if (pending_ && pending_->deadline <= now_) {
+            boost::asio::post(*pending_->io, std::move(pending_->fired));
+            pending_.reset();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable armed_changed_;
+    time_point now_ = start;
+    std::vector<time_point> armed_;
+    std::optional<Pending> pending_;
+};
 
 class HubListenTest : public SignedInTest {
   protected:
@@ -104,6 +175,74 @@ TEST_F(HubListenTest, ASilentHubGetsOnePingAndGoesQuiet) {
     Listening listening(ticket(), ping_every, pong_within);
     ASSERT_EQ(listening.next(), connected_event);
     EXPECT_EQ(listening.finish(), network(hub_went_quiet));
+    // The hub may log the ping a moment after the client gave up.
+    while (hub_messages(*server_, device(), "in").empty()) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(hub_messages(*server_, device(), "in"), std::vector<std::string>{"ping"});
+}
+
+// The hub does not answer pings here: each pong is one the test sends, at a time it chose.
+TEST_F(HubListenTest, APongMovesTheNextPingAFullIntervalLater) {
+    hub_control(*server_, "/_test/hub", {{"silent", true}});
+    HandClock clock;
+    Listening listening(ticket(), ping_every, pong_within, {}, &clock);
+    ASSERT_EQ(listening.next(), connected_event);
+    EXPECT_EQ(clock.armed(1), 300ms) << "the first ping is due an interval after opening";
+
+    clock.set(300ms);
+    EXPECT_EQ(clock.armed(2), 400ms) << "the ping went out and its pong is awaited";
+    ASSERT_TRUE(
+        poll_until(listening, [&] { return !hub_messages(*server_, device(), "in").empty(); }));
+
+    clock.set(350ms);
+    send({{"text", "pong"}});
+    EXPECT_EQ(clock.armed(3), 650ms) << "the next ping is an interval after the pong";
+
+    clock.set(450ms);
+    send({{"text", "sync"}});
+    EXPECT_EQ(listening.next(), sync_event);
+    EXPECT_EQ(clock.armed(4), 650ms) << "a sync moves no deadline";
+
+    clock.set(650ms);
+    EXPECT_EQ(clock.armed(5), 750ms);
+    ASSERT_TRUE(
+        poll_until(listening, [&] { return hub_messages(*server_, device(), "in").size() == 2; }));
+
+    clock.set(750ms);
+    EXPECT_EQ(listening.finish(), network(hub_went_quiet));
+    EXPECT_EQ(clock.waits(), 5u);
+    EXPECT_EQ(hub_messages(*server_, device(), "in"), (std::vector<std::string>{"ping", "ping"}));
+}
+
+TEST_F(HubListenTest, AnUnaskedPongMovesTheFirstPing) {
+    hub_control(*server_, "/_test/hub", {{"silent", true}});
+    HandClock clock;
+    Listening listening(ticket(), ping_every, pong_within, {}, &clock);
+    ASSERT_EQ(listening.next(), connected_event);
+    EXPECT_EQ(clock.armed(1), 300ms);
+
+    clock.set(100ms);
+    send({{"text", "pong"}});
+    EXPECT_EQ(clock.armed(2), 400ms);
+
+    // Past the first ping's old time: a ping sent now would await its pong until 450 ms.
+    clock.set(350ms);
+    for (const char* ignored : {"Sync", " sync", "sync"}) {
+        send({{"text", ignored}});
+    }
+    send({{"binary", "c3luYw"}});
+    EXPECT_EQ(listening.next(), sync_event);
+    for (std::size_t n = 3; n <= 6; ++n) {
+        EXPECT_EQ(clock.armed(n), 400ms) << "wait " << n;
+    }
+    EXPECT_TRUE(hub_messages(*server_, device(), "in").empty());
+
+    clock.set(400ms);
+    EXPECT_EQ(clock.armed(7), 500ms);
+    clock.set(500ms);
+    EXPECT_EQ(listening.finish(), network(hub_went_quiet));
+    EXPECT_TRUE(listening.rest().empty());
     // The hub may log the ping a moment after the client gave up.
     while (hub_messages(*server_, device(), "in").empty()) {
         std::this_thread::sleep_for(10ms);
