@@ -1,19 +1,26 @@
 // `vorlamen` without windows yet: the program entry (one copy per data folder), then the key
-// bindings with the Quit handler, the first app-wide globals and the instance listener; ends on
-// SIGTERM or SIGINT as on a quit.
+// bindings with the Quit handler, the first app-wide globals, the session and its locking, the
+// account service, usage events, the settings' globals, the sync triggers and the instance
+// listener; ends on SIGTERM or SIGINT as on a quit.
 
 #include <cstdlib>
 
+#include "account/account_start.h"
+#include "account/usage_events.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/channel.h"
+#include "locked/session/wiring.h"
+#include "platform/idle_time.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
 #include "settings/prefs/prefs.h"
 #include "shell/actions/bindings.h"
+#include "shell/entry/data_folder.h"
 #include "shell/entry/program_entry.h"
 #include "shell/entry/single_instance.h"
 #include "shell/globals/globals.h"
+#include "syncing/sync_triggers.h"
 
 namespace {
 
@@ -28,6 +35,18 @@ int start_application(framework::Application& app, HandOver hand_over) {
     }
     install_quit_handler(context, hide_windows_or_quit()).detach();
     install_start_up_globals(context);
+
+    install_session_wiring(context, platform::system_idle_time());
+    auto hooks = std::make_shared<DesktopAccountHooks>(settings_path(app_data_dir()));
+    hooks->vault_taker = [&context] { return hand_over_vault(context); };
+    if (auto opened = open_account_service(context, hooks); !opened) {
+        platform::log_failure("the account store opens", opened.error());
+        return EXIT_FAILURE;
+    }
+    install_usage_events(context);
+    record_usage({UsageEventKind::AppOpened, 0, 0});
+    apply_session_settings(context, load_prefs(settings_path(app_data_dir())));
+    syncing::install_sync_triggers(context);
 
     // Requests from later copies; nothing acts on them until the windows exist.
     auto [requests, reader] =

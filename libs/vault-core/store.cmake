@@ -24,6 +24,7 @@ add_library(vorlamen_vault_store STATIC
     src/store/pending.cpp
     src/store/server_rows.cpp
     src/store/people_rows.cpp
+    src/store/account_code.cpp
 )
 target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src/store)
 target_link_libraries(vorlamen_vault_store
@@ -56,6 +57,7 @@ if(VORLAMEN_TESTS)
         tests/store/server_rows_test.cpp
         tests/store/people_rows_test.cpp
         tests/store/crash_test.cpp
+        tests/store/account_code_test.cpp
     )
     target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store_testing
                                                     PkgConfig::SQLITE PkgConfig::SODIUM

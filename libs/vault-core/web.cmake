@@ -22,6 +22,7 @@ if(VORLAMEN_TESTS)
     add_executable(vault_web_tests
         tests/web/url_test.cpp
         tests/web/url_conformance_test.cpp
+        tests/web/url_setters_test.cpp
         tests/web/url_node_fixture_test.cpp
         tests/web/form_urlencoded_test.cpp
         tests/web/site_match_test.cpp

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """A local stand-in for the service's server, for tests and local runs.
 
-    server.py --db PATH|:memory: [--test] [--port N]
+    server.py --db PATH|:memory: [--test] [--port N] [--cert PEM --key PEM]
 
 Listens on 127.0.0.1 (a free port unless --port is given) and prints its base URL,
-"http://127.0.0.1:PORT/", as the first line on standard output. State lives in SQLite.
+"http://127.0.0.1:PORT/", as the first line on standard output; with --cert and --key it serves
+https (and the signal hub wss) with that certificate chain and key, and prints
+"https://127.0.0.1:PORT/". State lives in SQLite.
 With --test the controls under /_test/ are served (clock, e-mail codes, scripted answers,
 request log, connection count, held answers, requests in flight, the array form, and placed
 people, items and invitations); without it they answer 404 like any unknown path.
@@ -14,6 +16,7 @@ import argparse
 import asyncio
 import os
 import signal
+import ssl
 import sys
 
 from aiohttp import web
@@ -34,9 +37,13 @@ async def serve(args):
         return runner.server()
 
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(connection, "127.0.0.1", args.port)
+    tls = None
+    if args.cert:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(args.cert, args.key)
+    server = await loop.create_server(connection, "127.0.0.1", args.port, ssl=tls)
     port = server.sockets[0].getsockname()[1]
-    print(f"http://127.0.0.1:{port}/", flush=True)
+    print(f"{'https' if tls else 'http'}://127.0.0.1:{port}/", flush=True)
     stop = asyncio.Event()
     for signum in (signal.SIGINT, signal.SIGTERM):
         loop.add_signal_handler(signum, stop.set)
@@ -50,7 +57,11 @@ def main():
     parser.add_argument("--db", required=True, help="SQLite database path, or :memory:")
     parser.add_argument("--test", action="store_true", help="serve the /_test/ controls")
     parser.add_argument("--port", type=int, default=0, help="port (default: a free one)")
+    parser.add_argument("--cert", help="PEM certificate chain: serve https and wss")
+    parser.add_argument("--key", help="PEM private key of --cert")
     args = parser.parse_args()
+    if bool(args.cert) != bool(args.key):
+        parser.error("--cert and --key go together")
     if args.db != ":memory:":
         os.makedirs(os.path.dirname(os.path.abspath(args.db)), exist_ok=True)
     asyncio.run(serve(args))

@@ -362,6 +362,17 @@ class DevServerTest(ServerCalls):
         self.assertEqual([entry["path"] for entry in log], ["/v1/account", "/v1/account"])
         self.assertGreaterEqual(call("GET", "_test/connections")[1]["connections"], 1)
 
+    def test_usage_events_are_taken_with_nothing_back(self):
+        call = self.server.call
+        call("DELETE", "_test/requests")
+        event = {"install_id": str(uuid.uuid4()), "event": "app_opened", "properties": {}}
+        self.assertEqual(call("POST", "v1/events", event), (204, None))
+        self.assertEqual(call("POST", "v1/events", raw=b"[1]"), (400, {"error": "invalid_request"}))
+        log = call("GET", "_test/requests")[1]["requests"]
+        self.assertEqual(log[0]["path"], "/v1/events")
+        self.assertEqual(json.loads(log[0]["body"]), event)
+        self.assertFalse(log[0]["authorized"])
+
     def test_lone_surrogates_are_refused(self):
         _, token = self.create()
         invalid = (400, {"error": "invalid_request"})
@@ -882,6 +893,48 @@ class DevServerTest(ServerCalls):
             "ANA@example.test", "admin", uuid.UUID(inviter["id"]).bytes)
         self.assertTrue(statements.verifies(wire.b64url_decode(inviter["signingPublicKey"]),
                                             statement, wire.b64url_decode(only["signature"])))
+
+    def test_a_seeded_space_is_read_by_its_members_only(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        _, cid_token = self.create("cid@example.test")
+        space_id = str(uuid.uuid4())
+        invitation = {"id": str(uuid.uuid4()), "email": "x@example.test", "role": "member",
+                      "expiresAt": "2030-01-01T00:00:00Z"}
+        seeded = {"space": {"id": space_id, "name": "Home", "plan": "family", "keyEpoch": 2,
+                            "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                            "signedBy": str(uuid.UUID(bytes=ana.id))},
+                  "members": [{"id": str(uuid.UUID(bytes=ana.id)), "role": "owner"},
+                              {"id": str(uuid.UUID(bytes=bea.id)), "role": "member",
+                               "needsSpaceKey": True}],
+                  "groups": [], "invitations": [invitation]}
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/space-details", seeded)[0], 204)
+        status, listed = call("GET", "v1/spaces", token=bea_token)
+        self.assertEqual(status, 200, listed)
+        [summary] = listed["spaces"]
+        self.assertEqual((summary["role"], summary["members"], summary["owner"]["email"]),
+                         ("member", 2, "ana@example.test"))
+        status, detail = call("GET", "v1/spaces/" + space_id, token=token)
+        self.assertEqual(status, 200, detail)
+        self.assertEqual(detail["space"]["role"], "owner")
+        self.assertEqual(detail["invitations"], [invitation])
+        self.assertEqual([m["needsSpaceKey"] for m in detail["members"]], [False, True])
+        self.assert_identity_verifies(detail["members"][1])
+        # A plain member sees no sent invitations and may not list the outside people.
+        self.assertEqual(call("GET", "v1/spaces/" + space_id, token=bea_token)[1]["invitations"],
+                         [])
+        self.assertEqual(call("GET", "v1/spaces/" + space_id + "/outside", token=bea_token),
+                         (403, {"error": "forbidden"}))
+        self.assertEqual(call("GET", "v1/spaces/" + space_id, token=cid_token),
+                         (403, {"error": "forbidden"}))
+        self.assertEqual(call("GET", "v1/spaces/" + str(uuid.uuid4()), token=token),
+                         (404, {"error": "not_found"}))
+        # A forged identity no longer verifies in the space answer.
+        bea_id = str(uuid.UUID(bytes=bea.id))
+        self.assertEqual(call("POST", "_test/people/" + bea_id + "/forged", {"on": True})[0], 204)
+        forged = call("GET", "v1/spaces/" + space_id, token=token)[1]["members"][1]
+        self.assertNotEqual(forged["identitySignature"], detail["members"][1]["identitySignature"])
 
     def test_items_go_to_the_trash_and_back_keeping_their_version(self):
         ana, token = self.create()

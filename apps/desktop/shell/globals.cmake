@@ -1,5 +1,6 @@
 # The app-wide globals of start-up: lock policy, last activity, clipboard clearing, the pinned
-# flag, the process-wide system-lock watch and the list of standard-frame windows. Below the views.
+# flag, the process-wide system-lock watch, the list of standard-frame windows, the command window's
+# handle, its show counter and the standalone windows. Below the views.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework)
 
@@ -7,6 +8,7 @@ add_library(vorlamen_desktop_globals STATIC
     shell/globals/globals.cpp
     shell/globals/system_lock.cpp
     shell/globals/standard_frame.cpp
+    shell/globals/window_globals.cpp
 )
 target_link_libraries(vorlamen_desktop_globals PUBLIC vorlamen_desktop_framework vorlamen_platform)
 
@@ -16,5 +18,6 @@ if(VORLAMEN_TESTS)
             tests/shell/globals/globals_test.cpp
             tests/shell/globals/system_lock_test.cpp
             tests/shell/globals/standard_frame_test.cpp
+            tests/shell/globals/window_globals_test.cpp
         LINK vorlamen_desktop_globals vorlamen_desktop_framework_testing)
 endif()

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,12 +48,13 @@ class ProgramTest : public ::testing::Test {
     ~ProgramTest() override { fs::remove_all(folder_); }
 
     // Starts the program offscreen with its own runtime folder, standard error into a file.
-    pid_t start() {
+    pid_t start(const std::vector<std::string>& extra_environment = {}) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             if (text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
-                text.rfind("DISPLAY=", 0) != 0 && text.rfind("VORLAMEN_APP_DATA_DIR=", 0) != 0) {
+                text.rfind("DISPLAY=", 0) != 0 && text.rfind("VORLAMEN_APP_DATA_DIR=", 0) != 0 &&
+                text.rfind("VORLAMEN_API_URL=", 0) != 0) {
                 environment.push_back(text);
             }
         }
@@ -60,6 +62,9 @@ class ProgramTest : public ::testing::Test {
         environment.push_back("XDG_RUNTIME_DIR=" + (folder_ / "runtime").string());
         // A data folder of its own, so that copies started by other tests are not "another copy".
         environment.push_back("VORLAMEN_APP_DATA_DIR=" + (folder_ / "app").string());
+        for (const auto& text : extra_environment) {
+            environment.push_back(text);
+        }
         std::vector<char*> envp;
         for (auto& text : environment) {
             envp.push_back(text.data());
@@ -110,7 +115,32 @@ TEST_F(ProgramTest, SigtermEndsItWithStatusZeroAndNoLogLine) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const auto& line : stderr_lines()) {
+        // Without logind on the test machine the lock watch says so; nothing else is logged.
+        if (line.rfind("vorlamen: can't tell when the ", 0) == 0) {
+            continue;
+        }
         EXPECT_NE(line.rfind("vorlamen: ", 0), 0u) << line;
+    }
+}
+
+TEST_F(ProgramTest, ABadServerAddressStopsTheStartWithItsText) {
+    struct Row {
+        const char* address;
+        const char* line;
+    };
+    for (const Row& row :
+         {Row{"not a url", "vorlamen: the account store opens: VORLAMEN_API_URL is not a URL"},
+          Row{"http://example.com/",
+              "vorlamen: the account store opens: VORLAMEN_API_URL is not an https address"}}) {
+        SCOPED_TRACE(row.address);
+        const pid_t pid = start({std::string("VORLAMEN_API_URL=") + row.address});
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE);
+        const auto lines = stderr_lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "window/toast.h"
 
-#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +17,7 @@
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
 #include "platform/log.h"
+#include "window/x11_window.h"
 
 namespace vorlamen::toast {
 
@@ -118,35 +118,6 @@ void close_window(const QPointer<QWidget>& window) {
     }
 }
 
-// Keeps the toast out of task bars and pagers on X11. Qt's flags map to a utility window that
-// never takes input focus, but give no task-bar state, which the window manager reads when the
-// window is mapped: so it is set on the unmapped window, where Qt adds its own states to it.
-void skip_task_bar(const QWidget& view) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) {
-        return;
-    }
-    xcb_connection_t* connection = x11->connection();
-    const auto intern = [connection](std::string_view name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-            nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    };
-    const xcb_atom_t state = intern("_NET_WM_STATE");
-    const std::array<xcb_atom_t, 2> skip = {intern("_NET_WM_STATE_SKIP_TASKBAR"),
-                                            intern("_NET_WM_STATE_SKIP_PAGER")};
-    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE) {
-        return;
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(view.winId()),
-                        state, XCB_ATOM_ATOM, 32, skip.size(), skip.data());
-    xcb_flush(connection);
-}
-
 }  // namespace
 
 bool toast_platform_supported(const QString& platform_name) noexcept {
@@ -217,9 +188,10 @@ bool show_toast(QString message, std::optional<QString> detail, const QWidget* w
         view->setWindowTitle(QStringLiteral("Vorlamen"));
         view->setGeometry(QRectF(bounds.x, bounds.y, bounds.width, bounds.height).toRect());
         view->winId();
-        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-            skip_task_bar(*view);
-        }
+        // Qt's flags map to a utility window that never takes input focus, but give no
+        // task-bar state, which the window manager reads when the window is mapped: so it is
+        // set on the unmapped window.
+        x11_skip_taskbar(*view);
         if (QWindow* handle = view->windowHandle(); handle != nullptr) {
             handle->setScreen(display);
         }

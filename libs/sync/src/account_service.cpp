@@ -179,6 +179,11 @@ void AccountService::remember_unlock_key(
     unlock_key_ = std::move(fresh);
 }
 
+void AccountService::forget_unlock_key() noexcept {
+    const std::lock_guard lock(unlock_key_mutex_);
+    unlock_key_.reset();  // SecretBytes wipes its block as it goes
+}
+
 std::optional<vault::SecretBytes> AccountService::remembered_unlock_key() const {
     const std::lock_guard lock(unlock_key_mutex_);
     return unlock_key_;

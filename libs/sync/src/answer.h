@@ -33,10 +33,11 @@ inline bool is_success(std::uint16_t status) {
                                                              std::stop_token cancel);
 
 // Sends every request, at most `max_in_flight` at once, and gives each outcome at its request's
-// position as `exchange` would.
+// position as `exchange` would. With `in_order`, a request holds its place until every earlier
+// one has finished.
 [[nodiscard]] std::vector<std::expected<RawAnswer, ClientError>> exchange_all(
     const ApiClient& client, std::span<const Request> requests, std::size_t max_in_flight,
-    std::stop_token cancel);
+    std::stop_token cancel, bool in_order = false);
 
 // The record of a 2xx answer other than 204, read whole by `spec`.
 template <class R>

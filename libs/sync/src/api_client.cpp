@@ -163,8 +163,10 @@ std::expected<RawAnswer, ClientError> exchange(const ApiClient& client, const Re
 std::vector<std::expected<RawAnswer, ClientError>> exchange_all(const ApiClient& client,
                                                                 std::span<const Request> requests,
                                                                 std::size_t max_in_flight,
-                                                                std::stop_token cancel) {
-    auto outcomes = client.transport().perform_all(requests, max_in_flight, std::move(cancel));
+                                                                std::stop_token cancel,
+                                                                bool in_order) {
+    auto outcomes =
+        client.transport().perform_all(requests, max_in_flight, std::move(cancel), in_order);
     for (auto& outcome : outcomes) {
         if (outcome && !is_success(outcome->status)) {
             outcome = std::unexpected(failed_answer(*outcome));

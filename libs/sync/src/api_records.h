@@ -15,7 +15,11 @@ extern const RecordSpec item_json_spec;
 extern const RecordSpec key_wrap_json_spec;
 extern const RecordSpec circle_key_json_spec;
 extern const RecordSpec space_json_spec;
+extern const RecordSpec group_detail_json_spec;
 extern const RecordSpec record_json_spec;
 extern const RecordSpec backup_invitation_json_spec;
+extern const RecordSpec pending_recovery_spec;
+extern const RecordSpec backup_json_spec;
+extern const RecordSpec group_json_spec;
 
 }  // namespace vorlamen::sync::detail

@@ -50,10 +50,11 @@ constexpr FieldSpec group_detail_json_fields[] = {
     field<&GroupDetailJson::rotation_pending>("rotationPending", required),
     list_field<&GroupDetailJson::members>("members", group_member_json_spec, required),
 };
-constexpr RecordSpec group_detail_json_spec{"struct GroupDetailJson", group_detail_json_fields,
-                                            ArrayForm::Never};
 
 }  // namespace
+
+const RecordSpec group_detail_json_spec{"struct GroupDetailJson", group_detail_json_fields,
+                                        ArrayForm::Never};
 
 // A grant is a JSON object: its users never read the array form.
 const RecordSpec key_wrap_json_spec{"struct KeyWrapJson", key_wrap_json_fields, ArrayForm::Never};

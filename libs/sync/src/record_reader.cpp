@@ -22,7 +22,7 @@ std::string too_deep_detail() {
 
 // What a reader does with the values of one open array or object.
 struct Frame {
-    enum class Kind : std::uint8_t { Record, List, Skip, Collect };
+    enum class Kind : std::uint8_t { Record, List, Skip, Collect, Texts };
     Kind kind = Kind::Record;
     const RecordSpec* spec = nullptr;
     void* target = nullptr;
@@ -34,8 +34,10 @@ struct Frame {
     std::string unknown_key;
     SetAside entries;
     const FieldSpec* list = nullptr;  // List: the list field; `target` is the record holding it
-    vault::JsonSkip skip;             // Skip
-    ValueBuilder builder;             // Collect
+    std::vector<std::string>* texts = nullptr;   // Texts: the list being filled, or
+    std::vector<vault::IdBytes>* ids = nullptr;  // the list of ids being filled
+    vault::JsonSkip skip;                        // Skip
+    ValueBuilder builder;                        // Collect
 };
 
 std::string_view type_name(FieldType type) {
@@ -67,6 +69,10 @@ std::string_view type_name(FieldType type) {
             return "a boolean or null";
         case FieldType::OptRecord:
             return "an object, an array or null";
+        case FieldType::TextList:
+            return "an array of strings";
+        case FieldType::UuidList:
+            return "an array of formatted UUID strings";
     }
     return "a value";
 }
@@ -150,6 +156,7 @@ bool RecordSink::key(const std::string& k) {
             frame.builder.key(k);
             return true;
         case Frame::Kind::List:
+        case Frame::Kind::Texts:
             return fail(ReadErrorKind::SyntaxError, "a key in a list");
         case Frame::Kind::Record:
             break;
@@ -201,6 +208,20 @@ bool RecordSink::scalar(JsonEvent& event) {
             return true;
         case Frame::Kind::List:
             return fail(ReadErrorKind::WrongType, "a list element that is not a record");
+        case Frame::Kind::Texts:
+            if (event.type != JsonEventType::String) {
+                return fail(ReadErrorKind::WrongType, "a list element that is not a string");
+            }
+            if (frame.ids != nullptr) {
+                auto id = vault::parse_uuid_text(*event.text);
+                if (!id) {
+                    return fail(ReadErrorKind::BadTextForm, "a list element that is not a UUID");
+                }
+                frame.ids->push_back(id->bytes());
+            } else {
+                frame.texts->push_back(std::move(*event.text));
+            }
+            return true;
         case Frame::Kind::Record:
             break;
     }
@@ -317,6 +338,8 @@ bool RecordSink::assign(const FieldSpec& f, Frame& frame, JsonEvent& event) {
         case FieldType::Record:
         case FieldType::RecordList:
         case FieldType::OptRecord:
+        case FieldType::TextList:
+        case FieldType::UuidList:
             break;
     }
     std::string what = "expected ";
@@ -370,6 +393,8 @@ bool RecordSink::start(JsonEventType type) {
             void* element = frame.list->target(frame.target);
             return push_record(*frame.list->record, element, array);
         }
+        case Frame::Kind::Texts:
+            return fail(ReadErrorKind::WrongType, "a list element that is not a string");
         case Frame::Kind::Record:
             break;
     }
@@ -392,6 +417,18 @@ bool RecordSink::start(JsonEventType type) {
     }
     if (f->type == FieldType::Record || f->type == FieldType::OptRecord) {
         return push_record(*f->record, f->target(frame.target), array);
+    }
+    if ((f->type == FieldType::TextList || f->type == FieldType::UuidList) && array) {
+        Frame texts;
+        texts.kind = Frame::Kind::Texts;
+        if (f->type == FieldType::TextList) {
+            texts.texts = static_cast<std::vector<std::string>*>(f->target(frame.target));
+        } else {
+            texts.ids = static_cast<std::vector<vault::IdBytes>*>(f->target(frame.target));
+        }
+        texts.spec = frame.spec;
+        frames_.push_back(std::move(texts));
+        return true;
     }
     if (f->type == FieldType::RecordList && array) {
         Frame list;
@@ -452,6 +489,9 @@ bool RecordSink::end(JsonEventType type) {
             if (frames_.empty()) {
                 done_ = true;  // a list read on its own
             }
+            return true;
+        case Frame::Kind::Texts:
+            frames_.pop_back();
             return true;
         case Frame::Kind::Record:
             break;

@@ -51,6 +51,8 @@ enum class FieldType : std::uint8_t {
     OptUuid,    // std::optional<vault::IdBytes>: UUID text or null
     OptBool,    // std::optional<bool>: a boolean or null
     OptRecord,  // std::optional of a nested record: the record or null
+    TextList,   // std::vector<std::string>: an array of strings
+    UuidList,   // std::vector<vault::IdBytes>: an array of UUID texts
 };
 
 struct RecordSpec;
@@ -120,6 +122,10 @@ consteval FieldType field_type_of() {
         return FieldType::OptUuid;
     } else if constexpr (std::is_same_v<T, std::optional<bool>>) {
         return FieldType::OptBool;
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        return FieldType::TextList;
+    } else if constexpr (std::is_same_v<T, std::vector<vault::IdBytes>>) {
+        return FieldType::UuidList;
     } else {
         static_assert(sizeof(T) == 0, "no API field type for this member");
     }

@@ -37,7 +37,9 @@ constexpr FieldSpec pending_recovery_fields[] = {
     field<&PendingRecovery::created_at>("createdAt", required),
     field<&PendingRecovery::available_at>("availableAt", required),
 };
-constexpr RecordSpec pending_recovery_spec{"struct PendingRecovery", pending_recovery_fields};
+}  // namespace
+const RecordSpec pending_recovery_spec{"struct PendingRecovery", pending_recovery_fields};
+namespace {
 
 constexpr FieldSpec keeping_json_fields[] = {
     field<&KeepingJson::id>("id", required),
@@ -51,7 +53,9 @@ constexpr FieldSpec backup_json_fields[] = {
         list_field<&BackupJson::invitations>("invitations", backup_invitation_json_spec, optional)),
     refusing_null(list_field<&BackupJson::keeping>("keeping", keeping_json_spec, optional)),
 };
-constexpr RecordSpec backup_json_spec{"struct BackupJson", backup_json_fields, ArrayForm::AtMost};
+}  // namespace
+const RecordSpec backup_json_spec{"struct BackupJson", backup_json_fields, ArrayForm::AtMost};
+namespace {
 
 constexpr FieldSpec group_json_fields[] = {
     field<&GroupJson::id>("id", required),
@@ -68,8 +72,10 @@ constexpr FieldSpec group_json_fields[] = {
     refusing_null(field<&GroupJson::system>("system", optional)),
 };
 // Only "system" may be left off the end of the array form.
-constexpr RecordSpec group_json_spec{"struct GroupJson", group_json_fields, ArrayForm::AtMost,
-                                     nullptr, 11};
+}  // namespace
+const RecordSpec group_json_spec{"struct GroupJson", group_json_fields, ArrayForm::AtMost, nullptr,
+                                 11};
+namespace {
 
 constexpr FieldSpec conflict_json_fields[] = {
     field<&ConflictJson::error>("error", required),

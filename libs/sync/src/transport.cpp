@@ -176,6 +176,9 @@ std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const
     option(CURLOPT_VERBOSE, 0L);
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (exchange.settings->ca_file) {
+        option(CURLOPT_CAINFO, exchange.settings->ca_file->c_str());
+    }
     option(CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.settings->total_timeout.count()));
     option(CURLOPT_USERAGENT, user_agent.data());
     option(CURLOPT_HTTPHEADER, headers.list);
@@ -328,7 +331,8 @@ std::expected<RawAnswer, ClientError> Transport::perform(const Request& request,
 }
 
 std::vector<std::expected<RawAnswer, ClientError>> Transport::perform_all(
-    std::span<const Request> requests, std::size_t max_in_flight, std::stop_token cancel) {
+    std::span<const Request> requests, std::size_t max_in_flight, std::stop_token cancel,
+    bool in_order) {
     std::vector<std::expected<RawAnswer, ClientError>> outcomes;
     outcomes.reserve(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -347,23 +351,36 @@ std::vector<std::expected<RawAnswer, ClientError>> Transport::perform_all(
 
     std::vector<std::unique_ptr<Transfer>> active;
     std::size_t next = 0;
+    // In order: the requests from `first_open` to `next` hold places, finished or not.
+    std::vector<bool> finished(requests.size(), false);
+    std::size_t first_open = 0;
+    const auto mark_finished = [&](std::size_t index) {
+        finished[index] = true;
+        while (first_open < next && finished[first_open]) {
+            ++first_open;
+        }
+    };
     const auto finish = [&](Transfer& transfer, std::expected<RawAnswer, ClientError> result) {
         outcomes[transfer.index] = std::move(result);
+        mark_finished(transfer.index);
         curl_multi_remove_handle(multi.get(), transfer.easy);
         give_back(transfer.easy);
     };
+    const auto places_taken = [&] { return in_order ? next - first_open : active.size(); };
     const auto start_more = [&] {
-        while (active.size() < std::max<std::size_t>(max_in_flight, 1) && next < requests.size() &&
+        while (places_taken() < std::max<std::size_t>(max_in_flight, 1) && next < requests.size() &&
                !cancel.stop_requested()) {
             const std::size_t index = next++;
             const Request& request = requests[index];
             if (request.failure()) {
                 outcomes[index] = std::unexpected(network(*request.failure()));
+                mark_finished(index);
                 continue;
             }
             CURL* easy = take_handle();
             if (easy == nullptr) {
                 outcomes[index] = std::unexpected(network("could not set up the request"));
+                mark_finished(index);
                 continue;
             }
             auto transfer = std::make_unique<Transfer>(settings_, easy, cancel);
@@ -377,6 +394,7 @@ std::vector<std::expected<RawAnswer, ClientError>> Transport::perform_all(
             }
             if (!set) {
                 outcomes[index] = std::unexpected(std::move(set.error()));
+                mark_finished(index);
                 give_back(easy);
                 continue;
             }

@@ -48,9 +48,11 @@ class Transport {
     // driven from the calling thread (whose connection cache serves the whole call), each transfer
     // under the same settings and `cancel` as `perform`. The outcomes stand at the requests'
     // positions, whatever order the answers came in; a stop ends every unfinished one as
-    // cancelled (`Network`).
+    // cancelled (`Network`). With `in_order`, a request keeps its place among the `max_in_flight`
+    // until every request before it has finished too, as when results are taken in order.
     [[nodiscard]] std::vector<std::expected<RawAnswer, ClientError>> perform_all(
-        std::span<const Request> requests, std::size_t max_in_flight, std::stop_token cancel);
+        std::span<const Request> requests, std::size_t max_in_flight, std::stop_token cancel,
+        bool in_order = false);
 
   private:
     explicit Transport(TransportSettings settings) : settings_(settings) {}

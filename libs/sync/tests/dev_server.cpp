@@ -153,6 +153,15 @@ void DevServer::place_invitations(const nlohmann::json& invitations) {
     control("POST", "/_test/invitations", &body);
 }
 
+void DevServer::seed_space(const nlohmann::json& space) {
+    control("POST", "/_test/space-details", &space);
+}
+
+void DevServer::forge_identity(std::string_view user_id, bool on) {
+    const nlohmann::json body = {{"on", on}};
+    control("POST", "/_test/people/" + std::string(user_id) + "/forged", &body);
+}
+
 void DevServer::hold(std::string_view prefix, const nlohmann::json& seconds) {
     const nlohmann::json body = {{"prefix", prefix}, {"seconds", seconds}};
     control("POST", "/_test/hold", &body);

@@ -56,6 +56,11 @@ class DevServer {
     [[nodiscard]] nlohmann::json item_history(std::string_view item_id);
     // Appends space invitations (the README says the members).
     void place_invitations(const nlohmann::json& invitations);
+    // Replaces a space with its members, groups and sent invitations (the README says the
+    // members).
+    void seed_space(const nlohmann::json& space);
+    // Serves a signature that does not verify in the space answers' records of a person.
+    void forge_identity(std::string_view user_id, bool on);
     // Holds the answers of `prefix` + each key of `seconds` back for its value in seconds; an
     // empty map removes the holds of `prefix`.
     void hold(std::string_view prefix, const nlohmann::json& seconds);

@@ -17,7 +17,7 @@ TEST(SyncReportTest, TextFormListsEveryFieldInOrder) {
     report.recovery = PendingRecovery{{0x12, 0x34, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, 1},
                                       "2026-01-02T03:04:05Z",
                                       "2026-01-09T03:04:05Z"};
-    report.backup = Backup{{BackupInvitationJson{}, BackupInvitationJson{}}, {}};
+    report.backup = Backup{{VerifiedBackupInvitation{}, VerifiedBackupInvitation{}}, {}};
     report.people_changed = true;
     EXPECT_EQ(to_text(report),
               "SyncReport { pushed: 3, applied: 0, conflicts: 0, failed: 1, pending: 0, locked: "

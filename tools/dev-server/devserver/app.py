@@ -5,8 +5,8 @@ import traceback
 
 from aiohttp import web
 
-from . import (auth, devices, invitations, item_push, items, named_records, people,
-               seed_controls, test_controls, traffic)
+from . import (auth, devices, events, invitations, item_push, items, manifest, named_records,
+               people, seed_controls, signals, spaces, sync, test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -41,6 +41,7 @@ def make_app(state, test_controls_on):
         middlewares.append(test_controls.log_and_script)
     app = web.Application(middlewares=middlewares, client_max_size=CLIENT_MAX_SIZE)
     app["state"] = state
+    app["hub"] = signals.Hub()
     app.add_routes(auth.routes)
     app.add_routes(devices.routes)
     app.add_routes(people.routes)
@@ -48,6 +49,11 @@ def make_app(state, test_controls_on):
     app.add_routes(item_push.routes)
     app.add_routes(invitations.routes)
     app.add_routes(named_records.routes)
+    app.add_routes(events.routes)
+    app.add_routes(sync.routes)
+    app.add_routes(manifest.routes)
+    app.add_routes(spaces.routes)
+    app.add_routes(signals.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
         app["traffic"] = traffic.Traffic()
@@ -56,4 +62,8 @@ def make_app(state, test_controls_on):
         app.add_routes(seed_controls.routes)
         app.add_routes(named_records.test_routes)
         app.add_routes(item_push.test_routes)
+        app["sync_controls"] = sync.SyncControls()
+        app.add_routes(sync.test_routes)
+        app.add_routes(spaces.test_routes)
+        app.add_routes(signals.test_routes)
     return app

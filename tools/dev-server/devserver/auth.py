@@ -4,6 +4,7 @@ import secrets
 
 from aiohttp import web
 
+from . import changes
 from .requests import read_body
 from .state import state_of
 from .statements import (device_session_statement, identity_statement, login_key_statement,
@@ -103,6 +104,7 @@ def register_device(state, account_id, device, remote):
                   " last_seen_at = ?, last_ip = ?, revoked = 0 WHERE id = ?", device["name"],
                   device["platform"], device["public_key"], device["os_version"], now, remote,
                   device["id"])
+    changes.log_changed(state, account_id, "device")
 
 
 @routes.post("/v1/auth/email-codes")
@@ -299,6 +301,8 @@ async def put_profile(request):
     body = await read_body(request, "name")
     name = body.text_or_null("name")
     state.run("UPDATE accounts SET name = ? WHERE id = ?", name, session["account_id"])
+    changes.log_changed(state, session["account_id"], "profile")
+    changes.log_person(state, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
 
@@ -313,6 +317,8 @@ async def put_avatar(request):
         raise ApiFailure(400, "invalid_image")
     state.run("UPDATE accounts SET avatar = ?, avatar_version = COALESCE(avatar_version, 0) + 1"
               " WHERE id = ?", image, session["account_id"])
+    changes.log_changed(state, session["account_id"], "profile")
+    changes.log_person(state, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
 

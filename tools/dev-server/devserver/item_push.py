@@ -9,6 +9,8 @@ import uuid
 
 from aiohttp import web
 
+from . import changes
+from . import signals
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
 from .requests import read_body
@@ -123,6 +125,8 @@ def new_item(state, request, item_id, caller_id, body):
                   owner_type, owner_id, ciphertext, caller_id, signature, rfc3339(state.now()))
         for grant in grants:
             state.run("INSERT INTO item_grants VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", *grant)
+        changes.log_item(state, item_id)
+    signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
 
@@ -181,6 +185,8 @@ async def put_item(request):
         state.run("UPDATE items SET version = ?, ciphertext = ?, author_id = ?, signature = ?, "
                   "updated_at = ? WHERE id = ?", version, ciphertext, caller_id, signature,
                   rfc3339(state.now()), item_id)
+        changes.log_item(state, item_id)
+    signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
 
@@ -269,6 +275,8 @@ async def rekey_item(request):
         state.run("UPDATE items SET version = ?, key_epoch = ?, ciphertext = ?, author_id = ?, "
                   "signature = ?, updated_at = ?, rekey_pending = 0 WHERE id = ?", version, epoch,
                   ciphertext, caller_id, signature, rfc3339(state.now()), item_id)
+        changes.log_item(state, item_id)
+    signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
 

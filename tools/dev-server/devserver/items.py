@@ -6,6 +6,8 @@ they are read, and grants are put and removed. A caller sees an item through its
 
 from aiohttp import web
 
+from . import changes
+from . import signals
 from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)
@@ -168,6 +170,8 @@ async def put_grant(request):
               "wrapped_key = excluded.wrapped_key, granted_by = excluded.granted_by, "
               "signature = excluded.signature", item["id"], grantee_type, grantee_id, permission,
               item_key_epoch, key_epoch, wrapped_key, caller_id, signature)
+    changes.log_item(state, item["id"])
+    signals.item_changed(request, item["id"])
     return record_answer(request, access_list(state, item, grant))
 
 
@@ -182,8 +186,12 @@ async def delete_grant(request):
         raise ApiFailure(404, "not_found")
     if grant["permission"] != "manage" and not own:
         raise ApiFailure(403, "forbidden")
+    signals.item_changed(request, item["id"])  # before the grant goes: its holder hears too
     state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = ? AND grantee_id = ?",
               item["id"], grantee_type, grantee_id)
+    if grantee_type == "user":
+        changes.log_removed(state, item["id"], grantee_id)
+    changes.log_item(state, item["id"])
     if own:
         return web.Response(status=204)
     return record_answer(request, access_list(state, item, grant))
@@ -219,6 +227,8 @@ def editable_item(request, state):
 def set_deleted_at(request, state, deleted_at):
     _, item, grant = editable_item(request, state)
     state.run("UPDATE items SET deleted_at = ? WHERE id = ?", deleted_at, item["id"])
+    changes.log_item(state, item["id"])
+    signals.item_changed(request, item["id"])
     item = state.one("SELECT * FROM items WHERE id = ?", item["id"])
     return record_answer(request, Record(ITEM_RESPONSE, item=item_json(state, item, grant)))
 

@@ -4,7 +4,8 @@ so the client can merge and push again."""
 
 from aiohttp import web
 
-from .records import RECORD, RECORD_RESPONSE, Record, record_answer
+from . import changes, signals
+from .records import RECORD, RECORD_RESPONSE, RECORDS, Record, record_answer
 from .requests import read_body
 from .state import state_of
 from .wire import answer, b64url, invalid_request, uuid_bytes
@@ -45,8 +46,18 @@ async def put_record(request):
             raise invalid_request()
         state.run("INSERT OR REPLACE INTO named_records VALUES (?, ?, ?, ?)", account_id, name,
                   version, ciphertext)
+        changes.log_record(state, account_id, name)
         stored = stored_record(state, account_id, name)
+    signals.account_changed(request, account_id)
     return record_answer(request, Record(RECORD_RESPONSE, record=record_json(stored)))
+
+
+@routes.get("/v1/records")
+async def records(request):
+    state = state_of(request)
+    account_id = state.session_of(request)["account_id"]
+    rows = state.all("SELECT * FROM named_records WHERE account_id = ? ORDER BY name", account_id)
+    return record_answer(request, Record(RECORDS, records=[record_json(row) for row in rows]))
 
 
 test_routes = web.RouteTableDef()

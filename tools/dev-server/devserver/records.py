@@ -33,6 +33,13 @@ INVITATION = ("id", "email", "role", "space", "invitedBy", "signature", "expires
 INVITATIONS = ("invitations",)
 RECORD = ("name", "version", "ciphertext")
 RECORD_RESPONSE = ("record",)
+RECORDS = ("records",)
+BACKUP = ("invitations", "keeping")
+SYNC = ("cursor", "more", "items", "removed", "records", "changed", "people", "recovery",
+        "backup", "spaces", "groups", "everyone")
+MANIFEST = ("cursor", "items", "records", "recovery", "backup", "spaces", "groups", "everyone")
+MANIFEST_ITEM = ("id", "version", "deletedAt")
+MANIFEST_RECORD = ("name", "version")
 
 
 class Record(dict):

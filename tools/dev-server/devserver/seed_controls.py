@@ -9,6 +9,7 @@ from aiohttp import web
 from nacl.public import PrivateKey
 from nacl.signing import SigningKey
 
+from . import changes
 from .people import person_json
 from .requests import read_body
 from .state import state_of
@@ -139,6 +140,7 @@ async def place_item(request):
                       grant.text("granteeType"), grant.id("granteeId"), grant.text("permission"),
                       grant.uint("itemKeyEpoch", 64), grant.uint("granteeKeyEpoch", 64),
                       grant.data("wrappedKey"), grant.id("grantedBy"), grant.data("signature"))
+        changes.log_item(state, item_id)
         for position, version in enumerate(body.records("versions")):
             version_owner = version.optional_record("owner")
             state.run("INSERT INTO item_versions VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

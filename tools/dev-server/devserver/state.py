@@ -5,6 +5,7 @@ import secrets
 import sqlite3
 import time
 
+from . import changes
 from .wire import ApiFailure, b64url, rfc3339
 
 CHALLENGE_SECONDS = 120
@@ -70,6 +71,18 @@ CREATE TABLE IF NOT EXISTS space_invitations (
     space_id BLOB NOT NULL, space_name TEXT NOT NULL, space_key_epoch INTEGER NOT NULL,
     space_public_key BLOB NOT NULL, invited_by BLOB NOT NULL, signature BLOB NOT NULL,
     expires_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS space_details (
+    id BLOB PRIMARY KEY, name TEXT NOT NULL, plan TEXT, key_epoch INTEGER NOT NULL,
+    public_key BLOB NOT NULL, public_key_signature BLOB NOT NULL, signed_by BLOB NOT NULL,
+    policies TEXT NOT NULL, rotation_pending INTEGER NOT NULL, everyone_pending INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS space_roles (
+    space_id BLOB NOT NULL, account_id BLOB NOT NULL, position INTEGER NOT NULL, role TEXT NOT NULL,
+    confirmed INTEGER NOT NULL, needs_space_key INTEGER NOT NULL, grant_json TEXT,
+    PRIMARY KEY (space_id, account_id));
+CREATE TABLE IF NOT EXISTS space_extras (
+    space_id BLOB PRIMARY KEY, groups_json TEXT NOT NULL, everyone_json TEXT,
+    sent_json TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS forged_identities (account_id BLOB PRIMARY KEY);
 """
 
 
@@ -82,6 +95,7 @@ class State:
         self.db = sqlite3.connect(db_path, isolation_level=None)
         self.db.row_factory = sqlite3.Row
         self.db.executescript(SCHEMA)
+        changes.ensure_schema(self)
         self.clock_offset = 0.0  # moved by the test clock
 
     def now(self):

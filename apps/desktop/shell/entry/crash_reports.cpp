@@ -44,6 +44,10 @@ void install_fatal_error_handler(CrashReporter& reporter) {
     previous_handler = std::set_terminate(on_terminate);
 }
 
+CrashReporter* installed_crash_reporter() noexcept {
+    return installed_reporter;
+}
+
 void fatal_error(std::string_view what, std::source_location where) {
     std::snprintf(fatal_location, sizeof fatal_location, "%s:%u", where.file_name(),
                   static_cast<unsigned>(where.line()));

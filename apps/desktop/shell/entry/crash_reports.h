@@ -32,6 +32,12 @@ class CrashReporter {
     virtual void report_fatal(std::string_view location) noexcept = 0;
     // Sends what is pending, waiting at most the client's shutdown wait.
     virtual void flush() noexcept = 0;
+    // Reports a background condition: `message` with `detail` under the extra key "detail".
+    // Dropped while `crash_reports_allowed` is off; never a secret in either text.
+    virtual void report_message(std::string_view message, std::string_view detail) noexcept {
+        (void)message;
+        (void)detail;
+    }
 };
 
 // No client: reports go nowhere.
@@ -54,6 +60,9 @@ class NoCrashReporter final : public CrashReporter {
 // failure it reports through `reporter` (when active) with the location `fatal_error` recorded,
 // then runs the previous handler. `reporter` must outlive the program's run.
 void install_fatal_error_handler(CrashReporter& reporter);
+
+// The reporter given to `install_fatal_error_handler`, or null before it ran.
+[[nodiscard]] CrashReporter* installed_crash_reporter() noexcept;
 
 // A broken invariant: logs "vorlamen: <what>: file:line", records the location for the report
 // and ends the program through the terminate handlers. Never returns.

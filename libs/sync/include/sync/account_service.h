@@ -135,6 +135,8 @@ class AccountService {
 
     // Keeps `unlock_key` in memory, wiping the key it replaces.
     void remember_unlock_key(std::span<const std::uint8_t, unlock_key_bytes> unlock_key);
+    // Wipes the remembered key and leaves none held; harmless when none is.
+    void forget_unlock_key() noexcept;
     // A copy of the remembered key, when one is held.
     [[nodiscard]] std::optional<vault::SecretBytes> remembered_unlock_key() const;
     // After an accepted master password: remembers the key, then saves the quick-unlock record

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -37,6 +38,9 @@ struct TransportSettings {
     std::size_t max_body_bytes = std::size_t{64} << 20;
     // A failed answer's body above this aborts the transfer; the code is then "unknown".
     std::size_t max_error_body_bytes = std::size_t{64} << 10;
+    // The CA certificates (a PEM file) that server certificates must chain to; the system's
+    // store when absent. Host names are checked either way.
+    std::optional<std::filesystem::path> ca_file;
 };
 
 // The weakest key-derivation parameters that sign-in accepts from the server.

@@ -44,7 +44,14 @@ class SharedVault {
     // Closing twice is harmless.
     void close() noexcept;
 
+    // The lock of whole sync rounds, apart from the store's: a round holds it from its first
+    // request to its report, and never takes it while holding the store's lock.
+    [[nodiscard]] std::unique_lock<std::mutex> hold_round() {
+        return std::unique_lock(round_mutex_);
+    }
+
   private:
+    std::mutex round_mutex_;
     std::mutex mutex_;
     bool closed_ = false;
     vault::VaultStore store_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sync/backup_check.h"
 #include "sync/people.h"
 #include "sync/sync_records.h"
 
@@ -23,7 +24,7 @@ struct KeptBackup {
 
 // The account's backup state from a sync answer, after verification, in answer order.
 struct Backup {
-    std::vector<BackupInvitationJson> invitations;
+    std::vector<VerifiedBackupInvitation> invitations;
     std::vector<KeptBackup> keeping;
     friend bool operator==(const Backup&, const Backup&) = default;
 };

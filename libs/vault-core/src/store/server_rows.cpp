@@ -277,6 +277,12 @@ std::expected<bool, VaultError> server_item_applied(VaultStore& store, const Ite
     return applied != 0;
 }
 
+std::expected<void, VaultError> mark_server_item_applied(VaultStore& store, const ItemId& id) {
+    STORE_TRY(statement, store.conn().prepare("UPDATE server_items SET applied = 1 WHERE id = ?1"));
+    statement.bind(1, ByteView(id.span()));
+    return statement.run();
+}
+
 std::expected<ItemId, VaultError> next_id_row(const Statement& statement, int column) {
     STORE_TRY(id, statement.blob(column));
     return store::item_id_of(id);

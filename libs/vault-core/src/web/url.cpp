@@ -29,6 +29,49 @@ bool Url::is_special() const noexcept {
     return url_detail::is_special_scheme(scheme);
 }
 
+bool Url::set_protocol(std::string_view value) {
+    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    std::string buffer;
+    bool ended = false;
+    for (const char c : value) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        if (buffer.empty() ? is_alpha(c)
+                           : (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.')) {
+            buffer.push_back(lower(c));
+            continue;
+        }
+        if (c == ':' && !buffer.empty()) {
+            ended = true;
+            break;
+        }
+        return false;
+    }
+    // The value always ends in the ":" the setter appends.
+    if (!ended && buffer.empty()) {
+        return false;
+    }
+    const bool now_special = is_special();
+    const bool new_special = url_detail::is_special_scheme(buffer);
+    if (now_special != new_special) {
+        return false;
+    }
+    if ((!username.empty() || !password.empty() || port) && buffer == "file") {
+        return false;
+    }
+    if (scheme == "file" && host && host->kind == HostKind::Empty) {
+        return false;
+    }
+    scheme = std::move(buffer);
+    if (port && port == url_detail::default_port(scheme)) {
+        port.reset();
+    }
+    return true;
+}
+
 std::string Url::href() const {
     std::string out = scheme;
     out += ':';

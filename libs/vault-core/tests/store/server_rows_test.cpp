@@ -78,6 +78,15 @@ TEST_F(ServerRowsTest, RoundTripsAndStoresTheAccountAsNull) {
     EXPECT_FALSE(read_server_item(store(), new_item_id())->has_value());
 }
 
+TEST_F(ServerRowsTest, MarkingAppliedTouchesOnlyItsRow) {
+    ASSERT_TRUE(upsert_server_item(store(), row(5), false));
+    ASSERT_TRUE(mark_server_item_applied(store(), new_item_id()));
+    EXPECT_EQ(server_item_applied(store(), id_), false);
+    ASSERT_TRUE(mark_server_item_applied(store(), id_));
+    EXPECT_EQ(server_item_applied(store(), id_), true);
+    EXPECT_EQ((*read_server_item(store(), id_))->version, 5u);
+}
+
 TEST_F(ServerRowsTest, TheVersionGuardRefusesRollBacks) {
     ASSERT_TRUE(upsert_server_item(store(), row(5), true));
     EXPECT_EQ(upsert_server_item(store(), row(3), false).error(), VaultErrorKind::StaleVersion);

@@ -94,6 +94,9 @@ inline constexpr detail::SqlPart server_item_columns{
 // The row's applied flag; false without a row.
 [[nodiscard]] std::expected<bool, VaultError> server_item_applied(VaultStore& store,
                                                                   const ItemId& id);
+// Marks the working copy as caught up with the stored server copy; no row is no error.
+[[nodiscard]] std::expected<void, VaultError> mark_server_item_applied(VaultStore& store,
+                                                                       const ItemId& id);
 // The id in `column` of the current row (the full resync's "SELECT id FROM server_items");
 // Corrupted when not 16 bytes.
 [[nodiscard]] std::expected<ItemId, VaultError> next_id_row(const Statement& statement,

@@ -74,6 +74,14 @@ struct Url {
     [[nodiscard]] std::string search() const;
     [[nodiscard]] std::string hash() const;
 
+    // The URL API's protocol setter (the basic URL parser's scheme state override on `value`
+    // followed by ":"): tabs and newlines are removed, the scheme is read up to the first ":",
+    // lower-cased, and set unless the change would turn a special URL into a non-special one or
+    // back, give credentials or a port to "file", or leave a "file" URL without a host. A port
+    // that is the new scheme's default is dropped. False, with the URL unchanged, where the
+    // standard leaves it unchanged.
+    bool set_protocol(std::string_view value);
+
     friend bool operator==(const Url&, const Url&) = default;
 };
 

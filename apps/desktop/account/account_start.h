@@ -1,0 +1,50 @@
+#pragma once
+
+// Building the account service at start-up and installing the `Accounts` global.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "account/accounts.h"
+#include "framework/app_context.h"
+#include "settings/prefs/prefs.h"
+#include "sync/account_service.h"
+
+namespace vorlamen {
+
+// What the service asks of the program, answered on the program's side: texts in the current
+// language, the "quickUnlock" setting read afresh, results delivered on the main thread, and the
+// open vault handed over through `take_open_vault` (set by the start-up code, which owns the
+// session; none: no vault to hand over).
+class DesktopAccountHooks final : public sync::AccountHooks {
+  public:
+    explicit DesktopAccountHooks(std::filesystem::path settings_path)
+        : settings_path_(std::move(settings_path)) {}
+
+    std::string translate(std::string_view key) const override;
+    bool quick_unlock_enabled() override;
+    std::shared_ptr<sync::SharedVault> take_open_vault() override;
+    void execute(std::move_only_function<void()> task) override;
+
+    // Called on the main thread; from another thread the call waits for the main thread.
+    std::function<std::shared_ptr<sync::SharedVault>()> vault_taker;
+
+  private:
+    std::filesystem::path settings_path_;
+};
+
+// The seconds a quick unlock stays usable for the settings' "passwordEvery".
+[[nodiscard]] std::uint64_t quick_unlock_seconds(PasswordEvery every) noexcept;
+
+// Builds the API client (the server address of `api_base_url`, 30 s per request, this kernel's
+// release as the OS version), the "vorlamen-api" run time and the service over the app data
+// folder, with device keys in the desktop's Secret Service and no quick-unlock protector, and
+// installs `Accounts`. Fails with the failing step's text ("VORLAMEN_API_URL is not a URL",
+// the client's or the run time's error); nothing is installed then.
+[[nodiscard]] std::expected<void, std::string> open_account_service(
+    framework::AppContext& context, std::shared_ptr<DesktopAccountHooks> hooks);
+
+}  // namespace vorlamen

@@ -1,0 +1,33 @@
+# The command window: its record and child views, the dialogs over the list (trash confirmation
+# and the browser pairing prompt), the lock animations, and, under command/details, hiding the
+# application and the page it was called up for. Above the window chrome and the session.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
+                       syncing)
+
+add_library(vorlamen_desktop_command STATIC
+    command/command_window.cpp
+    command/pairing_prompt.cpp
+    command/dialog_keys.cpp
+    command/trash_prompt_text.cpp
+    command/lock_animation.cpp
+    command/details/hide_app.cpp
+    command/command_window_view.cpp
+)
+target_link_libraries(vorlamen_desktop_command
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
+           vorlamen_desktop_session vorlamen_vault_base vorlamen_vault_web Qt6::Widgets
+    PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
+            vorlamen_desktop_actions vorlamen_desktop_syncing PkgConfig::ICU)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_command_tests
+        SOURCES tests/command/command_window_test.cpp
+                tests/command/prompts_test.cpp
+                tests/command/lock_animation_test.cpp
+                tests/command/hide_app_test.cpp
+                tests/command/command_window_view_test.cpp
+        LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
+             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
+             vorlamen_desktop_framework_testing)
+endif()

@@ -1,0 +1,84 @@
+#include "command/command_window.h"
+
+#include <algorithm>
+
+namespace vorlamen::command {
+
+ChildView* push_child_view(CommandWindow& window, std::unique_ptr<ChildView> view) {
+    if (view == nullptr) {
+        return shown_child_view(window);
+    }
+    auto& views = window.child_views;
+    const ChildViewKind kind = view->kind();
+    const auto same = std::find_if(views.begin(), views.end(),
+                                   [kind](const auto& v) { return v->kind() == kind; });
+    if (same != views.end()) {
+        *same = std::move(view);
+    } else {
+        const auto after = std::find_if(views.begin(), views.end(),
+                                        [kind](const auto& v) { return v->kind() > kind; });
+        views.insert(after, std::move(view));
+    }
+    return shown_child_view(window);
+}
+
+bool remove_child_view(CommandWindow& window, ChildViewKind kind) {
+    return std::erase_if(window.child_views, [kind](const auto& v) { return v->kind() == kind; }) >
+           0;
+}
+
+ChildView* shown_child_view(const CommandWindow& window) {
+    return window.child_views.empty() ? nullptr : window.child_views.back().get();
+}
+
+void mark_copied(CommandWindow& window, framework::Scheduler& scheduler, QObject* owner,
+                 CopiedMark mark, std::function<void()> redraw) {
+    window.copied = mark;
+    if (redraw) {
+        redraw();
+    }
+    // Replacing the task cancels the previous one, so the mark stays until 2 s after the last.
+    window.copied_reset_task =
+        scheduler.after(copied_mark_duration, owner, [&window, redraw = std::move(redraw)] {
+            window.copied.reset();
+            if (redraw) {
+                redraw();
+            }
+        });
+}
+
+bool reset_after_absence(CommandWindow& window, Instant now, bool pinned) {
+    const std::optional<Instant> hidden = std::exchange(window.hidden_at, std::nullopt);
+    if (!hidden || now - *hidden < absence_reset_after || pinned || window.lock_view != nullptr) {
+        return false;
+    }
+    window.child_views.clear();
+    window.open_menu.reset();
+    window.menu_highlight.reset();
+    window.item_subject.reset();
+    window.purge_prompt.reset();
+    window.trash_prompt.reset();
+    window.picker.reset();
+    window.tag_filters.clear();
+    window.kind_filter.reset();
+    window.scope = ListScope::All;
+    window.search_text.clear();
+    window.selected_index = 0;
+    return true;
+}
+
+void clear_for_lock(CommandWindow& window) {
+    window.child_views.clear();
+    window.entries.clear();
+    // Each code is wiped as its entry goes.
+    window.row_codes.clear();
+    window.open_menu.reset();
+    window.menu_highlight.reset();
+    window.purge_prompt.reset();
+    window.trash_prompt.reset();
+    window.scope = ListScope::All;
+    window.search_text.clear();
+    window.selected_index = 0;
+}
+
+}  // namespace vorlamen::command

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "command/child_view.h"
+#include "command/list_entry.h"
+#include "command/lock_view.h"
+#include "framework/foreground_task.h"
+#include "framework/scheduler.h"
+#include "vault/base/item_id.h"
+#include "vault/base/secret.h"
+
+namespace vorlamen::framework {
+class AppContext;
+}
+
+namespace vorlamen::command {
+
+class CommandWindowView;
+
+using Instant = framework::Scheduler::Clock::time_point;
+
+// How long the window must have been away before it starts afresh.
+inline constexpr std::chrono::seconds absence_reset_after{90};
+// How long the copied mark stays after the last copy.
+inline constexpr std::chrono::seconds copied_mark_duration{2};
+
+// The one-time code a row shows, wiped when replaced and on lock.
+struct RowCode {
+    vault::SecretString code;
+    Instant expiry;
+    std::uint32_t period = 0;
+};
+
+// Which items a pending trash confirmation names, and the title of the first.
+struct TrashPrompt {
+    std::vector<vault::ItemId> ids;
+    QString title;
+};
+
+// A pending delete-for-good confirmation.
+struct PurgePrompt {
+    vault::ItemId id;
+    QString title;
+};
+
+// Which row shows the copied feedback: a field's value or a one-time code was copied.
+struct CopiedMark {
+    enum class What : std::uint8_t { Field = 0, Code = 1 };
+    What what = What::Field;
+    vault::ItemId item;
+    friend bool operator==(const CopiedMark&, const CopiedMark&) = default;
+};
+
+// The command menus. Values are stored with the menu state; never renumber.
+enum class CommandMenuKind : std::uint8_t {
+    App = 0,
+    LearnMore = 1,
+    Transfer = 2,
+    Scope = 3,
+    Item = 4,
+    Bulk = 5
+};
+
+// The list scope; 0 lists all items.
+enum class ListScope : std::uint8_t { All = 0 };
+
+// The command window's record: what it shows and the tasks it runs. The view owns it; every
+// operation below runs on the main thread.
+struct CommandWindow {
+    // Opens the command window (the view that holds this record), records it as the command
+    // window and lets `port` (may be null) show the lock screen. Callers first look for an
+    // open one (`shell::command_window`). The window is owned by the caller.
+    static CommandWindowView* open(framework::AppContext& context, LockScreenPort* port);
+
+    // Views shown in place of the list, at most one per kind, in kind order; the last is shown.
+    std::vector<std::unique_ptr<ChildView>> child_views;
+    // The lock view while the vault is locked.
+    std::unique_ptr<LockView> lock_view;
+
+    QString search_text;
+    std::vector<ListEntry> entries;
+    std::map<vault::ItemId, RowCode> row_codes;
+    bool first_pull = false;
+
+    ListScope scope = ListScope::All;
+    std::optional<std::uint8_t> kind_filter;
+    std::vector<QString> tag_filters;
+    std::optional<std::vector<QString>> picker;
+    std::size_t selected_index = 0;
+
+    std::optional<CommandMenuKind> open_menu;
+    std::optional<std::size_t> menu_highlight;
+    std::optional<vault::ItemId> item_subject;
+    std::optional<TrashPrompt> trash_prompt;
+    std::optional<PurgePrompt> purge_prompt;
+    std::optional<CopiedMark> copied;
+    // When the window last lost activation to another program.
+    std::optional<Instant> hidden_at;
+
+    framework::ForegroundTask tick_task;
+    framework::ForegroundTask copied_reset_task;
+    // The long operation started from the window (a fill, a code link).
+    framework::ForegroundTask pending_task;
+    // The running animation of the window's size.
+    framework::ForegroundTask resize_task;
+};
+
+// Adds `view`: a view of a kind already present replaces it in place (its subscription ends with
+// it), any other goes to its place in kind order, so a generator opened over a form stays
+// beneath it. Returns the view now shown (the last).
+ChildView* push_child_view(CommandWindow& window, std::unique_ptr<ChildView> view);
+
+// Removes the view of `kind`, keeping the others' order. False when none was there.
+bool remove_child_view(CommandWindow& window, ChildViewKind kind);
+
+// The view shown in place of the list, or null when the list shows.
+[[nodiscard]] ChildView* shown_child_view(const CommandWindow& window);
+
+// Sets the copied mark and clears it `copied_mark_duration` after the last call, calling
+// `redraw` after each change. The task is owned by `owner`.
+void mark_copied(CommandWindow& window, framework::Scheduler& scheduler, QObject* owner,
+                 CopiedMark mark, std::function<void()> redraw);
+
+// Takes `hidden_at` and, when the window has been away for `absence_reset_after` or longer and is
+// neither pinned nor locked, returns it to its starting state: no child views, menu, item
+// subject, prompts, picker or filters, the scope of all items and an empty search. Answers
+// whether it reset.
+bool reset_after_absence(CommandWindow& window, Instant now, bool pinned);
+
+// What locking the vault clears: the child views, entries and codes (wiped), the menu and the
+// prompts, the scope and the search.
+void clear_for_lock(CommandWindow& window);
+
+}  // namespace vorlamen::command

@@ -1,0 +1,538 @@
+#include "command/command_window_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "command/details/hide_app.h"
+#include "command/dialog_keys.h"
+#include "command/lock_animation.h"
+#include "command/trash_prompt_text.h"
+#include "design/buttons.h"
+#include "design/dialog_layer.h"
+#include "design/palette.h"
+#include "locked/session/locking.h"
+#include "shell/actions/actions.h"
+#include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
+#include "syncing/sync_state.h"
+#include "window/frameless_window.h"
+#include "window/ordered_out.h"
+#include "window/title_bar.h"
+#include "window/translucent_window.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::command {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double unlocked_width = 800;
+constexpr double unlocked_height = 540;
+constexpr double locked_width = 560;
+constexpr double locked_height = 72;
+
+QString text(std::string value) {
+    return QString::fromStdString(value);
+}
+
+QLabel* plain_label(const QString& value, int pixels, int weight, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    label->setWordWrap(true);
+    QFont font(QStringLiteral("Rubik"));
+    font.setPixelSize(pixels);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    label->setFont(font);
+    return label;
+}
+
+// A dialog's panel on its layer: title, description, then what the caller adds.
+QWidget* dialog_panel(framework::AppContext& context, QWidget* over, const QString& title,
+                      const QString& description, QVBoxLayout*& content) {
+    design::DialogLayer* layer = design::dialog_layer(context, over);
+    auto* panel = new QWidget(layer);
+    panel->setObjectName(QStringLiteral("dialog-panel"));
+    panel->setMaximumWidth(420);
+    content = new QVBoxLayout(panel);
+    content->setSpacing(12);
+    content->addWidget(plain_label(title, 20, 700, panel));
+    content->addWidget(plain_label(description, 14, 400, panel));
+    if (layer->layout() == nullptr) {
+        auto* centre = new QVBoxLayout(layer);
+        centre->setAlignment(Qt::AlignCenter);
+    }
+    layer->layout()->addWidget(panel);
+    layer->show();
+    layer->raise();
+    return layer;
+}
+
+}  // namespace
+
+CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenPort* port)
+    : context_(context), port_(port) {
+    setObjectName(QStringLiteral("command-window"));
+    const bool pinned = is_pinned(context.globals());
+    window::set_window_title(*this);
+    window::make_window_frameless(*this, context);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("search"));
+    list_ = new QWidget(this);
+    list_->setObjectName(QStringLiteral("command-list"));
+    layout->addWidget(search_);
+    layout->addWidget(list_, 1);
+    window::decorate_new_window(*this, context, pinned);
+    window::set_window_size(this, unlocked_width, unlocked_height);
+    window::place_on_cursor_monitor(*this, window::placement_content_height);
+    if (!window::transparency_off(context)) {
+        window::register_translucent_window(*this, context);
+    }
+    subscribe();
+    install_dialog_handlers();
+    // The one-second refresh: a redraw renews the codes whose time has run out.
+    record_.tick_task = context.scheduler().every(1s, this, [this] {
+        if (record_.lock_view == nullptr &&
+            std::any_of(record_.entries.begin(), record_.entries.end(),
+                        [](const ListEntry& entry) { return entry.time_based_code; })) {
+            update();
+        }
+    });
+    if (port_ != nullptr) {
+        port_->update_lock_screen(true);
+    }
+    refresh();
+    shell::set_command_window_handle(context, this);
+}
+
+CommandWindowView::~CommandWindowView() = default;
+
+CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScreenPort* port) {
+    return new CommandWindowView(context, port);
+}
+
+bool CommandWindowView::pairing_pending() const {
+    return pending_pairing_text(context_.globals()).has_value();
+}
+
+void CommandWindowView::subscribe() {
+    framework::AppGlobals& globals = context_.globals();
+    // The first pull of a store that never synced is under way.
+    const auto first_pull_of = [](const syncing::Syncing& sync) {
+        return sync.status.first_sync && sync.run == syncing::RunState::Running;
+    };
+    if (const auto* sync = globals.find<syncing::Syncing>()) {
+        record_.first_pull = first_pull_of(*sync);
+    }
+    subscriptions_.push_back(globals.observe<syncing::Syncing>(
+        this, [this, first_pull_of](const syncing::Syncing& sync) {
+            if (const bool first = first_pull_of(sync); first != record_.first_pull) {
+                record_.first_pull = first;
+                update();
+            }
+        }));
+    subscriptions_.push_back(globals.observe<Session>(this, [this](const Session&) {
+        if (port_ != nullptr) {
+            port_->update_lock_screen(false);
+        }
+    }));
+    subscriptions_.push_back(globals.observe<ComputerLocked>(this, [this](const ComputerLocked&) {
+        if (record_.lock_view != nullptr) {
+            record_.pending_task.cancel();
+            details::hide_app(context_);
+        }
+    }));
+    subscriptions_.push_back(
+        globals.observe<shell::ShowGeneration>(this, [this](const shell::ShowGeneration&) {
+            reset_after_absence();
+            if (record_.lock_view != nullptr && window::client_area_animations_on(context_)) {
+                record_.lock_view->set_wave_generation(record_.lock_view->wave_generation() + 1);
+            }
+            refresh();
+        }));
+    subscriptions_.push_back(globals.observe<details::ForegroundContext>(
+        this, [this](const details::ForegroundContext&) { refresh(); }));
+    subscriptions_.push_back(
+        globals.observe<ShownPairingPrompt>(this, [this](const ShownPairingPrompt& shown) {
+            if (shown.prompt) {
+                close_menu();
+                if (focusWidget() == nullptr) {
+                    setFocus();
+                }
+            }
+            refresh();
+        }));
+    subscriptions_.push_back(
+        context_.keys().add_key_interceptor(this, [this](const QKeyEvent& press) {
+            if (press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier) {
+                return false;
+            }
+            PlainKey key = PlainKey::Other;
+            if (press.key() == Qt::Key_Return || press.key() == Qt::Key_Enter) {
+                key = PlainKey::Enter;
+            } else if (press.key() == Qt::Key_Escape) {
+                key = PlainKey::Escape;
+            }
+            const DialogState state{record_.lock_view == nullptr, pairing_pending(), false};
+            switch (pairing_key(state, key)) {
+                case PairingKeyOutcome::Refuse:
+                    answer_shown_pairing(context_, false);
+                    return true;
+                case PairingKeyOutcome::Ignore:
+                    return true;
+                case PairingKeyOutcome::PassOn:
+                    break;
+            }
+            return false;
+        }));
+}
+
+// Every action a dialog catches, and the two it answers, reach the window's handler here first.
+void CommandWindowView::install_dialog_handlers() {
+    const auto route = [this](const framework::Action& action) {
+        const DialogState state{
+            record_.lock_view == nullptr, pairing_pending(),
+            record_.trash_prompt.has_value() || record_.purge_prompt.has_value()};
+        switch (dialog_action(state, action.name())) {
+            case DialogActionOutcome::Confirm:
+                // The delete-for-good prompt answers its own Confirm.
+                if (!record_.purge_prompt && record_.trash_prompt && confirm_trash_) {
+                    confirm_trash_(record_.trash_prompt->ids);
+                }
+                return framework::Handling::Handled;
+            case DialogActionOutcome::Dismiss:
+                dismiss_step();
+                return framework::Handling::Handled;
+            case DialogActionOutcome::Caught:
+                return framework::Handling::Handled;
+            case DialogActionOutcome::PassOn:
+                break;
+        }
+        return framework::Handling::Declined;
+    };
+    framework::KeyDispatcher& keys = context_.keys();
+    const auto add = [&]<class A>() {
+        keys.on_action<A>(this, [route](const A& action) { return route(action); });
+    };
+    add.template operator()<command_window::SelectPrevious>();
+    add.template operator()<command_window::SelectNext>();
+    add.template operator()<command_window::Jump>();
+    add.template operator()<command_window::Extend>();
+    add.template operator()<command_window::Delete>();
+    add.template operator()<command_window::ToggleArchive>();
+    add.template operator()<command_window::ChooseSpace>();
+    add.template operator()<command_window::GeneratePassword>();
+    add.template operator()<command_window::CreateItem>();
+    add.template operator()<command_window::Confirm>();
+    add.template operator()<item_details::OpenActions>();
+    add.template operator()<item_details::Edit>();
+    add.template operator()<item_details::ToggleFavorite>();
+    add.template operator()<item_details::TogglePin>();
+    add.template operator()<item_share::Share>();
+    // Escape: the dialog's step when one shows, else the window's own.
+    keys.on_action<command_window::Dismiss>(this, [this, route](const command_window::Dismiss& a) {
+        if (route(a) == framework::Handling::Handled) {
+            return framework::Handling::Handled;
+        }
+        dismiss_step();
+        return framework::Handling::Handled;
+    });
+    keys.on_action<LockVault>(this, [this](const LockVault&) {
+        lock_and_show(context_, *this);
+        return framework::Handling::Handled;
+    });
+}
+
+void CommandWindowView::dismiss_step() {
+    if (record_.trash_prompt && record_.lock_view == nullptr) {
+        record_.trash_prompt.reset();
+        refresh();
+        return;
+    }
+    hide_command_window();
+}
+
+void CommandWindowView::hide_command_window() {
+    record_.pending_task.cancel();
+    details::hide_app(context_);
+}
+
+void CommandWindowView::close_menu() {
+    record_.open_menu.reset();
+    record_.menu_highlight.reset();
+}
+
+void CommandWindowView::update_lock_screen(bool prompt_hello) {
+    if (port_ != nullptr) {
+        port_->update_lock_screen(prompt_hello);
+    }
+}
+
+void CommandWindowView::set_lock_view(std::unique_ptr<LockView> view) {
+    const bool was_locked = record_.lock_view != nullptr;
+    if (view != nullptr) {
+        clear_for_lock(record_);
+        record_.lock_view = std::move(view);
+        if (QWidget* widget = record_.lock_view->widget()) {
+            widget->setParent(this);
+            layout()->addWidget(widget);
+        }
+        resize_command_window(locked_width, locked_box(record_.lock_view->help_shown()).height(),
+                              150ms);
+    } else if (was_locked) {
+        record_.lock_view.reset();
+        record_.pending_task.cancel();
+        resize_command_window(unlocked_width, unlocked_height, 180ms);
+    }
+    played_wave_ = 0;
+    refresh();
+}
+
+void CommandWindowView::resize_command_window(double width, double height,
+                                              std::chrono::nanoseconds duration) {
+    // Animated only while the window is active; otherwise it takes the size at once.
+    if (!isActiveWindow()) {
+        record_.resize_task.cancel();
+        window::set_window_size(this, width, height);
+        return;
+    }
+    auto task = window::animate_window(*this, context_, width, height, duration);
+    record_.resize_task = task ? std::move(*task) : framework::ForegroundTask();
+}
+
+bool CommandWindowView::reset_after_absence() {
+    const bool reset = command::reset_after_absence(record_, context_.scheduler().now(),
+                                                    is_pinned(context_.globals()));
+    if (reset) {
+        search_->clear();
+        refresh();
+        focus_current_view();
+    }
+    return reset;
+}
+
+void CommandWindowView::focus_current_view() {
+    if (ChildView* view = shown_child_view(record_)) {
+        view->focus();
+        return;
+    }
+    search_->setFocus();
+}
+
+void CommandWindowView::refresh() {
+    const bool locked = record_.lock_view != nullptr;
+    ChildView* child = locked ? nullptr : shown_child_view(record_);
+    search_->setVisible(!locked && child == nullptr);
+    list_->setVisible(!locked && child == nullptr);
+    for (const auto& view : record_.child_views) {
+        if (QWidget* widget = view->widget()) {
+            if (widget->parentWidget() != this) {
+                widget->setParent(this);
+                layout()->addWidget(widget);
+            }
+            widget->setVisible(view.get() == child);
+        }
+    }
+    if (locked) {
+        if (QWidget* widget = record_.lock_view->widget()) {
+            widget->setVisible(true);
+        }
+    }
+    rebuild_trash_panel();
+    rebuild_pairing_panel();
+    if (locked && record_.lock_view->wave_generation() != 0 &&
+        record_.lock_view->wave_generation() != played_wave_) {
+        start_lock_animations();
+    }
+    update();
+}
+
+void CommandWindowView::rebuild_trash_panel() {
+    const bool wanted = record_.lock_view == nullptr && record_.trash_prompt.has_value();
+    const bool same = wanted && shown_trash_ && shown_trash_->ids == record_.trash_prompt->ids &&
+                      shown_trash_->title == record_.trash_prompt->title;
+    if (same || (!wanted && trash_panel_.isNull())) {
+        return;
+    }
+    delete trash_panel_.data();
+    shown_trash_.reset();
+    if (!wanted) {
+        return;
+    }
+    shown_trash_ = *record_.trash_prompt;
+    const TrashPromptText texts = trash_prompt_text(*record_.trash_prompt);
+    QVBoxLayout* content = nullptr;
+    trash_panel_ = dialog_panel(context_, this, texts.title, texts.description, content);
+    trash_panel_->setObjectName(QStringLiteral("trash-prompt"));
+    auto* cancel = design::design_button(context_, QStringLiteral("list-trash-cancel"),
+                                         text(i18n::translate("common.cancel")),
+                                         design::DesignButtonKind::Secondary);
+    auto* confirm = design::design_button(context_, QStringLiteral("list-trash-confirm"),
+                                          text(i18n::translate("trash.move")),
+                                          design::DesignButtonKind::Danger, "icons/trash.svg");
+    content->addWidget(design::dialog_button_row(cancel, confirm));
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        record_.trash_prompt.reset();
+        refresh();
+    });
+    connect(confirm, &QAbstractButton::clicked, this, [this] {
+        if (record_.trash_prompt && confirm_trash_) {
+            confirm_trash_(record_.trash_prompt->ids);
+        }
+    });
+    if (!pairing_panel_.isNull()) {
+        pairing_panel_->raise();
+    }
+}
+
+void CommandWindowView::rebuild_pairing_panel() {
+    std::optional<PendingPairingText> wanted;
+    if (record_.lock_view == nullptr) {
+        wanted = pending_pairing_text(context_.globals());
+    }
+    if (wanted == shown_pairing_ && (wanted.has_value() == !pairing_panel_.isNull())) {
+        return;
+    }
+    delete pairing_panel_.data();
+    shown_pairing_ = wanted;
+    if (!wanted) {
+        return;
+    }
+    QVBoxLayout* content = nullptr;
+    pairing_panel_ = dialog_panel(
+        context_, this, text(i18n::translate("pairing.title")),
+        text(i18n::translate("pairing.description", {{"where", wanted->browser.toStdString()}})),
+        content);
+    pairing_panel_->setObjectName(QStringLiteral("pairing-prompt"));
+    auto* code = new QLabel(pairing_panel_);
+    code->setObjectName(QStringLiteral("pairing-code"));
+    code->setTextFormat(Qt::PlainText);
+    code->setText(wanted->code);
+    QFont mono(QStringLiteral("JetBrains Mono"));
+    mono.setPixelSize(30);
+    mono.setWeight(QFont::DemiBold);
+    code->setFont(mono);
+    content->addWidget(code);
+    content->addWidget(
+        plain_label(text(i18n::translate("pairing.warning")), 14, 400, pairing_panel_));
+    auto* refuse = design::design_button(context_, QStringLiteral("pairing-refuse"),
+                                         text(i18n::translate("pairing.reject")),
+                                         design::DesignButtonKind::Secondary);
+    auto* accept = design::design_button(context_, QStringLiteral("pairing-accept"),
+                                         text(i18n::translate("pairing.accept")),
+                                         design::DesignButtonKind::Primary);
+    for (auto* button : {refuse, accept}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+    content->addWidget(design::dialog_button_row(refuse, accept));
+    connect(refuse, &QAbstractButton::clicked, this,
+            [this] { answer_shown_pairing(context_, false); });
+    connect(accept, &QAbstractButton::clicked, this,
+            [this] { answer_shown_pairing(context_, true); });
+    pairing_panel_->raise();
+}
+
+void CommandWindowView::start_lock_animations() {
+    played_wave_ = record_.lock_view->wave_generation();
+    animation_start_ = context_.scheduler().now();
+    QWidget* box = record_.lock_view->widget();
+    if (box != nullptr) {
+        pop_effect_ = new QGraphicsOpacityEffect(box);
+        box->setGraphicsEffect(pop_effect_);
+    }
+    step_lock_animations();
+    animation_task_ = context_.scheduler().every(window::animation_frame, this,
+                                                 [this] { step_lock_animations(); });
+}
+
+void CommandWindowView::step_lock_animations() {
+    if (record_.lock_view == nullptr) {
+        animation_task_.cancel();
+        return;
+    }
+    const auto elapsed = context_.scheduler().now() - animation_start_;
+    const double wave_fraction = std::chrono::duration<double>(elapsed) / locked_wave_duration;
+    const double pop_fraction = std::chrono::duration<double>(elapsed) / locked_pop_duration;
+    const auto& colors = design::palette::palette(context_.globals());
+    const WaveFrame wave = wave_frame(wave_fraction, colors.attention_border, colors.frame_border,
+                                      colors.attention_ring);
+    if (window::WindowChrome* chrome = window::WindowChrome::of(this)) {
+        chrome->set_border(wave.border);
+    }
+    if (QWidget* box = record_.lock_view->widget(); box != nullptr && pop_effect_ != nullptr) {
+        const QRect content = window::WindowChrome::of(this) != nullptr
+                                  ? window::WindowChrome::of(this)->content_rect()
+                                  : rect();
+        QRectF full = locked_box(record_.lock_view->help_shown());
+        full.moveCenter(QRectF(content).center());
+        const PopFrame pop = pop_frame(pop_fraction, full);
+        pop_effect_->setOpacity(pop.opacity);
+        box->setGeometry(pop.box.toRect());
+    }
+    update();
+    if (wave_fraction >= 1 && pop_fraction >= 1) {
+        animation_task_.cancel();
+    }
+}
+
+bool CommandWindowView::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WindowActivate:
+            reset_after_absence();
+            window::restore_ordered_out(*this, context_);
+            break;
+        case QEvent::WindowDeactivate: {
+            // Another program came to the front (one of ours would be active instead).
+            if (QApplication::activeWindow() != nullptr) {
+                break;
+            }
+            record_.hidden_at = context_.scheduler().now();
+            const bool stays =
+                is_pinned(context_.globals()) || pairing_pending() ||
+                (record_.lock_view != nullptr && record_.lock_view->keeps_window_open());
+            if (!stays) {
+                hide_command_window();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void CommandWindowView::paintEvent(QPaintEvent* /*event*/) {
+    if (record_.lock_view == nullptr || played_wave_ == 0 || !animation_task_.active()) {
+        return;
+    }
+    const auto elapsed = context_.scheduler().now() - animation_start_;
+    const auto& colors = design::palette::palette(context_.globals());
+    const WaveFrame wave =
+        wave_frame(std::chrono::duration<double>(elapsed) / locked_wave_duration,
+                   colors.attention_border, colors.frame_border, colors.attention_ring);
+    if (wave.ring_width <= 0 || wave.ring.alpha() == 0) {
+        return;
+    }
+    const window::WindowChrome* chrome = window::WindowChrome::of(this);
+    const QRectF content = chrome != nullptr ? QRectF(chrome->content_rect()) : QRectF(rect());
+    const double radius = window::window_state_flag(*this) ? 0.0 : locked_wave_ring_radius;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(wave.ring, wave.ring_width));
+    const double inset = wave.ring_width / 2;
+    painter.drawRoundedRect(content.adjusted(inset, inset, -inset, -inset), radius, radius);
+}
+
+}  // namespace vorlamen::command

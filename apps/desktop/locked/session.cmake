@@ -1,0 +1,37 @@
+# The session: the open vault and its change notices, locking on idle and with the computer,
+# keystroke activity and clipboard copies that clear themselves. Below the views; the lock
+# screen above it keeps apps/desktop/locked.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals account settings/prefs)
+
+add_library(vorlamen_desktop_session STATIC
+    locked/session/session.cpp
+    locked/session/locking.cpp
+    locked/session/clipboard.cpp
+    locked/session/wiring.cpp
+)
+target_link_libraries(vorlamen_desktop_session
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_account
+           vorlamen_desktop_prefs vorlamen_sync vorlamen_vault_store vorlamen_platform Qt6::Gui
+    PRIVATE PkgConfig::SODIUM)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_session_tests
+        SOURCES
+            tests/locked/session/session_test.cpp
+            tests/locked/session/locking_test.cpp
+            tests/locked/session/clipboard_test.cpp
+            tests/locked/session/session_x11_test.cpp
+        LINK vorlamen_desktop_session vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_platform_testing)
+    # The clipboard and idle time on a real X server: the same program on the xcb platform.
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME desktop_session_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a $<TARGET_FILE:desktop_session_tests>
+                --gtest_filter=SessionX11.*)
+    set_tests_properties(desktop_session_x11 PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()

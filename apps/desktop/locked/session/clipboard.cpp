@@ -1,0 +1,173 @@
+#include "locked/session/clipboard.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/log.h"
+#include "platform/random_bytes.h"
+#include "shell/globals/globals.h"
+
+namespace vorlamen {
+namespace {
+
+// The names other systems' clipboards read to keep a copy out of monitors, history and the
+// cloud; each holds a 32-bit zero.
+constexpr std::array<const char*, 3> exclusion_formats = {
+    "ExcludeClipboardContentFromMonitorProcessing",
+    "CanIncludeInClipboardHistory",
+    "CanUploadToCloudClipboard",
+};
+
+class QtClipboardPort final : public ClipboardPort {
+  public:
+    void write(std::unique_ptr<QMimeData> data) override {
+        QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
+    }
+
+    std::optional<bool> owned() const override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            return std::nullopt;
+        }
+        return QGuiApplication::clipboard()->ownsClipboard();
+    }
+
+    std::optional<QByteArray> text() const override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        if (data == nullptr || !data->hasText()) {
+            return std::nullopt;
+        }
+        return data->data(QStringLiteral("text/plain"));
+    }
+
+    void clear() override { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+};
+
+using Digest = std::array<std::uint8_t, crypto_generichash_BYTES>;
+
+struct PendingClear {
+    ClipboardPort* port = nullptr;
+    std::size_t length = 0;
+    std::array<std::uint8_t, crypto_generichash_KEYBYTES> key{};
+    Digest digest{};
+    bool done = false;
+
+    PendingClear() = default;
+    PendingClear(const PendingClear&) = delete;
+    PendingClear& operator=(const PendingClear&) = delete;
+    ~PendingClear() {
+        sodium_memzero(key.data(), key.size());
+        sodium_memzero(digest.data(), digest.size());
+    }
+};
+
+Digest keyed_digest(const PendingClear& pending, const std::uint8_t* data, std::size_t size) {
+    Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), data, size, pending.key.data(),
+                       pending.key.size());
+    return digest;
+}
+
+// Clears the clipboard once, when it still holds the remembered text; foreign contents are only
+// compared, never kept.
+void clear_if_still_ours(PendingClear& pending) {
+    if (std::exchange(pending.done, true)) {
+        return;
+    }
+    if (pending.port->owned() == false) {
+        return;  // another program copied since: its contents are not ours to read
+    }
+    std::optional<QByteArray> text = pending.port->text();
+    if (!text || static_cast<std::size_t>(text->size()) != pending.length) {
+        return;
+    }
+    Digest seen = keyed_digest(pending, reinterpret_cast<const std::uint8_t*>(text->constData()),
+                               static_cast<std::size_t>(text->size()));
+    const bool same = sodium_memcmp(seen.data(), pending.digest.data(), seen.size()) == 0;
+    sodium_memzero(seen.data(), seen.size());
+    if (same) {
+        pending.port->clear();
+    }
+}
+
+std::unique_ptr<QMimeData> sensitive_data(const vault::SecretString& value) {
+    auto data = std::make_unique<QMimeData>();
+    // The framework's own copy, set as bytes so no UTF-16 form of ours exists.
+    const QByteArray bytes(value.data(), static_cast<qsizetype>(value.size()));
+    data->setData(QStringLiteral("text/plain"), bytes);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    for (const char* format : exclusion_formats) {
+        data->setData(QString::fromLatin1(format), QByteArray(4, '\0'));
+    }
+    return data;
+}
+
+std::unique_ptr<QMimeData> plain_data(const vault::SecretString& value) {
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/plain"),
+                  QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+    return data;
+}
+
+}  // namespace
+
+ClipboardPort& qt_clipboard() {
+    static QtClipboardPort port;
+    return port;
+}
+
+std::expected<void, ClipboardError> copy_to_clipboard(framework::AppContext& context,
+                                                      ClipboardPort& port,
+                                                      vault::SecretString value, bool sensitive) {
+    // `value` wipes itself as it goes, on every return below.
+    if (!sensitive) {
+        port.write(plain_data(value));
+        return {};
+    }
+    port.write(sensitive_data(value));
+    if (port.owned() == false) {
+        return std::unexpected(ClipboardError::Refused);
+    }
+    if (clears_clipboard(context.globals())) {
+        clear_clipboard_later(context, port, value);
+    }
+    return {};
+}
+
+std::expected<void, ClipboardError> copy_to_clipboard(framework::AppContext& context,
+                                                      vault::SecretString value, bool sensitive) {
+    return copy_to_clipboard(context, qt_clipboard(), std::move(value), sensitive);
+}
+
+void clear_clipboard_later(framework::AppContext& context, ClipboardPort& port,
+                           const vault::SecretString& value) {
+    auto pending = std::make_shared<PendingClear>();
+    pending->port = &port;
+    pending->length = value.size();
+    if (auto keyed = platform::random_bytes(pending->key); !keyed) {
+        platform::log_failure("can't clear the clipboard later", keyed.error().message());
+        return;
+    }
+    pending->digest = keyed_digest(*pending, value.bytes().data(), value.size());
+
+    // Qt hands a clipboard it owns to the desktop's clipboard manager when it quits: a secret
+    // still waiting goes first.
+    auto on_quit = std::make_shared<QMetaObject::Connection>();
+    *on_quit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                context.root(), [pending] { clear_if_still_ours(*pending); });
+    context.scheduler()
+        .after(clipboard_clear_delay, context.root(),
+               [pending, on_quit] {
+                   QObject::disconnect(*on_quit);
+                   clear_if_still_ours(*pending);
+               })
+        .detach();
+}
+
+}  // namespace vorlamen

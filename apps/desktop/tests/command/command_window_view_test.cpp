@@ -1,0 +1,241 @@
+#include "command/command_window_view.h"
+
+#include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../design/design_fixture.h"
+#include "design/palette.h"
+#include "locked/session/locking.h"
+#include "shell/actions/actions.h"
+#include "shell/globals/window_globals.h"
+#include "syncing/sync_state.h"
+#include "window/frameless_window.h"
+#include "window/testing/fake_window_system.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::command {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StandInLock final : public LockView {
+  public:
+    StandInLock() : widget_(new QWidget) {}
+    [[nodiscard]] QWidget* widget() override { return widget_; }
+    [[nodiscard]] std::uint64_t wave_generation() const override { return wave_; }
+    void set_wave_generation(std::uint64_t generation) override { wave_ = generation; }
+    [[nodiscard]] bool help_shown() const override { return false; }
+    [[nodiscard]] bool keeps_window_open() const override { return false; }
+
+  private:
+    QWidget* widget_;  // owned by the window once shown
+    std::uint64_t wave_ = 0;
+};
+
+class StandInView final : public ChildView {
+  public:
+    explicit StandInView(ChildViewKind kind) : kind_(kind), widget_(new QWidget) {}
+    ~StandInView() override { delete widget_.data(); }
+    [[nodiscard]] ChildViewKind kind() const override { return kind_; }
+    [[nodiscard]] QWidget* widget() override { return widget_; }
+    void focus() override { widget_->setFocus(); }
+
+  private:
+    ChildViewKind kind_;
+    QPointer<QWidget> widget_;
+};
+
+class RecordedAnswers final : public PairingAnswers {
+  public:
+    void answer_pairing(std::uint32_t request_id, bool accept) override {
+        answers.push_back({request_id, accept});
+    }
+    std::vector<std::pair<std::uint32_t, bool>> answers;
+};
+
+class CommandWindowViewTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        context_.globals().set(
+            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::AnimationSetting{[] { return true; }});
+        context_.globals().set(PairingAnswerer{&bridge_});
+        view_.reset(CommandWindow::open(context_, nullptr));
+        view_->set_confirm_trash(
+            [this](const std::vector<vault::ItemId>& ids) { confirmed_.push_back(ids); });
+        view_->show();
+    }
+    void TearDown() override { view_.reset(); }
+
+    bool dispatch(const framework::Action& action) {
+        return context_.keys().dispatch(action, view_->search_field());
+    }
+
+    [[nodiscard]] QAbstractButton* button(QWidget* panel, const char* name) const {
+        return panel != nullptr ? panel->findChild<QAbstractButton*>(QString::fromUtf8(name))
+                                : nullptr;
+    }
+
+    RecordedAnswers bridge_;
+    std::vector<std::vector<vault::ItemId>> confirmed_;
+    std::unique_ptr<CommandWindowView> view_;
+};
+
+const vault::ItemId first_id{};
+
+TEST_F(CommandWindowViewTest, OpensAsTheCommandWindow) {
+    EXPECT_EQ(shell::command_window(context_.globals()), view_.get());
+    EXPECT_EQ(window::content_size(*view_), QSize(800, 540));
+    EXPECT_EQ(view_->windowTitle(), QStringLiteral("Vorlamen"));
+    EXPECT_EQ(view_->windowType(), Qt::Tool);  // unpinned: no task-bar entry, above the others
+}
+
+TEST_F(CommandWindowViewTest, FirstPullWhileTheFirstSyncRuns) {
+    EXPECT_FALSE(view_->record().first_pull);
+    syncing::Syncing running;
+    running.status.first_sync = true;
+    running.run = syncing::RunState::Running;
+    context_.globals().set(std::move(running));
+    EXPECT_TRUE(view_->record().first_pull);
+    syncing::Syncing done;
+    done.status.first_sync = true;  // still flagged, but no round runs
+    context_.globals().set(std::move(done));
+    EXPECT_FALSE(view_->record().first_pull);
+}
+
+TEST_F(CommandWindowViewTest, ATrashPromptHoldsTheListStill) {
+    view_->record().trash_prompt = TrashPrompt{{first_id, first_id}, QStringLiteral("Bank")};
+    view_->refresh();
+    ASSERT_NE(view_->trash_panel(), nullptr);
+    const QWidget* panel = view_->trash_panel();
+    view_->refresh();
+    EXPECT_EQ(view_->trash_panel(), panel);  // unchanged state: not rebuilt
+    for (const auto* action : std::initializer_list<const framework::Action*>{
+             new command_window::SelectNext, new command_window::ToggleArchive,
+             new command_window::CreateItem}) {
+        EXPECT_TRUE(dispatch(*action));
+        delete action;
+    }
+    EXPECT_EQ(view_->record().selected_index, 0U);
+    EXPECT_TRUE(dispatch(command_window::Confirm{}));
+    ASSERT_EQ(confirmed_.size(), 1U);
+    EXPECT_EQ(confirmed_.front().size(), 2U);
+    EXPECT_TRUE(dispatch(command_window::Dismiss{}));
+    EXPECT_FALSE(view_->record().trash_prompt.has_value());
+    EXPECT_EQ(view_->trash_panel(), nullptr);
+    EXPECT_TRUE(view_->isVisible());  // Escape closed the prompt, not the window
+}
+
+TEST_F(CommandWindowViewTest, TheCancelButtonClosesThePrompt) {
+    view_->record().trash_prompt = TrashPrompt{{first_id}, QStringLiteral("Bank")};
+    view_->refresh();
+    QAbstractButton* cancel = button(view_->trash_panel(), "list-trash-cancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_FALSE(view_->record().trash_prompt.has_value());
+}
+
+TEST_F(CommandWindowViewTest, OnlyTheConnectButtonConnects) {
+    view_->record().trash_prompt = TrashPrompt{{first_id}, QStringLiteral("Bank")};
+    set_shown_pairing_prompt(context_, PairingPrompt{"  ", "123456", 4});
+    ASSERT_NE(view_->pairing_panel(), nullptr);
+    ASSERT_NE(view_->trash_panel(), nullptr);
+    // On top of the trash prompt.
+    const QObjectList& layers = view_->children();
+    EXPECT_GT(layers.indexOf(view_->pairing_panel()), layers.indexOf(view_->trash_panel()));
+    const auto* code = view_->pairing_panel()->findChild<QLabel*>(QStringLiteral("pairing-code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), QStringLiteral("123 456"));
+
+    // Enter, typed or dispatched, answers nothing and reaches nothing.
+    QTest::keyClick(view_->search_field(), Qt::Key_Return);
+    EXPECT_TRUE(dispatch(command_window::Confirm{}));
+    EXPECT_TRUE(bridge_.answers.empty());
+    EXPECT_TRUE(confirmed_.empty());
+    // Space on the focused Connect button accepts.
+    QAbstractButton* accept = button(view_->pairing_panel(), "pairing-accept");
+    ASSERT_NE(accept, nullptr);
+    accept->setFocus();
+    QTest::keyClick(accept, Qt::Key_Space);
+    EXPECT_EQ(bridge_.answers, (std::vector<std::pair<std::uint32_t, bool>>{{4, true}}));
+    EXPECT_EQ(view_->pairing_panel(), nullptr);
+    EXPECT_TRUE(view_->record().trash_prompt.has_value());  // still waits beneath
+
+    set_shown_pairing_prompt(context_, PairingPrompt{"Firefox", "12345", 5});
+    QTest::keyClick(view_->search_field(), Qt::Key_Escape);
+    EXPECT_EQ(bridge_.answers.back(), (std::pair<std::uint32_t, bool>{5, false}));
+    EXPECT_TRUE(view_->record().trash_prompt.has_value());
+}
+
+TEST_F(CommandWindowViewTest, ChildViewsReplaceTheList) {
+    push_child_view(view_->record(), std::make_unique<StandInView>(ChildViewKind::Details));
+    view_->refresh();
+    EXPECT_FALSE(view_->search_field()->isVisible());
+    remove_child_view(view_->record(), ChildViewKind::Details);
+    view_->refresh();
+    view_->focus_current_view();
+    EXPECT_TRUE(view_->search_field()->isVisible());
+    EXPECT_EQ(view_->focusWidget(), view_->search_field());
+}
+
+TEST_F(CommandWindowViewTest, AbsenceResetsOnTheNextShow) {
+    view_->search_field()->setText(QStringLiteral("bank"));
+    view_->record().search_text = QStringLiteral("bank");
+    view_->record().hidden_at = scheduler_.now();
+    scheduler_.advance(89s);
+    shell::raise_show_generation(context_);
+    EXPECT_EQ(view_->search_field()->text(), QStringLiteral("bank"));
+    view_->record().hidden_at = scheduler_.now();
+    scheduler_.advance(90s);
+    shell::raise_show_generation(context_);
+    EXPECT_TRUE(view_->search_field()->text().isEmpty());
+}
+
+TEST_F(CommandWindowViewTest, LockedWavePlaysOncePerGeneration) {
+    auto lock = std::make_unique<StandInLock>();
+    StandInLock* stand_in = lock.get();
+    view_->set_lock_view(std::move(lock));
+    EXPECT_EQ(window::content_size(*view_), QSize(560, 72));
+    EXPECT_EQ(view_->played_wave(), 0U);  // generation 0 plays nothing
+    EXPECT_EQ(view_->pop_effect(), nullptr);
+
+    shell::raise_show_generation(context_);  // shown while locked, animations on
+    EXPECT_EQ(stand_in->wave_generation(), 1U);
+    EXPECT_EQ(view_->played_wave(), 1U);
+    const auto& colors = design::palette::palette(context_.globals());
+    const window::WindowChrome* chrome = window::WindowChrome::of(view_.get());
+    ASSERT_NE(view_->pop_effect(), nullptr);
+    EXPECT_EQ(view_->pop_effect()->opacity(), 0);
+    EXPECT_EQ(chrome->border(), colors.attention_border);
+    EXPECT_NEAR(stand_in->widget()->width(), 560 * 0.98, 1);
+    scheduler_.advance(800ms);
+    EXPECT_EQ(chrome->border(), colors.frame_border);
+    EXPECT_EQ(view_->pop_effect()->opacity(), 1);
+    EXPECT_EQ(stand_in->widget()->size(), QSize(560, 72));
+}
+
+TEST_F(CommandWindowViewTest, EscapeOrTheComputerLockingHidesTheLockedWindow) {
+    view_->set_lock_view(std::make_unique<StandInLock>());
+    EXPECT_TRUE(dispatch(command_window::Dismiss{}));
+    scheduler_.advance(0ms);
+    EXPECT_FALSE(view_->isVisible());
+
+    view_->show();
+    view_->record().pending_task = scheduler_.after(10s, view_.get(), [] {});
+    context_.globals().set(ComputerLocked{});
+    scheduler_.advance(0ms);
+    EXPECT_FALSE(view_->record().pending_task.active());
+    EXPECT_FALSE(view_->isVisible());
+}
+
+}  // namespace
+}  // namespace vorlamen::command

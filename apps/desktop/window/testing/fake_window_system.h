@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+#include "window/window_system.h"
+
+namespace vorlamen::window::testing {
+
+// A window system that offers what a test says and records what the chrome asked of it, per
+// window. X11 with a compositor by default.
+class FakeWindowSystem final : public WindowSystem {
+  public:
+    struct Calls {
+        bool skip_taskbar = false;
+        int frame_extents = 0;
+        std::vector<QRect> input_region;
+        std::vector<QRect> blur_region;
+        int input_region_sets = 0;
+    };
+
+    bool x11 = true;
+    bool compositor = true;
+    bool blur = false;
+
+    [[nodiscard]] bool is_x11() const override { return x11; }
+    [[nodiscard]] bool compositing() const override { return x11 && compositor; }
+    [[nodiscard]] bool supports_blur() const override { return x11 && blur; }
+    void skip_taskbar(QWidget& window) override { calls_[&window].skip_taskbar = true; }
+    void set_frame_extents(QWidget& window, int margin) override {
+        calls_[&window].frame_extents = margin;
+    }
+    void set_input_region(QWidget& window, const std::vector<QRect>& rects) override {
+        calls_[&window].input_region = rects;
+        calls_[&window].input_region_sets += 1;
+    }
+    void set_blur_region(QWidget& window, const std::vector<QRect>& rects) override {
+        calls_[&window].blur_region = rects;
+    }
+
+    [[nodiscard]] const Calls& calls(const QWidget* window) { return calls_[window]; }
+
+  private:
+    std::map<const QWidget*, Calls> calls_;
+};
+
+}  // namespace vorlamen::window::testing

@@ -1,0 +1,25 @@
+#include "window/window_system.h"
+
+#include <QGuiApplication>
+
+#include "window/x11_window.h"
+
+namespace vorlamen::window {
+
+std::shared_ptr<WindowSystem> window_system(framework::AppContext& context) {
+    framework::AppGlobals& globals = context.globals();
+    if (const auto* choice = globals.find<WindowSystemChoice>();
+        choice != nullptr && choice->system != nullptr) {
+        return choice->system;
+    }
+    std::shared_ptr<WindowSystem> system;
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        system = make_x11_window_system();
+    } else {
+        system = std::make_shared<NoWindowSystem>();
+    }
+    globals.set(WindowSystemChoice{system});
+    return system;
+}
+
+}  // namespace vorlamen::window

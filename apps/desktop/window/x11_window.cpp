@@ -1,0 +1,219 @@
+#include "window/x11_window.h"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace vorlamen::window {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const noexcept { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* connection() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t intern(xcb_connection_t* c, std::string_view name, bool only_if_exists = false) {
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c,
+                              xcb_intern_atom(c, only_if_exists ? 1 : 0,
+                                              static_cast<std::uint16_t>(name.size()), name.data()),
+                              nullptr));
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t id_of(QWidget& window) {
+    return static_cast<xcb_window_t>(window.winId());
+}
+
+// The first screen's root window. Qt opens one X screen per display connection in practice,
+// and the desktop's windows all live on it.
+xcb_window_t default_root(xcb_connection_t* c) {
+    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.data != nullptr ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+std::vector<std::uint32_t> cardinals(const std::vector<QRect>& rects) {
+    std::vector<std::uint32_t> values;
+    values.reserve(rects.size() * 4);
+    for (const QRect& r : rects) {
+        values.push_back(static_cast<std::uint32_t>(std::max(r.x(), 0)));
+        values.push_back(static_cast<std::uint32_t>(std::max(r.y(), 0)));
+        values.push_back(static_cast<std::uint32_t>(std::max(r.width(), 0)));
+        values.push_back(static_cast<std::uint32_t>(std::max(r.height(), 0)));
+    }
+    return values;
+}
+
+std::int16_t clamp16(int v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
+std::uint16_t clamp_u16(int v) {
+    return static_cast<std::uint16_t>(std::clamp(v, 0, 65535));
+}
+
+class X11WindowSystem final : public WindowSystem {
+  public:
+    X11WindowSystem()
+        : compositing_(x11_compositing_manager_running()),
+          blur_(x11_supported("_KDE_NET_WM_BLUR_BEHIND_REGION")) {}
+
+    [[nodiscard]] bool is_x11() const override { return true; }
+    [[nodiscard]] bool compositing() const override { return compositing_; }
+    [[nodiscard]] bool supports_blur() const override { return blur_; }
+    void skip_taskbar(QWidget& window) override { x11_skip_taskbar(window); }
+    void set_frame_extents(QWidget& window, int margin) override {
+        x11_set_frame_extents(window, margin);
+    }
+    void set_input_region(QWidget& window, const std::vector<QRect>& rects) override {
+        x11_set_input_region(window, rects);
+    }
+    void set_blur_region(QWidget& window, const std::vector<QRect>& rects) override {
+        x11_set_blur_region(window, rects);
+    }
+
+  private:
+    bool compositing_;
+    bool blur_;
+};
+
+}  // namespace
+
+bool x11_compositing_manager_running() {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return false;
+    }
+    // The first screen's selection, as with `default_root`.
+    const xcb_atom_t selection = intern(c, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE) {
+        return false;
+    }
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+}
+
+bool x11_supported(std::string_view atom_name) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return false;
+    }
+    const xcb_atom_t supported = intern(c, "_NET_SUPPORTED", true);
+    const xcb_atom_t wanted = intern(c, atom_name, true);
+    if (supported == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE) {
+        return false;
+    }
+    const xcb_window_t root = default_root(c);
+    // The length is counted in 32-bit units, so the reply holds at most that many atoms.
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0,
+                                                static_cast<std::uint32_t>(max_supported_atoms)),
+                               nullptr));
+    if (reply == nullptr || reply->format != 32 || reply->type != XCB_ATOM_ATOM) {
+        return false;
+    }
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const auto count =
+        std::min(static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4,
+                 max_supported_atoms);
+    return std::find(atoms, atoms + count, wanted) != atoms + count;
+}
+
+void x11_skip_taskbar(QWidget& window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return;
+    }
+    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skip = {intern(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                            intern(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE) {
+        return;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id_of(window), state, XCB_ATOM_ATOM, 32,
+                        skip.size(), skip.data());
+    xcb_flush(c);
+}
+
+void x11_set_frame_extents(QWidget& window, int margin) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return;
+    }
+    const xcb_atom_t extents = intern(c, "_GTK_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE) {
+        return;
+    }
+    if (margin <= 0) {
+        xcb_delete_property(c, id_of(window), extents);
+    } else {
+        const auto m = static_cast<std::uint32_t>(margin);
+        const std::array<std::uint32_t, 4> values = {m, m, m, m};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_of(window), extents, XCB_ATOM_CARDINAL, 32,
+                            values.size(), values.data());
+    }
+    xcb_flush(c);
+}
+
+void x11_set_input_region(QWidget& window, const std::vector<QRect>& rects) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return;
+    }
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (shape == nullptr || shape->present == 0) {
+        return;
+    }
+    std::vector<xcb_rectangle_t> boxes;
+    boxes.reserve(rects.size());
+    for (const QRect& r : rects) {
+        boxes.push_back(
+            {clamp16(r.x()), clamp16(r.y()), clamp_u16(r.width()), clamp_u16(r.height())});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         id_of(window), 0, 0, static_cast<std::uint32_t>(boxes.size()),
+                         boxes.data());
+    xcb_flush(c);
+}
+
+void x11_set_blur_region(QWidget& window, const std::vector<QRect>& rects) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return;
+    }
+    const xcb_atom_t blur = intern(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+    if (blur == XCB_ATOM_NONE) {
+        return;
+    }
+    if (rects.empty()) {
+        xcb_delete_property(c, id_of(window), blur);
+    } else {
+        const std::vector<std::uint32_t> values = cardinals(rects);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_of(window), blur, XCB_ATOM_CARDINAL, 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
+    }
+    xcb_flush(c);
+}
+
+std::unique_ptr<WindowSystem> make_x11_window_system() {
+    return std::make_unique<X11WindowSystem>();
+}
+
+}  // namespace vorlamen::window

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "window/window_system.h"
+
+namespace vorlamen::window {
+
+// Every X11 call of the window area, over Qt's xcb connection. Each call does nothing when the
+// application does not run on the xcb platform or a needed atom cannot be made.
+
+// The most atoms read from the root window's `_NET_SUPPORTED`.
+inline constexpr std::size_t max_supported_atoms = 4096;
+
+// Whether the X server has a compositing manager: the selection `_NET_WM_CM_S<screen>` has an
+// owner.
+[[nodiscard]] bool x11_compositing_manager_running();
+
+// Whether the root window's `_NET_SUPPORTED` lists `atom_name` (read up to
+// `max_supported_atoms`); false when the property or the atom is missing.
+[[nodiscard]] bool x11_supported(std::string_view atom_name);
+
+// Adds `_NET_WM_STATE_SKIP_TASKBAR` and `_NET_WM_STATE_SKIP_PAGER` to the window's state. Set
+// on an unmapped window, where the window manager reads it at the next map.
+void x11_skip_taskbar(QWidget& window);
+
+// Sets `_GTK_FRAME_EXTENTS` to `margin` on every side; 0 or less removes it.
+void x11_set_frame_extents(QWidget& window, int margin);
+
+// Sets the XShape input region of the window to `rects`.
+void x11_set_input_region(QWidget& window, const std::vector<QRect>& rects);
+
+// Sets `_KDE_NET_WM_BLUR_BEHIND_REGION` to `rects` (x, y, width, height each); none deletes it.
+void x11_set_blur_region(QWidget& window, const std::vector<QRect>& rects);
+
+// The window system of the X server Qt is connected to, asked once when made.
+[[nodiscard]] std::unique_ptr<WindowSystem> make_x11_window_system();
+
+}  // namespace vorlamen::window
