@@ -18,7 +18,7 @@ std::expected<SyncReport, ClientError> run_round(SharedVault& vault, const ApiCl
     SyncReport report;
     const std::string_view token = session.token.view();
     if (auto pushed =
-            push_changes(vault, PushContext{client, token, cancel}, report, session.identity_epoch);
+            push_changes(vault, PushContext{client, token, cancel, session.identity_epoch}, report);
         !pushed) {
         return std::unexpected(std::move(pushed.error()));
     }
