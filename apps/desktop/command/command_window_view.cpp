@@ -87,6 +87,8 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     window::set_window_title(*this);
     window::make_window_frameless(*this, context);
     auto* layout = new QVBoxLayout(this);
+    // The window's own margins hold the shadow; the content starts at their edge.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("search"));
@@ -110,11 +112,12 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
             update();
         }
     });
+    // Recorded first: the port finds the window it serves through the handle.
+    shell::set_command_window_handle(context, this);
     if (port_ != nullptr) {
         port_->update_lock_screen(true);
     }
     refresh();
-    shell::set_command_window_handle(context, this);
 }
 
 CommandWindowView::~CommandWindowView() = default;
