@@ -1,0 +1,99 @@
+// 10,000 item saves on a worker thread into the session's vault, whose change listener signals
+// the main thread, followed by the main thread's drain into notices; beside the same saves into
+// a store with no listener. The notices delivered are counted.
+//
+// Its own main: a Qt application on the offscreen platform first.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "bench_check.h"
+#include "bench_vault.h"
+#include "framework/app_context.h"
+#include "framework/application.h"
+#include "locked/session/session.h"
+#include "shell/globals/globals.h"
+#include "vault/store/items.h"
+
+namespace {
+
+using namespace vorlamen;
+
+constexpr int writes = 10000;
+
+vault::Item note(int index) {
+    vault::Item item;
+    item.id = vault::new_item_id();
+    item.title = vault::SecretString("note " + std::to_string(index));
+    item.created_at = item.updated_at = 1700000000000;
+    return item;
+}
+
+void save_all(vault::VaultStore& store) {
+    for (int i = 0; i < writes; ++i) {
+        bench::check(vault::save_item(store, note(i)), "save_item");
+    }
+}
+
+void SessionWritesWithNotices(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "vorlamen-session-bench";
+    const vault::SecretBytes unlock_key(std::vector<std::uint8_t>(vault::key_bytes, 7));
+    const vault::KeyView key(unlock_key.data(), vault::key_bytes);
+
+    framework::AppContext context(*framework::Application::instance());
+    install_start_up_globals(context);
+    install_session(context);
+    std::uint64_t notices = 0;
+    framework::Subscription counted =
+        context.globals().observe<Session>([&](const Session&) { ++notices; });
+    open_session(context, bench::fresh_vault(dir / "session.sqlite", key));
+    vault::VaultStore plain = bench::fresh_vault(dir / "plain.sqlite", key);
+    const std::uint64_t opened = notices;
+
+    bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] {
+            std::thread worker([vault = context.globals().find<Session>()->vault] {
+                auto guard = vault->lock();
+                if (!guard) {
+                    bench::fail("the session's vault", "closed");
+                }
+                save_all(guard->store());
+            });
+            worker.join();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        });
+        timing.baseline([&] {
+            std::thread worker([&] { save_all(plain); });
+            worker.join();
+        });
+        timing.next(state);
+    }
+    timing.report(state, "session", "plain");
+    state.counters["notices"] = static_cast<double>(notices - opened);
+    lock_vault(context);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(SessionWritesWithNotices)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    framework::Application app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
