@@ -1,5 +1,6 @@
 #include "command/command_window_view.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -369,32 +370,44 @@ void CommandWindowView::rebuild_trash_panel() {
     if (same || (!wanted && trash_panel_.isNull())) {
         return;
     }
-    delete trash_panel_.data();
-    shown_trash_.reset();
     if (!wanted) {
+        trash_layer_->hide();
+        trash_panel_ = nullptr;
+        shown_trash_.reset();
         return;
     }
     shown_trash_ = *record_.trash_prompt;
     const TrashPromptText texts = trash_prompt_text(*record_.trash_prompt);
-    QVBoxLayout* content = nullptr;
-    trash_panel_ = dialog_panel(context_, this, texts.title, texts.description, content);
-    trash_panel_->setObjectName(QStringLiteral("trash-prompt"));
-    auto* cancel = design::design_button(context_, QStringLiteral("list-trash-cancel"),
-                                         text(i18n::translate("common.cancel")),
-                                         design::DesignButtonKind::Secondary);
-    auto* confirm = design::design_button(context_, QStringLiteral("list-trash-confirm"),
-                                          text(i18n::translate("trash.move")),
-                                          design::DesignButtonKind::Danger, "icons/trash.svg");
-    content->addWidget(design::dialog_button_row(cancel, confirm));
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        record_.trash_prompt.reset();
-        refresh();
-    });
-    connect(confirm, &QAbstractButton::clicked, this, [this] {
-        if (record_.trash_prompt && confirm_trash_) {
-            confirm_trash_(record_.trash_prompt->ids);
-        }
-    });
+    if (trash_layer_.isNull()) {
+        QVBoxLayout* content = nullptr;
+        trash_layer_ = dialog_panel(context_, this, texts.title, texts.description, content);
+        trash_layer_->setObjectName(QStringLiteral("trash-prompt"));
+        const auto labels = trash_layer_->findChildren<QLabel*>();
+        trash_title_ = labels.value(0);
+        trash_description_ = labels.value(1);
+        auto* cancel = design::design_button(context_, QStringLiteral("list-trash-cancel"),
+                                             text(i18n::translate("common.cancel")),
+                                             design::DesignButtonKind::Secondary);
+        auto* confirm = design::design_button(context_, QStringLiteral("list-trash-confirm"),
+                                              text(i18n::translate("trash.move")),
+                                              design::DesignButtonKind::Danger, "icons/trash.svg");
+        content->addWidget(design::dialog_button_row(cancel, confirm));
+        connect(cancel, &QAbstractButton::clicked, this, [this] {
+            record_.trash_prompt.reset();
+            refresh();
+        });
+        connect(confirm, &QAbstractButton::clicked, this, [this] {
+            if (record_.trash_prompt && confirm_trash_) {
+                confirm_trash_(record_.trash_prompt->ids);
+            }
+        });
+    } else {
+        trash_title_->setText(texts.title);
+        trash_description_->setText(texts.description);
+        trash_layer_->show();
+        trash_layer_->raise();
+    }
+    trash_panel_ = trash_layer_;
     if (!pairing_panel_.isNull()) {
         pairing_panel_->raise();
     }

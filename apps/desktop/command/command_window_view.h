@@ -16,6 +16,7 @@
 #include "locked/session/session.h"
 
 class QGraphicsOpacityEffect;
+class QLabel;
 class QLineEdit;
 
 namespace vorlamen::command {
@@ -85,6 +86,10 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     ConfirmTrash confirm_trash_;
     QLineEdit* search_ = nullptr;
     QWidget* list_ = nullptr;
+    // Built at the first trash prompt, then shown, hidden and given new texts.
+    QPointer<QWidget> trash_layer_;
+    QLabel* trash_title_ = nullptr;
+    QLabel* trash_description_ = nullptr;
     QPointer<QWidget> trash_panel_;
     QPointer<QWidget> pairing_panel_;
     std::optional<TrashPrompt> shown_trash_;

@@ -93,16 +93,24 @@ ShadowRaster render_shadow(std::int32_t width, std::int32_t height, double scale
     const double hh = height / 2.0;
     const double r = g.radius;
     const double m = g.margin;
+    // The column terms once per raster, not once per pixel.
+    std::vector<double> column_q(static_cast<std::size_t>(raster_w));
+    for (std::int64_t j = 0; j < raster_w; ++j) {
+        column_q[static_cast<std::size_t>(j)] =
+            std::abs(static_cast<double>(j) + 0.5 - m - hw) + r - hw;
+    }
     std::uint8_t* out = raster.alpha.data();
     for (std::int64_t i = 0; i < raster_h; ++i) {
         const double y = static_cast<double>(i) + 0.5 - m;
         const double q1 = std::abs(y - hh) + r - hh;
         const double q2 = std::abs(y - g.offset - hh) + r - hh;
-        for (std::int64_t j = 0; j < raster_w; ++j, ++out) {
-            const double x = static_cast<double>(j) + 0.5 - m;
-            const double qx = std::abs(x - hw) + r - hw;
-            const double d1 =
-                std::min(std::max(qx, q1), 0.0) + corner_norm(qx, q1, g.superellipse) - r;
+        for (const double qx : column_q) {
+            std::uint8_t* pixel = out++;
+            // With both terms at or below 0 the corner norm is 0: the same distance, without
+            // the roots, for the many pixels well inside the window.
+            const double d1 = qx <= 0 && q1 <= 0 ? std::max(qx, q1) - r
+                                                 : std::min(std::max(qx, q1), 0.0) +
+                                                       corner_norm(qx, q1, g.superellipse) - r;
             if (d1 < 0) {
                 continue;
             }
@@ -110,12 +118,12 @@ ShadowRaster render_shadow(std::int32_t width, std::int32_t height, double scale
                 std::min(std::max(qx, q2), 0.0) + corner_norm(qx, q2, g.superellipse) - r;
             const double t = d2 / g.sigma;
             if (t <= -4) {
-                *out = shadow_peak_alpha;
+                *pixel = shadow_peak_alpha;
             } else if (t < 4) {
                 const auto index = static_cast<std::size_t>(
                     std::clamp(std::round((t + 4) / 8 * 1024), 0.0, 1024.0));
                 const double alpha = std::round(255 * shadow_peak_opacity * table[index]);
-                *out = static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 255.0));
+                *pixel = static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 255.0));
             }
         }
     }
