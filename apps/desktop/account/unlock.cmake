@@ -10,7 +10,7 @@ add_library(vorlamen_desktop_unlock STATIC
 target_link_libraries(vorlamen_desktop_unlock
     PUBLIC vorlamen_desktop_i18n vorlamen_sync vorlamen_vault_store vorlamen_platform)
 
-if(VORLAMEN_TESTS)
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_unlock_tests
         SOURCES
             tests/account/unlock/auth_error_text_test.cpp
