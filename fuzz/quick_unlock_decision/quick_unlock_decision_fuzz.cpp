@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (vorlamen::quick_unlock_allowed(store, now)) {
         const auto record = store.read_quick_unlock();
         vorlamen::fuzz::require(record.has_value() && protector->enrolled.has_value());
-        vorlamen::fuzz::require(record->enrolled == vorlamen::vault::encode_base64(*protector->enrolled));
+        vorlamen::fuzz::require(record->enrolled ==
+                                vorlamen::vault::encode_base64(*protector->enrolled));
         vorlamen::fuzz::require(record->passwordConfirmedAt != 0 &&
                                 record->passwordConfirmedAt <= now &&
                                 now - record->passwordConfirmedAt < period);
