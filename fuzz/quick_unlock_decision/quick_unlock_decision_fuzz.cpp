@@ -40,13 +40,20 @@ class FuzzedProtector final : public vorlamen::sync::QuickUnlockProtector {
     std::optional<vorlamen::vault::Bytes> enrolled;
 };
 
+// A folder of this process's own for the record, removed when the process ends.
+struct RecordDir {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("quick_unlock_decision_fuzz." + std::to_string(::getpid()));
+    RecordDir() { std::filesystem::create_directories(dir); }
+    ~RecordDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
 const std::filesystem::path& record_path() {
-    static const std::filesystem::path path = [] {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("quick_unlock_decision_fuzz." + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir / "quick-unlock.json";
-    }();
+    static const RecordDir dir;
+    static const std::filesystem::path path = dir.dir / "quick-unlock.json";
     return path;
 }
 
