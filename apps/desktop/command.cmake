@@ -7,6 +7,8 @@ vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design w
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
+    command/row_codes.cpp
+    command/list_scrollbar.cpp
     command/pairing_prompt.cpp
     command/dialog_keys.cpp
     command/trash_prompt_text.cpp
@@ -24,10 +26,18 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
         SOURCES tests/command/command_window_test.cpp
                 tests/command/prompts_test.cpp
+                tests/command/row_codes_test.cpp
+                tests/command/list_scrollbar_test.cpp
                 tests/command/lock_animation_test.cpp
                 tests/command/hide_app_test.cpp
                 tests/command/command_window_view_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing)
+endif()
+
+# The frame demo can show the command window too.
+if(TARGET window_frame_demo)
+    target_link_libraries(window_frame_demo PRIVATE vorlamen_desktop_command)
+    target_compile_definitions(window_frame_demo PRIVATE VORLAMEN_DEMO_COMMAND_WINDOW)
 endif()

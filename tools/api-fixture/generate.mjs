@@ -1,6 +1,7 @@
-// Records what Node's WHATWG URL makes of each join of an API path with a base address, and what
-// URLSearchParams writes for each "locale" query and each "email" look-up query, as the fixture
-// the client's tests compare with.
+// Records what Node's WHATWG URL makes of each join of an API path with a base address, what
+// URLSearchParams writes for each "locale" query and each "email" look-up query, and the signal
+// hub's address for each ticket URL ("listen" resolved against it, then the protocol setter to
+// "wss:" for https and wss, else "ws:"), as the fixture the client's tests compare with.
 // No packages: Node's own URL is the reference.
 //
 //   node tools/api-fixture/generate.mjs > libs/sync/tests/data/node_api_fixture.json
@@ -39,13 +40,31 @@ function lookup(address) {
   };
 }
 
+function hub(url) {
+  const out = { url };
+  try {
+    const address = new URL("listen", url);
+    const secure = address.protocol === "https:" || address.protocol === "wss:";
+    const wanted = secure ? "wss:" : "ws:";
+    address.protocol = wanted;
+    // The setter leaves a URL it refuses unchanged.
+    out.set = address.protocol === wanted;
+    out.href = address.href;
+  } catch {
+    out.failure = true;
+  }
+  return out;
+}
+
 function render() {
   const joins = corpus.joins.map((e) => "  " + JSON.stringify(joined(e)));
   const locales = corpus.locales.map((t) => "  " + JSON.stringify(locale(t)));
   const lookups = corpus.addresses.map((a) => "  " + JSON.stringify(lookup(a)));
+  const hubs = corpus.tickets.map((u) => "  " + JSON.stringify(hub(u)));
   return `{"node": ${JSON.stringify(process.version)},\n "joins": [\n${joins.join(",\n")}\n ],\n` +
     ` "locales": [\n${locales.join(",\n")}\n ],\n` +
-    ` "lookups": [\n${lookups.join(",\n")}\n ]}\n`;
+    ` "lookups": [\n${lookups.join(",\n")}\n ],\n` +
+    ` "hubs": [\n${hubs.join(",\n")}\n ]}\n`;
 }
 
 const args = process.argv.slice(2);
@@ -56,8 +75,8 @@ if (args[0] === "--check") {
   }
   const recorded = JSON.parse(readFileSync(args[1], "utf8"));
   const fresh = JSON.parse(render());
-  if (JSON.stringify([recorded.joins, recorded.locales, recorded.lookups]) !==
-      JSON.stringify([fresh.joins, fresh.locales, fresh.lookups])) {
+  if (JSON.stringify([recorded.joins, recorded.locales, recorded.lookups, recorded.hubs]) !==
+      JSON.stringify([fresh.joins, fresh.locales, fresh.lookups, fresh.hubs])) {
     console.error("api fixture: out of date; regenerate it with tools/api-fixture/generate.mjs");
     process.exit(1);
   }

@@ -936,6 +936,40 @@ class DevServerTest(ServerCalls):
         forged = call("GET", "v1/spaces/" + space_id, token=token)[1]["members"][1]
         self.assertNotEqual(forged["identitySignature"], detail["members"][1]["identitySignature"])
 
+    def test_a_space_key_grant_keeps_the_role_and_must_verify(self):
+        from devserver.spaces import org_key_grant_statement
+        ana, token = self.create()
+        bea, _ = self.create("bea@example.test")
+        space_id = uuid.uuid4()
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/space-details", {
+            "space": {"id": str(space_id), "name": "Home", "keyEpoch": 3,
+                      "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                      "signedBy": str(uuid.UUID(bytes=ana.id))},
+            "members": [{"id": str(uuid.UUID(bytes=ana.id)), "role": "owner"},
+                        {"id": str(uuid.UUID(bytes=bea.id)), "role": "admin",
+                         "needsSpaceKey": True}]})[0], 204)
+        wrapped = bytes(range(80))
+        signature = ana.identity.sign(org_key_grant_statement(
+            space_id.bytes, 3, bea.id, 1, wrapped, ana.id)).signature
+        path = "v1/spaces/%s/members/%s" % (space_id, uuid.UUID(bytes=bea.id))
+
+        def put(role="admin", epoch=3, signed=signature):
+            return call("PUT", path, {"role": role, "key": {
+                "keyEpoch": epoch, "wrappedKey": b64(wrapped), "signature": b64(signed)}},
+                token=token)
+
+        self.assertEqual(put(role="member"), (400, {"error": "invalid_request"}))
+        self.assertEqual(put(epoch=2), (409, {"error": "stale_key"}))
+        self.assertEqual(put(signed=bytes(64)), (400, {"error": "invalid_signature"}))
+        self.assertEqual(put()[0], 204)
+        status, stored = call("GET", "_test/space-details/%s/grants/%s" % (
+            space_id, uuid.UUID(bytes=bea.id)))
+        self.assertEqual(status, 200, stored)
+        self.assertEqual((stored["needsSpaceKey"], stored["key"]["wrappedBy"],
+                          stored["key"]["granteeKeyEpoch"]),
+                         (False, str(uuid.UUID(bytes=ana.id)), 1))
+
     def test_items_go_to_the_trash_and_back_keeping_their_version(self):
         ana, token = self.create()
         bea, bea_token = self.create("bea@example.test")
@@ -1152,6 +1186,93 @@ class DevServerTest(ServerCalls):
         history = call("GET", "_test/items/" + str(item_id) + "/history")[1]["versions"]
         self.assertEqual([(v["kind"], v["version"], v["keyEpoch"]) for v in history],
                          [("version", 1, 2), ("conflict", 1, 2), ("version", 2, 2)])
+
+    def test_account_language_places_and_feedback(self):
+        _, token = self.create()
+        call = self.server.call
+        for body, expected in (({"locale": "pt-BR"}, 204), ({"locale": "en"}, 204),
+                               ({"locale": "fr"}, 400), ({"locale": 1}, 400),
+                               ({"locale": "en", "x": "y"}, 400)):
+            self.assertEqual(call("PUT", "v1/account/locale", body, token=token)[0], expected,
+                             body)
+        self.assertEqual(call("GET", "_test/account?email=ana@example.test")[1]["locale"], "en")
+        suggest = {"input": "1", "session": "s", "language": "en"}
+        status, found = call("POST", "v1/places/suggest", suggest, token=token)
+        self.assertEqual([s["id"] for s in found["suggestions"]], ["place-1", "place-2",
+                                                                   "place-3"])
+        self.assertEqual(call("POST", "v1/places/suggest", dict(suggest, input="zz"),
+                              token=token), (200, {"suggestions": []}))
+        self.assertEqual(call("POST", "v1/places/suggest", dict(suggest, extra="x"),
+                              token=token)[0], 400)
+        address = {"id": "place-2", "session": "s", "language": "en"}
+        self.assertEqual(call("POST", "v1/places/address", address, token=token)[1]["address"]
+                         ["city"], "Leeds")
+        self.assertEqual(call("POST", "v1/places/address", dict(address, id="nope"),
+                              token=token), (404, {"error": "not_found"}))
+        note = {"description": "it works", "appVersion": "1.0.0", "os": "Linux"}
+        self.assertEqual(call("POST", "v1/feedback", dict(note, description=" "), token=token)[0],
+                         400)
+        self.assertEqual(call("POST", "v1/feedback", note, token=token)[0], 204)
+        self.assertEqual(call("GET", "_test/feedback")[1], {"feedback": [note]})
+
+    def test_deleting_the_account_needs_reauth_and_leaves_a_deleted_person(self):
+        account, token = self.create()
+        call = self.server.call
+        self.assertEqual(call("DELETE", "v1/account", token=token),
+                         (403, {"error": "reauth_required"}))
+        self.assertEqual(self.reauth(account, account.device, token)[0], 204)
+        self.assertEqual(call("DELETE", "v1/account", token=token)[0], 204)
+        self.assertEqual(call("GET", "v1/account", token=token)[0], 401)
+        self.assertEqual(call("POST", "v1/auth/prelogin", {"email": account.email}),
+                         (404, {"error": "not_found"}))
+        self.assertEqual(self.login(account, Device())[0], 401)
+        stored = call("GET", "_test/account?email=" + account.email)[1]
+        self.assertEqual((stored["deleted"], stored["devices"]), (True, 0))
+        self.assertEqual(call("POST", "v1/auth/email-codes", {
+            "email": account.email, "locale": "en", "purpose": "recovery"}),
+            (404, {"error": "not_found"}))
+
+    def test_a_purge_needs_manage_and_tells_every_holder(self):
+        ana, token = self.create()
+        bea = self.make_person("bea@example.test")
+        bea_id = uuid.UUID(bea["id"]).bytes
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id),
+                                   ("user", bea_id, "view", ana.id)])
+        path = "v1/items/" + str(uuid.UUID(bytes=item_id)) + "/purge"
+        call = self.server.call
+        self.assertEqual(call("POST", path, {"x": 1}, token=token)[0], 400)
+        self.assertEqual(call("POST", "v1/items/" + str(uuid.uuid4()) + "/purge", {},
+                              token=token), (404, {"error": "not_found"}))
+        self.assertEqual(call("POST", path, {}, token=token)[0], 204)
+        self.assertEqual(call("GET", "v1/items/" + str(uuid.UUID(bytes=item_id)),
+                              token=token)[0], 404)
+        for holder in (ana.id, bea_id):
+            self.assertEqual(call("GET", "_test/removed?account=" + str(uuid.UUID(bytes=holder)))
+                             [1], {"removed": [b64(item_id)]})
+
+    def test_a_pending_recovery_is_cancelled_once(self):
+        account, token = self.create()
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token),
+                         (404, {"error": "not_found"}))
+        self.assertEqual(call("POST", "_test/recovery", {"email": account.email, "in": 60})[0],
+                         204)
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {"x": 1}, token=token)[0], 400)
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token)[0], 204)
+        self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token),
+                         (404, {"error": "not_found"}))
+
+    def test_a_dropped_answer_is_applied_first(self):
+        account, token = self.create()
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/drop-answer",
+                              {"method": "PUT", "path": "/v1/account/locale"})[0], 204)
+        with self.assertRaises((ConnectionError, http.client.HTTPException,
+                                urllib.error.URLError)):
+            call("PUT", "v1/account/locale", {"locale": "pt-BR"}, token=token)
+        self.assertEqual(call("GET", "_test/account?email=" + account.email)[1]["locale"],
+                         "pt-BR")
+        self.assertEqual(call("PUT", "v1/account/locale", {"locale": "en"}, token=token)[0], 204)
 
     def test_held_answers_and_requests_in_flight(self):
         _, token = self.create()

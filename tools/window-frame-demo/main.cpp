@@ -1,13 +1,14 @@
 // `window_frame_demo`: one window in the application's chrome, for screenshots and for checks
 // of its X11 state under a real display.
 //
-//   window_frame_demo --state unlocked|locked|framed [--pinned] [--translucent]
+//   window_frame_demo --state unlocked|locked|framed|trash [--pinned] [--translucent]
 //                     [--screenshot FILE] [--stay]
 //
 // unlocked is the 800 x 540 frameless window, locked the 560 x 72 one, framed a standard-frame
-// window whose content is 300 px high under its title strip. Once the window is shown it prints
-// "window ID X Y WIDTH HEIGHT MARGIN" (the native id, its geometry and the shadow margin, in
-// logical pixels). --screenshot then writes the whole screen as a PNG and exits; --stay keeps
+// window whose content is 300 px high under its title strip, and trash the command window
+// asking to move two items to the trash (when the command area is built). Once the window is shown
+// it prints "window ID X Y WIDTH HEIGHT MARGIN" (the native id, its geometry and the shadow margin,
+// in logical pixels). --screenshot then writes the whole screen as a PNG and exits; --stay keeps
 // running until a signal ends it; without either it exits.
 
 #include <QCommandLineParser>
@@ -22,6 +23,9 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef VORLAMEN_DEMO_COMMAND_WINDOW
+#include "command/command_window_view.h"
+#endif
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
@@ -100,6 +104,14 @@ int main(int argc, char** argv) {
             frameless_window(context, 560, 72, parser.isSet("pinned"), parser.isSet("translucent"));
     } else if (state == QStringLiteral("framed")) {
         shown = framed_window(context, cell);
+#ifdef VORLAMEN_DEMO_COMMAND_WINDOW
+    } else if (state == QStringLiteral("trash")) {
+        command::CommandWindowView* view = command::CommandWindow::open(context, nullptr);
+        view->record().trash_prompt =
+            command::TrashPrompt{{vault::ItemId{}, vault::ItemId{}}, QStringLiteral("Bank")};
+        view->refresh();
+        shown = view;
+#endif
     } else {
         std::fprintf(stderr, "window_frame_demo: unknown state\n");
         return EXIT_FAILURE;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "command/details/hide_app.h"
@@ -30,6 +31,7 @@
 #include "window/title_bar.h"
 #include "window/translucent_window.h"
 #include "window/window_animation.h"
+#include "window/window_system.h"
 
 namespace vorlamen::command {
 
@@ -87,16 +89,33 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     const bool pinned = is_pinned(context.globals());
     window::set_window_title(*this);
     window::make_window_frameless(*this, context);
-    auto* layout = new QVBoxLayout(this);
-    // The window's own margins hold the shadow; the content starts at their edge.
+    // Everything shown lies in the content widget, inside the shadow margin, so that a dialog
+    // layer over it covers the content alone.
+    auto* frame_layout = new QVBoxLayout(this);
+    frame_layout->setContentsMargins(0, 0, 0, 0);
+    frame_layout->setSpacing(0);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("command-content"));
+    frame_layout->addWidget(content_);
+    auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    search_ = new QLineEdit(this);
+    search_ = new QLineEdit(content_);
     search_->setObjectName(QStringLiteral("search"));
-    list_ = new QWidget(this);
-    list_->setObjectName(QStringLiteral("command-list"));
+    auto* list = new QScrollArea(content_);
+    list->setObjectName(QStringLiteral("command-list"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    // The rows take whatever height is left; the list asks for none, so the locked size holds.
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    list->setWidget(new QWidget(list));
+    // The list's own bar gives way to the one laid over it.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = list;
     layout->addWidget(search_);
     layout->addWidget(list_, 1);
+    scrollbar_ = command::list_scrollbar(*list->verticalScrollBar(), *list_, list_scrollbar_top,
+                                         list_scrollbar_bottom, 0);
     window::decorate_new_window(*this, context, pinned);
     window::set_window_size(this, unlocked_width, unlocked_height);
     window::place_on_cursor_monitor(*this, window::placement_content_height);
@@ -105,14 +124,8 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     }
     subscribe();
     install_dialog_handlers();
-    // The one-second refresh: a redraw renews the codes whose time has run out.
-    record_.tick_task = context.scheduler().every(1s, this, [this] {
-        if (record_.lock_view == nullptr &&
-            std::any_of(record_.entries.begin(), record_.entries.end(),
-                        [](const ListEntry& entry) { return entry.time_based_code; })) {
-            update();
-        }
-    });
+    // The one-second tick renews the codes whose time has run out and redraws their countdowns.
+    record_.tick_task = context.scheduler().every(1s, this, [this] { renew_codes(); });
     // Recorded first: the port finds the window it serves through the handle.
     shell::set_command_window_handle(context, this);
     if (port_ != nullptr) {
@@ -125,6 +138,24 @@ CommandWindowView::~CommandWindowView() = default;
 
 CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScreenPort* port) {
     return new CommandWindowView(context, port);
+}
+
+void CommandWindowView::renew_codes() {
+    if (record_.lock_view != nullptr) {
+        return;
+    }
+    renew_row_codes(record_, record_.entries, context_.scheduler().now(), read_code_);
+    if (std::any_of(record_.entries.begin(), record_.entries.end(),
+                    [](const ListEntry& entry) { return entry.time_based_code; })) {
+        update();
+    }
+}
+
+void CommandWindowView::refresh_entries() {
+    if (refresh_entries_ && record_.lock_view == nullptr) {
+        refresh_entries_(record_);
+    }
+    renew_codes();
 }
 
 bool CommandWindowView::pairing_pending() const {
@@ -167,7 +198,10 @@ void CommandWindowView::subscribe() {
             refresh();
         }));
     subscriptions_.push_back(globals.observe<details::ForegroundContext>(
-        this, [this](const details::ForegroundContext&) { refresh(); }));
+        this, [this](const details::ForegroundContext&) {
+            refresh_entries();
+            refresh();
+        }));
     subscriptions_.push_back(
         globals.observe<ShownPairingPrompt>(this, [this](const ShownPairingPrompt& shown) {
             if (shown.prompt) {
@@ -290,8 +324,8 @@ void CommandWindowView::set_lock_view(std::unique_ptr<LockView> view) {
         clear_for_lock(record_);
         record_.lock_view = std::move(view);
         if (QWidget* widget = record_.lock_view->widget()) {
-            widget->setParent(this);
-            layout()->addWidget(widget);
+            widget->setParent(content_);
+            content_->layout()->addWidget(widget);
         }
         resize_command_window(locked_width, locked_box(record_.lock_view->help_shown()).height(),
                               150ms);
@@ -321,6 +355,7 @@ bool CommandWindowView::reset_after_absence() {
                                                     is_pinned(context_.globals()));
     if (reset) {
         search_->clear();
+        refresh_entries();
         refresh();
         focus_current_view();
     }
@@ -342,9 +377,9 @@ void CommandWindowView::refresh() {
     list_->setVisible(!locked && child == nullptr);
     for (const auto& view : record_.child_views) {
         if (QWidget* widget = view->widget()) {
-            if (widget->parentWidget() != this) {
-                widget->setParent(this);
-                layout()->addWidget(widget);
+            if (widget->parentWidget() != content_) {
+                widget->setParent(content_);
+                content_->layout()->addWidget(widget);
             }
             widget->setVisible(view.get() == child);
         }
@@ -380,7 +415,7 @@ void CommandWindowView::rebuild_trash_panel() {
     const TrashPromptText texts = trash_prompt_text(*record_.trash_prompt);
     if (trash_layer_.isNull()) {
         QVBoxLayout* content = nullptr;
-        trash_layer_ = dialog_panel(context_, this, texts.title, texts.description, content);
+        trash_layer_ = dialog_panel(context_, content_, texts.title, texts.description, content);
         trash_layer_->setObjectName(QStringLiteral("trash-prompt"));
         const auto labels = trash_layer_->findChildren<QLabel*>();
         trash_title_ = labels.value(0);
@@ -428,7 +463,7 @@ void CommandWindowView::rebuild_pairing_panel() {
     }
     QVBoxLayout* content = nullptr;
     pairing_panel_ = dialog_panel(
-        context_, this, text(i18n::translate("pairing.title")),
+        context_, content_, text(i18n::translate("pairing.title")),
         text(i18n::translate("pairing.description", {{"where", wanted->browser.toStdString()}})),
         content);
     pairing_panel_->setObjectName(QStringLiteral("pairing-prompt"));
@@ -488,11 +523,8 @@ void CommandWindowView::step_lock_animations() {
         chrome->set_border(wave.border);
     }
     if (QWidget* box = record_.lock_view->widget(); box != nullptr && pop_effect_ != nullptr) {
-        const QRect content = window::WindowChrome::of(this) != nullptr
-                                  ? window::WindowChrome::of(this)->content_rect()
-                                  : rect();
         QRectF full = locked_box(record_.lock_view->help_shown());
-        full.moveCenter(QRectF(content).center());
+        full.moveCenter(QRectF(content_->rect()).center());
         const PopFrame pop = pop_frame(pop_fraction, full);
         pop_effect_->setOpacity(pop.opacity);
         box->setGeometry(pop.box.toRect());
@@ -510,10 +542,19 @@ bool CommandWindowView::event(QEvent* event) {
             window::restore_ordered_out(*this, context_);
             break;
         case QEvent::WindowDeactivate: {
-            // Another program came to the front (one of ours would be active instead).
-            if (QApplication::activeWindow() != nullptr) {
+            // One of our own windows came to the front: stay, just beneath it, unless it is one
+            // of this window's own.
+            if (QWidget* front = QApplication::activeWindow(); front != nullptr) {
+                bool owned = false;
+                for (const QWidget* w = front; w != nullptr && !owned; w = w->parentWidget()) {
+                    owned = w == this;
+                }
+                if (!owned) {
+                    window::window_system(context_)->place_below(*this, *front);
+                }
                 break;
             }
+            // Another program came to the front.
             record_.hidden_at = context_.scheduler().now();
             const bool stays =
                 is_pinned(context_.globals()) || pairing_pending() ||

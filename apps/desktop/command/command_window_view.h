@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "command/command_window.h"
+#include "command/list_scrollbar.h"
 #include "command/lock_view.h"
 #include "command/pairing_prompt.h"
+#include "command/row_codes.h"
 #include "framework/app_context.h"
 #include "framework/subscription.h"
 #include "locked/session/session.h"
@@ -24,9 +26,17 @@ namespace vorlamen::command {
 // Confirming a trash prompt moves its items to the trash: the item operations implement it.
 using ConfirmTrash = std::function<void(const std::vector<vault::ItemId>&)>;
 
+// Rebuilds the list's entries from the vault, the search and the page the window was called up
+// for: the list's reload implements it.
+using RefreshEntries = std::function<void(CommandWindow&)>;
+
 // The command window: a frameless launcher window with the search field and the list, one of
 // the child views in its place, or the lock view while the vault is locked, and the dialogs over
 // them. It keeps its record and refreshes its widgets when that record changes, never per paint.
+// Where the list's scrollbar track starts below the list's top and ends above its bottom, in rem.
+inline constexpr double list_scrollbar_top = 4.25;
+inline constexpr double list_scrollbar_bottom = 4.0;
+
 class CommandWindowView final : public QWidget, public LockScreenHost {
     Q_OBJECT
 
@@ -38,6 +48,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
 
     [[nodiscard]] CommandWindow& record() noexcept { return record_; }
     [[nodiscard]] QLineEdit* search_field() const noexcept { return search_; }
+    // The scroll area the list's rows go in, and the bar laid over it.
+    [[nodiscard]] QWidget* list() const noexcept { return list_; }
+    [[nodiscard]] QScrollBar* list_scrollbar() const noexcept { return scrollbar_; }
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
     [[nodiscard]] QWidget* pairing_panel() const noexcept { return pairing_panel_; }
@@ -46,6 +59,15 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     [[nodiscard]] std::uint64_t played_wave() const noexcept { return played_wave_; }
 
     void set_confirm_trash(ConfirmTrash confirm) { confirm_trash_ = std::move(confirm); }
+    void set_refresh_entries(RefreshEntries refresh) { refresh_entries_ = std::move(refresh); }
+    // Rebuilds the entries (while unlocked) and renews their codes; runs after the reset that
+    // follows a long absence and whenever the page the window was called up for changes.
+    void refresh_entries();
+    // Where the rows' one-time codes come from; without it rows show no code.
+    void set_read_current_code(ReadCurrentCode read) {
+        read_code_ = std::move(read);
+        renew_codes();
+    }
 
     // Brings the widgets in line with the record: the lock view or the list and the child view,
     // the prompts, and the lock animations for a new wave generation. Rebuilds only what changed.
@@ -73,6 +95,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
 
   private:
     void subscribe();
+    // Renews the rows' one-time codes that ran out; runs each second while unlocked.
+    void renew_codes();
     void install_dialog_handlers();
     void rebuild_trash_panel();
     void rebuild_pairing_panel();
@@ -84,8 +108,13 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     LockScreenPort* port_;
     CommandWindow record_;
     ConfirmTrash confirm_trash_;
+    ReadCurrentCode read_code_;
+    RefreshEntries refresh_entries_;
+    // Holds everything shown; the window around it adds only the shadow margin.
+    QWidget* content_ = nullptr;
     QLineEdit* search_ = nullptr;
     QWidget* list_ = nullptr;
+    QScrollBar* scrollbar_ = nullptr;
     // Built at the first trash prompt, then shown, hidden and given new texts.
     QPointer<QWidget> trash_layer_;
     QLabel* trash_title_ = nullptr;

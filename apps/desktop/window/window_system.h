@@ -31,6 +31,8 @@ class WindowSystem {
     virtual void set_input_region(QWidget& window, const std::vector<QRect>& rects) = 0;
     // Asks the compositor to blur behind these rectangles; none clears the request.
     virtual void set_blur_region(QWidget& window, const std::vector<QRect>& rects) = 0;
+    // Places `window` directly beneath `above` in the stacking order, activating neither.
+    virtual void place_below(QWidget& window, QWidget& above) = 0;
 };
 
 // The window system the chrome uses: the `WindowSystemChoice` global when one is installed
@@ -52,6 +54,7 @@ class NoWindowSystem final : public WindowSystem {
     void set_frame_extents(QWidget&, int) override {}
     void set_input_region(QWidget&, const std::vector<QRect>&) override {}
     void set_blur_region(QWidget&, const std::vector<QRect>&) override {}
+    void place_below(QWidget&, QWidget&) override {}
 };
 
 }  // namespace vorlamen::window

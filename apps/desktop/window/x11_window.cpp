@@ -86,6 +86,7 @@ class X11WindowSystem final : public WindowSystem {
     void set_blur_region(QWidget& window, const std::vector<QRect>& rects) override {
         x11_set_blur_region(window, rects);
     }
+    void place_below(QWidget& window, QWidget& above) override { x11_place_below(window, above); }
 
   private:
     bool compositing_;
@@ -214,6 +215,40 @@ void x11_set_blur_region(QWidget& window, const std::vector<QRect>& rects) {
 
 std::unique_ptr<WindowSystem> make_x11_window_system() {
     return std::make_unique<X11WindowSystem>();
+}
+
+void x11_place_below(QWidget& window, QWidget& above) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return;
+    }
+    const xcb_window_t self = id_of(window);
+    const xcb_window_t sibling = id_of(above);
+    if (x11_supported("_NET_RESTACK_WINDOW")) {
+        // A managed window sits in a frame of the window manager's, so only the manager can
+        // restack it; source 2 marks the request as coming from a pager-like tool, not a user.
+        const xcb_atom_t restack = intern(c, "_NET_RESTACK_WINDOW");
+        const xcb_window_t root = default_root(c);
+        if (restack == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+            return;
+        }
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = self;
+        message.type = restack;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = sibling;
+        message.data.data32[2] = XCB_STACK_MODE_BELOW;
+        xcb_send_event(c, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        const std::array<std::uint32_t, 2> values = {sibling, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, self, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                             values.data());
+    }
+    xcb_flush(c);
 }
 
 }  // namespace vorlamen::window

@@ -39,6 +39,10 @@ void x11_set_input_region(QWidget& window, const std::vector<QRect>& rects);
 // Sets `_KDE_NET_WM_BLUR_BEHIND_REGION` to `rects` (x, y, width, height each); none deletes it.
 void x11_set_blur_region(QWidget& window, const std::vector<QRect>& rects);
 
+// Restacks `window` directly beneath `above`: through the window manager's
+// `_NET_RESTACK_WINDOW` when it announces one, else by configuring the window itself.
+void x11_place_below(QWidget& window, QWidget& above);
+
 // The window system of the X server Qt is connected to, asked once when made.
 [[nodiscard]] std::unique_ptr<WindowSystem> make_x11_window_system();
 

@@ -15,11 +15,14 @@ std::expected<void, std::error_code> start_named_thread(
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     }
     try {
-        std::thread thread([name = std::move(name), body = std::move(body)]() mutable {
+        std::thread thread([name, body = std::move(body)]() mutable {
             // Fails only for a name over the limit, which was refused above.
             (void)::pthread_setname_np(::pthread_self(), name.c_str());
             body();
         });
+        // Named from here too, so that the name is in place once this returns, whether or not
+        // the thread has been scheduled yet.
+        (void)::pthread_setname_np(thread.native_handle(), name.c_str());
         thread.detach();
         return {};
     } catch (const std::system_error& error) {

@@ -276,10 +276,12 @@ std::expected<std::optional<BackupJson>, ClientError> full_resync(SharedVault& v
     }
 
     Fetched fetched = fetch_items(client, token, comparison->to_fetch, cancel);
-    if (auto people =
-            fetch_unknown_people(vault, client, token, sorted_item_ids(fetched.items), cancel);
-        !people) {
-        return std::unexpected(std::move(people.error()));
+    if (!fetched.items.empty()) {
+        if (auto people =
+                fetch_unknown_people(vault, client, token, sorted_item_ids(fetched.items), cancel);
+            !people) {
+            return std::unexpected(std::move(people.error()));
+        }
     }
     if (auto stored = store_fetched(vault, fetched.items, report); !stored) {
         return std::unexpected(std::move(stored.error()));

@@ -126,10 +126,6 @@ std::expected<BatchOutcome, ClientError> apply_batch(SharedVault& vault, SyncRep
     if (!store.is_unlocked()) {
         return BatchOutcome{false, true, after};
     }
-    auto ring = unlock_circle_keys(*guard);
-    if (!ring) {
-        return std::unexpected(std::move(ring.error()));
-    }
     auto transaction = store.transaction();
     if (!transaction) {
         return std::unexpected(ClientError(std::move(transaction.error())));
@@ -137,6 +133,13 @@ std::expected<BatchOutcome, ClientError> apply_batch(SharedVault& vault, SyncRep
     auto batch = read_batch(store, after, limit);
     if (!batch) {
         return std::unexpected(ClientError(std::move(batch.error())));
+    }
+    if (batch->rows.empty()) {
+        return BatchOutcome{false, false, after};
+    }
+    auto ring = unlock_circle_keys(*guard);
+    if (!ring) {
+        return std::unexpected(std::move(ring.error()));
     }
     // Open pass, then write pass: nothing is written for a row before every row is read.
     std::vector<Opened> opened;
@@ -246,10 +249,11 @@ std::expected<bool, ClientError> store_circles_and_people(SharedVault& vault,
                                                           const std::vector<SpaceJson>& spaces,
                                                           const std::vector<GroupJson>& groups,
                                                           std::stop_token cancel) {
-    if (auto fetched = fetch_unknown_people(vault, client, token, circle_people_ids(spaces, groups),
-                                            std::move(cancel));
-        !fetched) {
-        return std::unexpected(std::move(fetched.error()));
+    if (const auto ids = circle_people_ids(spaces, groups); !ids.empty()) {
+        if (auto fetched = fetch_unknown_people(vault, client, token, ids, std::move(cancel));
+            !fetched) {
+            return std::unexpected(std::move(fetched.error()));
+        }
     }
     auto guard = vault.lock();
     if (!guard) {
@@ -275,7 +279,10 @@ std::expected<void, ClientError> apply_server_changes(SharedVault& vault, SyncRe
         if (!outcome->more) {
             break;
         }
+        // The window and the browser bridge may be waiting for the store: they go first.
+        vault.let_waiters_in();
     }
+    vault.let_waiters_in();
     auto guard = vault.lock();
     if (!guard) {
         return std::unexpected(std::move(guard.error()));

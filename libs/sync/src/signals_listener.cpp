@@ -148,10 +148,13 @@ struct Loop {
     }
 };
 
+// The hub closed the connection: a close message (answered by the WebSocket layer, whose
+// teardown can then find the socket already shut), or the end of the stream.
 bool is_closed_stream(const beast::error_code& ec) {
     return ec == websocket::error::closed || ec == net::error::eof ||
            ec == http::error::end_of_stream || ec == net::ssl::error::stream_truncated ||
-           ec == net::error::connection_reset;
+           ec == net::error::connection_reset || ec == net::error::not_connected ||
+           ec == net::error::broken_pipe;
 }
 
 template <class Ws>
@@ -175,32 +178,24 @@ class Connection {
     // Resolving, TCP, TLS and the upgrade under one deadline.
     std::optional<ClientError> open(const Target& target, const HubSettings& settings) {
         const auto deadline = Clock::now() + settings.transport.total_timeout;
-        beast::error_code ec;
-        bool done = false;
-        tcp::resolver::results_type endpoints;
+        done_ = false;
         resolver_.async_resolve(target.host, target.port,
-                                [&](beast::error_code e, tcp::resolver::results_type r) {
-                                    ec = e;
-                                    endpoints = std::move(r);
-                                    done = true;
+                                [this](beast::error_code e, tcp::resolver::results_type r) {
+                                    step_error_ = e;
+                                    endpoints_ = std::move(r);
+                                    done_ = true;
                                 });
-        if (auto late = wait(done, deadline)) {
-            return late;
+        if (auto failed = step(deadline)) {
+            return failed;
         }
-        if (ec) {
-            return network(ec.message());
-        }
-        done = false;
-        net::async_connect(beast::get_lowest_layer(ws_).socket(), endpoints,
-                           [&](beast::error_code e, const tcp::endpoint&) {
-                               ec = e;
-                               done = true;
+        done_ = false;
+        net::async_connect(beast::get_lowest_layer(ws_).socket(), endpoints_,
+                           [this](beast::error_code e, const tcp::endpoint&) {
+                               step_error_ = e;
+                               done_ = true;
                            });
-        if (auto late = wait(done, deadline)) {
-            return late;
-        }
-        if (ec) {
-            return network(ec.message());
+        if (auto failed = step(deadline)) {
+            return failed;
         }
         if constexpr (!std::is_same_v<Ws, websocket::stream<beast::tcp_stream>>) {
             auto& tls = ws_.next_layer();
@@ -213,16 +208,13 @@ class Connection {
             }
             tls.set_verify_mode(net::ssl::verify_peer);
             tls.set_verify_callback(net::ssl::host_name_verification(target.host));
-            done = false;
-            tls.async_handshake(net::ssl::stream_base::client, [&](beast::error_code e) {
-                ec = e;
-                done = true;
+            done_ = false;
+            tls.async_handshake(net::ssl::stream_base::client, [this](beast::error_code e) {
+                step_error_ = e;
+                done_ = true;
             });
-            if (auto late = wait(done, deadline)) {
-                return late;
-            }
-            if (ec) {
-                return network(ec.message());
+            if (auto failed = step(deadline)) {
+                return failed;
             }
         }
         const vault::SecretString& authorization = *target.authorization;
@@ -235,23 +227,23 @@ class Connection {
                         beast::string_view(user_agent.data(), user_agent.size()));
             }));
         ws_.read_message_max(max_hub_message_bytes);
-        websocket::response_type answer;
-        done = false;
-        ws_.async_handshake(answer, target.host_header, target.path, [&](beast::error_code e) {
-            ec = e;
-            done = true;
+        done_ = false;
+        ws_.async_handshake(answer_, target.host_header, target.path, [this](beast::error_code e) {
+            step_error_ = e;
+            done_ = true;
         });
-        if (auto late = wait(done, deadline)) {
-            return late;
+        if (!loop_.run_until(done_, deadline)) {
+            return late();
         }
-        if (ec == websocket::error::upgrade_declined) {
-            auto code = read_error_body(answer.body());
-            return ClientError::Api{static_cast<std::uint16_t>(answer.result_int()),
+        if (step_error_ == websocket::error::upgrade_declined) {
+            auto code = read_error_body(answer_.body());
+            return ClientError::Api{static_cast<std::uint16_t>(answer_.result_int()),
                                     code ? std::move(*code) : std::string("unknown")};
         }
-        if (ec) {
-            return network(ec.message());
+        if (step_error_) {
+            return network(step_error_.message());
         }
+        answer_ = {};
         return std::nullopt;
     }
 
@@ -287,33 +279,36 @@ class Connection {
             if (ping_sent_at) {
                 return network(std::string(hub_went_quiet));
             }
-            bool written = false;
-            beast::error_code write_error;
+            done_ = false;
             ws_.text(true);
             ws_.async_write(net::buffer(hub_ping.data(), hub_ping.size()),
-                            [&](beast::error_code e, std::size_t) {
-                                write_error = e;
-                                written = true;
+                            [this](beast::error_code e, std::size_t) {
+                                step_error_ = e;
+                                done_ = true;
                             });
-            if (!loop_.run_until(written)) {
+            if (!loop_.run_until(done_)) {
                 return stopped();
             }
-            if (write_error) {
-                return network(write_error.message());
+            if (step_error_) {
+                return network(step_error_.message());
             }
             ping_sent_at = Clock::now();
         }
     }
 
   private:
-    std::optional<ClientError> wait(const bool& done, Clock::time_point deadline) {
-        if (loop_.run_until(done, deadline)) {
-            return std::nullopt;
+    // Waits for the step under way; why it failed, if it did.
+    std::optional<ClientError> step(Clock::time_point deadline) {
+        if (!loop_.run_until(done_, deadline)) {
+            return late();
         }
-        if (loop_.stop.stop_requested()) {
-            return stopped();
+        if (step_error_) {
+            return network(step_error_.message());
         }
-        return network("the connection timed out");
+        return std::nullopt;
+    }
+    ClientError late() const {
+        return loop_.stop.stop_requested() ? stopped() : network("the connection timed out");
     }
 
     void start_read() {
@@ -352,6 +347,12 @@ class Connection {
     Loop& loop_;
     Ws& ws_;
     tcp::resolver& resolver_;
+    // What the handlers write: members, so that a handler run after its step was abandoned
+    // (time-out, stop) still writes into live memory.
+    bool done_ = false;
+    beast::error_code step_error_;
+    tcp::resolver::results_type endpoints_;
+    websocket::response_type answer_;
     net::steady_timer timer_;
     std::uint64_t timer_generation_ = 0;
     bool timer_fired_ = false;

@@ -65,6 +65,13 @@ std::expected<void, ClientError> store_page(SharedVault& vault, const SyncJson& 
         return std::unexpected(std::move(guard.error()));
     }
     vault::VaultStore& store = guard->store();
+    // Nothing of an empty page to write but a cursor that may not have moved.
+    if (page.items.empty() && page.removed.empty() && page.records.empty() && page.people.empty()) {
+        if (auto written = vault::write_sync_cursor(store, page.cursor); !written) {
+            return std::unexpected(ClientError(std::move(written.error())));
+        }
+        return {};
+    }
     auto signers = load_signer_keys(store);
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
@@ -206,10 +213,12 @@ std::expected<std::optional<BackupJson>, ClientError> parse_sync_answer(SharedVa
             return std::unexpected(std::move(circles_changed.error()));
         }
         resync = resync || *circles_changed;
-        if (auto people =
-                fetch_unknown_people(vault, client, token, sorted_item_ids(page->items), cancel);
-            !people) {
-            return std::unexpected(std::move(people.error()));
+        if (!page->items.empty()) {
+            if (auto people = fetch_unknown_people(vault, client, token,
+                                                   sorted_item_ids(page->items), cancel);
+                !people) {
+                return std::unexpected(std::move(people.error()));
+            }
         }
         if (auto stored = store_page(vault, *page, report); !stored) {
             return std::unexpected(std::move(stored.error()));

@@ -2,11 +2,16 @@
 
 #include "sync/sync_task.h"
 
+#include <set>
 #include <utility>
 
 #include "delivered_task.h"
 #include "platform/log.h"
+#include "sync/everyone_group.h"
 #include "sync/key_ring.h"
+#include "sync/password_change.h"
+#include "sync/space_grants.h"
+#include "sync/spaces.h"
 #include "sync/sync_round.h"
 
 namespace vorlamen::sync {
@@ -24,15 +29,69 @@ std::expected<CircleEntries, ClientError> upkeep_entries(SharedVault& vault) {
     return load_circle_entries(guard->store());
 }
 
-// Failures here never change the round's outcome: the first that stops the upkeep is logged.
-void key_upkeep(SharedVault& vault) {
-    auto entries = upkeep_entries(vault);
-    if (!entries) {
-        platform::log_failure("rotating keys", entries.error().message());
+// Adds the space's members its everyone group lacks; nothing for a group due for rotation.
+void fill_everyone_group(const ApiClient& client, const ServerSession& session, SharedVault& vault,
+                         const vault::IdBytes& own_id, const SpaceDetail& space) {
+    if (!space.everyone || space.everyone->rotation_pending) {
+        return;
+    }
+    std::set<vault::IdBytes> current;
+    for (const GroupMember& member : space.everyone->members) {
+        if (member.current) {
+            current.insert(member.user_id);
+        }
+    }
+    for (const SpaceMember& member : space.members) {
+        if (current.contains(member.user_id)) {
+            continue;
+        }
+        const bool own = member.user_id == own_id;
+        if (!own &&
+            (member.identity_changed || (space.space.confirm_members && !member.confirmed))) {
+            continue;
+        }
+        (void)set_group_member(client, session, vault, space.everyone->id, member.user_id,
+                               GroupRole::Member);
     }
 }
 
+// Failures here never change the round's outcome: the first that stops the upkeep is logged.
+void key_upkeep(const ApiClient& client, const ServerSession& session, SharedVault& vault) {
+    auto entries = upkeep_entries(vault);
+    if (!entries) {
+        platform::log_failure("rotating keys", entries.error().message());
+        return;
+    }
+    run_key_upkeep(client, session, vault, *entries);
+}
+
 }  // namespace
+
+void run_key_upkeep(const ApiClient& client, const ServerSession& session, SharedVault& vault,
+                    const CircleEntries& entries) {
+    vault::IdBytes own_id{};
+    {
+        auto guard = vault.lock();
+        if (!guard) {
+            return;
+        }
+        own_id = guard->store().account().id;
+    }
+    for (const SpaceEntry& entry : entries.spaces) {
+        if (!entry.everyone_pending) {
+            continue;
+        }
+        auto space = fetch_space(client, session.token.view(), vault, entry.id);
+        if (!space) {
+            continue;
+        }
+        if (!space->everyone) {
+            (void)create_everyone_group(client, session, vault, *space);
+        } else {
+            fill_everyone_group(client, session, vault, own_id, *space);
+        }
+    }
+}
 
 std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,
                                                  const ServerSession& session, SharedVault& vault,
@@ -41,7 +100,12 @@ std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,
     if (!report) {
         return std::unexpected(std::move(report.error()));
     }
-    key_upkeep(vault);
+    key_upkeep(client, session, vault);
+    // A master-password change whose answer was lost is settled once a round has gone through;
+    // like the upkeep, it never changes the round's result.
+    if (auto settled = settle_pending_keyset(client, session.token.view(), vault); !settled) {
+        platform::log_failure("settling the password change", settled.error().message());
+    }
     return report;
 }
 

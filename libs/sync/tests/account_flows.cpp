@@ -59,6 +59,7 @@ std::expected<Account, ClientError> create_account(const ApiClient& api, DevServ
                     vault::new_item_id().bytes(),
                     {},
                     Device::make(),
+                    {},
                     {}};
     fill(account.secret_key.span());
     fill(account.kdf.salt);
@@ -94,6 +95,7 @@ std::expected<Account, ClientError> create_account(const ApiClient& api, DevServ
     if (!recovery) {
         return std::unexpected(recovery.error());
     }
+    account.recovery_secret = vault::SecretBytes(recovery->recovery_secret.span());
     auto signed_in = post_for_session(
         api, "v1/account", account_creation_body(fresh, account.device.json(), *recovery));
     if (!signed_in) {

@@ -35,6 +35,7 @@ struct Account {
     vault::KdfParams kdf;
     Device device;
     SignedInJson signed_in;
+    vault::SecretBytes recovery_secret;  // 16 bytes: the recovery code made at sign-up
 };
 
 // Asks for an e-mail code, checks it, then creates the account with a new keyset.

@@ -13,7 +13,14 @@
 
 namespace vorlamen::sync::testing {
 
-std::unique_ptr<DevServer> DevServer::start() {
+std::unique_ptr<DevServer> DevServer::start(const std::vector<std::string>& extra_args) {
+    // Built before forking: the child only calls what is safe after fork.
+    std::vector<const char*> argv = {VORLAMEN_SYSTEM_PYTHON, VORLAMEN_DEV_SERVER, "--db",
+                                     ":memory:", "--test"};
+    for (const auto& arg : extra_args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         std::perror("dev server: pipe");
@@ -32,9 +39,7 @@ std::unique_ptr<DevServer> DevServer::start() {
             _exit(1);
         }
         dup2(out[1], STDOUT_FILENO);
-        const char* argv[] = {
-            VORLAMEN_SYSTEM_PYTHON, VORLAMEN_DEV_SERVER, "--db", ":memory:", "--test", nullptr};
-        execv(argv[0], const_cast<char* const*>(argv));
+        execv(argv[0], const_cast<char* const*>(argv.data()));
         std::perror("dev server: exec");
         _exit(127);
     }
@@ -45,7 +50,8 @@ std::unique_ptr<DevServer> DevServer::start() {
         line += c;
     }
     close(out[0]);
-    const std::string prefix = "http://127.0.0.1:";
+    const std::string prefix =
+        line.starts_with("https:") ? "https://127.0.0.1:" : "http://127.0.0.1:";
     if (!line.starts_with(prefix) || !line.ends_with("/")) {
         std::fprintf(stderr, "dev server: no base URL on its first line\n");
         kill(pid, SIGTERM);
@@ -104,6 +110,24 @@ nlohmann::json DevServer::stored_records(std::string_view account_id) {
     return control("GET", "/_test/records/" + std::string(account_id), nullptr);
 }
 
+void DevServer::drop_answer(std::string_view method, std::string_view path, int count) {
+    const nlohmann::json body = {{"method", method}, {"path", path}, {"count", count}};
+    control("POST", "/_test/drop-answer", &body);
+}
+
+nlohmann::json DevServer::stored_account(std::string_view email) {
+    return control("GET", "/_test/account?email=" + std::string(email), nullptr);
+}
+
+void DevServer::place_recovery(std::string_view email, double seconds) {
+    const nlohmann::json body = {{"email", email}, {"in", seconds}};
+    control("POST", "/_test/recovery", &body);
+}
+
+nlohmann::json DevServer::stored_feedback() {
+    return control("GET", "/_test/feedback", nullptr);
+}
+
 int DevServer::connections() {
     return control("GET", "/_test/connections", nullptr)["connections"].get<int>();
 }
@@ -157,6 +181,18 @@ void DevServer::seed_space(const nlohmann::json& space) {
     control("POST", "/_test/space-details", &space);
 }
 
+nlohmann::json DevServer::space_grant(std::string_view space_id, std::string_view user_id) {
+    return control(
+        "GET", "/_test/space-details/" + std::string(space_id) + "/grants/" + std::string(user_id),
+        nullptr);
+}
+
+nlohmann::json DevServer::group_grant(std::string_view group_id, std::string_view user_id) {
+    return control("GET",
+                   "/_test/groups/" + std::string(group_id) + "/grants/" + std::string(user_id),
+                   nullptr);
+}
+
 void DevServer::forge_identity(std::string_view user_id, bool on) {
     const nlohmann::json body = {{"on", on}};
     control("POST", "/_test/people/" + std::string(user_id) + "/forged", &body);
@@ -175,6 +211,15 @@ int DevServer::highest_in_flight(std::string_view prefix) {
 void DevServer::array_form(std::string_view prefix, bool on) {
     const nlohmann::json body = {{"prefix", prefix}, {"on", on}};
     control("POST", "/_test/array-form", &body);
+}
+
+std::uint64_t DevServer::sync_control(const nlohmann::json& controls) {
+    return control("POST", "/_test/sync", &controls)["cursor"].get<std::uint64_t>();
+}
+
+void DevServer::tamper_item(std::string_view item_id, std::string_view part) {
+    const nlohmann::json body = {{"part", part}};
+    control("POST", "/_test/items/" + std::string(item_id) + "/tamper", &body);
 }
 
 }  // namespace vorlamen::sync::testing

@@ -6,10 +6,12 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +22,10 @@ namespace vorlamen::sync::testing {
 class DevServer {
   public:
     // Nothing when the server could not be started (the reason goes to standard error).
-    [[nodiscard]] static std::unique_ptr<DevServer> start();
+    // `extra_args` go to the server after the usual ones ("--cert", path, "--key", path for
+    // https, whose base URL then starts with "https://").
+    [[nodiscard]] static std::unique_ptr<DevServer> start(
+        const std::vector<std::string>& extra_args = {});
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
@@ -59,6 +64,10 @@ class DevServer {
     // Replaces a space with its members, groups and sent invitations (the README says the
     // members).
     void seed_space(const nlohmann::json& space);
+    // A member's stored space key grant, as {"key": KeyWrapJson or null, "needsSpaceKey"}.
+    [[nodiscard]] nlohmann::json space_grant(std::string_view space_id, std::string_view user_id);
+    // A member's stored grant of a seeded group's key, as {"key": KeyWrapJson or null}.
+    [[nodiscard]] nlohmann::json group_grant(std::string_view group_id, std::string_view user_id);
     // Serves a signature that does not verify in the space answers' records of a person.
     void forge_identity(std::string_view user_id, bool on);
     // Holds the answers of `prefix` + each key of `seconds` back for its value in seconds; an
@@ -68,8 +77,23 @@ class DevServer {
     [[nodiscard]] int highest_in_flight(std::string_view prefix);
     // The named records the server keeps for an account (hyphenated id), as {"records": [...]}.
     [[nodiscard]] nlohmann::json stored_records(std::string_view account_id);
+    // The next `count` requests of `method` and `path` are applied, then their connection is
+    // closed unanswered.
+    void drop_answer(std::string_view method, std::string_view path, int count = 1);
+    // What the server keeps of the account of `email`: {"keysetVersion", "salt", "locale",
+    // "deleted", "devices"}.
+    [[nodiscard]] nlohmann::json stored_account(std::string_view email);
+    // A pending recovery of the account of `email`, available `seconds` from now.
+    void place_recovery(std::string_view email, double seconds);
+    // Every feedback stored, as {"feedback": [{"description", "appVersion", "os"}, ...]}.
+    [[nodiscard]] nlohmann::json stored_feedback();
     // Writes the records of answers under `prefix` in their array form, or again as objects.
     void array_form(std::string_view prefix, bool on);
+    // The change log's controls: {"gone": n} (the next n pulls answer 410), {"pageSize": n},
+    // {"prune": true}; gives the log's last number.
+    std::uint64_t sync_control(const nlohmann::json& controls);
+    // Flips a bit of an item's stored "ciphertext" or "signature" (hyphenated id).
+    void tamper_item(std::string_view item_id, std::string_view part);
 
   private:
     DevServer(pid_t pid, std::string base_url, int port)

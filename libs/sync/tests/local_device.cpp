@@ -41,6 +41,8 @@ std::unique_ptr<LocalDevice> make_local_device(const ApiClient& api, const Signe
     AccountServiceParts parts{api, local->dir.path(), sealer,
                               std::make_shared<UnsupportedProtector>()};
     parts.hooks = local->hooks;
+    // The weak-parameter floor, so that a changed password still signs in and tests stay quick.
+    parts.new_password_cost = NewPasswordCost{19456, 2, 1};
     parts.monotonic = &local->clock;
     auto made = AccountService::create(std::move(parts));
     EXPECT_TRUE(made) << made.error().message();

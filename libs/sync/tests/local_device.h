@@ -41,8 +41,10 @@ class TestHooks final : public AccountHooks {
         const std::lock_guard lock(mutex_);
         vault_ = std::move(vault);
     }
+    void reset_after_sign_out() override { ++resets; }
 
     std::atomic<bool> quick_unlock{false};
+    std::atomic<int> resets{0};  // runs of the reset-after-sign-out hook
 
   private:
     std::mutex mutex_;

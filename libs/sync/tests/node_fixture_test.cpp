@@ -11,6 +11,7 @@
 #include "sync/api_client.h"
 #include "sync/devices.h"
 #include "sync/people.h"
+#include "sync/signals_listener.h"
 
 namespace vorlamen::sync {
 namespace {
@@ -58,6 +59,37 @@ TEST(NodeFixture, LookupQueriesAreFormEncodedAsUrlSearchParamsDoes) {
     for (const auto& row : fixture["lookups"]) {
         SCOPED_TRACE(row["address"].get<std::string>());
         EXPECT_EQ(lookup_path(row["address"].get<std::string>()), row["path"].get<std::string>());
+    }
+}
+
+// Node gives the derivation's two steps; the hub address then also refuses cleartext to a host
+// that is not loopback.
+TEST(NodeFixture, HubAddressesFollowNodesUrlAndProtocolSetter) {
+    const nlohmann::json fixture = load_fixture();
+    ASSERT_FALSE(fixture["hubs"].empty());
+    for (const auto& row : fixture["hubs"]) {
+        const std::string url = row["url"].get<std::string>();
+        SCOPED_TRACE(url);
+        const auto address = hub_address(url);
+        if (row.value("failure", false)) {
+            EXPECT_FALSE(address);
+            continue;
+        }
+        auto base = vault::parse_url(url);
+        ASSERT_TRUE(base);
+        auto resolved = vault::parse_url("listen", *base);
+        ASSERT_TRUE(resolved);
+        const bool secure = resolved->scheme == "https" || resolved->scheme == "wss";
+        EXPECT_EQ(resolved->set_protocol(secure ? "wss" : "ws"), row["set"].get<bool>());
+        EXPECT_EQ(resolved->href(), row["href"].get<std::string>());
+        const bool loopback = resolved->host && (resolved->hostname() == "127.0.0.1" ||
+                                                 resolved->hostname() == "[::1]" ||
+                                                 resolved->hostname() == "localhost");
+        const bool accepted = row["set"].get<bool>() && (secure || loopback);
+        ASSERT_EQ(address.has_value(), accepted);
+        if (address) {
+            EXPECT_EQ(address->href(), row["href"].get<std::string>());
+        }
     }
 }
 

@@ -5,11 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/testing/fake_random.h"
 #include "sync/account_reads.h"
+#include "sync/circle_cache.h"
+#include "sync/everyone_group.h"
+#include "sync/space_grants.h"
 #include "sync/spaces.h"
+#include "sync/sync_task.h"
 #include "two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
+#include "vault/crypto/hpke.h"
+#include "vault/crypto/key_wrap.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/people_rows.h"
 
@@ -60,6 +67,49 @@ class SpacesTest : public TwoDeviceTest {
         server_->seed_space(body);
     }
 
+    // A owns S with a real key pair and holds its own grant in the vault's circle cache, with
+    // `groups` cached beside it; gives A's member record for the server.
+    Json own_space(const std::vector<GroupJson>& groups = {}) {
+        // A owns S with a real key pair, and holds its own grant in the vault's circle cache.
+        const vault::Keyset& a_keys = a_.signed_in->keyset;
+        const std::uint64_t a_epoch = a_.signed_in->account.identity_epoch;
+        vault::EpochKey secret{vault::SecretBytes(std::vector<std::uint8_t>(32, 0x42)), 2};
+        const vault::PublicKey public_key =
+            vault::x25519_public_key(vault::KeyView(secret.key.data(), 32));
+        const vault::Signature key_signature = vault::sign_statement(
+            a_keys.signing_key, vault::org_public_key_transcript(space_id_, 2, public_key));
+        const auto own_wrapped = vault::wrap_org_key(
+            secret, space_id_, a_id(), a_epoch,
+            vault::x25519_public_key(vault::KeyView(a_keys.encryption_secret.data(), 32)));
+        EXPECT_TRUE(own_wrapped);
+        const vault::Signature own_signature = vault::sign_statement(
+            a_keys.signing_key,
+            vault::org_key_grant_transcript(space_id_, 2, a_id(), a_epoch, *own_wrapped, a_id()));
+        const KeyWrapJson own_grant{2, a_epoch, own_wrapped->to_blob(), a_id(),
+                                    vault::Bytes(own_signature.begin(), own_signature.end())};
+        SpaceJson cached;
+        cached.id = space_id_;
+        cached.name = "Family";
+        cached.role = "owner";
+        cached.key_epoch = 2;
+        cached.public_key.assign(public_key.begin(), public_key.end());
+        cached.public_key_signature.assign(key_signature.begin(), key_signature.end());
+        cached.signed_by = a_id();
+        cached.key = own_grant;
+        {
+            auto guard = a_.local->vault->lock();
+            EXPECT_TRUE(guard);
+            EXPECT_TRUE(store_circles(guard->store(), {cached}, groups));
+        }
+        space_["publicKey"] = vault::encode_base64url(public_key);
+        space_["publicKeySignature"] = vault::encode_base64url(key_signature);
+        space_["signedBy"] = uuid_text(a_id());
+        space_public_ = public_key;
+        Json a_member = member(a_id(), "owner");
+        a_member["key"] = Json::parse(key_wrap_json_value(own_grant).dump());
+        return a_member;
+    }
+
     // `call(client, token)` on A's run time through `authorized`.
     template <class Call>
     auto as_a(Call call) {
@@ -89,6 +139,7 @@ class SpacesTest : public TwoDeviceTest {
 
     vault::IdBytes space_id_ = vault::new_item_id().bytes();
     vault::PublicKey space_key_{};
+    vault::PublicKey space_public_{};
     Json space_;
 };
 
@@ -317,6 +368,229 @@ TEST_F(SpacesTest, ADeviceWithAnUnreadableLastSeenTimeHasNone) {
     EXPECT_EQ(devices->at(0).last_seen, std::nullopt);
     EXPECT_EQ(devices->at(1).last_seen, 1'893'456'001'000);
     EXPECT_EQ(devices->at(2).last_seen, std::nullopt);
+}
+
+TEST_F(SpacesTest, AMemberIsGivenTheSpaceKeyItsDeviceOpens) {
+    const Json a_member = own_space();
+    Json c_member = member(c_id(), "admin");
+    c_member["needsSpaceKey"] = true;
+    seed(Json::array({a_member, c_member}));
+
+    const auto grant = [&](const vault::IdBytes& space, const vault::IdBytes& person) {
+        return run_on_api_runtime(a_.local->accounts,
+                                  [&] {
+                                      return authorized(
+                                          a(), [&](ApiClient client, const ServerSession& session) {
+                                              return grant_member_space_key(
+                                                  client, session, *a_.local->vault, space, person);
+                                          });
+                                  })
+            .wait();
+    };
+    const auto puts = [&] {
+        int count = 0;
+        for (const auto& request : server_->requests()) {
+            count += request["method"] == "PUT";
+        }
+        return count;
+    };
+
+    // Someone who is not a member, and a space the ring does not hold: nothing is sent.
+    auto stranger = grant(space_id_, vault::new_item_id().bytes());
+    EXPECT_EQ(stranger.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_response"}));
+    const vault::IdBytes other_space = vault::new_item_id().bytes();
+    space_["id"] = uuid_text(other_space);
+    space_["publicKeySignature"] = vault::encode_base64url(
+        vault::sign_statement(a_.signed_in->keyset.signing_key,
+                              vault::org_public_key_transcript(other_space, 2, space_public_)));
+    seed(Json::array({a_member, c_member}));
+    auto unheld = grant(other_space, c_id());
+    EXPECT_EQ(unheld.error(), AccountErrorKind(AccountErrorKind::Server{"forbidden"}));
+    EXPECT_EQ(puts(), 0);
+
+    server_->clear_requests();
+    auto given = grant(space_id_, c_id());
+    ASSERT_TRUE(given) << given.error().debug();
+    ASSERT_EQ(puts(), 1);
+    const Json body = Json::parse(server_->requests().back()["body"].get<std::string>());
+    EXPECT_EQ(body["role"], "admin");
+    EXPECT_EQ(body["key"]["keyEpoch"], 2);
+
+    // The server verified and stored it; C's own keys open it to S's key.
+    const Json stored = server_->space_grant(uuid_text(space_id_), uuid_text(c_id()));
+    EXPECT_FALSE(stored["needsSpaceKey"].get<bool>());
+    auto blob = vault::decode_base64url(stored["key"]["wrappedKey"].get<std::string>());
+    ASSERT_TRUE(blob);
+    auto wrapped = vault::split_wrapped_key(*blob);
+    ASSERT_TRUE(wrapped);
+    auto opened = vault::unwrap_org_key(
+        vault::KeyView(c_.signed_in->keyset.encryption_secret.data(), 32), space_id_, 2, c_id(),
+        stored["key"]["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(std::vector<std::uint8_t>(opened->key.data(), opened->key.data() + 32),
+              std::vector<std::uint8_t>(32, 0x42));
+}
+
+TEST_F(SpacesTest, TheEveryoneGroupIsFilledWithTheEligibleMembers) {
+    const vault::Keyset& a_keys = a_.signed_in->keyset;
+    const std::uint64_t a_epoch = a_.signed_in->account.identity_epoch;
+    const vault::IdBytes group_id = vault::new_item_id().bytes();
+    vault::EpochKey group_secret{vault::SecretBytes(std::vector<std::uint8_t>(32, 0x24)), 1};
+    const vault::PublicKey group_public =
+        vault::x25519_public_key(vault::KeyView(group_secret.key.data(), 32));
+    const vault::TeamKeyHolder a_holder{vault::TeamKeyHolder::Kind::User, a_id()};
+    const auto a_wrapped = vault::wrap_team_key(
+        group_secret, group_id, a_holder, a_epoch,
+        vault::x25519_public_key(vault::KeyView(a_keys.encryption_secret.data(), 32)));
+    ASSERT_TRUE(a_wrapped);
+    const vault::Signature a_signature = vault::sign_statement(
+        a_keys.signing_key,
+        vault::team_key_grant_transcript(group_id, 1, a_holder, a_epoch, *a_wrapped, a_id()));
+    const vault::Signature public_signature = vault::sign_statement(
+        a_keys.signing_key, vault::team_public_key_transcript(group_id, 1, group_public));
+    GroupJson everyone;
+    everyone.id = group_id;
+    everyone.space_id = space_id_;
+    everyone.name = "Everyone";
+    everyone.key_epoch = 1;
+    everyone.public_key.assign(group_public.begin(), group_public.end());
+    everyone.public_key_signature.assign(public_signature.begin(), public_signature.end());
+    everyone.signed_by = a_id();
+    everyone.role = "member";
+    everyone.key = KeyWrapJson{1, a_epoch, a_wrapped->to_blob(), a_id(),
+                               vault::Bytes(a_signature.begin(), a_signature.end())};
+    everyone.system = true;
+    const Json a_member = own_space({everyone});
+
+    const Json unconfirmed = server_->make_person("d-" + uuid_text(space_id_) + "@example.test");
+    const Json changed = server_->make_person("e-" + uuid_text(space_id_) + "@example.test");
+    space_["policies"] = {{"confirmMembers", true}};
+    seed(Json::array({a_member, member(c_id(), "member"),
+                      member(id_of(unconfirmed), "member", false),
+                      member(id_of(changed), "member")}),
+         {{"everyone",
+           {{"id", uuid_text(group_id)},
+            {"name", "Everyone"},
+            {"keyEpoch", 1},
+            {"rotationPending", false},
+            {"members",
+             Json::array(
+                 {{{"userId", uuid_text(a_id())}, {"role", "member"}, {"current", true}}})}}}});
+    ASSERT_TRUE(fetch());
+    (void)server_->change_person(changed["id"].get<std::string>(), {{"keys", "new"}});
+    server_->clear_requests();
+
+    CircleEntries entries;
+    entries.spaces.emplace_back().id = space_id_;
+    entries.spaces.back().everyone_pending = true;
+    auto walked = run_on_api_runtime(a_.local->accounts, [&] {
+                      return authorized(
+                          a(),
+                          [&](ApiClient client,
+                              const ServerSession& session) -> std::expected<bool, ClientError> {
+                              run_key_upkeep(client, session, *a_.local->vault, entries);
+                              return true;
+                          });
+                  }).wait();
+    ASSERT_TRUE(walked);
+    std::vector<std::string> puts;
+    for (const auto& request : server_->requests()) {
+        if (request["method"] == "PUT") {
+            puts.push_back(request["path"]);
+        }
+    }
+    EXPECT_EQ(puts, std::vector<std::string>{"/v1/groups/" + uuid_text(group_id) + "/members/" +
+                                             uuid_text(c_id())});
+
+    // C's own keys open the group key it was given.
+    const Json stored = server_->group_grant(uuid_text(group_id), uuid_text(c_id()));
+    auto blob = vault::decode_base64url(stored["key"]["wrappedKey"].get<std::string>());
+    ASSERT_TRUE(blob);
+    auto wrapped = vault::split_wrapped_key(*blob);
+    ASSERT_TRUE(wrapped);
+    auto opened =
+        vault::unwrap_team_key(vault::KeyView(c_.signed_in->keyset.encryption_secret.data(), 32),
+                               group_id, 1, {vault::TeamKeyHolder::Kind::User, c_id()},
+                               stored["key"]["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(std::vector<std::uint8_t>(opened->key.data(), opened->key.data() + 32),
+              std::vector<std::uint8_t>(32, 0x24));
+
+    // A group the ring does not hold is refused before any request.
+    server_->clear_requests();
+    auto refused =
+        run_on_api_runtime(a_.local->accounts, [&] {
+            return authorized(a(), [&](ApiClient client, const ServerSession& session) {
+                return set_group_member(client, session, *a_.local->vault,
+                                        vault::new_item_id().bytes(), c_id(), GroupRole::Member);
+            });
+        }).wait();
+    EXPECT_EQ(refused.error(), AccountErrorKind(AccountErrorKind::Server{"forbidden"}));
+    EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(SpacesTest, TheEveryoneGroupIsSetUpWithEveryEligibleMember) {
+    Json a_member = own_space();
+    a_member["confirmed"] = false;
+    const Json unconfirmed = server_->make_person("d-" + uuid_text(space_id_) + "@example.test");
+    const Json changed = server_->make_person("e-" + uuid_text(space_id_) + "@example.test");
+    space_["policies"] = {{"confirmMembers", true}};
+    seed(Json::array({a_member, member(c_id(), "member"),
+                      member(id_of(unconfirmed), "member", false),
+                      member(id_of(changed), "member")}));
+    ASSERT_TRUE(fetch());
+    (void)server_->change_person(changed["id"].get<std::string>(), {{"keys", "new"}});
+    auto space = fetch();
+    ASSERT_TRUE(space);
+    auto session = a().session();
+    ASSERT_TRUE(session);
+    const ApiClient client(a().api());
+    const std::string path = "/" + space_path(space_id_) + "/everyone";
+    server_->clear_requests();
+
+    platform::testing::FailingRandom no_random;
+    auto unrandom = create_everyone_group(client, *session, *a_.local->vault, *space, no_random);
+    ASSERT_FALSE(unrandom);
+    EXPECT_EQ(unrandom.error(), ClientError(vault::VaultError(vault::VaultErrorKind::Random)));
+    EXPECT_TRUE(server_->requests().empty());
+
+    server_->script("POST", path, Json::array({{{"status", 500}, {"text", ""}}}));
+    auto failed = create_everyone_group(client, *session, *a_.local->vault, *space);
+    EXPECT_EQ(failed.error(), ClientError(ClientError::Api{500, "unknown"}));
+    auto made = create_everyone_group(client, *session, *a_.local->vault, *space);
+    ASSERT_TRUE(made) << made.error().debug();
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const Json first = Json::parse(requests[0]["body"].get<std::string>());
+    const Json second = Json::parse(requests[1]["body"].get<std::string>());
+    EXPECT_NE(first["id"], second["id"]);
+    EXPECT_NE(first["publicKey"], second["publicKey"]);
+    EXPECT_EQ(second["id"], uuid_text(*made));
+    std::vector<std::string> granted;
+    for (const Json& entry : second["members"]) {
+        granted.push_back(entry["userId"]);
+    }
+    EXPECT_EQ(granted, (std::vector<std::string>{uuid_text(a_id()), uuid_text(c_id())}));
+
+    // The server took it; A's and C's grants open to one and the same group key.
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (const auto* device : {&a_, &c_}) {
+        const vault::IdBytes& id = device->signed_in->account.id;
+        const Json stored = server_->group_grant(uuid_text(*made), uuid_text(id));
+        auto blob = vault::decode_base64url(stored["key"]["wrappedKey"].get<std::string>());
+        ASSERT_TRUE(blob);
+        auto wrapped = vault::split_wrapped_key(*blob);
+        ASSERT_TRUE(wrapped);
+        auto opened = vault::unwrap_team_key(
+            vault::KeyView(device->signed_in->keyset.encryption_secret.data(), 32), *made, 1,
+            {vault::TeamKeyHolder::Kind::User, id},
+            stored["key"]["granteeKeyEpoch"].get<std::uint64_t>(), *wrapped);
+        ASSERT_TRUE(opened);
+        keys.emplace_back(opened->key.data(), opened->key.data() + 32);
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_TRUE(server_->group_grant(uuid_text(*made), unconfirmed["id"].get<std::string>())["key"]
+                    .is_null());
 }
 
 }  // namespace

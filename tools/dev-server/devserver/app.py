@@ -5,8 +5,9 @@ import traceback
 
 from aiohttp import web
 
-from . import (auth, devices, events, invitations, item_push, items, manifest, named_records,
-               people, seed_controls, signals, spaces, sync, test_controls, traffic)
+from . import (account_ops, auth, devices, events, invitations, item_push, items, manifest,
+               named_records, people, recovery, seed_controls, signals, spaces, sync,
+               test_controls, traffic)
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
 
@@ -54,6 +55,8 @@ def make_app(state, test_controls_on):
     app.add_routes(manifest.routes)
     app.add_routes(spaces.routes)
     app.add_routes(signals.routes)
+    app.add_routes(account_ops.routes)
+    app.add_routes(recovery.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
         app["traffic"] = traffic.Traffic()
@@ -66,4 +69,6 @@ def make_app(state, test_controls_on):
         app.add_routes(sync.test_routes)
         app.add_routes(spaces.test_routes)
         app.add_routes(signals.test_routes)
+        app.add_routes(account_ops.test_routes)
+        app.add_routes(recovery.test_routes)
     return app

@@ -4,7 +4,7 @@ import secrets
 
 from aiohttp import web
 
-from . import changes
+from . import changes, signals
 from .requests import read_body
 from .state import state_of
 from .statements import (device_session_statement, identity_statement, login_key_statement,
@@ -43,6 +43,12 @@ def read_device(body):
         "public_key": device.data("publicKey", length=32),
         "os_version": device.optional_text("osVersion"),
     }
+
+
+def live_account(state, email):
+    """The account row of `email` unless the account was deleted."""
+    return state.one("SELECT * FROM accounts WHERE email = ? AND id NOT IN "
+                     "(SELECT id FROM deleted_accounts)", email)
 
 
 def codes_match(stored, given):
@@ -118,6 +124,8 @@ async def email_codes(request):
         purpose = "signup"
     elif purpose not in ("signup", "recovery"):
         raise invalid_request()
+    if purpose == "recovery" and live_account(state, email) is None:
+        raise ApiFailure(404, "not_found")
     code = f"{secrets.randbelow(1000000):06d}"
     state.run("INSERT OR REPLACE INTO email_codes VALUES (?, ?, ?, ?, 0)", email, purpose, code,
               state.now())
@@ -197,7 +205,7 @@ async def create_account(request):
 async def prelogin(request):
     state = state_of(request)
     body = await read_body(request, "email")
-    row = state.one("SELECT id FROM accounts WHERE email = ?", body.text("email"))
+    row = live_account(state, body.text("email"))
     if row is None:
         raise ApiFailure(404, "not_found")
     account = account_json(state, row["id"])
@@ -228,7 +236,7 @@ async def login(request):
     state.take_challenge(challenge, "login", email)
     device = read_device(body)
     signature = body.data("signature", length=64)
-    row = state.one("SELECT id, login_public_key FROM accounts WHERE email = ?", email)
+    row = live_account(state, email)
     if row is None or not verifies(
             row["login_public_key"],
             login_proof_statement(challenge, row["id"], device["id"], device["public_key"]),
@@ -303,6 +311,7 @@ async def put_profile(request):
     state.run("UPDATE accounts SET name = ? WHERE id = ?", name, session["account_id"])
     changes.log_changed(state, session["account_id"], "profile")
     changes.log_person(state, session["account_id"])
+    signals.account_changed(request, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
 
@@ -319,6 +328,7 @@ async def put_avatar(request):
               " WHERE id = ?", image, session["account_id"])
     changes.log_changed(state, session["account_id"], "profile")
     changes.log_person(state, session["account_id"])
+    signals.account_changed(request, session["account_id"])
     return answer(profile_json(state, session["account_id"]))
 
 

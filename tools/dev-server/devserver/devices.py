@@ -2,7 +2,7 @@
 
 from aiohttp import web
 
-from . import changes
+from . import changes, signals
 from .state import state_of
 from .wire import ApiFailure, answer, rfc3339, uuid_bytes, uuid_text
 
@@ -26,6 +26,7 @@ async def delete_device(request):
     state.run("UPDATE devices SET revoked = 1 WHERE id = ?", device_id)
     state.run("UPDATE sessions SET revoked = 1 WHERE device_id = ?", device_id)
     changes.log_changed(state, session["account_id"], "device")
+    signals.account_changed(request, session["account_id"])
     return web.Response(status=204)
 
 

@@ -9,8 +9,7 @@ import uuid
 
 from aiohttp import web
 
-from . import changes
-from . import signals
+from . import changes, signals
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
 from .requests import read_body

@@ -6,8 +6,7 @@ they are read, and grants are put and removed. A caller sees an item through its
 
 from aiohttp import web
 
-from . import changes
-from . import signals
+from . import changes, signals
 from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)

@@ -3,6 +3,7 @@ their identities, groups, the everyone group, sent invitations), the people outs
 hold its items, and people's avatars. The /_test/ controls seed a space and forge one person's
 identity signature in the space answers."""
 
+import hashlib
 import json
 
 from aiohttp import web
@@ -10,6 +11,7 @@ from aiohttp import web
 from .people import person_json
 from .requests import read_body, read_object
 from .state import state_of
+from .statements import transcript, u64, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, uuid_bytes, uuid_text
 
 MANAGING_ROLES = ("admin", "owner")
@@ -128,6 +130,209 @@ async def outside_people(request):
             {"itemId": uuid_text(grant["item_id"]), "permission": grant["permission"]})
     return answer({"outside": [{"person": _member_person(state, person), "items": items}
                                for person, items in held.items()]})
+
+
+def org_key_grant_statement(space_id, epoch, member_id, member_epoch, wrapped, granter):
+    return transcript("vorlamen/org-key-grant/v1", space_id, u64(epoch), member_id,
+                      u64(member_epoch), hashlib.sha256(wrapped).digest(), granter)
+
+
+@routes.put("/v1/spaces/{space_id}/members/{user_id}")
+async def put_member(request):
+    """The space key for a member: the role must stay what it is; the grant must be of the
+    current key epoch and verify as the caller's, for the member's current identity."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    member_id = uuid_bytes(request.match_info["user_id"])
+    member = member_id and state.one(
+        "SELECT * FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"], member_id)
+    if not member:
+        raise ApiFailure(404, "not_found")
+    body = await read_body(request, "role", "key")
+    if body.keys() != ["role", "key"] or body.text("role") != member["role"]:
+        raise invalid_request()
+    key = body.record("key", "keyEpoch", "wrappedKey", "signature")
+    if key.keys() != ["keyEpoch", "wrappedKey", "signature"]:
+        raise invalid_request()
+    if key.uint("keyEpoch", 64) != space["key_epoch"]:
+        raise ApiFailure(409, "stale_key")
+    wrapped = key.data("wrappedKey", at_least=48)
+    signature = key.data("signature", length=64)
+    identity = state.one("SELECT identity_epoch FROM accounts WHERE id = ?", member_id)
+    granter = state.one("SELECT signing_public_key FROM accounts WHERE id = ?", caller_id)
+    statement = org_key_grant_statement(space["id"], space["key_epoch"], member_id,
+                                        identity["identity_epoch"], wrapped, caller_id)
+    if not verifies(granter["signing_public_key"], statement, signature):
+        raise ApiFailure(400, "invalid_signature")
+    grant = {"keyEpoch": space["key_epoch"], "granteeKeyEpoch": identity["identity_epoch"],
+             "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+             "signature": b64url(signature)}
+    state.run("UPDATE space_roles SET grant_json = ?, needs_space_key = 0 "
+              "WHERE space_id = ? AND account_id = ?", json.dumps(grant), space["id"], member_id)
+    return web.Response(status=204)
+
+
+def team_key_grant_statement(group_id, epoch, holder_kind, holder_id, holder_epoch, wrapped,
+                             granter):
+    return transcript("vorlamen/team-key-grant/v1", group_id, u64(epoch), holder_kind.encode(),
+                      holder_id, u64(holder_epoch), hashlib.sha256(wrapped).digest(), granter)
+
+
+def _group_of_path(state, request):
+    """The seeded group of the path with its space's row and where it is kept."""
+    group_id = uuid_bytes(request.match_info["group_id"])
+    if group_id is not None:
+        for extras in state.all("SELECT * FROM space_extras"):
+            groups = json.loads(extras["groups_json"])
+            everyone = json.loads(extras["everyone_json"]) if extras["everyone_json"] else None
+            for group in groups + ([everyone] if everyone else []):
+                if uuid_bytes(group.get("id", "")) == group_id:
+                    return group_id, group, groups, everyone, extras["space_id"]
+    raise ApiFailure(404, "not_found")
+
+
+@routes.put("/v1/groups/{group_id}/members/{user_id}")
+async def put_group_member(request):
+    """A member of a group: added or given another role, with the group's current key granted
+    by the caller for the person's current identity."""
+    state = state_of(request)
+    session = state.session_of(request)
+    group_id, group, groups, everyone, space_id = _group_of_path(state, request)
+    caller_id = session["account_id"]
+    caller = _membership(state, space_id, caller_id)
+    manages = any(uuid_bytes(m["userId"]) == caller_id and m["role"] == "manager"
+                  for m in group["members"])
+    if caller["role"] not in MANAGING_ROLES and not manages:
+        raise ApiFailure(403, "forbidden")
+    member_id = uuid_bytes(request.match_info["user_id"])
+    if not member_id or not state.one(
+            "SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?", space_id,
+            member_id):
+        raise ApiFailure(404, "not_found")
+    body = await read_body(request, "role", "key")
+    role = body.text("role")
+    if body.keys() != ["role", "key"] or role not in ("member", "manager"):
+        raise invalid_request()
+    key = body.record("key", "keyEpoch", "wrappedKey", "signature")
+    if key.keys() != ["keyEpoch", "wrappedKey", "signature"]:
+        raise invalid_request()
+    if key.uint("keyEpoch", 64) != group["keyEpoch"]:
+        raise ApiFailure(409, "stale_key")
+    wrapped = key.data("wrappedKey", at_least=48)
+    signature = key.data("signature", length=64)
+    identity = state.one("SELECT identity_epoch FROM accounts WHERE id = ?", member_id)
+    granter = state.one("SELECT signing_public_key FROM accounts WHERE id = ?", caller_id)
+    statement = team_key_grant_statement(group_id, group["keyEpoch"], "user", member_id,
+                                         identity["identity_epoch"], wrapped, caller_id)
+    if not verifies(granter["signing_public_key"], statement, signature):
+        raise ApiFailure(400, "invalid_signature")
+    group["members"] = [m for m in group["members"] if uuid_bytes(m["userId"]) != member_id]
+    group["members"].append({"userId": uuid_text(member_id), "role": role, "current": True})
+    grant = {"keyEpoch": group["keyEpoch"], "granteeKeyEpoch": identity["identity_epoch"],
+             "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+             "signature": b64url(signature)}
+    with state.transaction():
+        state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
+                  json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
+        state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
+                  json.dumps(grant))
+    return web.Response(status=204)
+
+
+def team_public_key_statement(group_id, epoch, public_key):
+    return transcript("vorlamen/team-public-key/v1", group_id, u64(epoch), public_key)
+
+
+@routes.post("/v1/spaces/{space_id}/everyone")
+async def create_everyone(request):
+    """The space's everyone group, made by the caller: a version-4 id, the public key signed at
+    epoch 1, the key granted to the space at its current epoch and to members only."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
+    if extras["everyone_json"]:
+        raise ApiFailure(409, "everyone_exists")
+    body = await read_body(request)
+    if body.keys() != ["id", "publicKey", "publicKeySignature", "spaceKey", "members"]:
+        raise invalid_request()
+    group_id = body.id("id")
+    if group_id[6] >> 4 != 4 or group_id[8] >> 6 != 2:
+        raise invalid_request()
+    public_key = body.data("publicKey", length=32)
+    signer = state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
+                       caller_id)["signing_public_key"]
+    if not verifies(signer, team_public_key_statement(group_id, 1, public_key),
+                    body.data("publicKeySignature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    space_grant = body.record("spaceKey")
+    if (space_grant.keys() != ["spaceKeyEpoch", "wrappedKey", "signature"]
+            or space_grant.uint("spaceKeyEpoch", 64) != space["key_epoch"]):
+        raise invalid_request()
+    if not verifies(signer, team_key_grant_statement(
+            group_id, 1, "org", space["id"], space["key_epoch"], space_grant.data("wrappedKey"),
+            caller_id), space_grant.data("signature", length=64)):
+        raise ApiFailure(400, "invalid_signature")
+    listed = []
+    grants = []
+    for member in body.records("members"):
+        if member.keys() != ["userId", "wrappedKey", "signature"]:
+            raise invalid_request()
+        member_id = member.id("userId")
+        if not state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?",
+                         space["id"], member_id):
+            raise invalid_request()
+        epoch = state.one("SELECT identity_epoch FROM accounts WHERE id = ?",
+                          member_id)["identity_epoch"]
+        wrapped = member.data("wrappedKey")
+        if not verifies(signer, team_key_grant_statement(group_id, 1, "user", member_id, epoch,
+                                                         wrapped, caller_id),
+                        member.data("signature", length=64)):
+            raise ApiFailure(400, "invalid_signature")
+        listed.append({"userId": uuid_text(member_id), "role": "member", "current": True})
+        grants.append((member_id, {"keyEpoch": 1, "granteeKeyEpoch": epoch,
+                                   "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+                                   "signature": b64url(member.data("signature"))}))
+    everyone = {"id": uuid_text(group_id), "name": "Everyone", "keyEpoch": 1,
+                "rotationPending": False, "members": listed}
+    with state.transaction():
+        state.run("UPDATE space_extras SET everyone_json = ? WHERE space_id = ?",
+                  json.dumps(everyone), space["id"])
+        state.run("UPDATE space_details SET everyone_pending = 0 WHERE id = ?", space["id"])
+        for member_id, grant in grants:
+            state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
+                      json.dumps(grant))
+    return web.Response(status=204)
+
+
+@test_routes.get("/_test/groups/{group_id}/grants/{user_id}")
+async def stored_group_grant(request):
+    """{"key": the member's stored grant of the group key, or null}."""
+    state = state_of(request)
+    row = state.one("SELECT grant_json FROM group_grants WHERE group_id = ? AND account_id = ?",
+                    uuid_bytes(request.match_info["group_id"]),
+                    uuid_bytes(request.match_info["user_id"]))
+    return answer({"key": json.loads(row["grant_json"]) if row else None})
+
+
+@test_routes.get("/_test/space-details/{space_id}/grants/{user_id}")
+async def stored_grant(request):
+    """{"key": the member's stored grant or null, "needsSpaceKey"}."""
+    state = state_of(request)
+    space = _space_of_path(state, request)
+    member = state.one("SELECT * FROM space_roles WHERE space_id = ? AND account_id = ?",
+                       space["id"], uuid_bytes(request.match_info["user_id"]))
+    if member is None:
+        raise ApiFailure(404, "not_found")
+    return answer({"key": json.loads(member["grant_json"]) if member["grant_json"] else None,
+                   "needsSpaceKey": bool(member["needs_space_key"])})
 
 
 @routes.get("/v1/users/{user_id}/avatar")

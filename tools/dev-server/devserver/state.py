@@ -83,6 +83,9 @@ CREATE TABLE IF NOT EXISTS space_extras (
     space_id BLOB PRIMARY KEY, groups_json TEXT NOT NULL, everyone_json TEXT,
     sent_json TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS forged_identities (account_id BLOB PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS group_grants (
+    group_id BLOB NOT NULL, account_id BLOB NOT NULL, grant_json TEXT NOT NULL,
+    PRIMARY KEY (group_id, account_id));
 """
 
 

@@ -87,3 +87,10 @@ def item_version_statement(item_id, owner_type, owner_id, version, key_epoch, au
     return transcript(label, item_id, OWNER_WORDS[owner_type].encode("utf-8"), owner_id,
                       u64(version), u64(key_epoch), author_id,
                       hashlib.sha256(bytes(body)).digest())
+
+
+def recovery_proof_statement(challenge, account_id, purpose, device_id=None, device_key=None):
+    fields = [challenge, account_id, purpose.encode("utf-8")]
+    if purpose == "complete":
+        fields += [device_id, device_key]
+    return transcript("vorlamen/recovery-proof/v1", *fields)

@@ -3,7 +3,7 @@
 
 from aiohttp import web
 
-from . import changes
+from . import account_ops, changes
 from .invitations import backup_invitation_json
 from .items import caller_grant, item_json
 from .named_records import record_json, stored_record
@@ -35,7 +35,7 @@ def account_state(state, account_id):
     """What every page and the manifest carry whole: recovery, backup, spaces and groups."""
     invitations = [backup_invitation_json(row) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
-    return {"recovery": None, "backup": Record(BACKUP, invitations=invitations, keeping=[]),
+    return {"recovery": account_ops.pending_recovery_json(state, account_id), "backup": Record(BACKUP, invitations=invitations, keeping=[]),
             "spaces": [], "groups": [], "everyone": []}
 
 

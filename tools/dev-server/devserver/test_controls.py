@@ -42,6 +42,7 @@ class RequestLog:
 class Controls:
     def __init__(self):
         self.scripts = {}  # (METHOD, path) -> list of scripted answers
+        self.drops = {}  # (METHOD, path) -> how many more requests are applied but not answered
         self.log = RequestLog()
         self.connections = 0
 
@@ -66,10 +67,24 @@ async def log_and_script(request, handler):
         "contentType": request.headers.get("Content-Type"),
         "body": raw.decode("utf-8", errors="replace"),
     }, len(raw))
-    queued = controls.scripts.get((request.method, request.raw_path.split("?", 1)[0]))
+    key = (request.method, request.raw_path.split("?", 1)[0])
+    queued = controls.scripts.get(key)
     if queued:
         return await scripted_answer(request, queued.pop(0))
+    if controls.drops.get(key):
+        controls.drops[key] -= 1
+        return await applied_without_answer(request, handler)
     return await handler(request)
+
+
+async def applied_without_answer(request, handler):
+    """Runs the handler, so that its changes stay, then closes the connection unanswered."""
+    try:
+        await handler(request)
+    except ApiFailure:
+        pass
+    request.transport.close()
+    return web.Response(status=204)
 
 
 @routes.get("/_test/clock")
@@ -119,6 +134,19 @@ async def script(request):
             or not all(isinstance(a, dict) and set(a) <= SCRIPT_KEYS for a in answers)):
         raise ApiFailure(400, "invalid_request")
     controls_of(request).scripts.setdefault((method.upper(), path), []).extend(answers)
+    return web.Response(status=204)
+
+
+@routes.post("/_test/drop-answer")
+async def drop_answer(request):
+    """The next {"count"} (default 1) requests of a method and path are applied by their
+    handler, and then the connection is closed without an answer."""
+    body = await read_object(request)
+    method, path, count = body.get("method"), body.get("path"), body.get("count", 1)
+    if (not isinstance(method, str) or not isinstance(path, str) or isinstance(count, bool)
+            or not isinstance(count, int) or count < 0):
+        raise ApiFailure(400, "invalid_request")
+    controls_of(request).drops[(method.upper(), path)] = count
     return web.Response(status=204)
 
 

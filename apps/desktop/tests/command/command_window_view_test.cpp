@@ -1,6 +1,7 @@
 #include "command/command_window_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "command/details/hide_app.h"
 #include "design/palette.h"
 #include "locked/session/locking.h"
 #include "shell/actions/actions.h"
@@ -65,8 +67,7 @@ class CommandWindowViewTest : public design::testing::DesignTest {
   protected:
     void SetUp() override {
         DesignTest::SetUp();
-        context_.globals().set(
-            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::WindowSystemChoice{fake_});
         context_.globals().set(window::AnimationSetting{[] { return true; }});
         context_.globals().set(PairingAnswerer{&bridge_});
         view_.reset(CommandWindow::open(context_, nullptr));
@@ -85,6 +86,8 @@ class CommandWindowViewTest : public design::testing::DesignTest {
                                 : nullptr;
     }
 
+    std::shared_ptr<window::testing::FakeWindowSystem> fake_ =
+        std::make_shared<window::testing::FakeWindowSystem>();
     RecordedAnswers bridge_;
     std::vector<std::vector<vault::ItemId>> confirmed_;
     std::unique_ptr<CommandWindowView> view_;
@@ -135,6 +138,18 @@ TEST_F(CommandWindowViewTest, ATrashPromptHoldsTheListStill) {
     EXPECT_TRUE(view_->isVisible());  // Escape closed the prompt, not the window
 }
 
+TEST_F(CommandWindowViewTest, TheDialogLayerCoversTheContentNotTheShadow) {
+    const window::WindowChrome* chrome = window::WindowChrome::of(view_.get());
+    ASSERT_NE(chrome, nullptr);
+    ASSERT_GT(chrome->margin(), 0);  // composited: a shadow margin around the content
+    view_->record().trash_prompt = TrashPrompt{{first_id}, QStringLiteral("Bank")};
+    view_->refresh();
+    QWidget* layer = view_->trash_panel();
+    ASSERT_NE(layer, nullptr);
+    const QRect covered(layer->mapTo(view_.get(), QPoint(0, 0)), layer->size());
+    EXPECT_EQ(covered, chrome->content_rect());
+}
+
 TEST_F(CommandWindowViewTest, TheCancelButtonClosesThePrompt) {
     view_->record().trash_prompt = TrashPrompt{{first_id}, QStringLiteral("Bank")};
     view_->refresh();
@@ -150,7 +165,7 @@ TEST_F(CommandWindowViewTest, OnlyTheConnectButtonConnects) {
     ASSERT_NE(view_->pairing_panel(), nullptr);
     ASSERT_NE(view_->trash_panel(), nullptr);
     // On top of the trash prompt.
-    const QObjectList& layers = view_->children();
+    const QObjectList& layers = view_->pairing_panel()->parentWidget()->children();
     EXPECT_GT(layers.indexOf(view_->pairing_panel()), layers.indexOf(view_->trash_panel()));
     const auto* code = view_->pairing_panel()->findChild<QLabel*>(QStringLiteral("pairing-code"));
     ASSERT_NE(code, nullptr);
@@ -176,6 +191,51 @@ TEST_F(CommandWindowViewTest, OnlyTheConnectButtonConnects) {
     EXPECT_TRUE(view_->record().trash_prompt.has_value());
 }
 
+TEST_F(CommandWindowViewTest, TheTickRenewsCodesAndTheLockWipesThem) {
+    int reads = 0;
+    view_->record().entries = {ListEntry{first_id, true}};
+    view_->set_read_current_code([&reads](const vault::ItemId&) -> std::optional<CurrentCode> {
+        ++reads;
+        return CurrentCode{vault::SecretString{"123456"}, 10, 30};
+    });
+    ASSERT_EQ(reads, 1);
+    scheduler_.advance(9s);
+    EXPECT_EQ(reads, 1);
+    scheduler_.advance(1s);
+    EXPECT_EQ(reads, 2);
+    ASSERT_TRUE(view_->record().row_codes.contains(first_id));
+
+    view_->set_lock_view(std::make_unique<StandInLock>());
+    EXPECT_TRUE(view_->record().row_codes.empty());
+    scheduler_.advance(60s);
+    EXPECT_EQ(reads, 2);  // nothing is read while locked
+}
+
+TEST_F(CommandWindowViewTest, StaysJustBeneathAnotherOfOurWindows) {
+    QWidget other;
+    auto* owned = new QWidget(view_.get(), Qt::Window);
+    struct Case {
+        const char* name;
+        QWidget* front;
+        bool placed;
+    };
+    for (const Case& c :
+         {Case{"our other window", &other, true}, Case{"a window of its own", owned, false}}) {
+        SCOPED_TRACE(c.name);
+        c.front->show();
+        QApplication::setActiveWindow(c.front);
+        const std::size_t before = fake_->calls(view_.get()).placed_below.size();
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(view_.get(), &deactivate);
+        const auto& placed = fake_->calls(view_.get()).placed_below;
+        EXPECT_EQ(placed.size(), before + (c.placed ? 1 : 0));
+        if (c.placed && !placed.empty()) {
+            EXPECT_EQ(placed.back(), c.front);
+        }
+        EXPECT_TRUE(view_->isVisible());  // not hidden: the front window is ours
+    }
+}
+
 TEST_F(CommandWindowViewTest, ChildViewsReplaceTheList) {
     push_child_view(view_->record(), std::make_unique<StandInView>(ChildViewKind::Details));
     view_->refresh();
@@ -188,6 +248,8 @@ TEST_F(CommandWindowViewTest, ChildViewsReplaceTheList) {
 }
 
 TEST_F(CommandWindowViewTest, AbsenceResetsOnTheNextShow) {
+    int refreshed = 0;
+    view_->set_refresh_entries([&refreshed](CommandWindow&) { ++refreshed; });
     view_->search_field()->setText(QStringLiteral("bank"));
     view_->record().search_text = QStringLiteral("bank");
     view_->record().hidden_at = scheduler_.now();
@@ -196,8 +258,20 @@ TEST_F(CommandWindowViewTest, AbsenceResetsOnTheNextShow) {
     EXPECT_EQ(view_->search_field()->text(), QStringLiteral("bank"));
     view_->record().hidden_at = scheduler_.now();
     scheduler_.advance(90s);
+    EXPECT_EQ(refreshed, 0);  // kept as it was: no reload
     shell::raise_show_generation(context_);
     EXPECT_TRUE(view_->search_field()->text().isEmpty());
+    EXPECT_EQ(refreshed, 1);  // the reset lists all items again
+}
+
+TEST_F(CommandWindowViewTest, ANewPageReloadsTheEntriesWhileUnlocked) {
+    int refreshed = 0;
+    view_->set_refresh_entries([&refreshed](CommandWindow&) { ++refreshed; });
+    details::set_foreground_context(context_, std::nullopt);
+    EXPECT_EQ(refreshed, 1);
+    view_->set_lock_view(std::make_unique<StandInLock>());
+    details::set_foreground_context(context_, std::nullopt);
+    EXPECT_EQ(refreshed, 1);
 }
 
 TEST_F(CommandWindowViewTest, LockedWavePlaysOncePerGeneration) {

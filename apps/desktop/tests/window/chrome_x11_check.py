@@ -149,6 +149,18 @@ def composited_checks(demo, out):
     # 48 px superellipse corners: the corner pixel is desktop, a point inside the curve is not.
     check(grey(pixels[top + m + 1][left + m + 1]) > 60, "the top-left corner is cut")
     check(near(pixels[top + m + 24][left + m + 24], (0x19, 0x19, 0x19), 2), "inside the corner")
+    # A dialog over the command window covers its content only: the margin keeps its shadow.
+    trash_png = os.path.join(out, "trash.png")
+    d = Demo(demo, "--state", "trash", screenshot=trash_png)
+    try:
+        wait_for(lambda: os.path.exists(trash_png), "trash screenshot written")
+    finally:
+        d.close()
+    trash = read_png(trash_png)
+    check((d.x, d.y, d.margin) == (left, top, m), "the command window sits where the frame did")
+    for x, y in ((cx, top + m - 13), (left + m - 13, top + m + 270), (cx, top + m + 540 + 12)):
+        check(abs(grey(trash[y][x]) - grey(pixels[y][x])) <= 3,
+              f"margin at {x},{y} under a dialog: {trash[y][x]}, without: {pixels[y][x]}")
     locked_png = os.path.join(out, "locked.png")
     l = Demo(demo, "--state", "locked", screenshot=locked_png)
     try:

@@ -21,6 +21,8 @@ class FakeWindowSystem final : public WindowSystem {
         std::vector<QRect> input_region;
         std::vector<QRect> blur_region;
         int input_region_sets = 0;
+        // The windows it was placed beneath, in order.
+        std::vector<const QWidget*> placed_below;
     };
 
     bool x11 = true;
@@ -40,6 +42,10 @@ class FakeWindowSystem final : public WindowSystem {
     }
     void set_blur_region(QWidget& window, const std::vector<QRect>& rects) override {
         calls_[&window].blur_region = rects;
+    }
+
+    void place_below(QWidget& window, QWidget& above) override {
+        calls_[&window].placed_below.push_back(&above);
     }
 
     [[nodiscard]] const Calls& calls(const QWidget* window) { return calls_[window]; }

@@ -12,10 +12,10 @@ namespace vorlamen::platform {
 inline constexpr std::size_t max_thread_name_bytes = 15;
 
 // Starts a detached thread named `name` that runs `body` to its end; the name is set before
-// `body` starts, so `body` always runs under it. A name longer than `max_thread_name_bytes` or
-// holding a zero byte gives std::errc::invalid_argument and starts nothing; a thread the system
-// cannot create gives its error (std::errc::resource_unavailable_try_again when out of threads)
-// and `body` is destroyed unrun.
+// `body` starts, so `body` always runs under it, and is in place when this returns. A name longer
+// than `max_thread_name_bytes` or holding a zero byte gives std::errc::invalid_argument and starts
+// nothing; a thread the system cannot create gives its error
+// (std::errc::resource_unavailable_try_again when out of threads) and `body` is destroyed unrun.
 [[nodiscard]] std::expected<void, std::error_code> start_named_thread(
     std::string name, std::move_only_function<void()> body) noexcept;
 

@@ -44,7 +44,8 @@ class ClientError {
         vault::IdBytes person{};
         friend bool operator==(const Unverified&, const Unverified&) = default;
     };
-    // The vault was locked in the middle of a round.
+    // The shared vault no longer holds an open store: it was closed (signed out or forgotten)
+    // while the work ran. A store that is only locked is not closed.
     struct Closed {
         friend bool operator==(const Closed&, const Closed&) = default;
     };

@@ -4,6 +4,7 @@
 // Work that talks to the server takes the lock only around its local steps, never across a
 // request, and finds the vault gone (`Closed`) once the session has closed it.
 
+#include <atomic>
 #include <expected>
 #include <mutex>
 
@@ -44,6 +45,13 @@ class SharedVault {
     // Closing twice is harmless.
     void close() noexcept;
 
+    // True while another thread waits in `lock` or `close`.
+    [[nodiscard]] bool contended() const noexcept { return waiting_.load() > 0; }
+    // For long work that takes the store in several holds, between two of them (holding nothing):
+    // returns once the threads that were waiting have had the store, or after a bounded number of
+    // yields. The mutex alone would let the releasing thread take it straight back.
+    void let_waiters_in() noexcept;
+
     // The lock of whole sync rounds, apart from the store's: a round holds it from its first
     // request to its report, and never takes it while holding the store's lock.
     [[nodiscard]] std::unique_lock<std::mutex> hold_round() {
@@ -53,6 +61,8 @@ class SharedVault {
   private:
     std::mutex round_mutex_;
     std::mutex mutex_;
+    // Threads between asking for `mutex_` and holding it.
+    std::atomic<int> waiting_{0};
     bool closed_ = false;
     vault::VaultStore store_;
 };

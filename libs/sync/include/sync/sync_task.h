@@ -18,6 +18,7 @@
 #include "sync/account_error.h"
 #include "sync/account_service.h"
 #include "sync/api_client.h"
+#include "sync/circle_entries.h"
 #include "sync/client_error.h"
 #include "sync/shared_vault.h"
 #include "sync/space_invites.h"
@@ -119,17 +120,24 @@ struct SyncClocks {
 };
 
 // One round, on the API run time: the sync round with `client`, `session` and `vault`, whose
-// error is the result; then the key upkeep, whose failures never change the result (the first
-// that stops it is logged as "vorlamen: rotating keys: <error text>"): circle entries loaded
-// under the vault's lock; each space whose rotation is due and whose keys the account manages
-// rotated to its admins and owners; each group whose rotation is due and that the account
-// manages rotated (a failure of a space's everyone group dropped); each space whose everyone
-// group is pending given one, or its missing members added to it (every failure dropped).
-// Gives the round's report.
+// error is the result; then the key upkeep, whose failures never change the result: the circle
+// entries loaded under the vault's lock (a failure, `Closed` for a vault no longer unlocked, is
+// logged as "vorlamen: rotating keys: <error text>" and ends the upkeep), then `run_key_upkeep`
+// over them. Gives the round's report. `service` is the account service the task runs for.
 [[nodiscard]] std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,
                                                                const ServerSession& session,
                                                                SharedVault& vault,
                                                                AccountService& service);
+
+// The key upkeep over `entries` (the circle entries after a round), one call after the other:
+// for each space entry whose everyone group is pending, the space is read; a space without one
+// gets it (`create_everyone_group`); when it exists and is not itself due for rotation, every
+// member it lacks is added as a member
+// (the account itself always; a member whose identity changed never; with the space's
+// confirm-members rule on, only confirmed members). Every failure here is dropped and the walk
+// goes on with the next space.
+void run_key_upkeep(const ApiClient& client, const ServerSession& session, SharedVault& vault,
+                    const CircleEntries& entries);
 
 // Rows of the pending table under the vault's lock: none when `vault` is null or closed, 0 when
 // the count fails (its error dropped).

@@ -25,6 +25,13 @@ constexpr Sql create_backup_invitations =
 constexpr Sql create_people =
     "CREATE TABLE IF NOT EXISTS people ("
     "id BLOB PRIMARY KEY, email TEXT NOT NULL, name TEXT, avatar_version INTEGER) STRICT";
+// A master-password change sent to the server and not yet known to be accepted: the six account
+// columns it writes. Nothing in it is secret: the keyset is sealed under the new unlock key.
+constexpr Sql create_pending_keyset =
+    "CREATE TABLE IF NOT EXISTS pending_keyset ("
+    "singleton INTEGER PRIMARY KEY CHECK (singleton = 1), kdf_memory_kib INTEGER NOT NULL, "
+    "kdf_iterations INTEGER NOT NULL, kdf_parallelism INTEGER NOT NULL, salt BLOB NOT NULL, "
+    "keyset_version INTEGER NOT NULL, keyset BLOB NOT NULL) STRICT";
 
 // Batch 1: plain CREATE TABLE, so creating over an existing vault fails.
 constexpr Sql batch_one[] = {
@@ -126,7 +133,8 @@ std::expected<void, VaultError> create_schema(Connection& connection) {
     STORE_CHECK(run_all(connection, batch_two));
     STORE_CHECK(connection.execute(create_contacts));
     STORE_CHECK(connection.execute(create_backup_invitations));
-    return connection.execute(create_people);
+    STORE_CHECK(connection.execute(create_people));
+    return connection.execute(create_pending_keyset);
 }
 
 std::expected<bool, VaultError> table_exists(Connection& connection, std::string_view table) {
@@ -176,6 +184,10 @@ std::expected<void, VaultError> migrate_schema(Connection& connection) {
     STORE_TRY(has_people, table_exists(connection, "people"));
     if (!has_people) {
         STORE_CHECK(connection.execute(create_people));
+    }
+    STORE_TRY(has_pending_keyset, table_exists(connection, "pending_keyset"));
+    if (!has_pending_keyset) {
+        STORE_CHECK(connection.execute(create_pending_keyset));
     }
     return {};
 }

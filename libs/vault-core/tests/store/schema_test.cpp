@@ -43,6 +43,8 @@ const TableShape current_shape[] = {
      "changed_epoch\nchanged_encryption_public_key\nchanged_signing_public_key\n"},
     {"backup_invitations", "id\nitem\nemail\npermission\n"},
     {"people", "id\nemail\nname\navatar_version\n"},
+    {"pending_keyset",
+     "singleton\nkdf_memory_kib\nkdf_iterations\nkdf_parallelism\nsalt\nkeyset_version\nkeyset\n"},
 };
 
 std::string columns_of(const std::filesystem::path& db, const char* table) {
@@ -62,11 +64,11 @@ TEST(Schema, ANewVaultReadsBackInTheSqliteProgram) {
     const auto db = dir / "vault.sqlite";
     { auto store = testing::create_store(db, testing::make_account()); }
     EXPECT_EQ(sqlite_cli(db, "PRAGMA application_id;"), "1448234061\n");
-    EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table';"), "14\n");
+    EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table';"), "15\n");
     EXPECT_EQ(sqlite_cli(db,
                          "SELECT count(*) FROM pragma_table_list WHERE strict = 1 AND schema "
                          "= 'main' AND name NOT LIKE 'sqlite_%';"),
-              "14\n");
+              "15\n");
     // No indexes but the primary keys' own, no triggers, no views.
     EXPECT_EQ(sqlite_cli(db,
                          "SELECT count(*) FROM sqlite_schema WHERE type <> 'table' AND name "
@@ -109,12 +111,33 @@ TEST(Schema, OlderShapesOpenMigratedAndASecondOpenChangesNothing) {
             ASSERT_TRUE(store.has_value()) << store.error().debug();
         }
         EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table';"),
-                  "14\n");
+                  "15\n");
         expect_current_shape(db);
         const std::string migrated = testing::file_bytes(db);
         { auto again = VaultStore::open(db); }
         EXPECT_EQ(testing::file_bytes(db), migrated);
     }
+}
+
+TEST(Schema, AVaultWithoutThePendingKeysetTableGainsItAndKeepsItsRows) {
+    TempDir dir;
+    const auto db = dir / "vault.sqlite";
+    { auto store = testing::create_store(db, testing::make_account()); }
+    ASSERT_EQ(sqlite_cli(db, "DROP TABLE pending_keyset; VACUUM;"), "");
+    const std::string account_before =
+        sqlite_cli(db, "SELECT hex(id), keyset_version FROM account;");
+    {
+        auto store = VaultStore::open(db);
+        ASSERT_TRUE(store.has_value()) << store.error().debug();
+    }
+    EXPECT_EQ(sqlite_cli(db, "SELECT strict FROM pragma_table_list WHERE name = 'pending_keyset';"),
+              "1\n");
+    EXPECT_EQ(sqlite_cli(db, "SELECT count(*) FROM pending_keyset;"), "0\n");
+    EXPECT_EQ(sqlite_cli(db, "SELECT hex(id), keyset_version FROM account;"), account_before);
+    expect_current_shape(db);
+    const std::string migrated = testing::file_bytes(db);
+    { auto again = VaultStore::open(db); }
+    EXPECT_EQ(testing::file_bytes(db), migrated);
 }
 
 TEST(Schema, CirclesMigrationRenamesSpacesAndGroups) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The format of vault.sqlite: the application id, the 14 STRICT tables and the migrations that
+// The format of vault.sqlite: the application id, the 15 STRICT tables and the migrations that
 // bring a file of an earlier version to the current shape. There is no schema version: each
 // migration recognises an older file by probing its schema.
 
@@ -20,7 +20,7 @@ inline constexpr std::int32_t vault_application_id = 0x56524C4D;  // 1448234061
 // account, items, icons or records already exist.
 [[nodiscard]] std::expected<void, VaultError> create_schema(Connection& connection);
 
-// Runs the six probes and whichever migrations they call for; a current file changes nothing.
+// Runs the seven probes and whichever migrations they call for; a current file changes nothing.
 // Multi-statement steps run in one transaction each, so a failure leaves the old shape for the
 // next open to try again. Database on any failure.
 [[nodiscard]] std::expected<void, VaultError> migrate_schema(Connection& connection);

@@ -3,6 +3,7 @@
 // Sync hooks that record every call in order and answer from settable values.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,11 @@ class RecordingSyncHooks final : public SyncHooks {
     bool end_round(std::chrono::steady_clock::time_point ended) override {
         calls.push_back("end");
         ends.push_back(ended);
-        return std::exchange(another_requested, false);
+        const bool again = std::exchange(another_requested, false);
+        if (on_end) {
+            on_end();
+        }
+        return again;
     }
     void sync_now() override { calls.push_back("sync now"); }
 
@@ -62,6 +67,8 @@ class RecordingSyncHooks final : public SyncHooks {
     std::optional<Invites> invites_list;
     std::shared_ptr<SharedVault> vault;
     SyncFigures shown;
+    // Called at the end of a round, after it was recorded.
+    std::function<void()> on_end;
 
     // What was asked, in order.
     std::vector<std::string> calls;

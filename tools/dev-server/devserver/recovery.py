@@ -1,0 +1,123 @@
+"""Account recovery with the recovery code: start, the keyset fetch after the wait, completion and
+cancelling. Every proof is a signature by the recovery login key over a fresh "recovery"
+challenge."""
+
+from aiohttp import web
+
+from . import account_ops
+from .auth import (RECOVERY, account_json, codes_match, live_account, read_device, read_kdf,
+                   register_device, signed_in)
+from .requests import read_body, read_object
+from .state import state_of
+from .statements import (login_key_statement, recovery_login_key_statement,
+                         recovery_proof_statement, verifies)
+from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339
+
+# The wait before a started recovery may be completed; a test control changes it.
+DEFAULT_WAIT_SECONDS = 24 * 3600
+MIN_MEMORY_KIB, MIN_ITERATIONS, MIN_PARALLELISM = 19456, 2, 1
+
+routes = web.RouteTableDef()
+test_routes = web.RouteTableDef()
+
+
+def proved_account(state, body, purpose, device=None):
+    """The account row of the body's address once its challenge and proof check out."""
+    email = body.text("email")
+    challenge = body.data("challenge")
+    state.take_challenge(challenge, "recovery", email)
+    signature = body.data("signature", length=64)
+    row = live_account(state, email)
+    if row is None:
+        raise ApiFailure(401, "invalid_credentials")
+    statement = recovery_proof_statement(
+        challenge, row["id"], purpose, device and device["id"], device and device["public_key"])
+    if not verifies(row["recovery_public_key"], statement, signature):
+        raise ApiFailure(401, "invalid_credentials")
+    return row
+
+
+def available_recovery(state, account_id):
+    account_ops.ensure_tables(state)
+    pending = state.one("SELECT available_at FROM recoveries WHERE account_id = ?", account_id)
+    if pending is None:
+        raise ApiFailure(404, "no_recovery")
+    if state.now() < pending["available_at"]:
+        raise ApiFailure(403, "recovery_waiting")
+
+
+@routes.post("/v1/account/recovery")
+async def start_recovery(request):
+    state = state_of(request)
+    body = await read_body(request, "email", "code", "challenge", "signature")
+    email, code = body.text("email"), body.text("code")
+    stored = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = 'recovery'",
+                       email)
+    if stored is None or not codes_match(stored["code"], code):
+        raise ApiFailure(400, "invalid_code")
+    row = proved_account(state, body, "start")
+    available_at = account_ops.put_recovery(
+        state, row["id"], getattr(state, "recovery_wait", DEFAULT_WAIT_SECONDS))
+    state.run("DELETE FROM email_codes WHERE email = ? AND purpose = 'recovery'", email)
+    return answer({"availableAt": rfc3339(available_at)})
+
+
+@routes.post("/v1/account/recovery/keyset")
+async def recovery_keyset(request):
+    state = state_of(request)
+    body = await read_body(request, "email", "challenge", "signature")
+    row = proved_account(state, body, "keyset")
+    available_recovery(state, row["id"])
+    return answer({"recoveryKeyset": b64url(row["recovery_keyset"]),
+                   "account": account_json(state, row["id"])})
+
+
+@routes.post("/v1/account/recovery/complete")
+async def complete_recovery(request):
+    state = state_of(request)
+    body = await read_body(request, "email", "challenge", "signature", "device", "kdf",
+                           "keysetVersion", "keyset", "loginPublicKey", "loginKeySignature",
+                           "recovery")
+    device = read_device(body)
+    row = proved_account(state, body, "complete", device)
+    available_recovery(state, row["id"])
+    kdf = read_kdf(body)
+    if (kdf["memory_kib"] < MIN_MEMORY_KIB or kdf["iterations"] < MIN_ITERATIONS
+            or kdf["parallelism"] < MIN_PARALLELISM):
+        raise invalid_request()
+    version = body.uint("keysetVersion", 64)
+    if version != row["keyset_version"] + 1:
+        raise ApiFailure(409, "version_conflict")
+    keyset = body.data("keyset", at_least=24)
+    login_key = body.data("loginPublicKey", length=32)
+    login_signature = body.data("loginKeySignature", length=64)
+    recovery = body.record("recovery", *RECOVERY)
+    recovery_key = recovery.data("publicKey", length=32)
+    recovery_keyset_blob = recovery.data("keyset", at_least=24)
+    recovery_signature = recovery.data("signature", length=64)
+    account_id, epoch = row["id"], row["identity_epoch"]
+    if not (verifies(login_key, login_key_statement(account_id, version, login_key),
+                     login_signature)
+            and verifies(recovery_key,
+                         recovery_login_key_statement(account_id, epoch, recovery_key),
+                         recovery_signature)):
+        raise ApiFailure(400, "invalid_signature")
+    with state.transaction():
+        state.run("UPDATE accounts SET salt = ?, memory_kib = ?, iterations = ?, parallelism = ?,"
+                  " keyset_version = ?, keyset = ?, login_public_key = ?,"
+                  " recovery_public_key = ?, recovery_keyset = ? WHERE id = ?", kdf["salt"],
+                  kdf["memory_kib"], kdf["iterations"], kdf["parallelism"], version, keyset,
+                  login_key, recovery_key, recovery_keyset_blob, account_id)
+        register_device(state, account_id, device, request.remote)
+        state.run("DELETE FROM recoveries WHERE account_id = ?", account_id)
+    return answer(signed_in(state, account_id, device["id"]))
+
+
+@test_routes.post("/_test/recovery-wait")
+async def set_recovery_wait(request):
+    """The wait, in {"seconds"}, that recoveries started from now on get."""
+    seconds = (await read_object(request)).get("seconds")
+    if isinstance(seconds, bool) or not isinstance(seconds, (int, float)) or seconds < 0:
+        raise invalid_request()
+    state_of(request).recovery_wait = seconds
+    return web.Response(status=204)
