@@ -26,6 +26,9 @@ class ChildView {
     [[nodiscard]] virtual QWidget* widget() = 0;
     // Gives the keyboard focus to the view's first focus step.
     virtual void focus() = 0;
+    // Reads its data again after the vault was unlocked; false when that failed and the view
+    // should go.
+    [[nodiscard]] virtual bool reload_after_unlock() { return true; }
 };
 
 }  // namespace vorlamen::command

@@ -98,6 +98,7 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     content_->setObjectName(QStringLiteral("command-content"));
     frame_layout->addWidget(content_);
     auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     search_ = new QLineEdit(content_);
     search_->setObjectName(QStringLiteral("search"));
@@ -125,11 +126,12 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     install_dialog_handlers();
     // The one-second tick renews the codes whose time has run out and redraws their countdowns.
     record_.tick_task = context.scheduler().every(1s, this, [this] { renew_codes(); });
+    // Recorded first: the port finds the window it serves through the handle.
+    shell::set_command_window_handle(context, this);
     if (port_ != nullptr) {
         port_->update_lock_screen(true);
     }
     refresh();
-    shell::set_command_window_handle(context, this);
 }
 
 CommandWindowView::~CommandWindowView() = default;

@@ -40,8 +40,11 @@ struct Enrollment {
 [[nodiscard]] std::optional<Enrollment> read_enrollment(std::string_view text);
 [[nodiscard]] std::string write_enrollment(const Enrollment& enrollment);
 
-// A protector refused or failed; it says no more.
-struct QuickUnlockRefused {};
+// A protector refused or failed, with its one-byte code: 0 when the person turned the
+// verification down, 2 when it cannot be done at all; other codes are the protector's own.
+struct QuickUnlockRefused {
+    std::uint8_t code = 2;
+};
 
 // The platform's protection of the unlock key for quick unlock.
 class QuickUnlockProtector {

@@ -1,0 +1,21 @@
+# Opening the locked vault with the master password or by quick unlock, off the main thread, and
+# the sentences that tell the user why signing in or unlocking failed. Qt-free.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(shell/i18n)
+
+add_library(vorlamen_desktop_unlock STATIC
+    account/unlock/auth_error_text.cpp
+    account/unlock/vault_unlock.cpp
+)
+target_link_libraries(vorlamen_desktop_unlock
+    PUBLIC vorlamen_desktop_i18n vorlamen_sync vorlamen_vault_store vorlamen_platform)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    vorlamen_desktop_test_program(desktop_unlock_tests
+        SOURCES
+            tests/account/unlock/auth_error_text_test.cpp
+            tests/account/unlock/vault_unlock_test.cpp
+            tests/account/unlock/unlock_fixture.cpp
+        LINK vorlamen_desktop_unlock vorlamen_sync_testing vorlamen_platform_testing
+             vorlamen_vault_store_testing)
+endif()

@@ -1,0 +1,273 @@
+#include "locked/locked_view.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "../design/design_fixture.h"
+#include "design/kit/theme_set.h"
+#include "design/palette.h"
+#include "design/text_style.h"
+#include "locked/lock_screen.h"
+#include "locked/session/session.h"
+#include "shell/actions/actions.h"
+#include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
+#include "vault/testing/store_fixture.h"
+#include "window/frameless_window.h"
+#include "window/testing/fake_window_system.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::locked {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = PasswordState::Kind;
+
+// Holds every unlock until the test answers it.
+class HeldUnlocker final : public Unlocker {
+  public:
+    void unlock_with_password(
+        vault::SecretString password,
+        std::move_only_function<void(PasswordUnlockResult)> deliver) override {
+        passwords.emplace_back(password.view());
+        pending.push_back(std::move(deliver));
+    }
+    void quick_unlock(std::string,
+                      std::move_only_function<void(QuickUnlockResult)> deliver) override {
+        quick.push_back(std::move(deliver));
+    }
+    bool quick_unlock_allowed() override { return allowed; }
+    void forget_unlock_key() override { ++forgotten; }
+
+    bool allowed = false;
+    int forgotten = 0;
+    std::vector<std::string> passwords;
+    std::vector<std::move_only_function<void(PasswordUnlockResult)>> pending;
+    std::vector<std::move_only_function<void(QuickUnlockResult)>> quick;
+};
+
+class LockedViewTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        context_.globals().set(
+            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::AnimationSetting{[] { return false; }});
+        install_start_up_globals(context_);
+        install_session(context_);
+        port_ =
+            std::make_unique<LockScreen>(context_, unlocker_, session_, [this] { ++recoveries_; });
+        open_window();
+    }
+    void TearDown() override {
+        window_.reset();
+        i18n::set_current_locale("en");
+    }
+
+    void open_window() {
+        window_.reset();
+        window_.reset(command::CommandWindow::open(context_, port_.get()));
+        window_->show();
+    }
+    LockedView* view() const {
+        return dynamic_cast<LockedView*>(window_->record().lock_view.get());
+    }
+    const Locked& r() const { return view()->controller().record(); }
+    std::vector<QString> button_ids() const {
+        std::vector<QString> ids;
+        for (auto* button : view()->findChildren<design::kit::Button*>()) {
+            if (button->isVisibleTo(view()) &&
+                button->parentWidget()->objectName() == "locked-buttons") {
+                ids.push_back(button->objectName());
+            }
+        }
+        return ids;
+    }
+    QAbstractButton* button(const char* id) const {
+        return view()->findChild<QAbstractButton*>(QString::fromUtf8(id));
+    }
+    // Key presses carrying each character, as the keyboard sends them (non-ASCII included).
+    void type(const QString& text) {
+        for (const QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Click, view()->input(), Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+        }
+    }
+    void enter() { QTest::keyClick(view()->input(), Qt::Key_Return); }
+    void save_screenshot(const char* name) {
+        const char* dir = std::getenv("VORLAMEN_SCREENSHOT_DIR");
+        if (dir != nullptr) {
+            window_->grab().save(QString::fromUtf8(dir) + "/" + name);
+        }
+    }
+
+    HeldUnlocker unlocker_;
+    AppLockedSession session_{context_};
+    std::unique_ptr<LockScreen> port_;
+    std::unique_ptr<command::CommandWindowView> window_;
+    vault::testing::TempDir dir_;
+    int recoveries_ = 0;
+};
+
+TEST_F(LockedViewTest, TheBarWithItsTwoButtons) {
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(window::content_size(*window_), QSize(560, 72));
+    EXPECT_EQ(view()->findChild<QWidget*>("locked-bar")->height(), 72);
+    const QWidget* key = view()->findChild<QWidget*>("key-mark");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->size(), QSize(24, 20));
+    EXPECT_EQ(key->x(), 24);
+    EXPECT_EQ(button_ids(), (std::vector<QString>{"show-password", "help"}));
+    EXPECT_EQ(button("help")->size(), QSize(36, 36));
+    EXPECT_EQ(view()->input()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(view()->input()->font().family(), "Rubik");
+    EXPECT_EQ(view()->input()->font().pixelSize(), 30);
+    EXPECT_EQ(view()->placeholder()->text(), "Master password to unlock");
+    EXPECT_TRUE(view()->placeholder()->isVisibleTo(view()));
+    save_screenshot("i31-locked.png");
+}
+
+TEST_F(LockedViewTest, WrongPasswordShowsBulletsThenTheTextWhenRevealed) {
+    type(QStringLiteral("pässwörd"));
+    enter();
+    EXPECT_EQ(r().state.kind, Kind::Checking);
+    EXPECT_EQ(r().check_generation, 1u);
+    enter();
+    ASSERT_EQ(unlocker_.passwords, std::vector<std::string>{"pässwörd"});
+    unlocker_.pending.at(0)(std::unexpected(sync::AccountErrorKind::WrongPassword{}));
+    EXPECT_EQ(r().state.kind, Kind::Wrong);
+    EXPECT_TRUE(view()->overlay()->isVisibleTo(view()));
+    EXPECT_EQ(view()->overlay()->text(), QString(8, QChar(0x2022)));
+    EXPECT_EQ(view()->input()->selectedText(), QStringLiteral("pässwörd"));
+    EXPECT_EQ(view()->input_opacity(), 0.0) << "the input is invisible under the overlay";
+    EXPECT_EQ(window_->focusWidget(), view()->input()) << "it keeps the focus";
+    save_screenshot("i31-wrong.png");
+
+    button("show-password")->click();
+    EXPECT_EQ(view()->overlay()->text(), QStringLiteral("pässwörd"));
+    EXPECT_EQ(view()->input()->font().family(), "JetBrains Mono");
+    EXPECT_EQ(view()->input()->font().pixelSize(), 18);
+    EXPECT_NE(view()->findChild<QWidget*>("icons/eye-off.svg"), nullptr);
+
+    type(QStringLiteral("x"));
+    EXPECT_EQ(view()->input()->text(), QStringLiteral("x")) << "the selection was replaced";
+    EXPECT_EQ(r().state.kind, Kind::Typing);
+    EXPECT_FALSE(view()->overlay()->isVisibleTo(view()));
+    EXPECT_EQ(view()->input_opacity(), 1.0);
+    QTest::keyClick(view()->input(), Qt::Key_Backspace);
+    EXPECT_FALSE(r().revealed) << "emptied, the input hides again";
+    EXPECT_EQ(view()->input()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(LockedViewTest, AHeldCheckDimsTheFieldOnlyAfterHalfItsTime) {
+    type(QStringLiteral("secret"));
+    enter();
+    scheduler_.advance(150ms);
+    EXPECT_DOUBLE_EQ(view()->field_opacity(), 1.0);
+    scheduler_.advance(160ms);
+    EXPECT_NEAR(view()->field_opacity(), 0.5, 1e-9);
+    unlocker_.pending.at(0)(std::unexpected(sync::AccountErrorKind::Internal{}));
+    EXPECT_DOUBLE_EQ(view()->field_opacity(), 1.0);
+}
+
+TEST_F(LockedViewTest, FailureShowsItsTextInPlaceOfThePlaceholder) {
+    type(QStringLiteral("secret"));
+    enter();
+    unlocker_.pending.at(0)(
+        std::unexpected(sync::AccountErrorKind::DeviceKeys{sync::DeviceKeyError::Failed}));
+    EXPECT_EQ(view()->input()->text(), QString());
+    EXPECT_EQ(view()->placeholder()->text(),
+              "The system keyring couldn't protect this device's keys. Try again.");
+    const auto& palette = design::palette::palette(context_.globals());
+    EXPECT_EQ(view()->placeholder()->palette().color(QPalette::WindowText), palette.error);
+    save_screenshot("i31-failed.png");
+    type(QStringLiteral("a"));
+    QTest::keyClick(view()->input(), Qt::Key_Backspace);
+    EXPECT_EQ(view()->placeholder()->text(), "Master password to unlock");
+    EXPECT_EQ(view()->placeholder()->palette().color(QPalette::WindowText),
+              design::kit::kit_color(context_.globals(), "muted.foreground"));
+}
+
+TEST_F(LockedViewTest, RightPasswordOpensTheSessionAndLeavesTheLockScreen) {
+    type(QStringLiteral("secret"));
+    enter();
+    const auto account = vault::testing::make_account();
+    unlocker_.pending.at(0)(vault::testing::create_store(dir_ / "vault.sqlite", account));
+    EXPECT_NE(context_.globals().find<Session>()->vault, nullptr);
+    EXPECT_EQ(window_->record().lock_view, nullptr);
+    EXPECT_EQ(window::content_size(*window_), QSize(800, 540));
+    EXPECT_EQ(window_->search_field()->text(), QString());
+    EXPECT_EQ(unlocker_.forgotten, 0);
+}
+
+TEST_F(LockedViewTest, HelpPanelOpensClosesAndEscapeFollowsIt) {
+    button("help")->click();
+    EXPECT_EQ(r().help_state, HelpState::Opening);
+    EXPECT_FALSE(view()->help_panel()->isVisibleTo(view())) << "not drawn while growing";
+    scheduler_.advance(180ms);
+    EXPECT_EQ(r().help_state, HelpState::Open);
+    EXPECT_TRUE(view()->help_panel()->isVisibleTo(view()));
+    scheduler_.advance(140ms);
+    EXPECT_DOUBLE_EQ(view()->help_opacity(), 1.0) << "faded in within 120 ms and a frame";
+    EXPECT_EQ(window::content_size(*window_), QSize(560, 239));
+    EXPECT_EQ(button_ids(), (std::vector<QString>{"show-password", "help"}));
+    save_screenshot("i31-help.png");
+
+    EXPECT_TRUE(context_.keys().dispatch(locked::CloseHelp{}, view()->input()));
+    EXPECT_EQ(r().help_state, HelpState::Closing);
+    scheduler_.advance(230ms);
+    EXPECT_EQ(r().help_state, HelpState::Closed);
+    EXPECT_EQ(window::content_size(*window_), QSize(560, 72));
+
+    button("help")->click();
+    scheduler_.advance(180ms);
+    view()->help_panel()->findChild<QAbstractButton*>("recover")->click();
+    EXPECT_EQ(recoveries_, 1);
+    view()->help_panel()->remembered()->click();
+    EXPECT_EQ(r().help_state, HelpState::Closing);
+}
+
+TEST_F(LockedViewTest, PortugueseShowsItsOwnTexts) {
+    i18n::set_current_locale("pt-BR");
+    open_window();
+    EXPECT_EQ(view()->placeholder()->text(), QStringLiteral("Senha mestra para desbloquear"));
+}
+
+TEST_F(LockedViewTest, BalancedParagraphKeepsItsLineCount) {
+    for (const char* locale : {"en", "pt-BR"}) {
+        SCOPED_TRACE(locale);
+        i18n::set_current_locale(locale);
+        const QString text = QString::fromStdString(i18n::translate("locked.forgotDescription"));
+        const int width = balanced_paragraph_width(text);
+        // A fresh layout, not the function under test, counts the lines.
+        auto lines_at = [&text](int w) {
+            QTextLayout layout(text,
+                               design::design_font({QStringLiteral("Rubik"), 14, 400, 20, {}}));
+            layout.beginLayout();
+            int n = 0;
+            while (true) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) {
+                    break;
+                }
+                line.setLineWidth(w);
+                ++n;
+            }
+            layout.endLayout();
+            return n;
+        };
+        EXPECT_EQ(lines_at(width), 2);
+        EXPECT_EQ(lines_at(width - 1), 3);
+    }
+    EXPECT_EQ(balanced_paragraph_width(QStringLiteral("Short.")), 430);
+}
+
+}  // namespace
+}  // namespace vorlamen::locked
