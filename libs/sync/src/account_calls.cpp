@@ -223,10 +223,12 @@ std::expected<void, AccountErrorKind> finish_cancel_recovery(
         }
     }
     if (outcome) {
-        SyncFigures figures = hooks.figures();
-        if (figures.recovery) {
-            figures.recovery.reset();
-            hooks.set_figures(std::move(figures));
+        // Built field by field: GCC 12 at -O2 takes a copied and reset optional for uninitialised.
+        const SyncFigures shown = hooks.figures();
+        if (shown.recovery) {
+            hooks.set_figures(SyncFigures{.pending = shown.pending,
+                                          .last_synced = shown.last_synced,
+                                          .recovery = std::nullopt});
         }
     }
     hooks.sync_now();

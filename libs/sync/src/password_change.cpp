@@ -316,7 +316,10 @@ std::expected<void, AccountErrorKind> write_accepted_keyset(
     auto guard = vault.lock();
     if (!guard) {
         // Closed meanwhile: the pending row settles the change at the next round.
-        return std::unexpected(uploaded ? locked_error() : std::move(uploaded.error()));
+        if (uploaded) {
+            return std::unexpected(locked_error());
+        }
+        return std::unexpected(std::move(uploaded.error()));
     }
     if (!uploaded) {
         if (refused) {
