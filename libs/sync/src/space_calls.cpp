@@ -20,12 +20,24 @@ std::expected<Done, ClientError> done(std::expected<void, ClientError> result) {
     return Done{};
 }
 
-// A call without an open vault fails as a locked one, before anything is sent.
-std::expected<SharedVault*, ClientError> open_vault(const SpaceCallContext& context) {
+// A call without an open vault fails as a locked one, before anything is sent (no session is
+// asked for either); past this check, every request step may use `*context.vault`.
+std::expected<void, AccountErrorKind> need_vault(const SpaceCallContext& context) {
     if (!context.vault) {
-        return std::unexpected(ClientError(vault::VaultError(vault::VaultErrorKind::Locked)));
+        return std::unexpected(
+            client_error_code(ClientError(vault::VaultError(vault::VaultErrorKind::Locked))));
     }
-    return context.vault.get();
+    return {};
+}
+
+// `authorized` over a request step that needs the open vault.
+template <class Request>
+auto vault_call(const SpaceCallContext& context, Request&& request)
+    -> decltype(authorized(context.service, request)) {
+    if (auto open = need_vault(context); !open) {
+        return std::unexpected(std::move(open.error()));
+    }
+    return authorized(context.service, request);
 }
 
 std::expected<Done, ClientError> round(SharedVault& vault, const ApiClient& client,
@@ -44,6 +56,9 @@ auto change_then_sync(const SpaceCallContext& context, Request&& request,
                       BeforeRound&& before_round) {
     using T = typename std::invoke_result_t<Request&, ApiClient, const ServerSession&>::value_type;
     using Result = std::expected<std::pair<T, bool>, AccountErrorKind>;
+    if (auto open = need_vault(context); !open) {
+        return Result(std::unexpected(std::move(open.error())));
+    }
     auto outcome = authorized(context.service, request,
                               [&](ApiClient client, const ServerSession& session,
                                   const T& value) -> std::expected<Done, ClientError> {
@@ -84,11 +99,7 @@ std::expected<CreatedCircle, AccountErrorKind> create_space(const SpaceCallConte
         context,
         [&](ApiClient client,
             const ServerSession& session) -> std::expected<vault::IdBytes, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return create_space(client, session, **vault, name, family);
+            return create_space(client, session, *context.vault, name, family);
         },
         [&](const ApiClient& client, const ServerSession& session, const vault::IdBytes& id) {
             set_up_created_space(client, session, *context.vault, id);
@@ -106,11 +117,7 @@ std::expected<CreatedCircle, AccountErrorKind> create_group(const SpaceCallConte
         context,
         [&](ApiClient client,
             const ServerSession& session) -> std::expected<vault::IdBytes, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return create_group(client, session, **vault, space_id, name);
+            return create_group(client, session, *context.vault, space_id, name);
         },
         [](const ApiClient&, const ServerSession&, const vault::IdBytes&) {});
     if (!result) {
@@ -125,9 +132,6 @@ std::expected<SpaceChange, AccountErrorKind> rename_space(const SpaceCallContext
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(rename_space(client, session.token.view(), space_id, name));
         });
 }
@@ -138,9 +142,6 @@ std::expected<SpaceChange, AccountErrorKind> update_space_rules(const SpaceCallC
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(set_space_policies(client, session.token.view(), space_id, rules));
         });
 }
@@ -151,9 +152,6 @@ std::expected<SpaceChange, AccountErrorKind> delete_space(const SpaceCallContext
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(delete_space(client, session.token.view(), *proof, space_id));
         });
 }
@@ -163,11 +161,7 @@ std::expected<SpaceChange, AccountErrorKind> leave_space(const SpaceCallContext&
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return done(leave_space(client, session.token.view(), **vault, space_id));
+            return done(leave_space(client, session.token.view(), *context.vault, space_id));
         });
 }
 
@@ -175,26 +169,21 @@ std::expected<void, AccountErrorKind> send_invitations(const SpaceCallContext& c
                                                        const vault::IdBytes& space_id,
                                                        std::string_view email,
                                                        vault::SpaceRole role) {
-    return authorized(
-        context.service,
+    return vault_call(
+        context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return invite_people(client, session, **vault, space_id, email, role);
+            return invite_people(client, session, *context.vault, space_id, email, role);
         });
 }
 
 std::expected<void, AccountErrorKind> answer_invitation(const SpaceCallContext& context,
                                                         const vault::IdBytes& invitation_id,
                                                         bool accept) {
+    if (auto open = need_vault(context); !open) {
+        return std::unexpected(std::move(open.error()));
+    }
     const auto answer = [&](ApiClient client,
                             const ServerSession& session) -> std::expected<Done, ClientError> {
-        auto vault = open_vault(context);
-        if (!vault) {
-            return std::unexpected(std::move(vault.error()));
-        }
         return done(post_invitation_answer(client, session.token.view(), invitation_id,
                                            accept ? "accept" : "decline"));
     };
@@ -225,9 +214,6 @@ std::expected<SpaceChange, AccountErrorKind> cancel_invitation(
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(cancel_invitation(client, session.token.view(), space_id, invitation_id));
         });
 }
@@ -235,28 +221,20 @@ std::expected<SpaceChange, AccountErrorKind> cancel_invitation(
 std::expected<void, AccountErrorKind> give_member_access(const SpaceCallContext& context,
                                                          const vault::IdBytes& space_id,
                                                          const vault::IdBytes& member_id) {
-    return authorized(
-        context.service,
+    return vault_call(
+        context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return grant_member_space_key(client, session, **vault, space_id, member_id);
+            return grant_member_space_key(client, session, *context.vault, space_id, member_id);
         });
 }
 
 std::expected<void, AccountErrorKind> put_group_member(const SpaceCallContext& context,
                                                        const vault::IdBytes& group_id,
                                                        const vault::IdBytes& user_id) {
-    auto synced = authorized(
-        context.service,
+    auto synced = vault_call(
+        context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return round(**vault, client, session);
+            return round(*context.vault, client, session);
         });
     if (!synced) {
         return std::unexpected(std::move(synced.error()));
@@ -272,14 +250,11 @@ std::expected<void, AccountErrorKind> put_group_member(const SpaceCallContext& c
 std::expected<void, AccountErrorKind> confirm_member(const SpaceCallContext& context,
                                                      const vault::IdBytes& space_id,
                                                      const vault::IdBytes& member_id) {
-    return authorized(
-        context.service,
+    return vault_call(
+        context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
-            auto vault = open_vault(context);
-            if (!vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
-            return confirm_member(client, session.token.view(), **vault, space_id, member_id);
+            return confirm_member(client, session.token.view(), *context.vault, space_id,
+                                  member_id);
         });
 }
 
@@ -289,9 +264,6 @@ std::expected<SpaceChange, AccountErrorKind> remove_outside_person(const SpaceCa
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(remove_outside_person(client, session.token.view(), space_id, user_id));
         });
 }
@@ -302,9 +274,6 @@ std::expected<SpaceChange, AccountErrorKind> rename_group(const SpaceCallContext
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(rename_group(client, session.token.view(), group_id, name));
         });
 }
@@ -314,36 +283,26 @@ std::expected<SpaceChange, AccountErrorKind> delete_group(const SpaceCallContext
     return change(
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            if (auto vault = open_vault(context); !vault) {
-                return std::unexpected(std::move(vault.error()));
-            }
             return done(delete_group(client, session.token.view(), group_id));
         });
 }
 
 std::expected<SpaceDetail, AccountErrorKind> fetch_space_call(const SpaceCallContext& context,
                                                               const vault::IdBytes& space_id) {
-    return authorized(context.service,
+    return vault_call(context,
                       [&](ApiClient client,
                           const ServerSession& session) -> std::expected<SpaceDetail, ClientError> {
-                          auto vault = open_vault(context);
-                          if (!vault) {
-                              return std::unexpected(std::move(vault.error()));
-                          }
-                          return fetch_space(client, session.token.view(), **vault, space_id);
+                          return fetch_space(client, session.token.view(), *context.vault,
+                                             space_id);
                       });
 }
 
 std::expected<std::vector<OutsidePerson>, AccountErrorKind> fetch_outside_people(
     const SpaceCallContext& context, const vault::IdBytes& space_id) {
-    return authorized(context.service,
+    return vault_call(context,
                       [&](ApiClient client, const ServerSession& session)
                           -> std::expected<std::vector<OutsidePerson>, ClientError> {
-                          auto vault = open_vault(context);
-                          if (!vault) {
-                              return std::unexpected(std::move(vault.error()));
-                          }
-                          return fetch_outside_people(client, session.token.view(), **vault,
+                          return fetch_outside_people(client, session.token.view(), *context.vault,
                                                       space_id);
                       });
 }

@@ -228,6 +228,20 @@ TEST_F(SpaceChangesTest, AFailingRandomSourceSendsNothing) {
     EXPECT_TRUE(server_->requests().empty()) << server_->requests().dump();
 }
 
+TEST_F(SpaceChangesTest, WithoutAnOpenVaultNothingIsSent) {
+    const vault::IdBytes id = make_space();
+    a_.local->service().clear_session();
+    server_->clear_requests();
+    const SpaceCallContext closed{a_.local->service(), nullptr, nullptr};
+    const AccountErrorKind locked(AccountErrorKind::Server{"invalid_response"});
+    EXPECT_EQ(run(*a_.local, [&] { return create_space(closed, "Team", false); }).error(), locked);
+    EXPECT_EQ(run(*a_.local, [&] { return rename_space(closed, id, "New"); }).error(), locked);
+    EXPECT_EQ(run(*a_.local, [&] { return answer_invitation(closed, id, true); }).error(), locked);
+    EXPECT_EQ(run(*a_.local, [&] { return fetch_space_call(closed, id); }).error(), locked);
+    // Not even a sign-in for a new session.
+    EXPECT_TRUE(server_->requests().empty()) << server_->requests().dump();
+}
+
 TEST_F(SpaceChangesTest, RulesAreSentWholeAndReachTheOtherDevice) {
     const vault::IdBytes id = make_space();
     sync_round(*b_);
