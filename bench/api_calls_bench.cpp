@@ -9,12 +9,11 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "loopback_server.h"
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "vault/base/encoding.h"
@@ -31,9 +30,7 @@ struct Fixture {
     vault::PublicKey signing_key{};
     vault::Bytes statement;
     vault::Signature signature{};
-    httplib::Server server;
-    int port = 0;
-    std::thread serving;
+    bench::LoopbackServer loopback;
 
     Fixture() {
         auto keyset = vault::new_keyset();
@@ -66,25 +63,21 @@ struct Fixture {
                 {"identitySignature", vault::encode_base64url(signature)},
             }
                 .dump();
-        server.set_keep_alive_max_count(1 << 30);
         // Headers and body leave in separate writes: without TCP_NODELAY (inherited by accepted
         // sockets) each answer would wait out the client's delayed acknowledgement.
-        server.set_socket_options([](socket_t sock) {
+        loopback.server.set_socket_options([](socket_t sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         });
-        server.Get("/v1/account", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(answer, "application/json");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        serving = std::thread([this] { server.listen_after_bind(); });
+        loopback.server.Get("/v1/account",
+                            [this](const httplib::Request&, httplib::Response& response) {
+                                response.set_content(answer, "application/json");
+                            });
+        loopback.start();
     }
-    ~Fixture() {
-        server.stop();
-        serving.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    ~Fixture() { loopback.stop(); }
+    std::string base() const { return loopback.base(); }
 };
 
 Fixture& fixture() {

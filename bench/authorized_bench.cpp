@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "loopback_server.h"
 #include "sync/account.h"
 #include "sync/account_service.h"
 #include "sync/api_client.h"
@@ -32,9 +31,7 @@ struct Fixture {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "vorlamen_authorized_bench";
     std::string answer;
-    httplib::Server server;
-    int port = 0;
-    std::thread serving;
+    bench::LoopbackServer loopback;
     sync::Accounts accounts;
 
     Fixture() {
@@ -79,31 +76,29 @@ struct Fixture {
             vault::finish_create(vault::VaultStore::create(path, row, std::move(keyset)), path),
             "VaultStore::create");
 
-        server.set_keep_alive_max_count(1 << 30);
-        server.set_socket_options([](socket_t sock) {
+        loopback.server.set_socket_options([](socket_t sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         });
-        server.Get("/v1/account", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(answer, "application/json");
-        });
-        server.Post("/v1/auth/challenges", [](const httplib::Request&,
-                                              httplib::Response& response) {
+        loopback.server.Get("/v1/account",
+                            [this](const httplib::Request&, httplib::Response& response) {
+                                response.set_content(answer, "application/json");
+                            });
+        loopback.server.Post("/v1/auth/challenges", [](const httplib::Request&,
+                                                       httplib::Response& response) {
             response.set_content(R"({"challenge":"AAAAAAAAAAAAAAAAAAAAAA"})", "application/json");
         });
-        server.Post(
+        loopback.server.Post(
             "/v1/auth/sessions", [this](const httplib::Request&, httplib::Response& response) {
                 response.set_content(
                     R"({"session":{"token":"session-token","expiresAt":"later"},"account":)" +
                         answer + "}",
                     "application/json");
             });
-        port = server.bind_to_any_port("127.0.0.1");
-        serving = std::thread([this] { server.listen_after_bind(); });
+        loopback.start();
 
-        auto base = bench::must(vault::parse_url("http://127.0.0.1:" + std::to_string(port) + "/"),
-                                "parse_url");
+        auto base = bench::must(vault::parse_url(loopback.base()), "parse_url");
         auto client = bench::must(sync::ApiClient::create(base, std::nullopt), "ApiClient::create");
         auto sealer = std::make_shared<sync::testing::MemorySealer>();
         const sync::DeviceSecretsStore secrets(dir / "device.json", sealer);
@@ -120,8 +115,7 @@ struct Fixture {
     }
     ~Fixture() {
         accounts.reset();
-        server.stop();
-        serving.join();
+        loopback.stop();
         std::filesystem::remove_all(dir);
     }
 };

@@ -14,14 +14,13 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "loopback_server.h"
 #include "raw_contacts.h"
 #include "sync/api_client.h"
 #include "sync/people.h"
@@ -51,9 +50,7 @@ struct Fixture {
     std::vector<Person> people;
     std::map<std::string, std::size_t> by_id;
     std::set<vault::IdBytes> ids;
-    httplib::Server server;
-    int port = 0;
-    std::thread serving;
+    bench::LoopbackServer loopback;
 
     Fixture() {
         for (std::size_t i = 0; i < people_count; ++i) {
@@ -83,32 +80,27 @@ struct Fixture {
             ids.insert(person.id);
             people.push_back(std::move(person));
         }
-        server.set_keep_alive_max_count(1 << 30);
         // Headers and body leave in separate writes: without TCP_NODELAY each answer would wait
         // out the client's delayed acknowledgement.
-        server.set_socket_options([](socket_t sock) {
+        loopback.server.set_socket_options([](socket_t sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         });
-        server.Get(R"(/v1/users/([0-9a-f-]+))",
-                   [this](const httplib::Request& request, httplib::Response& response) {
-                       const auto found = by_id.find(request.matches[1].str());
-                       if (found == by_id.end()) {
-                           response.status = 404;
-                           response.set_content(R"({"error":"not_found"})", "application/json");
-                           return;
-                       }
-                       response.set_content(people[found->second].answer, "application/json");
-                   });
-        port = server.bind_to_any_port("127.0.0.1");
-        serving = std::thread([this] { server.listen_after_bind(); });
+        loopback.server.Get(R"(/v1/users/([0-9a-f-]+))", [this](const httplib::Request& request,
+                                                                httplib::Response& response) {
+            const auto found = by_id.find(request.matches[1].str());
+            if (found == by_id.end()) {
+                response.status = 404;
+                response.set_content(R"({"error":"not_found"})", "application/json");
+                return;
+            }
+            response.set_content(people[found->second].answer, "application/json");
+        });
+        loopback.start();
     }
-    ~Fixture() {
-        server.stop();
-        serving.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    ~Fixture() { loopback.stop(); }
+    std::string base() const { return loopback.base(); }
 };
 
 Fixture& fixture() {

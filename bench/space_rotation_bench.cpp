@@ -8,19 +8,18 @@
 // which the item work dwarfs.
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <sodium.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "loopback_server.h"
 #include "sync/account_service.h"
 #include "sync/api_client.h"
 #include "sync/circle_cache.h"
@@ -67,9 +66,7 @@ struct RotationSetup {
     std::vector<vault::IdBytes> keepers;
     std::vector<vault::ServerItemRow> rows;
     std::string listing;
-    httplib::Server server;
-    int port = 0;
-    std::thread serving;
+    bench::LoopbackServer loopback;
 
     RotationSetup() {
         const vault::SecretBytes unlock_key(vault::key_bytes);
@@ -169,19 +166,14 @@ struct RotationSetup {
         keepers.assign(keeper_count, account_id);
         shared = std::make_shared<sync::SharedVault>(std::move(store));
 
-        server.set_keep_alive_max_count(1 << 30);
-        server.Get(R"(/v1/spaces/[^/]+/items)",
-                   [this](const httplib::Request&, httplib::Response& response) {
-                       response.set_content(listing, "application/json");
-                   });
-        port = server.bind_to_any_port("127.0.0.1");
-        serving = std::thread([this] { server.listen_after_bind(); });
+        loopback.server.Get(R"(/v1/spaces/[^/]+/items)",
+                            [this](const httplib::Request&, httplib::Response& response) {
+                                response.set_content(listing, "application/json");
+                            });
+        loopback.start();
     }
-    ~RotationSetup() {
-        server.stop();
-        serving.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    ~RotationSetup() { loopback.stop(); }
+    std::string base() const { return loopback.base(); }
 };
 
 RotationSetup& setup() {

@@ -15,13 +15,12 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "loopback_server.h"
 #include "sync/account_service.h"
 #include "sync/shared_vault.h"
 #include "sync/sync_round.h"
@@ -55,9 +54,7 @@ struct Pages {
     std::vector<std::vector<std::uint8_t>> floor_bodies;
     std::vector<vault::PublicKey> floor_enc;
     std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_KEYBYTES> floor_key{};
-    httplib::Server server;
-    int port = 0;
-    std::thread serving;
+    bench::LoopbackServer loopback;
 
     Pages() {
         randombytes_buf(floor_key.data(), floor_key.size());
@@ -81,26 +78,21 @@ struct Pages {
             pages.push_back(page.dump());
         }
         pages.push_back(page_json(last_cursor, false).dump());
-        server.set_keep_alive_max_count(1 << 30);
-        server.set_socket_options([](socket_t sock) {
+        loopback.server.set_socket_options([](socket_t sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         });
-        server.Get(
+        loopback.server.Get(
             "/v1/sync", [this](const httplib::Request& request, httplib::Response& response) {
                 const std::uint64_t cursor = std::stoull(request.get_param_value("cursor"));
                 const std::size_t index = std::min<std::size_t>(cursor / page_items, page_count);
                 response.set_content(pages[index], "application/json");
             });
-        port = server.bind_to_any_port("127.0.0.1");
-        serving = std::thread([this] { server.listen_after_bind(); });
+        loopback.start();
     }
-    ~Pages() {
-        server.stop();
-        serving.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    ~Pages() { loopback.stop(); }
+    std::string base() const { return loopback.base(); }
 };
 
 Pages& pages() {

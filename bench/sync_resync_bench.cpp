@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "loopback_server.h"
 #include "sync/full_resync.h"
 #include "sync/shared_vault.h"
 #include "sync_bench_items.h"
@@ -39,9 +39,7 @@ struct Served {
     std::string manifest;
     std::map<std::string, std::string> items;  // id text -> ItemResponse
     std::vector<std::string> ids;
-    httplib::Server server;
-    int port = 0;
-    std::thread serving;
+    bench::LoopbackServer loopback;
 
     Served() {
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();
@@ -56,36 +54,31 @@ struct Served {
             nlohmann::ordered_json{
                 {"cursor", 700}, {"items", listed}, {"records", nlohmann::ordered_json::array()}}
                 .dump();
-        server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server.set_keep_alive_max_count(1 << 30);
-        server.set_socket_options([](socket_t sock) {
+        loopback.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        loopback.server.set_socket_options([](socket_t sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         });
-        server.Get("/v1/sync/manifest",
-                   [this](const httplib::Request&, httplib::Response& response) {
-                       response.set_content(manifest, "application/json");
-                   });
-        server.Get(R"(/v1/items/([0-9a-f-]+))",
-                   [this](const httplib::Request& request, httplib::Response& response) {
-                       std::this_thread::sleep_for(answer_delay);
-                       const auto found = items.find(request.matches[1].str());
-                       if (found == items.end()) {
-                           response.status = 404;
-                           response.set_content(R"({"error":"not_found"})", "application/json");
-                           return;
-                       }
-                       response.set_content(found->second, "application/json");
-                   });
-        port = server.bind_to_any_port("127.0.0.1");
-        serving = std::thread([this] { server.listen_after_bind(); });
+        loopback.server.Get("/v1/sync/manifest",
+                            [this](const httplib::Request&, httplib::Response& response) {
+                                response.set_content(manifest, "application/json");
+                            });
+        loopback.server.Get(R"(/v1/items/([0-9a-f-]+))", [this](const httplib::Request& request,
+                                                                httplib::Response& response) {
+            std::this_thread::sleep_for(answer_delay);
+            const auto found = items.find(request.matches[1].str());
+            if (found == items.end()) {
+                response.status = 404;
+                response.set_content(R"({"error":"not_found"})", "application/json");
+                return;
+            }
+            response.set_content(found->second, "application/json");
+        });
+        loopback.start();
     }
-    ~Served() {
-        server.stop();
-        serving.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    ~Served() { loopback.stop(); }
+    std::string base() const { return loopback.base(); }
 };
 
 Served& served() {
