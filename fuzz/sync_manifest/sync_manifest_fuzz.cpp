@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "array_form.h"
 #include "fuzz_check.h"
 #include "repeated_keys.h"
 #include "sync/full_resync.h"
@@ -16,11 +17,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct Field {
-    const char* key;
-    bool list;  // absent reads as an empty list; otherwise as null
-};
-constexpr Field fields[] = {
+constexpr vorlamen::fuzz::ArrayField fields[] = {
     {"cursor", false}, {"items", true},  {"records", true}, {"recovery", false},
     {"backup", false}, {"spaces", true}, {"groups", true},  {"everyone", true},
 };
@@ -41,13 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.is_discarded() || !value.is_object() || fuzz::has_repeated_key(text)) {
         return 0;
     }
-    Json array = Json::array();
-    for (const Field& field : fields) {
-        const auto found = value.find(field.key);
-        array.push_back(found != value.end() ? *found : field.list ? Json::array() : Json(nullptr));
-    }
-    auto again =
-        sync::read_manifest_json(array.dump(-1, ' ', false, Json::error_handler_t::replace));
+    auto again = sync::read_manifest_json(fuzz::array_form(value, fields));
     require(again.has_value());
     require(*again == *manifest);
     return 0;
