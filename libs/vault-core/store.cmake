@@ -25,6 +25,7 @@ add_library(vorlamen_vault_store STATIC
     src/store/server_rows.cpp
     src/store/people_rows.cpp
     src/store/account_code.cpp
+    src/store/pending_keyset.cpp
 )
 target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src/store)
 target_link_libraries(vorlamen_vault_store

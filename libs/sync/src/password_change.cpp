@@ -1,6 +1,5 @@
 #include "sync/password_change.h"
 
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -11,7 +10,6 @@
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/statements.h"
 #include "vault/model/password_strength.h"
-#include "vault/store/sql.h"
 #include "vault/store/unlock.h"
 
 namespace vorlamen::sync {
@@ -23,28 +21,8 @@ using vault::VaultErrorKind;
 constexpr std::uint64_t max_stored_version =
     static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
-std::expected<std::int64_t, VaultError> stored_version(std::uint64_t version) {
-    if (version > max_stored_version) {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
-    return static_cast<std::int64_t>(version);
-}
-
-PendingKeyset pending_of(const NewKeyset& keyset) {
-    return PendingKeyset{keyset.kdf, keyset.keyset_version, keyset.sealed_keyset};
-}
-
-// The account row with `keyset`'s six values in place of its own.
-std::expected<vault::AccountRow, VaultError> row_with(vault::AccountRow row,
-                                                      const PendingKeyset& keyset) {
-    auto sealed = vault::split_sealed(keyset.keyset);
-    if (!sealed) {
-        return std::unexpected(std::move(sealed.error()));
-    }
-    row.kdf = keyset.kdf;
-    row.keyset_version = keyset.keyset_version;
-    row.keyset = std::move(*sealed);
-    return row;
+vault::PendingKeyset pending_of(const NewKeyset& keyset) {
+    return vault::PendingKeyset{keyset.kdf, keyset.keyset_version, keyset.sealed_keyset};
 }
 
 vault::KeyView key_view(const vault::SecretBytes& key) {
@@ -95,130 +73,6 @@ AccountErrorKind derivation_error(VaultError error) {
 KeysetChange keyset_change(const NewKeyset& keyset) {
     return KeysetChange{keyset.kdf, keyset.keyset_version, keyset.sealed_keyset,
                         keyset.login_public_key, keyset.login_key_signature};
-}
-
-// --- the pending row -------------------------------------------------------------------------
-
-std::expected<std::optional<PendingKeyset>, VaultError> read_pending_keyset(
-    vault::VaultStore& store) {
-    auto statement = store.conn().prepare(
-        "SELECT kdf_memory_kib, kdf_iterations, kdf_parallelism, salt, keyset_version, keyset "
-        "FROM pending_keyset WHERE singleton = 1");
-    if (!statement) {
-        return std::unexpected(std::move(statement.error()));
-    }
-    auto row = statement->step();
-    if (!row) {
-        return std::unexpected(std::move(row.error()));
-    }
-    if (!*row) {
-        return std::nullopt;
-    }
-    const auto corrupted = [] { return std::unexpected(VaultError(VaultErrorKind::Corrupted)); };
-    PendingKeyset pending;
-    auto memory = statement->integer(0);
-    auto iterations = statement->integer(1);
-    auto parallelism = statement->integer(2);
-    auto salt = statement->blob(3);
-    auto version = statement->integer(4);
-    auto keyset = statement->blob(5);
-    if (!memory || !iterations || !parallelism || !salt || !version || !keyset) {
-        return corrupted();
-    }
-    for (std::int64_t value : {*memory, *iterations, *parallelism}) {
-        if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
-            return corrupted();
-        }
-    }
-    if (salt->size() != vault::kdf_salt_bytes || *version < 0 ||
-        keyset->size() < vault::nonce_bytes) {
-        return corrupted();
-    }
-    pending.kdf.memory_kib = static_cast<std::uint32_t>(*memory);
-    pending.kdf.iterations = static_cast<std::uint32_t>(*iterations);
-    pending.kdf.parallelism = static_cast<std::uint32_t>(*parallelism);
-    std::copy(salt->begin(), salt->end(), pending.kdf.salt.begin());
-    if (!vault::check_kdf_params(pending.kdf)) {
-        return corrupted();
-    }
-    pending.keyset_version = static_cast<std::uint64_t>(*version);
-    pending.keyset.assign(keyset->begin(), keyset->end());
-    return pending;
-}
-
-std::expected<void, VaultError> keep_pending_keyset(vault::VaultStore& store,
-                                                    const PendingKeyset& pending) {
-    auto version = stored_version(pending.keyset_version);
-    if (!version) {
-        return std::unexpected(std::move(version.error()));
-    }
-    auto transaction = store.transaction();
-    if (!transaction) {
-        return std::unexpected(std::move(transaction.error()));
-    }
-    auto statement = store.conn().prepare(
-        "INSERT OR REPLACE INTO pending_keyset (singleton, kdf_memory_kib, kdf_iterations, "
-        "kdf_parallelism, salt, keyset_version, keyset) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!statement) {
-        return std::unexpected(std::move(statement.error()));
-    }
-    statement->bind(1, std::int64_t{pending.kdf.memory_kib})
-        .bind(2, std::int64_t{pending.kdf.iterations})
-        .bind(3, std::int64_t{pending.kdf.parallelism})
-        .bind(4, vault::ByteView(pending.kdf.salt))
-        .bind(5, *version)
-        .bind(6, vault::ByteView(pending.keyset));
-    if (auto ran = statement->run(); !ran) {
-        return ran;
-    }
-    return transaction->commit();
-}
-
-std::expected<void, VaultError> drop_pending_keyset(vault::VaultStore& store) {
-    auto statement = store.conn().prepare("DELETE FROM pending_keyset");
-    if (!statement) {
-        return std::unexpected(std::move(statement.error()));
-    }
-    return statement->run();
-}
-
-std::expected<void, VaultError> apply_account_keyset(vault::VaultStore& store,
-                                                     const PendingKeyset& keyset) {
-    auto version = stored_version(keyset.keyset_version);
-    if (!version) {
-        return std::unexpected(std::move(version.error()));
-    }
-    auto row = row_with(store.account(), keyset);
-    if (!row) {
-        return std::unexpected(std::move(row.error()));
-    }
-    auto transaction = store.transaction();
-    if (!transaction) {
-        return std::unexpected(std::move(transaction.error()));
-    }
-    auto update = store.conn().prepare(
-        "UPDATE account SET kdf_memory_kib = ?1, kdf_iterations = ?2, kdf_parallelism = ?3, "
-        "salt = ?4, keyset_version = ?5, keyset = ?6 WHERE singleton = 1");
-    if (!update) {
-        return std::unexpected(std::move(update.error()));
-    }
-    update->bind(1, std::int64_t{keyset.kdf.memory_kib})
-        .bind(2, std::int64_t{keyset.kdf.iterations})
-        .bind(3, std::int64_t{keyset.kdf.parallelism})
-        .bind(4, vault::ByteView(keyset.kdf.salt))
-        .bind(5, *version)
-        .bind(6, vault::ByteView(keyset.keyset));
-    if (auto ran = update->run(); !ran) {
-        return ran;
-    }
-    if (auto dropped = drop_pending_keyset(store); !dropped) {
-        return dropped;
-    }
-    if (auto committed = transaction->commit(); !committed) {
-        return committed;
-    }
-    store.set_account(std::move(*row));
-    return {};
 }
 
 // --- the change --------------------------------------------------------------------------------
@@ -312,7 +166,7 @@ namespace {
 // one's pending row goes; anything else keeps the pending row for a later settling.
 std::expected<void, AccountErrorKind> write_accepted_keyset(
     SharedVault& vault, std::expected<ServerAccount, AccountErrorKind> uploaded, bool refused,
-    const PendingKeyset& change, const vault::SecretBytes& unlock_key) {
+    const vault::PendingKeyset& change, const vault::SecretBytes& unlock_key) {
     auto guard = vault.lock();
     if (!guard) {
         // Closed meanwhile: the pending row settles the change at the next round.
@@ -323,14 +177,14 @@ std::expected<void, AccountErrorKind> write_accepted_keyset(
     }
     if (!uploaded) {
         if (refused) {
-            if (auto dropped = drop_pending_keyset(guard->store()); !dropped) {
+            if (auto dropped = vault::drop_pending_keyset(guard->store()); !dropped) {
                 (void)vault_error_kind(dropped.error());
             }
         }
         return std::unexpected(std::move(uploaded.error()));
     }
     // The new keyset must open with the new key before the row takes it.
-    auto row = row_with(guard->store().account(), change);
+    auto row = vault::account_row_with(guard->store().account(), change);
     if (!row) {
         return std::unexpected(vault_error_kind(row.error()));
     }
@@ -342,7 +196,7 @@ std::expected<void, AccountErrorKind> write_accepted_keyset(
     } else {
         vault::wipe_key_material(*opened);
     }
-    if (auto applied = apply_account_keyset(guard->store(), change); !applied) {
+    if (auto applied = vault::apply_account_keyset(guard->store(), change); !applied) {
         return std::unexpected(vault_error_kind(applied.error()));
     }
     return {};
@@ -365,7 +219,7 @@ std::expected<void, AccountErrorKind> change_master_password(AccountService& ser
         if (!guard) {
             return std::unexpected(locked_error());
         }
-        auto row = read_pending_keyset(guard->store());
+        auto row = vault::read_pending_keyset(guard->store());
         if (!row) {
             return std::unexpected(vault_error_kind(row.error()));
         }
@@ -386,13 +240,13 @@ std::expected<void, AccountErrorKind> change_master_password(AccountService& ser
     if (!keyset) {
         return std::unexpected(std::move(keyset.error()));
     }
-    const PendingKeyset change = pending_of(*keyset);
+    const vault::PendingKeyset change = pending_of(*keyset);
     {
         auto guard = vault->lock();
         if (!guard) {
             return std::unexpected(locked_error());
         }
-        if (auto kept = keep_pending_keyset(guard->store(), change); !kept) {
+        if (auto kept = vault::keep_pending_keyset(guard->store(), change); !kept) {
             return std::unexpected(vault_error_kind(kept.error()));
         }
     }
@@ -424,13 +278,13 @@ std::expected<SettledKeyset, ClientError> settle_pending_keyset(const ApiClient&
                                                                 std::string_view token,
                                                                 SharedVault& vault,
                                                                 std::stop_token cancel) {
-    std::optional<PendingKeyset> pending;
+    std::optional<vault::PendingKeyset> pending;
     {
         auto guard = vault.lock();
         if (!guard) {
             return std::unexpected(std::move(guard.error()));
         }
-        auto row = read_pending_keyset(guard->store());
+        auto row = vault::read_pending_keyset(guard->store());
         if (!row) {
             return std::unexpected(ClientError(std::move(row.error())));
         }
@@ -453,7 +307,7 @@ std::expected<SettledKeyset, ClientError> settle_pending_keyset(const ApiClient&
     }
     vault::VaultStore& store = guard->store();
     // Only the change that was read is settled: a newer one waits for its own answer.
-    auto still = read_pending_keyset(store);
+    auto still = vault::read_pending_keyset(store);
     if (!still) {
         return std::unexpected(ClientError(std::move(still.error())));
     }
@@ -462,13 +316,13 @@ std::expected<SettledKeyset, ClientError> settle_pending_keyset(const ApiClient&
     }
     if (server->keyset_version == pending->keyset_version &&
         server->keyset.to_blob() == pending->keyset) {
-        if (auto applied = apply_account_keyset(store, *pending); !applied) {
+        if (auto applied = vault::apply_account_keyset(store, *pending); !applied) {
             return std::unexpected(ClientError(std::move(applied.error())));
         }
         return SettledKeyset::Applied;
     }
     // The account row's keyset or another one: this change was not taken.
-    if (auto dropped = drop_pending_keyset(store); !dropped) {
+    if (auto dropped = vault::drop_pending_keyset(store); !dropped) {
         return std::unexpected(ClientError(std::move(dropped.error())));
     }
     return SettledKeyset::Dropped;
@@ -521,8 +375,9 @@ std::expected<vault::SecretBytes, AccountErrorKind> adopt_server_keyset(
     if (auto strong = check_kdf_strength(server->kdf, service.api().kdf_minimum()); !strong) {
         return std::unexpected(client_error_code(strong.error()));
     }
-    const PendingKeyset adopted{server->kdf, server->keyset_version, server->keyset.to_blob()};
-    auto server_row = row_with(local, adopted);
+    const vault::PendingKeyset adopted{server->kdf, server->keyset_version,
+                                       server->keyset.to_blob()};
+    auto server_row = vault::account_row_with(local, adopted);
     if (!server_row) {
         return std::unexpected(client_error_code(ClientError::InvalidResponse{}));
     }
@@ -551,7 +406,7 @@ std::expected<vault::SecretBytes, AccountErrorKind> adopt_server_keyset(
         platform::log_failure("vault error", "the account changed while its keyset was adopted");
         return std::unexpected(AccountErrorKind::Internal{});
     }
-    if (auto applied = apply_account_keyset(guard->store(), adopted); !applied) {
+    if (auto applied = vault::apply_account_keyset(guard->store(), adopted); !applied) {
         return std::unexpected(vault_error_kind(applied.error()));
     }
     return std::move(server_keys->unlock_key);

@@ -78,10 +78,10 @@ class PasswordChangeTest : public TwoDeviceTest {
         return guard->store().account();
     }
 
-    static std::optional<PendingKeyset> pending_of(LocalDevice& device) {
+    static std::optional<vault::PendingKeyset> pending_of(LocalDevice& device) {
         auto guard = device.vault->lock();
         EXPECT_TRUE(guard);
-        auto pending = read_pending_keyset(guard->store());
+        auto pending = vault::read_pending_keyset(guard->store());
         EXPECT_TRUE(pending) << pending.error().debug();
         return pending ? *pending : std::nullopt;
     }
@@ -345,14 +345,14 @@ TEST_F(PasswordChangeTest, APendingRowOutsideItsBoundsIsCorrupted) {
     auto guard = a_.local->vault->lock();
     ASSERT_TRUE(guard);
     vault::VaultStore& store = guard->store();
-    PendingKeyset good{store.account().kdf, 2, vault::Bytes(80, 7)};
+    vault::PendingKeyset good{store.account().kdf, 2, vault::Bytes(80, 7)};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(keep_pending_keyset(store, good));
-        auto kept = read_pending_keyset(store);
+        ASSERT_TRUE(vault::keep_pending_keyset(store, good));
+        auto kept = vault::read_pending_keyset(store);
         ASSERT_TRUE(kept && *kept == good);
         ASSERT_TRUE(store.conn().execute(row.update));
-        auto read = read_pending_keyset(store);
+        auto read = vault::read_pending_keyset(store);
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error(), vault::VaultErrorKind::Corrupted);
     }

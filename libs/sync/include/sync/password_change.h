@@ -24,6 +24,7 @@
 #include "vault/base/vault_error.h"
 #include "vault/crypto/password_hash.h"
 #include "vault/crypto/public_key.h"
+#include "vault/store/pending_keyset.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::sync {
@@ -41,31 +42,6 @@ struct NewKeyset {
 
 // The request form of `keyset`.
 [[nodiscard]] KeysetChange keyset_change(const NewKeyset& keyset);
-
-// --- the pending row -------------------------------------------------------------------------
-
-// The six account columns a change writes, as table `pending_keyset` keeps them.
-struct PendingKeyset {
-    vault::KdfParams kdf;
-    std::uint64_t keyset_version = 0;
-    vault::Bytes keyset;  // nonce, then ciphertext
-    friend bool operator==(const PendingKeyset&, const PendingKeyset&) = default;
-};
-
-// The pending row, or none. Corrupted for parameters outside `KdfParams`' bounds, a salt that is
-// not 16 bytes, a negative version or a keyset shorter than a nonce; Database on SQLite errors.
-[[nodiscard]] std::expected<std::optional<PendingKeyset>, vault::VaultError> read_pending_keyset(
-    vault::VaultStore& store);
-// Replaces the pending row with `pending`, in one transaction.
-[[nodiscard]] std::expected<void, vault::VaultError> keep_pending_keyset(
-    vault::VaultStore& store, const PendingKeyset& pending);
-// Deletes the pending row, if any.
-[[nodiscard]] std::expected<void, vault::VaultError> drop_pending_keyset(vault::VaultStore& store);
-// Writes `keyset`'s six values into the account row and deletes the pending row in one
-// transaction, then gives the store the new row. Corrupted for a version above INT64_MAX or a
-// keyset shorter than a nonce; nothing changes on any error.
-[[nodiscard]] std::expected<void, vault::VaultError> apply_account_keyset(
-    vault::VaultStore& store, const PendingKeyset& keyset);
 
 // --- the change --------------------------------------------------------------------------------
 
