@@ -101,7 +101,9 @@ def window_under(x, y):
 
 
 def wait_for(predicate, what):
-    for _ in range(100):
+    # Thirty seconds: a loaded machine can take many seconds to start openbox or map a window.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
         if predicate():
             return True
         time.sleep(0.05)
