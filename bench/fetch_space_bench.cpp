@@ -2,8 +2,8 @@
 // strict read, each member's identity verified and found already trusted, the space key's
 // signature checked, all under one hold of the vault lock) beside one bare reused libcurl GET of
 // the same bytes, nlohmann::json::parse, 1,000 crypto_sign_verify_detached and 1,000 raw sqlite3
-// point selects on contacts. Target: within 2x. The members are fetched and remembered once before
-// the timing, as after the space was first opened.
+// point selects on contacts. Target: within 2x. The members are trusted before the timing, as
+// after the space was first opened.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,7 +12,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -41,14 +40,15 @@ const std::filesystem::path vault_path = bench_dir / "space.sqlite";
 struct Fixture {
     bench::SyncAccount account;
     std::vector<bench::SignedPerson> members = bench::signed_people(member_count, "member");
-    std::map<std::string, std::string> people;  // UUID text -> PersonResponse text
     vault::IdBytes space_id = vault::new_item_id().bytes();
     std::string answer;
     std::unique_ptr<sync::SharedVault> shared;
     bench::LoopbackServer loopback;
 
     Fixture() {
-        shared = std::make_unique<sync::SharedVault>(account.fresh_vault(vault_path));
+        vault::VaultStore store = account.fresh_vault(vault_path);
+        bench::remember_people(store, members);
+        shared = std::make_unique<sync::SharedVault>(std::move(store));
         const vault::Keyset space_keys = must(vault::new_keyset(), "new_keyset");
         const vault::PublicKey space_public = vault::x25519_public_key(
             vault::KeyView(space_keys.encryption_secret.data(), vault::key_bytes));
@@ -58,8 +58,6 @@ struct Fixture {
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();
         for (const bench::SignedPerson& member : members) {
             nlohmann::ordered_json record = member.json();
-            people.emplace(record["id"].get<std::string>(),
-                           nlohmann::ordered_json{{"person", record}}.dump());
             record["role"] = "member";
             record["confirmed"] = true;
             listed.push_back(std::move(record));
@@ -90,16 +88,6 @@ struct Fixture {
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(answer, "application/json");
                             });
-        loopback.server.Get(R"(/v1/users/([0-9a-f-]+))", [this](const httplib::Request& request,
-                                                                httplib::Response& response) {
-            const auto found = people.find(request.matches[1].str());
-            if (found == people.end()) {
-                response.status = 404;
-                response.set_content(R"({"error":"not_found"})", "application/json");
-                return;
-            }
-            response.set_content(found->second, "application/json");
-        });
         loopback.start();
     }
     ~Fixture() { loopback.stop(); }
@@ -142,12 +130,12 @@ void FetchSpace(benchmark::State& state) {
     Fixture& f = fixture();
     const auto base = must(vault::parse_url(f.loopback.base()), "parse_url");
     const auto client = must(sync::ApiClient::create(base, std::nullopt), "ApiClient::create");
-    // The first read learns every member.
+    // Every member is found trusted, none left out.
     {
         auto first = sync::fetch_space(client, "session-token", *f.shared, f.space_id);
         if (!bench::succeeded(state, first, "fetch_space") ||
             first->members.size() != member_count) {
-            state.SkipWithError("the first read did not keep every member");
+            state.SkipWithError("the first read left members out");
             return;
         }
     }

@@ -3,7 +3,7 @@
 // identity verified and found already trusted, and the invitation's signature checked) beside one
 // bare reused libcurl GET of the same bytes, nlohmann::json::parse and 1,000
 // crypto_sign_verify_detached (identity and invitation). Target: within 1.5x. The inviters are
-// remembered by one listing before the timing, as after the first.
+// trusted before the timing, as after the first listing.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -51,8 +51,9 @@ struct Fixture {
     bench::LoopbackServer loopback;
 
     Fixture() {
-        shared = std::make_unique<sync::SharedVault>(
-            account.fresh_vault(bench_dir / "invitations.sqlite"));
+        vault::VaultStore store = account.fresh_vault(bench_dir / "invitations.sqlite");
+        bench::remember_people(store, inviters);
+        shared = std::make_unique<sync::SharedVault>(std::move(store));
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < invitation_count; ++i) {
             const bench::SignedPerson& inviter = inviters[i];

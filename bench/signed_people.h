@@ -15,11 +15,14 @@
 
 #include "bench_check.h"
 #include "sync/api_client.h"
+#include "sync/identities.h"
+#include "sync/people.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
 #include "vault/crypto/statements.h"
+#include "vault/store/vault_store.h"
 
 namespace vorlamen::bench {
 
@@ -68,6 +71,19 @@ inline std::vector<SignedPerson> signed_people(std::size_t count, const std::str
         people.push_back(std::move(person));
     }
     return people;
+}
+
+// Trusts every one of `people` in `store` on first use, in one transaction, as reading their
+// records one by one would (each remembering commits on its own there). Stops the program on
+// failure.
+inline void remember_people(vault::VaultStore& store, const std::vector<SignedPerson>& people) {
+    auto transaction = must(store.transaction(), "transaction");
+    for (const SignedPerson& person : people) {
+        auto record = must(sync::read_person_json(person.json().dump()), "read_person_json");
+        auto verified = must(sync::verify_identity(std::move(record)), "verify_identity");
+        check(sync::remember_person_identity(store, verified), "remember_person_identity");
+    }
+    check(transaction.commit(), "commit");
 }
 
 // One libcurl handle reused for GETs of `url` with the session token, as the client sends them.

@@ -196,6 +196,6 @@ void IdleSyncTask(benchmark::State& state) {
     }
     timing.report(state, "task", "floor");
 }
-BENCHMARK(IdleSyncTask)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(IdleSyncTask)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 }  // namespace
