@@ -9,6 +9,7 @@
 #include <sodium.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
