@@ -101,16 +101,19 @@ TEST_F(MemberChangesTest, ARoleAcrossTheKeyLineMovesTheSpaceKey) {
     ASSERT_TRUE(checked);
     const std::string a_text = uuid_text(a_.signed_in->account.id);
 
-    // Member to admin: re-authenticated, then the key at the current epoch.
+    // Member to admin: re-authenticated, then the key at the current epoch. An expired session
+    // on the PUT repeats both with the same proof.
     server_->clear_requests();
+    server_->script("PUT", member_path(id),
+                    Json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
     auto raised = run(*a_.local, [&] {
         return set_member_role(on(*a_.local), id, c_id(), vault::SpaceRole::Admin, checked);
     });
     ASSERT_TRUE(raised) << raised.error().debug();
-    EXPECT_EQ(requests_to("POST", "/v1/auth/reauth").size(), 1u);
+    EXPECT_EQ(requests_to("POST", "/v1/auth/reauth").size(), 2u);
     auto puts = requests_to("PUT", member_path(id));
-    ASSERT_EQ(puts.size(), 1u);
-    Json body = body_of(puts[0]);
+    ASSERT_EQ(puts.size(), 2u);
+    Json body = body_of(puts[1]);
     EXPECT_EQ(body["role"], "admin");
     EXPECT_EQ(body["key"]["keyEpoch"], 1);
     EXPECT_EQ(body.size(), 2u);
