@@ -1,5 +1,6 @@
 // Records what Node's WHATWG URL makes of each join of an API path with a base address, what
-// URLSearchParams writes for each "locale" query and each "email" look-up query, and the signal
+// URLSearchParams writes for each "locale" query, each "email" look-up query and each activity
+// log query (its filters in a fixed order, the empty ones left out), and the signal
 // hub's address for each ticket URL ("listen" resolved against it, then the protocol setter to
 // "wss:" for https and wss, else "ws:"), as the fixture the client's tests compare with.
 // No packages: Node's own URL is the reference.
@@ -40,6 +41,13 @@ function lookup(address) {
   };
 }
 
+const auditKeys = ["actor", "target", "category", "from", "to", "cursor"];
+
+function audit(query) {
+  const pairs = auditKeys.filter((k) => query[k]).map((k) => [k, query[k]]);
+  return { query, text: new URLSearchParams(pairs).toString() };
+}
+
 function hub(url) {
   const out = { url };
   try {
@@ -61,10 +69,12 @@ function render() {
   const locales = corpus.locales.map((t) => "  " + JSON.stringify(locale(t)));
   const lookups = corpus.addresses.map((a) => "  " + JSON.stringify(lookup(a)));
   const hubs = corpus.tickets.map((u) => "  " + JSON.stringify(hub(u)));
+  const audits = corpus.audits.map((q) => "  " + JSON.stringify(audit(q)));
   return `{"node": ${JSON.stringify(process.version)},\n "joins": [\n${joins.join(",\n")}\n ],\n` +
     ` "locales": [\n${locales.join(",\n")}\n ],\n` +
     ` "lookups": [\n${lookups.join(",\n")}\n ],\n` +
-    ` "hubs": [\n${hubs.join(",\n")}\n ]}\n`;
+    ` "hubs": [\n${hubs.join(",\n")}\n ],\n` +
+    ` "audits": [\n${audits.join(",\n")}\n ]}\n`;
 }
 
 const args = process.argv.slice(2);
@@ -75,8 +85,8 @@ if (args[0] === "--check") {
   }
   const recorded = JSON.parse(readFileSync(args[1], "utf8"));
   const fresh = JSON.parse(render());
-  if (JSON.stringify([recorded.joins, recorded.locales, recorded.lookups, recorded.hubs]) !==
-      JSON.stringify([fresh.joins, fresh.locales, fresh.lookups, fresh.hubs])) {
+  const parts = (f) => [f.joins, f.locales, f.lookups, f.hubs, f.audits];
+  if (JSON.stringify(parts(recorded)) !== JSON.stringify(parts(fresh))) {
     console.error("api fixture: out of date; regenerate it with tools/api-fixture/generate.mjs");
     process.exit(1);
   }

@@ -176,5 +176,83 @@ class InvitationTest(SpaceChangesTest):
         self.assertEqual(call("GET", base + "cursor=%21", token=token)[0], 400)
 
 
+
+class MemberTest(SpaceChangesTest):
+    """Role changes and removals: the bodies refused before any key moves."""
+
+    def joined(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        space_id, public_key = self.make_space(ana, token)
+        invitation = InvitationTest.invitation(self, ana, space_id, public_key,
+                                               "bea@example.test")
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/spaces/" + text_of(space_id) + "/invitations",
+                              invitation, token=token)[0], 204)
+        self.assertEqual(call("POST", "v1/invitations/" + invitation["id"] + "/accept", {},
+                              token=bea_token)[0], 204)
+        return ana, token, bea, bea_token, space_id
+
+    def test_a_role_change_is_checked_before_it_is_made(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        path = "v1/spaces/" + text_of(space_id) + "/members/"
+        call = self.server.call
+        grant = {"keyEpoch": 1, "wrappedKey": b64(bytes(80)), "signature": b64(bytes(64))}
+        cases = [
+            ("a member changing roles", path + text_of(ana.id), {"role": "member"}, bea_token,
+             403, "forbidden"),
+            ("an unknown role", path + text_of(bea.id), {"role": "guest"}, token, 400,
+             "invalid_request"),
+            ("a rotation for an unchanged role", path + text_of(bea.id),
+             {"role": "member", "rotation": {}}, token, 400, "invalid_request"),
+            ("an admin without a fresh re-authentication", path + text_of(bea.id),
+             {"role": "admin", "key": grant}, token, 403, "reauth_required"),
+        ]
+        for label, target, body, bearer, status, code in cases:
+            with self.subTest(label):
+                self.assertEqual(call("PUT", target, body, token=bearer),
+                                 (status, {"error": code}))
+        self.assertEqual(call("PUT", path + text_of(bea.id), {"role": "member"},
+                              token=token)[0], 204)
+        self.assertEqual(self.reauth(ana, ana.device, token)[0], 204)
+        later = [
+            ("an admin without the key", path + text_of(bea.id), {"role": "admin"}, 400,
+             "invalid_request"),
+            ("a key that does not verify", path + text_of(bea.id),
+             {"role": "admin", "key": grant}, 400, "invalid_signature"),
+            ("a key of another epoch", path + text_of(bea.id),
+             {"role": "admin", "key": dict(grant, keyEpoch=2)}, 409, "stale_key"),
+            ("the last owner stepping down", path + text_of(ana.id), {"role": "admin"}, 409,
+             "last_owner"),
+        ]
+        for label, target, body, status, code in later:
+            with self.subTest(label):
+                self.assertEqual(call("PUT", target, body, token=token),
+                                 (status, {"error": code}))
+
+    def test_a_removal_carries_the_rotations_it_owes(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        target = "v1/spaces/" + text_of(space_id) + "/members/" + text_of(bea.id)
+        call = self.server.call
+        cases = [
+            ("a member removing another", "v1/spaces/" + text_of(space_id) + "/members/" +
+             text_of(ana.id), {"groupRotations": []}, bea_token, 403, "forbidden"),
+            ("no body", target, None, token, 400, "invalid_request"),
+            ("a space rotation for a plain member", target,
+             {"groupRotations": [], "spaceRotation": {}}, token, 409, "rotation_required"),
+            ("a rotation of a group the person is not in", target,
+             {"groupRotations": [{"groupId": text_of(uuid.uuid4().bytes)}]}, token, 400,
+             "invalid_request"),
+        ]
+        for label, path, body, bearer, status, code in cases:
+            with self.subTest(label):
+                self.assertEqual(call("DELETE", path, body, token=bearer),
+                                 (status, {"error": code}))
+        self.assertEqual(call("DELETE", target, {"groupRotations": []}, token=token)[0], 204)
+        self.assertEqual(call("GET", "v1/spaces/" + text_of(space_id), token=bea_token)[1],
+                         {"error": "forbidden"})
+        self.assertEqual(self.activity(space_id)[-1], "member.removed")
+
+
 if __name__ == "__main__":
     unittest.main()

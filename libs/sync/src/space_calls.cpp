@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "platform/log.h"
+#include "sync/member_changes.h"
 #include "sync/space_changes.h"
 #include "sync/space_grants.h"
 #include "sync/sync_round.h"
@@ -47,6 +48,20 @@ std::expected<Done, ClientError> round(SharedVault& vault, const ApiClient& clie
         return std::unexpected(std::move(report.error()));
     }
     return Done{};
+}
+
+// A round on its own under `authorized`, for the calls whose request needs current circles and
+// contacts: its failure ends the call before anything is sent.
+std::expected<void, AccountErrorKind> round_first(const SpaceCallContext& context) {
+    auto synced = vault_call(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            return round(*context.vault, client, session);
+        });
+    if (!synced) {
+        return std::unexpected(std::move(synced.error()));
+    }
+    return {};
 }
 
 // Runs `request` (the step that ends where the server made the change), then `before_round`
@@ -231,13 +246,8 @@ std::expected<void, AccountErrorKind> give_member_access(const SpaceCallContext&
 std::expected<void, AccountErrorKind> put_group_member(const SpaceCallContext& context,
                                                        const vault::IdBytes& group_id,
                                                        const vault::IdBytes& user_id) {
-    auto synced = vault_call(
-        context,
-        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
-            return round(*context.vault, client, session);
-        });
-    if (!synced) {
-        return std::unexpected(std::move(synced.error()));
+    if (auto synced = round_first(context); !synced) {
+        return synced;
     }
     return authorized(
         context.service,
@@ -284,6 +294,84 @@ std::expected<SpaceChange, AccountErrorKind> delete_group(const SpaceCallContext
         context,
         [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
             return done(delete_group(client, session.token.view(), group_id));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> set_member_role(const SpaceCallContext& context,
+                                                             const vault::IdBytes& space_id,
+                                                             const vault::IdBytes& member_id,
+                                                             vault::SpaceRole role,
+                                                             const SharedProof& proof) {
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            return done(set_member_role(client, session, *context.vault, space_id, member_id, role,
+                                        proof.get()));
+        });
+}
+
+std::expected<SpaceChange, AccountErrorKind> remove_member(const SpaceCallContext& context,
+                                                           const vault::IdBytes& space_id,
+                                                           const vault::IdBytes& user_id) {
+    if (auto synced = round_first(context); !synced) {
+        return std::unexpected(std::move(synced.error()));
+    }
+    return change(
+        context,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<Done, ClientError> {
+            return done(remove_member(client, session, *context.vault, space_id, user_id));
+        });
+}
+
+std::expected<RemovedPerson, AccountErrorKind> remove_person(const SpaceCallContext& context,
+                                                             const vault::IdBytes& space_id,
+                                                             const vault::IdBytes& user_id,
+                                                             bool skip_items) {
+    RemovedPerson removed;
+    if (!skip_items) {
+        // The count only informs the user afterwards; without it the removal still goes on.
+        if (auto items = member_items(context, space_id, user_id)) {
+            removed.items_known = true;
+            removed.item_count = items->size();
+        }
+    }
+    auto outcome = remove_member(context, space_id, user_id);
+    if (!outcome) {
+        return std::unexpected(std::move(outcome.error()));
+    }
+    removed.sync_pending = outcome->sync_pending;
+    return removed;
+}
+
+std::expected<CreatedCircle, AccountErrorKind> new_group(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view name,
+    const std::optional<vault::IdBytes>& person) {
+    auto made = create_group(context, space_id, name);
+    if (!made || !person) {
+        return made;
+    }
+    if (auto added = add_to_group(context, made->id, *person); !added) {
+        return std::unexpected(std::move(added.error()));
+    }
+    return made;
+}
+
+std::expected<void, AccountErrorKind> add_to_group(const SpaceCallContext& context,
+                                                   const vault::IdBytes& group_id,
+                                                   const vault::IdBytes& user_id) {
+    return put_group_member(context, group_id, user_id);
+}
+
+std::expected<void, AccountErrorKind> remove_from_group(const SpaceCallContext& context,
+                                                        const vault::IdBytes& group_id,
+                                                        const vault::IdBytes& user_id) {
+    if (auto synced = round_first(context); !synced) {
+        return synced;
+    }
+    return authorized(
+        context.service,
+        [&](ApiClient client, const ServerSession& session) -> std::expected<void, ClientError> {
+            return remove_from_group(client, session, *context.vault, group_id, user_id);
         });
 }
 

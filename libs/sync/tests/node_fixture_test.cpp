@@ -12,6 +12,7 @@
 #include "sync/devices.h"
 #include "sync/people.h"
 #include "sync/signals_listener.h"
+#include "sync/space_audit.h"
 
 namespace vorlamen::sync {
 namespace {
@@ -59,6 +60,32 @@ TEST(NodeFixture, LookupQueriesAreFormEncodedAsUrlSearchParamsDoes) {
     for (const auto& row : fixture["lookups"]) {
         SCOPED_TRACE(row["address"].get<std::string>());
         EXPECT_EQ(lookup_path(row["address"].get<std::string>()), row["path"].get<std::string>());
+    }
+}
+
+TEST(NodeFixture, AuditQueriesAreFormEncodedAsUrlSearchParamsDoes) {
+    const nlohmann::json fixture = load_fixture();
+    ASSERT_FALSE(fixture["audits"].empty());
+    for (const auto& row : fixture["audits"]) {
+        const nlohmann::json& query = row["query"];
+        SCOPED_TRACE(query.dump());
+        const auto id = [&](const char* key) -> std::optional<vault::IdBytes> {
+            if (!query.contains(key)) {
+                return std::nullopt;
+            }
+            auto read = read_uuid_value(nlohmann::ordered_json(query[key]));
+            EXPECT_TRUE(read);
+            return read ? std::optional<vault::IdBytes>(*read) : std::nullopt;
+        };
+        const auto text = [&](const char* key) -> std::optional<std::string> {
+            if (!query.contains(key)) {
+                return std::nullopt;
+            }
+            return query[key].get<std::string>();
+        };
+        const AuditQuery audit{id("actor"),  id("target"), text("category"),
+                               text("from"), text("to"),   text("cursor")};
+        EXPECT_EQ(audit_query_text(audit), row["text"].get<std::string>());
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "sync/invitations.h"
 #include "sync/people.h"
@@ -150,6 +154,22 @@ TEST(NormalizeEmail, TrimsWhiteSpaceAndLowersCase) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input);
         EXPECT_EQ(normalize_email(row.input), row.expected);
+    }
+}
+
+// Python's str.strip() and str.lower() over the table of tools/api-fixture/emails.py
+// (data/python_email_fixture.json): White_Space, full case mapping and the final sigma.
+TEST(NormalizeEmail, AgreesWithPythonOnItsTable) {
+    std::ifstream in(VORLAMEN_SYNC_TEST_DATA_DIR "/python_email_fixture.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json fixture = nlohmann::json::parse(text.str(), nullptr, false);
+    ASSERT_TRUE(fixture.is_object());
+    ASSERT_FALSE(fixture["rows"].empty());
+    for (const auto& row : fixture["rows"]) {
+        const std::string input = row["input"].get<std::string>();
+        SCOPED_TRACE(input);
+        EXPECT_EQ(normalize_email(input), row["normalized"].get<std::string>());
     }
 }
 

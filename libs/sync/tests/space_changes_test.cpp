@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/testing/fake_random.h"
+#include "space_changes_fixture.h"
 #include "sync/key_ring.h"
 #include "sync/space_audit.h"
 #include "sync/space_calls.h"
 #include "sync/space_changes.h"
 #include "sync/space_invites.h"
 #include "sync/sync_round.h"
-#include "two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/key_wrap.h"
@@ -26,92 +26,6 @@ namespace {
 using Json = nlohmann::json;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
-
-class SpaceChangesTest : public TwoDeviceTest {
-  protected:
-    SpaceCallContext on(LocalDevice& device) { return {device.service(), device.vault, nullptr}; }
-
-    template <class Work>
-    static auto run(LocalDevice& device, Work work) {
-        return run_on_api_runtime(device.accounts, std::move(work)).wait();
-    }
-
-    // One sync round of `device` under `authorized`.
-    static void sync_round(LocalDevice& device) {
-        auto synced = run(device, [&] {
-            return authorized(device.service(),
-                              [&](ApiClient client, const ServerSession& session) {
-                                  return engine_sync(*device.vault, client, session);
-                              });
-        });
-        ASSERT_TRUE(synced) << synced.error().debug();
-    }
-
-    // The space key `device`'s ring opens, or none.
-    static std::optional<vault::EpochKey> ring_space_key(LocalDevice& device,
-                                                         const vault::IdBytes& space_id) {
-        auto guard = device.vault->lock();
-        EXPECT_TRUE(guard);
-        auto ring = unlock_circle_keys(*guard);
-        EXPECT_TRUE(ring) << ring.error().debug();
-        const vault::EpochKey* key = ring->space_key(space_id);
-        std::optional<vault::EpochKey> copy;
-        if (key != nullptr) {
-            copy.emplace(vault::EpochKey{vault::SecretBytes(std::vector<std::uint8_t>(
-                                             key->key.data(), key->key.data() + key->key.size())),
-                                         key->epoch});
-        }
-        ring->drop();
-        return copy;
-    }
-
-    static std::optional<SpaceEntry> entry_of(LocalDevice& device, const vault::IdBytes& space_id) {
-        auto guard = device.vault->lock();
-        EXPECT_TRUE(guard);
-        auto entry = find_space_entry(guard->store(), space_id);
-        if (!entry) {
-            return std::nullopt;
-        }
-        return *entry;
-    }
-
-    // The requests of `method` whose path starts with `prefix`, oldest first.
-    std::vector<Json> requests_to(std::string_view method, std::string_view prefix) {
-        std::vector<Json> found;
-        for (const Json& request : server_->requests()) {
-            if (request["method"] == method &&
-                request["path"].get<std::string>().rfind(prefix, 0) == 0) {
-                found.push_back(request);
-            }
-        }
-        return found;
-    }
-
-    static Json body_of(const Json& request) {
-        return Json::parse(request["body"].get<std::string>());
-    }
-
-    vault::IdBytes make_space(std::string_view name = "Team", bool family = false) {
-        auto made = run(*a_.local, [&] { return create_space(on(*a_.local), name, family); });
-        EXPECT_TRUE(made) << made.error().debug();
-        if (!made) {
-            return {};
-        }
-        EXPECT_FALSE(made->sync_pending);
-        return made->id;
-    }
-
-    std::vector<std::string> activity(const vault::IdBytes& space_id) {
-        std::vector<std::string> actions;
-        const Json log = server_->space_activity(uuid_text(space_id));
-        for (const Json& action : log["actions"]) {
-            actions.push_back(action.get<std::string>());
-        }
-        return actions;
-    }
-
-    const vault::IdBytes& c_id() const { return c_.signed_in->account.id; }
-};
 
 TEST_F(SpaceChangesTest, ANewSpaceReachesBothDevicesOfTheAccount) {
     struct Row {

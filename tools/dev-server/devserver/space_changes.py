@@ -11,8 +11,9 @@ from aiohttp import web
 
 from . import changes
 from .requests import read_body
-from .spaces import MANAGING_ROLES, _membership, _space_of_path, org_key_grant_statement, \
-    team_key_grant_statement, team_public_key_statement
+from .spaces import MANAGING_ROLES, _group_keeper, _group_of_path, _membership, \
+    _space_of_path, check_group_rotation, check_space_rotation, org_key_grant_statement, \
+    space_keepers, team_key_grant_statement, team_public_key_statement
 from .state import state_of
 from .statements import org_invitation_statement, transcript, u64, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
@@ -178,26 +179,209 @@ async def delete_space(request):
     return web.Response(status=204)
 
 
-@routes.delete("/v1/spaces/{space_id}/members/{user_id}")
-async def remove_member(request):
-    """Leaving: the caller itself, with no body, never the last owner."""
+def _member_of_path(state, space_id, request):
+    member_id = uuid_bytes(request.match_info["user_id"])
+    member = member_id and state.one(
+        "SELECT * FROM space_roles WHERE space_id = ? AND account_id = ?", space_id, member_id)
+    if not member:
+        raise ApiFailure(404, "not_found")
+    return member_id, member
+
+
+def _owner_count(state, space_id):
+    return state.one("SELECT count(*) AS n FROM space_roles WHERE space_id = ? AND role = "
+                     "'owner'", space_id)["n"]
+
+
+def _space_key_grant(state, space, caller_id, member_id, key):
+    """The caller's grant of the space's current key to the member's current identity."""
+    if key.keys() != ["keyEpoch", "wrappedKey", "signature"]:
+        raise invalid_request()
+    if key.uint("keyEpoch", 64) != space["key_epoch"]:
+        raise ApiFailure(409, "stale_key")
+    wrapped = key.data("wrappedKey", at_least=48)
+    signature = key.data("signature", length=64)
+    epoch = _identity_epoch(state, member_id)
+    if not verifies(_signer(state, caller_id),
+                    org_key_grant_statement(space["id"], space["key_epoch"], member_id, epoch,
+                                            wrapped, caller_id), signature):
+        raise ApiFailure(400, "invalid_signature")
+    return {"keyEpoch": space["key_epoch"], "granteeKeyEpoch": epoch,
+            "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
+            "signature": b64url(signature)}
+
+
+@routes.put("/v1/spaces/{space_id}/members/{user_id}")
+async def put_member(request):
+    """A member's role. The roles that hold the space key (admin, owner) are reached with "key",
+    the member's grant of the current key, and left with "rotation", the space's next key for
+    exactly the other holders; the unchanged role with "key" only gives the key. A change that
+    makes an admin or owner, or changes an owner's role, needs a fresh re-authentication."""
     state = state_of(request)
     session = state.session_of(request)
     space = _space_of_path(state, request)
     caller_id = session["account_id"]
-    member = _membership(state, space["id"], caller_id)
-    if uuid_bytes(request.match_info["user_id"]) != caller_id:
+    caller = _managing(state, space, caller_id)
+    member_id, member = _member_of_path(state, space["id"], request)
+    body = await read_body(request)
+    keys = body.keys()
+    if not keys or keys[0] != "role" or keys[1:] not in ([], ["key"], ["rotation"]):
+        raise invalid_request()
+    role = body.text("role")
+    if role not in ("member", "admin", "owner"):
+        raise invalid_request()
+    old = member["role"]
+    held, holds = old in MANAGING_ROLES, role in MANAGING_ROLES
+    if role != old and "owner" in (role, old) and caller["role"] != "owner":
         raise ApiFailure(403, "forbidden")
+    if role != old and (holds or old == "owner"):
+        state.require_reauth(session)
+    if old == "owner" and role != "owner" and _owner_count(state, space["id"]) == 1:
+        raise ApiFailure(409, "last_owner")
+    grant, store_rotation = None, None
+    if "key" in keys:
+        if not holds and role != old:
+            raise invalid_request()
+        if held and role != old:
+            raise invalid_request()
+        grant = _space_key_grant(state, space, caller_id, member_id, body.record("key"))
+    elif holds and not held:
+        raise invalid_request()
+    if held and not holds:
+        if "rotation" not in keys:
+            raise ApiFailure(409, "rotation_required")
+        _, store_rotation = check_space_rotation(state, space, caller_id, body.record("rotation"),
+                                                 space_keepers(state, space["id"]) - {member_id})
+    elif "rotation" in keys:
+        raise invalid_request()
+    with state.transaction():
+        if store_rotation:
+            store_rotation()
+            log_event(state, space["id"], caller_id, "space.key_rotated", "space",
+                      uuid_text(space["id"]))
+        if role != old:
+            state.run("UPDATE space_roles SET role = ? WHERE space_id = ? AND account_id = ?",
+                      role, space["id"], member_id)
+            log_event(state, space["id"], caller_id, "member.role_changed", "user",
+                      uuid_text(member_id), {"from": old, "to": role})
+        if grant is not None:
+            state.run("UPDATE space_roles SET grant_json = ?, needs_space_key = 0 "
+                      "WHERE space_id = ? AND account_id = ?", json.dumps(grant), space["id"],
+                      member_id)
+            log_event(state, space["id"], caller_id, "member.key_given", "user",
+                      uuid_text(member_id))
+    return web.Response(status=204)
+
+
+def _member_ids(group):
+    return [uuid_bytes(entry["userId"]) for entry in group.get("members", [])]
+
+
+@routes.delete("/v1/spaces/{space_id}/members/{user_id}")
+async def remove_member(request):
+    """Leaving: the caller itself, with no body, never the last owner. Removing another person:
+    an admin or owner sends the new keys of every ordinary group of the person and, when the
+    person held the space key, the space's next key; nobody removed is granted any of them."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    caller = _membership(state, space["id"], caller_id)
+    member_id, member = _member_of_path(state, space["id"], request)
+    if member_id != caller_id:
+        return await _remove_other(request, state, space, caller, member_id, member)
     if await request.read():
         raise invalid_request()
-    owners = state.one("SELECT count(*) AS n FROM space_roles WHERE space_id = ? AND role = "
-                       "'owner'", space["id"])["n"]
-    if member["role"] == "owner" and owners == 1:
+    if member["role"] == "owner" and _owner_count(state, space["id"]) == 1:
         raise ApiFailure(409, "last_owner")
     with state.transaction():
         state.run("DELETE FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"],
                   caller_id)
         log_event(state, space["id"], caller_id, "member.left", "user", uuid_text(caller_id))
+    return web.Response(status=204)
+
+
+async def _remove_other(request, state, space, caller, member_id, member):
+    caller_id = caller["account_id"]
+    if caller["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    if member["role"] == "owner" and caller["role"] != "owner":
+        raise ApiFailure(403, "forbidden")
+    body = await read_body(request)
+    if body.keys() not in (["groupRotations"], ["groupRotations", "spaceRotation"]):
+        raise invalid_request()
+    if (member["role"] in MANAGING_ROLES) != ("spaceRotation" in body.keys()):
+        raise ApiFailure(409, "rotation_required")
+    extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
+    groups = json.loads(extras["groups_json"]) if extras else []
+    everyone = json.loads(extras["everyone_json"]) if extras and extras["everyone_json"] else None
+    circles = {uuid_bytes(g["id"]): g for g in groups + ([everyone] if everyone else [])}
+    rotations = {}
+    for rotation in body.records("groupRotations"):
+        group_id = rotation.id("groupId")
+        group = circles.get(group_id)
+        if group is None or group_id in rotations or member_id not in _member_ids(group):
+            raise invalid_request()
+        rotations[group_id] = rotation
+    if not {uuid_bytes(g["id"]) for g in groups if member_id in _member_ids(g)} <= rotations.keys():
+        raise ApiFailure(409, "rotation_required")
+    space_epoch, store_space = space["key_epoch"], None
+    if "spaceRotation" in body.keys():
+        space_epoch, store_space = check_space_rotation(
+            state, space, caller_id, body.record("spaceRotation"),
+            space_keepers(state, space["id"]) - {member_id}, covered=set(rotations))
+    stores = [check_group_rotation(state, caller_id, group_id, circles[group_id], space["id"],
+                                   space_epoch, rotation,
+                                   [m for m in _member_ids(circles[group_id]) if m != member_id])
+              for group_id, rotation in rotations.items()]
+    with state.transaction():
+        if store_space:
+            store_space()
+        for store in stores:
+            store()
+        for group_id, group in circles.items():
+            if group_id in rotations or member_id not in _member_ids(group):
+                continue
+            # Only the everyone group can be left unrotated: its next key is still owed.
+            group["members"] = [m for m in group["members"]
+                                if uuid_bytes(m["userId"]) != member_id]
+            group["rotationPending"] = True
+        for group_id in circles:
+            state.run("DELETE FROM group_grants WHERE group_id = ? AND account_id = ?", group_id,
+                      member_id)
+        if extras:
+            state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? "
+                      "WHERE space_id = ?", json.dumps(groups),
+                      json.dumps(everyone) if everyone else None, space["id"])
+        state.run("DELETE FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"],
+                  member_id)
+        log_event(state, space["id"], caller_id, "member.removed", "user", uuid_text(member_id),
+                  {"role": member["role"]})
+    return web.Response(status=204)
+
+
+@routes.delete("/v1/groups/{group_id}/members/{user_id}")
+async def remove_group_member(request):
+    """A person out of an ordinary group, with the group's next key for exactly the others."""
+    state = state_of(request)
+    session = state.session_of(request)
+    group_id, group, groups, everyone, space_id = _group_of_path(state, request)
+    caller_id = _group_keeper(state, session, group, space_id)
+    if everyone is not None and group is everyone:
+        raise ApiFailure(403, "forbidden")
+    member_id = uuid_bytes(request.match_info["user_id"])
+    if member_id is None or member_id not in _member_ids(group):
+        raise ApiFailure(404, "not_found")
+    space = state.one("SELECT * FROM space_details WHERE id = ?", space_id)
+    body = await read_body(request)
+    store = check_group_rotation(state, caller_id, group_id, group, space_id, space["key_epoch"],
+                                 body, [m for m in _member_ids(group) if m != member_id])
+    with state.transaction():
+        store()
+        state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
+                  json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
+        log_event(state, space_id, caller_id, "group.member_removed", "user",
+                  uuid_text(member_id), {"group": uuid_text(group_id)})
     return web.Response(status=204)
 
 

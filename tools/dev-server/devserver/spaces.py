@@ -152,45 +152,6 @@ def org_key_grant_statement(space_id, epoch, member_id, member_epoch, wrapped, g
                       u64(member_epoch), hashlib.sha256(wrapped).digest(), granter)
 
 
-@routes.put("/v1/spaces/{space_id}/members/{user_id}")
-async def put_member(request):
-    """The space key for a member: the role must stay what it is; the grant must be of the
-    current key epoch and verify as the caller's, for the member's current identity."""
-    state = state_of(request)
-    session = state.session_of(request)
-    space = _space_of_path(state, request)
-    caller_id = session["account_id"]
-    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
-        raise ApiFailure(403, "forbidden")
-    member_id = uuid_bytes(request.match_info["user_id"])
-    member = member_id and state.one(
-        "SELECT * FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"], member_id)
-    if not member:
-        raise ApiFailure(404, "not_found")
-    body = await read_body(request, "role", "key")
-    if body.keys() != ["role", "key"] or body.text("role") != member["role"]:
-        raise invalid_request()
-    key = body.record("key", "keyEpoch", "wrappedKey", "signature")
-    if key.keys() != ["keyEpoch", "wrappedKey", "signature"]:
-        raise invalid_request()
-    if key.uint("keyEpoch", 64) != space["key_epoch"]:
-        raise ApiFailure(409, "stale_key")
-    wrapped = key.data("wrappedKey", at_least=48)
-    signature = key.data("signature", length=64)
-    identity = state.one("SELECT identity_epoch FROM accounts WHERE id = ?", member_id)
-    granter = state.one("SELECT signing_public_key FROM accounts WHERE id = ?", caller_id)
-    statement = org_key_grant_statement(space["id"], space["key_epoch"], member_id,
-                                        identity["identity_epoch"], wrapped, caller_id)
-    if not verifies(granter["signing_public_key"], statement, signature):
-        raise ApiFailure(400, "invalid_signature")
-    grant = {"keyEpoch": space["key_epoch"], "granteeKeyEpoch": identity["identity_epoch"],
-             "wrappedKey": b64url(wrapped), "wrappedBy": uuid_text(caller_id),
-             "signature": b64url(signature)}
-    state.run("UPDATE space_roles SET grant_json = ?, needs_space_key = 0 "
-              "WHERE space_id = ? AND account_id = ?", json.dumps(grant), space["id"], member_id)
-    return web.Response(status=204)
-
-
 def team_key_grant_statement(group_id, epoch, holder_kind, holder_id, holder_epoch, wrapped,
                              granter):
     return transcript("vorlamen/team-key-grant/v1", group_id, u64(epoch), holder_kind.encode(),
@@ -526,17 +487,12 @@ def _permission_word(text):
     return "view" if text == "fill" else text
 
 
-@routes.post("/v1/spaces/{space_id}/rotate")
-async def rotate_space(request):
-    """A new key pair for the space, granted to exactly its admins and owners, with every group
-    key the space holds and every item of the space re-granted to it; all signed by the caller."""
-    state = state_of(request)
-    session = state.session_of(request)
-    space = _space_of_path(state, request)
-    caller_id = session["account_id"]
-    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
-        raise ApiFailure(403, "forbidden")
-    body = await read_body(request)
+def check_space_rotation(state, space, caller_id, body, keepers, covered=frozenset()):
+    """Checks a rotation of the space to a new key pair, granted to exactly `keepers` (the admins
+    and owners it will have), with every group key the space holds re-granted to it (groups in
+    `covered` get their grant from their own rotation in the same request) and every item of the
+    space re-granted; all signed by the caller. Gives the new epoch and the function that stores
+    it, to be run inside a transaction."""
     if body.keys() != ["keyEpoch", "publicKey", "publicKeySignature", "admins", "groups",
                        "items"]:
         raise invalid_request()
@@ -551,9 +507,6 @@ async def rotate_space(request):
                     public_key_signature):
         raise ApiFailure(400, "invalid_signature")
 
-    keepers = {row["account_id"] for row in state.all(
-        "SELECT account_id FROM space_roles WHERE space_id = ? AND role IN ('admin', 'owner')",
-        space["id"])}
     admins = {}
     for entry in body.records("admins"):
         if entry.keys() != ["userId", "wrappedKey", "signature"]:
@@ -569,12 +522,12 @@ async def rotate_space(request):
                         signature):
             raise ApiFailure(400, "invalid_signature")
         admins[member_id] = _grant_value(epoch, member_epoch, wrapped, caller_id, signature)
-    if admins.keys() != keepers:
+    if admins.keys() != set(keepers):
         raise invalid_request()
 
     extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
-    groups = {uuid_bytes(g["id"]): g for g in json.loads(extras["groups_json"])}
-    everyone = json.loads(extras["everyone_json"]) if extras["everyone_json"] else None
+    groups = {uuid_bytes(g["id"]): g for g in json.loads(extras["groups_json"])} if extras else {}
+    everyone = json.loads(extras["everyone_json"]) if extras and extras["everyone_json"] else None
     known = dict(groups)
     if everyone:
         known[uuid_bytes(everyone["id"])] = everyone
@@ -583,7 +536,7 @@ async def rotate_space(request):
         if entry.keys() != ["groupId", "keyEpoch", "wrappedKey", "signature"]:
             raise invalid_request()
         group_id = entry.id("groupId")
-        if group_id not in known or group_id in group_grants:
+        if group_id not in known or group_id in group_grants or group_id in covered:
             raise invalid_request()
         group_epoch = entry.uint("keyEpoch", 64)
         if group_epoch != known[group_id]["keyEpoch"]:
@@ -595,13 +548,14 @@ async def rotate_space(request):
                         signature):
             raise ApiFailure(400, "invalid_signature")
         group_grants[group_id] = _grant_value(group_epoch, epoch, wrapped, caller_id, signature)
-    if not set(groups) <= group_grants.keys():
+    if not set(groups) <= group_grants.keys() | set(covered):
         raise invalid_request()
 
     items = _read_item_grants(state, body.records("items"), _space_items(state, space["id"]),
                               "space", space["id"], epoch, signer, caller_id,
                               lambda row: "manage")
-    with state.transaction():
+
+    def store():
         state.run("UPDATE space_details SET key_epoch = ?, public_key = ?, "
                   "public_key_signature = ?, signed_by = ?, rotation_pending = 0 WHERE id = ?",
                   epoch, public_key, public_key_signature, caller_id, space["id"])
@@ -613,23 +567,48 @@ async def rotate_space(request):
         for group_id, grant in group_grants.items():
             state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id,
                       space["id"], json.dumps(grant))
+            # A group made through the API keeps its space grant with its key.
+            state.run("UPDATE group_keys SET space_grant_json = ? WHERE group_id = ?",
+                      json.dumps(grant), group_id)
         _store_item_grants(state, items, "space", space["id"], epoch, caller_id)
         state.run("UPDATE circles SET key_epoch = ?, public_key = ?, public_key_signature = ?, "
                   "signed_by = ? WHERE kind = 'space' AND id = ?", epoch, public_key,
                   public_key_signature, caller_id, space["id"])
+
+    return epoch, store
+
+
+def space_keepers(state, space_id):
+    return {row["account_id"] for row in state.all(
+        "SELECT account_id FROM space_roles WHERE space_id = ? AND role IN ('admin', 'owner')",
+        space_id)}
+
+
+@routes.post("/v1/spaces/{space_id}/rotate")
+async def rotate_space(request):
+    """A new key pair for the space, granted to exactly its admins and owners, with every group
+    key the space holds and every item of the space re-granted to it; all signed by the caller."""
+    state = state_of(request)
+    session = state.session_of(request)
+    space = _space_of_path(state, request)
+    caller_id = session["account_id"]
+    if _membership(state, space["id"], caller_id)["role"] not in MANAGING_ROLES:
+        raise ApiFailure(403, "forbidden")
+    body = await read_body(request)
+    _, store = check_space_rotation(state, space, caller_id, body,
+                                    space_keepers(state, space["id"]))
+    with state.transaction():
+        store()
     return web.Response(status=204)
 
 
-@routes.post("/v1/groups/{group_id}/rotate")
-async def rotate_group(request):
-    """A new key for the group, granted to each member named and to the space at its current key
-    epoch, with the group's items re-granted at their permissions; all signed by the caller."""
-    state = state_of(request)
-    session = state.session_of(request)
-    group_id, group, groups, everyone, space_id = _group_of_path(state, request)
-    caller_id = _group_keeper(state, session, group, space_id)
-    space = state.one("SELECT * FROM space_details WHERE id = ?", space_id)
-    body = await read_body(request)
+def check_group_rotation(state, caller_id, group_id, group, space_id, space_epoch, body,
+                         remaining=None):
+    """Checks a rotation of `group` to a new key, granted to each member named (exactly
+    `remaining` when given, else 409 "members_changed") and to the space at `space_epoch`, with
+    the group's items re-granted at their permissions; all signed by the caller. Gives the
+    function that stores it (run inside a transaction); it sets the group's new epoch and
+    members in `group`, whose list the caller writes back."""
     if body.keys() != ["groupId", "keyEpoch", "publicKey", "publicKeySignature", "spaceKey",
                        "members", "items"] or body.id("groupId") != group_id:
         raise invalid_request()
@@ -637,10 +616,11 @@ async def rotate_group(request):
     if epoch != group["keyEpoch"] + 1:
         raise ApiFailure(409, "stale_key")
     public_key = body.data("publicKey", length=32)
+    public_key_signature = body.data("publicKeySignature", length=64)
     signer = state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
                        caller_id)["signing_public_key"]
     if not verifies(signer, team_public_key_statement(group_id, epoch, public_key),
-                    body.data("publicKeySignature", length=64)):
+                    public_key_signature):
         raise ApiFailure(400, "invalid_signature")
     space_grant = body.record("spaceKey")
     if space_grant.keys() != ["wrappedKey", "signature"]:
@@ -648,8 +628,8 @@ async def rotate_group(request):
     space_wrapped = space_grant.data("wrappedKey", at_least=48)
     space_signature = space_grant.data("signature", length=64)
     if not verifies(signer, team_key_grant_statement(group_id, epoch, "org", space_id,
-                                                     space["key_epoch"], space_wrapped,
-                                                     caller_id), space_signature):
+                                                     space_epoch, space_wrapped, caller_id),
+                    space_signature):
         raise ApiFailure(400, "invalid_signature")
     members = {}
     for entry in body.records("members"):
@@ -668,22 +648,49 @@ async def rotate_group(request):
                         signature):
             raise ApiFailure(400, "invalid_signature")
         members[member_id] = _grant_value(epoch, member_epoch, wrapped, caller_id, signature)
+    if remaining is not None and members.keys() != set(remaining):
+        raise ApiFailure(409, "members_changed")
     items = _read_item_grants(state, body.records("items"), _group_items(state, group_id),
                               "group", group_id, epoch, signer, caller_id,
                               lambda row: _permission_word(row["permission"]))
-    roles = {uuid_bytes(m["userId"]): m["role"] for m in group["members"]}
-    group["keyEpoch"] = epoch
-    group["rotationPending"] = False
-    group["members"] = [{"userId": uuid_text(member_id), "role": roles.get(member_id, "member"),
-                         "current": True} for member_id in members]
-    with state.transaction():
-        state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
-                  json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
+    space_value = _grant_value(epoch, space_epoch, space_wrapped, caller_id, space_signature)
+
+    def store():
+        roles = {uuid_bytes(m["userId"]): m["role"] for m in group["members"]}
+        group["keyEpoch"] = epoch
+        group["rotationPending"] = False
+        group["members"] = [{"userId": uuid_text(member_id),
+                             "role": roles.get(member_id, "member"), "current": True}
+                            for member_id in members]
         state.run("DELETE FROM group_grants WHERE group_id = ?", group_id)
         for member_id, grant in members.items():
             state.run("INSERT INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
                       json.dumps(grant))
-        state.run("INSERT INTO group_grants VALUES (?, ?, ?)", group_id, space_id, json.dumps(
-            _grant_value(epoch, space["key_epoch"], space_wrapped, caller_id, space_signature)))
+        state.run("INSERT INTO group_grants VALUES (?, ?, ?)", group_id, space_id,
+                  json.dumps(space_value))
+        # A group made through the API keeps its public key and space grant with its keys.
+        state.run("UPDATE group_keys SET public_key = ?, public_key_signature = ?, signed_by = ?, "
+                  "space_grant_json = ? WHERE group_id = ?", public_key, public_key_signature,
+                  caller_id, json.dumps(space_value), group_id)
         _store_item_grants(state, items, "group", group_id, epoch, caller_id)
+
+    return store
+
+
+@routes.post("/v1/groups/{group_id}/rotate")
+async def rotate_group(request):
+    """A new key for the group, granted to each member named and to the space at its current key
+    epoch, with the group's items re-granted at their permissions; all signed by the caller."""
+    state = state_of(request)
+    session = state.session_of(request)
+    group_id, group, groups, everyone, space_id = _group_of_path(state, request)
+    caller_id = _group_keeper(state, session, group, space_id)
+    space = state.one("SELECT * FROM space_details WHERE id = ?", space_id)
+    body = await read_body(request)
+    store = check_group_rotation(state, caller_id, group_id, group, space_id, space["key_epoch"],
+                                 body)
+    with state.transaction():
+        store()
+        state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
+                  json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
     return web.Response(status=204)

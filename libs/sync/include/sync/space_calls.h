@@ -9,7 +9,9 @@
 // Errors reach callers as `client_error_code` maps them: a locked vault is
 // Server("invalid_response"), no network Offline, a second 401 Server("unauthorized").
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -114,6 +116,50 @@ struct CreatedCircle {
 // DELETE of a group, then the round.
 [[nodiscard]] std::expected<SpaceChange, AccountErrorKind> delete_group(
     const SpaceCallContext& context, const vault::IdBytes& group_id);
+
+// A member's role set to `role` (`set_member_role`), re-authenticated with `proof` when one is
+// given (made beforehand by `with_unlocked_account`, shared by both attempts; the page asks for
+// the password when the member is an owner or the new role is admin or owner), then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> set_member_role(
+    const SpaceCallContext& context, const vault::IdBytes& space_id,
+    const vault::IdBytes& member_id, vault::SpaceRole role, const SharedProof& proof = nullptr);
+
+// A round first (its failure ends the call, nothing sent), then `remove_member` (the person out
+// with the next keys of the circles they could open), then the round.
+[[nodiscard]] std::expected<SpaceChange, AccountErrorKind> remove_member(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const vault::IdBytes& user_id);
+
+// A member's removal as the space page asks for it; `items_known` when the member's items were
+// read before the removal, `item_count` their number.
+struct RemovedPerson {
+    bool items_known = false;
+    std::uint64_t item_count = 0;
+    bool sync_pending = false;
+    friend bool operator==(const RemovedPerson&, const RemovedPerson&) = default;
+};
+
+// Unless `skip_items` (an admin or owner, who holds every item through the space key): the
+// member's items read (`member_items`; a failure only leaves the count unknown); then
+// `remove_member`. Its error is the call's.
+[[nodiscard]] std::expected<RemovedPerson, AccountErrorKind> remove_person(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, const vault::IdBytes& user_id,
+    bool skip_items);
+
+// `create_group`, then, when `person` is given, `add_to_group` for it. When the creation
+// succeeded and the adding failed, the group stays made and the adding's error is returned.
+[[nodiscard]] std::expected<CreatedCircle, AccountErrorKind> new_group(
+    const SpaceCallContext& context, const vault::IdBytes& space_id, std::string_view name,
+    const std::optional<vault::IdBytes>& person = std::nullopt);
+
+// `put_group_member`: a person put in a group as a member.
+[[nodiscard]] std::expected<void, AccountErrorKind> add_to_group(const SpaceCallContext& context,
+                                                                 const vault::IdBytes& group_id,
+                                                                 const vault::IdBytes& user_id);
+
+// A round first (its failure ends the call, nothing sent), then `remove_from_group` (the group's
+// next key for the others, sent with the removal). No round follows.
+[[nodiscard]] std::expected<void, AccountErrorKind> remove_from_group(
+    const SpaceCallContext& context, const vault::IdBytes& group_id, const vault::IdBytes& user_id);
 
 // The reads: the space in full, its outside people, one page of its log, a member's items.
 [[nodiscard]] std::expected<SpaceDetail, AccountErrorKind> fetch_space_call(
