@@ -6,7 +6,8 @@ Usage: activation_x11_check.py DEMO
 Runs locked_activation_demo beside an xmessage (another program) and activates windows with
 xdotool: the xmessage hides the command window unless it is pinned, its lock screen asks for the
 quick unlock, or a pairing request waits; another window of ours leaves it shown beneath that
-window without _NET_WM_STATE_ABOVE, which the next activation gives back. With
+window without _NET_WM_STATE_ABOVE, which the next activation gives back. The screenshots show
+the lock bar with its quick-unlock button, and the window beneath our other one. With
 VORLAMEN_SCREENSHOTS set, screenshots go there. Prints every failed check and exits 1 on any.
 """
 import os
@@ -158,8 +159,10 @@ def own_window_case(demo, out):
         check(viewable(d.command), "our other window leaves it shown")
         order = stacking()
         if check(d.command in order and d.other in order, f"both in the stacking list {order}"):
-            check(order.index(d.command) + 1 == order.index(d.other),
-                  f"directly beneath our other window: {order}")
+            # Openbox answers a restack below a sibling by lowering the window in its layer, so
+            # only "beneath" can be checked here, not "directly beneath".
+            check(order.index(d.command) < order.index(d.other),
+                  f"beneath our other window: {order}")
         if out:
             d.screenshot(os.path.join(out, "activation-beneath.png"))
         activate(d.command)
