@@ -90,10 +90,16 @@ void BalancedWidthRepeat(benchmark::State& state, const char* locale) {
     }
     timing.report(state, "repeat", "first_search");
 }
-BENCHMARK_CAPTURE(BalancedWidthRepeat, en, "en")->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count: the repeat takes so little time that timing it to the usual minimum would run
+// the first search, its baseline, millions of times.
+BENCHMARK_CAPTURE(BalancedWidthRepeat, en, "en")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 BENCHMARK_CAPTURE(BalancedWidthRepeat, pt_BR, "pt-BR")
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 // Refuses every password at once, so a submit goes straight from Checking to Wrong.
 class RefusingUnlocker final : public locked::Unlocker {
