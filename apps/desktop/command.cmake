@@ -1,5 +1,6 @@
 # The command window: its record and child views, the dialogs over the list (trash confirmation
-# and the browser pairing prompt), the lock animations, and, under command/details, hiding the
+# and the browser pairing prompt), the lock animations, what its activation changes (kept above,
+# beneath our other windows, hidden for another program), and, under command/details, hiding the
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
@@ -15,6 +16,7 @@ add_library(vorlamen_desktop_command STATIC
     command/lock_animation.cpp
     command/details/hide_app.cpp
     command/command_window_view.cpp
+    command/window_activation.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -31,6 +33,7 @@ if(VORLAMEN_TESTS)
                 tests/command/lock_animation_test.cpp
                 tests/command/hide_app_test.cpp
                 tests/command/command_window_view_test.cpp
+                tests/command/window_activation_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing)

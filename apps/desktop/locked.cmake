@@ -28,4 +28,20 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_locked vorlamen_desktop_framework_testing vorlamen_vault_store_testing
              vorlamen_desktop_session vorlamen_desktop_globals vorlamen_desktop_actions
              vorlamen_desktop_window)
+    # The command window's activation under a window manager: hiding for another program,
+    # sinking beneath another window of ours, and staying for the quick unlock.
+    add_executable(locked_activation_demo tests/locked/activation_x11_demo.cpp)
+    target_link_libraries(locked_activation_demo PRIVATE vorlamen_desktop_locked
+        vorlamen_desktop_session vorlamen_desktop_globals vorlamen_desktop_design
+        vorlamen_platform)
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME desktop_locked_activation_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/locked/activation_x11_check.py
+                $<TARGET_FILE:locked_activation_demo>)
+    set_tests_properties(desktop_locked_activation_x11 PROPERTIES
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

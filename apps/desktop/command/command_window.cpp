@@ -77,6 +77,11 @@ void clear_for_lock(CommandWindow& window) {
     window.purge_prompt.reset();
     window.trash_prompt.reset();
     window.scope = ListScope::All;
+    window.kind_filter.reset();
+    window.tag_filters.clear();
+    window.picker.reset();
+    window.item_subject.reset();
+    window.copied.reset();
     window.search_text.clear();
     window.selected_index = 0;
 }

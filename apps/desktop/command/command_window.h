@@ -138,7 +138,7 @@ void mark_copied(CommandWindow& window, framework::Scheduler& scheduler, QObject
 bool reset_after_absence(CommandWindow& window, Instant now, bool pinned);
 
 // What locking the vault clears: the child views, entries and codes (wiped), the menu and the
-// prompts, the scope and the search.
+// prompts, the item subject and the copied mark, the scope, the filters and picker, and the search.
 void clear_for_lock(CommandWindow& window);
 
 }  // namespace vorlamen::command

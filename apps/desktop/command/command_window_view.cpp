@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
 #include <QFont>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,11 +12,13 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "command/details/hide_app.h"
 #include "command/dialog_keys.h"
 #include "command/lock_animation.h"
 #include "command/trash_prompt_text.h"
+#include "command/window_activation.h"
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
 #include "design/palette.h"
@@ -212,6 +214,15 @@ void CommandWindowView::subscribe() {
             }
             refresh();
         }));
+    // Decided on the focus window, not on deactivation alone: on X11 the focus passes through
+    // none on its way between two of our windows.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        const bool active = focus != nullptr && focus == windowHandle();
+        if (active != active_) {
+            active_ = active;
+            on_command_window_activation(*this, context_, active, focus);
+        }
+    });
     subscriptions_.push_back(
         context_.keys().add_key_interceptor(this, [this](const QKeyEvent& press) {
             if (press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier) {
@@ -322,6 +333,7 @@ void CommandWindowView::set_lock_view(std::unique_ptr<LockView> view) {
     const bool was_locked = record_.lock_view != nullptr;
     if (view != nullptr) {
         clear_for_lock(record_);
+        search_->clear();
         record_.lock_view = std::move(view);
         if (QWidget* widget = record_.lock_view->widget()) {
             widget->setParent(content_);
@@ -533,41 +545,6 @@ void CommandWindowView::step_lock_animations() {
     if (wave_fraction >= 1 && pop_fraction >= 1) {
         animation_task_.cancel();
     }
-}
-
-bool CommandWindowView::event(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::WindowActivate:
-            reset_after_absence();
-            window::restore_ordered_out(*this, context_);
-            break;
-        case QEvent::WindowDeactivate: {
-            // One of our own windows came to the front: stay, just beneath it, unless it is one
-            // of this window's own.
-            if (QWidget* front = QApplication::activeWindow(); front != nullptr) {
-                bool owned = false;
-                for (const QWidget* w = front; w != nullptr && !owned; w = w->parentWidget()) {
-                    owned = w == this;
-                }
-                if (!owned) {
-                    window::window_system(context_)->place_below(*this, *front);
-                }
-                break;
-            }
-            // Another program came to the front.
-            record_.hidden_at = context_.scheduler().now();
-            const bool stays =
-                is_pinned(context_.globals()) || pairing_pending() ||
-                (record_.lock_view != nullptr && record_.lock_view->keeps_window_open());
-            if (!stays) {
-                hide_command_window();
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    return QWidget::event(event);
 }
 
 void CommandWindowView::paintEvent(QPaintEvent* /*event*/) {

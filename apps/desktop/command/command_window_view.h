@@ -90,7 +90,6 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     void update_lock_screen(bool prompt_hello) override;
 
   protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -125,6 +124,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     std::optional<PendingPairingText> shown_pairing_;
     QGraphicsOpacityEffect* pop_effect_ = nullptr;
     std::uint64_t played_wave_ = 0;
+    // Whether the command window held the focus at the last focus change.
+    bool active_ = false;
     framework::Scheduler::Clock::time_point animation_start_;
     framework::ForegroundTask animation_task_;
     std::vector<framework::Subscription> subscriptions_;

@@ -1,9 +1,12 @@
 #include "locked/lock_screen.h"
 
+#include <algorithm>
+
 #include "account/accounts.h"
 #include "account/usage_events.h"
 #include "locked/session/session.h"
 #include "shell/globals/window_globals.h"
+#include "window/ordered_out.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::locked {
@@ -87,32 +90,41 @@ void LockScreen::update_lock_screen(bool prompt_hello) {
         shown->focus_input();
         return;
     }
-    if (record.lock_view == nullptr) {
-        return;
+    const bool dropped = record.lock_view != nullptr;
+    if (dropped) {
+        // The widget goes after the event that opened the session has returned: the unlock that
+        // opened it may still be on the stack. A stand-in keeps the window's locked state until
+        // the window has left it.
+        LockView* shown = record.lock_view.release();
+        record.lock_view = std::make_unique<ReleasedLockView>();
+        if (QWidget* widget = shown->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else {
+            delete shown;
+        }
+        window->set_lock_view(nullptr);  // grows the window back and drops the pending task
     }
-    // The widget goes after the event that opened the session has returned: the unlock that
-    // opened it may still be on the stack. A stand-in keeps the window's locked state until
-    // the window has left it.
-    LockView* shown = record.lock_view.release();
-    record.lock_view = std::make_unique<ReleasedLockView>();
-    if (QWidget* widget = shown->widget()) {
-        widget->hide();
-        widget->deleteLater();
-    } else {
-        delete shown;
-    }
-    window->set_lock_view(nullptr);
-    bool reloaded = true;
-    for (const auto& child : record.child_views) {
-        reloaded = child->reload_after_unlock() && reloaded;
-    }
-    if (!reloaded) {
+    // The item shown in details may have gone from the reopened vault; the views over it go too.
+    const auto details = std::find_if(
+        record.child_views.begin(), record.child_views.end(),
+        [](const auto& child) { return child->kind() == command::ChildViewKind::Details; });
+    if (details != record.child_views.end() && !(*details)->reload_after_unlock()) {
         for (const auto kind :
              {command::ChildViewKind::Details, command::ChildViewKind::MoveToSpace,
               command::ChildViewKind::ItemHistory}) {
             (void)command::remove_child_view(record, kind);
         }
     }
+    if (dropped && !window->isActiveWindow()) {
+        (void)window::restore_ordered_out(*window, context_);
+        if (!window->isVisible()) {
+            window->show();
+        }
+        window->raise();
+        window->activateWindow();
+    }
+    window->refresh();
     window->focus_current_view();
 }
 

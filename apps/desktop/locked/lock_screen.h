@@ -58,8 +58,10 @@ class LockScreen final : public command::LockScreenPort {
     // Serves the command window of the shell's handle (nothing without one). Locked with no
     // lock screen: builds one (its window at 560 × 72) and, when `prompt_hello`,
     // offers the quick unlock at once, starting the lock animations when the desktop allows
-    // them. Locked with one: keeps it as it is. Unlocked with one: drops it, reloads the child
-    // views and gives the focus to the current view.
+    // them. Locked with one: keeps it as it is. Unlocked: drops a lock screen, growing the window
+    // back and bringing it forward when it is not the active window; asks the item-details view
+    // to read its item again and, when it cannot, removes it with the history and move views
+    // over it; gives the focus to the current view.
     void update_lock_screen(bool prompt_hello) override;
 
   private:

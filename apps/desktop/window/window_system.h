@@ -33,6 +33,8 @@ class WindowSystem {
     virtual void set_blur_region(QWidget& window, const std::vector<QRect>& rects) = 0;
     // Places `window` directly beneath `above` in the stacking order, activating neither.
     virtual void place_below(QWidget& window, QWidget& above) = 0;
+    // Keeps the shown `window` above ordinary windows, or lets it sink among them.
+    virtual void keep_above(QWidget& window, bool above) = 0;
 };
 
 // The window system the chrome uses: the `WindowSystemChoice` global when one is installed
@@ -55,6 +57,7 @@ class NoWindowSystem final : public WindowSystem {
     void set_input_region(QWidget&, const std::vector<QRect>&) override {}
     void set_blur_region(QWidget&, const std::vector<QRect>&) override {}
     void place_below(QWidget&, QWidget&) override {}
+    void keep_above(QWidget&, bool) override {}
 };
 
 }  // namespace vorlamen::window

@@ -87,6 +87,7 @@ class X11WindowSystem final : public WindowSystem {
         x11_set_blur_region(window, rects);
     }
     void place_below(QWidget& window, QWidget& above) override { x11_place_below(window, above); }
+    void keep_above(QWidget& window, bool above) override { x11_keep_above(window, above); }
 
   private:
     bool compositing_;
@@ -248,6 +249,33 @@ void x11_place_below(QWidget& window, QWidget& above) {
         xcb_configure_window(c, self, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                              values.data());
     }
+    xcb_flush(c);
+}
+
+void x11_keep_above(QWidget& window, bool above) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) {
+        return;
+    }
+    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
+    const xcb_atom_t above_atom = intern(c, "_NET_WM_STATE_ABOVE");
+    const xcb_window_t root = default_root(c);
+    if (state == XCB_ATOM_NONE || above_atom == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+        return;
+    }
+    // Action 1 adds the state and 0 removes it; source 1 is an ordinary application.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id_of(window);
+    message.type = state;
+    message.data.data32[0] = above ? 1 : 0;
+    message.data.data32[1] = above_atom;
+    message.data.data32[2] = 0;
+    message.data.data32[3] = 1;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
     xcb_flush(c);
 }
 

@@ -43,6 +43,11 @@ void x11_set_blur_region(QWidget& window, const std::vector<QRect>& rects);
 // `_NET_RESTACK_WINDOW` when it announces one, else by configuring the window itself.
 void x11_place_below(QWidget& window, QWidget& above);
 
+// Asks the window manager to add `_NET_WM_STATE_ABOVE` to the mapped window's state (`above`)
+// or to remove it. The window manager owns the state of a mapped window, so the request goes
+// to the root window rather than into the property.
+void x11_keep_above(QWidget& window, bool above);
+
 // The window system of the X server Qt is connected to, asked once when made.
 [[nodiscard]] std::unique_ptr<WindowSystem> make_x11_window_system();
 

@@ -211,31 +211,6 @@ TEST_F(CommandWindowViewTest, TheTickRenewsCodesAndTheLockWipesThem) {
     EXPECT_EQ(reads, 2);  // nothing is read while locked
 }
 
-TEST_F(CommandWindowViewTest, StaysJustBeneathAnotherOfOurWindows) {
-    QWidget other;
-    auto* owned = new QWidget(view_.get(), Qt::Window);
-    struct Case {
-        const char* name;
-        QWidget* front;
-        bool placed;
-    };
-    for (const Case& c :
-         {Case{"our other window", &other, true}, Case{"a window of its own", owned, false}}) {
-        SCOPED_TRACE(c.name);
-        c.front->show();
-        QApplication::setActiveWindow(c.front);
-        const std::size_t before = fake_->calls(view_.get()).placed_below.size();
-        QEvent deactivate(QEvent::WindowDeactivate);
-        QApplication::sendEvent(view_.get(), &deactivate);
-        const auto& placed = fake_->calls(view_.get()).placed_below;
-        EXPECT_EQ(placed.size(), before + (c.placed ? 1 : 0));
-        if (c.placed && !placed.empty()) {
-            EXPECT_EQ(placed.back(), c.front);
-        }
-        EXPECT_TRUE(view_->isVisible());  // not hidden: the front window is ours
-    }
-}
-
 TEST_F(CommandWindowViewTest, ChildViewsReplaceTheList) {
     push_child_view(view_->record(), std::make_unique<StandInView>(ChildViewKind::Details));
     view_->refresh();

@@ -1,6 +1,7 @@
 #include "locked/locked_view.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 #include <QTextLayout>
 
@@ -51,6 +52,23 @@ class HeldUnlocker final : public Unlocker {
     std::vector<std::string> passwords;
     std::vector<std::move_only_function<void(PasswordUnlockResult)>> pending;
     std::vector<std::move_only_function<void(QuickUnlockResult)>> quick;
+};
+
+// A view in place of the list whose re-read after an unlock works or not.
+class ReloadingView final : public command::ChildView {
+  public:
+    ReloadingView(command::ChildViewKind kind, bool reloads)
+        : kind_(kind), reloads_(reloads), widget_(new QWidget) {}
+    ~ReloadingView() override { delete widget_.data(); }
+    command::ChildViewKind kind() const override { return kind_; }
+    QWidget* widget() override { return widget_; }
+    void focus() override { widget_->setFocus(); }
+    bool reload_after_unlock() override { return reloads_; }
+
+  private:
+    command::ChildViewKind kind_;
+    bool reloads_;
+    QPointer<QWidget> widget_;
 };
 
 class LockedViewTest : public design::testing::DesignTest {
@@ -267,6 +285,106 @@ TEST_F(LockedViewTest, BalancedParagraphKeepsItsLineCount) {
         EXPECT_EQ(lines_at(width - 1), 3);
     }
     EXPECT_EQ(balanced_paragraph_width(QStringLiteral("Short.")), 430);
+}
+
+TEST_F(LockedViewTest, OpeningOnALockedVaultWavesOnlyWithAnimationsOn) {
+    unlocker_.allowed = true;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "animations on" : "animations off");
+        context_.globals().set(window::AnimationSetting{[on] { return on; }});
+        open_window();
+        EXPECT_EQ(view()->wave_generation(), on ? 1U : 0U);
+        EXPECT_EQ(window_->played_wave(), on ? 1U : 0U);
+        EXPECT_EQ(window_->pop_effect() != nullptr, on);
+        EXPECT_TRUE(r().hello_task.active()) << "the quick unlock is offered at once";
+    }
+
+    // Locked from inside the open window: no wave and no immediate offer.
+    context_.globals().set(window::AnimationSetting{[] { return true; }});
+    const auto account = vault::testing::make_account();
+    open_session(context_, vault::testing::create_store(dir_ / "vault.sqlite", account));
+    ASSERT_EQ(window_->record().lock_view, nullptr);
+    lock_vault(context_);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->wave_generation(), 0U);
+    EXPECT_EQ(window_->played_wave(), 0U);
+    EXPECT_FALSE(r().hello_task.active());
+}
+
+TEST_F(LockedViewTest, LockingClearsTheListAndARepeatedNoticeKeepsTheLockScreen) {
+    const auto account = vault::testing::make_account();
+    open_session(context_, vault::testing::create_store(dir_ / "vault.sqlite", account));
+    command::CommandWindow& record = window_->record();
+    ASSERT_EQ(record.lock_view, nullptr);
+    EXPECT_EQ(window::content_size(*window_), QSize(800, 540));
+    record.entries = {command::ListEntry{vault::ItemId{}, false}};
+    record.trash_prompt = command::TrashPrompt{{vault::ItemId{}}, QStringLiteral("Bank")};
+    record.kind_filter = 1;
+    (void)command::push_child_view(
+        record, std::make_unique<ReloadingView>(command::ChildViewKind::Details, true));
+    window_->search_field()->setText(QStringLiteral("bank"));
+
+    lock_vault(context_);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_TRUE(record.entries.empty());
+    EXPECT_TRUE(record.child_views.empty());
+    EXPECT_FALSE(record.trash_prompt.has_value());
+    EXPECT_FALSE(record.kind_filter.has_value());
+    EXPECT_TRUE(window_->search_field()->text().isEmpty());
+    EXPECT_EQ(window::content_size(*window_), QSize(560, 72));
+
+    type(QStringLiteral("abc"));
+    button("help")->click();
+    const LockedView* before = view();
+    port_->update_lock_screen(false);  // what a further notice of the session runs
+    EXPECT_EQ(view(), before);
+    EXPECT_EQ(view()->input()->text(), QStringLiteral("abc"));
+    EXPECT_EQ(r().help_state, HelpState::Opening);
+}
+
+TEST_F(LockedViewTest, UnlockingDropsTheViewsOverAnItemThatCannotBeReadAgain) {
+    using command::ChildViewKind;
+    struct Case {
+        const char* name;
+        bool reloads;
+        std::vector<ChildViewKind> left;
+    };
+    const Case cases[] = {
+        {"read again",
+         true,
+         {ChildViewKind::SecurityList, ChildViewKind::Details, ChildViewKind::ItemHistory,
+          ChildViewKind::MoveToSpace, ChildViewKind::Generator}},
+        {"gone", false, {ChildViewKind::SecurityList, ChildViewKind::Generator}},
+    };
+    const auto account = vault::testing::make_account();
+    open_session(context_, vault::testing::create_store(dir_ / "vault.sqlite", account));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        command::CommandWindow& record = window_->record();
+        for (const auto kind :
+             {ChildViewKind::SecurityList, ChildViewKind::Details, ChildViewKind::ItemHistory,
+              ChildViewKind::MoveToSpace, ChildViewKind::Generator}) {
+            (void)command::push_child_view(
+                record,
+                std::make_unique<ReloadingView>(kind, kind != ChildViewKind::Details || c.reloads));
+        }
+        port_->update_lock_screen(false);  // a noticed change of the open vault
+        std::vector<ChildViewKind> left;
+        for (const auto& child : record.child_views) {
+            left.push_back(child->kind());
+        }
+        EXPECT_EQ(left, c.left);
+        record.child_views.clear();
+    }
+}
+
+TEST_F(LockedViewTest, UnlockingBringsAnInactiveWindowForward) {
+    window_->hide();
+    const auto account = vault::testing::make_account();
+    open_session(context_, vault::testing::create_store(dir_ / "vault.sqlite", account));
+    EXPECT_EQ(window_->record().lock_view, nullptr);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window::content_size(*window_), QSize(800, 540));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ class FakeWindowSystem final : public WindowSystem {
         int input_region_sets = 0;
         // The windows it was placed beneath, in order.
         std::vector<const QWidget*> placed_below;
+        // Each keep-above request, in order: true kept it above, false let it sink.
+        std::vector<bool> kept_above;
     };
 
     bool x11 = true;
@@ -46,6 +48,10 @@ class FakeWindowSystem final : public WindowSystem {
 
     void place_below(QWidget& window, QWidget& above) override {
         calls_[&window].placed_below.push_back(&above);
+    }
+
+    void keep_above(QWidget& window, bool above) override {
+        calls_[&window].kept_above.push_back(above);
     }
 
     [[nodiscard]] const Calls& calls(const QWidget* window) { return calls_[window]; }
