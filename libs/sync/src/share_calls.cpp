@@ -93,4 +93,36 @@ std::expected<ItemAccess, AccountErrorKind> revoke_item_share(const SpaceCallCon
         });
 }
 
+std::expected<BackupCopyOutcome, AccountErrorKind> give_backup_copy(
+    const SpaceCallContext& context, const vault::ItemId& item_id, std::string_view address,
+    BackupPurpose purpose, vault::ItemPermission permission) {
+    if (auto open = need_vault(context); !open) {
+        return std::unexpected(std::move(open.error()));
+    }
+    return authorized(context.service, [&](ApiClient client, const ServerSession& session) {
+        return give_backup_copy(*context.vault, client, session.token.view(), item_id, address,
+                                purpose, permission);
+    });
+}
+
+std::expected<BackupCopyOutcome, AccountErrorKind> resend_backup_invitation(
+    const SpaceCallContext& context, const VerifiedBackupInvitation& invitation) {
+    if (auto open = need_vault(context); !open) {
+        return std::unexpected(std::move(open.error()));
+    }
+    return authorized(context.service, [&](ApiClient client, const ServerSession& session) {
+        return resend_backup_invitation(*context.vault, client, session.token.view(), invitation);
+    });
+}
+
+std::expected<void, AccountErrorKind> cancel_backup_invitation(
+    const SpaceCallContext& context, const VerifiedBackupInvitation& invitation) {
+    if (auto open = need_vault(context); !open) {
+        return std::unexpected(std::move(open.error()));
+    }
+    return authorized(context.service, [&](ApiClient client, const ServerSession& session) {
+        return cancel_backup_invitation(*context.vault, client, session.token.view(), invitation);
+    });
+}
+
 }  // namespace vorlamen::sync

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "sync/account_error.h"
+#include "sync/backup_invitations.h"
 #include "sync/item_sharing.h"
 #include "sync/space_calls.h"
 
@@ -40,5 +41,16 @@ namespace vorlamen::sync {
 [[nodiscard]] std::expected<ItemAccess, AccountErrorKind> revoke_item_share(
     const SpaceCallContext& context, const vault::ItemId& item_id, GranteeType type,
     const vault::IdBytes& grantee_id);
+
+// Giving a copy by address, and sending or cancelling an invitation again; each one
+// `authorized` call (a 401 "unauthorized" repeats the whole operation, with a new invitation
+// id).
+[[nodiscard]] std::expected<BackupCopyOutcome, AccountErrorKind> give_backup_copy(
+    const SpaceCallContext& context, const vault::ItemId& item_id, std::string_view address,
+    BackupPurpose purpose, vault::ItemPermission permission);
+[[nodiscard]] std::expected<BackupCopyOutcome, AccountErrorKind> resend_backup_invitation(
+    const SpaceCallContext& context, const VerifiedBackupInvitation& invitation);
+[[nodiscard]] std::expected<void, AccountErrorKind> cancel_backup_invitation(
+    const SpaceCallContext& context, const VerifiedBackupInvitation& invitation);
 
 }  // namespace vorlamen::sync
