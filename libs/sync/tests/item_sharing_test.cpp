@@ -223,10 +223,10 @@ TEST_F(ItemSharingTest, RefusedSharesSendNoGrant) {
             changed.identity_epoch + 1, changed.encryption_public_key, changed.signing_public_key};
         ASSERT_TRUE(vault::upsert_contact(guard.store(), changed));
     }
-    auto refused = run(*a_.local, [&] {
-        return share_with_person(on(*a_.local), synced, c_id(), Permission::View);
-    });
-    ASSERT_FALSE(refused);
+    EXPECT_EQ(
+        run(*a_.local,
+            [&] { return share_with_person(on(*a_.local), synced, c_id(), Permission::View); }),
+        std::unexpected(AccountErrorKind(AccountErrorKind::Server{"keys_changed"})));
     EXPECT_EQ(count_requests("PUT", "/v1/items/"), 0u);
 
     // An address without an account gives the look-up's own answer.
