@@ -843,8 +843,11 @@ class DevServerTest(ServerCalls):
             ("another purpose", body(purpose="keep"), token, invalid),
             ("signed by another key", body(signer=SigningKey.generate()), token,
              (400, {"error": "invalid_signature"})),
-            ("an address with an account", body(email="VI@example.test"), token,
+            ("a share to an address with an account", body(email="VI@example.test",
+                                                           purpose="share"), token,
              (409, {"error": "account_exists"})),
+            ("a backup for an account already granted", body(email="VI@example.test"), token,
+             (409, {"error": "already_shared"})),
         ]
         for name, sent, session, expected in rows:
             with self.subTest(name):
@@ -867,8 +870,19 @@ class DevServerTest(ServerCalls):
         self.assertEqual(call("POST", resend, {"x": 1}, token=token), invalid)
         self.assertEqual(call("POST", path + "/" + str(uuid.uuid4()) + "/resend", token=token),
                          (404, {"error": "not_found"}))
-        self.make_person("Keeper@example.test")
+        keeper = self.make_person("Keeper@example.test")
         self.assertEqual(call("POST", resend, token=token), (409, {"error": "account_exists"}))
+
+        # A backup invitation still goes to an address with an account, and names the person.
+        status, backup = call("POST", path, body(email="keeper@example.test"), token=token)
+        self.assertEqual(status, 200, backup)
+        self.assertEqual(backup["invitation"]["person"]["id"], keeper["id"])
+        backup_path = path + "/" + backup["invitation"]["id"]
+        self.assertEqual(call("POST", backup_path + "/resend", token=token)[0], 200)
+        self.assertEqual(call("DELETE", backup_path, token=viewer_token),
+                         (404, {"error": "not_found"}))
+        self.assertEqual(call("DELETE", backup_path, token=token), (204, None))
+        self.assertEqual(call("DELETE", backup_path, token=token), (404, {"error": "not_found"}))
 
     def test_space_invitations_are_listed_for_the_callers_address(self):
         ana, token = self.create()

@@ -282,15 +282,17 @@ TEST_F(PeopleCallsTest, BackupInvitationsAndTheirResend) {
     EXPECT_NE(resent->sent_at, invitation->sent_at);
     EXPECT_EQ(server_->requests().back()["body"], "");
 
+    // A backup for a person who already holds a grant is refused; one whose address gained an
+    // account meanwhile is still sent again.
     auto taken = invite(a_email());
     ASSERT_FALSE(taken.second);
-    EXPECT_EQ(taken.second.error(), (ClientError::Api{409, "account_exists"}));
+    EXPECT_EQ(taken.second.error(), (ClientError::Api{409, "already_shared"}));
     (void)server_->make_person("keeper@example.test");
     auto gained =
         send_backup_invitation(*api_, token(), Method::Post,
                                backup_invitation_resend_path(item_id, invitation_id), std::nullopt);
-    ASSERT_FALSE(gained);
-    EXPECT_EQ(gained.error(), (ClientError::Api{409, "account_exists"}));
+    ASSERT_TRUE(gained) << gained.error().debug();
+    EXPECT_TRUE(gained->person);
 }
 
 TEST_F(PeopleCallsTest, SpaceInvitationsWaitingForTheAccount) {

@@ -18,17 +18,35 @@ PURPOSES = ("share", "backup")
 routes = web.RouteTableDef()
 
 
-def backup_invitation_json(row):
+def backup_invitation_json(row, state=None):
+    """The invitation; "person" once its address has an account (when `state` is given)."""
+    person = None
+    if state is not None:
+        account_id = account_with_email(state, row["email"])
+        if account_id is not None:
+            person = person_json(state, account_id)
     return Record(BACKUP_INVITATION, id=uuid_text(row["id"]), itemId=uuid_text(row["item_id"]),
                   email=row["email"], signature=b64url(row["signature"]),
-                  sentAt=rfc3339(row["sent_at"]), agreedAt=None, person=None,
+                  sentAt=rfc3339(row["sent_at"]), agreedAt=None, person=person,
                   purpose=row["purpose"])
 
 
 def invitation_answer(request, state, invitation_id):
     row = state.one("SELECT * FROM backup_invitations WHERE id = ?", invitation_id)
     return record_answer(request, Record(BACKUP_INVITATION_RESPONSE,
-                                         invitation=backup_invitation_json(row)))
+                                         invitation=backup_invitation_json(row, state)))
+
+
+def callers_invitation(request, state):
+    """The item of the path, the caller's session and the caller's invitation of the path."""
+    session, item, _ = visible_item(request, state)
+    invitation_id = uuid_bytes(request.match_info["invitation_id"])
+    row = invitation_id and state.one(
+        "SELECT * FROM backup_invitations WHERE id = ? AND item_id = ? AND inviter = ?",
+        invitation_id, item["id"], session["account_id"])
+    if not row:
+        raise ApiFailure(404, "not_found")
+    return row
 
 
 @routes.post("/v1/items/{item_id}/backup-invitations")
@@ -51,8 +69,13 @@ async def invite(request):
     statement = backup_invitation_statement(invitation_id, item["id"], email, caller_id)
     if len(signature) != 64 or not verifies(identity["signing_public_key"], statement, signature):
         raise ApiFailure(400, "invalid_signature")
-    if account_with_email(state, email) is not None:
+    invitee = account_with_email(state, email)
+    if invitee is not None and purpose == "share":
         raise ApiFailure(409, "account_exists")
+    if invitee is not None and state.one(
+            "SELECT 1 FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
+            "grantee_id = ?", item["id"], invitee):
+        raise ApiFailure(409, "already_shared")
     if state.one("SELECT 1 FROM backup_invitations WHERE id = ?", invitation_id):
         raise ApiFailure(409, "invitation_exists")
     state.run("INSERT INTO backup_invitations VALUES (?, ?, ?, ?, ?, ?, ?)", invitation_id,
@@ -63,19 +86,21 @@ async def invite(request):
 @routes.post("/v1/items/{item_id}/backup-invitations/{invitation_id}/resend")
 async def resend(request):
     state = state_of(request)
-    session, item, _ = visible_item(request, state)
-    invitation_id = uuid_bytes(request.match_info["invitation_id"])
-    row = invitation_id and state.one(
-        "SELECT * FROM backup_invitations WHERE id = ? AND item_id = ? AND inviter = ?",
-        invitation_id, item["id"], session["account_id"])
-    if not row:
-        raise ApiFailure(404, "not_found")
+    row = callers_invitation(request, state)
     if await request.read():
         raise invalid_request()
-    if account_with_email(state, row["email"]) is not None:
+    if row["purpose"] == "share" and account_with_email(state, row["email"]) is not None:
         raise ApiFailure(409, "account_exists")
-    state.run("UPDATE backup_invitations SET sent_at = ? WHERE id = ?", state.now(), invitation_id)
-    return invitation_answer(request, state, invitation_id)
+    state.run("UPDATE backup_invitations SET sent_at = ? WHERE id = ?", state.now(), row["id"])
+    return invitation_answer(request, state, row["id"])
+
+
+@routes.delete("/v1/items/{item_id}/backup-invitations/{invitation_id}")
+async def cancel(request):
+    state = state_of(request)
+    row = callers_invitation(request, state)
+    state.run("DELETE FROM backup_invitations WHERE id = ?", row["id"])
+    return web.Response(status=204)
 
 
 @routes.get("/v1/invitations")

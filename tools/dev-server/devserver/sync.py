@@ -36,7 +36,7 @@ def controls_of(request):
 
 def account_state(state, account_id):
     """What every page and the manifest carry whole: recovery, backup, spaces and groups."""
-    invitations = [backup_invitation_json(row) for row in state.all(
+    invitations = [backup_invitation_json(row, state) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
     return {"recovery": account_ops.pending_recovery_json(state, account_id),
             "backup": Record(BACKUP, invitations=invitations, keeping=[]),

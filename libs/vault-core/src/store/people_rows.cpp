@@ -1,6 +1,7 @@
 #include "vault/store/people_rows.h"
 
 #include "store_internal.h"
+#include "vault/store/pending.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -146,6 +147,63 @@ std::expected<std::vector<BackupInvitationRow>, VaultError> list_backup_invitati
         row.permission = *permission;
         rows.push_back(std::move(row));
     }
+}
+
+namespace {
+
+// The named record that carries the invitation rows to the account's other devices.
+constexpr std::string_view backup_invitations_record = "backup-invitations";
+
+}  // namespace
+
+std::expected<void, VaultError> save_backup_invitation(VaultStore& store,
+                                                       std::span<const BackupInvitationRow> rows) {
+    if (rows.empty()) {
+        return {};
+    }
+    for (const BackupInvitationRow& row : rows) {
+        STORE_TRY(statement,
+                  store.conn().prepare(
+                      "INSERT INTO backup_invitations (id, item, email, permission) VALUES (?1, "
+                      "?2, ?3, ?4) ON CONFLICT (id) DO UPDATE SET item = excluded.item, email = "
+                      "excluded.email, permission = excluded.permission"));
+        const IdBytes item = row.item.bytes();
+        statement.bind(1, ByteView(row.id))
+            .bind(2, ByteView(item))
+            .bind(3, std::string_view(row.email))
+            .bind(4, item_permission_name(row.permission));
+        if (auto written = statement.run(); !written) {
+            return std::unexpected(std::move(written.error()));
+        }
+    }
+    return queue_pending_change(store.conn(),
+                                PendingChange::for_record(std::string(backup_invitations_record)));
+}
+
+std::expected<std::vector<BackupInvitationRow>, VaultError> delete_backup_invitation(
+    VaultStore& store, const ItemId& item, std::string_view email,
+    const std::optional<IdBytes>& keep) {
+    STORE_TRY(rows, list_backup_invitations(store));
+    std::vector<BackupInvitationRow> taken;
+    for (BackupInvitationRow& row : rows) {
+        if (row.item != item || row.email != email || (keep && row.id == *keep)) {
+            continue;
+        }
+        STORE_TRY(statement, store.conn().prepare("DELETE FROM backup_invitations WHERE id = ?1"));
+        statement.bind(1, ByteView(row.id));
+        if (auto deleted = statement.run(); !deleted) {
+            return std::unexpected(std::move(deleted.error()));
+        }
+        taken.push_back(std::move(row));
+    }
+    if (!taken.empty()) {
+        if (auto queued = queue_pending_change(
+                store.conn(), PendingChange::for_record(std::string(backup_invitations_record)));
+            !queued) {
+            return std::unexpected(std::move(queued.error()));
+        }
+    }
+    return taken;
 }
 
 }  // namespace vorlamen::vault

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vault/store/pending.h"
 #include "vault/store/people_rows.h"
 #include "vault/testing/store_fixture.h"
 
@@ -136,6 +137,55 @@ TEST_F(PeopleRowsTest, BackupInvitationsReadTheirPermission) {
              "INSERT INTO backup_invitations VALUES (x'03000000000000000000000000000000', "
              "x'0c000000000000000000000000000000', 'z@example.com', 'owner')");
     EXPECT_EQ(list_backup_invitations(store()).error(), VaultErrorKind::Corrupted);
+}
+
+// How many times the invitation record is queued: once per call that changed a row.
+std::size_t queued_records(VaultStore& store) {
+    auto pending = list_pending(store);
+    EXPECT_TRUE(pending.has_value());
+    std::size_t count = 0;
+    for (const PendingEntry& entry : *pending) {
+        count += entry.change == PendingChange::for_record("backup-invitations") ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(PeopleRowsTest, BackupInvitationsAreSavedAndDeletedByItemAndAddress) {
+    const ItemId item(IdBytes{0x0a});
+    const ItemId other(IdBytes{0x0b});
+    const BackupInvitationRow first{IdBytes{1}, item, "k@example.com", ItemPermission::Edit};
+    const BackupInvitationRow second{IdBytes{2}, item, "k@example.com", ItemPermission::View};
+    const BackupInvitationRow elsewhere{IdBytes{3}, other, "k@example.com", ItemPermission::View};
+    const BackupInvitationRow someone{IdBytes{4}, item, "K@example.com", ItemPermission::Manage};
+
+    ASSERT_TRUE(save_backup_invitation(store(), {}));
+    EXPECT_EQ(queued_records(store()), 0u);
+    const std::vector<BackupInvitationRow> rows{second, first, elsewhere, someone};
+    ASSERT_TRUE(save_backup_invitation(store(), rows));
+    EXPECT_EQ(list_backup_invitations(store()),
+              (std::vector<BackupInvitationRow>{first, second, elsewhere, someone}));
+    EXPECT_EQ(queued_records(store()), 1u);
+
+    // An id saved again takes the new values.
+    BackupInvitationRow moved = second;
+    moved.permission = ItemPermission::Manage;
+    ASSERT_TRUE(save_backup_invitation(store(), std::span(&moved, 1)));
+    EXPECT_EQ(list_backup_invitations(store())->at(1), moved);
+
+    // Nothing taken: nothing queued.
+    auto none = delete_backup_invitation(store(), other, "nobody@example.com");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+
+    auto kept = delete_backup_invitation(store(), item, "k@example.com", second.id);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, std::vector<BackupInvitationRow>{first});
+    auto all = delete_backup_invitation(store(), item, "k@example.com");
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(*all, std::vector<BackupInvitationRow>{moved});
+    // Other items and addresses that differ in case stay.
+    EXPECT_EQ(list_backup_invitations(store()),
+              (std::vector<BackupInvitationRow>{elsewhere, someone}));
 }
 
 }  // namespace

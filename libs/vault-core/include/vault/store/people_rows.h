@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vault/base/transcript.h"
@@ -77,5 +79,19 @@ struct BackupInvitationRow {
 // Ordered by invitation id; "fill" reads as view; one bad row fails the list with Corrupted.
 [[nodiscard]] std::expected<std::vector<BackupInvitationRow>, VaultError> list_backup_invitations(
     VaultStore& store);
+
+// Writes each row in order, an existing id taking the new item, address and permission (written
+// "view", "edit" or "manage"), then queues the "backup-invitations" record once. The first
+// failing row ends it with its error, the rows before it written. No rows: nothing written or
+// queued.
+[[nodiscard]] std::expected<void, VaultError> save_backup_invitation(
+    VaultStore& store, std::span<const BackupInvitationRow> rows);
+
+// Deletes every row of `item` whose address is `email` byte for byte, but the row `keep` names,
+// in id order, and queues the "backup-invitations" record once when any went. Gives the rows
+// deleted, so that a caller can put them back; a failing delete ends it with its error.
+[[nodiscard]] std::expected<std::vector<BackupInvitationRow>, VaultError> delete_backup_invitation(
+    VaultStore& store, const ItemId& item, std::string_view email,
+    const std::optional<IdBytes>& keep = std::nullopt);
 
 }  // namespace vorlamen::vault
