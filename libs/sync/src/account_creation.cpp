@@ -120,13 +120,13 @@ std::expected<JoinedAccount, CompletionError> register_account(
         account->keyset.ciphertext != fresh.keyset.ciphertext) {
         return fail(ClientError::InvalidResponse{}, true);
     }
-    JoinedAccount joined{std::move(answer->session),
-                         account_row_from_server(*account, device.id),
-                         std::move(keys.keys.unlock_key),
-                         std::move(keys.secret_key),
-                         {}};
-    joined.recovery_secret = std::move(recovery->recovery_secret);
-    return joined;
+    ServerSession session{std::move(answer->session.token),
+                          std::move(answer->session.expires_at),
+                          {},
+                          account->identity_epoch};
+    return JoinedAccount{std::move(session), account_row_from_server(*account, device.id),
+                         std::move(keys.keys.unlock_key), std::move(keys.secret_key),
+                         std::move(recovery->recovery_secret)};
 }
 
 }  // namespace vorlamen::sync
