@@ -171,6 +171,12 @@ void AccountService::clear_session() noexcept {
     session_.reset();
 }
 
+void AccountService::store_session(ServerSession session) {
+    session.obtained = monotonic_.now();
+    const std::lock_guard lock(session_mutex_);
+    session_ = std::move(session);
+}
+
 void AccountService::remember_unlock_key(
     std::span<const std::uint8_t, unlock_key_bytes> unlock_key) {
     vault::SecretBytes fresh(unlock_key);

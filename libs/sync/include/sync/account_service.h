@@ -154,6 +154,8 @@ class AccountService {
     [[nodiscard]] std::expected<ServerSession, AccountErrorKind> session();
     // Empties the session slot, whatever it holds.
     void clear_session() noexcept;
+    // Puts `session`, obtained now, in the slot in place of what it holds.
+    void store_session(ServerSession session);
 
     // Keeps `unlock_key` in memory, wiping the key it replaces.
     void remember_unlock_key(std::span<const std::uint8_t, unlock_key_bytes> unlock_key);
