@@ -7,6 +7,7 @@ vorlamen_desktop_areas(shell/i18n account/unlock)
 add_library(vorlamen_desktop_joining STATIC
     account/joining/email.cpp
     account/joining/install.cpp
+    account/joining/pending_recovery.cpp
     account/joining/sign_in.cpp
 )
 target_link_libraries(vorlamen_desktop_joining
@@ -18,7 +19,11 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
         SOURCES
             tests/account/joining/email_test.cpp
             tests/account/joining/install_test.cpp
+            tests/account/joining/pending_recovery_test.cpp
             tests/account/joining/sign_in_test.cpp
         LINK vorlamen_desktop_joining vorlamen_sync_testing vorlamen_sync_dev_server
              vorlamen_platform_testing vorlamen_vault_store_testing)
+    # recovery.json files named for what is wrong with them; also the fuzz target's seeds.
+    target_compile_definitions(desktop_joining_tests PRIVATE
+        VORLAMEN_JOINING_TEST_DATA_DIR="${vorlamen_desktop_dir}/tests/account/joining/data")
 endif()

@@ -28,7 +28,8 @@ Civil civil_from_days(std::int64_t days) {
     const auto day_of_era = static_cast<unsigned>(days - era * 146097);
     const unsigned year_of_era =
         (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const unsigned day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const unsigned shifted_month = (5 * day_of_year + 2) / 153;
     const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
     const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
@@ -124,7 +125,8 @@ class RecoverySink final : public vault::JsonEventSink {
             return true;
         }
         const std::optional<std::int64_t> instant = vault::parse_timestamp(text);
-        if (!instant || *instant < earliest_recovery_instant || *instant > latest_recovery_instant) {
+        if (!instant || *instant < earliest_recovery_instant ||
+            *instant > latest_recovery_instant) {
             return false;
         }
         (field == Field::StartedAt ? record_.started_at : record_.available_at) = *instant;
@@ -195,8 +197,8 @@ std::optional<StoredRecovery> parse_recovery_file(std::string_view text) {
     return std::move(sink).result();
 }
 
-std::expected<void, std::error_code> write_pending_recovery(
-    const std::filesystem::path& vault_path, const StoredRecovery& record) {
+std::expected<void, std::error_code> write_pending_recovery(const std::filesystem::path& vault_path,
+                                                            const StoredRecovery& record) {
     const std::optional<std::string> text = recovery_file_text(record);
     if (!text) {
         const auto error = std::make_error_code(std::errc::invalid_argument);

@@ -26,7 +26,8 @@ inline constexpr std::int64_t latest_recovery_instant = 253'402'300'799'999;
 struct StoredRecovery {
     std::string email;          // trimmed, letter case as typed
     std::int64_t started_at{};  // this device's clock when the start was accepted, Unix ms
-    std::int64_t available_at{};  // from the server: the recovery may be finished from here, Unix ms
+    std::int64_t
+        available_at{};  // from the server: the recovery may be finished from here, Unix ms
 
     friend bool operator==(const StoredRecovery&, const StoredRecovery&) = default;
 };

@@ -63,8 +63,7 @@ vault::VaultStore first_sync(sync::AccountService& service, vault::VaultStore st
                                   round.error().message());
         }
     } else {
-        platform::log_failure("the first sync after the recovery failed",
-                              session.error().debug());
+        platform::log_failure("the first sync after the recovery failed", session.error().debug());
     }
     auto held = shared->lock();
     if (!held) {
@@ -165,8 +164,9 @@ std::expected<vault::VaultStore, AccountErrorKind> recover_account(
     }
 
     // The service owns the sealer and outlives this call: the keeper only borrows it.
-    sync::CompletionFile kept(service.vault_path().parent_path(),
-                              std::shared_ptr<sync::DeviceSealer>(std::shared_ptr<void>(), &sealer));
+    sync::CompletionFile kept(
+        service.vault_path().parent_path(),
+        std::shared_ptr<sync::DeviceSealer>(std::shared_ptr<void>(), &sealer));
     auto joined = sync::complete_recovery(
         service.api(), pending->email,
         sync::RecoverySecret(recovery_secret.data(), sync::recovery_code_bytes),
@@ -192,8 +192,8 @@ std::expected<vault::VaultStore, AccountErrorKind> recover_account(
         secret_key.size() == vault::code_payload_bytes) {
         const AccountCodes codes{CodeBytes(secret_key.data(), vault::code_payload_bytes),
                                  CodeBytes(recovery_code->data(), vault::code_payload_bytes)};
-        auto saved = save_account_code_items(store, pending->email, codes,
-                                             join_locale(portuguese), clock, random);
+        auto saved = save_account_code_items(store, pending->email, codes, join_locale(portuguese),
+                                             clock, random);
         if (!saved) {
             items_saved = false;
             platform::log_failure("could not save the account's own items",

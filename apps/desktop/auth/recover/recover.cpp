@@ -206,9 +206,9 @@ void Recover::send_another_code() {
                              return;
                          }
                          const CodeResult sent = or_internal(std::move(result));
-                         code_note = sent ? CodeNote{CodeNote::Kind::Resent, {}}
-                                          : CodeNote{CodeNote::Kind::Text,
-                                                     auth_error_text(sent.error())};
+                         code_note =
+                             sent ? CodeNote{CodeNote::Kind::Resent, {}}
+                                  : CodeNote{CodeNote::Kind::Text, auth_error_text(sent.error())};
                          changed();
                      });
 }

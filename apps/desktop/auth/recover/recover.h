@@ -71,8 +71,7 @@ struct RecoverRunners {
 // The joining flows on `accounts`' run time: the e-mail code, the start (the local account's
 // e-mail read on the calling thread first) and `recover_account`, each at `clock`'s time.
 // `clock` outlives the runners.
-[[nodiscard]] RecoverRunners run_recovery_on(sync::Accounts accounts,
-                                             const platform::Clock& clock);
+[[nodiscard]] RecoverRunners run_recovery_on(sync::Accounts accounts, const platform::Clock& clock);
 
 // What the controller asks of the program around it; each hook may be empty.
 struct RecoverHooks {

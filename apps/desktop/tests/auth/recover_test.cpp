@@ -31,8 +31,8 @@ constexpr std::string_view good_recovery_code = " R1-000000-00000-00000-00000-00
 
 struct Calls {
     std::vector<std::pair<std::string, bool>> codes;  // e-mail as typed, Portuguese
-    std::vector<std::string> starts;                   // e-mail as typed, then code
-    std::vector<std::size_t> finishes;                 // password sizes
+    std::vector<std::string> starts;                  // e-mail as typed, then code
+    std::vector<std::size_t> finishes;                // password sizes
 };
 
 class RecoverTest : public ::testing::Test {
@@ -44,8 +44,8 @@ class RecoverTest : public ::testing::Test {
         runners.request_code = [this](std::string email, bool portuguese) {
             calls.codes.emplace_back(std::move(email), portuguese);
             auto [promise, future] = framework::make_promise<CodeResult>();
-            code_answers.push_back(std::make_unique<framework::Promise<CodeResult>>(
-                std::move(promise)));
+            code_answers.push_back(
+                std::make_unique<framework::Promise<CodeResult>>(std::move(promise)));
             return std::move(future);
         };
         runners.start = [this](std::string email, vault::SecretString code,
@@ -53,16 +53,16 @@ class RecoverTest : public ::testing::Test {
             calls.starts.push_back(email + " " + std::string(code.view()));
             last_secret_size = secret.size();
             auto [promise, future] = framework::make_promise<StartResult>();
-            start_answers.push_back(std::make_unique<framework::Promise<StartResult>>(
-                std::move(promise)));
+            start_answers.push_back(
+                std::make_unique<framework::Promise<StartResult>>(std::move(promise)));
             return std::move(future);
         };
         runners.finish = [this](vault::SecretString password, vault::SecretBytes secret, bool) {
             calls.finishes.push_back(password.size());
             last_secret_size = secret.size();
             auto [promise, future] = framework::make_promise<FinishResult>();
-            finish_answers.push_back(std::make_unique<framework::Promise<FinishResult>>(
-                std::move(promise)));
+            finish_answers.push_back(
+                std::make_unique<framework::Promise<FinishResult>>(std::move(promise)));
             return std::move(future);
         };
         RecoverHooks hooks;
@@ -212,8 +212,8 @@ TEST_F(RecoverTest, ARefusedRecoveryCodeAsksForAnotherEmailCode) {
     EXPECT_TRUE(recovery_code.selected);
     EXPECT_EQ(recovery_code.text(), good_recovery_code);
     ASSERT_TRUE(view->error);
-    EXPECT_EQ(*view->error, std::pair(ErrorSpot::RecoveryCode,
-                                      std::string("Wrong e-mail or recovery code.")));
+    EXPECT_EQ(*view->error,
+              std::pair(ErrorSpot::RecoveryCode, std::string("Wrong e-mail or recovery code.")));
     ASSERT_EQ(calls.codes.size(), 1u);
     EXPECT_EQ(view->code_note, CodeNote{});
     EXPECT_FALSE(view->busy);
@@ -309,8 +309,9 @@ TEST_F(RecoverTest, FinishingFailuresShowWhereTheyBelong) {
     EXPECT_EQ(calls.finishes, std::vector<std::size_t>{strong.size()});
     EXPECT_EQ(last_secret_size, 16u);
     ASSERT_TRUE(view->error);
-    EXPECT_EQ(*view->error, std::pair(ErrorSpot::Form,
-                                      std::string("The wait isn't over yet. Try again when it is.")));
+    EXPECT_EQ(
+        *view->error,
+        std::pair(ErrorSpot::Form, std::string("The wait isn't over yet. Try again when it is.")));
     EXPECT_EQ(view->step, RecoverStep::NewPassword);
 
     finish_with(AccountErrorKind::Server{"invalid_credentials"});

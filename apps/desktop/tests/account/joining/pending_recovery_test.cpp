@@ -166,8 +166,8 @@ TEST_F(PendingRecoveryFile, ASaveThatFailsIsLoggedAndKeepsTheOldFile) {
 
     ASSERT_TRUE(write_pending_recovery(vault_path(), ana));
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(write_pending_recovery(vault_path(), {"ana@example.test", started_ms,
-                                                       latest_recovery_instant + 1}));
+    EXPECT_FALSE(write_pending_recovery(
+        vault_path(), {"ana@example.test", started_ms, latest_recovery_instant + 1}));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not save the recovery"),
               std::string::npos);
     EXPECT_EQ(read_pending_recovery(vault_path()), ana);

@@ -48,7 +48,8 @@ class RecoveryFlowTest : public sync::testing::DevServerClientTest {
             return;
         }
         email_ = "r" + std::to_string(++made_) + "@example.test";
-        auto account = sync::testing::create_account(*api_, *server_, email_, std::string(password));
+        auto account =
+            sync::testing::create_account(*api_, *server_, email_, std::string(password));
         ASSERT_TRUE(account) << account.error().debug();
         account_.emplace(std::move(*account));
 
@@ -138,16 +139,18 @@ TEST_F(RecoveryFlowTest, AnInstantThatDoesNotReadWritesNothing) {
     server_->script("POST", "/v1/account/recovery",
                     nlohmann::json::array({{{"body", {{"availableAt", "tomorrow"}}}}}));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(start(), std::unexpected(AccountErrorKind(AccountErrorKind::Server{
-                           "invalid_response"})));
+    EXPECT_EQ(start(),
+              std::unexpected(AccountErrorKind(AccountErrorKind::Server{"invalid_response"})));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(fs::exists(dir_ / "recovery.json"));
 }
 
 TEST_F(RecoveryFlowTest, CompletingBeforeTheWaitOrWithoutARecoveryFails) {
-    EXPECT_EQ(recover(), std::unexpected(AccountErrorKind(AccountErrorKind::Server{"no_recovery"})));
+    EXPECT_EQ(recover(),
+              std::unexpected(AccountErrorKind(AccountErrorKind::Server{"no_recovery"})));
     EXPECT_TRUE(request_paths().empty());
-    EXPECT_EQ(recover("short"), std::unexpected(AccountErrorKind(AccountErrorKind::WeakPassword{})));
+    EXPECT_EQ(recover("short"),
+              std::unexpected(AccountErrorKind(AccountErrorKind::WeakPassword{})));
 
     ASSERT_TRUE(start());
     EXPECT_EQ(recover(),
@@ -217,11 +220,12 @@ TEST_F(RecoveryFlowTest, CompletingInstallsTheAccountRevokesTheOthersAndKeepsIts
     EXPECT_EQ(recovery_items, 1);
 
     // The device signed in before is revoked.
-    auto revoked = sync::authorized(other->service(), [](sync::ApiClient client,
-                                                         const sync::ServerSession& s) {
-        return sync::fetch_devices(client, s.token.view(), "en");
-    });
-    EXPECT_EQ(revoked, std::unexpected(AccountErrorKind(AccountErrorKind::Server{"device_revoked"})));
+    auto revoked = sync::authorized(other->service(),
+                                    [](sync::ApiClient client, const sync::ServerSession& s) {
+                                        return sync::fetch_devices(client, s.token.view(), "en");
+                                    });
+    EXPECT_EQ(revoked,
+              std::unexpected(AccountErrorKind(AccountErrorKind::Server{"device_revoked"})));
 
     // The new password opens the new vault.
     recovered = std::unexpected(AccountErrorKind::Internal{});
