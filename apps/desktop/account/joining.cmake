@@ -8,6 +8,7 @@ add_library(vorlamen_desktop_joining STATIC
     account/joining/email.cpp
     account/joining/install.cpp
     account/joining/pending_recovery.cpp
+    account/joining/recovery.cpp
     account/joining/sign_in.cpp
 )
 target_link_libraries(vorlamen_desktop_joining

@@ -77,7 +77,7 @@ struct RecoverRunners {
 struct RecoverHooks {
     std::move_only_function<void()> focus_view;  // the keyboard focus to the screen itself
     std::move_only_function<void()> changed;     // re-render
-    std::move_only_function<void(RecoverEvent)> emit;
+    std::move_only_function<void(RecoverEvent)> emit_event;  // "emit" is a Qt keyword
     // Takes the installed, unlocked store of the recovered account.
     std::move_only_function<void(vault::VaultStore)> start_syncing;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "account/unlock/auth_error_text.h"
 #include "auth/testing/fake_auth_input.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
@@ -68,7 +69,7 @@ class RecoverTest : public ::testing::Test {
         RecoverHooks hooks;
         hooks.focus_view = [this] { ++view_focused; };
         hooks.changed = [this] { ++renders; };
-        hooks.emit = [this](RecoverEvent event) { events.push_back(event); };
+        hooks.emit_event = [this](RecoverEvent event) { events.push_back(event); };
         view = std::make_unique<Recover>(
             RecoverInputs{email, code, recovery_code, password, confirmation}, std::move(runners),
             std::move(hooks), scheduler, clock, dir / "vault.sqlite", &owner);
