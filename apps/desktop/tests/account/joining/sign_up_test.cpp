@@ -19,6 +19,7 @@
 #include "vault/store/items.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::account::joining {
 namespace {
@@ -130,12 +131,10 @@ TEST_F(SignUpTest, AWrongCodeIsRefusedAndNoServerIsOffline) {
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_code"}));
 
-    auto nowhere = make_service(dir_ / "nowhere");
-    ASSERT_TRUE(nowhere);
     {
         // A port nothing listens on: the client of a stopped server.
         auto api =
-            sync::ApiClient::create(vault::Url::parse("http://127.0.0.1:9/").value(), std::nullopt);
+            sync::ApiClient::create(vault::parse_url("http://127.0.0.1:9/").value(), std::nullopt);
         ASSERT_TRUE(api);
         sync::AccountServiceParts parts{std::move(*api), dir_ / "offline", sealer_,
                                         std::make_shared<sync::UnsupportedProtector>()};
