@@ -6,6 +6,8 @@ vorlamen_desktop_areas(framework account/unlock account/joining)
 
 add_library(vorlamen_desktop_auth STATIC
     auth/auth_input.cpp
+    auth/recover/recover.cpp
+    auth/recover/recover_runners.cpp
     auth/sign_in/sign_in.cpp
 )
 target_link_libraries(vorlamen_desktop_auth
@@ -18,6 +20,7 @@ target_link_libraries(vorlamen_desktop_auth_testing INTERFACE vorlamen_desktop_a
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_auth_tests
         SOURCES
+            tests/auth/recover_test.cpp
             tests/auth/sign_in_test.cpp
         LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
              vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing
