@@ -25,4 +25,5 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
              vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing
              vorlamen_vault_store_testing)
+    target_link_libraries(desktop_auth_tests PRIVATE vorlamen_sync_account_testing)
 endif()
