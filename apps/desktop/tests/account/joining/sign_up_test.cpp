@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "account/joining/kept_join.h"
+#include "account/joining/sign_in.h"
 #include "dev_server.h"
 #include "platform/testing/fake_random.h"
 #include "sync/device_secrets.h"
@@ -19,6 +20,7 @@
 #include "vault/store/items.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::account::joining {
 namespace {
@@ -130,12 +132,10 @@ TEST_F(SignUpTest, AWrongCodeIsRefusedAndNoServerIsOffline) {
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(), AccountErrorKind(AccountErrorKind::Server{"invalid_code"}));
 
-    auto nowhere = make_service(dir_ / "nowhere");
-    ASSERT_TRUE(nowhere);
     {
         // A port nothing listens on: the client of a stopped server.
         auto api =
-            sync::ApiClient::create(vault::Url::parse("http://127.0.0.1:9/").value(), std::nullopt);
+            sync::ApiClient::create(vault::parse_url("http://127.0.0.1:9/").value(), std::nullopt);
         ASSERT_TRUE(api);
         sync::AccountServiceParts parts{std::move(*api), dir_ / "offline", sealer_,
                                         std::make_shared<sync::UnsupportedProtector>()};
@@ -275,6 +275,35 @@ TEST_F(SignUpTest, ALostAnswerKeepsTheSecretsForASignIn) {
     EXPECT_TRUE(kept->secret_key_text.view().starts_with("V1-"));
     EXPECT_EQ(kept->secret_key_text.size(), vault::code_display_length);
     // The file stays until the account is installed and its own items saved.
+    EXPECT_TRUE(std::filesystem::exists(completion_path()));
+
+    // Signing in with the kept Secret Key installs the account; settling saves its own items.
+    auto account_key = vault::parse_code_text(kept->secret_key_text.view(), "V1");
+    ASSERT_TRUE(account_key);
+    auto store = sign_in(*service_, email, vault::SecretString(password), std::move(*account_key));
+    ASSERT_TRUE(store) << store.error().debug();
+    EXPECT_FALSE(kept_join(*service_));
+    settle_kept_join(*service_, *store, "pt-BR");
+    auto items = vault::list_items(*store, vault::ItemFilter::Live);
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(completion_path()));
+}
+
+TEST_F(SignUpTest, AKeptJoinOfAnotherAccountIsLeftAlone) {
+    const auto [email, code] = checked_code();
+    server_->drop_answer("POST", "/v1/account", 2);
+    LogCapture log;
+    ASSERT_FALSE(create_account(*service_, email, code, vault::SecretString(password), true));
+    server_->drop_answer("POST", "/v1/account", 0);
+    (void)log.lines();
+    ASSERT_TRUE(std::filesystem::exists(completion_path()));
+
+    vault::testing::TempDir other_dir;
+    const vault::testing::TestAccount other = vault::testing::make_account();
+    vault::VaultStore other_store = vault::testing::create_store(other_dir / "vault.sqlite", other);
+    settle_kept_join(*service_, other_store, "en");
+    EXPECT_TRUE(vault::list_items(other_store, vault::ItemFilter::Live)->empty());
     EXPECT_TRUE(std::filesystem::exists(completion_path()));
 }
 
