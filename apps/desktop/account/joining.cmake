@@ -25,6 +25,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/account/joining/email_test.cpp
             tests/account/joining/install_test.cpp
             tests/account/joining/pending_recovery_test.cpp
+            tests/account/joining/recovery_test.cpp
             tests/account/joining/sign_in_test.cpp
             tests/account/joining/sign_up_test.cpp
         LINK vorlamen_desktop_joining vorlamen_sync_testing vorlamen_sync_dev_server

@@ -5,6 +5,7 @@
 #include <span>
 #include <system_error>
 
+#include "account/joining/pending_recovery.h"
 #include "platform/host_name.h"
 #include "platform/log.h"
 #include "platform/utf8.h"
@@ -122,9 +123,7 @@ std::expected<vault::VaultStore, sync::AccountErrorKind> install_joined_account(
         return std::unexpected(sync::vault_error_kind(store.error()));
     }
     service.store_session(std::move(joined.session));
-    if (std::error_code error; !std::filesystem::remove(folder / "recovery.json", error) && error) {
-        platform::log_failure("could not forget the recovery", error.message());
-    }
+    forget_pending_recovery(vault_path);
     service.confirm_master_password(std::span<const std::uint8_t, sync::unlock_key_bytes>(
         joined.unlock_key.data(), sync::unlock_key_bytes));
     return std::move(*store);

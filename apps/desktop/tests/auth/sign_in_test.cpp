@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 
 #include <memory>
@@ -11,8 +12,13 @@
 #include <vector>
 
 #include "account/unlock/auth_error_text.h"
+#include "account_flows.h"
 #include "auth/testing/fake_auth_input.h"
+#include "dev_server_fixture.h"
 #include "shell/i18n/translate.h"
+#include "sync/testing/memory_sealer.h"
+#include "vault/crypto/code_text.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::auth::sign_in {
 namespace {
@@ -176,6 +182,49 @@ TEST_F(SignInControllerTest, ADroppedControllerNeverFinishes) {
     EXPECT_EQ(renders_, renders);
     EXPECT_TRUE(events_.empty());
     EXPECT_FALSE(password_.selected);
+}
+
+// The screen over the real joining flow on a service's run time, against the dev server.
+class SignInScreenTest : public sync::testing::DevServerClientTest {};
+
+TEST_F(SignInScreenTest, SigningInStartsSyncingThenTellsTheWindow) {
+    const std::string email = "screen@b.c";
+    auto account = sync::testing::create_account(*api_, *server_, email, "correct horse");
+    ASSERT_TRUE(account) << account.error().debug();
+    const vault::testing::TempDir dir;
+    sync::AccountServiceParts parts{*api_, dir.path(),
+                                    std::make_shared<sync::testing::MemorySealer>(), nullptr};
+    auto accounts = sync::AccountService::create(std::move(parts));
+    ASSERT_TRUE(accounts);
+
+    QObject owner;
+    FakeAuthInput email_input(" " + email);
+    FakeAuthInput key_input(
+        std::string(vault::format_secret_key(
+                        std::span<const std::uint8_t, 16>(account->secret_key.data(), 16), "V1")
+                        .view()));
+    FakeAuthInput password_input("correct horse");
+    std::vector<SignInEvent> events;
+    std::optional<vault::AccountRow> synced;
+    SignIn screen(email_input, key_input, password_input, run_sign_in_on(*accounts),
+                  SignInHooks{{},
+                              {},
+                              [&](SignInEvent event) { events.push_back(std::move(event)); },
+                              [&](vault::VaultStore store) { synced = store.account(); }},
+                  &owner);
+    // Typed with a space before it, the e-mail does not look like one yet.
+    EXPECT_FALSE(screen.can_submit());
+    email_input.type(email);
+    screen.submit();
+    ASSERT_TRUE(screen.busy);
+    while (screen.busy) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_FALSE(screen.error) << *screen.error;
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(synced->email, email);
+    EXPECT_EQ(events, (std::vector<SignInEvent>{SignedIn{}}));
+    EXPECT_TRUE((*accounts)->has_local_account());
 }
 
 }  // namespace
