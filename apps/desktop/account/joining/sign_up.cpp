@@ -1,5 +1,6 @@
 #include "account/joining/sign_up.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,6 +69,29 @@ class SignUpKeeper final : public sync::CompletionKeeper {
     std::optional<sync::AccountErrorKind> failure_;
 };
 
+// Makes room for this join's secrets: nothing kept, or kept secrets the server never took (the
+// file is then gone). Kept secrets it took are an account to sign in to: Server("account_exists").
+// A file that does not read is Internal (its secrets may open later); no answer is Offline.
+std::expected<void, sync::AccountErrorKind> settle_earlier_join(sync::AccountService& service,
+                                                                sync::CompletionFile& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file.path(), error) && !error) {
+        return {};
+    }
+    if (auto kept = file.read(); !kept) {
+        return std::unexpected(sync::AccountErrorKind::Internal{});
+    }
+    switch (sync::check_pending_completion(service.api(), file).state) {
+        case sync::CompletionState::NotAccepted:
+            return {};
+        case sync::CompletionState::Accepted:
+            return std::unexpected(sync::AccountErrorKind::Server{"account_exists"});
+        case sync::CompletionState::Unknown:
+            break;
+    }
+    return std::unexpected(sync::AccountErrorKind::Offline{});
+}
+
 }  // namespace
 
 std::string_view sign_up_locale(bool english) noexcept {
@@ -104,6 +128,13 @@ std::expected<vault::VaultStore, sync::AccountErrorKind> create_account(
         password.clear();
         return std::unexpected(sync::AccountErrorKind::Internal{});
     }
+    // Secrets kept by an earlier join are never replaced before the server has said whether it
+    // took them: a second creation would otherwise lose the account the first one made.
+    sync::CompletionFile file = completion_file(service);
+    if (auto earlier = settle_earlier_join(service, file); !earlier) {
+        password.clear();
+        return std::unexpected(std::move(earlier.error()));
+    }
     auto keys =
         sync::make_new_account_keys(std::move(password), service.new_password_cost(), random);
     if (!keys) {
@@ -117,7 +148,6 @@ std::expected<vault::VaultStore, sync::AccountErrorKind> create_account(
     const std::string trimmed_email(vault::trim(email));
     const sync::NewAccountRequest request{trimmed_email, std::string(vault::trim(code)),
                                           std::string(sign_up_locale(english))};
-    sync::CompletionFile file = completion_file(service);
     SignUpKeeper keeper(file, service.device_secrets().sealer());
     auto joined = sync::register_account(service.api(), std::move(*keys), request,
                                          joining_device(*device), keeper);

@@ -35,6 +35,9 @@ namespace vorlamen::account::joining {
 // password, and installs it on this device, in this order:
 // - a password the strength rule calls weak is WeakPassword, before anything else;
 // - one join at a time: another join running is Internal, as is a vault already on this device;
+// - secrets an earlier join kept are never replaced unanswered: the server took them,
+//   Server("account_exists") (the account is signed in to with them); it cannot say, Offline; the
+//   file does not read, Internal; it never took them, the file goes and creation goes on;
 // - the account's keys at the service's new-password cost and the device identity, from `random`;
 // - the device key store is tried, and the new Secret Key and recovery code are kept sealed in
 //   recovery-completion.json before the registration is sent: a key store that fails is DeviceKeys

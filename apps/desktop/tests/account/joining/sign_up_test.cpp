@@ -277,6 +277,19 @@ TEST_F(SignUpTest, ALostAnswerKeepsTheSecretsForASignIn) {
     // The file stays until the account is installed and its own items saved.
     EXPECT_TRUE(std::filesystem::exists(completion_path()));
 
+    // A second creation for the address does not replace what the first one kept.
+    ASSERT_TRUE(request_email_code(*service_, email, true));
+    const std::string second_code = server_->email_code(email);
+    ASSERT_TRUE(check_email_code(*service_, email, second_code));
+    server_->clear_requests();
+    auto again = create_account(*service_, email, second_code, vault::SecretString(password), true);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), AccountErrorKind(AccountErrorKind::Server{"account_exists"}));
+    EXPECT_TRUE(bodies_of("/v1/account").empty());
+    auto still = kept_join(*service_);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->secret_key_text, kept->secret_key_text);
+
     // Signing in with the kept Secret Key installs the account; settling saves its own items.
     auto account_key = vault::parse_code_text(kept->secret_key_text.view(), "V1");
     ASSERT_TRUE(account_key);
