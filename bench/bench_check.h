@@ -15,7 +15,8 @@
 
 namespace vorlamen::bench {
 
-// The text of an error of any layer: its message, its text, its description, or its number.
+// The text of an error of any layer: its message, its text, its description, its debug text, or
+// its number.
 template <class Error>
 std::string error_text(const Error& error) {
     if constexpr (requires { error.message(); }) {
@@ -24,6 +25,8 @@ std::string error_text(const Error& error) {
         return std::string(error.text());
     } else if constexpr (requires { describe(error); }) {
         return std::string(describe(error));
+    } else if constexpr (requires { error.debug(); }) {
+        return std::string(error.debug());
     } else {
         return "error " + std::to_string(static_cast<long long>(error));
     }

@@ -2,11 +2,13 @@
 """A local stand-in for the service's server, for tests and local runs.
 
     server.py --db PATH|:memory: [--test] [--port N] [--cert PEM --key PEM]
+              [--recovery-wait SECONDS]
 
 Listens on 127.0.0.1 (a free port unless --port is given) and prints its base URL,
 "http://127.0.0.1:PORT/", as the first line on standard output; with --cert and --key it serves
 https (and the signal hub wss) with that certificate chain and key, and prints
-"https://127.0.0.1:PORT/". State lives in SQLite.
+"https://127.0.0.1:PORT/". State lives in SQLite. --recovery-wait sets the wait before a started
+recovery may be completed (86400 s by default), so that a recovery can be tried locally.
 With --test the controls under /_test/ are served (clock, e-mail codes, scripted answers,
 request log, connection count, held answers, requests in flight, the array form, and placed
 people, items and invitations); without it they answer 404 like any unknown path.
@@ -26,7 +28,9 @@ from devserver.state import State
 
 
 async def serve(args):
-    app = make_app(State(args.db), args.test)
+    state = State(args.db)
+    state.recovery_wait = args.recovery_wait
+    app = make_app(state, args.test)
     controls = app.get("controls")
     runner = web.AppRunner(app, access_log=None)
     await runner.setup()
@@ -59,7 +63,11 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port (default: a free one)")
     parser.add_argument("--cert", help="PEM certificate chain: serve https and wss")
     parser.add_argument("--key", help="PEM private key of --cert")
+    parser.add_argument("--recovery-wait", type=float, default=86400, metavar="SECONDS",
+                        help="wait before a started recovery may be completed (default 86400)")
     args = parser.parse_args()
+    if not args.recovery_wait >= 0:
+        parser.error("--recovery-wait takes a number of seconds, 0 or more")
     if bool(args.cert) != bool(args.key):
         parser.error("--cert and --key go together")
     if args.db != ":memory:":

@@ -2,6 +2,7 @@
 """Tests of the dev server over loopback (one in process), with its own statement builder and
 PyNaCl keys."""
 
+import datetime
 import gc
 import http.client
 import io
@@ -186,6 +187,44 @@ class ServerCalls(unittest.TestCase):
         return self.server.call("POST", "v1/auth/reauth",
                                 {"challenge": b64(challenge), "signature": b64(signature)},
                                 token=token)
+
+
+    def recovery_proof(self, account, purpose, device=None):
+        challenge = self.challenge({"purpose": "recovery", "email": account.email})
+        statement = statements.recovery_proof_statement(
+            challenge, account.id, purpose, device and device.id,
+            device and bytes(device.key.verify_key))
+        return {"email": account.email, "challenge": b64(challenge),
+                "signature": b64(account.recovery.sign(statement).signature)}
+
+    def start_recovery(self, account):
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/auth/email-codes", {
+            "email": account.email, "locale": "en", "purpose": "recovery"})[0], 204)
+        code = call("GET", f"_test/email-code?email={account.email}&purpose=recovery")[1]["code"]
+        return call("POST", "v1/account/recovery",
+                    dict(self.recovery_proof(account, "start"), code=code))
+
+    def complete_recovery(self, account, device):
+        """Completes with fresh login and recovery keys; the keyset bytes are placeholders."""
+        login = SigningKey.generate()
+        recovery = SigningKey.generate()
+        login_key, recovery_key = bytes(login.verify_key), bytes(recovery.verify_key)
+        body = dict(self.recovery_proof(account, "complete", device), **{
+            "device": device.json(),
+            "kdf": {"salt": b64(bytes(16)), "memoryKib": 19456, "iterations": 2,
+                    "parallelism": 1},
+            "keysetVersion": 2, "keyset": b64(bytes(24 + 113)), "loginPublicKey": b64(login_key),
+            "loginKeySignature": b64(login.sign(
+                statements.login_key_statement(account.id, 2, login_key)).signature),
+            "recovery": {"publicKey": b64(recovery_key), "keyset": b64(bytes(40)),
+                         "signature": b64(recovery.sign(statements.recovery_login_key_statement(
+                             account.id, 1, recovery_key)).signature)}})
+        return self.server.call("POST", "v1/account/recovery/complete", body)
+
+    def available_in(self, started, before):
+        available = datetime.datetime.fromisoformat(started["availableAt"].replace("Z", "+00:00"))
+        return available.timestamp() - before
 
 
 class DevServerTest(ServerCalls):
@@ -1325,6 +1364,44 @@ class DevServerTest(ServerCalls):
         self.assertEqual(call("POST", "v1/account/recovery/cancel", {}, token=token),
                          (404, {"error": "not_found"}))
 
+    def test_email_codes_are_read_by_purpose(self):
+        account, _ = self.create()
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/auth/email-codes", {
+            "email": account.email, "locale": "en", "purpose": "recovery"})[0], 204)
+        signup = call("GET", f"_test/email-code?email={account.email}&purpose=signup")
+        recovery = call("GET", f"_test/email-code?email={account.email}&purpose=recovery")
+        self.assertEqual((signup[0], recovery[0]), (404, 200))
+        self.assertRegex(recovery[1]["code"], "^[0-9]{6}$")
+        self.assertEqual(call("GET", "_test/email-code?email=" + account.email)[1], recovery[1])
+        fresh = "new@example.test"
+        call("POST", "v1/auth/email-codes", {"email": fresh, "locale": "en"})
+        self.assertEqual(call("GET", f"_test/email-code?email={fresh}&purpose=signup")[0], 200)
+        self.assertEqual(call("GET", f"_test/email-code?email={fresh}&purpose=recovery"),
+                         (404, {"error": "not_found"}))
+
+    def test_completing_a_recovery_revokes_every_other_device(self):
+        account, first_token = self.create()
+        second = Device()
+        status, signed_in = self.login(account, second)
+        self.assertEqual(status, 200, signed_in)
+        second_token = signed_in["session"]["token"]
+        call = self.server.call
+        self.assertEqual(call("POST", "_test/recovery-wait", {"seconds": 0})[0], 204)
+        status, started = self.start_recovery(account)
+        self.assertEqual(status, 200, started)
+        recovering = Device()
+        status, completed = self.complete_recovery(account, recovering)
+        self.assertEqual(status, 200, completed)
+        for token in (first_token, second_token):
+            self.assertEqual(call("GET", "v1/account", token=token),
+                             (401, {"error": "device_revoked"}))
+        self.assertEqual(self.renew(account, second)[0], 401)
+        token = completed["session"]["token"]
+        self.assertEqual(call("GET", "v1/account", token=token)[0], 200)
+        listed = call("GET", "v1/devices", token=token)[1]["devices"]
+        self.assertEqual([device["id"] for device in listed], [str(uuid.UUID(bytes=recovering.id))])
+
     def test_a_dropped_answer_is_applied_first(self):
         account, token = self.create()
         call = self.server.call
@@ -1360,6 +1437,39 @@ class DevServerTest(ServerCalls):
         self.assertEqual(call("GET", "_test/in-flight?prefix=/v1/users/")[1], {"highest": 0})
         self.assertEqual(call("POST", "_test/hold", {"prefix": "/v1/", "seconds": {"x": -1}}),
                          (400, {"error": "invalid_request"}))
+
+
+class RecoveryWait(ServerCalls):
+    def setUp(self):
+        self.server = Server("--test", "--recovery-wait", "90")
+        self.addCleanup(self.server.close)
+
+    def test_the_option_sets_the_wait_and_the_control_still_moves_past_it(self):
+        account, _ = self.create()
+        before = self.server.call("GET", "_test/clock")[1]["now"]
+        status, started = self.start_recovery(account)
+        self.assertEqual(status, 200, started)
+        self.assertAlmostEqual(self.available_in(started, before), 90, delta=5)
+        self.assertEqual(self.complete_recovery(account, Device()),
+                         (403, {"error": "recovery_waiting"}))
+        self.server.call("POST", "_test/clock", {"advance": 91})
+        self.assertEqual(self.complete_recovery(account, Device())[0], 200)
+
+    def test_without_the_option_the_wait_is_a_day(self):
+        plain = Server("--test")
+        self.addCleanup(plain.close)
+        self.server = plain
+        account, _ = self.create()
+        before = plain.call("GET", "_test/clock")[1]["now"]
+        status, started = self.start_recovery(account)
+        self.assertEqual(status, 200, started)
+        self.assertAlmostEqual(self.available_in(started, before), 86400, delta=5)
+
+    def test_a_negative_wait_is_refused_at_start(self):
+        process = subprocess.run([sys.executable, SERVER, "--db", ":memory:", "--recovery-wait",
+                                  "-1"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(process.returncode, 2)
+        self.assertIn("--recovery-wait", process.stderr)
 
 
 class WithoutTestControls(unittest.TestCase):

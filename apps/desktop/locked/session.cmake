@@ -2,7 +2,7 @@
 # keystroke activity and clipboard copies that clear themselves. Below the views; the lock
 # screen above it keeps apps/desktop/locked.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals account settings/prefs)
+vorlamen_desktop_areas(framework shell/globals account settings/prefs account/joining)
 
 add_library(vorlamen_desktop_session STATIC
     locked/session/session.cpp
@@ -13,6 +13,7 @@ add_library(vorlamen_desktop_session STATIC
 target_link_libraries(vorlamen_desktop_session
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_account
            vorlamen_desktop_prefs vorlamen_sync vorlamen_vault_store vorlamen_platform Qt6::Gui
+           vorlamen_desktop_joining
     PRIVATE PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS)

@@ -171,6 +171,12 @@ void AccountService::clear_session() noexcept {
     session_.reset();
 }
 
+void AccountService::store_session(ServerSession session) {
+    session.obtained = monotonic_.now();
+    const std::lock_guard lock(session_mutex_);
+    session_ = std::move(session);
+}
+
 void AccountService::remember_unlock_key(
     std::span<const std::uint8_t, unlock_key_bytes> unlock_key) {
     vault::SecretBytes fresh(unlock_key);
@@ -242,12 +248,52 @@ std::expected<void, AccountErrorKind> AccountService::forget_account_locally() {
 }
 
 bool AccountService::has_local_account() const {
-    std::error_code vault_error;
     std::error_code device_error;
-    const auto vault = std::filesystem::status(vault_path_, vault_error);
     const auto device = std::filesystem::status(device_secrets_.path(), device_error);
-    return !vault_error && !device_error && std::filesystem::exists(vault) &&
-           std::filesystem::exists(device);
+    return vault_path_taken(vault_path_) && !device_error && std::filesystem::exists(device);
+}
+
+std::expected<JoinGuard, AccountErrorKind> AccountService::begin_join() {
+    bool expected = false;
+    if (!joining_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+        return std::unexpected(AccountErrorKind(AccountErrorKind::Internal{}));
+    }
+    return JoinGuard(joining_);
+}
+
+bool vault_path_taken(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return false;
+    }
+    if (error) {
+        return true;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        return true;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    return error || size != 0;
+}
+
+JoinGuard::JoinGuard(JoinGuard&& other) noexcept
+    : joining_(std::exchange(other.joining_, nullptr)) {}
+
+JoinGuard& JoinGuard::operator=(JoinGuard&& other) noexcept {
+    if (this != &other) {
+        if (joining_ != nullptr) {
+            joining_->store(false, std::memory_order_release);
+        }
+        joining_ = std::exchange(other.joining_, nullptr);
+    }
+    return *this;
+}
+
+JoinGuard::~JoinGuard() {
+    if (joining_ != nullptr) {
+        joining_->store(false, std::memory_order_release);
+    }
 }
 
 }  // namespace vorlamen::sync

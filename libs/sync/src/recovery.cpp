@@ -282,7 +282,11 @@ std::expected<JoinedAccount, CompletionError> complete_recovery(
         after->signing_public_key != account->signing_public_key) {
         return fail(ClientError::InvalidResponse{}, true);
     }
-    return JoinedAccount{std::move(joined->session), account_row_from_server(*after, device.id),
+    ServerSession session{std::move(joined->session.token),
+                          std::move(joined->session.expires_at),
+                          {},
+                          after->identity_epoch};
+    return JoinedAccount{std::move(session), account_row_from_server(*after, device.id),
                          std::move(keys->unlock_key), std::move(*secret_key),
                          std::move(recovery->recovery_secret)};
 }

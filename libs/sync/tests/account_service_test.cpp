@@ -375,6 +375,19 @@ TEST_F(AccountServiceTest, ForgettingRemovesEveryTrace) {
     EXPECT_FALSE(service().has_local_account());
     std::ofstream(device_->dir / "device.json") << "x";
     EXPECT_TRUE(service().has_local_account());
+    // A zero-length vault file is what a killed creation leaves: no account yet.
+    std::ofstream(device_->dir / "vault.sqlite", std::ios::trunc).close();
+    EXPECT_FALSE(service().has_local_account());
+}
+
+TEST_F(AccountServiceTest, OneJoinAtATime) {
+    auto first = service().begin_join();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(service().begin_join().error(), AccountErrorKind(AccountErrorKind::Internal{}));
+    JoinGuard moved = std::move(*first);
+    EXPECT_FALSE(service().begin_join());
+    { [[maybe_unused]] JoinGuard ended = std::move(moved); }
+    EXPECT_TRUE(service().begin_join());
 }
 
 TEST_F(AccountServiceTest, ForgettingAnEmptyFolderSucceedsQuietly) {

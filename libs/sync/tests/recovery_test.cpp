@@ -114,7 +114,7 @@ TEST_F(RecoveryTest, TheCodeTakesTheAccountBackAfterTheWait) {
     auto old_code = start(a_.account->recovery_secret);
     ASSERT_FALSE(old_code);
     EXPECT_EQ(old_code.error(), ClientError(ClientError::Api{401, "invalid_credentials"}));
-    EXPECT_TRUE(start(joined->recovery_secret));
+    EXPECT_TRUE(start(*joined->recovery_secret));
 }
 
 TEST_F(RecoveryTest, ALostCompletionAnswerIsKeptAndCheckedLater) {

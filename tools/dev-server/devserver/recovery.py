@@ -13,7 +13,8 @@ from .statements import (login_key_statement, recovery_login_key_statement,
                          recovery_proof_statement, verifies)
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339
 
-# The wait before a started recovery may be completed; a test control changes it.
+# The wait before a started recovery may be completed; --recovery-wait and a test control change
+# it.
 DEFAULT_WAIT_SECONDS = 24 * 3600
 MIN_MEMORY_KIB, MIN_ITERATIONS, MIN_PARALLELISM = 19456, 2, 1
 
@@ -109,6 +110,11 @@ async def complete_recovery(request):
                   kdf["memory_kib"], kdf["iterations"], kdf["parallelism"], version, keyset,
                   login_key, recovery_key, recovery_keyset_blob, account_id)
         register_device(state, account_id, device, request.remote)
+        # The old keys may be in a thief's hands: every other device must sign in again.
+        state.run("UPDATE devices SET revoked = 1 WHERE account_id = ? AND id != ?", account_id,
+                  device["id"])
+        state.run("UPDATE sessions SET revoked = 1 WHERE account_id = ? AND device_id != ?",
+                  account_id, device["id"])
         state.run("DELETE FROM recoveries WHERE account_id = ?", account_id)
     return answer(signed_in(state, account_id, device["id"]))
 

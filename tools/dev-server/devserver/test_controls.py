@@ -107,8 +107,15 @@ async def set_clock(request):
 @routes.get("/_test/email-code")
 async def last_email_code(request):
     state = state_of(request)
-    row = state.one("SELECT code FROM email_codes WHERE email = ? ORDER BY issued_at DESC",
-                    request.query.get("email", ""))
+    """The last code sent to ?email=, of ?purpose= ("signup" or "recovery") when it is given."""
+    email = request.query.get("email", "")
+    purpose = request.query.get("purpose")
+    if purpose is None:
+        row = state.one("SELECT code FROM email_codes WHERE email = ? ORDER BY issued_at DESC",
+                        email)
+    else:
+        row = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = ? "
+                        "ORDER BY issued_at DESC", email, purpose)
     if row is None:
         raise ApiFailure(404, "not_found")
     return answer({"code": row["code"]})

@@ -1,13 +1,18 @@
 #include "locked/session/session.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "account/accounts.h"
+#include "account/joining/kept_join.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/locale.h"
+#include "sync/recovery.h"
 #include "vault/store/account_code.h"
 #include "vault/store/items.h"
 
@@ -65,6 +70,34 @@ void install_session(framework::AppContext& context) {
     watch_store_changes(context, std::move(receiver)).detach();
 }
 
+namespace {
+
+// A join whose secrets were kept (its answer lost, or its own items not saved) is finished on
+// the run time once its account is open; the file's mere presence is checked here.
+void settle_kept_join_of(framework::AppContext& context, std::shared_ptr<sync::SharedVault> vault) {
+    std::shared_ptr<sync::AccountService> service = account_service(context.globals());
+    if (!service) {
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(service->vault_path().parent_path() / sync::completion_file_name,
+                                 error)) {
+        return;
+    }
+    std::string locale(i18n::current_locale_is_portuguese() ? "pt-BR" : "en");
+    (void)sync::run_on_api_runtime(
+        service,
+        [service, vault = std::move(vault),
+         locale = std::move(locale)]() -> std::expected<void, sync::AccountErrorKind> {
+            if (auto held = vault->lock()) {
+                account::joining::settle_kept_join(*service, held->store(), locale);
+            }
+            return {};
+        });
+}
+
+}  // namespace
+
 void open_session(framework::AppContext& context, vault::VaultStore store) {
     if (auto converted = convert_account_items(store); !converted) {
         platform::log_failure(conversion_failure, converted.error().message());
@@ -77,8 +110,10 @@ void open_session(framework::AppContext& context, vault::VaultStore store) {
         next.vault->close();
     }
     next.vault = std::make_shared<sync::SharedVault>(std::move(store));
+    std::shared_ptr<sync::SharedVault> opened = next.vault;
     context.globals().set(std::move(next));
     set_last_activity(context, context.scheduler().now());
+    settle_kept_join_of(context, std::move(opened));
 }
 
 void lock_vault(framework::AppContext& context) {

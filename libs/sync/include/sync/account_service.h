@@ -6,6 +6,7 @@
 // quick-unlock stores, the usage counters, the cached server session with the lock that
 // serialises its renewal, the cost of new master passwords and the remembered unlock key.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -100,6 +101,27 @@ struct AccountServiceParts {
 [[nodiscard]] std::expected<vault::SigningKey, DeviceKeyError> load_device_signing_key(
     const DeviceSecretsStore& store);
 
+// True when anything is at `path` that a new vault must not replace: a file, a folder, a link, or
+// an entry whose information cannot be read for another reason than its absence. A zero-length
+// regular file is what a killed creation leaves and counts as free.
+[[nodiscard]] bool vault_path_taken(const std::filesystem::path& path);
+
+// The one join (sign-in, account creation, recovery completion) that runs on a service. Ends
+// the join when destroyed; the service must outlive it.
+class JoinGuard {
+  public:
+    JoinGuard(JoinGuard&& other) noexcept;
+    JoinGuard& operator=(JoinGuard&& other) noexcept;
+    JoinGuard(const JoinGuard&) = delete;
+    JoinGuard& operator=(const JoinGuard&) = delete;
+    ~JoinGuard();
+
+  private:
+    friend class AccountService;
+    explicit JoinGuard(std::atomic<bool>& joining) noexcept : joining_(&joining) {}
+    std::atomic<bool>* joining_;
+};
+
 class AccountService {
   public:
     // Builds the run time, joins the paths, reads usage.json (a missing or bad file gives an
@@ -132,6 +154,8 @@ class AccountService {
     [[nodiscard]] std::expected<ServerSession, AccountErrorKind> session();
     // Empties the session slot, whatever it holds.
     void clear_session() noexcept;
+    // Puts `session`, obtained now, in the slot in place of what it holds.
+    void store_session(ServerSession session);
 
     // Keeps `unlock_key` in memory, wiping the key it replaces.
     void remember_unlock_key(std::span<const std::uint8_t, unlock_key_bytes> unlock_key);
@@ -151,8 +175,13 @@ class AccountService {
     // with `Internal` (logged "vorlamen: could not remove <path>: <error>"; the files after it
     // are kept). Blocks: run it on the run time.
     [[nodiscard]] std::expected<void, AccountErrorKind> forget_account_locally();
-    // True when the file information of both vault.sqlite and device.json can be read.
+    // True when the vault path is taken (`vault_path_taken`) and the file information of
+    // device.json can be read.
     [[nodiscard]] bool has_local_account() const;
+
+    // Starts a join on this device: `Internal` while another one holds its guard, else the guard
+    // that ends it. Takes no lock and may be called from any thread.
+    [[nodiscard]] std::expected<JoinGuard, AccountErrorKind> begin_join();
 
     // The text shown for `DeviceKeys` errors.
     [[nodiscard]] std::string device_keys_error_text() const {
@@ -178,6 +207,7 @@ class AccountService {
     NewPasswordCost new_password_cost_;
     mutable std::mutex unlock_key_mutex_;
     std::optional<vault::SecretBytes> unlock_key_;
+    std::atomic<bool> joining_{false};
 
     std::filesystem::path data_dir_;
     std::shared_ptr<AccountHooks> hooks_;

@@ -80,13 +80,15 @@ struct JoiningDevice {
     vault::PublicKey public_key{};
 };
 
-// What a completed recovery hands to the device that installs the account.
+// What an accepted join (sign-in, account creation, recovery completion) hands to the device
+// that installs the account.
 struct JoinedAccount {
-    SessionJson session;
-    vault::AccountRow account_row;       // from the server's account and the joining device's id
-    vault::SecretBytes unlock_key;       // 32 bytes
-    vault::SecretBytes secret_key;       // 16 bytes
-    vault::SecretBytes recovery_secret;  // 16 bytes
+    ServerSession session;          // token, expiry and the account's identity epoch
+    vault::AccountRow account_row;  // from the server's account and the joining device's id
+    vault::SecretBytes unlock_key;  // 32 bytes
+    vault::SecretBytes secret_key;  // 16 bytes
+    // 16 bytes: the new recovery code of a join that made one; none for a sign-in.
+    std::optional<vault::SecretBytes> recovery_secret;
 };
 
 // What is kept before the completion is sent.

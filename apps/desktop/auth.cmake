@@ -1,0 +1,30 @@
+# The authentication window's screens: the controllers of sign-in and recovery with their state,
+# input events and submits, tested without a display, and the port to their inputs. The joining
+# flows below them do the work.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework account/unlock account/joining)
+
+add_library(vorlamen_desktop_auth STATIC
+    auth/auth_input.cpp
+    auth/recover/recover.cpp
+    auth/recover/recover_runners.cpp
+    auth/sign_in/sign_in.cpp
+)
+target_link_libraries(vorlamen_desktop_auth
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_joining vorlamen_desktop_unlock Qt6::Core)
+
+# Doubles of the screens' ports; production targets never link this.
+add_library(vorlamen_desktop_auth_testing INTERFACE)
+target_link_libraries(vorlamen_desktop_auth_testing INTERFACE vorlamen_desktop_auth)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_auth_tests
+        SOURCES
+            tests/auth/recover_flow_test.cpp
+            tests/auth/recover_test.cpp
+            tests/auth/sign_in_test.cpp
+        LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
+             vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing
+             vorlamen_vault_store_testing)
+    target_link_libraries(desktop_auth_tests PRIVATE vorlamen_sync_account_testing)
+endif()
