@@ -1,6 +1,8 @@
 #include "account/joining/kept_join.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "account/joining/account_items.h"
 #include "platform/log.h"
@@ -50,6 +52,26 @@ void settle_kept_join(sync::AccountService& service, vault::VaultStore& store,
         return;
     }
     sync::forget_pending_completion(file);
+}
+
+std::expected<void, sync::AccountErrorKind> make_room_for_join(sync::AccountService& service,
+                                                               sync::CompletionFile& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file.path(), error) && !error) {
+        return {};
+    }
+    if (auto kept = file.read(); !kept) {
+        return std::unexpected(sync::AccountErrorKind::Internal{});
+    }
+    switch (sync::check_pending_completion(service.api(), file).state) {
+        case sync::CompletionState::NotAccepted:
+            return {};
+        case sync::CompletionState::Accepted:
+            return std::unexpected(sync::AccountErrorKind::Server{"account_exists"});
+        case sync::CompletionState::Unknown:
+            break;
+    }
+    return std::unexpected(sync::AccountErrorKind::Offline{});
 }
 
 }  // namespace vorlamen::account::joining

@@ -4,6 +4,7 @@
 // account created (or recovered) whose answer was lost, or whose own code items could not be
 // saved. Qt-free; both calls block and run on the account service's run time.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,12 @@ struct KeptJoin {
 // another salt, is left alone. Nothing happens without a file that reads.
 void settle_kept_join(sync::AccountService& service, vault::VaultStore& store,
                       std::string_view locale);
+
+// Makes room for a new join's secrets in `file`: nothing kept, or kept secrets the server never
+// took (the file is then gone). Kept secrets it took are an account to sign in to, and are never
+// replaced: Server("account_exists"). A file that does not read is Internal (its secrets may open
+// later); an unanswered check is Offline.
+[[nodiscard]] std::expected<void, sync::AccountErrorKind> make_room_for_join(
+    sync::AccountService& service, sync::CompletionFile& file);
 
 }  // namespace vorlamen::account::joining

@@ -7,6 +7,7 @@
 
 #include "account/joining/account_items.h"
 #include "account/joining/install.h"
+#include "account/joining/kept_join.h"
 #include "platform/log.h"
 #include "sync/shared_vault.h"
 #include "sync/sign_in.h"
@@ -158,15 +159,17 @@ std::expected<vault::VaultStore, AccountErrorKind> recover_account(
     if (auto probed = probe_device_keys(sealer); !probed) {
         return std::unexpected(std::move(probed.error()));
     }
+    // Secrets an earlier join kept are never replaced before the server has said whether it took
+    // them: they may be the only copy of an account's Secret Key.
+    sync::CompletionFile kept = completion_file(service);
+    if (auto room = make_room_for_join(service, kept); !room) {
+        return std::unexpected(std::move(room.error()));
+    }
     auto device = new_device_identity(random);
     if (!device) {
         return std::unexpected(std::move(device.error()));
     }
 
-    // The service owns the sealer and outlives this call: the keeper only borrows it.
-    sync::CompletionFile kept(
-        service.vault_path().parent_path(),
-        std::shared_ptr<sync::DeviceSealer>(std::shared_ptr<void>(), &sealer));
     auto joined = sync::complete_recovery(
         service.api(), pending->email,
         sync::RecoverySecret(recovery_secret.data(), sync::recovery_code_bytes),

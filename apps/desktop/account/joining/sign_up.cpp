@@ -69,29 +69,6 @@ class SignUpKeeper final : public sync::CompletionKeeper {
     std::optional<sync::AccountErrorKind> failure_;
 };
 
-// Makes room for this join's secrets: nothing kept, or kept secrets the server never took (the
-// file is then gone). Kept secrets it took are an account to sign in to: Server("account_exists").
-// A file that does not read is Internal (its secrets may open later); no answer is Offline.
-std::expected<void, sync::AccountErrorKind> settle_earlier_join(sync::AccountService& service,
-                                                                sync::CompletionFile& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file.path(), error) && !error) {
-        return {};
-    }
-    if (auto kept = file.read(); !kept) {
-        return std::unexpected(sync::AccountErrorKind::Internal{});
-    }
-    switch (sync::check_pending_completion(service.api(), file).state) {
-        case sync::CompletionState::NotAccepted:
-            return {};
-        case sync::CompletionState::Accepted:
-            return std::unexpected(sync::AccountErrorKind::Server{"account_exists"});
-        case sync::CompletionState::Unknown:
-            break;
-    }
-    return std::unexpected(sync::AccountErrorKind::Offline{});
-}
-
 }  // namespace
 
 std::string_view sign_up_locale(bool english) noexcept {
@@ -131,7 +108,7 @@ std::expected<vault::VaultStore, sync::AccountErrorKind> create_account(
     // Secrets kept by an earlier join are never replaced before the server has said whether it
     // took them: a second creation would otherwise lose the account the first one made.
     sync::CompletionFile file = completion_file(service);
-    if (auto earlier = settle_earlier_join(service, file); !earlier) {
+    if (auto earlier = make_room_for_join(service, file); !earlier) {
         password.clear();
         return std::unexpected(std::move(earlier.error()));
     }

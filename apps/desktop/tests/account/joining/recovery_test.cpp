@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "account/joining/account_items.h"
+#include "account/joining/kept_join.h"
+#include "account/joining/sign_in.h"
 #include "account/unlock/vault_unlock.h"
 #include "account_flows.h"
 #include "dev_server_fixture.h"
@@ -34,6 +38,11 @@ constexpr std::string_view password = "correct horse battery staple";
 constexpr std::string_view new_password = "a brand new master password";
 // 2026-12-27T11:45:06.120Z.
 constexpr std::int64_t now_ms = 1798371906120;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 sync::RecoverySecret secret_of(const vault::SecretBytes& bytes) {
     return sync::RecoverySecret(bytes.data(), sync::recovery_code_bytes);
@@ -231,6 +240,39 @@ TEST_F(RecoveryFlowTest, CompletingInstallsTheAccountRevokesTheOthersAndKeepsIts
     recovered = std::unexpected(AccountErrorKind::Internal{});
     auto reopened = open_vault_with_password(*service_, vault::SecretString(new_password));
     EXPECT_TRUE(reopened) << reopened.error().debug();
+}
+
+TEST_F(RecoveryFlowTest, AnUnansweredCompletionKeepsItsSecretsThroughASecondTry) {
+    ASSERT_TRUE(start());
+    server_->advance_clock(86'401);
+    // The HTTP client may send the request again on a new connection: both answers are lost.
+    server_->drop_answer("POST", "/v1/account/recovery/complete", 2);
+    auto lost = recover();
+    server_->drop_answer("POST", "/v1/account/recovery/complete", 0);
+    EXPECT_EQ(lost, std::unexpected(AccountErrorKind(AccountErrorKind::Offline{})));
+    const fs::path kept_path = dir_ / sync::completion_file_name;
+    ASSERT_TRUE(fs::exists(kept_path));
+    const std::string kept_bytes = read_bytes(kept_path);
+
+    // The server took the first completion: a second one must not replace the only copy of its
+    // new Secret Key before the server has said whether it takes another.
+    server_->clear_requests();
+    EXPECT_EQ(recover(),
+              std::unexpected(AccountErrorKind(AccountErrorKind::Server{"account_exists"})));
+    for (const std::string& path : request_paths()) {
+        EXPECT_NE(path, "POST /v1/account/recovery/complete");
+    }
+    EXPECT_EQ(read_bytes(kept_path), kept_bytes);
+
+    // The kept Secret Key and the new password sign in.
+    auto kept = kept_join(*service_);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->email, email_);
+    auto account_key = vault::parse_code_text(kept->secret_key_text.view(), "V1");
+    ASSERT_TRUE(account_key);
+    auto store =
+        sign_in(*service_, email_, vault::SecretString(new_password), std::move(*account_key));
+    EXPECT_TRUE(store) << store.error().debug();
 }
 
 }  // namespace
