@@ -26,31 +26,6 @@ using Permission = vault::ItemPermission;
 
 class ItemSharingTest : public TwoDeviceTest {
   protected:
-    static SpaceCallContext on(LocalDevice& device) {
-        return {device.service(), device.vault, nullptr};
-    }
-
-    template <class Work>
-    static auto run(LocalDevice& device, Work work) {
-        return run_on_api_runtime(device.accounts, std::move(work)).wait();
-    }
-
-    static SharedVault::Guard hold(LocalDevice& device) {
-        auto guard = device.vault->lock();
-        EXPECT_TRUE(guard);
-        return std::move(*guard);
-    }
-
-    static void sync_round(LocalDevice& device) {
-        auto synced = run(device, [&] {
-            return authorized(device.service(),
-                              [&](ApiClient client, const ServerSession& session) {
-                                  return engine_sync(*device.vault, client, session);
-                              });
-        });
-        ASSERT_TRUE(synced) << synced.error().debug();
-    }
-
     // A note saved on A and pushed by A's round.
     vault::ItemId synced_note(std::string_view title) {
         const vault::Item item = vault::testing::note_item(std::string(title));

@@ -23,24 +23,6 @@ class SpaceChangesTest : public TwoDeviceTest {
   protected:
     using Json = nlohmann::json;
 
-    SpaceCallContext on(LocalDevice& device) { return {device.service(), device.vault, nullptr}; }
-
-    template <class Work>
-    static auto run(LocalDevice& device, Work work) {
-        return run_on_api_runtime(device.accounts, std::move(work)).wait();
-    }
-
-    // One sync round of `device` under `authorized`.
-    static void sync_round(LocalDevice& device) {
-        auto synced = run(device, [&] {
-            return authorized(device.service(),
-                              [&](ApiClient client, const ServerSession& session) {
-                                  return engine_sync(*device.vault, client, session);
-                              });
-        });
-        ASSERT_TRUE(synced) << synced.error().debug();
-    }
-
     // The space key `device`'s ring opens, or none.
     static std::optional<vault::EpochKey> ring_space_key(LocalDevice& device,
                                                          const vault::IdBytes& space_id) {

@@ -10,10 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "account_flows.h"
 #include "dev_server_fixture.h"
 #include "local_device.h"
+#include "sync/space_calls.h"
+#include "sync/sync_round.h"
 
 namespace vorlamen::sync::testing {
 
@@ -78,6 +81,34 @@ class TwoDeviceTest : public DevServerTest {
     AccountService& a() { return a_.local->service(); }
     AccountService& b() { return b_->service(); }
     AccountService& c() { return c_.local->service(); }
+
+    // The account-layer context of calls made as `device`.
+    static SpaceCallContext on(LocalDevice& device) {
+        return {device.service(), device.vault, nullptr};
+    }
+
+    // Runs `work` on `device`'s API run time and waits for its result.
+    template <class Work>
+    static auto run(LocalDevice& device, Work work) {
+        return run_on_api_runtime(device.accounts, std::move(work)).wait();
+    }
+
+    static SharedVault::Guard hold(LocalDevice& device) {
+        auto guard = device.vault->lock();
+        EXPECT_TRUE(guard);
+        return std::move(*guard);
+    }
+
+    // One sync round of `device` under `authorized`.
+    static void sync_round(LocalDevice& device) {
+        auto synced = run(device, [&] {
+            return authorized(device.service(),
+                              [&](ApiClient client, const ServerSession& session) {
+                                  return engine_sync(*device.vault, client, session);
+                              });
+        });
+        ASSERT_TRUE(synced) << synced.error().debug();
+    }
 
     static inline const std::string password = "correct horse";
     static inline int accounts_made_ = 0;
