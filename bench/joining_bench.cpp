@@ -41,7 +41,8 @@ constexpr std::size_t item_count = 10000;
 constexpr sync::NewPasswordCost test_cost{19456, 2, 1};
 
 struct Vault {
-    std::filesystem::path path = std::filesystem::current_path() / "joining_bench" / "list.sqlite";
+    std::filesystem::path path =
+        std::filesystem::current_path() / "joining_bench_data" / "list.sqlite";
     vault::SecretBytes unlock_key{vault::key_bytes};
     std::optional<vault::VaultStore> store;
 
@@ -119,7 +120,7 @@ class Folder {
   public:
     Folder() {
         static int made = 0;
-        path_ = std::filesystem::current_path() / "joining_bench" /
+        path_ = std::filesystem::current_path() / "joining_bench_data" /
                 ("install-" + std::to_string(++made));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
