@@ -39,34 +39,6 @@ std::expected<VerifiedBackupInvitation, ClientError> believe(SharedVault::Guard&
     return std::move(*verified);
 }
 
-// Shares with the account of `email` and drops that item's rows for it.
-std::expected<BackupCopyOutcome, ClientError> share_now(SharedVault& vault, const ApiClient& client,
-                                                        std::string_view token,
-                                                        const vault::ItemId& item_id,
-                                                        std::string_view email,
-                                                        const vault::IdBytes& person_id,
-                                                        vault::ItemPermission permission) {
-    auto view = share_with_person(vault, client, token, item_id, person_id, permission);
-    if (!view) {
-        return std::unexpected(std::move(view.error()));
-    }
-    auto guard = vault.lock();
-    if (!guard) {
-        return std::unexpected(std::move(guard.error()));
-    }
-    auto transaction = guard->store().transaction();
-    if (!transaction) {
-        return std::unexpected(ClientError(std::move(transaction.error())));
-    }
-    if (auto removed = vault::delete_backup_invitation(guard->store(), item_id, email); !removed) {
-        return std::unexpected(ClientError(std::move(removed.error())));
-    }
-    if (auto committed = transaction->commit(); !committed) {
-        return std::unexpected(ClientError(std::move(committed.error())));
-    }
-    return BackupCopyOutcome{BackupCopyOutcome::Shared{std::move(*view)}};
-}
-
 std::expected<void, ClientError> in_transaction(SharedVault& vault, auto&& work) {
     auto guard = vault.lock();
     if (!guard) {
@@ -83,6 +55,28 @@ std::expected<void, ClientError> in_transaction(SharedVault& vault, auto&& work)
         return std::unexpected(ClientError(std::move(committed.error())));
     }
     return {};
+}
+
+// Shares with the account of `email` and drops that item's rows for it.
+std::expected<BackupCopyOutcome, ClientError> share_now(SharedVault& vault, const ApiClient& client,
+                                                        std::string_view token,
+                                                        const vault::ItemId& item_id,
+                                                        std::string_view email,
+                                                        const vault::IdBytes& person_id,
+                                                        vault::ItemPermission permission) {
+    auto view = share_with_person(vault, client, token, item_id, person_id, permission);
+    if (!view) {
+        return std::unexpected(std::move(view.error()));
+    }
+    if (auto removed = in_transaction(vault,
+                                      [&](vault::VaultStore& store) {
+                                          return vault::delete_backup_invitation(store, item_id,
+                                                                                 email);
+                                      });
+        !removed) {
+        return std::unexpected(std::move(removed.error()));
+    }
+    return BackupCopyOutcome{BackupCopyOutcome::Shared{std::move(*view)}};
 }
 
 }  // namespace
