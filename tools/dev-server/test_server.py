@@ -1438,6 +1438,179 @@ class DevServerTest(ServerCalls):
         self.assertEqual(call("POST", "_test/hold", {"prefix": "/v1/", "seconds": {"x": -1}}),
                          (400, {"error": "invalid_request"}))
 
+    def seed_move_space(self, owner, members, key_epoch=3, everyone=True):
+        """A space of `owner` with `members`, every one holding its key; its everyone group id."""
+        space_id = uuid.uuid4()
+        group_id = uuid.uuid4()
+        key = {"keyEpoch": key_epoch, "granteeKeyEpoch": 1, "wrappedKey": b64(bytes(48)),
+               "wrappedBy": str(uuid.UUID(bytes=owner.id)), "signature": b64(bytes(64))}
+        seeded = {"space": {"id": str(space_id), "name": "Team", "keyEpoch": key_epoch,
+                            "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                            "signedBy": str(uuid.UUID(bytes=owner.id))},
+                  "members": [{"id": str(uuid.UUID(bytes=account.id)),
+                               "role": "owner" if account is owner else "member", "key": key}
+                              for account in [owner] + members],
+                  "groups": [], "invitations": []}
+        if everyone:
+            seeded["everyone"] = {"id": str(group_id), "name": "Everyone", "keyEpoch": 1,
+                                  "rotationPending": False, "members": []}
+        self.assertEqual(self.server.call("POST", "_test/space-details", seeded)[0], 204)
+        return space_id, group_id
+
+    def test_a_move_into_a_space_keeps_the_key_and_brings_outside_managers_down(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        cal, cal_token = self.create("cal@example.test")
+        call = self.server.call
+        item_id = uuid.uuid4()
+        path = "v1/items/" + str(item_id)
+        self.assertEqual(call("PUT", path, self.new_item_body(ana, item_id.bytes),
+                              token=token)[0], 200)
+        wrapped = {}
+        for person in (bea, cal):
+            wrapped[person.id] = secrets.token_bytes(48)
+            grant = self.grant_body(ana, item_id.bytes, "user", person.id, "manage", 1, 1,
+                                    wrapped=wrapped[person.id])
+            self.assertEqual(call("PUT", path + "/access/user/" + str(uuid.UUID(bytes=person.id)),
+                                  grant, token=token)[0], 200)
+        space_id, group_id = self.seed_move_space(ana, [bea])
+
+        def edit_signature(grantee, permission="edit"):
+            return b64(ana.identity.sign(statements.item_access_statement(
+                item_id.bytes, "user", grantee.id, permission, 1, 1, wrapped[grantee.id],
+                ana.id)).signature)
+
+        cipher = secrets.token_bytes(40)
+        move = {"baseVersion": 1, "version": 2, "keyEpoch": 1, "ciphertext": b64(cipher),
+                "signature": self.version_signature(ana, item_id.bytes, 2, 1, cipher,
+                                                    ("space", space_id.bytes)),
+                "spaceId": str(space_id),
+                "spaceAccess": self.new_grant(ana, item_id.bytes, "space", space_id.bytes, 3),
+                "downgrades": [{"granteeId": str(uuid.UUID(bytes=cal.id)),
+                                "signature": edit_signature(cal)}],
+                "everyoneAccess": self.new_grant(ana, item_id.bytes, "group", group_id.bytes, 1,
+                                                 permission="view")}
+        without_everyone = {key: value for key, value in move.items() if key != "everyoneAccess"}
+        for name, body, caller, expected in [
+            ("by a manager who is not the owner", move, bea_token,
+             (403, {"error": "forbidden"})),
+            ("into a space the caller does not hold", {**move, "spaceId": str(uuid.uuid4())},
+             token, (403, {"error": "forbidden"})),
+            ("the version after the next", {**move, "version": 3}, token,
+             (400, {"error": "invalid_request"})),
+            ("owned by the caller in the statement", {**move, "signature": self.version_signature(
+                ana, item_id.bytes, 2, 1, cipher)}, token, (400, {"error": "invalid_signature"})),
+            ("the space at another epoch", {**move, "spaceAccess": self.new_grant(
+                ana, item_id.bytes, "space", space_id.bytes, 2)}, token,
+             (409, {"error": "stale_key"})),
+            ("without the everyone group", without_everyone, token,
+             (409, {"error": "stale_circles"})),
+            ("no downgrade", {**move, "downgrades": []}, token,
+             (409, {"error": "access_changed"})),
+            ("a member brought down", {**move, "downgrades": [
+                {"granteeId": str(uuid.UUID(bytes=bea.id)), "signature": edit_signature(bea)}]},
+             token, (409, {"error": "access_changed"})),
+            ("a downgrade signed as manage", {**move, "downgrades": [
+                {"granteeId": str(uuid.UUID(bytes=cal.id)),
+                 "signature": edit_signature(cal, "manage")}]}, token,
+             (409, {"error": "access_changed"})),
+        ]:
+            with self.subTest(name):
+                self.assertEqual(call("POST", path + "/move", body, token=caller), expected)
+        status, stale = call("POST", path + "/move", {**move, "baseVersion": 0}, token=token)
+        self.assertEqual((status, stale["error"], stale["item"]["version"]),
+                         (409, "version_conflict", 1))
+
+        status, moved = call("POST", path + "/move", move, token=token)
+        self.assertEqual(status, 200, moved)
+        self.assertEqual((moved["item"]["owner"]["type"], moved["item"]["owner"]["id"],
+                          moved["item"]["version"], moved["item"]["keyEpoch"]),
+                         ("space", str(space_id), 2, 1))
+        access = call("GET", path + "/access", token=token)[1]
+        self.assertEqual([(e["granteeType"], e["permission"]) for e in access["entries"]],
+                         [("user", "manage"), ("user", "manage"), ("user", "edit"),
+                          ("space", "manage"), ("group", "view")])
+        history = call("GET", path + "/versions", token=token)[1]["versions"]
+        self.assertEqual([(v["version"], v["owner"]["type"]) for v in history], [(1, "user")])
+        self.assertEqual(call("GET", path, token=cal_token)[1]["item"]["access"]["permission"],
+                         "edit")
+        # A second move of the same item: it is no longer personal.
+        self.assertEqual(call("POST", path + "/move", {**move, "baseVersion": 2, "version": 3},
+                              token=token), (403, {"error": "forbidden"}))
+
+    def test_a_move_out_seals_everything_again_and_removes_who_lost_it(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        call = self.server.call
+        item_id = uuid.uuid4()
+        path = "v1/items/" + str(item_id)
+        self.assertEqual(call("PUT", path, self.new_item_body(ana, item_id.bytes),
+                              token=token)[0], 200)
+        grant = self.grant_body(ana, item_id.bytes, "user", bea.id, "edit", 1, 1)
+        self.assertEqual(call("PUT", path + "/access/user/" + str(uuid.UUID(bytes=bea.id)),
+                              grant, token=token)[0], 200)
+        space_id, _ = self.seed_move_space(ana, [bea], everyone=False)
+        cipher = secrets.token_bytes(40)
+        self.assertEqual(call("POST", path + "/move", {
+            "baseVersion": 1, "version": 2, "keyEpoch": 1, "ciphertext": b64(cipher),
+            "signature": self.version_signature(ana, item_id.bytes, 2, 1, cipher,
+                                                ("space", space_id.bytes)),
+            "spaceId": str(space_id),
+            "spaceAccess": self.new_grant(ana, item_id.bytes, "space", space_id.bytes, 3),
+            "downgrades": []}, token=token)[0], 200)
+        cursor = call("GET", "v1/sync?cursor=0", token=bea_token)[1]["cursor"]
+
+        history = call("GET", path + "/versions", token=token)[1]["versions"]
+        resealed = []
+        for entry in history:
+            body = secrets.token_bytes(40)
+            resealed.append({"id": entry["id"], "ciphertext": b64(body),
+                             "signature": self.version_signature(ana, item_id.bytes,
+                                                                 entry["version"], 2, body)})
+        previous = secrets.token_bytes(40)
+        own = self.grant_body(ana, item_id.bytes, "user", ana.id, "manage", 2, 1,
+                              wrapped=secrets.token_bytes(48))
+        own_entry = {"granteeType": "user", "granteeId": str(uuid.UUID(bytes=ana.id)),
+                     "permission": "manage", "granteeKeyEpoch": 1,
+                     "wrappedKey": own["wrappedKey"], "signature": own["signature"]}
+        out = self.edit_body(ana, item_id.bytes, 2, key_epoch=2, access=[own_entry],
+                             history=resealed, previous={
+                                 "ciphertext": b64(previous),
+                                 "signature": self.version_signature(ana, item_id.bytes, 2, 2,
+                                                                     previous)})
+        for name, body, caller, expected in [
+            ("by a grantee below manage", out, bea_token, (403, {"error": "forbidden"})),
+            ("into the space that owns it", {**out, "spaceId": str(space_id)}, token,
+             (403, {"error": "forbidden"})),
+            ("at the same key epoch", {**out, "keyEpoch": 1}, token,
+             (409, {"error": "stale_key"})),
+            ("a version missing", {**out, "history": []}, token,
+             (409, {"error": "history_changed"})),
+            ("the owner at edit", {**out, "access": [{**own_entry, "permission": "edit"}]},
+             token, (400, {"error": "invalid_signature"})),
+            ("no owner grant", {**out, "access": []}, token,
+             (409, {"error": "access_changed"})),
+            ("the old space kept", {**out, "access": [own_entry, {
+                **own_entry, "granteeType": "space", "granteeId": str(space_id),
+                "granteeKeyEpoch": 3}]}, token, (409, {"error": "access_changed"})),
+            ("the previous body under the old owner", {**out, "previous": {
+                "ciphertext": b64(previous), "signature": self.version_signature(
+                    ana, item_id.bytes, 2, 2, previous, ("space", space_id.bytes))}}, token,
+             (400, {"error": "invalid_signature"})),
+        ]:
+            with self.subTest(name):
+                self.assertEqual(call("POST", path + "/move-out", body, token=caller), expected)
+
+        status, moved = call("POST", path + "/move-out", out, token=token)
+        self.assertEqual(status, 200, moved)
+        self.assertEqual((moved["item"]["owner"]["type"], moved["item"]["version"],
+                          moved["item"]["keyEpoch"]), ("user", 3, 2))
+        self.assertEqual(call("GET", path, token=bea_token), (404, {"error": "not_found"}))
+        pulled = call("GET", "v1/sync?cursor=%d" % cursor, token=bea_token)[1]
+        self.assertEqual(pulled["removed"], [str(item_id)])
+        stored = call("GET", "_test/items/" + str(item_id) + "/history")[1]["versions"]
+        self.assertEqual([(v["version"], v["keyEpoch"]) for v in stored], [(1, 2), (2, 2)])
+
 
 class RecoveryWait(ServerCalls):
     def setUp(self):
