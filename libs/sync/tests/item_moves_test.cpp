@@ -205,6 +205,29 @@ TEST_F(ItemMovesTest, RefusedMovesSendNothing) {
               std::unexpected(AccountErrorKind(AccountErrorKind::Server{"invalid_response"})));
 }
 
+TEST_F(ItemMovesTest, ADowngradeWithAnUnreadableKeyFailsTheWholeMove) {
+    const vault::IdBytes space = make_space("Studio");
+    const vault::ItemId id = synced_note(a_, "unreadable");
+    share(a_, id, d_, Permission::Manage);
+    Json list = get_as(a_, item_access_path(id));
+    bool changed = false;
+    for (Json& entry : list["entries"]) {
+        if (entry["granteeId"] == uuid_text(d_id())) {
+            entry["wrappedKey"] = vault::encode_base64url(vault::Bytes(32, 7));
+            changed = true;
+        }
+    }
+    ASSERT_TRUE(changed);
+    server_->script("GET", "/" + item_access_path(id),
+                    Json::array({{{"status", 200}, {"body", list}}}));
+    server_->clear_requests();
+    EXPECT_EQ(move_in(a_, id, space),
+              std::unexpected(AccountErrorKind(AccountErrorKind::Server{"invalid_response"})));
+    EXPECT_TRUE(requests_to("POST", "/" + move_path(id)).empty());
+    EXPECT_EQ(rounds_run(), 0u);
+    EXPECT_EQ(server_row(*a_.local, id)->owner.kind, vault::ItemOwner::Kind::User);
+}
+
 TEST_F(ItemMovesTest, AConflictRunsOneRoundAndOneMoreAttempt) {
     const vault::IdBytes space = make_space("Studio");
     const vault::ItemId id = synced_note(a_, "retried");

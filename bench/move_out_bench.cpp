@@ -1,0 +1,210 @@
+// Building the body that moves a space's item with 100 history versions of 2 KiB to the personal
+// vault (`move_out_body`: the local item sealed, then every body opened, sealed again under a new
+// item key and signed), beside its floor of library calls: per version one
+// crypto_aead_xchacha20poly1305_ietf_decrypt and one _encrypt of that size, one
+// crypto_sign_verify_detached and one crypto_sign_detached. Target: within 1.25x per version.
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_check.h"
+#include "bench_vault.h"
+#include "sync/item_moves.h"
+#include "sync/shared_vault.h"
+#include "vault/base/item_id.h"
+#include "vault/crypto/epoch_key.h"
+#include "vault/crypto/item_crypto.h"
+#include "vault/crypto/statements.h"
+#include "vault/store/items.h"
+#include "vault/store/server_rows.h"
+
+namespace {
+
+using namespace vorlamen;
+using bench::must;
+using bench::PairedTiming;
+
+constexpr std::size_t version_count = 100;
+constexpr std::size_t body_bytes = 2048;
+
+const std::filesystem::path bench_dir = std::filesystem::current_path() / "move_out_vaults";
+
+vault::Bytes random_bytes(std::size_t size) {
+    vault::Bytes bytes(size);
+    randombytes_buf(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// An item a space owns at version 101 under key epoch 1, which the account manages through its
+// own grant, with a history of 100 versions the account signed for the space.
+struct MoveOutVault {
+    std::shared_ptr<sync::SharedVault> shared;
+    vault::ItemId item_id;
+    sync::AccessListJson access;
+    std::vector<sync::VersionJson> versions;
+
+    MoveOutVault() {
+        const vault::SecretBytes unlock_key(vault::key_bytes);
+        vault::VaultStore store = bench::fresh_vault(
+            bench_dir / "move_out.sqlite", vault::KeyView(unlock_key.data(), vault::key_bytes));
+        const vault::IdBytes account_id = store.account().id;
+        const vault::Keyset& keyset = *must(store.keyset(), "keyset");
+        const vault::IdBytes space_id = vault::new_item_id().bytes();
+        const vault::OwnerRef self{vault::OwnerRef::Kind::User, account_id};
+        const vault::OwnerRef space{vault::OwnerRef::Kind::Org, space_id};
+
+        vault::Item item;
+        item.id = vault::new_item_id();
+        item_id = item.id;
+        item.title = vault::SecretString("moved out");
+        item.content = vault::SecureNote{};
+        item.notes = vault::SecretString(std::string(body_bytes, 'n'));
+        bench::check(vault::save_item(store, item), "save_item");
+
+        const vault::EpochKey key = must(vault::new_item_key(1), "new_item_key");
+        const vault::PublicKey own_public = vault::x25519_public_key(
+            vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
+        const vault::ItemGrant grant =
+            must(vault::initial_item_grant(key, item_id, account_id, self, 1, own_public, keyset),
+                 "initial_item_grant");
+
+        vault::ServerItemRow row;
+        row.id = item_id;
+        row.version = version_count + 1;
+        row.key_epoch = 1;
+        row.permission = vault::ItemPermission::Manage;
+        row.level = vault::ItemPermission::Manage;
+        row.item_key_epoch = 1;
+        row.grantee_key_epoch = 1;
+        std::copy_n(grant.wrapped_key.begin(), row.wrapped_key.enc.size(),
+                    row.wrapped_key.enc.begin());
+        row.wrapped_key.ciphertext.assign(grant.wrapped_key.begin() + row.wrapped_key.enc.size(),
+                                          grant.wrapped_key.end());
+        row.author = account_id;
+        row.granted_by = account_id;
+        row.owner = {vault::ItemOwner::Kind::Space, space_id};
+        row.grantee = {vault::ItemGrantee::Kind::User, account_id};
+        row.ciphertext = must(vault::seal_item(key, item_id, row.version, random_bytes(body_bytes)),
+                              "seal_item");
+        row.signature = vault::sign_item_version(
+            {row.ciphertext, item_id, row.version, 1, account_id, space}, keyset.signing_key);
+        bench::check(vault::upsert_server_item(store, row, true), "upsert_server_item");
+
+        access.item.id = item_id.bytes();
+        sync::EntryJson own;
+        own.grantee_type = "user";
+        own.grantee_id = account_id;
+        own.permission = "manage";
+        access.entries.push_back(own);
+        sync::EntryJson owner = own;
+        owner.grantee_type = "space";
+        owner.grantee_id = space_id;
+        access.entries.push_back(owner);
+        for (std::size_t v = 1; v <= version_count; ++v) {
+            sync::VersionJson version;
+            version.id = vault::new_item_id().bytes();
+            version.kind = "version";
+            version.version = v;
+            version.key_epoch = 1;
+            version.ciphertext =
+                must(vault::seal_item(key, item_id, v, random_bytes(body_bytes)), "seal_item");
+            version.author_id = account_id;
+            const vault::Signature signature = vault::sign_item_version(
+                {version.ciphertext, item_id, v, 1, account_id, space}, keyset.signing_key);
+            version.signature.assign(signature.begin(), signature.end());
+            versions.push_back(std::move(version));
+        }
+        shared = std::make_shared<sync::SharedVault>(std::move(store));
+    }
+};
+
+// The library calls alone, over the same bodies.
+std::size_t floor_work(const MoveOutVault& made, const vault::PublicKey& signer,
+                       const vault::SigningKey& signing,
+                       const std::array<std::uint8_t, 32>& old_key,
+                       const std::array<std::uint8_t, 32>& new_key) {
+    const vault::SecretBytes seed(signing.seed());
+    std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
+    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key{};
+    crypto_sign_seed_keypair(public_key.data(), secret.data(), seed.data());
+    std::array<std::uint8_t, 64> transcript{};
+    std::size_t done = 0;
+    std::vector<std::uint8_t> plain(body_bytes + 64);
+    std::vector<std::uint8_t> sealed(body_bytes + 64 + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+    std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES> nonce{};
+    for (const sync::VersionJson& version : made.versions) {
+        benchmark::DoNotOptimize(crypto_sign_verify_detached(
+            version.signature.data(), transcript.data(), transcript.size(), signer.data()));
+        const std::size_t nonce_bytes = nonce.size();
+        unsigned long long opened = 0;
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+                plain.data(), &opened, nullptr, version.ciphertext.data() + nonce_bytes,
+                version.ciphertext.size() - nonce_bytes, nullptr, 0, version.ciphertext.data(),
+                old_key.data()) != 0) {
+            // The bodies are bound to their item and version; the floor only pays the cost.
+            opened = version.ciphertext.size() - nonce_bytes - 16;
+        }
+        randombytes_buf(nonce.data(), nonce.size());
+        unsigned long long sealed_bytes = 0;
+        crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), &sealed_bytes, plain.data(),
+                                                   opened, nullptr, 0, nullptr, nonce.data(),
+                                                   new_key.data());
+        std::array<std::uint8_t, 64> signature{};
+        crypto_sign_detached(signature.data(), nullptr, transcript.data(), transcript.size(),
+                             secret.data());
+        benchmark::DoNotOptimize(signature);
+        benchmark::DoNotOptimize(sealed);
+        ++done;
+    }
+    sodium_memzero(secret.data(), secret.size());
+    return done;
+}
+
+void MoveOutBody(benchmark::State& state) {
+    static MoveOutVault made;
+    PairedTiming timing;
+    std::array<std::uint8_t, 32> old_key{};
+    std::array<std::uint8_t, 32> new_key{};
+    randombytes_buf(old_key.data(), old_key.size());
+    randombytes_buf(new_key.data(), new_key.size());
+    for (auto _ : state) {
+        auto guard = made.shared->lock();
+        if (!bench::succeeded(state, guard, "lock")) {
+            return;
+        }
+        bool complete = false;
+        timing.measured([&] {
+            auto body = sync::move_out_body(*guard, made.item_id, std::nullopt, made.access,
+                                            made.versions, 1, false);
+            complete = body.has_value() && (*body)["history"].size() == version_count &&
+                       (*body)["access"].size() == 1;
+            benchmark::DoNotOptimize(body);
+        });
+        if (!complete) {
+            state.SkipWithError("move_out_body failed");
+            return;
+        }
+        const vault::Keyset& keyset = *must(guard->store().keyset(), "keyset");
+        std::size_t done = 0;
+        timing.baseline([&] {
+            done = floor_work(made, guard->store().account().signing_public_key, keyset.signing_key,
+                              old_key, new_key);
+        });
+        if (done != version_count) {
+            state.SkipWithError("the floor did not do every step");
+            return;
+        }
+        timing.next(state);
+    }
+    timing.report(state, "move_out_body", "MoveOutCryptoFloor");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(version_count));
+}
+BENCHMARK(MoveOutBody)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
