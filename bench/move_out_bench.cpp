@@ -41,6 +41,20 @@ vault::Bytes random_bytes(std::size_t size) {
     return bytes;
 }
 
+// Nonce, then a random plaintext sealed under `key`, `sealed_size` bytes in all.
+vault::Bytes floor_body_under(const std::array<std::uint8_t, 32>& key, std::size_t sealed_size) {
+    const std::size_t nonce_bytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    const vault::Bytes plain =
+        random_bytes(sealed_size - nonce_bytes - crypto_aead_xchacha20poly1305_ietf_ABYTES);
+    vault::Bytes out(sealed_size);
+    randombytes_buf(out.data(), nonce_bytes);
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + nonce_bytes, &written, plain.data(),
+                                               plain.size(), nullptr, 0, nullptr, out.data(),
+                                               key.data());
+    return out;
+}
+
 // An item a space owns at version 101 under key epoch 1, which the account manages through its
 // own grant, with a history of 100 versions the account signed for the space.
 struct MoveOutVault {
@@ -48,8 +62,16 @@ struct MoveOutVault {
     vault::ItemId item_id;
     sync::AccessListJson access;
     std::vector<sync::VersionJson> versions;
+    // Per version, a body of the same sealed size under `floor_key`, for the floor to open.
+    std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_KEYBYTES> floor_key{};
+    std::vector<vault::Bytes> floor_bodies;
+
+    vault::Bytes floor_body(std::size_t sealed_size) const {
+        return floor_body_under(floor_key, sealed_size);
+    }
 
     MoveOutVault() {
+        randombytes_buf(floor_key.data(), floor_key.size());
         const vault::SecretBytes unlock_key(vault::key_bytes);
         vault::VaultStore store = bench::fresh_vault(
             bench_dir / "move_out.sqlite", vault::KeyView(unlock_key.data(), vault::key_bytes));
@@ -118,16 +140,16 @@ struct MoveOutVault {
             const vault::Signature signature = vault::sign_item_version(
                 {version.ciphertext, item_id, v, 1, account_id, space}, keyset.signing_key);
             version.signature.assign(signature.begin(), signature.end());
+            floor_bodies.push_back(floor_body(version.ciphertext.size()));
             versions.push_back(std::move(version));
         }
         shared = std::make_shared<sync::SharedVault>(std::move(store));
     }
 };
 
-// The library calls alone, over the same bodies.
+// The library calls alone, over bodies of the same sizes: every one opens, as ours do.
 std::size_t floor_work(const MoveOutVault& made, const vault::PublicKey& signer,
                        const vault::SigningKey& signing,
-                       const std::array<std::uint8_t, 32>& old_key,
                        const std::array<std::uint8_t, 32>& new_key) {
     const vault::SecretBytes seed(signing.seed());
     std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
@@ -135,20 +157,20 @@ std::size_t floor_work(const MoveOutVault& made, const vault::PublicKey& signer,
     crypto_sign_seed_keypair(public_key.data(), secret.data(), seed.data());
     std::array<std::uint8_t, 64> transcript{};
     std::size_t done = 0;
-    std::vector<std::uint8_t> plain(body_bytes + 64);
-    std::vector<std::uint8_t> sealed(body_bytes + 64 + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+    std::vector<std::uint8_t> plain(made.floor_bodies.front().size());
+    std::vector<std::uint8_t> sealed(plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
     std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES> nonce{};
-    for (const sync::VersionJson& version : made.versions) {
+    for (std::size_t v = 0; v < made.versions.size(); ++v) {
+        const sync::VersionJson& version = made.versions[v];
+        const vault::Bytes& body = made.floor_bodies[v];
         benchmark::DoNotOptimize(crypto_sign_verify_detached(
             version.signature.data(), transcript.data(), transcript.size(), signer.data()));
         const std::size_t nonce_bytes = nonce.size();
         unsigned long long opened = 0;
         if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-                plain.data(), &opened, nullptr, version.ciphertext.data() + nonce_bytes,
-                version.ciphertext.size() - nonce_bytes, nullptr, 0, version.ciphertext.data(),
-                old_key.data()) != 0) {
-            // The bodies are bound to their item and version; the floor only pays the cost.
-            opened = version.ciphertext.size() - nonce_bytes - 16;
+                plain.data(), &opened, nullptr, body.data() + nonce_bytes,
+                body.size() - nonce_bytes, nullptr, 0, body.data(), made.floor_key.data()) != 0) {
+            return 0;
         }
         randombytes_buf(nonce.data(), nonce.size());
         unsigned long long sealed_bytes = 0;
@@ -169,9 +191,7 @@ std::size_t floor_work(const MoveOutVault& made, const vault::PublicKey& signer,
 void MoveOutBody(benchmark::State& state) {
     static MoveOutVault made;
     PairedTiming timing;
-    std::array<std::uint8_t, 32> old_key{};
     std::array<std::uint8_t, 32> new_key{};
-    randombytes_buf(old_key.data(), old_key.size());
     randombytes_buf(new_key.data(), new_key.size());
     for (auto _ : state) {
         auto guard = made.shared->lock();
@@ -194,7 +214,7 @@ void MoveOutBody(benchmark::State& state) {
         std::size_t done = 0;
         timing.baseline([&] {
             done = floor_work(made, guard->store().account().signing_public_key, keyset.signing_key,
-                              old_key, new_key);
+                              new_key);
         });
         if (done != version_count) {
             state.SkipWithError("the floor did not do every step");
