@@ -252,6 +252,21 @@ TEST_F(ItemMovesTest, AConflictRunsOneRoundAndOneMoreAttempt) {
     EXPECT_EQ(server_row(*a_.local, second)->owner.kind, vault::ItemOwner::Kind::User);
 }
 
+TEST_F(ItemMovesTest, AnExpiredSessionRunsTheWholeMoveAgainWithANewOne) {
+    const vault::IdBytes space = make_space("Studio");
+    const vault::ItemId id = synced_note(a_, "renewed");
+    const std::string path = "/" + move_path(id);
+    server_->script("POST", path,
+                    Json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
+    server_->clear_requests();
+    ASSERT_TRUE(move_in(a_, id, space));
+    EXPECT_EQ(requests_to("POST", path).size(), 2u);
+    EXPECT_EQ(requests_to("POST", "/v1/auth/sessions").size(), 1u);
+    // Both attempts read the space and the access list afresh; no round was needed.
+    EXPECT_EQ(requests_to("GET", "/" + item_access_path(id)).size(), 2u);
+    EXPECT_EQ(rounds_run(), 0u);
+}
+
 TEST_F(ItemMovesTest, AnUnsentEditIsSyncedBeforeTheMove) {
     const vault::IdBytes space = make_space("Studio");
     const vault::ItemId id = synced_note(a_, "edited");
