@@ -148,6 +148,38 @@ class ItemGrantTest(test_space_changes.MemberTest):
         self.assertEqual(self.server.call("GET", "v1/sync/manifest", token=bea_token)[1]["items"]
                          [0]["id"], text_of(item_id))
 
+    def test_a_grant_to_the_everyone_group_reaches_every_member_of_the_space(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        group_id = uuid.uuid4().bytes
+        public_key = secrets.token_bytes(32)
+
+        def grant(kind, holder, **extra):
+            wrapped = secrets.token_bytes(80)
+            return {**extra, "wrappedKey": b64(wrapped), "signature": b64(ana.identity.sign(
+                spaces.team_key_grant_statement(group_id, 1, kind, holder, 1, wrapped,
+                                                ana.id)).signature)}
+
+        body = {"id": text_of(group_id), "publicKey": b64(public_key),
+                "publicKeySignature": b64(ana.identity.sign(
+                    spaces.team_public_key_statement(group_id, 1, public_key)).signature),
+                "spaceKey": grant("org", space_id, spaceKeyEpoch=1),
+                "members": [grant("user", member.id, userId=text_of(member.id))
+                            for member in (ana, bea)]}
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/spaces/%s/everyone" % text_of(space_id), body,
+                              token=token)[0], 204)
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        cursor = self.pulled(bea_token)["cursor"]
+        status, listed = call("PUT", "v1/items/%s/access/group/%s" % (text_of(item_id),
+                                                                     text_of(group_id)),
+                              self.grant_body(ana, item_id, "group", group_id, "edit"),
+                              token=token)
+        self.assertEqual(status, 200, listed)
+        self.assertEqual([(g["system"], g["members"]) for g in listed["groups"]], [(True, 2)])
+        self.assertEqual([(i["access"]["granteeId"], i["access"]["permission"])
+                          for i in self.pulled(bea_token, cursor)["items"]],
+                         [(text_of(group_id), "edit")])
+
 
 # The inherited tests already run in their own files.
 for name in [n for n in dir(test_space_changes.MemberTest) if n.startswith("test_")]:
