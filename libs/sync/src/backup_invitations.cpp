@@ -81,7 +81,7 @@ std::expected<BackupCopyOutcome, ClientError> share_now(SharedVault& vault, cons
 
 }  // namespace
 
-std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
+std::expected<SentBackupInvitation, ClientError> send_backup_keeper_invitation(
     SharedVault& vault, const ApiClient& client, std::string_view token,
     const vault::ItemId& item_id, std::string_view email, BackupPurpose purpose,
     vault::ItemPermission permission, platform::RandomSource& random) {
@@ -125,6 +125,16 @@ std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
     auto answer =
         send_backup_invitation(client, token, Method::Post, backup_invitations_path(item_id),
                                backup_invitation_body(*id, email, signature, purpose));
+    if (!answer && is_api(answer.error(), 409, "invitation_exists")) {
+        // Our own earlier sending of this id may have been taken with its answer lost: the
+        // server then gives the invitation to its inviter, and `keep_backup_invitation` believes
+        // it only when it is the one signed here. Another refusal keeps the first one.
+        auto again = send_backup_invitation(
+            client, token, Method::Post, backup_invitation_resend_path(item_id, *id), std::nullopt);
+        if (again || !again.error().is<ClientError::Api>()) {
+            answer = std::move(again);
+        }
+    }
     if (!answer) {
         if (answer.error().is<ClientError::Api>()) {
             // Refused: the invitation does not exist anywhere, so neither may its row.
@@ -145,6 +155,11 @@ std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
         }
         return std::unexpected(std::move(answer.error()));
     }
+    return SentBackupInvitation{*id, item_id, std::string(email), std::move(*answer)};
+}
+
+std::expected<VerifiedBackupInvitation, ClientError> keep_backup_invitation(
+    SharedVault& vault, const SentBackupInvitation& sent) {
     auto guard = vault.lock();
     if (!guard) {
         return std::unexpected(std::move(guard.error()));
@@ -154,7 +169,8 @@ std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
         if (!transaction) {
             return std::unexpected(ClientError(std::move(transaction.error())));
         }
-        if (auto older = vault::delete_backup_invitation(guard->store(), item_id, email, *id);
+        if (auto older =
+                vault::delete_backup_invitation(guard->store(), sent.item, sent.email, sent.id);
             !older) {
             return std::unexpected(ClientError(std::move(older.error())));
         }
@@ -162,7 +178,28 @@ std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
             return std::unexpected(ClientError(std::move(committed.error())));
         }
     }
-    return believe(*guard, *answer);
+    return believe(*guard, sent.answer);
+}
+
+std::expected<VerifiedBackupInvitation, ClientError> believe_backup_invitation(
+    SharedVault& vault, const BackupInvitationJson& answer) {
+    auto guard = vault.lock();
+    if (!guard) {
+        return std::unexpected(std::move(guard.error()));
+    }
+    return believe(*guard, answer);
+}
+
+std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
+    SharedVault& vault, const ApiClient& client, std::string_view token,
+    const vault::ItemId& item_id, std::string_view email, BackupPurpose purpose,
+    vault::ItemPermission permission, platform::RandomSource& random) {
+    auto sent = send_backup_keeper_invitation(vault, client, token, item_id, email, purpose,
+                                              permission, random);
+    if (!sent) {
+        return std::unexpected(std::move(sent.error()));
+    }
+    return keep_backup_invitation(vault, *sent);
 }
 
 std::expected<BackupCopyOutcome, ClientError> give_backup_copy(
@@ -209,52 +246,63 @@ std::expected<BackupCopyOutcome, ClientError> give_backup_copy(
     return std::unexpected(ClientError::Api{409, "account_exists"});
 }
 
-std::expected<BackupCopyOutcome, ClientError> resend_backup_invitation(
-    SharedVault& vault, const ApiClient& client, std::string_view token,
-    const VerifiedBackupInvitation& invitation) {
-    const vault::ItemId item_id(invitation.item);
-    auto answer =
-        send_backup_invitation(client, token, Method::Post,
-                               backup_invitation_resend_path(item_id, invitation.id), std::nullopt);
+std::expected<std::optional<BackupInvitationJson>, ClientError> post_backup_invitation_again(
+    const ApiClient& client, std::string_view token, const VerifiedBackupInvitation& invitation) {
+    auto answer = send_backup_invitation(
+        client, token, Method::Post,
+        backup_invitation_resend_path(vault::ItemId(invitation.item), invitation.id), std::nullopt);
     if (!answer) {
         if (is_api(answer.error(), 409, "account_exists")) {
-            return give_backup_copy(vault, client, token, item_id, invitation.email,
-                                    invitation.share ? BackupPurpose::Share : BackupPurpose::Backup,
-                                    invitation.permission);
+            return std::nullopt;
         }
         return std::unexpected(std::move(answer.error()));
     }
-    auto guard = vault.lock();
-    if (!guard) {
-        return std::unexpected(std::move(guard.error()));
+    return std::move(*answer);
+}
+
+std::expected<BackupCopyOutcome, ClientError> resend_backup_invitation(
+    SharedVault& vault, const ApiClient& client, std::string_view token,
+    const VerifiedBackupInvitation& invitation) {
+    auto answer = post_backup_invitation_again(client, token, invitation);
+    if (!answer) {
+        return std::unexpected(std::move(answer.error()));
     }
-    auto verified = believe(*guard, *answer);
+    if (!*answer) {
+        return give_backup_copy(
+            vault, client, token, vault::ItemId(invitation.item), invitation.email,
+            invitation.share ? BackupPurpose::Share : BackupPurpose::Backup, invitation.permission);
+    }
+    auto verified = believe_backup_invitation(vault, **answer);
     if (!verified) {
         return std::unexpected(std::move(verified.error()));
     }
     return BackupCopyOutcome{BackupCopyOutcome::Invited{std::move(*verified)}};
 }
 
-std::expected<void, ClientError> cancel_backup_invitation(
-    SharedVault& vault, const ApiClient& client, std::string_view token,
-    const VerifiedBackupInvitation& invitation) {
-    const vault::ItemId item_id(invitation.item);
+std::expected<std::vector<vault::BackupInvitationRow>, ClientError> take_backup_invitation_rows(
+    SharedVault& vault, const VerifiedBackupInvitation& invitation) {
     std::vector<vault::BackupInvitationRow> removed;
-    if (auto taken = in_transaction(
-            vault,
-            [&](vault::VaultStore& store) -> std::expected<void, vault::VaultError> {
-                auto rows = vault::delete_backup_invitation(store, item_id, invitation.email);
-                if (!rows) {
-                    return std::unexpected(std::move(rows.error()));
-                }
-                removed = std::move(*rows);
-                return {};
-            });
+    if (auto taken =
+            in_transaction(vault,
+                           [&](vault::VaultStore& store) -> std::expected<void, vault::VaultError> {
+                               auto rows = vault::delete_backup_invitation(
+                                   store, vault::ItemId(invitation.item), invitation.email);
+                               if (!rows) {
+                                   return std::unexpected(std::move(rows.error()));
+                               }
+                               removed = std::move(*rows);
+                               return {};
+                           });
         !taken) {
         return std::unexpected(std::move(taken.error()));
     }
-    auto request =
-        client.authorized_request(Method::Delete, invitation_path(item_id, invitation.id), token);
+    return removed;
+}
+
+std::expected<void, ClientError> delete_backup_invitation_request(
+    const ApiClient& client, std::string_view token, const VerifiedBackupInvitation& invitation) {
+    auto request = client.authorized_request(
+        Method::Delete, invitation_path(vault::ItemId(invitation.item), invitation.id), token);
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
@@ -262,11 +310,28 @@ std::expected<void, ClientError> cancel_backup_invitation(
     if (sent || is_api(sent.error(), 404)) {
         return {};
     }
-    if (auto restored = in_transaction(vault,
-                                       [&](vault::VaultStore& store) {
-                                           return vault::save_backup_invitation(store, removed);
-                                       });
-        !restored) {
+    return std::unexpected(std::move(sent.error()));
+}
+
+std::expected<void, ClientError> restore_backup_invitation_rows(
+    SharedVault& vault, std::span<const vault::BackupInvitationRow> rows) {
+    return in_transaction(vault, [&](vault::VaultStore& store) {
+        return vault::save_backup_invitation(store, rows);
+    });
+}
+
+std::expected<void, ClientError> cancel_backup_invitation(
+    SharedVault& vault, const ApiClient& client, std::string_view token,
+    const VerifiedBackupInvitation& invitation) {
+    auto removed = take_backup_invitation_rows(vault, invitation);
+    if (!removed) {
+        return std::unexpected(std::move(removed.error()));
+    }
+    auto sent = delete_backup_invitation_request(client, token, invitation);
+    if (sent) {
+        return {};
+    }
+    if (auto restored = restore_backup_invitation_rows(vault, *removed); !restored) {
         return std::unexpected(std::move(restored.error()));
     }
     return std::unexpected(std::move(sent.error()));

@@ -202,5 +202,75 @@ TEST_F(BackupInvitationsTest, CancellingPutsTheRowsBackOnlyWhenTheServerFails) {
     EXPECT_TRUE(rows_of(*a_.local).empty());
 }
 
+TEST_F(BackupInvitationsTest, AnInvitationTakenWithItsAnswerLostIsKeptAsSent) {
+    // The first sending, on the connection the look-up used, is applied and its answer lost; the
+    // client's second sending meets the invitation it already made.
+    const std::string path = "/" + backup_invitations_path(item_);
+    server_->drop_answer("POST", path, 1);
+    auto given = give(typed_e(), BackupPurpose::Share);
+    server_->drop_answer("POST", path, 0);
+    ASSERT_TRUE(given) << given.error().debug();
+    const VerifiedBackupInvitation invitation = invited(*given);
+    const auto bodies = posted_invitations();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], bodies[1]);
+    EXPECT_EQ(bodies[0]["id"], uuid_text(invitation.id));
+    EXPECT_EQ(rows_of(*a_.local), (std::vector<vault::BackupInvitationRow>{
+                                      {invitation.id, item_, e_email_, Permission::Edit}}));
+}
+
+TEST_F(BackupInvitationsTest, AnExpiredSessionAfterTheResendNeverSendsItAgain) {
+    auto given = give(e_email_, BackupPurpose::Share);
+    ASSERT_TRUE(given) << given.error().debug();
+    const VerifiedBackupInvitation invitation = invited(*given);
+    Member e = make_member(e_email_);
+    ASSERT_TRUE(e.local);
+
+    // The resend meets the new account; the look-up that follows meets an expired session.
+    const std::string resend = "/" + backup_invitation_resend_path(item_, invitation.id);
+    const std::string lookup = "/v1/users/lookup";
+    server_->script("GET", lookup,
+                    Json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
+    server_->clear_requests();
+    auto again =
+        run(*a_.local, [&] { return resend_backup_invitation(on(*a_.local), invitation); });
+    ASSERT_TRUE(again) << again.error().debug();
+    EXPECT_TRUE(std::holds_alternative<BackupCopyOutcome::Shared>(again->value));
+    std::size_t resent = 0;
+    std::size_t looked_up = 0;
+    std::size_t granted = 0;
+    for (const Json& request : server_->requests()) {
+        const std::string path = request["path"];
+        resent += request["method"] == "POST" && path == resend;
+        looked_up += path.rfind(lookup, 0) == 0;
+        granted += request["method"] == "PUT";
+    }
+    EXPECT_EQ(resent, 1u);
+    EXPECT_EQ(looked_up, 2u);
+    EXPECT_EQ(granted, 1u);
+    EXPECT_TRUE(rows_of(*a_.local).empty());
+}
+
+TEST_F(BackupInvitationsTest, LeavingAKeptItemRemovesItFromTheKeeper) {
+    const std::string c_email = c_.account->email;
+    ASSERT_TRUE(give(c_email, BackupPurpose::Share, Permission::View));
+    sync_round(*c_.local);
+    const vault::IdBytes& c_id = c_.signed_in->account.id;
+    auto left = run(*c_.local,
+                    [&] { return leave_kept_item(on(*c_.local), item_, GranteeType::User, c_id); });
+    ASSERT_TRUE(left) << left.error().debug();
+    EXPECT_TRUE(left->people.empty());
+    {
+        auto guard = hold(*c_.local);
+        auto item = vault::read_item(guard.store(), item_);
+        EXPECT_FALSE(item.has_value());
+    }
+    auto seen = run(*a_.local, [&] { return read_item_access(on(*a_.local), item_); });
+    ASSERT_TRUE(seen) << seen.error().debug();
+    for (const AccessPerson& person : seen->people) {
+        EXPECT_NE(person.user_id, c_id);
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::sync::testing

@@ -6,6 +6,8 @@ Kinds: "item" (its version, trash state or access changed), "removed" (the accou
 "invitations") and "person" (a person the account shares items with changed their profile).
 """
 
+from . import grantees
+
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS change_log (
     seq INTEGER PRIMARY KEY AUTOINCREMENT, account_id BLOB NOT NULL, kind TEXT NOT NULL,
@@ -26,15 +28,9 @@ def _add(state, account_id, kind, target):
               kind, target)
 
 
-def readers(state, item_id):
-    """The accounts holding a user grant on the item, in grant order."""
-    rows = state.all("SELECT grantee_id FROM item_grants WHERE item_id = ? AND grantee_type = "
-                     "'user' ORDER BY rowid", item_id)
-    return [row["grantee_id"] for row in rows]
-
-
 def log_item(state, item_id):
-    for account_id in readers(state, item_id):
+    """Logs the item for every account one of its grants reaches, through a group or space too."""
+    for account_id in grantees.readers(state, item_id):
         _add(state, account_id, "item", item_id)
 
 

@@ -1,12 +1,13 @@
 """Items as the server keeps them: one item, its access list and grants, and its history.
 
 Items, grants, circles and history are placed by the /_test/ controls (seed_controls.py); here
-they are read, and grants are put and removed. A caller sees an item through its own user grant.
+they are read, and grants are put and removed. A caller sees an item through its own user grant,
+or through a grant to a group or space that reaches it (grantees.py).
 """
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)
@@ -23,8 +24,7 @@ routes = web.RouteTableDef()
 
 
 def caller_grant(state, item_id, caller_id):
-    return state.one("SELECT * FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
-                     "grantee_id = ?", item_id, caller_id)
+    return grantees.reaching_grant(state, item_id, caller_id)
 
 
 def visible_item(request, state):
@@ -48,9 +48,12 @@ def is_owner_grant(item, grant):
 
 
 def item_json(state, item, grant):
-    """The item with `grant`, the caller's own, as "access"."""
+    """The item with `grant`, the one reaching the caller, as "access"."""
     count = state.one("SELECT COUNT(*) AS n FROM item_grants WHERE item_id = ?", item["id"])["n"]
-    access = Record(ACCESS, granteeType="user", granteeId=None, permission=grant["permission"],
+    own = grant["grantee_type"] == "user"
+    access = Record(ACCESS, granteeType=grant["grantee_type"],
+                    granteeId=None if own else uuid_text(grant["grantee_id"]),
+                    permission=grant["permission"],
                     itemKeyEpoch=grant["item_key_epoch"],
                     granteeKeyEpoch=grant["grantee_key_epoch"],
                     wrappedKey=b64url(grant["wrapped_key"]), grantedBy=uuid_text(grant["granted_by"]),
@@ -87,8 +90,7 @@ def access_list(state, item, grant):
         if row["grantee_type"] == "user":
             holders.insert(0, row["grantee_id"])
         else:
-            circle = state.one("SELECT * FROM circles WHERE kind = ? AND id = ?",
-                               row["grantee_type"], row["grantee_id"])
+            circle = grantees.circle(state, row["grantee_type"], row["grantee_id"])
             if circle is not None:
                 circles[row["grantee_type"]].append(circle_key_json(circle))
         for person_id in holders:
@@ -104,10 +106,9 @@ def grantee_key_epoch(state, grantee_type, grantee_id):
     """The current key epoch of a grantee, or None when the server does not know it."""
     if grantee_type == "user":
         row = state.one("SELECT identity_epoch AS epoch FROM accounts WHERE id = ?", grantee_id)
-    else:
-        row = state.one("SELECT key_epoch AS epoch FROM circles WHERE kind = ? AND id = ?",
-                        grantee_type, grantee_id)
-    return None if row is None else row["epoch"]
+        return None if row is None else row["epoch"]
+    circle = grantees.circle(state, grantee_type, grantee_id)
+    return None if circle is None else circle["key_epoch"]
 
 
 def grantee_of_path(request):
@@ -186,10 +187,12 @@ async def delete_grant(request):
     if grant["permission"] != "manage" and not own:
         raise ApiFailure(403, "forbidden")
     signals.item_changed(request, item["id"])  # before the grant goes: its holder hears too
+    reached = grantees.holders(state, grantee_type, grantee_id)
     state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = ? AND grantee_id = ?",
               item["id"], grantee_type, grantee_id)
-    if grantee_type == "user":
-        changes.log_removed(state, item["id"], grantee_id)
+    # The pull lists the id as removed only to those no other grant still reaches.
+    for account_id in reached:
+        changes.log_removed(state, item["id"], account_id)
     changes.log_item(state, item["id"])
     if own:
         return web.Response(status=204)

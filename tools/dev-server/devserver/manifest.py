@@ -2,7 +2,7 @@
 
 from aiohttp import web
 
-from . import changes
+from . import changes, grantees
 from .records import MANIFEST, MANIFEST_ITEM, MANIFEST_RECORD, Record, record_answer
 from .state import state_of
 from .sync import account_state
@@ -15,12 +15,11 @@ routes = web.RouteTableDef()
 async def manifest(request):
     state = state_of(request)
     account_id = state.session_of(request)["account_id"]
+    # Every item a grant reaches the account through: its own, a group's or a space's.
     items = [Record(MANIFEST_ITEM, id=uuid_text(row["id"]), version=row["version"],
                     deletedAt=row["deleted_at"])
-             for row in state.all(
-                 "SELECT items.* FROM items JOIN item_grants ON item_grants.item_id = items.id "
-                 "WHERE item_grants.grantee_type = 'user' AND item_grants.grantee_id = ? "
-                 "ORDER BY items.rowid", account_id)]
+             for row in state.all("SELECT * FROM items ORDER BY rowid")
+             if grantees.reaching_grant(state, row["id"], account_id) is not None]
     records = [Record(MANIFEST_RECORD, name=row["name"], version=row["version"])
                for row in state.all("SELECT name, version FROM named_records WHERE account_id = ? "
                                     "ORDER BY name", account_id)]

@@ -10,8 +10,12 @@
 // steps, never across a request.
 
 #include <expected>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/random_bytes.h"
 #include "sync/api_client.h"
@@ -22,6 +26,7 @@
 #include "sync/shared_vault.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/permissions.h"
+#include "vault/store/people_rows.h"
 
 namespace vorlamen::sync {
 
@@ -39,6 +44,34 @@ struct BackupCopyOutcome {
     std::variant<Shared, Invited> value;
     friend bool operator==(const BackupCopyOutcome&, const BackupCopyOutcome&) = default;
 };
+
+// An invitation the server took, its rows not yet settled.
+struct SentBackupInvitation {
+    vault::IdBytes id{};
+    vault::ItemId item;
+    std::string email;
+    BackupInvitationJson answer;
+};
+
+// The request step of `invite_backup_keeper`: everything up to the POST and the refusal's
+// clean-up. The HTTP client may send a POST again on a new connection when a kept-alive one died
+// before its answer, so its own first sending can meet 409 "invitation_exists": that invitation
+// is asked for again by its id (the resend), and when the server answers with it the invitation
+// counts as sent. Any refusal, also of that question, deletes the row again.
+[[nodiscard]] std::expected<SentBackupInvitation, ClientError> send_backup_keeper_invitation(
+    SharedVault& vault, const ApiClient& client, std::string_view token,
+    const vault::ItemId& item_id, std::string_view email, BackupPurpose purpose,
+    vault::ItemPermission permission, platform::RandomSource& random = platform::system_random());
+
+// The local step after it: the older rows of the same item and address go, and the answer must
+// match the new row with the account's signature (`InvalidResponse` otherwise).
+[[nodiscard]] std::expected<VerifiedBackupInvitation, ClientError> keep_backup_invitation(
+    SharedVault& vault, const SentBackupInvitation& sent);
+
+// The invitation of an answer, believed only against the local rows and the account's own key
+// (`InvalidResponse` otherwise).
+[[nodiscard]] std::expected<VerifiedBackupInvitation, ClientError> believe_backup_invitation(
+    SharedVault& vault, const BackupInvitationJson& answer);
 
 // Sends a signed invitation for `email` (already normalised) to keep or share item `item_id` at
 // `permission`. A new id from `random` (Vault(Random) when it fails, nothing sent); under the
@@ -63,12 +96,27 @@ struct BackupCopyOutcome {
     const vault::ItemId& item_id, std::string_view address, BackupPurpose purpose,
     vault::ItemPermission permission, platform::RandomSource& random = platform::system_random());
 
+// The request step of a resend: the POST again. 409 "account_exists" gives nothing (the copy is
+// then to be given again); every other failure is returned.
+[[nodiscard]] std::expected<std::optional<BackupInvitationJson>, ClientError>
+post_backup_invitation_again(const ApiClient& client, std::string_view token,
+                             const VerifiedBackupInvitation& invitation);
+
 // Sends `invitation` again; its answer must match a row (`InvalidResponse` otherwise). 409
 // "account_exists" gives the copy again through `give_backup_copy` with the invitation's item,
 // address, purpose and permission.
 [[nodiscard]] std::expected<BackupCopyOutcome, ClientError> resend_backup_invitation(
     SharedVault& vault, const ApiClient& client, std::string_view token,
     const VerifiedBackupInvitation& invitation);
+
+// The steps of a cancel: the rows of the invitation's item and address taken out (and given),
+// the DELETE (404 counts as done), and the rows put back after a failure.
+[[nodiscard]] std::expected<std::vector<vault::BackupInvitationRow>, ClientError>
+take_backup_invitation_rows(SharedVault& vault, const VerifiedBackupInvitation& invitation);
+[[nodiscard]] std::expected<void, ClientError> delete_backup_invitation_request(
+    const ApiClient& client, std::string_view token, const VerifiedBackupInvitation& invitation);
+[[nodiscard]] std::expected<void, ClientError> restore_backup_invitation_rows(
+    SharedVault& vault, std::span<const vault::BackupInvitationRow> rows);
 
 // Removes the rows of the invitation's item and address, then DELETE of the invitation; 404
 // counts as done. Any other failure puts the rows back and is returned.

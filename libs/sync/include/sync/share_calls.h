@@ -42,9 +42,17 @@ namespace vorlamen::sync {
     const SpaceCallContext& context, const vault::ItemId& item_id, GranteeType type,
     const vault::IdBytes& grantee_id);
 
-// Giving a copy by address, and sending or cancelling an invitation again; each one
-// `authorized` call (a 401 "unauthorized" repeats the whole operation, with a new invitation
-// id).
+// Leaving an item someone else asked the account to keep: the removal of `grant` (the account's
+// own, or the group's or space's it holds the item through) as `revoke_item_share` does it.
+[[nodiscard]] std::expected<ItemAccess, AccountErrorKind> leave_kept_item(
+    const SpaceCallContext& context, const vault::ItemId& item_id, GranteeType type,
+    const vault::IdBytes& grantee_id);
+
+// Giving a copy by address, and sending or cancelling an invitation again, in the same form:
+// each look-up, grant PUT, invitation POST, resend or DELETE is a request step of its own, and
+// what follows it (the rows settled, the view built) its trailing step, so that a 401
+// "unauthorized" after a change the server took never sends that change again. A cancel takes
+// the rows out once before its DELETE and puts them back only when the DELETE finally fails.
 [[nodiscard]] std::expected<BackupCopyOutcome, AccountErrorKind> give_backup_copy(
     const SpaceCallContext& context, const vault::ItemId& item_id, std::string_view address,
     BackupPurpose purpose, vault::ItemPermission permission);

@@ -1,0 +1,111 @@
+"""Who an item grant reaches: a user grant its user; a group grant the group's members (every
+member of the space for its everyone group); a space grant the space's members. Groups and spaces
+are those placed by the /_test/ controls (the circles table) and those made through the API.
+"""
+
+import json
+
+from .wire import uuid_bytes
+
+PERMISSION_RANK = {"view": 0, "edit": 1, "manage": 2}
+
+
+def _api_group(state, group_id):
+    """(key row, group detail, is the everyone group) of a group made through the API, or None."""
+    keys = state.one("SELECT * FROM group_keys WHERE group_id = ?", group_id)
+    extras = keys and state.one("SELECT * FROM space_extras WHERE space_id = ?", keys["space_id"])
+    if not extras:
+        return None
+    everyone = json.loads(extras["everyone_json"]) if extras["everyone_json"] else None
+    if everyone and uuid_bytes(everyone.get("id", "")) == group_id:
+        return keys, everyone, True
+    for group in json.loads(extras["groups_json"]):
+        if uuid_bytes(group.get("id", "")) == group_id:
+            return keys, group, False
+    return None
+
+
+def _space_role_ids(state, space_id):
+    return [row["account_id"] for row in state.all(
+        "SELECT account_id FROM space_roles WHERE space_id = ? ORDER BY position", space_id)]
+
+
+def circle(state, kind, circle_id):
+    """The group or space as access lists show it (the circles table's columns), or None."""
+    row = state.one("SELECT * FROM circles WHERE kind = ? AND id = ?", kind, circle_id)
+    if row is not None:
+        return dict(row)
+    if kind == "group":
+        found = _api_group(state, circle_id)
+        if found is None:
+            return None
+        keys, group, system = found
+        members = (len(_space_role_ids(state, keys["space_id"])) if system
+                   else len(group.get("members", [])))
+        return {"kind": kind, "id": circle_id, "name": group["name"],
+                "key_epoch": group["keyEpoch"], "public_key": keys["public_key"],
+                "public_key_signature": keys["public_key_signature"],
+                "signed_by": keys["signed_by"], "system": system, "members": members}
+    if kind == "space":
+        space = state.one("SELECT * FROM space_details WHERE id = ?", circle_id)
+        if space is None:
+            return None
+        return {"kind": kind, "id": circle_id, "name": space["name"],
+                "key_epoch": space["key_epoch"], "public_key": space["public_key"],
+                "public_key_signature": space["public_key_signature"],
+                "signed_by": space["signed_by"], "system": False,
+                "members": len(_space_role_ids(state, circle_id))}
+    return None
+
+
+def holders(state, grantee_type, grantee_id):
+    """The accounts a grant to this grantee reaches, each once, in a stable order."""
+    if grantee_type == "user":
+        return [grantee_id]
+    found = []
+    if grantee_type == "space":
+        found += [row["account_id"] for row in state.all(
+            "SELECT account_id FROM space_members WHERE space_id = ? ORDER BY rowid", grantee_id)]
+        found += _space_role_ids(state, grantee_id)
+    elif grantee_type == "group":
+        group = _api_group(state, grantee_id)
+        if group is not None:
+            keys, detail, system = group
+            if system:
+                found += _space_role_ids(state, keys["space_id"])
+            else:
+                found += [uuid_bytes(m["userId"]) for m in detail.get("members", [])
+                          if uuid_bytes(m.get("userId", "")) is not None]
+    unique = []
+    for account_id in found:
+        if account_id not in unique:
+            unique.append(account_id)
+    return unique
+
+
+def reaching_grant(state, item_id, account_id):
+    """The grant through which `account_id` holds the item: its own user grant, else the highest
+    group or space grant that reaches it; None when none does."""
+    best = None
+    for row in state.all("SELECT * FROM item_grants WHERE item_id = ? ORDER BY rowid", item_id):
+        if row["grantee_type"] == "user":
+            if row["grantee_id"] == account_id:
+                return row
+            continue
+        if account_id not in holders(state, row["grantee_type"], row["grantee_id"]):
+            continue
+        if best is None or (PERMISSION_RANK.get(row["permission"], -1)
+                            > PERMISSION_RANK.get(best["permission"], -1)):
+            best = row
+    return best
+
+
+def readers(state, item_id):
+    """Every account some grant of the item reaches, each once, in grant order."""
+    found = []
+    for row in state.all("SELECT grantee_type, grantee_id FROM item_grants WHERE item_id = ? "
+                         "ORDER BY rowid", item_id):
+        for account_id in holders(state, row["grantee_type"], row["grantee_id"]):
+            if account_id not in found:
+                found.append(account_id)
+    return found

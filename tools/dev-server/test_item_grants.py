@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""Tests of the dev server's item grants to groups and spaces made through the API: the grant is
+checked against the group's or space's own key epoch, every member it reaches pulls the item with
+that grant as its own access, and a removal reaches exactly the members who lose the item."""
+
+import os
+import secrets
+import sys
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_server  # noqa: E402
+import test_space_changes  # noqa: E402
+from devserver import spaces, wire  # noqa: E402
+
+b64 = test_server.b64
+text_of = test_space_changes.text_of
+
+
+class ItemGrantTest(test_space_changes.MemberTest):
+    def group(self, account, token, space_id, name="Design"):
+        """A group made through the API by `account`, its first member."""
+        group_id = uuid.uuid4().bytes
+        public_key = secrets.token_bytes(32)
+        own, to_space = secrets.token_bytes(80), secrets.token_bytes(80)
+
+        def signed(kind, holder, wrapped):
+            return b64(account.identity.sign(spaces.team_key_grant_statement(
+                group_id, 1, kind, holder, 1, wrapped, account.id)).signature)
+
+        body = {"id": text_of(group_id), "name": name, "publicKey": b64(public_key),
+                "publicKeySignature": b64(account.identity.sign(
+                    spaces.team_public_key_statement(group_id, 1, public_key)).signature),
+                "key": {"wrappedKey": b64(own), "signature": signed("user", account.id, own)},
+                "spaceKey": {"spaceKeyEpoch": 1, "wrappedKey": b64(to_space),
+                             "signature": signed("org", space_id, to_space)}}
+        status, answered = self.server.call("POST", "v1/spaces/%s/groups" % text_of(space_id),
+                                            body, token=token)
+        self.assertEqual(status, 204, answered)
+        return group_id
+
+    def add_to_group(self, account, token, group_id, member):
+        wrapped = secrets.token_bytes(80)
+        signature = account.identity.sign(spaces.team_key_grant_statement(
+            group_id, 1, "user", member.id, 1, wrapped, account.id)).signature
+        status, answered = self.server.call(
+            "PUT", "v1/groups/%s/members/%s" % (text_of(group_id), text_of(member.id)),
+            {"role": "member", "key": {"keyEpoch": 1, "wrappedKey": b64(wrapped),
+                                       "signature": b64(signature)}}, token=token)
+        self.assertEqual(status, 204, answered)
+
+    def pulled(self, token, cursor=0):
+        status, page = self.server.call("GET", "v1/sync?cursor=%d" % cursor, token=token)
+        self.assertEqual(status, 200, page)
+        return page
+
+    def test_group_and_space_grants_reach_their_members_and_leave_them(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        # A member of the space outside the group, who sees nothing through the group grant.
+        cid, cid_token = self.create("cid@example.test")
+        call = self.server.call
+        detail = call("GET", "v1/spaces/" + text_of(space_id), token=token)[1]
+        invitation = test_space_changes.InvitationTest.invitation(
+            self, ana, space_id, wire.b64url_decode(detail["space"]["publicKey"]),
+            "cid@example.test")
+        self.assertEqual(call("POST", "v1/spaces/" + text_of(space_id) + "/invitations",
+                              invitation, token=token)[0], 204)
+        self.assertEqual(call("POST", "v1/invitations/" + invitation["id"] + "/accept", {},
+                              token=cid_token)[0], 204)
+        design = self.group(ana, token, space_id)
+        self.add_to_group(ana, token, design, bea)
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        base = "v1/items/%s/access/" % text_of(item_id)
+        to_group, to_space = base + "group/" + text_of(design), base + "space/" + text_of(space_id)
+
+        rows = [
+            ("a group's old key", to_group,
+             self.grant_body(ana, item_id, "group", design, grantee_epoch=2),
+             (409, {"error": "stale_key"})),
+            ("a space's old key", to_space,
+             self.grant_body(ana, item_id, "space", space_id, grantee_epoch=2),
+             (409, {"error": "stale_key"})),
+            ("a group that is not there", base + "group/" + str(uuid.uuid4()),
+             self.grant_body(ana, item_id, "group", design), (404, {"error": "not_found"})),
+        ]
+        for name, path, body, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call("PUT", path, body, token=token), expected)
+
+        bea_cursor = self.pulled(bea_token)["cursor"]
+        cid_cursor = self.pulled(cid_token)["cursor"]
+        status, listed = call("PUT", to_group, self.grant_body(ana, item_id, "group", design),
+                              token=token)
+        self.assertEqual(status, 200, listed)
+        self.assertEqual([(g["id"], g["name"], g["system"]) for g in listed["groups"]],
+                         [(text_of(design), "Design", False)])
+        page = self.pulled(bea_token, bea_cursor)
+        self.assertEqual([(i["id"], i["access"]["granteeType"], i["access"]["granteeId"],
+                           i["access"]["permission"]) for i in page["items"]],
+                         [(text_of(item_id), "group", text_of(design), "view")])
+        self.assertEqual(call("GET", base[:-1], token=bea_token)[0], 200)
+        self.assertEqual(self.pulled(cid_token, cid_cursor)["items"], [])
+        self.assertEqual(call("GET", base[:-1], token=cid_token), (404, {"error": "not_found"}))
+
+        # The space at edit reaches both; bea's own access is now the higher grant.
+        status, listed = call("PUT", to_space,
+                              self.grant_body(ana, item_id, "space", space_id, "edit"),
+                              token=token)
+        self.assertEqual(status, 200, listed)
+        self.assertEqual([s["id"] for s in listed["spaces"]], [text_of(space_id)])
+        for member_token, cursor in ((bea_token, bea_cursor), (cid_token, cid_cursor)):
+            page = self.pulled(member_token, cursor)
+            self.assertEqual([(i["access"]["granteeType"], i["access"]["permission"])
+                              for i in page["items"]][-1:], [("space", "edit")])
+
+        # Taking the space's grant back: bea keeps the item through the group, cid loses it.
+        bea_cursor = self.pulled(bea_token)["cursor"]
+        cid_cursor = self.pulled(cid_token)["cursor"]
+        status, left = call("DELETE", to_space, token=token)
+        self.assertEqual(status, 200, left)
+        self.assertEqual(self.pulled(cid_token, cid_cursor)["removed"], [text_of(item_id)])
+        page = self.pulled(bea_token, bea_cursor)
+        self.assertEqual(page["removed"], [])
+        self.assertEqual([i["access"]["granteeType"] for i in page["items"]], ["group"])
+
+        # And the group's: bea loses it too, and only ana is told of the item.
+        bea_cursor = self.pulled(bea_token)["cursor"]
+        ana_cursor = self.pulled(token)["cursor"]
+        self.assertEqual(call("DELETE", to_group, token=token)[0], 200)
+        self.assertEqual(self.pulled(bea_token, bea_cursor)["removed"], [text_of(item_id)])
+        self.assertEqual(self.pulled(token, ana_cursor)["removed"], [])
+        self.assertEqual(call("GET", base[:-1], token=bea_token), (404, {"error": "not_found"}))
+
+    def test_a_manage_grant_through_a_group_lets_its_member_share(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        design = self.group(ana, token, space_id)
+        self.add_to_group(ana, token, design, bea)
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        base = "v1/items/%s/access/" % text_of(item_id)
+        call = self.server.call
+        self.assertEqual(call("PUT", base + "group/" + text_of(design),
+                              self.grant_body(ana, item_id, "group", design, "manage"),
+                              token=token)[0], 200)
+        status, listed = call("PUT", base + "space/" + text_of(space_id),
+                              self.grant_body(bea, item_id, "space", space_id), token=bea_token)
+        self.assertEqual(status, 200, listed)
+        self.assertEqual(self.server.call("GET", "v1/sync/manifest", token=bea_token)[1]["items"]
+                         [0]["id"], text_of(item_id))
+
+    def test_a_grant_to_the_everyone_group_reaches_every_member_of_the_space(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        group_id = uuid.uuid4().bytes
+        public_key = secrets.token_bytes(32)
+
+        def grant(kind, holder, **extra):
+            wrapped = secrets.token_bytes(80)
+            return {**extra, "wrappedKey": b64(wrapped), "signature": b64(ana.identity.sign(
+                spaces.team_key_grant_statement(group_id, 1, kind, holder, 1, wrapped,
+                                                ana.id)).signature)}
+
+        body = {"id": text_of(group_id), "publicKey": b64(public_key),
+                "publicKeySignature": b64(ana.identity.sign(
+                    spaces.team_public_key_statement(group_id, 1, public_key)).signature),
+                "spaceKey": grant("org", space_id, spaceKeyEpoch=1),
+                "members": [grant("user", member.id, userId=text_of(member.id))
+                            for member in (ana, bea)]}
+        call = self.server.call
+        self.assertEqual(call("POST", "v1/spaces/%s/everyone" % text_of(space_id), body,
+                              token=token)[0], 204)
+        item_id = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        cursor = self.pulled(bea_token)["cursor"]
+        status, listed = call("PUT", "v1/items/%s/access/group/%s" % (text_of(item_id),
+                                                                     text_of(group_id)),
+                              self.grant_body(ana, item_id, "group", group_id, "edit"),
+                              token=token)
+        self.assertEqual(status, 200, listed)
+        self.assertEqual([(g["system"], g["members"]) for g in listed["groups"]], [(True, 2)])
+        self.assertEqual([(i["access"]["granteeId"], i["access"]["permission"])
+                          for i in self.pulled(bea_token, cursor)["items"]],
+                         [(text_of(group_id), "edit")])
+
+
+# The inherited tests already run in their own files.
+for name in [n for n in dir(test_space_changes.MemberTest) if n.startswith("test_")]:
+    setattr(ItemGrantTest, name, None)
+
+if __name__ == "__main__":
+    unittest.main()
