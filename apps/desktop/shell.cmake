@@ -3,18 +3,22 @@
 # later windows plug into. Above the command, lock and authentication views.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
-                       design window locked/session syncing command locked)
+                       design window locked/session syncing command locked account
+                       shell/forward)
 
 add_library(vorlamen_desktop_shell STATIC
     shell/shell.cpp
     shell/tray.cpp
+    shell/menu_bar.cpp
+    shell/menu_actions.cpp
 )
 target_link_libraries(vorlamen_desktop_shell
     PUBLIC vorlamen_desktop_framework Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
             vorlamen_desktop_prefs vorlamen_desktop_updates vorlamen_desktop_design
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
-            vorlamen_desktop_command vorlamen_desktop_locked vorlamen_platform)
+            vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_account
+            vorlamen_desktop_forward vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_shell_tests
