@@ -24,5 +24,10 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_shell_tests
         SOURCES
             tests/shell/shell/tray_test.cpp
-        LINK vorlamen_desktop_shell vorlamen_desktop_framework_testing vorlamen_desktop_globals)
+            tests/shell/shell/menu_bar_test.cpp
+            tests/shell/shell/menu_actions_test.cpp
+        LINK vorlamen_desktop_shell vorlamen_desktop_framework_testing vorlamen_desktop_globals
+             vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design
+             vorlamen_desktop_updates vorlamen_desktop_window vorlamen_desktop_actions
+             vorlamen_desktop_i18n vorlamen_vault_store_testing)
 endif()
