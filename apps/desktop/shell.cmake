@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
                        design window locked/session syncing command locked account
-                       shell/forward)
+                       shell/forward shell/store_page)
 
 add_library(vorlamen_desktop_shell STATIC
     shell/shell.cpp
