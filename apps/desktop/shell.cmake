@@ -1,0 +1,24 @@
+# The shell: setting the application up in the desktop (the tray icon and its menu, the menu
+# bar, the app-wide handlers of the menu actions), the openers of the first window and the hooks
+# later windows plug into. Above the command, lock and authentication views.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
+                       design window locked/session syncing command locked)
+
+add_library(vorlamen_desktop_shell STATIC
+    shell/shell.cpp
+    shell/tray.cpp
+)
+target_link_libraries(vorlamen_desktop_shell
+    PUBLIC vorlamen_desktop_framework Qt6::Widgets
+    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
+            vorlamen_desktop_prefs vorlamen_desktop_updates vorlamen_desktop_design
+            vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
+            vorlamen_desktop_command vorlamen_desktop_locked vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_shell_tests
+        SOURCES
+            tests/shell/shell/tray_test.cpp
+        LINK vorlamen_desktop_shell vorlamen_desktop_framework_testing vorlamen_desktop_globals)
+endif()
