@@ -30,4 +30,20 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design
              vorlamen_desktop_updates vorlamen_desktop_window vorlamen_desktop_actions
              vorlamen_desktop_i18n vorlamen_vault_store_testing)
+    # The tray icon docked in an XEmbed tray (trayer) under Xvfb, in a D-Bus session of its own
+    # with no StatusNotifier host: a left click shows the application, a right click the menu.
+    add_executable(shell_tray_demo tests/shell/shell/tray_x11_demo.cpp)
+    target_link_libraries(shell_tray_demo PRIVATE vorlamen_desktop_shell vorlamen_desktop_forward
+                                                  vorlamen_desktop_session)
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME desktop_shell_tray_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+                dbus-run-session -- /usr/bin/python3
+                ${vorlamen_desktop_dir}/tests/shell/shell/tray_x11_check.py
+                $<TARGET_FILE:shell_tray_demo>)
+    set_tests_properties(desktop_shell_tray_x11 PROPERTIES LABELS X11
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()
