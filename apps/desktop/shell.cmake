@@ -8,6 +8,7 @@ vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings
 add_library(vorlamen_desktop_shell STATIC
     shell/shell.cpp
     shell/tray.cpp
+    shell/first_window.cpp
 )
 target_link_libraries(vorlamen_desktop_shell
     PUBLIC vorlamen_desktop_framework Qt6::Widgets
@@ -15,10 +16,21 @@ target_link_libraries(vorlamen_desktop_shell
             vorlamen_desktop_prefs vorlamen_desktop_updates vorlamen_desktop_design
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
             vorlamen_desktop_command vorlamen_desktop_locked vorlamen_platform)
+# The first-window openers: the authentication window, the account's files and bringing the
+# application forward.
+vorlamen_desktop_areas(account account/joining auth shell/forward shell/entry)
+target_link_libraries(vorlamen_desktop_shell
+    PRIVATE vorlamen_desktop_auth vorlamen_desktop_account vorlamen_desktop_joining
+            vorlamen_desktop_forward vorlamen_desktop_entry)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_shell_tests
         SOURCES
             tests/shell/shell/tray_test.cpp
+            tests/shell/shell/first_window_test.cpp
         LINK vorlamen_desktop_shell vorlamen_desktop_framework_testing vorlamen_desktop_globals)
+    target_link_libraries(desktop_shell_tests PRIVATE
+        vorlamen_desktop_auth vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design
+        vorlamen_desktop_prefs vorlamen_desktop_joining vorlamen_vault_store_testing
+        vorlamen_platform_testing)
 endif()
