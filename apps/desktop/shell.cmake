@@ -11,6 +11,7 @@ add_library(vorlamen_desktop_shell STATIC
     shell/tray.cpp
     shell/menu_bar.cpp
     shell/menu_actions.cpp
+    shell/first_window.cpp
 )
 target_link_libraries(vorlamen_desktop_shell
     PUBLIC vorlamen_desktop_framework Qt6::Widgets
@@ -19,6 +20,12 @@ target_link_libraries(vorlamen_desktop_shell
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
             vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_account
             vorlamen_desktop_forward vorlamen_platform)
+# The first-window openers: the authentication window, the account's files and bringing the
+# application forward.
+vorlamen_desktop_areas(account account/joining auth shell/forward shell/entry)
+target_link_libraries(vorlamen_desktop_shell
+    PRIVATE vorlamen_desktop_auth vorlamen_desktop_account vorlamen_desktop_joining
+            vorlamen_desktop_forward vorlamen_desktop_entry)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_shell_tests
@@ -26,6 +33,7 @@ if(VORLAMEN_TESTS)
             tests/shell/shell/tray_test.cpp
             tests/shell/shell/menu_bar_test.cpp
             tests/shell/shell/menu_actions_test.cpp
+            tests/shell/shell/first_window_test.cpp
         LINK vorlamen_desktop_shell vorlamen_desktop_framework_testing vorlamen_desktop_globals
              vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design
              vorlamen_desktop_updates vorlamen_desktop_window vorlamen_desktop_actions
@@ -46,4 +54,8 @@ if(VORLAMEN_TESTS)
                 $<TARGET_FILE:shell_tray_demo>)
     set_tests_properties(desktop_shell_tray_x11 PROPERTIES LABELS X11
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+    target_link_libraries(desktop_shell_tests PRIVATE
+        vorlamen_desktop_auth vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design
+        vorlamen_desktop_prefs vorlamen_desktop_joining vorlamen_vault_store_testing
+        vorlamen_platform_testing)
 endif()
