@@ -67,8 +67,8 @@ QString update_line(const UpdatePhaseReading& reading) {
 
 bool check_may_start(const framework::AppGlobals& globals) {
     const auto* updates = globals.find<Updates>();
-    if (updates == nullptr) {
-        return false;
+    if (updates == nullptr || !updates->app_folder) {
+        return false;  // a program that cannot take updates offers no check
     }
     return updates->phase == UpdatePhase::Idle || updates->phase == UpdatePhase::UpToDate ||
            updates->phase == UpdatePhase::Failed;

@@ -104,16 +104,20 @@ TEST_F(TrayTest, TheUpdateLineFollowsThePhase) {
         {"no updates global", std::nullopt, Entry{"Development build", false}, false},
         {"unsupported", Updates{UpdatePhase::Unsupported, {}}, Entry{"Development build", false},
          false},
-        {"idle", Updates{UpdatePhase::Idle, {}}, std::nullopt, true},
+        {"idle", Updates{UpdatePhase::Idle, {}, "/opt/vorlamen"}, std::nullopt, true},
+        {"idle in a folder that takes no updates", Updates{UpdatePhase::Idle, {}}, std::nullopt,
+         false},
         {"checking", Updates{UpdatePhase::Checking, {}}, Entry{"Checking for updates…", false},
          false},
         {"installing", Updates{UpdatePhase::Installing, "1.2.3"},
          Entry{"Downloading version 1.2.3…", false}, false},
         {"installing without a version", Updates{UpdatePhase::Installing, {}},
          Entry{"Downloading version …", false}, false},
-        {"up to date", Updates{UpdatePhase::UpToDate, {}}, Entry{"Latest version", false}, true},
+        {"up to date", Updates{UpdatePhase::UpToDate, {}, "/opt/vorlamen"},
+         Entry{"Latest version", false}, true},
         {"ready", Updates{UpdatePhase::Ready, "1.2.3"}, Entry{"Restart to Update", true}, false},
-        {"failed", Updates{UpdatePhase::Failed, {}}, Entry{"Couldn't update", false}, true},
+        {"failed", Updates{UpdatePhase::Failed, {}, "/opt/vorlamen"},
+         Entry{"Couldn't update", false}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
