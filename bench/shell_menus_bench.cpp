@@ -35,7 +35,7 @@ namespace {
 
 using namespace vorlamen;
 
-constexpr int notices_per_turn = 1000;
+constexpr int notices_per_turn = 100;
 
 // The same fields as `Session`, in a global of its own, for the baseline's notices.
 struct PlainNotice {
@@ -76,7 +76,7 @@ void SessionNoticeUnchanged(benchmark::State& state) {
     lock_vault(context);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(SessionNoticeUnchanged)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SessionNoticeUnchanged)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // A Qt menu bar of four menus and 19 connected entries made from constant texts.
 std::unique_ptr<QMenuBar> plain_menu_bar(int& triggered) {
@@ -127,9 +127,11 @@ void TrayRefresh(benchmark::State& state) {
     framework::AppContext context(*framework::Application::instance());
     install_session(context);
     auto channel = framework::make_channel<std::string>(framework::ChannelCapacity::Unbounded);
-    shell::tray::install_tray(
-        context,
-        bench::must(shell::tray::make_tray(design::app_icon_png(), channel.sender), "make_tray"));
+    auto made = shell::tray::make_tray(design::app_icon_png(), channel.sender);
+    if (!made) {
+        bench::fail("make_tray", made.error());
+    }
+    shell::tray::install_tray(context, std::move(*made));
     const shell::tray::Tray& tray = *context.globals().find<shell::tray::Tray>();
     std::vector<QAction*> entries;
     for (QAction* entry : tray.menu->actions()) {

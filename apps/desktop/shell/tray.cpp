@@ -43,26 +43,58 @@ QString text(i18n::TextKey key, std::initializer_list<i18n::NamedValue> values) 
     return QString::fromStdString(i18n::translate(key, values));
 }
 
-// The update line of `reading`; empty while idle.
-QString update_line(const UpdatePhaseReading& reading) {
-    const std::string version = reading.version.value_or("");
-    switch (reading.phase) {
-        case UpdatePhase::Idle:
-            return {};
-        case UpdatePhase::Checking:
-            return text("nativeMenu.updateChecking");
-        case UpdatePhase::Installing:
-            return text("nativeMenu.updateDownloading", {{"version", version}});
-        case UpdatePhase::UpToDate:
-            return text("nativeMenu.updateLatest");
-        case UpdatePhase::Ready:
-            return text("nativeMenu.restartToUpdate");
-        case UpdatePhase::Failed:
-            return text("nativeMenu.updateFailed");
-        case UpdatePhase::Unsupported:
-            return text("nativeMenu.updateUnsupported");
+constexpr std::size_t phase_count = 7;
+
+}  // namespace
+
+struct TrayTexts {
+    std::string locale;
+    QString open;
+    QString new_item;
+    QString settings;
+    QString version;
+    QString check_for_updates;
+    QString lock;
+    QString quit;
+    // The update line of each phase; Installing's holds the version it was made for.
+    std::array<QString, phase_count> lines;
+    std::optional<std::string> installing_version;
+};
+
+namespace {
+
+TrayTexts make_texts(std::string_view locale) {
+    TrayTexts made;
+    TrayTexts* texts = &made;
+    texts->locale = locale;
+    texts->open = text("nativeMenu.open", {{"name", product_name}});
+    texts->new_item = text("nativeMenu.newItem");
+    texts->settings = text("nativeMenu.settings");
+    texts->version =
+        text("nativeMenu.version", {{"name", product_name}, {"version", usage_app_version}});
+    texts->check_for_updates = text("nativeMenu.checkForUpdates");
+    texts->lock = text("nativeMenu.trayLock");
+    texts->quit = text("nativeMenu.trayQuit");
+    auto& lines = texts->lines;
+    lines[static_cast<std::size_t>(UpdatePhase::Checking)] = text("nativeMenu.updateChecking");
+    lines[static_cast<std::size_t>(UpdatePhase::UpToDate)] = text("nativeMenu.updateLatest");
+    lines[static_cast<std::size_t>(UpdatePhase::Ready)] = text("nativeMenu.restartToUpdate");
+    lines[static_cast<std::size_t>(UpdatePhase::Failed)] = text("nativeMenu.updateFailed");
+    lines[static_cast<std::size_t>(UpdatePhase::Unsupported)] =
+        text("nativeMenu.updateUnsupported");
+    return made;
+}
+
+// The update line of `reading` (never called while idle).
+const QString& update_line(TrayTexts& texts, const UpdatePhaseReading& reading) {
+    const auto index = static_cast<std::size_t>(reading.phase);
+    if (reading.phase == UpdatePhase::Installing &&
+        (texts.lines[index].isEmpty() || texts.installing_version != reading.version)) {
+        texts.installing_version = reading.version;
+        texts.lines[index] =
+            text("nativeMenu.updateDownloading", {{"version", reading.version.value_or("")}});
     }
-    return {};
+    return texts.lines[index < phase_count ? index : 0];
 }
 
 bool check_may_start(const framework::AppGlobals& globals) {
@@ -79,14 +111,16 @@ bool vault_unlocked(const framework::AppGlobals& globals) {
     return session != nullptr && session->vault != nullptr;
 }
 
-void set_entry(QAction* entry, const QString& label, bool enabled) {
-    if (entry == nullptr) {
-        return;
-    }
-    if (entry->text() != label) {
+consteval std::size_t at(std::string_view id) {
+    return index_of(id);
+}
+
+// QAction leaves an equal text or state as it is, without telling its menu.
+void set_entry(const Tray& tray, std::size_t index, const QString& label, bool enabled) {
+    if (QAction* entry = tray.entries[index].data()) {
         entry->setText(label);
+        entry->setEnabled(enabled);
     }
-    entry->setEnabled(enabled);
 }
 
 void run_entry(framework::AppContext& context, std::string_view id,
@@ -132,6 +166,7 @@ QAction* Tray::entry(std::string_view id) const {
 std::expected<Tray, std::string> make_tray(const QByteArray& png,
                                            const framework::Sender<std::string>& ids) {
     Tray tray;
+    tray.texts = std::make_shared<TrayTexts>();
     tray.menu = std::make_shared<QMenu>();
     for (std::size_t index = 0; index < tray_entry_ids.size(); ++index) {
         const std::string_view id = tray_entry_ids[index];
@@ -199,21 +234,28 @@ void build_tray_menu(framework::AppContext& context) {
     const Tray& tray = *found;
     const bool unlocked = vault_unlocked(context.globals());
     const UpdatePhaseReading reading = current_update_phase(context.globals());
+    const std::string_view locale = i18n::current_locale();
+    TrayTexts* texts = tray.texts.get();
+    if (texts == nullptr) {
+        return;
+    }
+    if (texts->locale != locale || texts->open.isEmpty()) {
+        *texts = make_texts(locale);
+    }
 
-    set_entry(tray.entry("open"), text("nativeMenu.open", {{"name", product_name}}), true);
-    set_entry(tray.entry("new-item"), text("nativeMenu.newItem"), unlocked);
-    set_entry(tray.entry("settings"), text("nativeMenu.settings"), unlocked);
-    set_entry(tray.entry("version"),
-              text("nativeMenu.version", {{"name", product_name}, {"version", usage_app_version}}),
-              false);
+    set_entry(tray, at("open"), texts->open, true);
+    set_entry(tray, at("new-item"), texts->new_item, unlocked);
+    set_entry(tray, at("settings"), texts->settings, unlocked);
+    set_entry(tray, at("version"), texts->version, false);
     const bool idle = reading.phase == UpdatePhase::Idle;
     if (!idle) {
-        set_entry(tray.entry("update"), update_line(reading), reading.phase == UpdatePhase::Ready);
+        set_entry(tray, at("update"), update_line(*texts, reading),
+                  reading.phase == UpdatePhase::Ready);
     }
-    set_entry(tray.entry("check-for-updates"), text("nativeMenu.checkForUpdates"),
+    set_entry(tray, at("check-for-updates"), texts->check_for_updates,
               check_may_start(context.globals()));
-    set_entry(tray.entry("lock"), text("nativeMenu.trayLock"), unlocked);
-    set_entry(tray.entry("quit"), text("nativeMenu.trayQuit"), true);
+    set_entry(tray, at("lock"), texts->lock, unlocked);
+    set_entry(tray, at("quit"), texts->quit, true);
 
     QAction* line = tray.entry("update");
     if (line == nullptr || tray.update_line_shown == !idle) {

@@ -30,6 +30,9 @@ inline constexpr int update_line_position = 4;
 // The side of the square icon image, in pixels.
 inline constexpr int tray_icon_size = 64;
 
+// The entries' texts in one language, made once per language.
+struct TrayTexts;
+
 // The icon in the desktop's notification area, its menu and the menu's entries. Copies share
 // the same icon and menu; the global is replaced (and notifies) only when the update line comes
 // or goes.
@@ -40,6 +43,8 @@ struct Tray {
     std::array<QPointer<QAction>, tray_entry_ids.size()> entries;
     // Whether the update line is in the menu.
     bool update_line_shown = false;
+    // The texts the refresh sets, made again when the language changes.
+    std::shared_ptr<TrayTexts> texts;
 
     // The entry of `id`; null for an unknown id or the separator.
     [[nodiscard]] QAction* entry(std::string_view id) const;
