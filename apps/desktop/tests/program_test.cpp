@@ -137,8 +137,9 @@ TEST_F(ProgramTest, ABadServerAddressStopsTheStartWithItsText) {
         ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE);
+        // A start-up that cannot go on stops the program through its one fatal path.
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGABRT);
         const auto lines = stderr_lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end());
     }
