@@ -4,7 +4,7 @@
 Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS
 
 Run under xvfb-run and dbus-run-session. On an empty data folder one 848 x 672 window titled
-"Vorlamen" opens and SIGINT ends the program with status 0; with an account on the device it
+"Vorlamen" opens and, with no tray on the display, ctrl-q ends the program with status 0; with an account on the device it
 opens the command window locked, at 560 x 72; with "--start-hidden" no window shows until a
 second plain copy asks for one. Screenshots of each state go to SHOTS. Prints every failed check
 and exits 1 on any.
@@ -85,7 +85,19 @@ def main():
         sizes = wait_for(visible_windows)
         shot(shots, "empty-folder")
         check(sizes == [(848, 672)], f"empty folder: windows {sizes}, not one 848 x 672")
-        stop(copy, "empty folder")
+        # No tray host on this display: ctrl-q must quit, as hiding would leave no way back.
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$"],
+                                capture_output=True, text=True).stdout.split()[:1]
+        if window:
+            subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
+            subprocess.run(["xdotool", "key", "ctrl+q"], check=False)
+        try:
+            status = copy.wait(timeout=20)
+            check(status == 0, f"ctrl-q without a tray: status {status}")
+        except subprocess.TimeoutExpired:
+            check(False, "ctrl-q without a tray did not quit")
+            stop(copy, "empty folder")
+        wait_for(lambda: not visible_windows(), 5)
 
         # An account on the device: the command window, locked.
         for name, text in (("vault.sqlite", ""), ("device.json", "{}")):
