@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAction>
+#include <QByteArray>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <array>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,12 +27,16 @@ inline constexpr std::array<std::string_view, 9> tray_entry_ids = {
 // Where the update line stands in the menu while it is shown.
 inline constexpr int update_line_position = 4;
 
-// The icon in the desktop's notification area, its menu and the menu's entries. Installed only
-// when the icon could be shown; lives for the rest of the run.
+// The side of the square icon image, in pixels.
+inline constexpr int tray_icon_size = 64;
+
+// The icon in the desktop's notification area, its menu and the menu's entries. Copies share
+// the same icon and menu; the global is replaced (and notifies) only when the update line comes
+// or goes.
 struct Tray {
-    std::unique_ptr<QSystemTrayIcon> icon;
-    std::unique_ptr<QMenu> menu;
-    // One per id of `tray_entry_ids` but the separator, owned by `menu`.
+    std::shared_ptr<QSystemTrayIcon> icon;
+    std::shared_ptr<QMenu> menu;
+    // One per id of `tray_entry_ids`, null at the separator; owned by `menu`.
     std::array<QPointer<QAction>, tray_entry_ids.size()> entries;
     // Whether the update line is in the menu.
     bool update_line_shown = false;
@@ -38,20 +45,31 @@ struct Tray {
     [[nodiscard]] QAction* entry(std::string_view id) const;
 };
 
+// Makes the menu with its entries ("open" and "quit" enabled, the rest disabled, texts empty,
+// the update line in place) and the icon from `png`, scaled to 64 x 64, not shown yet. A click
+// of the icon's main button sends "open" into `ids`, each chosen entry its id. Fails with "the
+// menu bar icon doesn't decode" when `png` is not an image.
+[[nodiscard]] std::expected<Tray, std::string> make_tray(const QByteArray& png,
+                                                         const framework::Sender<std::string>& ids);
+
+// Installs `tray` as the `Tray` global and refreshes it once.
+void install_tray(framework::AppContext& context, Tray tray);
+
+// Makes the tray from the program's icon and shows it in the notification area, then installs
+// it. When the icon does not decode or the desktop shows no tray icons, writes one log line
+// ("vorlamen: the menu bar icon doesn't decode", or "vorlamen: could not show the menu bar icon:
+// " and why) and installs nothing. Answers whether `Tray` was installed.
+bool show_tray(framework::AppContext& context, const framework::Sender<std::string>& ids);
+
 // Brings every entry of the `Tray` menu up to date in the current language: texts, enabled
-// states by the lock state and the update phase, and the update line shown or taken out. Does
-// nothing without `Tray`; a change of the update line replaces `Tray` and notifies.
+// states by the lock state and the update phase, and the update line taken out while the phase
+// is `Idle` (or put back at its place). Does nothing without `Tray`.
 void build_tray_menu(framework::AppContext& context);
 
-// Creates the tray icon with its menu and shows it. Each click of the icon's main button and
-// each chosen entry sends the entry's id into `ids`. Logs the failure and installs nothing when
-// the desktop shows no tray icons or the icon image does not decode; otherwise installs `Tray`
-// and refreshes it once. Answers whether `Tray` was installed.
-bool show_tray(framework::AppContext& context, framework::Sender<std::string> ids);
-
-// On the main thread, for the life of `context`: runs the action of each entry id read from
-// `ids`, in order; unknown ids are ignored.
-[[nodiscard]] framework::ForegroundTask watch_tray_events(framework::AppContext& context,
-                                                          framework::Receiver<std::string> ids);
+// On the main thread, while `context` lives: runs the action of each entry id read from `ids`,
+// in order, and ignores unknown ids. "quit" runs `quit`.
+[[nodiscard]] framework::ForegroundTask watch_tray_events(
+    framework::AppContext& context, framework::Receiver<std::string> ids,
+    std::function<void()> quit = [] { QCoreApplication::quit(); });
 
 }  // namespace vorlamen::shell::tray
