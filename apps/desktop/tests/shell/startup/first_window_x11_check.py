@@ -6,7 +6,8 @@ Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS
 Run under xvfb-run and dbus-run-session. On an empty data folder one 848 x 672 window titled
 "Vorlamen" opens and, with no tray on the display, ctrl-q ends the program with status 0; with an account on the device it
 opens the command window locked, at 560 x 72; with "--start-hidden" no window shows until a
-second plain copy asks for one. Screenshots of each state go to SHOTS. Prints every failed check
+second plain copy asks for one; under trayer, hidden, only the tray icon shows and its menu's
+Quit ends the program with status 0. Screenshots of each state go to SHOTS. Prints every failed check
 and exits 1 on any.
 """
 import os
@@ -48,6 +49,33 @@ def wait_for(predicate, seconds=20):
             return value
         time.sleep(0.1)
     return predicate()
+
+
+def run(*command):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          check=False).stdout
+
+
+def docked_icon(trayers):
+    """The centre of the window trayer docked, or None while there is none."""
+    children = []
+    for trayer in trayers:
+        tree = run("xwininfo", "-children", "-id", trayer)
+        children += [line.split()[0] for line in tree.splitlines()
+                     if line.strip().startswith("0x")]
+    for child in children:
+        inner = run("xwininfo", "-children", "-id", child)
+        grand = [line.split()[0] for line in inner.splitlines() if line.strip().startswith("0x")]
+        icon = grand[0] if grand else child
+        values = {}
+        for line in run("xwininfo", "-id", icon).splitlines():
+            key, _, value = line.strip().partition(":")
+            if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                values[key] = int(value)
+        if len(values) == 4 and values["Width"] > 1:
+            return (values["Absolute upper-left X"] + values["Width"] // 2,
+                    values["Absolute upper-left Y"] + values["Height"] // 2)
+    return None
 
 
 def shot(shots, name):
@@ -120,6 +148,35 @@ def main():
         shot(shots, "second-copy")
         check(sizes == [(560, 72)], f"second copy: windows {sizes}, not the command window")
         stop(copy, "start hidden")
+
+        # With a tray: hidden, only the icon shows; its menu's last entry, Quit, ends the
+        # program with status 0 although "pinned" is absent.
+        trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "left", "--widthtype",
+                                   "pixel", "--width", "64", "--height", "32"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            panel = wait_for(lambda: run("xdotool", "search", "--class", "trayer").split())
+            check(panel, "trayer maps its panel")
+            time.sleep(0.5)  # trayer claims the tray selection after mapping its panel
+            copy = start("--start-hidden")
+            icon = wait_for(lambda: panel and docked_icon(panel))
+            shot(shots, "tray-hidden")
+            check(icon is not None, "hidden with a tray: no icon docked")
+            check(visible_windows() == [], f"hidden with a tray: windows {visible_windows()}")
+            if icon:
+                run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+                time.sleep(1)
+                shot(shots, "tray-menu")
+                run("xdotool", "key", "Up", "Return")
+            try:
+                status = copy.wait(timeout=20)
+                check(status == 0, f"the tray's Quit: status {status}")
+            except subprocess.TimeoutExpired:
+                check(False, "the tray's Quit did not end the program")
+                stop(copy, "tray")
+        finally:
+            trayer.terminate()
+            trayer.wait(timeout=10)
     finally:
         dev.terminate()
         dev.wait(timeout=10)
