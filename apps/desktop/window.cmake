@@ -18,6 +18,7 @@ add_library(vorlamen_desktop_window STATIC
     window/window_animation.cpp
     window/press_listeners.cpp
     window/ordered_out.cpp
+    window/new_item_requests.cpp
     window/title_bar.cpp
     window/translucent_window.cpp
 )

@@ -2,13 +2,15 @@
 """A local stand-in for the service's server, for tests and local runs.
 
     server.py --db PATH|:memory: [--test] [--port N] [--cert PEM --key PEM]
-              [--recovery-wait SECONDS]
+              [--recovery-wait SECONDS] [--print-mail]
 
 Listens on 127.0.0.1 (a free port unless --port is given) and prints its base URL,
 "http://127.0.0.1:PORT/", as the first line on standard output; with --cert and --key it serves
 https (and the signal hub wss) with that certificate chain and key, and prints
 "https://127.0.0.1:PORT/". State lives in SQLite. --recovery-wait sets the wait before a started
 recovery may be completed (86400 s by default), so that a recovery can be tried locally.
+With --print-mail each e-mail code it issues goes to standard error as "mail to ADDRESS: CODE",
+so that a person can sign up against it.
 With --test the controls under /_test/ are served (clock, e-mail codes, scripted answers,
 request log, connection count, held answers, requests in flight, the array form, and placed
 people, items and invitations); without it they answer 404 like any unknown path.
@@ -30,6 +32,7 @@ from devserver.state import State
 async def serve(args):
     state = State(args.db)
     state.recovery_wait = args.recovery_wait
+    state.print_mail = args.print_mail
     app = make_app(state, args.test)
     controls = app.get("controls")
     runner = web.AppRunner(app, access_log=None)
@@ -65,6 +68,8 @@ def main():
     parser.add_argument("--key", help="PEM private key of --cert")
     parser.add_argument("--recovery-wait", type=float, default=86400, metavar="SECONDS",
                         help="wait before a started recovery may be completed (default 86400)")
+    parser.add_argument("--print-mail", action="store_true",
+                        help="write each issued e-mail code to standard error")
     args = parser.parse_args()
     if not args.recovery_wait >= 0:
         parser.error("--recovery-wait takes a number of seconds, 0 or more")

@@ -34,9 +34,9 @@ SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
 
 
 class Server:
-    def __init__(self, *flags, db=":memory:"):
+    def __init__(self, *flags, db=":memory:", stderr=None):
         self.process = subprocess.Popen([sys.executable, SERVER, "--db", db, *flags],
-                                        stdout=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=stderr, text=True)
         self.base = self.process.stdout.readline().strip()
 
     def close(self):
@@ -1691,6 +1691,32 @@ class SessionsOnFile(ServerCalls):
             self.assertEqual(db.execute("SELECT COUNT(*) FROM sessions").fetchone()[0], 1)
         self.assertEqual(self.server.call("GET", "v1/account",
                                           token=renewed["session"]["token"])[0], 200)
+
+
+class PrintedMail(unittest.TestCase):
+    """--print-mail: every issued code on standard error, one line each; nothing without it."""
+
+    def issue_codes(self, *flags):
+        server = Server("--test", *flags, stderr=subprocess.PIPE)
+        try:
+            codes = []
+            for email in ("ana@example.test", "bo\nb@example.test"):
+                self.assertEqual(server.call("POST", "v1/auth/email-codes",
+                                             {"email": email, "locale": "en"})[0], 204)
+                codes.append(server.call(
+                    "GET", "_test/email-code?email=" + urllib.parse.quote(email))[1]["code"])
+        finally:
+            server.close()
+            printed = server.process.stderr.read()
+            server.process.stderr.close()
+        return codes, printed
+
+    def test_codes_are_printed_only_when_asked(self):
+        codes, printed = self.issue_codes("--print-mail")
+        self.assertEqual(printed.splitlines(), [f"mail to ana@example.test: {codes[0]}",
+                                                f"mail to bo b@example.test: {codes[1]}"])
+        _, printed = self.issue_codes()
+        self.assertNotIn("mail to", printed)
 
 
 class WithoutTheRequestLog(unittest.IsolatedAsyncioTestCase):

@@ -37,6 +37,7 @@ class FieldView final : public QWidget {
     FieldView(const framework::AppGlobals& globals, Field field, QWidget* parent = nullptr);
 
     [[nodiscard]] FieldBorder border() const;
+    void set_invalid(bool invalid) { field_.invalid = invalid, update(); }
     [[nodiscard]] QWidget* toggle() const noexcept { return toggle_; }
     [[nodiscard]] int right_padding() const;
 

@@ -115,8 +115,10 @@ TEST_F(ProgramTest, SigtermEndsItWithStatusZeroAndNoLogLine) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const auto& line : stderr_lines()) {
-        // Without logind on the test machine the lock watch says so; nothing else is logged.
-        if (line.rfind("vorlamen: can't tell when the ", 0) == 0) {
+        // Without logind on the test machine the lock watch says so, and offscreen there is no
+        // tray for the icon; nothing else is logged.
+        if (line.rfind("vorlamen: can't tell when the ", 0) == 0 ||
+            line.rfind("vorlamen: could not show the menu bar icon: ", 0) == 0) {
             continue;
         }
         EXPECT_NE(line.rfind("vorlamen: ", 0), 0u) << line;
@@ -137,8 +139,9 @@ TEST_F(ProgramTest, ABadServerAddressStopsTheStartWithItsText) {
         ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE);
+        // A start-up that cannot go on stops the program through its one fatal path.
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGABRT);
         const auto lines = stderr_lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end());
     }

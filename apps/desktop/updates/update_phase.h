@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ struct Updates {
     UpdatePhase phase = UpdatePhase::Idle;
     // Held for Installing and Ready only.
     std::optional<std::string> version;
+    // The program's folder, which updates replace files in; none when it cannot take updates.
+    std::optional<std::filesystem::path> app_folder = std::nullopt;
 };
 
 struct UpdatePhaseReading {

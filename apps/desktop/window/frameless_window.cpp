@@ -304,6 +304,7 @@ WindowChrome* make_window_frameless(QWidget& window, framework::AppContext& cont
 }
 
 void decorate_new_window(QWidget& window, framework::AppContext& context, bool shows_in_taskbar) {
+    note_app_window(&window);
     const bool was_visible = window.isVisible();
     const bool framed = is_standard_frame_window(&window);
     Qt::WindowFlags flags = shows_in_taskbar || framed ? Qt::WindowFlags(Qt::Window)

@@ -1,6 +1,7 @@
 """E-mail codes, sign-up, sign-in, sessions, re-authentication and the account."""
 
 import secrets
+import sys
 
 from aiohttp import web
 
@@ -129,6 +130,10 @@ async def email_codes(request):
     code = f"{secrets.randbelow(1000000):06d}"
     state.run("INSERT OR REPLACE INTO email_codes VALUES (?, ?, ?, ?, 0)", email, purpose, code,
               state.now())
+    if state.print_mail:
+        # One line per mail whatever the address holds.
+        shown = "".join(c if c.isprintable() else " " for c in email)
+        print(f"mail to {shown}: {code}", file=sys.stderr, flush=True)
     return web.Response(status=204)
 
 

@@ -103,6 +103,7 @@ class State:
         self.db.executescript(SCHEMA)
         changes.ensure_schema(self)
         self.clock_offset = 0.0  # moved by the test clock
+        self.print_mail = False  # issued e-mail codes to standard error
 
     def now(self):
         return time.time() + self.clock_offset

@@ -15,6 +15,11 @@ std::vector<QPointer<QWidget>>& standard_frame_windows() {
     return windows;
 }
 
+std::vector<QPointer<QWidget>>& app_window_list() {
+    thread_local std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
 }  // namespace
 
 void register_standard_frame_window(QWidget* window) {
@@ -27,6 +32,7 @@ void register_standard_frame_window(QWidget* window) {
                              [&](const QPointer<QWidget>& entry) { return entry == window; })) {
         windows.emplace_back(window);
     }
+    note_app_window(window);
 }
 
 bool is_standard_frame_window(const QWidget* window) {
@@ -36,6 +42,26 @@ bool is_standard_frame_window(const QWidget* window) {
     return std::ranges::any_of(standard_frame_windows(), [&](const QPointer<QWidget>& entry) {
         return entry.data() == window;
     });
+}
+
+void note_app_window(QWidget* window) {
+    auto& windows = app_window_list();
+    std::erase_if(windows, [](const QPointer<QWidget>& entry) { return entry.isNull(); });
+    if (window != nullptr && std::ranges::none_of(windows, [&](const QPointer<QWidget>& entry) {
+            return entry == window;
+        })) {
+        windows.emplace_back(window);
+    }
+}
+
+std::vector<QWidget*> noted_app_windows() {
+    std::vector<QWidget*> alive;
+    for (const QPointer<QWidget>& entry : app_window_list()) {
+        if (!entry.isNull()) {
+            alive.push_back(entry.data());
+        }
+    }
+    return alive;
 }
 
 }  // namespace vorlamen

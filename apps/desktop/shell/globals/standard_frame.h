@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class QWidget;
 
 namespace vorlamen {
@@ -13,5 +15,13 @@ void register_standard_frame_window(QWidget* window);
 
 // Whether `window` was registered and still exists.
 [[nodiscard]] bool is_standard_frame_window(const QWidget* window);
+
+// The application's own windows, whichever frame they have: each window opener notes its
+// window (the chrome and the standard frame registration do). Noting one twice keeps its
+// first place; windows that no longer exist are dropped.
+void note_app_window(QWidget* window);
+
+// The noted windows that still exist, oldest first, hidden ones included.
+[[nodiscard]] std::vector<QWidget*> noted_app_windows();
 
 }  // namespace vorlamen

@@ -1,0 +1,47 @@
+# Starting the program: the fixed order of start-up from the settings and the design to the
+# first window, the slots later areas fill, and whether the program's folder can take updates.
+# The one library that links every area; only the program and its tests link it.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework shell/globals shell/actions settings/prefs updates shell/entry
+                       account design window locked/session syncing command locked auth
+                       shell/forward shell)
+
+add_library(vorlamen_desktop_startup STATIC
+    shell/startup/startup.cpp
+    shell/startup/update_folder.cpp
+)
+target_link_libraries(vorlamen_desktop_startup
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_entry vorlamen_desktop_shell
+    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_prefs
+            vorlamen_desktop_updates vorlamen_desktop_account vorlamen_desktop_design
+            vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
+            vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_forward
+            vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_startup_tests
+        SOURCES
+            tests/shell/startup/update_folder_test.cpp
+            tests/shell/startup/startup_test.cpp
+        LINK vorlamen_desktop_startup vorlamen_desktop_updates vorlamen_desktop_prefs
+             vorlamen_desktop_globals vorlamen_desktop_framework_testing vorlamen_platform_testing
+             vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_syncing
+             vorlamen_desktop_forward vorlamen_desktop_entry vorlamen_vault_store_testing
+             vorlamen_sync)
+endif()
+
+if(VORLAMEN_TESTS)
+    # The program's first windows on a real X server with a session bus of its own, against the
+    # dev server; the screenshots stay in the build folder.
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME desktop_first_window_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24" dbus-run-session --
+                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
+                $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
+                ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots)
+    set_tests_properties(desktop_first_window_x11 PROPERTIES LABELS x11
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()

@@ -1,0 +1,223 @@
+#include "shell/startup/startup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "account/account_start.h"
+#include "account/usage_events.h"
+#include "command/details/hide_app.h"
+#include "design/palette.h"
+#include "design/start_up.h"
+#include "framework/application.h"
+#include "locked/session/wiring.h"
+#include "platform/executable_path.h"
+#include "platform/idle_time.h"
+#include "platform/log.h"
+#include "platform/termination_signals.h"
+#include "settings/prefs/prefs.h"
+#include "shell/actions/bindings.h"
+#include "shell/entry/data_folder.h"
+#include "shell/entry/locale_choice.h"
+#include "shell/entry/open_at_login.h"
+#include "shell/entry/single_instance.h"
+#include "shell/first_window.h"
+#include "shell/forward/forward.h"
+#include "shell/globals/globals.h"
+#include "shell/shell.h"
+#include "shell/startup/update_folder.h"
+#include "shell/tray.h"
+#include "sync/space_invites.h"
+#include "syncing/sync_triggers.h"
+#include "updates/leftovers.h"
+#include "updates/update_phase.h"
+
+namespace vorlamen::shell {
+
+namespace {
+
+constexpr std::string_view account_store_failure = "the account store opens";
+constexpr std::string_view thread_failure = "failed to spawn thread";
+constexpr std::string_view settings_save_failure = "could not save the settings";
+
+// The instance listener, kept as long as the application: dropping it ends its thread.
+struct RunningInstanceListener {
+    InstanceListener listener;
+};
+
+std::filesystem::path settings_file() {
+    return settings_path(app_data_dir());
+}
+
+// Whether the program runs from where a login entry may point at it: its path is known, is not
+// on a mounted disk image and not in a translocated copy.
+bool may_open_at_login(const std::optional<std::filesystem::path>& program) {
+    if (!program) {
+        return false;
+    }
+    if (program->native().starts_with("/Volumes")) {
+        return false;
+    }
+    return std::ranges::none_of(*program, [](const std::filesystem::path& component) {
+        return component.native() == "AppTranslocation";
+    });
+}
+
+void set_up_open_at_login() {
+    if (load_prefs(settings_file()).open_at_login_set ||
+        !may_open_at_login(platform::executable_path())) {
+        return;
+    }
+    if (!open_at_login_enabled() && !set_open_at_login(true)) {
+        // Tried again at the next start.
+        return;
+    }
+    Prefs prefs = load_prefs(settings_file());
+    prefs.open_at_login_set = true;
+    if (auto saved = save_prefs(prefs, settings_file()); !saved) {
+        platform::log_failure(settings_save_failure, saved.error().message());
+    }
+}
+
+void start_instance_requests(framework::AppContext& context, InstanceGuard guard,
+                             std::function<void(framework::AppContext&, InstanceRequest)> act) {
+    auto [requests, reader] =
+        framework::make_channel<InstanceRequest>(framework::ChannelCapacity::Unbounded);
+    auto started = start_instance_listener(std::move(guard), std::move(requests));
+    if (!started) {
+        platform::fatal(thread_failure, started.error().message());
+    }
+    context.globals().emplace<RunningInstanceListener>(std::move(*started));
+    if (!act) {
+        act = [](framework::AppContext& app, InstanceRequest request) {
+            if (request != InstanceRequest::Hidden) {
+                show_app(app);
+            }
+        };
+    }
+    framework::receive(
+        std::move(reader), context.root(),
+        [&context, act = std::move(act)](InstanceRequest request) { act(context, request); })
+        .detach();
+}
+
+bool has_account(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::exists(folder / "vault.sqlite", error) &&
+           std::filesystem::exists(folder / "device.json", error);
+}
+
+}  // namespace
+
+void start_application(framework::AppContext& context, HandOver hand_over, StartupHooks hooks) {
+    // Settings and locale: only the language is read here.
+    choose_locale(load_prefs(settings_file()).language);
+
+    // Fonts and theme; each failure stops the program.
+    design::start_design(context);
+
+    if (auto installed = context.keymap().install(default_key_bindings()); !installed) {
+        platform::log_failure(key_bindings_failure, framework::describe(installed.error()));
+    }
+    // Hiding needs a way back: without a tray icon the program quits instead.
+    install_quit_handler(context, QuitOperations{
+                                      .hide =
+                                          [&context] {
+                                              if (context.globals().find<tray::Tray>() != nullptr) {
+                                                  command::details::hide_app(context);
+                                              } else {
+                                                  framework::Application::instance()->quit();
+                                              }
+                                          },
+                                      .quit = [] { framework::Application::instance()->quit(); },
+                                  })
+        .detach();
+    set_open_first_window(context, [](framework::AppContext& app) { open_first_window(app); });
+
+    install_session_wiring(context, platform::system_idle_time());
+    auto account_hooks = std::make_shared<DesktopAccountHooks>(settings_file());
+    account_hooks->vault_taker = [&context] { return hand_over_vault(context); };
+    if (auto opened = open_account_service(context, account_hooks); !opened) {
+        platform::fatal(account_store_failure, opened.error());
+    }
+    install_usage_events(context);
+    record_usage({UsageEventKind::AppOpened, 0, 0});
+
+    set_up_open_at_login();
+
+    const Prefs prefs = load_prefs(settings_file());
+    if (auto registered = design::palette::register_app_theme(context); !registered) {
+        platform::fatal(design::theme_failure, design::describe(registered.error()));
+    }
+    apply_session_settings(context, prefs);
+
+    set_up_shell(context, prefs.pinned.value_or(true), std::move(hooks.shell));
+
+    if (hand_over.guard) {
+        start_instance_requests(context, std::move(*hand_over.guard),
+                                std::move(hooks.instance_request));
+    }
+
+    syncing::install_sync_triggers(context);
+
+    if (hooks.backup_and_people) {
+        hooks.backup_and_people(context);
+    }
+    context.globals().set(sync::Invites{});
+    if (hooks.icon_fetcher) {
+        hooks.icon_fetcher(context);
+    }
+    if (hooks.places_and_feedback) {
+        hooks.places_and_feedback(context);
+    }
+    if (hooks.bridge) {
+        if (auto bridged = hooks.bridge(context); !bridged) {
+            if (bridged.error().kind == BridgeFailure::NoThread) {
+                platform::fatal(thread_failure, bridged.error().text);
+            }
+            platform::log_failure("the browser extension can't connect", bridged.error().text);
+        }
+    }
+    if (hooks.fill_and_links) {
+        hooks.fill_and_links(context, std::move(hand_over.opened_links));
+    }
+
+    install_updates(context, platform::executable_path(), hooks);
+
+    install_onboarding_observer(context);
+
+    if (hand_over.request == InstanceRequest::Hidden && has_account(app_data_dir())) {
+        return;
+    }
+    open_first_window(context);
+    show_app(context);
+}
+
+void install_updates(framework::AppContext& context,
+                     const std::optional<std::filesystem::path>& program,
+                     const StartupHooks& hooks) {
+    const std::optional<std::filesystem::path> folder = update_folder(program, ::getpid());
+    if (folder && hooks.update_loop) {
+        remove_update_leftovers(*folder);
+        context.globals().set(Updates{UpdatePhase::Idle, std::nullopt, *folder});
+    } else {
+        context.globals().set(Updates{UpdatePhase::Unsupported, std::nullopt, std::nullopt});
+    }
+    if (current_update_phase(context).phase != UpdatePhase::Unsupported) {
+        hooks.update_loop(context);
+    }
+}
+
+int run_application(framework::Application& app, HandOver hand_over) {
+    framework::AppContext context(app);
+    start_application(context, std::move(hand_over), StartupHooks{});
+    if (auto watched = framework::quit_on_termination_signals(context); !watched) {
+        platform::log_failure("can't end on a termination signal", watched.error().message());
+    }
+    return app.exec();
+}
+
+}  // namespace vorlamen::shell

@@ -1,0 +1,174 @@
+#include "shell/startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "account/accounts.h"
+#include "framework/testing/fake_scheduler.h"
+#include "locked/session/session.h"
+#include "platform/testing/scoped_environment.h"
+#include "settings/prefs/prefs.h"
+#include "shell/entry/open_at_login.h"
+#include "shell/forward/forward.h"
+#include "shell/globals/globals.h"
+#include "sync/space_invites.h"
+#include "syncing/sync_state.h"
+#include "updates/update_phase.h"
+#include "vault/testing/store_fixture.h"
+
+namespace vorlamen::shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vt = vault::testing;
+
+// Settings that differ from the defaults in one field.
+Prefs prefs_with_open_at_login_set(bool on) {
+    Prefs prefs;
+    prefs.open_at_login_set = on;
+    return prefs;
+}
+
+// Start-up on folders of the test's own, as a copy that could not take the instance lock: no
+// guard, so no listener.
+class StartupTest : public ::testing::Test {
+  protected:
+    StartupTest() {
+        environment_.set("VORLAMEN_APP_DATA_DIR", (root_ / "app").string());
+        environment_.set("XDG_CONFIG_HOME", (root_ / "config").string());
+        environment_.set("VORLAMEN_API_URL", "http://127.0.0.1:9/");
+        environment_.set("VORLAMEN_LANG", "en");
+        fs::create_directories(root_ / "app");
+    }
+
+    ~StartupTest() override {
+        for (QWidget* window : app_windows(context_.globals())) {
+            delete window;
+        }
+    }
+
+    // Slots that note their turn.
+    StartupHooks noting_hooks() {
+        StartupHooks hooks;
+        hooks.backup_and_people = [this](framework::AppContext&) { steps_.push_back("people"); };
+        hooks.icon_fetcher = [this](framework::AppContext&) { steps_.push_back("icons"); };
+        hooks.places_and_feedback = [this](framework::AppContext&) { steps_.push_back("places"); };
+        hooks.bridge = [this](framework::AppContext&) -> std::expected<void, BridgeError> {
+            steps_.push_back("bridge");
+            return {};
+        };
+        hooks.fill_and_links = [this](framework::AppContext&, framework::Receiver<OpenedLinks>) {
+            steps_.push_back("links");
+        };
+        return hooks;
+    }
+
+    void start(StartupHooks hooks, InstanceRequest request = InstanceRequest::Show) {
+        auto [sender, receiver] =
+            framework::make_channel<OpenedLinks>(framework::ChannelCapacity::Unbounded);
+        links_ = std::move(sender);
+        start_application(context_, HandOver{std::nullopt, std::move(receiver), request},
+                          std::move(hooks));
+    }
+
+    fs::path entry() const { return root_ / "config/autostart/com.dunmorvel.vorlamen.desktop"; }
+    Prefs prefs() const { return load_prefs(settings_path(root_ / "app")); }
+
+    vt::TempDir root_;
+    platform::testing::ScopedEnvironment environment_;
+    framework::testing::FakeScheduler scheduler_;
+    framework::AppContext context_{*framework::Application::instance(), scheduler_};
+    std::optional<framework::Sender<OpenedLinks>> links_;
+    std::vector<std::string> steps_;
+};
+
+TEST_F(StartupTest, WithoutTheGuardEveryStepButTheListenerRuns) {
+    start(noting_hooks());
+    EXPECT_EQ(steps_, (std::vector<std::string>{"people", "icons", "places", "bridge", "links"}));
+    const framework::AppGlobals& globals = context_.globals();
+    EXPECT_NE(account_service(globals), nullptr);
+    EXPECT_NE(globals.find<Session>(), nullptr);
+    EXPECT_NE(globals.find<syncing::Syncing>(), nullptr);
+    EXPECT_NE(globals.find<sync::Invites>(), nullptr);
+    EXPECT_NE(globals.find<OpenFirstWindow>(), nullptr);
+    // The test program is no "vorlamen" beside its host, and no loop would run.
+    EXPECT_EQ(current_update_phase(globals).phase, UpdatePhase::Unsupported);
+    // "pinned" absent counts as pinned.
+    EXPECT_TRUE(is_pinned(globals));
+    EXPECT_FALSE(fs::exists(root_ / "app" / "instance.sock"));
+    // The first window: the authentication window, as there is no account.
+    ASSERT_EQ(app_windows(globals).size(), 1U);
+    EXPECT_TRUE(app_windows(globals).front()->isVisible());
+}
+
+TEST_F(StartupTest, HiddenWithoutAnAccountStillOpensTheFirstWindow) {
+    std::ofstream(root_ / "app" / "vault.sqlite") << "";
+    start({}, InstanceRequest::Hidden);
+    EXPECT_EQ(app_windows(context_.globals()).size(), 1U);
+}
+
+TEST_F(StartupTest, HiddenWithAnAccountOpensNoWindow) {
+    std::ofstream(root_ / "app" / "vault.sqlite") << "";
+    std::ofstream(root_ / "app" / "device.json") << "{}";
+    start({}, InstanceRequest::Hidden);
+    EXPECT_TRUE(app_windows(context_.globals()).empty());
+}
+
+TEST_F(StartupTest, TheFirstRunSwitchesOpenAtLoginOnOnce) {
+    ASSERT_TRUE(save_prefs(prefs_with_open_at_login_set(false), settings_path(root_ / "app")));
+    start({});
+    ASSERT_TRUE(fs::exists(entry()));
+    EXPECT_TRUE(prefs().open_at_login_set);
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"),
+                   {QString::fromStdString(entry().string())});
+    ASSERT_TRUE(validate.waitForFinished());
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+
+    // Once set, the folder is neither read nor written: a removed entry stays removed.
+    fs::remove(entry());
+    framework::AppContext again(*framework::Application::instance(), scheduler_);
+    auto [sender, receiver] =
+        framework::make_channel<OpenedLinks>(framework::ChannelCapacity::Unbounded);
+    start_application(again, HandOver{std::nullopt, std::move(receiver), InstanceRequest::Hidden},
+                      {});
+    EXPECT_FALSE(fs::exists(entry()));
+    for (QWidget* window : app_windows(again.globals())) {
+        delete window;
+    }
+}
+
+TEST_F(StartupTest, ABridgeWithoutItsThreadStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    StartupHooks hooks;
+    hooks.bridge = [](framework::AppContext&) -> std::expected<void, BridgeError> {
+        return std::unexpected(
+            BridgeError{BridgeFailure::NoThread, "Resource temporarily unavailable"});
+    };
+    EXPECT_DEATH(start(std::move(hooks)),
+                 "vorlamen: failed to spawn thread: Resource temporarily unavailable");
+}
+
+TEST_F(StartupTest, ABridgeThatDoesNotStartIsOneLine) {
+    StartupHooks hooks = noting_hooks();
+    hooks.bridge = [](framework::AppContext&) -> std::expected<void, BridgeError> {
+        return std::unexpected(BridgeError{BridgeFailure::NotStarted, "entity not found"});
+    };
+    ::testing::internal::CaptureStderr();
+    start(std::move(hooks));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("vorlamen: the browser extension can't connect: entity not found\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(steps_, (std::vector<std::string>{"people", "icons", "places", "links"}));
+}
+
+}  // namespace
+}  // namespace vorlamen::shell
