@@ -134,7 +134,8 @@ TEST_F(StartupTest, TheFirstRunSwitchesOpenAtLoginOn) {
 }
 
 TEST_F(StartupTest, OnceSetOpenAtLoginIsLeftAlone) {
-    // The default settings say it was set: a removed entry stays removed.
+    // Settings that say it was set (a missing file says it was not): no entry is made.
+    ASSERT_TRUE(save_prefs(prefs_with_open_at_login_set(true), settings_path(root_ / "app")));
     start({});
     EXPECT_FALSE(fs::exists(entry()));
     EXPECT_FALSE(fs::exists(root_ / "config"));
