@@ -192,8 +192,8 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
     if (hand_over.request == InstanceRequest::Hidden && has_account(app_data_dir())) {
         return;
     }
+    // The openers bring their window forward.
     open_first_window(context);
-    show_app(context);
 }
 
 void install_updates(framework::AppContext& context,

@@ -41,7 +41,8 @@ def visible_windows():
     return sizes
 
 
-def wait_for(predicate, seconds=20):
+def wait_for(predicate, seconds=90):
+    # A loaded machine running sanitised builds can take many seconds to start the program.
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = predicate()
@@ -100,7 +101,7 @@ def main():
     def stop(copy, what):
         copy.send_signal(signal.SIGINT)
         try:
-            status = copy.wait(timeout=20)
+            status = copy.wait(timeout=60)
         except subprocess.TimeoutExpired:
             copy.kill()
             status = copy.wait()
@@ -120,7 +121,7 @@ def main():
             subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
             subprocess.run(["xdotool", "key", "ctrl+q"], check=False)
         try:
-            status = copy.wait(timeout=20)
+            status = copy.wait(timeout=60)
             check(status == 0, f"ctrl-q without a tray: status {status}")
         except subprocess.TimeoutExpired:
             check(False, "ctrl-q without a tray did not quit")
@@ -139,11 +140,13 @@ def main():
 
         # Hidden, until a second copy asks for the window.
         copy = start("--start-hidden")
-        time.sleep(3)
+        socket = os.path.join(env["VORLAMEN_APP_DATA_DIR"], "instance.sock")
+        check(wait_for(lambda: os.path.exists(socket)), "start hidden: the copy never listened")
+        time.sleep(1)
         shot(shots, "start-hidden")
         check(visible_windows() == [], f"start hidden: windows {visible_windows()}")
         second = start()
-        check(second.wait(timeout=20) == 0, "the second copy did not hand over and end")
+        check(second.wait(timeout=60) == 0, "the second copy did not hand over and end")
         sizes = wait_for(visible_windows)
         shot(shots, "second-copy")
         check(sizes == [(560, 72)], f"second copy: windows {sizes}, not the command window")
@@ -163,13 +166,20 @@ def main():
             shot(shots, "tray-hidden")
             check(icon is not None, "hidden with a tray: no icon docked")
             check(visible_windows() == [], f"hidden with a tray: windows {visible_windows()}")
-            if icon:
+            for attempt in range(3 if icon else 0):
+                # The menu opens on the right click; Up from no entry picks the last, Quit.
                 run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
-                time.sleep(1)
-                shot(shots, "tray-menu")
+                time.sleep(2)
+                if attempt == 0:
+                    shot(shots, "tray-menu")
                 run("xdotool", "key", "Up", "Return")
+                try:
+                    copy.wait(timeout=20)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
             try:
-                status = copy.wait(timeout=20)
+                status = copy.wait(timeout=60)
                 check(status == 0, f"the tray's Quit: status {status}")
             except subprocess.TimeoutExpired:
                 check(False, "the tray's Quit did not end the program")

@@ -121,7 +121,7 @@ TEST_F(StartupTest, HiddenWithAnAccountOpensNoWindow) {
     EXPECT_TRUE(app_windows(context_.globals()).empty());
 }
 
-TEST_F(StartupTest, TheFirstRunSwitchesOpenAtLoginOnOnce) {
+TEST_F(StartupTest, TheFirstRunSwitchesOpenAtLoginOn) {
     ASSERT_TRUE(save_prefs(prefs_with_open_at_login_set(false), settings_path(root_ / "app")));
     start({});
     ASSERT_TRUE(fs::exists(entry()));
@@ -131,18 +131,14 @@ TEST_F(StartupTest, TheFirstRunSwitchesOpenAtLoginOnOnce) {
                    {QString::fromStdString(entry().string())});
     ASSERT_TRUE(validate.waitForFinished());
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
 
-    // Once set, the folder is neither read nor written: a removed entry stays removed.
-    fs::remove(entry());
-    framework::AppContext again(*framework::Application::instance(), scheduler_);
-    auto [sender, receiver] =
-        framework::make_channel<OpenedLinks>(framework::ChannelCapacity::Unbounded);
-    start_application(again, HandOver{std::nullopt, std::move(receiver), InstanceRequest::Hidden},
-                      {});
+TEST_F(StartupTest, OnceSetOpenAtLoginIsLeftAlone) {
+    // Settings that say it was set (a missing file says it was not): no entry is made.
+    ASSERT_TRUE(save_prefs(prefs_with_open_at_login_set(true), settings_path(root_ / "app")));
+    start({});
     EXPECT_FALSE(fs::exists(entry()));
-    for (QWidget* window : app_windows(again.globals())) {
-        delete window;
-    }
+    EXPECT_FALSE(fs::exists(root_ / "config"));
 }
 
 TEST_F(StartupTest, ABridgeWithoutItsThreadStopsTheProgram) {
