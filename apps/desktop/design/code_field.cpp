@@ -85,6 +85,13 @@ CodeFieldView::CodeFieldView(framework::AppContext& context, CodeField field, QW
     });
 }
 
+void CodeFieldView::set_invalid(bool invalid) {
+    if (field_.invalid != invalid) {
+        field_.invalid = invalid;
+        update();
+    }
+}
+
 QSize CodeFieldView::sizeHint() const {
     const std::size_t n = field_.state != nullptr ? field_.state->length() : 0;
     return {static_cast<int>(n * 48 + (n > 0 ? (n - 1) * cell_gap : 0)),

@@ -50,6 +50,8 @@ class CodeFieldView final : public QWidget {
     // Where box `index` is drawn.
     [[nodiscard]] QRectF cell_rect(std::size_t index) const;
     [[nodiscard]] QSize sizeHint() const override;
+    // Redraws the boxes for a code that turned invalid or valid again.
+    void set_invalid(bool invalid);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

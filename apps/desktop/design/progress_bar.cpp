@@ -28,6 +28,14 @@ ProgressBarView::ProgressBarView(const framework::AppGlobals& globals, ProgressB
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void ProgressBarView::set_value(float value) {
+    if (bar_.value != value) {
+        bar_.value = value;
+        setAccessibleDescription(QString::number(percentage()));
+        update();
+    }
+}
+
 double ProgressBarView::indicator_width() const {
     return static_cast<double>(bar_.value) * width();
 }

@@ -27,6 +27,8 @@ class ProgressBarView final : public QWidget {
                     QWidget* parent = nullptr);
 
     [[nodiscard]] double percentage() const { return progress_percentage(bar_.value); }
+    // Moves the indicator to `value` (0 .. 1).
+    void set_value(float value);
     // The indicator's width in px at the current size, before clipping.
     [[nodiscard]] double indicator_width() const;
 
