@@ -28,6 +28,10 @@ Result or_internal(framework::TaskResult<Result> result) {
 template <class Result, class Work>
 framework::Future<Result> run_for_view(const sync::Accounts& accounts, Work work) {
     auto [promise, future] = framework::make_promise<Result>();
+    if (!accounts) {
+        promise.set_value(std::unexpected(sync::AccountErrorKind::Internal{}));
+        return std::move(future);
+    }
     auto task = [promise = std::make_shared<framework::Promise<Result>>(std::move(promise)),
                  work = std::move(work)]() mutable -> std::expected<void, sync::AccountErrorKind> {
         promise->set_value(work());
