@@ -10,9 +10,12 @@ namespace vorlamen::auth::texts {
 
 namespace {
 
+// Characters up to the minimum: only a too-short password needs its count, so the walk stops
+// there.
 std::size_t count_characters(std::string_view text) noexcept {
     std::size_t count = 0;
-    for (std::size_t offset = 0; offset < text.size(); ++count) {
+    for (std::size_t offset = 0; offset < text.size() && count < vault::strength_min_characters;
+         ++count) {
         offset += vault::code_point_at(text, offset).length;
     }
     return count;
@@ -52,9 +55,11 @@ StrengthMeterState strength_meter_state(std::string_view password, bool insist, 
         return strength_meter_state_of(vault::PasswordStrength::weak(vault::WeakReason::TooShort),
                                        0, insist, has_empty_hint, has_strong_hint);
     }
-    return strength_meter_state_of(vault::estimate_password_strength(password),
-                                   count_characters(password), insist, has_empty_hint,
-                                   has_strong_hint);
+    const vault::PasswordStrength strength = vault::estimate_password_strength(password);
+    const bool too_short = strength.weak_reason() == vault::WeakReason::TooShort;
+    return strength_meter_state_of(
+        strength, too_short ? count_characters(password) : vault::strength_min_characters, insist,
+        has_empty_hint, has_strong_hint);
 }
 
 std::string strength_advice_text(vault::WeakReason reason, std::size_t missing) {
