@@ -3,15 +3,28 @@
 # flows below them do the work.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account/unlock account/joining)
+vorlamen_desktop_areas(auth/texts design window shell/globals account locked/session syncing)
 
 add_library(vorlamen_desktop_auth STATIC
+    auth/auth.cpp
     auth/auth_input.cpp
+    auth/auth_view.cpp
+    auth/links.cpp
+    auth/qt_auth_input.cpp
     auth/recover/recover.cpp
     auth/recover/recover_runners.cpp
+    auth/recover/recover_view.cpp
     auth/sign_in/sign_in.cpp
+    auth/sign_in/sign_in_view.cpp
+    auth/sign_up/sign_up_view.cpp
+    auth/step_header.cpp
+    auth/strength_meter.cpp
 )
 target_link_libraries(vorlamen_desktop_auth
-    PUBLIC vorlamen_desktop_framework vorlamen_desktop_joining vorlamen_desktop_unlock Qt6::Core)
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_joining vorlamen_desktop_unlock Qt6::Core
+           vorlamen_desktop_auth_texts vorlamen_desktop_design Qt6::Widgets
+    PRIVATE vorlamen_desktop_window vorlamen_desktop_globals vorlamen_desktop_account
+            vorlamen_desktop_session vorlamen_desktop_syncing)
 
 # Doubles of the screens' ports; production targets never link this.
 add_library(vorlamen_desktop_auth_testing INTERFACE)

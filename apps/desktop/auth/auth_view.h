@@ -1,0 +1,90 @@
+#pragma once
+
+// The drawing of the authentication window's root: the illustration panel ("art") with the
+// screen's picture and title, the card holding the screen's view, and the empty drag strip over
+// the top ("title-bar").
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <string_view>
+
+#include "auth/auth_screen.h"
+#include "framework/app_context.h"
+
+namespace vorlamen::auth {
+
+// One screen's illustration: the asset, the title and the box the title is drawn in, in the
+// 380 × 420 picture's pixels (height 0: as high as its lines).
+struct Illustration {
+    std::string_view asset;
+    std::string_view title_key;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int font_size = 0;
+    int line_height = 0;
+};
+[[nodiscard]] const Illustration& illustration_of(AuthScreen screen) noexcept;
+
+// The title's lines as drawn: sign-in's upper-cased (full mapping), recovery's split at each
+// line break, sign-up's as translated.
+[[nodiscard]] QStringList illustration_title_lines(AuthScreen screen);
+
+// The picture with its title, 380 × 420.
+class IllustrationBox final : public QWidget {
+    Q_OBJECT
+
+  public:
+    IllustrationBox(framework::AppContext& context, AuthScreen screen, QWidget* parent = nullptr);
+    void set_screen(AuthScreen screen);
+    // Reads the title again (the language changed).
+    void refresh();
+    [[nodiscard]] AuthScreen screen() const noexcept { return screen_; }
+    // The title element, positioned at the screen's title box.
+    [[nodiscard]] QWidget* title() const noexcept { return title_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    framework::AppContext& context_;
+    AuthScreen screen_;
+    QWidget* title_ = nullptr;
+};
+
+// The root's widget, filling the window: the row of "art" and "card" with 16 px padding and gap,
+// and "title-bar" over them.
+class AuthView final : public QWidget {
+    Q_OBJECT
+
+  public:
+    AuthView(framework::AppContext& context, AuthScreen screen, QWidget* parent = nullptr);
+
+    // Shows `screen`'s illustration and puts `view` in the card (the previous view is taken out,
+    // not deleted).
+    void set_screen(AuthScreen screen, QWidget* view);
+    [[nodiscard]] QWidget* art() const noexcept { return art_; }
+    [[nodiscard]] QWidget* card() const noexcept { return card_; }
+    [[nodiscard]] QWidget* title_bar() const noexcept { return title_bar_; }
+    [[nodiscard]] IllustrationBox* illustration() const noexcept { return illustration_; }
+    // 32, or 0 in a window the placement keeps with a standard frame.
+    [[nodiscard]] int corner_radius() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    framework::AppContext& context_;
+    QWidget* art_ = nullptr;
+    QWidget* card_ = nullptr;
+    QWidget* title_bar_ = nullptr;
+    IllustrationBox* illustration_ = nullptr;
+    QWidget* view_ = nullptr;
+};
+
+}  // namespace vorlamen::auth

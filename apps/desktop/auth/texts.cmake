@@ -1,0 +1,18 @@
+# The authentication window's texts without widgets: the strength meter's state, the recovery
+# wait's values and its date text. The command window, bench and fuzz targets link it without Qt.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(shell/i18n)
+
+add_library(vorlamen_desktop_auth_texts STATIC
+    auth/texts/strength_meter_state.cpp
+)
+target_include_directories(vorlamen_desktop_auth_texts PUBLIC ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_desktop_auth_texts
+    PUBLIC vorlamen_desktop_i18n vorlamen_vault_model vorlamen_vault_base)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    vorlamen_desktop_test_program(desktop_auth_texts_tests
+        SOURCES
+            tests/auth/texts/strength_meter_state_test.cpp
+        LINK vorlamen_desktop_auth_texts)
+endif()
