@@ -16,6 +16,7 @@ add_library(vorlamen_desktop_auth STATIC
     auth/recover/recover_view.cpp
     auth/sign_in/sign_in.cpp
     auth/sign_in/sign_in_view.cpp
+    auth/sign_up/sign_up.cpp
     auth/sign_up/sign_up_view.cpp
     auth/step_header.cpp
     auth/strength_meter.cpp
@@ -36,6 +37,8 @@ if(VORLAMEN_TESTS)
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
             tests/auth/sign_in_test.cpp
+            tests/auth/sign_up_flow_test.cpp
+            tests/auth/sign_up_test.cpp
         LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
              vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing
              vorlamen_vault_store_testing)
