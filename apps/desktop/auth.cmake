@@ -9,6 +9,7 @@ add_library(vorlamen_desktop_auth STATIC
     auth/auth.cpp
     auth/auth_input.cpp
     auth/auth_view.cpp
+    auth/form_parts.cpp
     auth/links.cpp
     auth/qt_auth_input.cpp
     auth/recover/recover.cpp

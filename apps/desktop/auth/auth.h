@@ -13,19 +13,20 @@
 #include <string>
 
 #include "auth/auth_screen.h"
+#include "auth/auth_view.h"
 #include "framework/app_context.h"
 #include "platform/clock.h"
 
 namespace vorlamen::auth {
-
-class AuthView;
 
 // The root, owned by the window it draws into (as a child widget filling it). Main thread only.
 class Auth final : public QObject {
     Q_OBJECT
 
   public:
-    Auth(QWidget& window, framework::AppContext& context, const platform::Clock& clock);
+    // `drag_areas` as for `AuthView`.
+    Auth(QWidget& window, framework::AppContext& context, const platform::Clock& clock,
+         DragAreas drag_areas = {});
     ~Auth() override;
 
     // The screen shown.
@@ -66,7 +67,12 @@ class Auth final : public QObject {
 // first input focused. The window owns the root.
 [[nodiscard]] Auth* AuthWindow_new(AuthScreen screen, std::optional<std::string> email,
                                    QWidget& window, framework::AppContext& context,
-                                   const platform::Clock& clock = platform::system_clock());
+                                   const platform::Clock& clock = platform::system_clock(),
+                                   DragAreas drag_areas = {});
+
+// Whether this device holds an account: the service's vault file and device.json both exist
+// (a zero-length vault counts as none). False without an account service.
+[[nodiscard]] bool device_holds_account(framework::AppContext& context);
 
 // The recovery screen's e-mail, first of: the account's on this device (`from_account`), the
 // pending recovery's, `given`, none. The vault is opened locked and closed at once; one that does

@@ -1,8 +1,63 @@
 #include "auth/auth_view.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "design/app_assets.h"
+#include "design/kit/theme_set.h"
+#include "design/tracked_text.h"
+#include "shell/globals/standard_frame.h"
+#include "shell/i18n/translate.h"
+#include "vault/base/unicode.h"
+#include "window/press_listeners.h"
 
 namespace vorlamen::auth {
+
+namespace {
+
+constexpr int box_width = 380;
+constexpr int box_height = 420;
+constexpr int root_padding = 16;
+constexpr int card_width = 380;
+constexpr int title_bar_height = 48;
+constexpr double sign_in_tracking = 0.14;
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A widget that only takes part in the layout and in presses.
+class Area final : public QWidget {
+  public:
+    using QWidget::QWidget;
+};
+
+// The card: its own background and corners.
+class Card final : public QWidget {
+  public:
+    Card(framework::AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(design::kit::kit_color(context_.globals(), "group_box.background"));
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+
+  private:
+    framework::AppContext& context_;
+};
+
+}  // namespace
 
 const Illustration& illustration_of(AuthScreen screen) noexcept {
     static const Illustration sign_up{
@@ -22,47 +77,182 @@ const Illustration& illustration_of(AuthScreen screen) noexcept {
     return sign_up;
 }
 
-QStringList illustration_title_lines(AuthScreen) {
-    return {};
+QStringList illustration_title_lines(AuthScreen screen) {
+    const std::string title = i18n::translate_text_key(illustration_of(screen).title_key);
+    switch (screen) {
+        case AuthScreen::SignIn:
+            return {q(vault::to_upper_case(title).view())};
+        case AuthScreen::Recover:
+            return q(title).split(u'\n');
+        case AuthScreen::SignUp:
+            break;
+    }
+    return {q(title)};
+}
+
+IllustrationTitle::IllustrationTitle(framework::AppContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("art-title"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IllustrationTitle::set_screen(AuthScreen screen) {
+    screen_ = screen;
+    const Illustration& art = illustration_of(screen);
+    lines_ = illustration_title_lines(screen);
+    style_ = design::TextStyle{QStringLiteral("Rubik"), art.font_size, 700,
+                               static_cast<double>(art.line_height),
+                               design::kit::kit_color(context_.globals(), "group_box.background")};
+    tracking_ = screen == AuthScreen::SignIn ? sign_in_tracking : 0;
+    const int height = art.height > 0 ? art.height : art.line_height * lines_.size();
+    setGeometry(art.left, art.top, art.width, height);
+    update();
+}
+
+void IllustrationTitle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double line_height = style_.line_height;
+    // One line is centred in the box; several stack from its top.
+    double y = lines_.size() == 1 ? (height() - line_height) / 2.0 : 0.0;
+    for (const QString& line : lines_) {
+        if (tracking_ != 0) {
+            const design::TrackedLayout layout =
+                design::layout_tracked_text(line, style_, tracking_);
+            design::paint_tracked_text(painter, QPointF((width() - layout.width) / 2.0, y), layout,
+                                       style_, tracking_);
+        } else {
+            painter.setFont(design::design_font(style_));
+            painter.setPen(style_.color);
+            painter.drawText(QRectF(0, y, width(), line_height), Qt::AlignCenter, line);
+        }
+        y += line_height;
+    }
 }
 
 IllustrationBox::IllustrationBox(framework::AppContext& context, AuthScreen screen, QWidget* parent)
-    : QWidget(parent), context_(context), screen_(screen) {}
+    : QWidget(parent), context_(context), screen_(screen) {
+    setObjectName(QStringLiteral("art-box"));
+    setFixedSize(box_width, box_height);
+    title_ = new IllustrationTitle(context, this);
+    set_screen(screen);
+}
+
+IllustrationBox::~IllustrationBox() = default;
 
 void IllustrationBox::set_screen(AuthScreen screen) {
     screen_ = screen;
+    picture_.reset();
+    if (auto bytes = design::app_assets().load(illustration_of(screen).asset); bytes && *bytes) {
+        auto renderer = std::make_unique<QSvgRenderer>(**bytes);
+        if (renderer->isValid()) {
+            picture_ = std::move(renderer);
+        }
+    }
+    title_->set_screen(screen);
+    update();
 }
 
-void IllustrationBox::refresh() {}
-
-void IllustrationBox::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
+void IllustrationBox::refresh() {
+    title_->set_screen(screen_);
 }
 
-AuthView::AuthView(framework::AppContext& context, AuthScreen screen, QWidget* parent)
+bool IllustrationBox::has_picture() const noexcept {
+    return picture_ != nullptr;
+}
+
+void IllustrationBox::paintEvent(QPaintEvent*) {
+    if (picture_ != nullptr) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        picture_->render(&painter, QRectF(rect()));
+    }
+}
+
+void IllustrationBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
+AuthView::AuthView(framework::AppContext& context, AuthScreen screen, QWidget* parent,
+                   DragAreas drag_areas)
     : QWidget(parent), context_(context) {
-    (void)screen;
+    setObjectName(QStringLiteral("auth"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(root_padding, root_padding, root_padding, root_padding);
+    row->setSpacing(root_padding);
+
+    art_ = new Area(this);
+    art_->setObjectName(QStringLiteral("art"));
+    art_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    auto* art_column = new QVBoxLayout(art_);
+    art_column->setContentsMargins(0, 0, 0, 0);
+    illustration_ = new IllustrationBox(context, screen, art_);
+    art_column->addWidget(illustration_, 0, Qt::AlignCenter);
+    row->addWidget(art_, 1);
+
+    card_ = new Card(context, this);
+    card_->setObjectName(QStringLiteral("card"));
+    card_->setFixedWidth(card_width);
+    card_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    auto* card_column = new QVBoxLayout(card_);
+    card_column->setContentsMargins(28, 40, 28, 40);
+    card_column->setSpacing(0);
+    row->addWidget(card_, 0, Qt::AlignVCenter);
+
+    title_bar_ = new Area(this);
+    title_bar_->setObjectName(QStringLiteral("title-bar"));
+    title_bar_->setGeometry(0, 0, width(), title_bar_height);
+    title_bar_->raise();
+
+    if (!drag_areas) {
+        drag_areas = [](QWidget& area, framework::AppContext& app) {
+            window::start_window_drag(area, app);
+        };
+    }
+    drag_areas(*art_, context);
+    drag_areas(*title_bar_, context);
 }
+
+AuthView::~AuthView() = default;
 
 void AuthView::set_screen(AuthScreen screen, QWidget* view) {
-    (void)screen;
+    if (illustration_->screen() != screen) {
+        illustration_->set_screen(screen);
+    }
+    auto* column = static_cast<QVBoxLayout*>(card_->layout());
+    if (view_ != nullptr && view_ != view) {
+        column->removeWidget(view_);
+        view_->hide();
+        // Still the card's child until it is deleted; a parent of its own keeps it from drawing.
+        view_->setParent(nullptr);
+    }
     view_ = view;
+    if (view != nullptr) {
+        column->addWidget(view);
+        view->show();
+    }
+    title_bar_->raise();
 }
 
 int AuthView::corner_radius() const {
-    return 32;
+    return vorlamen::is_standard_frame_window(window()) ? 0 : 32;
 }
 
-void AuthView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
+void AuthView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(design::kit::kit_color(context_.globals(), "background"));
+    const int radius = corner_radius();
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
 void AuthView::resizeEvent(QResizeEvent* event) {
+    title_bar_->setGeometry(0, 0, width(), title_bar_height);
     QWidget::resizeEvent(event);
-}
-
-void AuthView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
 }
 
 }  // namespace vorlamen::auth

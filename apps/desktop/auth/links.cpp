@@ -1,6 +1,12 @@
 #include "auth/links.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
+
+#include "design/kit/theme_set.h"
+#include "design/text_style.h"
+#include "design/tracked_text.h"
 
 namespace vorlamen::auth {
 
@@ -9,27 +15,50 @@ TextLink::TextLink(framework::AppContext& context, const QString& id, const QStr
     : QLabel(label, parent), context_(context) {
     setObjectName(id);
     setTextFormat(Qt::PlainText);
+    setFont(design::design_font({.family = QStringLiteral("Rubik"),
+                                 .size_px = 14,
+                                 .weight = 500,
+                                 .line_height = 18,
+                                 .color = {}}));
+    setFixedHeight(18);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refresh_colour();
 }
 
 void TextLink::click() {
-    if (on_click_) {
+    if (on_click_ && isEnabled()) {
         on_click_();
     }
 }
 
 void TextLink::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        click();
+        return;
+    }
     QLabel::mouseReleaseEvent(event);
 }
 
 void TextLink::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    refresh_colour();
     QLabel::enterEvent(event);
 }
 
 void TextLink::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    refresh_colour();
     QLabel::leaveEvent(event);
 }
 
-void TextLink::refresh_colour() {}
+void TextLink::refresh_colour() {
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText,
+                     design::kit::kit_color(context_.globals(), hovered_ ? "link.hover" : "link"));
+    setPalette(colours);
+}
 
 TextLink* text_link(framework::AppContext& context, const QString& id, const QString& label,
                     QWidget* parent) {
@@ -38,10 +67,20 @@ TextLink* text_link(framework::AppContext& context, const QString& id, const QSt
 
 QWidget* link_row(framework::AppContext& context, const QString& text, TextLink* link,
                   QWidget* parent) {
-    (void)context;
-    (void)text;
     auto* row = new QWidget(parent);
-    link->setParent(row);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* label = new design::TextLabel(
+        text, {.family = QStringLiteral("Rubik"),
+               .size_px = 14,
+               .weight = 400,
+               .line_height = 18,
+               .color = design::kit::kit_color(context.globals(), "foreground")});
+    label->setObjectName(QStringLiteral("link-row-text"));
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addWidget(link, 0, Qt::AlignVCenter);
+    row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return row;
 }
 

@@ -28,6 +28,9 @@ class StepHeader final : public QWidget {
     [[nodiscard]] QWidget* back() const noexcept { return back_; }
     [[nodiscard]] QLabel* counter() const noexcept { return counter_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     framework::AppContext& context_;
     QWidget* back_ = nullptr;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "auth/form_parts.h"
 #include "auth/texts/strength_meter_state.h"
 #include "framework/app_context.h"
 #include "vault/model/password_strength.h"
@@ -67,19 +68,19 @@ struct PasswordStrengthRender {
 
 // The two elements of a render, kept and updated in place: the ring (put beside the field as
 // its trailing element) and the line under the field.
-class StrengthMeter final : public QObject {
-    Q_OBJECT
-
+// Both are parentless until the caller places them; the caller owns them then.
+class StrengthMeter final {
   public:
-    StrengthMeter(framework::AppContext& context, QWidget* parent);
+    explicit StrengthMeter(framework::AppContext& context);
     void show(const PasswordStrengthRender& render);
     [[nodiscard]] StrengthRing* ring() const noexcept { return ring_; }
-    [[nodiscard]] QLabel* message() const noexcept { return message_; }
+    [[nodiscard]] TextLine* message() const noexcept { return message_; }
+    [[nodiscard]] const PasswordStrengthRender& shown() const noexcept { return shown_; }
 
   private:
-    framework::AppContext& context_;
     StrengthRing* ring_ = nullptr;
-    QLabel* message_ = nullptr;
+    TextLine* message_ = nullptr;
+    PasswordStrengthRender shown_;
 };
 
 }  // namespace vorlamen::auth
