@@ -37,6 +37,7 @@ if(VORLAMEN_TESTS)
         SOURCES
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
+            tests/auth/recover_view_test.cpp
             tests/auth/sign_in_test.cpp
             tests/auth/sign_up_flow_test.cpp
             tests/auth/sign_up_test.cpp

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "auth/form_parts.h"
 #include "auth/qt_auth_input.h"
 #include "auth/step_header.h"
 #include "auth/strength_meter.h"
@@ -77,7 +78,10 @@ void show_tracked(TrackedText*& text, const QString& label, const QColor& color,
     design::TextStyle style = text->style();
     style.color = color;
     auto* next = new TrackedText(label, style, tracking, wrap);
+    const bool shown = !text->isHidden();
     replace_in_layout(text, next);
+    // At once, not on the layout's next turn.
+    next->setVisible(shown);
     text = next;
 }
 
@@ -87,54 +91,10 @@ void show_label(TextLabel* label, const QString& text) {
     }
 }
 
-// A line under a field: hidden without text, else the text as an error or muted.
-void show_line(framework::AppContext& context, TextLabel* line,
-               const std::optional<DrawnLine>& drawn) {
-    line->setVisible(drawn.has_value());
-    if (!drawn) {
-        return;
-    }
-    show_label(line, qt(drawn->text));
-    const QColor color = drawn->error
-                             ? design::palette::palette(context.globals()).error
-                             : design::kit::kit_color(context.globals(), "muted.foreground");
-    if (line->style().color != color) {
-        line->set_color(color);
-    }
-}
-
-TextLabel* new_line(framework::AppContext& context) {
-    auto* line = qobject_cast<TextLabel*>(design::muted_text(context, QString()));
-    line->hide();
-    return line;
-}
-
-// A field built by `labelled_field`, with the parts a refresh changes.
-struct FieldParts {
-    QWidget* box = nullptr;
-    TrackedText* label = nullptr;
-    design::field::FieldView* frame = nullptr;
-    TextLabel* line = nullptr;
-};
-
-FieldParts make_field(framework::AppContext& context, const QString& label,
-                      design::field::Field field, QWidget* below) {
-    FieldParts parts;
-    parts.line = qobject_cast<TextLabel*>(below);
-    parts.box =
-        design::field::labelled_field(context.globals(), label, std::move(field), false, below);
-    parts.label = parts.box->findChild<TrackedText*>(QString(), Qt::FindDirectChildrenOnly);
-    parts.frame =
-        parts.box->findChild<design::field::FieldView*>(QString(), Qt::FindDirectChildrenOnly);
-    return parts;
-}
-
-void show_field(framework::AppContext& context, FieldParts& parts, const QString& label,
-                bool invalid) {
-    const QColor color = invalid ? design::palette::palette(context.globals()).error
-                                 : design::kit::kit_color(context.globals(), "foreground");
-    show_tracked(parts.label, label, color, design::design_tracking);
-    parts.frame->set_invalid(invalid);
+// A line as drawn, or hidden.
+void show_line(TextLine* line, const std::optional<DrawnLine>& drawn) {
+    line->show_text(drawn ? std::optional<QString>(qt(drawn->text)) : std::nullopt,
+                    drawn && drawn->error ? LineKind::Error : LineKind::Muted);
 }
 
 // A heading built by `view_heading`: its title and its description.
@@ -157,19 +117,6 @@ void show_heading(framework::AppContext& context, HeadingParts& parts, const std
     show_tracked(parts.title, qt(title), design::kit::kit_color(context.globals(), "foreground"),
                  design::design_tracking, design::view_heading_wrap_px);
     show_label(parts.description, qt(description));
-}
-
-// A button's tracked label, in the colour of its enabled state.
-void show_button(design::kit::Button* button, const QString& label, bool enabled) {
-    if (button->isEnabled() != enabled) {
-        button->setEnabled(enabled);
-    }
-    auto* text = button->findChild<TrackedText*>();
-    if (text == nullptr) {
-        return;
-    }
-    const QColor color = enabled ? button->colors().label : button->disabled_colors().label;
-    show_tracked(text, label, color, design::design_tracking);
 }
 
 // The waiting step's card: a 1 px "border" line, radius 12.
@@ -250,7 +197,7 @@ class RecoverView::ViewInput final : public AuthInput {
 };
 
 struct RecoverView::Widgets {
-    explicit Widgets(framework::AppContext& context) : meter(context, nullptr) {}
+    explicit Widgets(framework::AppContext& context) : meter(context) {}
 
     design::kit::TextInput* email = nullptr;
     design::kit::TextInput* recovery_code = nullptr;
@@ -261,17 +208,17 @@ struct RecoverView::Widgets {
 
     StepHeader* header = nullptr;
     QStackedWidget* pages = nullptr;
-    std::array<QWidget*, 4> page{};          // by `RecoverStep`
-    std::array<HeadingParts, 4> heading{};   // by `RecoverStep`
-    std::array<TextLabel*, 4> form_error{};  // `Codes` and `NewPassword`
+    std::array<QWidget*, 4> page{};         // by `RecoverStep`
+    std::array<HeadingParts, 4> heading{};  // by `RecoverStep`
+    std::array<TextLine*, 4> form_error{};  // `Codes` and `NewPassword`
     QVBoxLayout* codes_fields = nullptr;
     QVBoxLayout* new_password_fields = nullptr;
 
-    FieldParts email_field;
-    TextLabel* code_line = nullptr;
-    FieldParts recovery_code_field;
-    FieldParts password_field;
-    FieldParts confirmation_field;
+    std::optional<LabelledField> email_field;
+    TextLine* code_line = nullptr;
+    std::optional<LabelledField> recovery_code_field;
+    std::optional<LabelledField> password_field;
+    std::optional<LabelledField> confirmation_field;
     StrengthMeter meter;
 
     TrackedText* remaining = nullptr;
@@ -420,15 +367,15 @@ void RecoverView::build() {
     // Email.
     {
         QVBoxLayout* body = body_page(RecoverStep::Email);
-        w.email_field = make_field(context, tr_key("account.email"),
-                                   {.input = w.email,
-                                    .trailing = nullptr,
-                                    .id = QStringLiteral("email"),
-                                    .invalid = false,
-                                    .disabled = setup_.email_from_account,
-                                    .masked = false},
-                                   new_line(context));
-        body->addWidget(w.email_field.box);
+        w.email_field.emplace(context, tr_key("account.email"),
+                              design::field::Field{.input = w.email,
+                                                   .trailing = nullptr,
+                                                   .id = QStringLiteral("email"),
+                                                   .invalid = false,
+                                                   .disabled = setup_.email_from_account,
+                                                   .masked = false},
+                              true);
+        body->addWidget(w.email_field->widget());
     }
     // Codes: the code block, the recovery code (shared with NewPassword), the form's error.
     {
@@ -438,19 +385,19 @@ void RecoverView::build() {
         code_block->setContentsMargins(0, 0, 0, 0);
         code_block->setSpacing(rem * 3 / 4);
         code_block->addWidget(w.code);
-        w.code_line = new_line(context);
+        w.code_line = new TextLine(context);
         code_block->addWidget(w.code_line);
         w.codes_fields->addLayout(code_block);
-        w.recovery_code_field = make_field(context, tr_key("recovery.recoveryCode"),
-                                           {.input = w.recovery_code,
-                                            .trailing = nullptr,
-                                            .id = QStringLiteral("recovery-code"),
-                                            .invalid = false,
-                                            .disabled = false,
-                                            .masked = false},
-                                           new_line(context));
-        w.codes_fields->addWidget(w.recovery_code_field.box);
-        w.form_error[static_cast<std::size_t>(RecoverStep::Codes)] = new_line(context);
+        w.recovery_code_field.emplace(context, tr_key("recovery.recoveryCode"),
+                                      design::field::Field{.input = w.recovery_code,
+                                                           .trailing = nullptr,
+                                                           .id = QStringLiteral("recovery-code"),
+                                                           .invalid = false,
+                                                           .disabled = false,
+                                                           .masked = false},
+                                      true);
+        w.codes_fields->addWidget(w.recovery_code_field->widget());
+        w.form_error[static_cast<std::size_t>(RecoverStep::Codes)] = new TextLine(context);
         w.codes_fields->addWidget(w.form_error[static_cast<std::size_t>(RecoverStep::Codes)]);
     }
     // Waiting.
@@ -528,27 +475,27 @@ void RecoverView::build() {
     {
         QVBoxLayout* body = body_page(RecoverStep::NewPassword);
         w.new_password_fields = fields_column(body);
-        auto* meter_line = w.meter.message() != nullptr ? static_cast<QWidget*>(w.meter.message())
-                                                        : new_line(context);
-        w.password_field = make_field(context, tr_key("accountSettings.newPassword"),
-                                      {.input = w.password,
-                                       .trailing = w.meter.ring(),
-                                       .id = QStringLiteral("password"),
-                                       .invalid = false,
-                                       .disabled = false,
-                                       .masked = true},
-                                      meter_line);
-        w.new_password_fields->addWidget(w.password_field.box);
-        w.confirmation_field = make_field(context, tr_key("recovery.confirmPassword"),
-                                          {.input = w.confirmation,
-                                           .trailing = nullptr,
-                                           .id = QStringLiteral("confirmation"),
-                                           .invalid = false,
-                                           .disabled = false,
-                                           .masked = true},
-                                          new_line(context));
-        w.new_password_fields->addWidget(w.confirmation_field.box);
-        w.form_error[static_cast<std::size_t>(RecoverStep::NewPassword)] = new_line(context);
+        w.password_field.emplace(context, tr_key("accountSettings.newPassword"),
+                                 design::field::Field{.input = w.password,
+                                                      .trailing = w.meter.ring(),
+                                                      .id = QStringLiteral("password"),
+                                                      .invalid = false,
+                                                      .disabled = false,
+                                                      .masked = true},
+                                 false);
+        // The meter's line is the field's message.
+        w.password_field->widget()->layout()->addWidget(w.meter.message());
+        w.new_password_fields->addWidget(w.password_field->widget());
+        w.confirmation_field.emplace(context, tr_key("recovery.confirmPassword"),
+                                     design::field::Field{.input = w.confirmation,
+                                                          .trailing = nullptr,
+                                                          .id = QStringLiteral("confirmation"),
+                                                          .invalid = false,
+                                                          .disabled = false,
+                                                          .masked = true},
+                                     true);
+        w.new_password_fields->addWidget(w.confirmation_field->widget());
+        w.form_error[static_cast<std::size_t>(RecoverStep::NewPassword)] = new TextLine(context);
         w.new_password_fields->addWidget(
             w.form_error[static_cast<std::size_t>(RecoverStep::NewPassword)]);
     }
@@ -565,13 +512,13 @@ void RecoverView::show_step(RecoverStep step) {
     }
     w.shown = step;
     // The recovery code's field is one widget, in whichever step shows it.
-    if (step == RecoverStep::Codes && w.recovery_code_field.box->parentWidget() !=
+    if (step == RecoverStep::Codes && w.recovery_code_field->widget()->parentWidget() !=
                                           w.page[static_cast<std::size_t>(RecoverStep::Codes)]) {
-        w.codes_fields->insertWidget(1, w.recovery_code_field.box);
+        w.codes_fields->insertWidget(1, w.recovery_code_field->widget());
     } else if (step == RecoverStep::NewPassword &&
-               w.recovery_code_field.box->parentWidget() !=
+               w.recovery_code_field->widget()->parentWidget() !=
                    w.page[static_cast<std::size_t>(RecoverStep::NewPassword)]) {
-        w.new_password_fields->insertWidget(0, w.recovery_code_field.box);
+        w.new_password_fields->insertWidget(0, w.recovery_code_field->widget());
     }
     for (std::size_t i = 0; i < w.page.size(); ++i) {
         // Only the page shown takes room, so a short step is not as tall as the longest.
@@ -597,26 +544,26 @@ void RecoverView::refresh() {
     const auto index = static_cast<std::size_t>(drawing.step);
     show_heading(context, w.heading[index], drawing.title, drawing.description);
     if (w.form_error[index] != nullptr) {
-        show_line(context, w.form_error[index],
-                  drawing.form_error
-                      ? std::optional<DrawnLine>(DrawnLine{*drawing.form_error, true})
-                      : std::nullopt);
+        show_line(w.form_error[index], drawing.form_error ? std::optional<DrawnLine>(DrawnLine{
+                                                                *drawing.form_error, true})
+                                                          : std::nullopt);
     }
     w.header->set_step(static_cast<int>(index < 2 ? index + 1 : 3), 3);
     w.header->refresh();
-    show_button(w.submit, qt(drawing.submit_label), drawing.submit_enabled);
+    set_button_label(*w.submit, qt(drawing.submit_label), drawing.submit_enabled);
 
     switch (drawing.step) {
         case RecoverStep::Email:
-            show_field(context, w.email_field, tr_key("account.email"), drawing.email_invalid);
-            show_line(context, w.email_field.line, drawing.email_line);
+            w.email_field->set_label(tr_key("account.email"));
+            w.email_field->set_invalid(drawing.email_invalid);
+            show_line(w.email_field->line(), drawing.email_line);
             break;
         case RecoverStep::Codes:
             w.code->set_invalid(drawing.code_invalid);
-            show_line(context, w.code_line, drawing.code_line);
-            show_field(context, w.recovery_code_field, tr_key("recovery.recoveryCode"),
-                       drawing.recovery_code_invalid);
-            show_line(context, w.recovery_code_field.line, drawing.recovery_code_line);
+            show_line(w.code_line, drawing.code_line);
+            w.recovery_code_field->set_label(tr_key("recovery.recoveryCode"));
+            w.recovery_code_field->set_invalid(drawing.recovery_code_invalid);
+            show_line(w.recovery_code_field->line(), drawing.recovery_code_line);
             break;
         case RecoverStep::Waiting:
             show_tracked(w.remaining, qt(drawing.remaining_label),
@@ -629,23 +576,20 @@ void RecoverView::refresh() {
                 w.progress->setAccessibleName(tr_key("recovery.remaining"));
             }
             show_label(w.notice, tr_key("recovery.notice"));
-            show_button(w.give_up, tr_key("recovery.giveUpRecovery"), true);
+            set_button_label(*w.give_up, tr_key("recovery.giveUpRecovery"), true);
             break;
         case RecoverStep::NewPassword: {
-            show_field(context, w.recovery_code_field, tr_key("recovery.recoveryCode"),
-                       drawing.recovery_code_invalid);
-            show_line(context, w.recovery_code_field.line, drawing.recovery_code_line);
+            w.recovery_code_field->set_label(tr_key("recovery.recoveryCode"));
+            w.recovery_code_field->set_invalid(drawing.recovery_code_invalid);
+            show_line(w.recovery_code_field->line(), drawing.recovery_code_line);
             const vault::SecretString password = controller_->password_input.secret_text();
             w.meter.show(render_password_strength(password.view(), drawing.meter_insist,
                                                   qt(drawing.password_hint), std::nullopt));
-            if (w.meter.message() == nullptr) {
-                show_line(context, w.password_field.line, drawing.password_line);
-            }
-            show_field(context, w.password_field, tr_key("accountSettings.newPassword"),
-                       drawing.password_invalid);
-            show_field(context, w.confirmation_field, tr_key("recovery.confirmPassword"),
-                       drawing.confirmation_invalid);
-            show_line(context, w.confirmation_field.line, drawing.confirmation_line);
+            w.password_field->set_label(tr_key("accountSettings.newPassword"));
+            w.password_field->set_invalid(drawing.password_invalid);
+            w.confirmation_field->set_label(tr_key("recovery.confirmPassword"));
+            w.confirmation_field->set_invalid(drawing.confirmation_invalid);
+            show_line(w.confirmation_field->line(), drawing.confirmation_line);
             break;
         }
     }
