@@ -35,14 +35,19 @@ target_link_libraries(vorlamen_desktop_auth_testing INTERFACE vorlamen_desktop_a
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_auth_tests
         SOURCES
+            tests/auth/auth_view_test.cpp
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
             tests/auth/recover_view_test.cpp
             tests/auth/sign_in_test.cpp
+            tests/auth/sign_in_view_test.cpp
             tests/auth/sign_up_flow_test.cpp
             tests/auth/sign_up_test.cpp
+            tests/auth/strength_meter_test.cpp
         LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
              vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing
              vorlamen_vault_store_testing)
-    target_link_libraries(desktop_auth_tests PRIVATE vorlamen_sync_account_testing)
+    target_link_libraries(desktop_auth_tests PRIVATE vorlamen_sync_account_testing
+                                                     vorlamen_desktop_globals
+                                                     vorlamen_desktop_ui_language)
 endif()

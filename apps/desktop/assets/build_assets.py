@@ -280,6 +280,15 @@ def logo_svg(outliner, dark):
             f'<path fill="{text_fill}" d="{text}"/></svg>\n')
 
 
+# The authentication window writes a title onto these three, in the card's dark colour, at these
+# boxes (left, top, width, height): each gets a light shape under its title.
+TITLE_BOXES = {
+    "waving": (222, 34, 146, 48),
+    "welcome": (168, 352, 124, 24),
+    "lost-and-found": (84, 300, 212, 44),
+}
+
+
 def illustration_svg(name, width, height):
     """Our illustrations: the key mark among soft shapes in the theme's colours."""
     small = min(width, height)
@@ -296,6 +305,10 @@ def illustration_svg(name, width, height):
             r = small * (0.05 + 0.02 * ((seed + i) % 3))
             parts.append(f'<circle cx="{cx:g}" cy="{cy:g}" r="{r:g}" '
                          f'fill="{colors[(seed + i) % len(colors)]}"/>')
+    if name in TITLE_BOXES:
+        left, top, box_width, box_height = TITLE_BOXES[name]
+        parts.append(f'<rect x="{left - 10}" y="{top - 8}" width="{box_width + 20}" '
+                     f'height="{box_height + 16}" rx="12" fill="#F7F5F3"/>')
     count = 2 if name == "spare-keys" else 1
     for i in range(count):
         dx = (i - (count - 1) / 2) * small * 0.3

@@ -77,17 +77,25 @@ const Illustration& illustration_of(AuthScreen screen) noexcept {
     return sign_up;
 }
 
-QStringList illustration_title_lines(AuthScreen screen) {
-    const std::string title = i18n::translate_text_key(illustration_of(screen).title_key);
+QStringList title_lines_for(AuthScreen screen, const QString& title) {
     switch (screen) {
-        case AuthScreen::SignIn:
-            return {q(vault::to_upper_case(title).view())};
+        case AuthScreen::SignIn: {
+            const QByteArray utf8 = title.toUtf8();
+            return {q(vault::to_upper_case(
+                          std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))
+                          .view())};
+        }
         case AuthScreen::Recover:
-            return q(title).split(u'\n');
+            return title.split(u'\n');
         case AuthScreen::SignUp:
             break;
     }
-    return {q(title)};
+    return {title};
+}
+
+QStringList illustration_title_lines(AuthScreen screen) {
+    const std::string title = i18n::translate_text_key(illustration_of(screen).title_key);
+    return title_lines_for(screen, q(title));
 }
 
 IllustrationTitle::IllustrationTitle(framework::AppContext& context, QWidget* parent)

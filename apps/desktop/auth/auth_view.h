@@ -37,6 +37,8 @@ struct Illustration {
 // The title's lines as drawn: sign-in's upper-cased (full mapping), recovery's split at each
 // line break, sign-up's as translated.
 [[nodiscard]] QStringList illustration_title_lines(AuthScreen screen);
+// The same for a translated `title`.
+[[nodiscard]] QStringList title_lines_for(AuthScreen screen, const QString& title);
 
 // The title drawn over the picture: each line centred horizontally, in weight 700 and the card's
 // colour; sign-in's letter-spaced by 0.14.

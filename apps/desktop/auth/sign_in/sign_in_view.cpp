@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <utility>
 
 #include "account/accounts.h"
 #include "design/app_assets.h"
@@ -286,6 +287,14 @@ void SignInView::changeEvent(QEvent* event) {
         retranslate();
     }
     QWidget::changeEvent(event);
+}
+
+void SignInView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A view built before it shows gets its first focus once it can take it.
+    if (!std::exchange(shown_once_, true) && QWidget::focusWidget() == nullptr) {
+        email_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SignInView::apply_kept_join(std::optional<account::joining::KeptJoin> kept) {

@@ -61,6 +61,7 @@ class SignInView final : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void build();
@@ -89,6 +90,7 @@ class SignInView final : public QWidget {
     TextLink* sign_up_ = nullptr;
     QWidget* sign_up_row_ = nullptr;
     bool kept_shown_ = false;
+    bool shown_once_ = false;
     framework::ForegroundTask kept_task_;
 };
 
