@@ -39,6 +39,7 @@ if(VORLAMEN_TESTS)
             tests/auth/auth_view_test.cpp
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
+            tests/auth/recover_view_test.cpp
             tests/auth/sign_in_test.cpp
             tests/auth/sign_in_view_test.cpp
             tests/auth/sign_up_flow_test.cpp
