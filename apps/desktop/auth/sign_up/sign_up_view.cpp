@@ -77,22 +77,26 @@ class Logo final : public QWidget {
     QSvgRenderer renderer_;
 };
 
-// Takes `widget` out of its parent, keeping it and its focus, for a rebuilt container.
+// Takes `widget` out of its parent, keeping it, its focus and a hidden state it was given, for
+// a rebuilt container.
 struct Kept {
     QWidget* widget;
     bool focused;
+    bool hidden;
 };
 Kept keep(QWidget* widget) {
     if (widget == nullptr) {
-        return {nullptr, false};
+        return {nullptr, false, false};
     }
-    const bool focused = widget->hasFocus();
+    const Kept kept{widget, widget->hasFocus(),
+                    widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                        widget->testAttribute(Qt::WA_WState_Hidden)};
     widget->setParent(nullptr);
-    return {widget, focused};
+    return kept;
 }
 void restore(const Kept& kept) {
     if (kept.widget != nullptr) {
-        kept.widget->show();
+        kept.widget->setVisible(!kept.hidden);
         if (kept.focused) {
             kept.widget->setFocus();
         }
@@ -231,6 +235,9 @@ void SignUpView::build_email_page() {
     sign_in_row_ = new Slot;
     inner->addWidget(email_heading_);
     inner->addWidget(email_field_);
+    // Placed at once, so that the inputs belong to the page from the start.
+    show_field(*email_field_, qs(i18n::translate("account.email")), email_edit_,
+               QStringLiteral("email"), false, false, nullptr, email_error_);
     auto* actions = new QWidget;
     QVBoxLayout* centred = column(actions, 14);
     centred->addWidget(email_button_);
@@ -275,7 +282,7 @@ void SignUpView::build_password_page() {
     QVBoxLayout* inner = column(form, 24);
     password_heading_ = new Slot;
     inner->addWidget(password_heading_);
-    meter_ = new StrengthMeter(context_, this);
+    meter_ = std::make_unique<StrengthMeter>(context_);
     password_field_ = new Slot;
     mismatch_ = static_cast<design::TextLabel*>(design::error_text(context_, {}));
     confirmation_field_ = new Slot;
@@ -283,6 +290,10 @@ void SignUpView::build_password_page() {
     password_error_ = static_cast<design::TextLabel*>(design::error_text(context_, {}));
     inner->addWidget(
         column_box(14, {password_field_, confirmation_field_, acknowledge_, password_error_}));
+    show_field(*password_field_, qs(i18n::translate("setup.password")), password_edit_,
+               QStringLiteral("password"), false, true, meter_->ring(), meter_->message());
+    show_field(*confirmation_field_, qs(i18n::translate("setup.confirm")), confirmation_edit_,
+               QStringLiteral("confirmation"), false, true, nullptr, mismatch_);
     password_button_ = new Slot;
     inner->addWidget(password_button_);
     outer->addWidget(form);
@@ -370,10 +381,10 @@ void SignUpView::draw() {
                 return design::view_heading(context_, title, description);
             });
             email_error_->set_text(error);
-            email_error_->setVisible(view.error.has_value());
             show_field(*email_field_, qs(i18n::translate("account.email")), email_edit_,
                        QStringLiteral("email"), view.error.has_value(), false, nullptr,
                        email_error_);
+            email_error_->setVisible(view.error.has_value());
             show_button(*email_button_);
             const QString have = qs(i18n::translate("signUp.haveAccount"));
             const QString sign_in = qs(i18n::translate("account.signIn"));
@@ -454,16 +465,17 @@ void SignUpView::draw() {
                     qs(i18n::translate("signUp.passwordHint", {{"min", "10"}})),
                     qs(i18n::translate("masterPassword.staysOnDevices")));
             }
-            meter_->show(render);
+            // Visibility is set once the frames stand, since a rebuilt frame shows its parts.
             show_field(*password_field_, qs(i18n::translate("setup.password")), password_edit_,
                        QStringLiteral("password"), render.is_error, true, meter_->ring(),
                        meter_->message());
+            meter_->show(render);
             const bool mismatch = confirmation_mismatches(view);
             mismatch_->set_text(qs(i18n::translate("setup.mismatch")));
-            mismatch_->setVisible(mismatch);
             show_field(*confirmation_field_, qs(i18n::translate("setup.confirm")),
                        confirmation_edit_, QStringLiteral("confirmation"), mismatch, true, nullptr,
                        mismatch_);
+            mismatch_->setVisible(mismatch);
             const QString acknowledge = qs(i18n::translate("account.noRecovery"));
             acknowledge_->show_built(
                 acknowledge + QChar(0) + (view.acknowledged ? u'1' : u'0'), [&] {

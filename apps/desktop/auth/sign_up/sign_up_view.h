@@ -73,7 +73,7 @@ class SignUpView final : public QWidget {
     [[nodiscard]] design::CodeFieldView* code_view() const noexcept { return code_view_; }
     [[nodiscard]] EmphasisedText* code_description() const noexcept { return description_; }
     [[nodiscard]] StepHeader* header(SignUpStep step) const;
-    [[nodiscard]] StrengthMeter* meter() const noexcept { return meter_; }
+    [[nodiscard]] StrengthMeter* meter() const noexcept { return meter_.get(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,7 +123,7 @@ class SignUpView final : public QWidget {
     // Password
     StepHeader* password_header_ = nullptr;
     Slot* password_heading_ = nullptr;
-    StrengthMeter* meter_ = nullptr;
+    std::unique_ptr<StrengthMeter> meter_;
     Slot* password_field_ = nullptr;
     design::TextLabel* mismatch_ = nullptr;
     Slot* confirmation_field_ = nullptr;

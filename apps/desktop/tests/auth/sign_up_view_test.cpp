@@ -70,11 +70,21 @@ class SignUpViewTest : public design::testing::DesignTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The element of the step shown (each page has its own "submit").
     template <class T = QWidget>
     T* element(const char* id) const {
-        return view->findChild<T*>(QString::fromLatin1(id));
+        return view->pages()->currentWidget()->findChild<T*>(QString::fromLatin1(id));
     }
     QAbstractButton* submit() const { return element<QAbstractButton>("submit"); }
+    // Whether a line reading `text` shows.
+    bool line_shown(const QString& text) const {
+        for (const auto* label : view->findChildren<design::TextLabel*>()) {
+            if (label->text() == text && label->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     void to_code(std::string_view email = "ana@example.test") {
         view->email_edit()->setText(QString::fromUtf8(email.data(), qsizetype(email.size())));
@@ -203,14 +213,17 @@ TEST_F(SignUpViewTest, ThePasswordStepWaitsForAStrongMatchingAcknowledgedPasswor
     EXPECT_FALSE(element<design::field::FieldView>("confirmation")->border() ==
                  design::field::FieldBorder::Error);
 
+    EXPECT_FALSE(line_shown("The passwords don't match."));
     view->confirmation_edit()->setText("c");
     settle();
+    EXPECT_TRUE(line_shown("The passwords don't match."));
     EXPECT_EQ(element<design::field::FieldView>("confirmation")->border(),
               design::field::FieldBorder::Error);
     view->confirmation_edit()->setText(QString::fromUtf8(strong.data(), qsizetype(strong.size())));
     settle();
     EXPECT_NE(element<design::field::FieldView>("confirmation")->border(),
               design::field::FieldBorder::Error);
+    EXPECT_FALSE(line_shown("The passwords don't match."));
     EXPECT_FALSE(submit()->isEnabled());
 
     QTest::mouseClick(element<design::field::CheckboxView>("acknowledge"), Qt::LeftButton);
