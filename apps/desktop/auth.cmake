@@ -17,6 +17,8 @@ add_library(vorlamen_desktop_auth STATIC
     auth/recover/recover_view.cpp
     auth/sign_in/sign_in.cpp
     auth/sign_in/sign_in_view.cpp
+    auth/sign_up/code_description.cpp
+    auth/sign_up/sign_up.cpp
     auth/sign_up/sign_up_view.cpp
     auth/step_header.cpp
     auth/strength_meter.cpp
@@ -37,8 +39,12 @@ if(VORLAMEN_TESTS)
             tests/auth/auth_view_test.cpp
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
+            tests/auth/recover_view_test.cpp
             tests/auth/sign_in_test.cpp
             tests/auth/sign_in_view_test.cpp
+            tests/auth/sign_up_flow_test.cpp
+            tests/auth/sign_up_test.cpp
+            tests/auth/sign_up_view_test.cpp
             tests/auth/strength_meter_test.cpp
         LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
              vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing

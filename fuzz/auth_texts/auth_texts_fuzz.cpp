@@ -8,6 +8,7 @@
 #include "auth/texts/strength_meter_state.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "recovery_cases.h"
 
 namespace {
 
@@ -38,5 +39,10 @@ void check_meter(fuzz::FuzzInput& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
     check_meter(input);
+    // The same bytes read as instants and as civil fields.
+    fuzz::FuzzInput instants(data, size);
+    fuzz::check_waiting_values(instants);
+    fuzz::FuzzInput civil(data, size);
+    fuzz::check_recovery_date_text(civil);
     return 0;
 }

@@ -5,6 +5,8 @@ vorlamen_desktop_areas(shell/i18n)
 
 add_library(vorlamen_desktop_auth_texts STATIC
     auth/texts/strength_meter_state.cpp
+    auth/texts/recovery_dates.cpp
+    auth/texts/waiting_values.cpp
 )
 target_include_directories(vorlamen_desktop_auth_texts PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_auth_texts
@@ -14,5 +16,9 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_auth_texts_tests
         SOURCES
             tests/auth/texts/strength_meter_state_test.cpp
+            tests/auth/texts/recovery_dates_test.cpp
+            tests/auth/texts/waiting_values_test.cpp
         LINK vorlamen_desktop_auth_texts)
+    # ICU is the reference for the recovery date's formats.
+    target_link_libraries(desktop_auth_texts_tests PRIVATE PkgConfig::ICU)
 endif()

@@ -69,13 +69,6 @@ FieldBorder FieldView::border() const {
     return field_border(field_.invalid, focused);
 }
 
-void FieldView::set_invalid(bool invalid) {
-    if (field_.invalid != invalid) {
-        field_.invalid = invalid;
-        update();
-    }
-}
-
 int FieldView::right_padding() const {
     return layout()->contentsMargins().right();
 }

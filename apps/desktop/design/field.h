@@ -37,8 +37,7 @@ class FieldView final : public QWidget {
     FieldView(const framework::AppGlobals& globals, Field field, QWidget* parent = nullptr);
 
     [[nodiscard]] FieldBorder border() const;
-    // Redraws the border for a field that turned invalid or valid again.
-    void set_invalid(bool invalid);
+    void set_invalid(bool invalid) { field_.invalid = invalid, update(); }
     [[nodiscard]] QWidget* toggle() const noexcept { return toggle_; }
     [[nodiscard]] int right_padding() const;
 

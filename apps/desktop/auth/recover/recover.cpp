@@ -5,6 +5,9 @@
 #include "account/joining/email.h"
 #include "account/joining/pending_recovery.h"
 #include "account/unlock/auth_error_text.h"
+#include "auth/texts/recovery_dates.h"
+#include "auth/texts/strength_meter_state.h"
+#include "auth/texts/waiting_values.h"
 #include "shell/i18n/locale.h"
 #include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
@@ -17,7 +20,7 @@ namespace {
 namespace joining = account::joining;
 
 constexpr std::chrono::seconds tick_period{1};
-constexpr std::int64_t ms_per_minute = 60'000;
+constexpr std::size_t min_password_characters = 10;
 
 // A result that never came reads as `Internal`.
 template <class Result>
@@ -45,7 +48,20 @@ bool server_code_is(const sync::AccountErrorKind& error, std::string_view code) 
     return server != nullptr && *server == code;
 }
 
+std::string step_counter(int current) {
+    const std::string current_text = std::to_string(current);
+    return i18n::translate("signUp.step", {{"current", current_text}, {"total", "3"}});
+}
+
 }  // namespace
+
+RecoverStep first_recover_step(const std::optional<StoredRecovery>& pending,
+                               std::int64_t now_ms) noexcept {
+    if (!pending) {
+        return RecoverStep::Email;
+    }
+    return now_ms >= pending->available_at ? RecoverStep::NewPassword : RecoverStep::Waiting;
+}
 
 Recover::Recover(RecoverInputs inputs, RecoverRunners runners, RecoverHooks hooks,
                  framework::Scheduler& scheduler, const platform::Clock& clock,
@@ -61,6 +77,16 @@ Recover::Recover(RecoverInputs inputs, RecoverRunners runners, RecoverHooks hook
       clock_(clock),
       vault_path_(std::move(vault_path)),
       owner_(owner) {}
+
+void Recover::open(std::optional<std::string> email, bool from_account,
+                   std::optional<StoredRecovery> recovery) {
+    if (email) {
+        email_input.set_text(*email);
+    }
+    email_from_account = from_account;
+    pending = std::move(recovery);
+    go_to_step(first_recover_step(pending, platform::now_millis(clock_)));
+}
 
 bool Recover::can_submit() const {
     if (busy) {
@@ -205,6 +231,170 @@ void Recover::go_to_step(RecoverStep next) {
     changed();
 }
 
+void Recover::back() {
+    // The finish installs the recovered account here: its result has to reach the window.
+    if (step == RecoverStep::NewPassword && busy) {
+        return;
+    }
+    busy = false;
+    switch (step) {
+        case RecoverStep::Codes:
+            go_to_step(RecoverStep::Email);
+            return;
+        case RecoverStep::Email:
+        case RecoverStep::NewPassword:
+            changed();
+            if (hooks_.emit_event) {
+                hooks_.emit_event(RecoverEvent::Back);
+            }
+            return;
+        case RecoverStep::Waiting:
+            // No back button: the wait is left by giving up.
+            return;
+    }
+}
+
+void Recover::handle_input(RecoverTextInput input, InputEvent event) {
+    switch (event) {
+        case InputEvent::Enter:
+            submit();
+            return;
+        case InputEvent::Change:
+            if (error &&
+                (error->first == ErrorSpot::Form || (error->first == ErrorSpot::RecoveryCode &&
+                                                     input == RecoverTextInput::RecoveryCode))) {
+                error.reset();
+            }
+            changed();
+            return;
+        case InputEvent::Blur:
+            if (input == RecoverTextInput::Password) {
+                password_left_filled = !password_input.secret_text().empty();
+                changed();
+            }
+            return;
+        case InputEvent::Focus:
+            return;
+    }
+}
+
+void Recover::handle_code_input(CodeInputEvent event) {
+    switch (event) {
+        case CodeInputEvent::Changed:
+            if (error && (error->first == ErrorSpot::Code || error->first == ErrorSpot::Form)) {
+                error.reset();
+            }
+            changed();
+            return;
+        case CodeInputEvent::Completed:
+            if (vault::is_blank(recovery_code_input.secret_text().view())) {
+                recovery_code_input.focus();
+            }
+            return;
+    }
+}
+
+RecoverDrawing Recover::render() const {
+    RecoverDrawing drawing;
+    drawing.step = step == RecoverStep::Waiting && !pending ? RecoverStep::Email : step;
+    const bool at_form = error && error->first == ErrorSpot::Form;
+    const bool at_code = error && error->first == ErrorSpot::Code;
+    const bool at_recovery_code = error && error->first == ErrorSpot::RecoveryCode;
+    if (drawing.step != RecoverStep::Email && at_form) {
+        drawing.form_error = error->second;
+    }
+    drawing.submit_enabled = can_submit();
+    switch (drawing.step) {
+        case RecoverStep::Email:
+            drawing.step_counter = step_counter(1);
+            drawing.title = i18n::translate("recovery.title");
+            drawing.description = i18n::translate("recovery.emailDescription");
+            drawing.email_disabled = email_from_account;
+            if (at_form) {
+                drawing.email_invalid = true;
+                drawing.email_line = DrawnLine{error->second, true};
+            }
+            drawing.submit_label =
+                i18n::translate(busy ? i18n::TextKey("account.sendingCode") : "account.sendCode");
+            break;
+        case RecoverStep::Codes: {
+            drawing.step_counter = step_counter(2);
+            drawing.title = i18n::translate("recovery.codesTitle");
+            const std::string email = email_input.text();
+            drawing.description = i18n::translate("recovery.codesDescription", {{"email", email}});
+            if (at_code) {
+                drawing.code_invalid = true;
+                drawing.code_line = DrawnLine{error->second, true};
+            } else if (code_note.kind == CodeNote::Kind::Resent) {
+                drawing.code_line = DrawnLine{i18n::translate("account.codeResent"), false};
+            } else if (code_note.kind == CodeNote::Kind::Text) {
+                drawing.code_line = DrawnLine{code_note.text, true};
+            }
+            if (at_recovery_code) {
+                drawing.recovery_code_invalid = true;
+                drawing.recovery_code_line = DrawnLine{error->second, true};
+            } else {
+                drawing.recovery_code_line =
+                    DrawnLine{i18n::translate("recovery.recoveryCodeHint"), false};
+            }
+            drawing.submit_label =
+                i18n::translate(busy ? i18n::TextKey("recovery.starting") : "recovery.start");
+            break;
+        }
+        case RecoverStep::Waiting: {
+            drawing.title = i18n::translate("recovery.waitingTitle");
+            drawing.description = i18n::translate("recovery.waitDescription");
+            const std::int64_t now = platform::now_millis(clock_);
+            const WaitingValues values = waiting_values(now, *pending);
+            const bool english = !i18n::current_locale_is_portuguese();
+            const auto offset_at = [this](std::int64_t instant) {
+                return hooks_.utc_offset ? hooks_.utc_offset(instant) : 0;
+            };
+            drawing.remaining_label =
+                std::string(vault::to_upper_case(i18n::translate("recovery.remaining")).view());
+            drawing.date_text = recovery_date_text(
+                civil_from_unix_ms(now, offset_at(now)).date,
+                civil_from_unix_ms(pending->available_at, offset_at(pending->available_at)),
+                english);
+            drawing.time_left = time_left_text(values, english);
+            drawing.progress = values.progress;
+            drawing.submit_enabled = false;
+            break;
+        }
+        case RecoverStep::NewPassword: {
+            drawing.step_counter = step_counter(3);
+            drawing.title = i18n::translate("recovery.newPasswordTitle");
+            drawing.description = i18n::translate("recovery.newPasswordDescription");
+            if (at_recovery_code) {
+                drawing.recovery_code_invalid = true;
+                drawing.recovery_code_line = DrawnLine{error->second, true};
+            }
+            const vault::SecretString password = password_input.secret_text();
+            const vault::SecretString confirmation = confirmation_input.secret_text();
+            const std::string min_text = std::to_string(min_password_characters);
+            drawing.password_hint = i18n::translate("recovery.passwordHint", {{"min", min_text}});
+            drawing.meter_insist = password_left_filled || !confirmation.empty();
+            const texts::StrengthMeterState meter =
+                texts::strength_meter_state(password.view(), drawing.meter_insist, true, false);
+            drawing.password_invalid = meter.is_error;
+            if (meter.message == texts::MeterMessage::EmptyHint) {
+                drawing.password_line = DrawnLine{drawing.password_hint, false};
+            } else if (meter.message == texts::MeterMessage::Advice) {
+                drawing.password_line =
+                    DrawnLine{texts::strength_meter_advice(meter), meter.is_error};
+            }
+            if (!confirmation.empty() && confirmation != password) {
+                drawing.confirmation_invalid = true;
+                drawing.confirmation_line = DrawnLine{i18n::translate("setup.mismatch"), true};
+            }
+            drawing.submit_label =
+                i18n::translate(busy ? i18n::TextKey("recovery.finishing") : "recovery.finish");
+            break;
+        }
+    }
+    return drawing;
+}
+
 bool Recover::waiting_tick() {
     if (!pending || step != RecoverStep::Waiting) {
         return false;
@@ -300,13 +490,12 @@ void Recover::changed() {
 }
 
 std::optional<std::uint64_t> Recover::minutes_left() const {
-    const std::int64_t now = platform::now_millis(clock_);
-    if (pending->available_at <= now) {
+    const std::uint64_t minutes =
+        waiting_values(platform::now_millis(clock_), *pending).minutes_left;
+    if (minutes == 0) {
         return std::nullopt;
     }
-    // Both instants are whole milliseconds inside years 0000 to 9999: no overflow.
-    const std::int64_t left = pending->available_at - now;
-    return static_cast<std::uint64_t>((left + ms_per_minute - 1) / ms_per_minute);
+    return minutes;
 }
 
 void Recover::count_minutes(std::uint64_t minutes) {

@@ -80,6 +80,69 @@ struct RecoverHooks {
     std::move_only_function<void(RecoverEvent)> emit_event;  // "emit" is a Qt keyword
     // Takes the installed, unlocked store of the recovered account.
     std::move_only_function<void(vault::VaultStore)> start_syncing;
+    // The computer's time zone: seconds east of UTC at an instant (Unix milliseconds). Empty
+    // reads as UTC.
+    std::function<std::int32_t(std::int64_t)> utc_offset;
+};
+
+// The four text inputs, for their one event handler.
+enum class RecoverTextInput : std::uint8_t { Email, RecoveryCode, Password, Confirmation };
+
+// What the six-digit code input reports.
+enum class CodeInputEvent : std::uint8_t {
+    Changed,    // the digits changed
+    Completed,  // all six boxes are filled
+};
+
+// The step a screen opens on at `now_ms` (Unix milliseconds): `Email` with nothing pending,
+// `NewPassword` once `pending`'s wait is over, else `Waiting`.
+[[nodiscard]] RecoverStep first_recover_step(const std::optional<StoredRecovery>& pending,
+                                             std::int64_t now_ms) noexcept;
+
+// One line under a field or a block, drawn as an error or as a muted hint.
+struct DrawnLine {
+    std::string text;
+    bool error = false;
+
+    friend bool operator==(const DrawnLine&, const DrawnLine&) = default;
+};
+
+// What the screen draws for its state; the view only lays it out. Texts are plain, never markup.
+struct RecoverDrawing {
+    // The step drawn: `Email` stands in for `Waiting` while nothing is pending.
+    RecoverStep step = RecoverStep::Email;
+    std::string step_counter;  // "Step 1 of 3"; empty in `Waiting`
+    std::string title;
+    std::string description;
+
+    // `Email`.
+    bool email_disabled = false;
+    bool email_invalid = false;
+    std::optional<DrawnLine> email_line;
+    // `Codes`: the code's line, and the recovery code's (also in `NewPassword`).
+    bool code_invalid = false;
+    std::optional<DrawnLine> code_line;
+    bool recovery_code_invalid = false;
+    std::optional<DrawnLine> recovery_code_line;
+    // `NewPassword`: the meter shows problems as errors once `password_left_filled` or the
+    // confirmation holds text; `password_line` is the meter's text.
+    bool meter_insist = false;
+    std::string password_hint;  // "At least 10 characters."
+    bool password_invalid = false;
+    std::optional<DrawnLine> password_line;
+    bool confirmation_invalid = false;
+    std::optional<DrawnLine> confirmation_line;
+    // A general failure, below the fields of `Codes` and `NewPassword`.
+    std::optional<std::string> form_error;
+
+    std::string submit_label;
+    bool submit_enabled = false;
+
+    // `Waiting`.
+    std::string remaining_label;  // "TIME LEFT"
+    std::string date_text;        // "tomorrow, Jan 15, 2:05 PM"
+    std::string time_left;        // "1h 2min"
+    float progress = 0.0F;
 };
 
 // Where the screen's state lives and what drives it.
@@ -103,6 +166,12 @@ class Recover {
     Recover(const Recover&) = delete;
     Recover& operator=(const Recover&) = delete;
 
+    // The screen's creation: the e-mail input holds `email` (when given), which came from the
+    // account on this device when `from_account`; `pending` is kept; then the first step at the
+    // clock's time is entered.
+    void open(std::optional<std::string> email, bool from_account,
+              std::optional<StoredRecovery> pending);
+
     // Never while busy. `Email`: the e-mail, untrimmed, looks like one. `Codes`: the code is six
     // ASCII digits and the recovery code is not blank. `NewPassword`: the recovery code is not
     // blank, the password's strength names no problem and the confirmation equals it byte for
@@ -122,6 +191,21 @@ class Recover {
     // when the e-mail came from the account here); `Codes` resets the note; `Waiting` counts the
     // minutes left and ticks every second, or goes on to `NewPassword` when no time is left.
     void go_to_step(RecoverStep step);
+    // The back button: clears `busy`; `Codes` goes back to `Email`, `Email` and `NewPassword`
+    // emit `Back`. While a recovery is being completed it does nothing, so the account it
+    // installs is always taken up. Leaves `pending`, the inputs and recovery.json alone.
+    void back();
+    // A text input's event. Enter submits; a change clears a `Form` error, and a `RecoveryCode`
+    // one for the recovery code, then re-renders; the password losing the focus records whether
+    // it held text and re-renders.
+    void handle_input(RecoverTextInput input, InputEvent event);
+    // The code input's event. A change clears a `Code` or `Form` error and re-renders; a complete
+    // code moves the focus to the recovery code while that is blank, and never submits.
+    void handle_code_input(CodeInputEvent event);
+
+    // What to draw now, from the state, the inputs' texts and the clock; changes nothing.
+    [[nodiscard]] RecoverDrawing render() const;
+
     // One tick of the wait: true to go on ticking. With no time left it enters `NewPassword`.
     bool waiting_tick();
     // Forgets recovery.json and the pending recovery and emits `Back`; the server is not told.
