@@ -98,8 +98,8 @@ TEST_F(X11KeysTest, RealKeysReachTheirBindings) {
     EXPECT_EQ(press("KP_4"), Taken{"move_to_space::Choose 4"});
 }
 
-TEST_F(X11KeysTest, TheProgramOpensNoWindowAndEndsOnSigterm) {
-    // The same search finds a window this test shows, so an empty answer below means something.
+TEST_F(X11KeysTest, TheProgramShowsItsFirstWindowAndEndsOnSigterm) {
+    // The same search finds a window this test shows, so it can find the program's too.
     QWidget* shown = window("CommandWindow");
     shown->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, delivery_bound_ms));
@@ -127,8 +127,9 @@ TEST_F(X11KeysTest, TheProgramOpensNoWindowAndEndsOnSigterm) {
         return false;
     };
     ASSERT_TRUE(QTest::qWaitFor(catches_sigterm, delivery_bound_ms));
-    QTest::qWait(200);  // lets a window that start-up would open reach the screen first
-    EXPECT_TRUE(visible_windows_of(pid).isEmpty());
+    // An empty data folder opens the authentication window.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !visible_windows_of(pid).isEmpty(); }, delivery_bound_ms));
 
     program.terminate();  // SIGTERM
     ASSERT_TRUE(program.waitForFinished(delivery_bound_ms));
