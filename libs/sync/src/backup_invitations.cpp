@@ -185,7 +185,8 @@ std::expected<VerifiedBackupInvitation, ClientError> believe_backup_invitation(
     SharedVault& vault, const BackupInvitationJson& answer) {
     auto guard = vault.lock();
     if (!guard) {
-        return std::unexpected(std::move(guard.error()));
+        // A copy: GCC 12 at -O2 takes the moved error for uninitialised here.
+        return std::unexpected(guard.error());
     }
     return believe(*guard, answer);
 }
@@ -197,7 +198,7 @@ std::expected<VerifiedBackupInvitation, ClientError> invite_backup_keeper(
     auto sent = send_backup_keeper_invitation(vault, client, token, item_id, email, purpose,
                                               permission, random);
     if (!sent) {
-        return std::unexpected(std::move(sent.error()));
+        return std::unexpected(ClientError(std::move(sent.error())));
     }
     return keep_backup_invitation(vault, *sent);
 }
