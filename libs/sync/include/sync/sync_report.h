@@ -19,6 +19,8 @@ namespace vorlamen::sync {
 struct KeptBackup {
     VerifiedPerson from;
     bool agreed = false;  // the answer carried "agreedAt"
+    // The request's id on the server: the id of the item to keep.
+    vault::IdBytes id{};
     friend bool operator==(const KeptBackup&, const KeptBackup&) = default;
 };
 
