@@ -193,6 +193,70 @@ TEST_F(KeeperCallsTest, SharingWithAnInviteeNeedsAJoinedAgreeingInvitation) {
               sync::AccountErrorKind(sync::AccountErrorKind::Server{"not_invited"}));
 }
 
+TEST_F(KeeperCallsTest, InvitationsAtTwoLevelsShareOnceAtTheHigher) {
+    auto given = run(*a_.local, [&] {
+        return keepers_grant_call(context(*a_.local), key_item_, e_email(),
+                                  vault::ItemPermission::View);
+    });
+    ASSERT_TRUE(given) << given.error().debug();
+    {
+        // The same address invited at manage from another device.
+        vault::IdBytes other{};
+        other.fill(7);
+        const vault::BackupInvitationRow row{other, key_item_, e_email(),
+                                             vault::ItemPermission::Manage};
+        auto guard = hold(*a_.local);
+        ASSERT_TRUE(vault::save_backup_invitation(guard.store(), std::span(&row, 1)));
+    }
+    Member e = make_member(e_email());
+    ASSERT_TRUE(e.local);
+    const auto invitations = a_invitations();
+    ASSERT_EQ(invitations.size(), 1u);
+    server_->clear_requests();
+    auto shared = share_invited(invitations.front());
+    ASSERT_TRUE(shared) << shared.error().debug();
+    ASSERT_TRUE(*shared);
+    std::vector<std::string> levels;
+    for (const nlohmann::json& request : server_->requests()) {
+        if (request["method"] == "PUT" &&
+            request["path"].get<std::string>().find("/access/user/") != std::string::npos) {
+            levels.push_back(
+                nlohmann::json::parse(request["body"].get<std::string>())["permission"]);
+        }
+    }
+    EXPECT_EQ(levels, std::vector<std::string>{"manage"});
+    auto guard = hold(*a_.local);
+    auto rows = vault::list_backup_invitations(guard.store());
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty());
+}
+
+TEST_F(KeeperCallsTest, ACircleShareOfAnItemTheServerStillLacksSendsNothing) {
+    const vault::Item note = vault::testing::note_item("refused push");
+    {
+        auto guard = hold(*a_.local);
+        ASSERT_TRUE(vault::save_item(guard.store(), note));
+    }
+    server_->script(
+        "PUT", "/v1/items/" + sync::uuid_text(note.id.bytes()),
+        nlohmann::json::array({{{"status", 400}, {"body", {{"error", "invalid_request"}}}}}));
+    vault::IdBytes group{};
+    group.fill(3);
+    auto shared = run(*a_.local, [&] {
+        return give_keepers_access_call(context(*a_.local),
+                                        KeepersChange{KeepersChangeKind::ShareCircle,
+                                                      note.id,
+                                                      {},
+                                                      sync::GranteeType::Group,
+                                                      group,
+                                                      vault::ItemPermission::Edit});
+    });
+    ASSERT_FALSE(shared);
+    EXPECT_EQ(shared.error(), sync::AccountErrorKind(sync::AccountErrorKind::Server{"not_synced"}));
+    EXPECT_TRUE(
+        paths_of("PUT", "/v1/items/" + sync::uuid_text(note.id.bytes()) + "/access").empty());
+}
+
 TEST(ShareFailures, TheFifthCountedFailureGivesUp) {
     const sync::AccountErrorKind offline = sync::AccountErrorKind::Offline{};
     const sync::AccountErrorKind busy = sync::AccountErrorKind::Server{"unavailable"};
@@ -362,6 +426,24 @@ TEST_F(ClassifyTest, OwnItemsKeptCopiesAndOthers) {
     EXPECT_EQ(
         code_items(*c_.local),
         (std::vector<BackupCodeItem>{{code_item_.bytes(), 2, CodeKind::RecoveryCode, false}}));
+}
+
+TEST_F(ClassifyTest, AKeeperAddedOnTheOtherDeviceShowsAfterTheNextRound) {
+    sync_round(*b_);
+    auto given =
+        run(*b_, [&] { return keepers_grant_call(context(*b_), key_item_, c_.account->email); });
+    ASSERT_TRUE(given) << given.error().debug();
+    const auto count_on_a = [&] {
+        for (const BackupCodeItem& item : code_items(*a_.local)) {
+            if (vault::ItemId(item.item_id) == key_item_) {
+                return item.access_count;
+            }
+        }
+        return std::uint32_t{0};
+    };
+    EXPECT_EQ(count_on_a(), 1u);
+    sync_round(*a_.local);
+    EXPECT_EQ(count_on_a(), 2u);
 }
 
 TEST_F(KeeperCallsTest, CirclesAndPeopleChangeThroughOneCall) {
