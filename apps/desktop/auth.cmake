@@ -11,6 +11,7 @@ add_library(vorlamen_desktop_auth STATIC
     auth/auth_view.cpp
     auth/form_parts.cpp
     auth/links.cpp
+    auth/logo.cpp
     auth/qt_auth_input.cpp
     auth/recover/recover.cpp
     auth/recover/recover_runners.cpp
@@ -37,6 +38,7 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_auth_tests
         SOURCES
             tests/auth/auth_view_test.cpp
+            tests/auth/logo_test.cpp
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
             tests/auth/recover_view_test.cpp
