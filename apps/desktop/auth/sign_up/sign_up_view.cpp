@@ -102,6 +102,9 @@ void Slot::show_built(const QString& key, const std::function<QWidget*()>& build
     shown_ = true;
     child_ = build();
     layout()->addWidget(child_);
+    // Shown now rather than when the layout's posted show arrives, so that a kept input can take
+    // the focus back before the next key press.
+    child_->show();
 }
 
 SignUpView::SignUpView(ScreenSetup setup, QWidget* parent)
@@ -282,6 +285,9 @@ void SignUpView::show_field(Slot& slot, const QString& label, design::kit::TextI
                             const QString& id, bool invalid, bool masked, QWidget* trailing,
                             QWidget* below) {
     const QString key = label + QChar(0) + (invalid ? u'1' : u'0');
+    // The input leaves the window while its frame is rebuilt, which takes its focus; it gets the
+    // focus back once the new frame is in the window, or the keys typed meanwhile would be lost.
+    const bool focused = input->hasFocus();
     slot.show_built(key, [&]() -> QWidget* {
         // The input and the meter's parts outlive the frame built around them.
         const Kept kept_input = keep(input);
@@ -300,6 +306,9 @@ void SignUpView::show_field(Slot& slot, const QString& label, design::kit::TextI
         restore(kept_below);
         return field;
     });
+    if (focused && !input->hasFocus()) {
+        input->setFocus();
+    }
 }
 
 void SignUpView::show_button(Slot& slot) {

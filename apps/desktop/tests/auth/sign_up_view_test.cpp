@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -181,6 +182,25 @@ TEST_F(SignUpViewTest, EmphasisIsPlacedInUtf16Positions) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(emphasis_range(row.text, row.email), row.range);
     }
+}
+
+// Typing as a keyboard does, each key to the widget holding the focus: the confirmation's frame is
+// rebuilt when its first character shows the mismatch, and the keys after it still reach it.
+TEST_F(SignUpViewTest, KeysTypedIntoTheConfirmationAllReachIt) {
+    to_password();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->confirmation_edit()->setFocus();
+    const QString typed = QStringLiteral("amber-glacier");
+    for (const QChar ch : typed) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, ch.toLatin1());
+        settle();
+    }
+    EXPECT_EQ(view->confirmation_edit()->text(), typed);
+    EXPECT_TRUE(view->confirmation_edit()->hasFocus());
+    EXPECT_TRUE(line_shown("The passwords don't match."));
 }
 
 TEST_F(SignUpViewTest, ResendShowsItsOutcomeInTheMessageLine) {
