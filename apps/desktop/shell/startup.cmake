@@ -27,7 +27,9 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_globals vorlamen_desktop_framework_testing vorlamen_platform_testing
              vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_forward vorlamen_desktop_entry vorlamen_vault_store_testing
-             vorlamen_sync)
+             vorlamen_sync vorlamen_desktop_design)
+    target_compile_definitions(desktop_startup_tests PRIVATE
+        VORLAMEN_THEME_DATA="${vorlamen_desktop_dir}/tests/design/data/theme")
 endif()
 
 if(VORLAMEN_TESTS)
