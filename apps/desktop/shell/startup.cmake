@@ -33,15 +33,16 @@ if(VORLAMEN_TESTS)
 endif()
 
 if(VORLAMEN_TESTS)
-    # The program's first windows on a real X server with a session bus of its own, against the
-    # dev server; the screenshots stay in the build folder.
+    # The program's first windows on a real X server with a session bus and an unlocked Secret
+    # Service of its own, against the dev server; the screenshots stay in the build folder.
     find_program(VORLAMEN_XVFB_RUN xvfb-run)
     if(NOT VORLAMEN_XVFB_RUN)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_first_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24" dbus-run-session --
-                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+                ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
+                ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
                 $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
                 ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots)
     set_tests_properties(desktop_first_window_x11 PROPERTIES LABELS x11
