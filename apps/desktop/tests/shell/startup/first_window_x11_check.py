@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The program's first windows on a real X server, against the dev server.
 
-Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS
+Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS AUTH_DEMO
 
 Run under xvfb-run in a session bus with an unlocked Secret Service. On an empty data folder one
 848 x 672 window titled "Vorlamen" opens and, with no tray on the display, ctrl-q ends the
@@ -10,8 +10,9 @@ the dev server mails with --print-mail, the master password): "onboardingPending
 settings.json and, with no onboarding window yet, the 800 x 540 command window shows. Restarted
 on that folder it opens the command window locked, at 560 x 72; with "--start-hidden" no window
 shows until a second plain copy asks for one; under trayer, hidden, only the tray icon shows and
-its menu's Quit ends the program with status 0. Screenshots of each state go to SHOTS. Prints
-every failed check and exits 1 on any.
+its menu's Quit ends the program with status 0. Screenshots of each state go to SHOTS. The
+"acknowledge" box, outside the tab chain, is clicked where AUTH_DEMO (auth_window_x11_demo, the
+same window) places it on the filled password step. Prints every failed check and exits 1 on any.
 """
 import json
 import os
@@ -25,7 +26,8 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
-from x11_check import Trayer, check, click, centre, failures, poll, run, visible_windows  # noqa
+from x11_check import (Trayer, centre, check, click, failures, poll, run,  # noqa
+                       visible_windows, window_box)
 
 EMAIL = "ana@example.test"
 PASSWORD = "amber-glacier-teapot-58"
@@ -111,7 +113,40 @@ class DevServer:
         self.process.wait(timeout=20)
 
 
-def sign_up(start, dev, shots, settings):
+def acknowledge_offset(demo, dev, folder):
+    """Where "acknowledge" sits in the window on the password step filled as sign_up fills it,
+    as the same window drawn by the demo shows it: (x, y) of its centre, or None."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "auth"))
+    from auth_window_x11_check import Window  # noqa
+    from x11_check import LineProgram  # noqa
+    env = dict(os.environ, VORLAMEN_APP_DATA_DIR=folder, VORLAMEN_API_URL=dev.url,
+               QT_QPA_PLATFORM="xcb")
+    program = LineProgram([demo], env=env, answers=True)
+    window = Window(program)
+    try:
+        if not program.expect("ready", 120):
+            return None
+        address = "layout@example.test"
+        type_text(address)
+        keys("Return")
+        code = dev.code_for(address)
+        if code is None or not wait_for(lambda: (window.element("code") or {}).get("focused")):
+            return None
+        type_text(code)
+        if not wait_for(lambda: window.element("password")):
+            return None
+        type_text(PASSWORD)
+        keys("Tab")
+        type_text(PASSWORD)
+        box = wait_for(lambda: window.text("confirmation") is None and
+                       window.root_box("acknowledge"))
+        return centre(box) if box else None
+    finally:
+        program.close()
+
+
+def sign_up(start, dev, shots, settings, acknowledge):
     """Signs up on an empty data folder with the keyboard only, each step waited for on the
     dev server's side and on the window's picture."""
     copy = start()
@@ -135,12 +170,18 @@ def sign_up(start, dev, shots, settings):
     check(wait_for(lambda: dev.requests("POST", "/v1/auth/email-codes/check")),
           "the sixth digit did not check the code")
     settled_picture(code_page)
-    # The password step focuses the password; Tab goes on to the confirmation, its reveal
-    # toggle being out of the tab chain, then to "acknowledge", which the space bar ticks.
+    # The password step focuses the password; Tab goes on to the confirmation.
     type_text(PASSWORD)
     keys("Tab")
     type_text(PASSWORD)
-    keys("Tab", "space", "shift+Tab", "Return")
+    # "acknowledge" is outside the tab chain: a click where the same window places it, which
+    # leaves the focus in the confirmation, where Enter creates the account.
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+    origin = window_box(found[0]) if found else None
+    check(origin is not None and acknowledge is not None, "no place to click acknowledge at")
+    if origin is not None and acknowledge is not None:
+        click(origin[0] + acknowledge[0], origin[1] + acknowledge[1])
+    keys("Return")
     created = wait_for(lambda: dev.requests("POST", "/v1/account"), 180)
     check(len(created or []) == 1, f"{len(created or [])} POST v1/account")
     sizes = wait_for(lambda: visible_windows() == [(800, 540)] and visible_windows())
@@ -156,7 +197,7 @@ def sign_up(start, dev, shots, settings):
 
 
 def main():
-    program, server, shots = sys.argv[1:4]
+    program, server, shots, auth_demo = sys.argv[1:5]
     os.makedirs(shots, exist_ok=True)
     root = tempfile.mkdtemp(prefix="vorlamen-first-window-")
     dev = DevServer(server, root)
@@ -201,8 +242,11 @@ def main():
         quit_with_ctrl_q(copy, "empty folder")
 
         # Signing up there: the command window, unlocked, while no onboarding window exists.
+        layout = os.path.join(root, "layout")
+        os.makedirs(layout, mode=0o700)
+        acknowledge = acknowledge_offset(auth_demo, dev, layout)
         copy = sign_up(start, dev, shots,
-                       os.path.join(env["VORLAMEN_APP_DATA_DIR"], "settings.json"))
+                       os.path.join(env["VORLAMEN_APP_DATA_DIR"], "settings.json"), acknowledge)
         quit_with_ctrl_q(copy, "signed up")
 
         # The account on the device: the command window, locked.
