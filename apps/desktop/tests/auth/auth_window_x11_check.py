@@ -21,6 +21,7 @@ import sys
 import tempfile
 import urllib.request
 
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import LineProgram, centre, check, click, failures, poll, run, wait_for  # noqa
 

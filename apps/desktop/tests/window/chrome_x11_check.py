@@ -16,6 +16,7 @@ import tempfile
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import check, failures, poll, selection_owned  # noqa
 

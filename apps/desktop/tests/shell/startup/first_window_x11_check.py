@@ -25,6 +25,7 @@ import threading
 import time
 import urllib.request
 
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
 from x11_check import (Trayer, centre, check, click, failures, poll, run,  # noqa
                        visible_windows, window_box)
