@@ -1,7 +1,11 @@
-// The sign-up screen's view on the offscreen platform, each timed in turns beside its reference
-// ("ratio" = ours / reference):
+// The authentication window's screens on the offscreen platform, each timed in turns beside its
+// reference ("ratio" = ours / reference):
 // - SignUpUnchangedRefresh/email, /code, /password: a refresh that changes nothing, beside
 //   building the view and showing that step. At most 0.05x.
+// - SignInUnchangedRefresh: the same for the sign-in screen. At most 0.05x.
+// - RecoverUnchangedRefresh/email, /codes, /waiting, /new_password: the same for each step of
+//   the recovery screen (the waiting step for a recovery started an hour ago with a day to go).
+//   At most 0.05x.
 // - SignUpPasswordKeystroke: one character typed in the password (meter, mismatch line, button,
 //   and the replaced parts deleted), beside building the view at its password step. At most
 //   0.25x.
@@ -14,17 +18,18 @@
 #include <memory>
 #include <string>
 
+#include "auth/recover/recover_view.h"
+#include "auth/sign_in/sign_in_view.h"
 #include "auth/sign_up/sign_up_view.h"
-#include "bench_vault.h"
-#include "design/start_up.h"
-#include "framework/app_context.h"
-#include "framework/application.h"
+#include "bench_offscreen.h"
 #include "platform/clock.h"
-#include "shell/globals/globals.h"
 
 namespace {
 
 using namespace vorlamen;
+using auth::recover::RecoverStep;
+using auth::recover::RecoverView;
+using auth::sign_in::SignInView;
 using auth::sign_up::SignUpStep;
 using auth::sign_up::SignUpView;
 
@@ -56,13 +61,8 @@ void build_once(SignUpStep step) {
 void SignUpUnchangedRefresh(benchmark::State& state, SignUpStep step) {
     auto view = build_at(step);
     settle();
-    bench::PairedTiming timing;
-    for (auto _ : state) {
-        timing.measured([&] { view->refresh(); });
-        timing.baseline([&] { build_once(step); });
-        timing.next(state);
-    }
-    timing.report(state, "refresh", "build");
+    bench::time_in_turns(
+        state, "refresh", [&] { view->refresh(); }, "build", [&] { build_once(step); });
 }
 BENCHMARK_CAPTURE(SignUpUnchangedRefresh, email, SignUpStep::Email)
     ->UseManualTime()
@@ -80,35 +80,87 @@ void SignUpPasswordKeystroke(benchmark::State& state) {
     settle();
     const QString typed = QStringLiteral("amber-glacier-teapot-58-ochre-lantern");
     int length = 0;
-    bench::PairedTiming timing;
-    for (auto _ : state) {
-        // Walks through every length, so the meter's message and level keep changing.
-        length = length % typed.size() + 1;
-        timing.measured([&] {
+    bench::time_in_turns(
+        state, "keystroke",
+        [&] {
+            // Walks through every length, so the meter's message and level keep changing.
+            length = length % typed.size() + 1;
             view->password_edit()->setText(typed.left(length));
             settle();
-        });
-        timing.baseline([&] { build_once(SignUpStep::Password); });
-        timing.next(state);
-    }
-    timing.report(state, "keystroke", "build_password_step");
+        },
+        "build_password_step", [&] { build_once(SignUpStep::Password); });
 }
 BENCHMARK(SignUpPasswordKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+std::unique_ptr<SignInView> build_sign_in() {
+    auth::ScreenSetup setup{*context, platform::system_clock(), std::nullopt, false, std::nullopt,
+                            {}};
+    auto view = std::make_unique<SignInView>(std::move(setup), auth::sign_in::SignInWork{});
+    view->resize(380, 640);
+    return view;
+}
+
+void SignInUnchangedRefresh(benchmark::State& state) {
+    auto view = build_sign_in();
+    settle();
+    bench::time_in_turns(
+        state, "refresh", [&] { view->refresh(); }, "build",
+        [] {
+            auto built = build_sign_in();
+            benchmark::DoNotOptimize(built.get());
+            built.reset();
+            settle();
+        });
+}
+BENCHMARK(SignInUnchangedRefresh)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+std::unique_ptr<RecoverView> build_recover_at(RecoverStep step) {
+    auth::ScreenSetup setup{
+        *context, platform::system_clock(), "ana@example.test", false, std::nullopt, {}};
+    if (step == RecoverStep::Waiting) {
+        const std::int64_t now = platform::now_millis();
+        setup.pending =
+            account::joining::StoredRecovery{"ana@example.test", now - 3'600'000, now + 82'800'000};
+    }
+    // Dates in UTC: the zone lookup is not what the refresh is measured for.
+    auto view = std::make_unique<RecoverView>(std::move(setup),
+                                              [](std::int64_t) { return std::int32_t{0}; });
+    view->resize(380, 640);
+    view->controller().go_to_step(step);
+    return view;
+}
+
+void RecoverUnchangedRefresh(benchmark::State& state, RecoverStep step) {
+    auto view = build_recover_at(step);
+    settle();
+    if (view->controller().step != step) {
+        state.SkipWithError("the view is not at the step measured");
+        return;
+    }
+    bench::time_in_turns(
+        state, "refresh", [&] { view->refresh(); }, "build",
+        [step] {
+            auto built = build_recover_at(step);
+            benchmark::DoNotOptimize(built.get());
+            built.reset();
+            settle();
+        });
+}
+BENCHMARK_CAPTURE(RecoverUnchangedRefresh, email, RecoverStep::Email)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RecoverUnchangedRefresh, codes, RecoverStep::Codes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RecoverUnchangedRefresh, waiting, RecoverStep::Waiting)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RecoverUnchangedRefresh, new_password, RecoverStep::NewPassword)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    framework::Application app(argc, argv);
-    framework::AppContext app_context(app);
-    design::start_design(app_context);
-    install_start_up_globals(app_context);
-    context = &app_context;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return EXIT_FAILURE;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return EXIT_SUCCESS;
+    return bench::run_offscreen_benchmarks(argc, argv, context);
 }

@@ -16,19 +16,15 @@
 #include <memory>
 #include <string>
 
-#include "bench_vault.h"
-#include "design/start_up.h"
+#include "bench_offscreen.h"
 #include "design/text_style.h"
-#include "framework/app_context.h"
-#include "framework/application.h"
 #include "locked/locked_view.h"
-#include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 
 namespace {
 
 using namespace vorlamen;
-using bench::PairedTiming;
+using bench::time_in_turns;
 
 framework::AppContext* context = nullptr;
 
@@ -65,13 +61,9 @@ int search_width(const QString& text) {
 
 void BalancedWidth(benchmark::State& state, const char* locale) {
     const QString text = paragraph(locale);
-    PairedTiming timing;
-    for (auto _ : state) {
-        timing.measured([&] { benchmark::DoNotOptimize(search_width(text)); });
-        timing.baseline([&] { benchmark::DoNotOptimize(wrap_once(text, paragraph_width)); });
-        timing.next(state);
-    }
-    timing.report(state, "search", "one_wrap");
+    time_in_turns(
+        state, "search", [&] { benchmark::DoNotOptimize(search_width(text)); }, "one_wrap",
+        [&] { benchmark::DoNotOptimize(wrap_once(text, paragraph_width)); });
 }
 BENCHMARK_CAPTURE(BalancedWidth, en, "en")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BalancedWidth, pt_BR, "pt-BR")->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -82,13 +74,9 @@ void BalancedWidthRepeat(benchmark::State& state, const char* locale) {
         state.SkipWithError("the cached width differs from the search");
         return;
     }
-    PairedTiming timing;
-    for (auto _ : state) {
-        timing.measured([&] { benchmark::DoNotOptimize(locked::balanced_paragraph_width(text)); });
-        timing.baseline([&] { benchmark::DoNotOptimize(search_width(text)); });
-        timing.next(state);
-    }
-    timing.report(state, "repeat", "first_search");
+    time_in_turns(
+        state, "repeat", [&] { benchmark::DoNotOptimize(locked::balanced_paragraph_width(text)); },
+        "first_search", [&] { benchmark::DoNotOptimize(search_width(text)); });
 }
 // A fixed count: the repeat takes so little time that timing it to the usual minimum would run
 // the first search, its baseline, millions of times.
@@ -128,7 +116,8 @@ void WrongPasswordRefresh(benchmark::State& state) {
     RefusingUnlocker unlocker;
     LockedOnly session;
     locked::LockedView view(*context, window, unlocker, session, [] {});
-    PairedTiming timing;
+    // Its own loop: the typing before each round is outside both timings.
+    bench::PairedTiming timing;
     for (auto _ : state) {
         view.input()->setText(QStringLiteral("pässwörd"));
         timing.measured([&] {
@@ -152,17 +141,5 @@ BENCHMARK(WrongPasswordRefresh)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    framework::Application app(argc, argv);
-    framework::AppContext app_context(app);
-    design::start_design(app_context);
-    install_start_up_globals(app_context);
-    context = &app_context;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return EXIT_FAILURE;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return EXIT_SUCCESS;
+    return bench::run_offscreen_benchmarks(argc, argv, context);
 }

@@ -3,15 +3,13 @@
 // pattern. The target: within 1.5 times ICU.
 
 #include <benchmark/benchmark.h>
-#include <unicode/udat.h>
-#include <unicode/ustring.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "auth/texts/recovery_dates.h"
 #include "auth/texts/waiting_values.h"
+#include "bench_instants.h"
 
 namespace {
 
@@ -23,11 +21,7 @@ constexpr std::int32_t sao_paulo_offset = -3 * 3600;  // no daylight saving sinc
 constexpr int instant_count = 10'000;
 
 std::vector<std::int64_t> instants() {
-    std::vector<std::int64_t> list;
-    for (std::int64_t i = 0; i < instant_count; ++i) {
-        list.push_back(start + i * (span / instant_count) + i * 7'919);
-    }
-    return list;
+    return bench::spread_instants(start, span, instant_count, 7'919);
 }
 
 void RecoveryWaitTexts(benchmark::State& state) {
@@ -49,31 +43,7 @@ void RecoveryWaitTexts(benchmark::State& state) {
 BENCHMARK(RecoveryWaitTexts)->Unit(benchmark::kMillisecond);
 
 void IcuFormat(benchmark::State& state) {
-    const std::vector<std::int64_t> list = instants();
-    UErrorCode status = U_ZERO_ERROR;
-    const std::u16string zone = u"America/Sao_Paulo";
-    const std::u16string pattern = u"MMM d, h:mm a";
-    UDateFormat* format = udat_open(UDAT_PATTERN, UDAT_PATTERN, "en_US", zone.data(),
-                                    static_cast<int32_t>(zone.size()), pattern.data(),
-                                    static_cast<int32_t>(pattern.size()), &status);
-    if (U_FAILURE(status)) {
-        state.SkipWithError("udat_open");
-        return;
-    }
-    for (auto _ : state) {
-        for (const std::int64_t instant : list) {
-            UChar out[64];
-            UErrorCode error = U_ZERO_ERROR;
-            const int32_t length =
-                udat_format(format, static_cast<double>(instant), out, 64, nullptr, &error);
-            char utf8[128];
-            int32_t utf8_length = 0;
-            u_strToUTF8(utf8, 128, &utf8_length, out, length, &error);
-            benchmark::DoNotOptimize(std::string(utf8, static_cast<std::size_t>(utf8_length)));
-        }
-    }
-    udat_close(format);
-    state.SetItemsProcessed(state.iterations() * instant_count);
+    bench::icu_format_each(state, "en_US", u"America/Sao_Paulo", u"MMM d, h:mm a", instants());
 }
 BENCHMARK(IcuFormat)->Unit(benchmark::kMillisecond);
 

@@ -2,14 +2,13 @@
 // with the pattern of the same form.
 
 #include <benchmark/benchmark.h>
-#include <unicode/udat.h>
-#include <unicode/ustring.h>
 
 #include <QCoreApplication>
 
-#include <string>
+#include <algorithm>
 #include <vector>
 
+#include "bench_instants.h"
 #include "settings/elements/dates.h"
 
 namespace {
@@ -21,8 +20,8 @@ constexpr std::int64_t span = 30LL * 365 * 86400;
 
 std::vector<settings::Instant> instants() {
     std::vector<settings::Instant> list;
-    for (std::int64_t i = 0; i < 10000; ++i) {
-        list.push_back({start + i * (span / 10000), 0});
+    for (const std::int64_t seconds : bench::spread_instants(start, span, 10000)) {
+        list.push_back({seconds, 0});
     }
     return list;
 }
@@ -36,34 +35,14 @@ void FormatDate(benchmark::State& state) {
             benchmark::DoNotOptimize(settings::format_date(instant, now, zone));
         }
     }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 BENCHMARK(FormatDate)->Unit(benchmark::kMillisecond);
 
 void IcuFormat(benchmark::State& state) {
-    const std::vector<settings::Instant> list = instants();
-    UErrorCode status = U_ZERO_ERROR;
-    const std::u16string zone = u"America/Sao_Paulo";
-    const std::u16string pattern = u"MMMM d, y";
-    UDateFormat* format = udat_open(UDAT_PATTERN, UDAT_PATTERN, "en_US", zone.data(),
-                                    static_cast<int32_t>(zone.size()), pattern.data(),
-                                    static_cast<int32_t>(pattern.size()), &status);
-    if (U_FAILURE(status)) {
-        state.SkipWithError("udat_open");
-        return;
-    }
-    for (auto _ : state) {
-        for (const settings::Instant& instant : list) {
-            UChar out[64];
-            UErrorCode error = U_ZERO_ERROR;
-            const int32_t length = udat_format(format, static_cast<double>(instant.seconds) * 1000,
-                                               out, 64, nullptr, &error);
-            char utf8[128];
-            int32_t utf8_length = 0;
-            u_strToUTF8(utf8, 128, &utf8_length, out, length, &error);
-            benchmark::DoNotOptimize(std::string(utf8, static_cast<std::size_t>(utf8_length)));
-        }
-    }
-    udat_close(format);
+    std::vector<std::int64_t> unix_ms = bench::spread_instants(start, span, 10000);
+    std::ranges::transform(unix_ms, unix_ms.begin(), [](std::int64_t s) { return s * 1000; });
+    bench::icu_format_each(state, "en_US", u"America/Sao_Paulo", u"MMMM d, y", unix_ms);
 }
 BENCHMARK(IcuFormat)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@ add_library(vorlamen_desktop_auth STATIC
     auth/auth_view.cpp
     auth/form_parts.cpp
     auth/links.cpp
+    auth/logo.cpp
     auth/qt_auth_input.cpp
     auth/recover/recover.cpp
     auth/recover/recover_runners.cpp
@@ -37,6 +38,7 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_auth_tests
         SOURCES
             tests/auth/auth_view_test.cpp
+            tests/auth/logo_test.cpp
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
             tests/auth/recover_view_test.cpp
@@ -52,4 +54,28 @@ if(VORLAMEN_TESTS)
     target_link_libraries(desktop_auth_tests PRIVATE vorlamen_sync_account_testing
                                                      vorlamen_desktop_globals
                                                      vorlamen_desktop_ui_language)
+endif()
+
+if(VORLAMEN_TESTS)
+    # The window signing up end to end on a real X server, against the dev server, with the
+    # device keys in a Secret Service on a private session bus; the screenshots of its screens
+    # stay in the build folder.
+    add_executable(auth_window_x11_demo tests/auth/auth_window_x11_demo.cpp)
+    target_link_libraries(auth_window_x11_demo PRIVATE
+        vorlamen_desktop_auth vorlamen_desktop_account vorlamen_desktop_session
+        vorlamen_desktop_syncing vorlamen_desktop_entry vorlamen_desktop_window
+        vorlamen_desktop_design vorlamen_desktop_ui_language vorlamen_desktop_joining
+        vorlamen_sync vorlamen_platform Qt6::Test)
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_test(NAME desktop_auth_window_x11
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24"
+                ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run
+                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/auth/auth_window_x11_check.py
+                $<TARGET_FILE:auth_window_x11_demo> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
+                ${CMAKE_CURRENT_BINARY_DIR}/auth_window_shots)
+    set_tests_properties(desktop_auth_window_x11 PROPERTIES LABELS x11
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

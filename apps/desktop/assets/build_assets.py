@@ -10,6 +10,7 @@ illustrations, the theme file, the licence texts, assets.qrc (for rcc) and asset
 
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -25,6 +26,7 @@ ISO_FLAGS = Path("/usr/share/iso-flags-svg/country-4x3")
 
 try:
     from fontTools.merge import Merger
+    from fontTools.pens.boundsPen import BoundsPen
     from fontTools.pens.svgPathPen import SVGPathPen
     from fontTools.pens.transformPen import TransformPen
     from fontTools.ttLib import TTFont
@@ -226,6 +228,19 @@ class Outliner:
             x += self.font["hmtx"][name][0] * scale
         return "".join(commands)
 
+    def right_edge(self, text, size, x):
+        """Where the ink of `text` set from `x` ends: its last glyph's outline, not its advance."""
+        scale = size / self.units
+        right = x
+        for c in text:
+            name = self.cmap[ord(c)]
+            pen = BoundsPen(self.glyphs)
+            self.glyphs[name].draw(pen)
+            if pen.bounds is not None:
+                right = max(right, x + pen.bounds[2] * scale)
+            x += self.font["hmtx"][name][0] * scale
+        return right
+
     def centred(self, text, size, cx, baseline):
         return self.path(text, size, cx - self.width(text, size) / 2, baseline)
 
@@ -265,7 +280,10 @@ def key_path():
 
 
 def logo_svg(outliner, dark):
-    width, height = 520, 140
+    # The view box ends past the word's ink by the badge's inset at the left (4), so that no
+    # renderer cuts the last letter and the mark keeps even margins.
+    height = 140
+    width = math.ceil(outliner.right_edge("vorlamen", 80, 160) + 4)
     key = key_path()
     text = outliner.path("vorlamen", 80, 160, 98)
     if dark:

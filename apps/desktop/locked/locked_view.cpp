@@ -3,10 +3,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 #include "design/icon_pixmap.h"
@@ -51,6 +53,41 @@ void set_text_color(QWidget* widget, const QColor& color) {
     colors.setColor(QPalette::Text, color);
     widget->setPalette(colors);
 }
+
+// The password's box. The input, its placeholder and the wrong-password overlay are placed by
+// hand (they overlap), from the box's width; the box's layout sets that width only after the
+// view is built, so they follow every resize.
+class PasswordBox final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+    void set_parts(QWidget* input, QWidget* placeholder, QWidget* overlay) {
+        input_ = input;
+        placeholder_ = placeholder;
+        overlay_ = overlay;
+        place();
+    }
+
+    void place() {
+        if (input_ == nullptr) {
+            return;
+        }
+        input_->setGeometry(0, 0, width(), 28);
+        placeholder_->setGeometry(4, 0, std::max(0, width() - 4), 28);
+        overlay_->setGeometry(0, -2, width(), 28);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+  private:
+    QWidget* input_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* overlay_ = nullptr;
+};
 
 }  // namespace
 
@@ -189,7 +226,8 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     key->setFixedSize(24, 20);
     row->addWidget(key);
 
-    field_ = new QWidget(bar);
+    auto* box = new PasswordBox(bar);
+    field_ = box;
     field_->setObjectName(QStringLiteral("field"));
     field_->setFixedHeight(28);
     field_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -212,6 +250,7 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     overlay_->setObjectName(QStringLiteral("wrong-overlay"));
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     set_text_color(overlay_, palette.error);
+    box->set_parts(input_, placeholder_, overlay_);
     field_effect_ = new QGraphicsOpacityEffect(field_);
     field_effect_->setOpacity(1.0);
     field_->setGraphicsEffect(field_effect_);
@@ -380,10 +419,6 @@ void LockedView::build_buttons() {
 void LockedView::redraw() {
     const Locked& r = controller_->record();
     const bool empty = input_->text().isEmpty();
-    const QRect box(0, 0, field_->width(), 28);
-    input_->setGeometry(box);
-    placeholder_->setGeometry(4, 0, std::max(0, field_->width() - 4), 28);
-    overlay_->setGeometry(0, -2, field_->width(), 28);
 
     placeholder_->setVisible(empty);
     const auto& palette = design::palette::palette(context_.globals());

@@ -27,21 +27,24 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_globals vorlamen_desktop_framework_testing vorlamen_platform_testing
              vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_forward vorlamen_desktop_entry vorlamen_vault_store_testing
-             vorlamen_sync)
+             vorlamen_sync vorlamen_desktop_design)
+    target_compile_definitions(desktop_startup_tests PRIVATE
+        VORLAMEN_THEME_DATA="${vorlamen_desktop_dir}/tests/design/data/theme")
 endif()
 
 if(VORLAMEN_TESTS)
-    # The program's first windows on a real X server with a session bus of its own, against the
-    # dev server; the screenshots stay in the build folder.
+    # The program's first windows on a real X server with a session bus and an unlocked Secret
+    # Service of its own, against the dev server; the screenshots stay in the build folder.
     find_program(VORLAMEN_XVFB_RUN xvfb-run)
     if(NOT VORLAMEN_XVFB_RUN)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_first_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24" dbus-run-session --
-                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+                ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
+                ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
                 $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
-                ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots)
+                ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots $<TARGET_FILE:auth_window_x11_demo>)
     set_tests_properties(desktop_first_window_x11 PROPERTIES LABELS x11
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

@@ -3,15 +3,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <string>
 #include <utility>
 
 #include "account/accounts.h"
-#include "design/app_assets.h"
+#include "auth/logo.h"
 #include "design/buttons.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
@@ -33,31 +31,6 @@ QString tr_key(i18n::TextKey key) {
 constexpr std::string_view logo_dark = "brand/logo-dark.svg";
 constexpr std::string_view logo_light = "brand/logo.svg";
 const QString masked_placeholder = QStringLiteral("••••••••••");
-
-// The brand mark, drawn 160 × 24 from the asset table.
-class Logo final : public QWidget {
-  public:
-    explicit Logo(std::string_view path, QWidget* parent = nullptr) : QWidget(parent), path_(path) {
-        setObjectName(QStringLiteral("logo"));
-        setFixedSize(160, 24);
-        if (auto bytes = design::app_assets().load(path); bytes && *bytes) {
-            renderer_.load(**bytes);
-        }
-    }
-    [[nodiscard]] std::string_view path() const noexcept { return path_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        if (renderer_.isValid()) {
-            QPainter painter(this);
-            renderer_.render(&painter, QRectF(rect()));
-        }
-    }
-
-  private:
-    std::string_view path_;
-    QSvgRenderer renderer_;
-};
 
 // Enter in an input submits, with or without a modifier.
 class EnterFilter final : public QObject {
@@ -178,7 +151,7 @@ SignInView::~SignInView() = default;
 void SignInView::build() {
     auto* outer = column(this, 32);
     const bool dark = kit_theme_dark(setup_.context.globals());
-    logo_ = new Logo(dark ? logo_dark : logo_light);
+    logo_ = new BrandLogo(dark ? logo_dark : logo_light);
     outer->addWidget(logo_, 0, Qt::AlignLeft);
 
     auto* form = new QWidget;
@@ -243,7 +216,7 @@ void SignInView::build() {
 }
 
 std::string_view SignInView::logo_path() const noexcept {
-    return static_cast<const Logo*>(logo_)->path();
+    return static_cast<const BrandLogo*>(logo_)->path();
 }
 
 void SignInView::refresh() {

@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <string>
@@ -13,10 +11,10 @@
 
 #include "account/accounts.h"
 #include "auth/links.h"
+#include "auth/logo.h"
 #include "auth/sign_up/code_description.h"
 #include "auth/step_header.h"
 #include "auth/strength_meter.h"
-#include "design/app_assets.h"
 #include "design/buttons.h"
 #include "design/code_field.h"
 #include "design/field.h"
@@ -55,27 +53,6 @@ bool dark_theme(const framework::AppGlobals& globals) {
     const auto* active = globals.find<design::kit::ActiveKitTheme>();
     return active != nullptr && active->theme.dark;
 }
-
-// The brand mark, 160 × 24.
-class Logo final : public QWidget {
-  public:
-    explicit Logo(std::string_view asset) {
-        setObjectName(QStringLiteral("logo"));
-        setFixedSize(160, 24);
-        if (auto bytes = design::app_assets().load(asset); bytes && *bytes) {
-            renderer_.load(**bytes);
-        }
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        renderer_.render(&painter, QRectF(rect()));
-    }
-
-  private:
-    QSvgRenderer renderer_;
-};
 
 // Takes `widget` out of its parent, keeping it, its focus and a hidden state it was given, for
 // a rebuilt container.
@@ -125,6 +102,9 @@ void Slot::show_built(const QString& key, const std::function<QWidget*()>& build
     shown_ = true;
     child_ = build();
     layout()->addWidget(child_);
+    // Shown now rather than when the layout's posted show arrives, so that a kept input can take
+    // the focus back before the next key press.
+    child_->show();
 }
 
 SignUpView::SignUpView(ScreenSetup setup, QWidget* parent)
@@ -305,6 +285,9 @@ void SignUpView::show_field(Slot& slot, const QString& label, design::kit::TextI
                             const QString& id, bool invalid, bool masked, QWidget* trailing,
                             QWidget* below) {
     const QString key = label + QChar(0) + (invalid ? u'1' : u'0');
+    // The input leaves the window while its frame is rebuilt, which takes its focus; it gets the
+    // focus back once the new frame is in the window, or the keys typed meanwhile would be lost.
+    const bool focused = input->hasFocus();
     slot.show_built(key, [&]() -> QWidget* {
         // The input and the meter's parts outlive the frame built around them.
         const Kept kept_input = keep(input);
@@ -323,6 +306,9 @@ void SignUpView::show_field(Slot& slot, const QString& label, design::kit::TextI
         restore(kept_below);
         return field;
     });
+    if (focused && !input->hasFocus()) {
+        input->setFocus();
+    }
 }
 
 void SignUpView::show_button(Slot& slot) {
@@ -373,7 +359,7 @@ void SignUpView::draw() {
             pages_->setCurrentIndex(0);
             const bool dark = dark_theme(context_.globals());
             logo_->show_built(dark ? QStringLiteral("dark") : QStringLiteral("light"), [dark] {
-                return new Logo(dark ? "brand/logo-dark.svg" : "brand/logo.svg");
+                return new BrandLogo(dark ? "brand/logo-dark.svg" : "brand/logo.svg");
             });
             const QString title = qs(i18n::translate("account.createTitle"));
             const QString description = qs(i18n::translate("signUp.emailDescription"));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "account/unlock/auth_error_text.h"
+#include "answers.h"
 #include "auth/testing/fake_auth_input.h"
 #include "auth/texts/strength_meter_state.h"
 #include "framework/testing/fake_scheduler.h"
@@ -46,27 +47,18 @@ class RecoverTest : public ::testing::Test {
         RecoverRunners runners;
         runners.request_code = [this](std::string email, bool portuguese) {
             calls.codes.emplace_back(std::move(email), portuguese);
-            auto [promise, future] = framework::make_promise<CodeResult>();
-            code_answers.push_back(
-                std::make_unique<framework::Promise<CodeResult>>(std::move(promise)));
-            return std::move(future);
+            return code_answers.next();
         };
         runners.start = [this](std::string email, vault::SecretString code,
                                vault::SecretBytes secret) {
             calls.starts.push_back(email + " " + std::string(code.view()));
             last_secret_size = secret.size();
-            auto [promise, future] = framework::make_promise<StartResult>();
-            start_answers.push_back(
-                std::make_unique<framework::Promise<StartResult>>(std::move(promise)));
-            return std::move(future);
+            return start_answers.next();
         };
         runners.finish = [this](vault::SecretString password, vault::SecretBytes secret, bool) {
             calls.finishes.push_back(password.size());
             last_secret_size = secret.size();
-            auto [promise, future] = framework::make_promise<FinishResult>();
-            finish_answers.push_back(
-                std::make_unique<framework::Promise<FinishResult>>(std::move(promise)));
-            return std::move(future);
+            return finish_answers.next();
         };
         RecoverHooks hooks;
         hooks.focus_view = [this] { ++view_focused; };
@@ -99,9 +91,9 @@ class RecoverTest : public ::testing::Test {
     QObject owner;
     Calls calls;
     std::size_t last_secret_size = 0;
-    std::vector<std::unique_ptr<framework::Promise<CodeResult>>> code_answers;
-    std::vector<std::unique_ptr<framework::Promise<StartResult>>> start_answers;
-    std::vector<std::unique_ptr<framework::Promise<FinishResult>>> finish_answers;
+    testing::Answers<CodeResult> code_answers;
+    testing::Answers<StartResult> start_answers;
+    testing::Answers<FinishResult> finish_answers;
     int view_focused = 0;
     int renders = 0;
     std::int32_t utc_offset_seconds = 0;

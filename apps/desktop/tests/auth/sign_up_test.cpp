@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "account/unlock/auth_error_text.h"
+#include "answers.h"
 #include "auth/testing/fake_auth_input.h"
 #include "vault/testing/store_fixture.h"
 
@@ -30,26 +31,17 @@ class SignUpTest : public ::testing::Test {
         SignUpOperations operations;
         operations.request_email_code = [this](std::string email, bool english) {
             sends.push_back(email + (english ? " en" : " pt"));
-            auto [promise, future] = framework::make_promise<CodeResult>();
-            send_answers.push_back(
-                std::make_unique<framework::Promise<CodeResult>>(std::move(promise)));
-            return std::move(future);
+            return send_answers.next();
         };
         operations.check_email_code = [this](std::string email, vault::SecretString code) {
             checks.push_back(email + " " + std::string(code.view()));
-            auto [promise, future] = framework::make_promise<CodeResult>();
-            check_answers.push_back(
-                std::make_unique<framework::Promise<CodeResult>>(std::move(promise)));
-            return std::move(future);
+            return check_answers.next();
         };
         operations.create_account = [this](std::string email, vault::SecretString code,
                                            vault::SecretString password, bool) {
             creates.push_back(email + " " + std::string(code.view()) + " " +
                               std::string(password.view()));
-            auto [promise, future] = framework::make_promise<CreateResult>();
-            create_answers.push_back(
-                std::make_unique<framework::Promise<CreateResult>>(std::move(promise)));
-            return std::move(future);
+            return create_answers.next();
         };
         SignUpHooks hooks;
         hooks.changed = [this] { ++renders; };
@@ -83,8 +75,8 @@ class SignUpTest : public ::testing::Test {
     FakeAuthInput email, code, password, confirmation;
     QObject owner;
     std::vector<std::string> sends, checks, creates;
-    std::vector<std::unique_ptr<framework::Promise<CodeResult>>> send_answers, check_answers;
-    std::vector<std::unique_ptr<framework::Promise<CreateResult>>> create_answers;
+    testing::Answers<CodeResult> send_answers, check_answers;
+    testing::Answers<CreateResult> create_answers;
     int renders = 0;
     int syncs = 0;
     std::vector<SignUpEvent> events;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "answers.h"
 #include "auth/links.h"
 #include "auth/sign_up/code_description.h"
 #include "auth/step_header.h"
@@ -35,25 +37,16 @@ class SignUpViewTest : public design::testing::DesignTest {
         SignUpOperations operations;
         operations.request_email_code = [this](std::string email, bool) {
             sends.push_back(email);
-            auto [promise, future] = framework::make_promise<CodeResult>();
-            code_answers.push_back(
-                std::make_unique<framework::Promise<CodeResult>>(std::move(promise)));
-            return std::move(future);
+            return code_answers.next();
         };
         operations.check_email_code = [this](std::string, vault::SecretString code) {
             checks.emplace_back(code.view());
-            auto [promise, future] = framework::make_promise<CodeResult>();
-            code_answers.push_back(
-                std::make_unique<framework::Promise<CodeResult>>(std::move(promise)));
-            return std::move(future);
+            return code_answers.next();
         };
         operations.create_account = [this](std::string, vault::SecretString, vault::SecretString,
                                            bool) {
             ++creates;
-            auto [promise, future] = framework::make_promise<CreateResult>();
-            create_answers.push_back(
-                std::make_unique<framework::Promise<CreateResult>>(std::move(promise)));
-            return std::move(future);
+            return create_answers.next();
         };
         ScreenSetup setup{
             context_, clock_,       std::nullopt,
@@ -110,8 +103,8 @@ class SignUpViewTest : public design::testing::DesignTest {
     platform::testing::FixedClock clock_{0};
     std::vector<std::string> sends, checks;
     int creates = 0;
-    std::vector<std::unique_ptr<framework::Promise<CodeResult>>> code_answers;
-    std::vector<std::unique_ptr<framework::Promise<CreateResult>>> create_answers;
+    auth::testing::Answers<CodeResult> code_answers;
+    auth::testing::Answers<CreateResult> create_answers;
     std::vector<ScreenEvent::Kind> reports;
     std::unique_ptr<SignUpView> view;
 };
@@ -189,6 +182,25 @@ TEST_F(SignUpViewTest, EmphasisIsPlacedInUtf16Positions) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(emphasis_range(row.text, row.email), row.range);
     }
+}
+
+// Typing as a keyboard does, each key to the widget holding the focus: the confirmation's frame is
+// rebuilt when its first character shows the mismatch, and the keys after it still reach it.
+TEST_F(SignUpViewTest, KeysTypedIntoTheConfirmationAllReachIt) {
+    to_password();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->confirmation_edit()->setFocus();
+    const QString typed = QStringLiteral("amber-glacier");
+    for (const QChar ch : typed) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, ch.toLatin1());
+        settle();
+    }
+    EXPECT_EQ(view->confirmation_edit()->text(), typed);
+    EXPECT_TRUE(view->confirmation_edit()->hasFocus());
+    EXPECT_TRUE(line_shown("The passwords don't match."));
 }
 
 TEST_F(SignUpViewTest, ResendShowsItsOutcomeInTheMessageLine) {

@@ -26,15 +26,22 @@ move_to() {
     done
 }
 centre() { awk -v name="$1" '$1 == name { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$scratch/elements"; }
-# Moves to row $1 until the trace's last line is $2: a loaded machine can start the menus late and
-# drop a motion that came before, so the pointer moves again every second, for up to ten.
+# Moves to row $1 until the trace's last line is $2, for up to a minute. A loaded machine can
+# start the menus late and drop a motion that came before, so the pointer moves again after a
+# second without any reaction in the trace; once the menus react it stays five seconds, as moving
+# again would restart their hover delay.
 reach() {
-    for _ in $(seq 10); do
-        move_to "$1"
-        for _ in $(seq 10); do
-            if [[ $(tail -n 1 "$scratch/trace") == "$2" ]]; then return 0; fi
-            sleep 0.1
-        done
+    local lines=-1 since=0
+    for _ in $(seq 600); do
+        if ((lines < 0)) || { [[ $(wc -l <"$scratch/trace") == "$lines" ]] && ((since >= 10)); } ||
+            ((since >= 50)); then
+            lines=$(wc -l <"$scratch/trace")
+            since=0
+            move_to "$1"
+        fi
+        since=$((since + 1))
+        if [[ $(tail -n 1 "$scratch/trace") == "$2" ]]; then return 0; fi
+        sleep 0.1
     done
     echo "expected \"$2\", trace:"; cat "$scratch/trace"; exit 1
 }

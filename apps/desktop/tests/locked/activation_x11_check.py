@@ -11,40 +11,13 @@ the lock bar with its quick-unlock button, and the window beneath our other one.
 VORLAMEN_SCREENSHOTS set, screenshots go there. Prints every failed check and exits 1 on any.
 """
 import os
-import queue
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
-    return condition
-
-
-def run(*command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          check=False).stdout
-
-
-def wait_for(predicate, what, seconds=30):
-    # A loaded machine can take many seconds to start openbox or map a window.
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return check(False, what)
-
-
-def viewable(window):
-    return "IsViewable" in run("xwininfo", "-id", str(window))
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from x11_check import LineProgram, check, failures, poll, run, viewable, wait_for  # noqa
 
 
 def above(window):
@@ -63,22 +36,25 @@ def stacking():
 
 
 def activate(window):
-    run("xdotool", "windowactivate", str(window))
-    wait_for(lambda: active_window() == window, f"window {window} becomes active")
+    """Activates `window` through the window manager. A request sent before openbox manages a
+    window just mapped is dropped, so it goes again each second until the window is active."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        run("xdotool", "windowactivate", str(window))
+        if poll(lambda: active_window() == window, 1):
+            return True
+    return check(active_window() == window, f"window {window} becomes active")
 
 
-class Demo:
-    """locked_activation_demo running until closed, its lines read on a thread."""
+class Demo(LineProgram):
+    """locked_activation_demo running until closed, with the ids of its two windows."""
 
     def __init__(self, demo, *args):
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
-        self.process = subprocess.Popen([demo, *args], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True, env=env)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        super().__init__([demo, *args], env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+                         answers=True)
         self.ids = {}
         while len(self.ids) < 2:
-            line = self.next_line(30)
+            line = self.next_line(60)
             if line is None:
                 self.close()
                 raise RuntimeError("the demo printed no window ids")
@@ -87,17 +63,7 @@ class Demo:
                 self.ids[name] = int(value)
         self.command, self.other = self.ids["command"], self.ids["other"]
 
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line.strip())
-
-    def next_line(self, seconds):
-        try:
-            return self.lines.get(timeout=seconds)
-        except queue.Empty:
-            return None
-
-    def expect_line(self, wanted, seconds=30):
+    def expect_line(self, wanted, seconds=60):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if self.next_line(max(0.01, deadline - time.monotonic())) == wanted:
@@ -108,10 +74,6 @@ class Demo:
         self.process.stdin.write(f"shot {path}\n")
         self.process.stdin.flush()
         self.expect_line("shot")
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=20)
 
 
 def other_program_cases(demo, xmessage, out):

@@ -1,6 +1,7 @@
 #include "locked/locked_view.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
 #include <QTextLayout>
@@ -150,6 +151,23 @@ TEST_F(LockedViewTest, TheBarWithItsTwoButtons) {
     EXPECT_EQ(view()->placeholder()->text(), "Master password to unlock");
     EXPECT_TRUE(view()->placeholder()->isVisibleTo(view()));
     save_screenshot("i31-locked.png");
+}
+
+// The bar's layout widens the password's box only after the view is built; the input, the
+// placeholder and the overlay follow it at once, before anything is typed.
+TEST_F(LockedViewTest, ThePasswordsPartsSpanTheBoxOnceItIsLaidOut) {
+    QCoreApplication::processEvents();
+    const QWidget* box = view()->findChild<QWidget*>("field");
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->width(), 300);
+    const QWidget* key = view()->findChild<QWidget*>("key-mark");
+    EXPECT_EQ(view()->input()->geometry(), QRect(0, 0, box->width(), 28));
+    EXPECT_EQ(view()->placeholder()->geometry(), QRect(4, 0, box->width() - 4, 28));
+    // Beside the key mark, on the bar's middle line.
+    const QPoint mark = key->mapTo(view(), QPoint(0, key->height() / 2));
+    const QPoint text = view()->placeholder()->mapTo(view(), QPoint(0, 14));
+    EXPECT_EQ(text.y(), mark.y());
+    EXPECT_EQ(text.x(), mark.x() + key->width() + 16 + 4);
 }
 
 TEST_F(LockedViewTest, WrongPasswordShowsBulletsThenTheTextWhenRevealed) {

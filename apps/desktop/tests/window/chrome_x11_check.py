@@ -16,13 +16,19 @@ import tempfile
 import time
 import zlib
 
-failures = []
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from x11_check import check, failures, poll, selection_owned  # noqa
 
 
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
+def png_written(path):
+    """Whether the PNG at `path` is whole: a file that exists may still be being written."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(-12, os.SEEK_END)
+            return f.read()[4:8] == b"IEND"
+    except OSError:
+        return False
 
 
 def read_png(path):
@@ -130,7 +136,7 @@ def composited_checks(demo, out):
         check("_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_ABOVE" in state,
               f"unpinned window state: {state.strip()}")
         check('"Vorlamen"' in w.prop("WM_NAME"), "title Vorlamen")
-        wait_for(lambda: os.path.exists(unlocked_png), "unlocked screenshot written")
+        wait_for(lambda: png_written(unlocked_png), "unlocked screenshot written")
         top, left, m = w.y, w.x, w.margin
         cx = left + m + 400
         # Clicks in the margin reach the window beneath; inside the outline they reach ours.
@@ -155,7 +161,7 @@ def composited_checks(demo, out):
     trash_png = os.path.join(out, "trash.png")
     d = Demo(demo, "--state", "trash", screenshot=trash_png)
     try:
-        wait_for(lambda: os.path.exists(trash_png), "trash screenshot written")
+        wait_for(lambda: png_written(trash_png), "trash screenshot written")
     finally:
         d.close()
     trash = read_png(trash_png)
@@ -168,7 +174,7 @@ def composited_checks(demo, out):
     try:
         check((l.width, l.height) == (676, 188), f"locked window {l.width}x{l.height}")
         check(l.y + l.margin == top + m, "locked and unlocked share the top edge")
-        wait_for(lambda: os.path.exists(locked_png), "locked screenshot written")
+        wait_for(lambda: png_written(locked_png), "locked screenshot written")
     finally:
         l.close()
     locked = read_png(locked_png)
@@ -197,7 +203,7 @@ def composited_checks(demo, out):
             has = "_KDE_NET_WM_BLUR_BEHIND_REGION(CARDINAL)" in t.prop(
                 "_KDE_NET_WM_BLUR_BEHIND_REGION")
             check(has == blur, f"blur property {'set' if blur else 'absent'}")
-            wait_for(lambda: os.path.exists(png), "blur screenshot written")
+            wait_for(lambda: png_written(png), "blur screenshot written")
         finally:
             t.close()
         centre = read_png(png)[t.y + t.margin + 100][t.x + t.margin + 400]
@@ -235,18 +241,27 @@ def openbox_checks(demo, out):
                      "openbox frames the window")
             before = absolute(run("xwininfo", "-id", str(f.id)))
             strip_x, strip_y = before[0] + 300, before[1] + 8
-            run("xdotool", "mousemove", str(strip_x), str(strip_y), "mousedown", "1")
-            # The press goes to the program, which asks openbox to start its move loop; on a
-            # loaded machine that round trip takes a moment, and motion before it is lost.
-            time.sleep(0.4)
-            for step in range(1, 11):
-                run("xdotool", "mousemove", str(strip_x + 12 * step), str(strip_y + 6 * step))
-                time.sleep(0.03)
-            run("xdotool", "mouseup", "1")
-            moved = [absolute(run("xwininfo", "-id", str(f.id)))]
-            wait_for(lambda: moved.append(absolute(run("xwininfo", "-id", str(f.id)))) or
-                     moved[-1] != before, "dragging the strip moves the window")
-            wait_for(lambda: os.path.exists(png), "framed screenshot written")
+
+            def where():
+                return absolute(run("xwininfo", "-id", str(f.id)))
+
+            # The press goes to the program, which asks openbox to start its move loop; motion
+            # before that round trip is lost, so on a loaded machine a drag may move nothing.
+            # It is dragged again until the window moves.
+            moved = False
+            for _ in range(10):
+                run("xdotool", "mousemove", str(strip_x), str(strip_y), "mousedown", "1")
+                time.sleep(0.4)
+                for step in range(1, 11):
+                    run("xdotool", "mousemove", str(strip_x + 12 * step),
+                        str(strip_y + 6 * step))
+                    time.sleep(0.03)
+                run("xdotool", "mouseup", "1")
+                if poll(lambda: where() != before, 3):
+                    moved = True
+                    break
+            check(moved, "dragging the strip moves the window")
+            wait_for(lambda: png_written(png), "framed screenshot written")
         finally:
             f.close()
     finally:
@@ -276,13 +291,13 @@ def main():
     else:
         cm = subprocess.Popen(["xcompmgr", "-n"])
         try:
-            # xcompmgr takes the compositing selection as it starts; no tool here reads it.
-            time.sleep(0.5)
+            # A window made before xcompmgr owns the compositing selection is not composited.
+            wait_for(lambda: selection_owned("_NET_WM_CM_S0"), "xcompmgr runs")
             composited_checks(demo, out)
         finally:
             cm.terminate()
             cm.wait(timeout=20)
-        time.sleep(0.3)
+        wait_for(lambda: not selection_owned("_NET_WM_CM_S0"), "xcompmgr has ended")
         plain_x11_checks(demo)
         openbox_checks(demo, out)
     if not os.environ.get("VORLAMEN_SCREENSHOTS"):

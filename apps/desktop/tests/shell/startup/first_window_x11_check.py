@@ -1,97 +1,209 @@
 #!/usr/bin/python3
 """The program's first windows on a real X server, against the dev server.
 
-Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS
+Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS AUTH_DEMO
 
-Run under xvfb-run and dbus-run-session. On an empty data folder one 848 x 672 window titled
-"Vorlamen" opens and, with no tray on the display, ctrl-q ends the program with status 0; with an account on the device it
-opens the command window locked, at 560 x 72; with "--start-hidden" no window shows until a
-second plain copy asks for one; under trayer, hidden, only the tray icon shows and its menu's
-Quit ends the program with status 0. Screenshots of each state go to SHOTS. Prints every failed check
-and exits 1 on any.
+Run under xvfb-run in a session bus with an unlocked Secret Service. On an empty data folder one
+848 x 672 window titled "Vorlamen" opens and, with no tray on the display, ctrl-q ends the
+program with status 0. Started again there, it signs up from the keyboard (the e-mail, the code
+the dev server mails with --print-mail, the master password): "onboardingPending" becomes true in
+settings.json and, with no onboarding window yet, the 800 x 540 command window shows. Restarted
+on that folder it opens the command window locked, at 560 x 72; with "--start-hidden" no window
+shows until a second plain copy asks for one; under trayer, hidden, only the tray icon shows and
+its menu's Quit ends the program with status 0. Screenshots of each state go to SHOTS. The
+"acknowledge" box, outside the tab chain, is clicked where AUTH_DEMO (auth_window_x11_demo, the
+same window) places it on the filled password step. Prints every failed check and exits 1 on any.
 """
+import json
 import os
+import queue
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
 
-failures = []
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
+from x11_check import (Trayer, centre, check, click, failures, poll, run,  # noqa
+                       visible_windows, window_box)
 
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
-
-
-def visible_windows():
-    """(width, height) of every visible window titled "Vorlamen", by its X geometry."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$"],
-                           capture_output=True, text=True).stdout.split()
-    sizes = []
-    for window in found:
-        info = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True,
-                              text=True).stdout
-        for line in info.splitlines():
-            if "Geometry:" in line:
-                width, height = line.split(":")[1].strip().split("x")
-                sizes.append((int(width), int(height)))
-    return sizes
+EMAIL = "ana@example.test"
+PASSWORD = "amber-glacier-teapot-58"
 
 
 def wait_for(predicate, seconds=90):
     # A loaded machine running sanitised builds can take many seconds to start the program.
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    return predicate()
-
-
-def run(*command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          check=False).stdout
-
-
-def docked_icon(trayers):
-    """The centre of the window trayer docked, or None while there is none."""
-    children = []
-    for trayer in trayers:
-        tree = run("xwininfo", "-children", "-id", trayer)
-        children += [line.split()[0] for line in tree.splitlines()
-                     if line.strip().startswith("0x")]
-    for child in children:
-        inner = run("xwininfo", "-children", "-id", child)
-        grand = [line.split()[0] for line in inner.splitlines() if line.strip().startswith("0x")]
-        icon = grand[0] if grand else child
-        values = {}
-        for line in run("xwininfo", "-id", icon).splitlines():
-            key, _, value = line.strip().partition(":")
-            if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-                values[key] = int(value)
-        if len(values) == 4 and values["Width"] > 1:
-            return (values["Absolute upper-left X"] + values["Width"] // 2,
-                    values["Absolute upper-left Y"] + values["Height"] // 2)
-    return None
+    return poll(predicate, seconds)
 
 
 def shot(shots, name):
     subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], check=False)
 
 
+def window_picture():
+    """The bytes of the visible "Vorlamen" window as the X server shows it, or None."""
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()
+    if not found:
+        return None
+    return subprocess.run(["import", "-window", found[0], "rgb:-"], capture_output=True,
+                          check=False).stdout
+
+
+def settled_picture(unlike, seconds=60):
+    """Waits until the window shows something other than `unlike` that holds for a second: the
+    next step drawn, with no animation or busy state moving."""
+    deadline = time.monotonic() + seconds
+    last, since = None, time.monotonic()
+    while time.monotonic() < deadline:
+        now = window_picture()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif now and now != unlike and time.monotonic() - since >= 1:
+            return now
+        time.sleep(0.1)
+    return None
+
+
+def keys(*names):
+    run("xdotool", "key", "--delay", "60", *names)
+
+
+def type_text(text):
+    run("xdotool", "type", "--delay", "60", text)
+
+
+class DevServer:
+    """The dev server with its test controls, its mail lines read from standard error."""
+
+    def __init__(self, server, folder):
+        self.process = subprocess.Popen(["/usr/bin/python3", server, "--db",
+                                         os.path.join(folder, "db.sqlite"), "--test",
+                                         "--print-mail"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.url = self.process.stdout.readline().strip()
+        self.mail = queue.Queue()
+        threading.Thread(target=self._read_mail, daemon=True).start()
+
+    def _read_mail(self):
+        for line in self.process.stderr:
+            if line.startswith("mail to "):
+                address, _, code = line[len("mail to "):].strip().rpartition(": ")
+                self.mail.put((address, code))
+
+    def code_for(self, address, seconds=60):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                to, code = self.mail.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if to == address:
+                return code
+        return None
+
+    def requests(self, method, path):
+        with urllib.request.urlopen(self.url + "_test/requests", timeout=30) as answer:
+            log = json.loads(answer.read())["requests"]
+        return [r for r in log if r["method"] == method and r["path"] == path]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=20)
+
+
+def acknowledge_offset(demo, dev, folder):
+    """Where "acknowledge" sits in the window on the password step filled as sign_up fills it,
+    as the same window drawn by the demo shows it: (x, y) of its centre, or None."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "auth"))
+    from auth_window_x11_check import Window  # noqa
+    from x11_check import LineProgram  # noqa
+    env = dict(os.environ, VORLAMEN_APP_DATA_DIR=folder, VORLAMEN_API_URL=dev.url,
+               QT_QPA_PLATFORM="xcb")
+    program = LineProgram([demo], env=env, answers=True)
+    window = Window(program)
+    try:
+        if not program.expect("ready", 120):
+            return None
+        address = "layout@example.test"
+        type_text(address)
+        keys("Return")
+        code = dev.code_for(address)
+        if code is None or not wait_for(lambda: (window.element("code") or {}).get("focused")):
+            return None
+        type_text(code)
+        if not wait_for(lambda: window.element("password")):
+            return None
+        type_text(PASSWORD)
+        keys("Tab")
+        type_text(PASSWORD)
+        box = wait_for(lambda: window.text("confirmation") is None and
+                       window.root_box("acknowledge"))
+        return centre(box) if box else None
+    finally:
+        program.close()
+
+
+def sign_up(start, dev, shots, settings, acknowledge):
+    """Signs up on an empty data folder with the keyboard only, each step waited for on the
+    dev server's side and on the window's picture."""
+    copy = start()
+    sizes = wait_for(visible_windows)
+    check(sizes == [(848, 672)], f"sign-up: windows {sizes}, not one 848 x 672")
+    # With no window manager the window has the keyboard once it is given it; the focus
+    # starts in "email", and Enter there asks for the code.
+    window = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+    if window:
+        run("xdotool", "windowfocus", "--sync", window[0])
+    email_page = settled_picture(None)
+    type_text(EMAIL)
+    keys("Return")
+    check(wait_for(lambda: dev.requests("POST", "/v1/auth/email-codes")), "no code was asked for")
+    code = dev.code_for(EMAIL)
+    check(code is not None, "the dev server mailed no code")
+    code_page = settled_picture(email_page)
+    shot(shots, "sign-up-code")
+    # The sixth digit sends the code with no click and no key beyond it.
+    type_text(code or "")
+    check(wait_for(lambda: dev.requests("POST", "/v1/auth/email-codes/check")),
+          "the sixth digit did not check the code")
+    settled_picture(code_page)
+    # The password step focuses the password; Tab goes on to the confirmation.
+    type_text(PASSWORD)
+    keys("Tab")
+    type_text(PASSWORD)
+    # "acknowledge" is outside the tab chain: a click where the same window places it, which
+    # leaves the focus in the confirmation, where Enter creates the account.
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+    origin = window_box(found[0]) if found else None
+    check(origin is not None and acknowledge is not None, "no place to click acknowledge at")
+    if origin is not None and acknowledge is not None:
+        click(origin[0] + acknowledge[0], origin[1] + acknowledge[1])
+    keys("Return")
+    created = wait_for(lambda: dev.requests("POST", "/v1/account"), 180)
+    check(len(created or []) == 1, f"{len(created or [])} POST v1/account")
+    sizes = wait_for(lambda: visible_windows() == [(800, 540)] and visible_windows())
+    shot(shots, "signed-up")
+    check(sizes == [(800, 540)], f"signed up: windows {visible_windows()}, not the command window")
+    try:
+        with open(settings) as f:
+            pending = json.load(f).get("onboardingPending")
+    except (OSError, ValueError) as error:
+        pending = error
+    check(pending is True, f"signed up: onboardingPending is {pending!r}")
+    return copy
+
+
 def main():
-    program, server, shots = sys.argv[1:4]
+    program, server, shots, auth_demo = sys.argv[1:5]
     os.makedirs(shots, exist_ok=True)
     root = tempfile.mkdtemp(prefix="vorlamen-first-window-")
-    dev = subprocess.Popen(["/usr/bin/python3", server, "--db", os.path.join(root, "db.sqlite"),
-                            "--test"], stdout=subprocess.PIPE, text=True)
-    url = dev.stdout.readline().strip()
+    dev = DevServer(server, root)
     env = dict(os.environ, VORLAMEN_APP_DATA_DIR=os.path.join(root, "app"),
-               XDG_CONFIG_HOME=os.path.join(root, "config"), VORLAMEN_API_URL=url,
+               XDG_CONFIG_HOME=os.path.join(root, "config"), VORLAMEN_API_URL=dev.url,
                VORLAMEN_LANG="en", QT_QPA_PLATFORM="xcb")
     os.makedirs(env["VORLAMEN_APP_DATA_DIR"], mode=0o700)
 
@@ -106,7 +218,21 @@ def main():
             copy.kill()
             status = copy.wait()
         check(status == 0, f"{what}: ended with status {status} on SIGINT")
-        wait_for(lambda: not visible_windows(), 5)
+        wait_for(lambda: not visible_windows(), 10)
+
+    def quit_with_ctrl_q(copy, what):
+        # No tray host on this display: ctrl-q must quit, as hiding would leave no way back.
+        window = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+        if window:
+            run("xdotool", "windowfocus", "--sync", window[0])
+            keys("ctrl+q")
+        try:
+            status = copy.wait(timeout=60)
+            check(status == 0, f"{what}: ctrl-q without a tray: status {status}")
+        except subprocess.TimeoutExpired:
+            check(False, f"{what}: ctrl-q without a tray did not quit")
+            stop(copy, what)
+        wait_for(lambda: not visible_windows(), 10)
 
     try:
         # An empty data folder: the authentication window.
@@ -114,35 +240,28 @@ def main():
         sizes = wait_for(visible_windows)
         shot(shots, "empty-folder")
         check(sizes == [(848, 672)], f"empty folder: windows {sizes}, not one 848 x 672")
-        # No tray host on this display: ctrl-q must quit, as hiding would leave no way back.
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$"],
-                                capture_output=True, text=True).stdout.split()[:1]
-        if window:
-            subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
-            subprocess.run(["xdotool", "key", "ctrl+q"], check=False)
-        try:
-            status = copy.wait(timeout=60)
-            check(status == 0, f"ctrl-q without a tray: status {status}")
-        except subprocess.TimeoutExpired:
-            check(False, "ctrl-q without a tray did not quit")
-            stop(copy, "empty folder")
-        wait_for(lambda: not visible_windows(), 5)
+        quit_with_ctrl_q(copy, "empty folder")
 
-        # An account on the device: the command window, locked.
-        for name, text in (("vault.sqlite", ""), ("device.json", "{}")):
-            with open(os.path.join(env["VORLAMEN_APP_DATA_DIR"], name), "w") as f:
-                f.write(text)
+        # Signing up there: the command window, unlocked, while no onboarding window exists.
+        layout = os.path.join(root, "layout")
+        os.makedirs(layout, mode=0o700)
+        acknowledge = acknowledge_offset(auth_demo, dev, layout)
+        copy = sign_up(start, dev, shots,
+                       os.path.join(env["VORLAMEN_APP_DATA_DIR"], "settings.json"), acknowledge)
+        quit_with_ctrl_q(copy, "signed up")
+
+        # The account on the device: the command window, locked.
         copy = start()
-        sizes = wait_for(visible_windows)
+        sizes = wait_for(lambda: visible_windows() == [(560, 72)] and visible_windows())
+        settled_picture(None)  # the lock screen's animation has ended
         shot(shots, "account-locked")
-        check(sizes == [(560, 72)], f"account: windows {sizes}, not one 560 x 72")
+        check(sizes == [(560, 72)], f"account: windows {visible_windows()}, not one 560 x 72")
         stop(copy, "account")
 
         # Hidden, until a second copy asks for the window.
         copy = start("--start-hidden")
         socket = os.path.join(env["VORLAMEN_APP_DATA_DIR"], "instance.sock")
         check(wait_for(lambda: os.path.exists(socket)), "start hidden: the copy never listened")
-        time.sleep(1)
         shot(shots, "start-hidden")
         check(visible_windows() == [], f"start hidden: windows {visible_windows()}")
         second = start()
@@ -154,25 +273,20 @@ def main():
 
         # With a tray: hidden, only the icon shows; its menu's last entry, Quit, ends the
         # program with status 0 although "pinned" is absent.
-        trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "left", "--widthtype",
-                                   "pixel", "--width", "64", "--height", "32"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        trayer = Trayer()
         try:
-            panel = wait_for(lambda: run("xdotool", "search", "--class", "trayer").split())
-            check(panel, "trayer maps its panel")
-            time.sleep(0.5)  # trayer claims the tray selection after mapping its panel
             copy = start("--start-hidden")
-            icon = wait_for(lambda: panel and docked_icon(panel))
+            icon = wait_for(trayer.docked_icon) if trayer.ready else None
             shot(shots, "tray-hidden")
             check(icon is not None, "hidden with a tray: no icon docked")
             check(visible_windows() == [], f"hidden with a tray: windows {visible_windows()}")
             for attempt in range(3 if icon else 0):
                 # The menu opens on the right click; Up from no entry picks the last, Quit.
-                run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+                click(*centre(icon), 3)
                 time.sleep(2)
                 if attempt == 0:
                     shot(shots, "tray-menu")
-                run("xdotool", "key", "Up", "Return")
+                keys("Up", "Return")
                 try:
                     copy.wait(timeout=20)
                     break
@@ -185,11 +299,9 @@ def main():
                 check(False, "the tray's Quit did not end the program")
                 stop(copy, "tray")
         finally:
-            trayer.terminate()
-            trayer.wait(timeout=10)
+            trayer.close()
     finally:
-        dev.terminate()
-        dev.wait(timeout=10)
+        dev.close()
     if failures:
         sys.exit(1)
     print("first windows: all checks passed")

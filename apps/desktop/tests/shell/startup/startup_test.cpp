@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "account/accounts.h"
+#include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
@@ -150,6 +152,19 @@ TEST_F(StartupTest, ABridgeWithoutItsThreadStopsTheProgram) {
     };
     EXPECT_DEATH(start(std::move(hooks)),
                  "vorlamen: failed to spawn thread: Resource temporarily unavailable");
+}
+
+// Start-up's design step with a theme file that lacks one colour: the program stops through the
+// one fatal path with the theme's reason. (Start-up reads the theme built into the program; this
+// is the same call on another file.)
+TEST_F(StartupTest, AThemeWithoutTheWifiKindColourStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::ifstream file(VORLAMEN_THEME_DATA "/missing_kind_wifi.json", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string theme((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_DEATH(design::start_design(context_, theme),
+                 "vorlamen: the theme built into the app loads: the theme has no kind.wifi color");
 }
 
 TEST_F(StartupTest, ABridgeThatDoesNotStartIsOneLine) {

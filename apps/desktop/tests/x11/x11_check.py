@@ -1,0 +1,195 @@
+"""What the desktop's X11 checks share: failed checks, waiting for a condition, windows by
+their X geometry, the XEmbed tray of trayer, and a program answering lines on its standard
+output.
+
+Every wait here is for a condition the X server or the program reports, bounded by a deadline
+long enough for a loaded machine running sanitised builds; none is a fixed pause.
+"""
+import ctypes
+import ctypes.util
+import os
+import queue
+import subprocess
+import threading
+import time
+
+failures = []
+
+
+def check(condition, what):
+    """Records `what` as failed unless `condition`; gives the condition back."""
+    if not condition:
+        failures.append(what)
+        print("FAILED:", what, flush=True)
+    return condition
+
+
+def run(*command):
+    """The command's standard output and error, whatever its status."""
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          check=False).stdout
+
+
+def poll(predicate, seconds=60):
+    """The first true value of `predicate` within `seconds`, else its last value."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    return predicate()
+
+
+def wait_for(predicate, what, seconds=60):
+    """`poll`, recording `what` as failed when the condition never held."""
+    value = poll(predicate, seconds)
+    check(value, what)
+    return value
+
+
+def child_windows(window):
+    tree = run("xwininfo", "-children", "-id", str(window))
+    return [line.split()[0] for line in tree.splitlines() if line.strip().startswith("0x")]
+
+
+def window_box(window):
+    """(x, y, width, height) of `window` on the screen, or None when it is gone."""
+    values = {}
+    for line in run("xwininfo", "-id", str(window)).splitlines():
+        key, _, value = line.strip().partition(":")
+        if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            values[key] = int(value)
+    if len(values) != 4:
+        return None
+    return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+            values["Height"])
+
+
+def viewable(window):
+    return "IsViewable" in run("xwininfo", "-id", str(window))
+
+
+def centre(box):
+    x, y, width, height = box
+    return (x + width // 2, y + height // 2)
+
+
+def visible_windows(name="^Vorlamen$"):
+    """(width, height) of every visible window whose title matches `name`."""
+    sizes = []
+    for window in run("xdotool", "search", "--onlyvisible", "--name", name).split():
+        box = window_box(window)
+        if box is not None:
+            sizes.append(box[2:])
+    return sizes
+
+
+def click(x, y, button=1):
+    run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+
+def selection_owned(name):
+    """Whether a client owns the selection `name` on the display of $DISPLAY."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        return False
+    try:
+        atom = xlib.XInternAtom(display, name.encode(), 0)
+        return xlib.XGetSelectionOwner(display, atom) != 0
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+class Trayer:
+    """trayer's XEmbed tray at the screen's top left, running until closed."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["trayer", "--edge", "top", "--align", "left",
+                                         "--widthtype", "pixel", "--width", "64", "--height",
+                                         "32"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.panels = wait_for(lambda: run("xdotool", "search", "--class", "trayer").split(),
+                               "trayer maps its panel") or []
+        # A program started before trayer owns the tray selection finds no tray at all.
+        self.ready = wait_for(lambda: selection_owned("_NET_SYSTEM_TRAY_S0"),
+                              "trayer owns the tray selection")
+
+    def docked_icon(self):
+        """The screen box of the icon trayer docked, or None while there is none."""
+        for child in [c for panel in self.panels for c in child_windows(panel)]:
+            inner = child_windows(child)
+            icon = inner[0] if inner else child
+            box = window_box(icon)
+            if box is not None and box[2] > 1 and viewable(icon):
+                return box
+        return None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=20)
+
+
+class LineProgram:
+    """A program started with `args` whose standard output is read line by line on a thread;
+    with `answers`, its standard input takes one request line at a time."""
+
+    def __init__(self, args, env=None, answers=False):
+        self.process = subprocess.Popen(args, stdin=subprocess.PIPE if answers else None,
+                                        stdout=subprocess.PIPE, text=True, env=env)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def next_line(self, seconds):
+        try:
+            line = self.lines.get(timeout=seconds)
+        except queue.Empty:
+            return None
+        self.seen.append(line)
+        return line
+
+    def saw(self, wanted):
+        """Whether `wanted` came so far, reading what has arrived."""
+        while not self.lines.empty():
+            self.seen.append(self.lines.get())
+        return wanted in self.seen
+
+    def expect(self, starts, seconds=60):
+        """The next line starting with `starts` within `seconds`, else None (recorded)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            line = self.next_line(max(0.01, deadline - time.monotonic()))
+            if line is not None and line.startswith(starts):
+                return line
+        check(False, f"the program prints {starts!r}")
+        return None
+
+    def ask(self, request, seconds=60):
+        """Sends `request` and gives its answer line (the one starting with the request's verb)."""
+        self.process.stdin.write(request + "\n")
+        self.process.stdin.flush()
+        return self.expect(request.split(" ", 1)[0] + " ", seconds)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            return self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return self.process.wait()
+
+

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the desktop's offscreen benchmarks share: their main (a Qt application on the offscreen
+// platform with the design and the start-up globals, then the benchmarks) and the loop that
+// times one piece of work in turns beside its reference.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "bench_vault.h"
+#include "design/start_up.h"
+#include "framework/app_context.h"
+#include "framework/application.h"
+#include "shell/globals/globals.h"
+
+namespace vorlamen::bench {
+
+// Runs the benchmarks given on the command line with `context` set to the application's
+// context for as long as they run; the program's status.
+inline int run_offscreen_benchmarks(int argc, char** argv, framework::AppContext*& context) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    framework::Application app(argc, argv);
+    framework::AppContext app_context(app);
+    design::start_design(app_context);
+    install_start_up_globals(app_context);
+    context = &app_context;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return EXIT_FAILURE;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    context = nullptr;
+    return EXIT_SUCCESS;
+}
+
+// Each iteration runs `measured` then `reference`, timing only the first; the counters name them
+// `measured_name` and `reference_name` with their "ratio" (see `PairedTiming::report`).
+// `measured` may return false to stop the benchmark; its reason is then set already.
+template <class Measured, class Reference>
+void time_in_turns(benchmark::State& state, const std::string& measured_name, Measured&& measured,
+                   const std::string& reference_name, Reference&& reference) {
+    PairedTiming timing;
+    for (auto _ : state) {
+        bool going = true;
+        timing.measured([&] {
+            if constexpr (std::is_same_v<decltype(measured()), bool>) {
+                going = measured();
+            } else {
+                measured();
+            }
+        });
+        if (!going) {
+            return;
+        }
+        timing.baseline(reference);
+        timing.next(state);
+    }
+    timing.report(state, measured_name, reference_name);
+}
+
+}  // namespace vorlamen::bench
