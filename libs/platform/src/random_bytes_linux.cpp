@@ -29,8 +29,9 @@ class KernelRandom final : public RandomSource {
 }  // namespace
 
 RandomSource& system_random() noexcept {
-    static KernelRandom source;
-    return source;
+    // Never destroyed: worker threads may still draw nonces while the program's statics go.
+    static auto* const source = new KernelRandom();
+    return *source;
 }
 
 std::expected<void, std::error_code> random_bytes(std::span<std::uint8_t> out,
