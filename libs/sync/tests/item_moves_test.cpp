@@ -78,25 +78,6 @@ class ItemMovesTest : public SpaceChangesTest {
         ASSERT_TRUE(view) << view.error().debug();
     }
 
-    // The permission of `device`'s server copy, when the device can open the item with it.
-    static std::optional<Permission> opened_level(LocalDevice& device, const vault::ItemId& id) {
-        auto guard = hold(device);
-        auto row = vault::read_server_item(guard.store(), id);
-        if (!row || !*row) {
-            return std::nullopt;
-        }
-        auto ring = unlock_circle_keys(guard);
-        if (!ring) {
-            return std::nullopt;
-        }
-        auto item = open_server_item(*ring, **row);
-        ring->drop();
-        if (!item) {
-            return std::nullopt;
-        }
-        return (*row)->level;
-    }
-
     static std::optional<vault::ServerItemRow> server_row(LocalDevice& device,
                                                           const vault::ItemId& id) {
         auto guard = hold(device);

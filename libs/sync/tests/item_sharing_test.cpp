@@ -37,25 +37,6 @@ class ItemSharingTest : public TwoDeviceTest {
         return item.id;
     }
 
-    // The permission `device`'s server copy grants, when the device can open the item with it.
-    static std::optional<Permission> opened_level(LocalDevice& device, const vault::ItemId& id) {
-        auto guard = hold(device);
-        auto row = vault::read_server_item(guard.store(), id);
-        if (!row || !*row) {
-            return std::nullopt;
-        }
-        auto ring = unlock_circle_keys(guard);
-        if (!ring) {
-            return std::nullopt;
-        }
-        auto item = open_server_item(*ring, **row);
-        ring->drop();
-        if (!item) {
-            return std::nullopt;
-        }
-        return (*row)->permission;
-    }
-
     static bool has_item(LocalDevice& device, const vault::ItemId& id) {
         auto guard = hold(device);
         return vault::read_item(guard.store(), id).has_value();
