@@ -374,6 +374,16 @@ TEST_F(ItemSharingTest, EntriesThatFailACheckAreLeftOutOfTheView) {
         EXPECT_NE(person_in(*view, a_id()), nullptr);
         EXPECT_EQ(person_in(*view, c_id()) != nullptr, row.listed);
     }
+
+    // The same checks without the network, under the caller's hold, give the same view.
+    auto online = run(*a_.local, [&] { return read_item_access(on(*a_.local), id); });
+    ASSERT_TRUE(online) << online.error().debug();
+    auto parsed = read_access_list_json(list.dump());
+    ASSERT_TRUE(parsed);
+    auto guard = hold(*a_.local);
+    auto offline = check_item_access(guard, std::move(*parsed));
+    ASSERT_TRUE(offline) << offline.error().debug();
+    EXPECT_EQ(*offline, *online);
 }
 
 }  // namespace
