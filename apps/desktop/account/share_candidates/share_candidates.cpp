@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorlamen::account::sharing {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 // The most UTF-16 units the full lowercase mapping of one code point takes (Unicode's longest
 // lowercase mapping is two code points).
 constexpr std::int32_t max_lower_units = 8;
+
+constexpr std::size_t lower_cache_size = 512;
 
 // Appends the full lowercase mapping of `c`, on its own (no context: "Σ" gives "σ").
 template <class Append>
@@ -106,7 +109,7 @@ ShareCandidateWalk::ShareCandidateWalk(const ShareCandidate* space,
                                        std::span<const ShareCandidate> groups,
                                        std::span<const std::string> chosen_keys,
                                        std::string_view typed)
-    : space_(space), groups_(groups), chosen_keys_(chosen_keys) {
+    : space_(space), groups_(groups), chosen_keys_(chosen_keys), lower_cache_(lower_cache_size) {
     auto lowered = lower_characters(typed);
     typed_valid_ = lowered.has_value();
     if (lowered) {
@@ -159,10 +162,6 @@ std::optional<ShareSuggestion> next_new_recipient(ShareCandidateWalk& walk) {
         if (candidate == nullptr) {
             continue;
         }
-        const std::string key = recipient_key(candidate->recipient);
-        if (std::ranges::find(walk.chosen_keys_, key) != walk.chosen_keys_.end()) {
-            continue;
-        }
         const std::string& label = candidate->label;
         walk.label_lower_.clear();
         walk.lower_starts_.clear();
@@ -179,8 +178,22 @@ std::optional<ShareSuggestion> next_new_recipient(ShareCandidateWalk& walk) {
                 valid = false;
                 break;
             }
-            lower_code_point(
-                c, [&](UChar32 d) { walk.label_lower_.push_back(static_cast<char32_t>(d)); });
+            if (c < 0x80) {
+                walk.label_lower_.push_back(
+                    static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+                continue;
+            }
+            auto& entry = walk.lower_cache_[static_cast<std::size_t>(c) % lower_cache_size];
+            if (entry.code_point != static_cast<char32_t>(c)) {
+                entry.code_point = static_cast<char32_t>(c);
+                entry.length = 0;
+                lower_code_point(c, [&](UChar32 d) {
+                    if (entry.length < std::size(entry.lower)) {
+                        entry.lower[entry.length++] = static_cast<char32_t>(d);
+                    }
+                });
+            }
+            walk.label_lower_.append(entry.lower, entry.length);
         }
         if (!valid) {
             continue;
@@ -189,7 +202,9 @@ std::optional<ShareSuggestion> next_new_recipient(ShareCandidateWalk& walk) {
         walk.lower_starts_.push_back(walk.label_lower_.size());
         const auto found =
             find_typed(walk.typed_lower_, walk.label_lower_, walk.lower_starts_, walk.byte_starts_);
-        if (found) {
+        // Checked after the match, which most candidates fail: the outcome is the same.
+        if (found && std::ranges::find(walk.chosen_keys_, recipient_key(candidate->recipient)) ==
+                         walk.chosen_keys_.end()) {
             return ShareSuggestion{candidate, found->first, found->second};
         }
     }

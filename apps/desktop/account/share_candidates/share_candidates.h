@@ -78,6 +78,14 @@ class ShareCandidateWalk {
     std::u32string label_lower_;
     std::vector<std::size_t> lower_starts_;
     std::vector<std::size_t> byte_starts_;
+    // The mappings of the non-ASCII characters met so far, by code point modulo the table size:
+    // labels of one script share most of their characters.
+    struct LowerEntry {
+        char32_t code_point = 0;  // 0 marks an empty slot: U+0000 is ASCII and never stored
+        std::uint8_t length = 0;
+        char32_t lower[3]{};
+    };
+    std::vector<LowerEntry> lower_cache_;
 };
 
 // The next candidate that is not chosen yet (no chosen key equals its key) and whose label holds
