@@ -15,6 +15,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "signed_server_row.h"
 #include "sync/item_moves.h"
 #include "sync/shared_vault.h"
 #include "vault/base/item_id.h"
@@ -78,7 +79,6 @@ struct MoveOutVault {
         const vault::IdBytes account_id = store.account().id;
         const vault::Keyset& keyset = *must(store.keyset(), "keyset");
         const vault::IdBytes space_id = vault::new_item_id().bytes();
-        const vault::OwnerRef self{vault::OwnerRef::Kind::User, account_id};
         const vault::OwnerRef space{vault::OwnerRef::Kind::Org, space_id};
 
         vault::Item item;
@@ -89,33 +89,9 @@ struct MoveOutVault {
         item.notes = vault::SecretString(std::string(body_bytes, 'n'));
         bench::check(vault::save_item(store, item), "save_item");
 
-        const vault::EpochKey key = must(vault::new_item_key(1), "new_item_key");
-        const vault::PublicKey own_public = vault::x25519_public_key(
-            vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
-        const vault::ItemGrant grant =
-            must(vault::initial_item_grant(key, item_id, account_id, self, 1, own_public, keyset),
-                 "initial_item_grant");
-
-        vault::ServerItemRow row;
-        row.id = item_id;
-        row.version = version_count + 1;
-        row.key_epoch = 1;
-        row.permission = vault::ItemPermission::Manage;
-        row.level = vault::ItemPermission::Manage;
-        row.item_key_epoch = 1;
-        row.grantee_key_epoch = 1;
-        std::copy_n(grant.wrapped_key.begin(), row.wrapped_key.enc.size(),
-                    row.wrapped_key.enc.begin());
-        row.wrapped_key.ciphertext.assign(grant.wrapped_key.begin() + row.wrapped_key.enc.size(),
-                                          grant.wrapped_key.end());
-        row.author = account_id;
-        row.granted_by = account_id;
-        row.owner = {vault::ItemOwner::Kind::Space, space_id};
-        row.grantee = {vault::ItemGrantee::Kind::User, account_id};
-        row.ciphertext = must(vault::seal_item(key, item_id, row.version, random_bytes(body_bytes)),
-                              "seal_item");
-        row.signature = vault::sign_item_version(
-            {row.ciphertext, item_id, row.version, 1, account_id, space}, keyset.signing_key);
+        const auto [key, row] = bench::signed_server_row(
+            keyset, account_id, item_id, version_count + 1,
+            {vault::ItemOwner::Kind::Space, space_id}, random_bytes(body_bytes));
         bench::check(vault::upsert_server_item(store, row, true), "upsert_server_item");
 
         access.item.id = item_id.bytes();

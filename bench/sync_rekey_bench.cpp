@@ -14,6 +14,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "signed_server_row.h"
 #include "sync/item_rekey.h"
 #include "sync/key_ring.h"
 #include "sync/shared_vault.h"
@@ -60,31 +61,9 @@ struct RekeyVault {
         const vault::ItemId item_id = vault::new_item_id();
         const vault::OwnerRef self{vault::OwnerRef::Kind::User, account_id};
 
-        const vault::EpochKey key = must(vault::new_item_key(1), "new_item_key");
-        const vault::PublicKey own_public = vault::x25519_public_key(
-            vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
-        const vault::ItemGrant grant =
-            must(vault::initial_item_grant(key, item_id, account_id, self, 1, own_public, keyset),
-                 "initial_item_grant");
-
-        vault::ServerItemRow row;
-        row.id = item_id;
-        row.version = version_count + 1;
-        row.key_epoch = 1;
-        row.permission = vault::ItemPermission::Manage;
-        row.level = vault::ItemPermission::Manage;
-        row.item_key_epoch = 1;
-        row.grantee_key_epoch = 1;
-        std::copy_n(grant.wrapped_key.begin(), row.wrapped_key.enc.size(),
-                    row.wrapped_key.enc.begin());
-        row.wrapped_key.ciphertext.assign(grant.wrapped_key.begin() + row.wrapped_key.enc.size(),
-                                          grant.wrapped_key.end());
-        row.author = account_id;
-        row.granted_by = account_id;
-        row.owner = {vault::ItemOwner::Kind::User, account_id};
-        row.grantee = {vault::ItemGrantee::Kind::User, account_id};
-        row.ciphertext = must(vault::seal_item(key, item_id, row.version, random_bytes(body_bytes)),
-                              "seal_item");
+        const auto [key, row] = bench::signed_server_row(
+            keyset, account_id, item_id, version_count + 1,
+            {vault::ItemOwner::Kind::User, account_id}, random_bytes(body_bytes));
 
         prepared.base_version = row.version;
         prepared.version = row.version + 1;

@@ -103,16 +103,18 @@ class ItemGrantTest(test_space_changes.MemberTest):
         self.assertEqual(self.pulled(cid_token, cid_cursor)["items"], [])
         self.assertEqual(call("GET", base[:-1], token=cid_token), (404, {"error": "not_found"}))
 
-        # The space at edit reaches both; bea's own access is now the higher grant.
+        # The space at edit reaches both. Neither holds the space's key, so bea keeps the group
+        # grant it can open; cid has only the space's.
         status, listed = call("PUT", to_space,
                               self.grant_body(ana, item_id, "space", space_id, "edit"),
                               token=token)
         self.assertEqual(status, 200, listed)
         self.assertEqual([s["id"] for s in listed["spaces"]], [text_of(space_id)])
-        for member_token, cursor in ((bea_token, bea_cursor), (cid_token, cid_cursor)):
+        for member_token, cursor, grant in ((bea_token, bea_cursor, ("group", "view")),
+                                            (cid_token, cid_cursor, ("space", "edit"))):
             page = self.pulled(member_token, cursor)
             self.assertEqual([(i["access"]["granteeType"], i["access"]["permission"])
-                              for i in page["items"]][-1:], [("space", "edit")])
+                              for i in page["items"]][-1:], [grant])
 
         # Taking the space's grant back: bea keeps the item through the group, cid loses it.
         bea_cursor = self.pulled(bea_token)["cursor"]

@@ -270,6 +270,28 @@ std::expected<ItemGrant, ClientError> make_grant(SharedVault::Guard& guard,
     return grant;
 }
 
+// The listed people whose identity verifies, consumed from `people`.
+std::vector<ListedPerson> verified_people(std::vector<PersonJson>& people) {
+    std::vector<ListedPerson> listed;
+    for (PersonJson& record : people) {
+        const std::optional<bool> member = record.member;
+        if (auto person = verify_identity(std::move(record))) {
+            listed.push_back(ListedPerson{std::move(*person), member});
+        }
+    }
+    return listed;
+}
+
+std::expected<void, ClientError> remember_all(vault::VaultStore& store,
+                                              const std::vector<ListedPerson>& listed) {
+    for (const ListedPerson& person : listed) {
+        if (auto status = remember_person_identity(store, person.person); !status) {
+            return std::unexpected(ClientError(std::move(status.error())));
+        }
+    }
+    return {};
+}
+
 bool refused_read(const ClientError& error) noexcept {
     const auto* api = error.get_if<ClientError::Api>();
     return api != nullptr && (api->status == 403 || api->status == 404);
@@ -282,22 +304,14 @@ std::expected<ItemAccess, ClientError> build_item_access(SharedVault& vault,
                                                          std::string_view token,
                                                          AccessListJson list,
                                                          std::stop_token cancel) {
-    std::vector<ListedPerson> listed;
-    for (PersonJson& record : list.people) {
-        const std::optional<bool> member = record.member;
-        if (auto person = verify_identity(std::move(record))) {
-            listed.push_back(ListedPerson{std::move(*person), member});
-        }
-    }
+    const std::vector<ListedPerson> listed = verified_people(list.people);
     {
         auto guard = vault.lock();
         if (!guard) {
             return std::unexpected(std::move(guard.error()));
         }
-        for (const ListedPerson& person : listed) {
-            if (auto status = remember_person_identity(guard->store(), person.person); !status) {
-                return std::unexpected(ClientError(std::move(status.error())));
-            }
+        if (auto remembered = remember_all(guard->store(), listed); !remembered) {
+            return std::unexpected(std::move(remembered.error()));
         }
     }
     std::set<vault::IdBytes> signer_ids;
@@ -316,6 +330,15 @@ std::expected<ItemAccess, ClientError> build_item_access(SharedVault& vault,
         return std::unexpected(std::move(guard.error()));
     }
     return build_view(guard->store(), list, listed);
+}
+
+std::expected<ItemAccess, ClientError> check_item_access(SharedVault::Guard& vault,
+                                                         AccessListJson list) {
+    const std::vector<ListedPerson> listed = verified_people(list.people);
+    if (auto remembered = remember_all(vault.store(), listed); !remembered) {
+        return std::unexpected(std::move(remembered.error()));
+    }
+    return build_view(vault.store(), list, listed);
 }
 
 std::expected<ItemAccess, ClientError> read_item_access(SharedVault& vault, const ApiClient& client,

@@ -65,9 +65,8 @@ std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
         }
         row.grantee = {vault::ItemGrantee::Kind::User, grantee_id};
     } else if (access.grantee_type == "group" || access.grantee_type == "space") {
-        if (row.owner.kind != vault::ItemOwner::Kind::Space) {
-            return invalid();
-        }
+        // Personal items reach groups and spaces too: the grant's signature below, made over
+        // this grantee, is what makes it believable, whoever owns the item.
         const bool group = access.grantee_type == "group";
         grantee.kind = group ? vault::OwnerRef::Kind::Team : vault::OwnerRef::Kind::Org;
         row.grantee = {group ? vault::ItemGrantee::Kind::Group : vault::ItemGrantee::Kind::Space,

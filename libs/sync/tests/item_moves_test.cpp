@@ -14,6 +14,7 @@
 #include "sync/share_calls.h"
 #include "sync/space_invites.h"
 #include "vault/base/encoding.h"
+#include "vault/crypto/item_crypto.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
@@ -38,24 +39,6 @@ class ItemMovesTest : public SpaceChangesTest {
         server_->clear_requests();
     }
 
-    // `who` accepts an invitation of A's into `space_id` as a member.
-    void join(Member& who, const vault::IdBytes& space_id) {
-        ASSERT_TRUE(run(*a_.local, [&] {
-            return send_invitations(on(*a_.local), space_id, who.account->email,
-                                    vault::SpaceRole::Member);
-        }));
-        auto listed = run(*who.local, [&] {
-            return authorized(who.local->service(),
-                              [&](ApiClient client, const ServerSession& session) {
-                                  return list_invitations(client, session, *who.local->vault);
-                              });
-        });
-        ASSERT_TRUE(listed && listed->size() == 1u);
-        ASSERT_TRUE(run(*who.local, [&] {
-            return answer_invitation(on(*who.local), listed->front().invitation_id, true);
-        }));
-    }
-
     // A note saved on `who` and pushed by its round.
     static vault::ItemId synced_note(Member& who, std::string_view title) {
         const vault::Item item = vault::testing::note_item(std::string(title));
@@ -76,25 +59,6 @@ class ItemMovesTest : public SpaceChangesTest {
             return share_with_person(on(*from.local), id, found->contact.id, level);
         });
         ASSERT_TRUE(view) << view.error().debug();
-    }
-
-    // The permission of `device`'s server copy, when the device can open the item with it.
-    static std::optional<Permission> opened_level(LocalDevice& device, const vault::ItemId& id) {
-        auto guard = hold(device);
-        auto row = vault::read_server_item(guard.store(), id);
-        if (!row || !*row) {
-            return std::nullopt;
-        }
-        auto ring = unlock_circle_keys(guard);
-        if (!ring) {
-            return std::nullopt;
-        }
-        auto item = open_server_item(*ring, **row);
-        ring->drop();
-        if (!item) {
-            return std::nullopt;
-        }
-        return (*row)->level;
     }
 
     static std::optional<vault::ServerItemRow> server_row(LocalDevice& device,
@@ -293,6 +257,11 @@ TEST_F(ItemMovesTest, AMoveOutGivesTheItemANewKeyForTheNewOwnerOnly) {
     ASSERT_TRUE(move_in(a_, id, space));
     auto before = server_row(*a_.local, id);
     ASSERT_TRUE(before);
+    // C, a plain member, reaches it only through the space's everyone group.
+    sync_round(*c_.local);
+    ASSERT_TRUE(server_row(*c_.local, id));
+    EXPECT_EQ(server_row(*c_.local, id)->grantee.kind, vault::ItemGrantee::Kind::Group);
+    EXPECT_TRUE(opened_level(*c_.local, id));
     const Json pulled = get_as(c_, "v1/sync?cursor=0");
     const std::uint64_t cursor = pulled["cursor"].get<std::uint64_t>();
     server_->clear_requests();
@@ -319,16 +288,49 @@ TEST_F(ItemMovesTest, AMoveOutGivesTheItemANewKeyForTheNewOwnerOnly) {
     // The members of the old space are told it is gone.
     const Json after = get_as(c_, "v1/sync?cursor=" + std::to_string(cursor));
     EXPECT_EQ(after["removed"], Json::array({uuid_text(id.bytes())}));
+    sync_round(*c_.local);
+    EXPECT_FALSE(opened_level(*c_.local, id));
+
+    // A version written afterwards does not reach C, and does not open with the old key.
+    {
+        auto guard = hold(*a_.local);
+        auto item = vault::read_item(guard.store(), id);
+        ASSERT_TRUE(item);
+        item->title = vault::SecretString("after the move");
+        ASSERT_TRUE(vault::save_item(guard.store(), *item));
+    }
+    sync_round(*a_.local);
+    sync_round(*c_.local);
+    EXPECT_FALSE(opened_level(*c_.local, id));
+    const auto written = server_row(*a_.local, id);
+    ASSERT_TRUE(written);
+    EXPECT_GT(written->version, row->version);
+    auto guard = hold(*a_.local);
+    auto ring = unlock_circle_keys(guard);
+    ASSERT_TRUE(ring);
+    auto old_key = ring->key_for(*before);
+    ring->drop();
+    ASSERT_TRUE(old_key);
+    const vault::EpochKey at_new_epoch{std::move(old_key->key), written->key_epoch};
+    EXPECT_FALSE(vault::open_item(at_new_epoch, id, written->version, written->ciphertext));
 }
 
 TEST_F(ItemMovesTest, AMoveToAnotherSpaceNamesItAndGrantsItsCircles) {
     const vault::IdBytes first = make_space("First");
     const vault::IdBytes second = make_space("Second");
-    join(c_, second);
+    // C is a member of the first space only, E of the second only.
+    Member e = make_member("e" + std::to_string(accounts_made_) + "@example.test");
+    ASSERT_TRUE(e.local);
+    join(c_, first);
+    join(e, second);
     const vault::ItemId id = synced_note(a_, "between spaces");
     ASSERT_TRUE(move_in(a_, id, first));
     share(a_, id, d_, Permission::Manage);
     sync_round(*a_.local);
+    sync_round(*c_.local);
+    EXPECT_TRUE(opened_level(*c_.local, id));
+    sync_round(*e.local);
+    EXPECT_FALSE(opened_level(*e.local, id));
     server_->clear_requests();
 
     auto moved = move_away(a_, id, second);
@@ -348,6 +350,12 @@ TEST_F(ItemMovesTest, AMoveToAnotherSpaceNamesItAndGrantsItsCircles) {
     EXPECT_EQ(server_row(*a_.local, id)->owner.id, second);
     sync_round(*d_.local);
     EXPECT_EQ(opened_level(*d_.local, id), Permission::Edit);
+    sync_round(*e.local);
+    ASSERT_TRUE(server_row(*e.local, id));
+    EXPECT_EQ(server_row(*e.local, id)->grantee.kind, vault::ItemGrantee::Kind::Group);
+    EXPECT_TRUE(opened_level(*e.local, id));
+    sync_round(*c_.local);
+    EXPECT_FALSE(opened_level(*c_.local, id));
 }
 
 // The answer of an accepted move is stored in a step of its own: an expired session there

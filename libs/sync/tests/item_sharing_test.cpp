@@ -7,10 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "space_changes_fixture.h"
 #include "sync/key_ring.h"
 #include "sync/share_calls.h"
+#include "sync/space_calls.h"
 #include "sync/sync_round.h"
-#include "two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
@@ -21,10 +22,9 @@
 namespace vorlamen::sync::testing {
 namespace {
 
-using Json = nlohmann::json;
 using Permission = vault::ItemPermission;
 
-class ItemSharingTest : public TwoDeviceTest {
+class ItemSharingTest : public SpaceChangesTest {
   protected:
     // A note saved on A and pushed by A's round.
     vault::ItemId synced_note(std::string_view title) {
@@ -35,25 +35,6 @@ class ItemSharingTest : public TwoDeviceTest {
         }
         sync_round(*a_.local);
         return item.id;
-    }
-
-    // The permission `device`'s server copy grants, when the device can open the item with it.
-    static std::optional<Permission> opened_level(LocalDevice& device, const vault::ItemId& id) {
-        auto guard = hold(device);
-        auto row = vault::read_server_item(guard.store(), id);
-        if (!row || !*row) {
-            return std::nullopt;
-        }
-        auto ring = unlock_circle_keys(guard);
-        if (!ring) {
-            return std::nullopt;
-        }
-        auto item = open_server_item(*ring, **row);
-        ring->drop();
-        if (!item) {
-            return std::nullopt;
-        }
-        return (*row)->permission;
     }
 
     static bool has_item(LocalDevice& device, const vault::ItemId& id) {
@@ -111,7 +92,6 @@ class ItemSharingTest : public TwoDeviceTest {
         return " " + typed + " ";
     }
     const vault::IdBytes& a_id() const { return a_.signed_in->account.id; }
-    const vault::IdBytes& c_id() const { return c_.signed_in->account.id; }
 };
 
 TEST_F(ItemSharingTest, ASharedItemOpensForTheGranteeAndShowsInTheView) {
@@ -155,6 +135,55 @@ TEST_F(ItemSharingTest, ASharedItemOpensForTheGranteeAndShowsInTheView) {
     EXPECT_EQ(c->level, Permission::Edit);
     EXPECT_FALSE(seen->owner_space);
     EXPECT_EQ(seen->space_members, 0u);
+}
+
+// C reaches a personal item of A's only through groups of a space it is a member of.
+TEST_F(ItemSharingTest, APersonalItemGrantedToGroupsOpensThroughTheirKeys) {
+    const vault::IdBytes space = make_space("Studio");
+    join(c_, space);
+    auto design = run(*a_.local, [&] {
+        return new_group(on(*a_.local), space, "Design", std::optional<vault::IdBytes>(c_id()));
+    });
+    ASSERT_TRUE(design) << design.error().debug();
+    const auto detail = run(*a_.local, [&] { return fetch_space_call(on(*a_.local), space); });
+    ASSERT_TRUE(detail) << detail.error().debug();
+    ASSERT_TRUE(detail->everyone);
+    const vault::IdBytes everyone = detail->everyone->id;
+    const vault::ItemId id = synced_note("for the groups");
+    const auto grant = [&](GranteeType type, const vault::IdBytes& grantee, Permission level) {
+        return run(*a_.local,
+                   [&] { return grant_item_access(on(*a_.local), id, type, grantee, level); });
+    };
+    // The grant C's server copy came with.
+    const auto c_grantee = [&]() -> std::optional<vault::ItemGrantee> {
+        auto guard = hold(*c_.local);
+        auto row = vault::read_server_item(guard.store(), id);
+        if (!row || !*row) {
+            return std::nullopt;
+        }
+        return (*row)->grantee;
+    };
+
+    auto view = grant(GranteeType::Group, design->id, Permission::View);
+    ASSERT_TRUE(view) << view.error().debug();
+    EXPECT_EQ(view->groups, (std::vector<AccessGroup>{{"Design", design->id, Permission::View}}));
+    EXPECT_EQ(view->everyone_level, std::nullopt);
+    EXPECT_NE(person_in(*view, a_id()), nullptr);
+    sync_round(*c_.local);
+    EXPECT_EQ(c_grantee(), (vault::ItemGrantee{vault::ItemGrantee::Kind::Group, design->id}));
+    EXPECT_EQ(opened_level(*c_.local, id), Permission::View);
+
+    view = grant(GranteeType::Group, everyone, Permission::Edit);
+    ASSERT_TRUE(view) << view.error().debug();
+    EXPECT_EQ(view->groups, (std::vector<AccessGroup>{{"Design", design->id, Permission::View}}));
+    EXPECT_EQ(view->everyone_level, Permission::Edit);
+    sync_round(*c_.local);
+    EXPECT_EQ(c_grantee(), (vault::ItemGrantee{vault::ItemGrantee::Kind::Group, everyone}));
+    EXPECT_EQ(opened_level(*c_.local, id), Permission::Edit);
+
+    auto with_space = grant(GranteeType::Space, space, Permission::View);
+    ASSERT_TRUE(with_space) << with_space.error().debug();
+    EXPECT_EQ(*with_space, *view);
 }
 
 TEST_F(ItemSharingTest, RefusedSharesSendNoGrant) {
@@ -345,6 +374,16 @@ TEST_F(ItemSharingTest, EntriesThatFailACheckAreLeftOutOfTheView) {
         EXPECT_NE(person_in(*view, a_id()), nullptr);
         EXPECT_EQ(person_in(*view, c_id()) != nullptr, row.listed);
     }
+
+    // The same checks without the network, under the caller's hold, give the same view.
+    auto online = run(*a_.local, [&] { return read_item_access(on(*a_.local), id); });
+    ASSERT_TRUE(online) << online.error().debug();
+    auto parsed = read_access_list_json(list.dump());
+    ASSERT_TRUE(parsed);
+    auto guard = hold(*a_.local);
+    auto offline = check_item_access(guard, std::move(*parsed));
+    ASSERT_TRUE(offline) << offline.error().debug();
+    EXPECT_EQ(*offline, *online);
 }
 
 }  // namespace

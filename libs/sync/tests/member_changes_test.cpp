@@ -22,24 +22,6 @@ using Json = nlohmann::json;
 
 class MemberChangesTest : public SpaceChangesTest {
   protected:
-    // `who` accepts an invitation of A's into `space_id` as a member.
-    void join(Member& who, const vault::IdBytes& space_id) {
-        ASSERT_TRUE(run(*a_.local, [&] {
-            return send_invitations(on(*a_.local), space_id, who.account->email,
-                                    vault::SpaceRole::Member);
-        }));
-        auto listed = run(*who.local, [&] {
-            return authorized(who.local->service(),
-                              [&](ApiClient client, const ServerSession& session) {
-                                  return list_invitations(client, session, *who.local->vault);
-                              });
-        });
-        ASSERT_TRUE(listed && listed->size() == 1u);
-        ASSERT_TRUE(run(*who.local, [&] {
-            return answer_invitation(on(*who.local), listed->front().invitation_id, true);
-        }));
-    }
-
     SharedProof proof() {
         auto made = with_unlocked_account(a_.local->accounts, a_.local->vault,
                                           vault::SecretString(std::string(password)))

@@ -118,7 +118,7 @@ TEST_F(PushedItemsTest, AnswersThatFailTheirChecksStoreNothing) {
         {"an unknown author", [&](ItemJson& i) { i.author_id = stranger; }},
         {"an unknown owner type", [](ItemJson& i) { i.owner.type = "org"; }},
         {"a grant to another user", [&](ItemJson& i) { i.access.grantee_id = stranger; }},
-        {"a group grant of a personal item", [](ItemJson& i) { i.access.grantee_type = "group"; }},
+        {"a user grant read as a group's", [](ItemJson& i) { i.access.grantee_type = "group"; }},
         {"an unknown permission", [](ItemJson& i) { i.access.permission = "owner"; }},
         {"itemKeyEpoch is not keyEpoch", [](ItemJson& i) { i.access.item_key_epoch = 2; }},
         {"an unknown granter", [&](ItemJson& i) { i.access.granted_by = stranger; }},

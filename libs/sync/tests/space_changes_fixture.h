@@ -14,6 +14,7 @@
 
 #include "sync/key_ring.h"
 #include "sync/space_calls.h"
+#include "sync/space_invites.h"
 #include "sync/sync_round.h"
 #include "two_device_fixture.h"
 
@@ -75,6 +76,24 @@ class SpaceChangesTest : public TwoDeviceTest {
         }
         EXPECT_FALSE(made->sync_pending);
         return made->id;
+    }
+
+    // `who` accepts an invitation of A's into `space_id` as a member.
+    void join(Member& who, const vault::IdBytes& space_id) {
+        ASSERT_TRUE(run(*a_.local, [&] {
+            return send_invitations(on(*a_.local), space_id, who.account->email,
+                                    vault::SpaceRole::Member);
+        }));
+        auto listed = run(*who.local, [&] {
+            return authorized(who.local->service(),
+                              [&](ApiClient client, const ServerSession& session) {
+                                  return list_invitations(client, session, *who.local->vault);
+                              });
+        });
+        ASSERT_TRUE(listed && listed->size() == 1u);
+        ASSERT_TRUE(run(*who.local, [&] {
+            return answer_invitation(on(*who.local), listed->front().invitation_id, true);
+        }));
     }
 
     std::vector<std::string> activity(const vault::IdBytes& space_id) {

@@ -15,8 +15,10 @@
 #include "account_flows.h"
 #include "dev_server_fixture.h"
 #include "local_device.h"
+#include "sync/key_ring.h"
 #include "sync/space_calls.h"
 #include "sync/sync_round.h"
+#include "vault/store/server_rows.h"
 
 namespace vorlamen::sync::testing {
 
@@ -108,6 +110,27 @@ class TwoDeviceTest : public DevServerTest {
                               });
         });
         ASSERT_TRUE(synced) << synced.error().debug();
+    }
+
+    // The level of `device`'s server copy of `id`, when the device's own keys open the item:
+    // its grant's wrapped key through the ring of circle keys, then the sealed body.
+    static std::optional<vault::ItemPermission> opened_level(LocalDevice& device,
+                                                             const vault::ItemId& id) {
+        auto guard = hold(device);
+        auto row = vault::read_server_item(guard.store(), id);
+        if (!row || !*row) {
+            return std::nullopt;
+        }
+        auto ring = unlock_circle_keys(guard);
+        if (!ring) {
+            return std::nullopt;
+        }
+        auto item = open_server_item(*ring, **row);
+        ring->drop();
+        if (!item) {
+            return std::nullopt;
+        }
+        return (*row)->level;
     }
 
     static inline const std::string password = "correct horse";

@@ -83,10 +83,19 @@ def holders(state, grantee_type, grantee_id):
     return unique
 
 
+def _holds_space_key(state, space_id, account_id):
+    row = state.one("SELECT grant_json FROM space_roles WHERE space_id = ? AND account_id = ?",
+                    space_id, account_id)
+    return row is not None and row["grant_json"] is not None
+
+
 def reaching_grant(state, item_id, account_id):
     """The grant through which `account_id` holds the item: its own user grant, else the highest
-    group or space grant that reaches it; None when none does."""
+    group or space grant that reaches it and that it can open (a space grant only for those given
+    the space's key: plain members open the item through their groups), else the highest that
+    reaches it at all; None when none does."""
     best = None
+    openable = None
     for row in state.all("SELECT * FROM item_grants WHERE item_id = ? ORDER BY rowid", item_id):
         if row["grantee_type"] == "user":
             if row["grantee_id"] == account_id:
@@ -94,10 +103,15 @@ def reaching_grant(state, item_id, account_id):
             continue
         if account_id not in holders(state, row["grantee_type"], row["grantee_id"]):
             continue
-        if best is None or (PERMISSION_RANK.get(row["permission"], -1)
-                            > PERMISSION_RANK.get(best["permission"], -1)):
+        rank = PERMISSION_RANK.get(row["permission"], -1)
+        if best is None or rank > PERMISSION_RANK.get(best["permission"], -1):
             best = row
-    return best
+        if row["grantee_type"] == "space" and not _holds_space_key(state, row["grantee_id"],
+                                                                   account_id):
+            continue
+        if openable is None or rank > PERMISSION_RANK.get(openable["permission"], -1):
+            openable = row
+    return openable or best
 
 
 def readers(state, item_id):

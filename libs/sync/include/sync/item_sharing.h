@@ -80,6 +80,13 @@ struct ItemAccess {
                                                                        AccessListJson list,
                                                                        std::stop_token cancel = {});
 
+// `build_item_access` without the network, under the caller's hold of the vault: the listed
+// people remembered, the item stored and the entries checked alike, granters and group signers
+// taken only from what the vault already trusts (entries of others are left out). Failures:
+// remembering a person, and reading or writing the store.
+[[nodiscard]] std::expected<ItemAccess, ClientError> check_item_access(SharedVault::Guard& vault,
+                                                                       AccessListJson list);
+
 // `fetch_item_access`, then `build_item_access` of the answer.
 [[nodiscard]] std::expected<ItemAccess, ClientError> read_item_access(SharedVault& vault,
                                                                       const ApiClient& client,

@@ -25,7 +25,7 @@ namespace vorlamen::sync {
 
 // The row of a server item whose owner type is "user" or "space", whose version statement is
 // signed (64 bytes) by its author and whose access grant, to the account (`account_id`) or to a
-// group or space of a space-owned item, is signed by its granter at the item's key epoch, both
+// group or space, is signed by its granter over that grantee at the item's key epoch, both
 // signers in `signers`; an item the account itself owns must grant it "manage". The row's
 // permission is the item's "level" when that reads, else the grant's; times read as RFC 3339.
 // InvalidResponse for any failed check, never saying which.

@@ -1,0 +1,130 @@
+// The access-list answer on arbitrary bytes: read as an `AccessListJson`, then checked entry by
+// entry into the view over a small fixed vault (the scratch account and one trusted granter whose
+// signing key signs the corpus). Every run ends normally; the view lists only grantees an entry
+// names, people the vault can name, groups the list describes, and an item is stored only when
+// its signatures verify.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "fuzz_store.h"
+#include "sync/identities.h"
+#include "sync/item_access.h"
+#include "sync/item_sharing.h"
+#include "sync/pushed_items.h"
+#include "sync/shared_vault.h"
+#include "vault/crypto/signing_key.h"
+#include "vault/store/people_rows.h"
+#include "vault/store/server_rows.h"
+#include "vault/store/unlock.h"
+
+namespace {
+
+using namespace vorlamen;
+using fuzz::require;
+
+constexpr std::array<std::uint8_t, vault::key_bytes> unlock_key = [] {
+    std::array<std::uint8_t, vault::key_bytes> key{};
+    key.fill(0x42);
+    return key;
+}();
+
+// The trusted granter; make_corpus.py signs with the same seed.
+constexpr vault::IdBytes granter_id{0x47, 0x47, 0x47, 0x47, 0x47, 0x47, 0x47, 0x47,
+                                    0x87, 0x47, 0x47, 0x47, 0x47, 0x47, 0x47, 0x47};
+
+vault::SigningKey granter_key() {
+    std::array<std::uint8_t, vault::signing_seed_bytes> seed{};
+    seed.fill(0x6b);
+    return vault::SigningKey::from_seed(seed);
+}
+
+struct Scratch {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("vorlamen_fuzz_access_" + std::to_string(::getpid()) + ".sqlite");
+    sync::SharedVault vault{fuzz::create_scratch_store(path, unlock_key)};
+    Scratch() {
+        auto guard = vault.lock();
+        require(guard.has_value());
+        vault::ContactRow granter;
+        granter.id = granter_id;
+        granter.email = "granter@fuzz.example";
+        granter.identity_epoch = 1;
+        granter.signing_public_key = granter_key().public_key();
+        require(vault::upsert_contact(guard->store(), granter).has_value());
+    }
+    ~Scratch() {
+        vault.close();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+Scratch& scratch() {
+    static Scratch made;
+    return made;
+}
+
+bool names_entry(const sync::AccessListJson& list, std::string_view type,
+                 const vault::IdBytes& id) {
+    return std::ranges::any_of(list.entries, [&](const sync::EntryJson& entry) {
+        return entry.grantee_type == type && entry.grantee_id == id;
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto list = sync::read_access_list_json(text);
+    if (!list) {
+        return 0;
+    }
+    const sync::AccessListJson read = *list;
+    auto guard = scratch().vault.lock();
+    require(guard.has_value());
+    vault::VaultStore& store = guard->store();
+    store.lock();
+    require(vault::unlock_account(store, unlock_key).has_value());
+    // Rolled back at the end, so that no input sees another's people or item.
+    auto transaction = store.transaction();
+    require(transaction.has_value());
+
+    auto view = sync::check_item_access(*guard, std::move(*list));
+    if (!view) {
+        return 0;
+    }
+    require(view->people.size() + view->groups.size() <= read.entries.size());
+    for (const sync::AccessPerson& person : view->people) {
+        require(names_entry(read, "user", person.user_id));
+        const bool listed = std::ranges::any_of(
+            read.people, [&](const sync::PersonJson& p) { return p.id == person.user_id; });
+        require(person.is_self == (person.user_id == fuzz::scratch_account_id));
+        require(person.is_self || person.user_id == granter_id || listed);
+    }
+    for (const sync::AccessGroup& group : view->groups) {
+        require(names_entry(read, "group", group.group_id));
+        require(std::ranges::any_of(read.groups, [&](const sync::CircleKeyJson& listed) {
+            return listed.id == group.group_id && !listed.system && listed.name == group.name;
+        }));
+    }
+    if (view->owner_space) {
+        require(read.item.owner.type == "space" && *view->owner_space == read.item.owner.id);
+    }
+    // Whatever was stored verified as the server's copy of the item.
+    auto stored = vault::read_server_item(store, vault::ItemId(read.item.id));
+    require(stored.has_value());
+    if (*stored) {
+        auto signers = sync::load_signer_keys(store);
+        require(signers.has_value());
+        auto checked = sync::check_server_item_version(read.item, *signers, store.account().id);
+        require(checked.has_value());
+        require((*stored)->version == checked->version);
+    }
+    return 0;
+}
