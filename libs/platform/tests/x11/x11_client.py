@@ -34,7 +34,8 @@ def main():
                                    machine.encode())
         window.map()
         d.sync()
-        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        # Under a window manager the window is not viewable yet: the focus is then its to give.
+        window.set_input_focus(X.RevertToParent, X.CurrentTime, onerror=error.CatchError())
         if len(sys.argv) > 4 and sys.argv[4] == "active":
             root.change_property(d.intern_atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW, 32,
                                  [window.id])
