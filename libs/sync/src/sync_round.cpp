@@ -86,7 +86,8 @@ std::expected<std::optional<Backup>, ClientError> check_backup_invitations(
         if (!person || person->deleted) {
             continue;
         }
-        result.keeping.push_back(KeptBackup{std::move(*person), keeping.agreed_at.has_value()});
+        result.keeping.push_back(
+            KeptBackup{std::move(*person), keeping.agreed_at.has_value(), keeping.id});
     }
     return std::optional<Backup>(std::move(result));
 }

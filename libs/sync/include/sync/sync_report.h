@@ -19,6 +19,8 @@ namespace vorlamen::sync {
 struct KeptBackup {
     VerifiedPerson from;
     bool agreed = false;  // the answer carried "agreedAt"
+    // The kept item's id, which also names the request in the answer's path.
+    vault::IdBytes id{};
     friend bool operator==(const KeptBackup&, const KeptBackup&) = default;
 };
 
