@@ -989,6 +989,50 @@ class DevServerTest(ServerCalls):
         forged = call("GET", "v1/spaces/" + space_id, token=token)[1]["members"][1]
         self.assertNotEqual(forged["identitySignature"], detail["members"][1]["identitySignature"])
 
+    def test_seeded_groups_are_pulled_as_made_ones_are(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        ana_id, bea_id = (str(uuid.UUID(bytes=who.id)) for who in (ana, bea))
+        space_id, design_id, everyone_id = (str(uuid.uuid4()) for _ in range(3))
+        grant = {"keyEpoch": 2, "granteeKeyEpoch": 1, "wrappedKey": b64(bytes(range(48))),
+                 "wrappedBy": ana_id, "signature": b64(bytes(range(64)))}
+        space_grant = dict(grant, granteeKeyEpoch=3)
+        design = {"id": design_id, "name": "Design", "keyEpoch": 2, "rotationPending": False,
+                  "members": [{"userId": bea_id, "role": "member", "current": True,
+                               "key": grant}],
+                  "publicKey": b64(bytes([7]) * 32), "publicKeySignature": b64(bytes([8]) * 64),
+                  "signedBy": ana_id, "spaceKey": space_grant}
+        everyone = {"id": everyone_id, "name": "Everyone", "keyEpoch": 1,
+                    "rotationPending": False, "members": []}
+        self.assertEqual(self.server.call("POST", "_test/space-details", {
+            "space": {"id": space_id, "name": "Home", "keyEpoch": 3,
+                      "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
+                      "signedBy": ana_id},
+            "members": [{"id": ana_id, "role": "owner"}, {"id": bea_id, "role": "member"}],
+            "groups": [design], "everyone": everyone, "invitations": []})[0], 204)
+
+        status, pulled = self.server.call("GET", "v1/sync?cursor=0", token=bea_token)
+        self.assertEqual(status, 200, pulled)
+        [listed] = pulled["groups"]
+        self.assertEqual(listed, {
+            "id": design_id, "spaceId": space_id, "name": "Design", "keyEpoch": 2,
+            "publicKey": design["publicKey"], "publicKeySignature": design["publicKeySignature"],
+            "signedBy": ana_id, "rotationPending": False, "role": "member", "key": grant,
+            "spaceKey": space_grant, "system": False})
+        # Keys not given are placeholders that still list the group, to every member.
+        [system] = pulled["everyone"]
+        self.assertEqual((system["id"], system["key"], system["system"], system["signedBy"]),
+                         (everyone_id, None, True, ana_id))
+        self.assertEqual(system["spaceKey"]["granteeKeyEpoch"], 3)
+        # An ordinary group only to its members; the details serve no key fields.
+        status, own = self.server.call("GET", "v1/sync?cursor=0", token=token)
+        self.assertEqual((own["groups"], [g["id"] for g in own["everyone"]]), ([], [everyone_id]))
+        status, detail = self.server.call("GET", "v1/spaces/" + space_id, token=token)
+        self.assertEqual(status, 200, detail)
+        self.assertEqual(detail["groups"], [{
+            "id": design_id, "name": "Design", "keyEpoch": 2, "rotationPending": False,
+            "members": [{"userId": bea_id, "role": "member", "current": True}]}])
+
     def test_a_space_key_grant_keeps_the_role_and_must_verify(self):
         from devserver.spaces import org_key_grant_statement
         ana, token = self.create()

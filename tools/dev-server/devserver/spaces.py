@@ -12,7 +12,8 @@ from .people import person_json
 from .requests import read_body, read_object
 from .state import state_of
 from .statements import item_access_statement, transcript, u64, verifies
-from .wire import ApiFailure, answer, b64url, invalid_request, uuid_bytes, uuid_text
+from .wire import (ApiFailure, answer, b64url, b64url_decode, invalid_request, uuid_bytes,
+                   uuid_text)
 
 MANAGING_ROLES = ("admin", "owner")
 
@@ -335,7 +336,9 @@ async def seed_space(request):
     rotationPending?, everyonePending?}, "members": [{id, role, confirmed?, needsSpaceKey?,
     key?}], "groups": [GroupDetailJson…], "everyone"?: GroupDetailJson, "invitations":
     [SentInvitationJson…]}: replaces the space. Roles are kept as given, so that a test can seed
-    one the client refuses; groups, the everyone group and invitations are served as given."""
+    one the client refuses; groups, the everyone group and invitations are served as given. A
+    group may carry its keys ("publicKey", "publicKeySignature", "signedBy", "spaceKey", and "key"
+    on a member): they are kept as an API-made group's, and pulls list the group alike."""
     state = state_of(request)
     raw = await read_object(request)
     body = await read_body(request)
@@ -346,6 +349,9 @@ async def seed_space(request):
         state.run("DELETE FROM space_details WHERE id = ?", space_id)
         state.run("DELETE FROM space_extras WHERE space_id = ?", space_id)
         state.run("DELETE FROM space_roles WHERE space_id = ?", space_id)
+        state.run("DELETE FROM group_grants WHERE group_id IN "
+                  "(SELECT group_id FROM group_keys WHERE space_id = ?)", space_id)
+        state.run("DELETE FROM group_keys WHERE space_id = ?", space_id)
         state.run("INSERT INTO space_details VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", space_id,
                   space.text("name"), space.optional_text("plan"), space.uint("keyEpoch", 64),
                   space.data("publicKey"), space.data("publicKeySignature"),
@@ -359,11 +365,49 @@ async def seed_space(request):
             state.run("INSERT INTO space_roles VALUES (?, ?, ?, ?, ?, ?, ?)", space_id,
                       account_id, position, member.text("role"), member.flag("confirmed"),
                       member.flag("needsSpaceKey"), json.dumps(grant) if grant else None)
+        groups = [_seed_group(state, space_id, raw["space"], group)
+                  for group in raw.get("groups", [])]
         everyone = raw.get("everyone")
-        state.run("INSERT INTO space_extras VALUES (?, ?, ?, ?)", space_id,
-                  json.dumps(raw.get("groups", [])), json.dumps(everyone) if everyone else None,
+        if everyone:
+            everyone = _seed_group(state, space_id, raw["space"], everyone)
+        state.run("INSERT INTO space_extras VALUES (?, ?, ?, ?)", space_id, json.dumps(groups),
+                  json.dumps(everyone) if everyone else None,
                   json.dumps(raw.get("invitations", [])))
     return web.Response(status=204)
+
+
+SEEDED_KEY_FIELDS = ("publicKey", "publicKeySignature", "signedBy", "spaceKey")
+
+
+def _seed_group(state, space_id, space, group):
+    """Stores a seeded group's keys as a group made through the API has them, so that pulls and
+    grants see it alike, and gives the detail the space answers serve (without the key fields).
+    Keys not given are zeros, signed by nobody the client can verify: listed, never usable."""
+    group = dict(group)
+    group_id = uuid_bytes(group.get("id", ""))
+    if group_id is None:
+        raise invalid_request()
+    given = {name: group.pop(name) for name in SEEDED_KEY_FIELDS if name in group}
+    members = []
+    for member in group.get("members", []):
+        member = dict(member)
+        grant = member.pop("key", None)
+        member_id = uuid_bytes(member.get("userId", ""))
+        if grant is not None and member_id is not None:
+            state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
+                      json.dumps(grant))
+        members.append(member)
+    if "members" in group:
+        group["members"] = members
+    signed_by = given.get("signedBy", space["signedBy"])
+    space_grant = given.get("spaceKey") or {
+        "keyEpoch": group.get("keyEpoch", 1), "granteeKeyEpoch": space["keyEpoch"],
+        "wrappedKey": b64url(bytes(48)), "wrappedBy": signed_by, "signature": b64url(bytes(64))}
+    state.run("INSERT OR REPLACE INTO group_keys VALUES (?, ?, ?, ?, ?, ?)", group_id, space_id,
+              b64url_decode(given["publicKey"]) if "publicKey" in given else bytes(32),
+              (b64url_decode(given["publicKeySignature"]) if "publicKeySignature" in given
+               else bytes(64)), uuid_bytes(signed_by), json.dumps(space_grant))
+    return group
 
 
 @test_routes.post("/_test/people/{user_id}/forged")
