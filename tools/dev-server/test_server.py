@@ -923,6 +923,116 @@ class DevServerTest(ServerCalls):
         self.assertEqual(call("DELETE", backup_path, token=token), (204, None))
         self.assertEqual(call("DELETE", backup_path, token=token), (404, {"error": "not_found"}))
 
+    def test_a_new_recovery_code_needs_reauth_and_replaces_the_old(self):
+        ana, token = self.create()
+        call = self.server.call
+        path = "v1/account/recovery-code"
+        new = SigningKey.generate()
+        new_key = bytes(new.verify_key)
+
+        def body(key=new_key, signer=new, epoch=1, keyset=bytes(40), **change):
+            values = {"publicKey": b64(key), "keyset": b64(keyset),
+                      "signature": b64(signer.sign(statements.recovery_login_key_statement(
+                          ana.id, epoch, key)).signature)}
+            values.update(change)
+            return values
+
+        self.assertEqual(call("PUT", path, body(), token=token),
+                         (403, {"error": "reauth_required"}))
+        self.assertEqual(self.reauth(ana, ana.device, token)[0], 204)
+        invalid = (400, {"error": "invalid_request"})
+        rows = [
+            ("no session", body(), None, (401, {"error": "unauthorized"})),
+            ("members in another order", dict(reversed(list(body().items()))), token, invalid),
+            ("a 31-byte key", body(publicKey=b64(bytes(31))), token, invalid),
+            ("a 23-byte keyset", body(keyset=bytes(23)), token, invalid),
+            ("a 63-byte signature", body(signature=b64(bytes(63))), token, invalid),
+            ("signed by another key", body(signer=SigningKey.generate()), token,
+             (400, {"error": "invalid_signature"})),
+            ("signed for another epoch", body(epoch=2), token,
+             (400, {"error": "invalid_signature"})),
+        ]
+        for name, sent, session, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call("PUT", path, sent, token=session), expected)
+        self.assertEqual(call("PUT", path, body(), token=token), (204, None))
+
+        # Recovery now takes the new code and refuses the old one.
+        self.assertEqual(self.start_recovery(ana), (401, {"error": "invalid_credentials"}))
+        ana.recovery = new
+        status, started = self.start_recovery(ana)
+        self.assertEqual(status, 200, started)
+
+    def test_backup_invitations_to_accounts_are_keepings_they_answer(self):
+        ana, token = self.create()
+        call = self.server.call
+        first = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        second = self.place(ana, [("user", ana.id, "manage", ana.id)])
+
+        def invite(item_id, email="cy@example.test", purpose="backup"):
+            invitation_id = uuid.uuid4()
+            signature = ana.identity.sign(statements.backup_invitation_statement(
+                invitation_id.bytes, item_id, email, ana.id)).signature
+            status, sent = call("POST", "v1/items/" + str(uuid.UUID(bytes=item_id)) +
+                                "/backup-invitations",
+                                {"id": str(invitation_id), "email": email,
+                                 "signature": b64(signature), "purpose": purpose}, token=token)
+            self.assertEqual(status, 200, sent)
+            return sent["invitation"]
+
+        def backup(session):
+            status, page = call("GET", "v1/sync?cursor=0", token=session)
+            self.assertEqual(status, 200, page)
+            return page["backup"]
+
+        # Made before the invitee has an account, and one for sharing, which asks nobody to keep.
+        invite(first)
+        invite(first, purpose="share")
+        cy, cy_token = self.create("Cy@example.test")
+        invite(second, email="CY@example.test")
+        _, other_token = self.create("di@example.test")
+        keeping = backup(cy_token)["keeping"]
+        self.assertEqual([(entry["id"], entry["agreedAt"], entry["from"]["id"]) for entry in
+                          keeping],
+                         [(str(uuid.UUID(bytes=first)), None, str(uuid.UUID(bytes=ana.id))),
+                          (str(uuid.UUID(bytes=second)), None, str(uuid.UUID(bytes=ana.id)))])
+        self.assertEqual(list(keeping[0]), ["id", "agreedAt", "from"])
+        self.assertEqual(backup(other_token)["keeping"], [])
+        self.assertEqual(backup(token)["keeping"], [])
+
+        agree = "v1/backup/keeping/" + str(uuid.UUID(bytes=first)) + "/agree"
+        decline = "v1/backup/keeping/" + str(uuid.UUID(bytes=second))
+        not_found = (404, {"error": "not_found"})
+        for name, method, path, session in [
+                ("no session", "POST", agree, None),
+                ("another account", "POST", agree, other_token),
+                ("the inviter", "POST", agree, token),
+                ("an unknown keeping", "POST", "v1/backup/keeping/" + str(uuid.uuid4()) +
+                 "/agree", cy_token),
+                ("not an id", "DELETE", "v1/backup/keeping/first", cy_token)]:
+            with self.subTest(name):
+                expected = (401, {"error": "unauthorized"}) if session is None else not_found
+                self.assertEqual(call(method, path, token=session), expected)
+
+        self.assertEqual(call("POST", agree, token=cy_token), (204, None))
+        self.assertIsNotNone(backup(cy_token)["keeping"][0]["agreedAt"])
+        agreed = [entry["agreedAt"] is not None for entry in backup(token)["invitations"]]
+        self.assertEqual(agreed, [True, False, False])
+
+        self.assertEqual(call("DELETE", decline, token=cy_token), (204, None))
+        self.assertEqual(call("DELETE", decline, token=cy_token), not_found)
+        self.assertEqual([entry["itemId"] for entry in backup(token)["invitations"]],
+                         [str(uuid.UUID(bytes=first))] * 2)
+
+        # The inviter's grant to the invitee retires its invitations of that item.
+        grant = "v1/items/" + str(uuid.UUID(bytes=first)) + "/access/user/" + str(
+            uuid.UUID(bytes=cy.id))
+        self.assertEqual(call("PUT", grant, self.grant_body(ana, first, "user", cy.id),
+                              token=token)[0], 200)
+        self.assertEqual(backup(token)["invitations"], [])
+        self.assertEqual(backup(cy_token)["keeping"], [])
+        self.assertEqual(call("POST", agree, token=cy_token), not_found)
+
     def test_space_invitations_are_listed_for_the_callers_address(self):
         ana, token = self.create()
         inviter = self.make_person("owner@example.test")

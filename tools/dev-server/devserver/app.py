@@ -6,8 +6,8 @@ import traceback
 from aiohttp import web
 
 from . import (account_ops, auth, devices, events, invitations, item_push, items, manifest,
-               named_records, people, recovery, seed_controls, signals, space_changes, spaces,
-               sync, test_controls, traffic)
+               keepings, named_records, people, recovery, recovery_code, seed_controls, signals,
+               space_changes, spaces, sync, test_controls, traffic)
 from . import moves
 from .requests import MAX_BODY_BYTES
 from .wire import ApiFailure, failure_response
@@ -59,6 +59,8 @@ def make_app(state, test_controls_on):
     app.add_routes(signals.routes)
     app.add_routes(account_ops.routes)
     app.add_routes(recovery.routes)
+    app.add_routes(recovery_code.routes)
+    app.add_routes(keepings.routes)
     app.add_routes(moves.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()

@@ -4,6 +4,7 @@ for the caller's address, which the /_test/ controls place."""
 from aiohttp import web
 
 from .items import visible_item
+from .keepings import agreed_at
 from .people import account_with_email, person_json
 from .records import (BACKUP_INVITATION, BACKUP_INVITATION_RESPONSE, INVITATION, INVITATION_SPACE,
                       INVITATIONS, Record, record_answer)
@@ -27,7 +28,7 @@ def backup_invitation_json(row, state=None):
             person = person_json(state, account_id)
     return Record(BACKUP_INVITATION, id=uuid_text(row["id"]), itemId=uuid_text(row["item_id"]),
                   email=row["email"], signature=b64url(row["signature"]),
-                  sentAt=rfc3339(row["sent_at"]), agreedAt=None, person=person,
+                  sentAt=rfc3339(row["sent_at"]), agreedAt=agreed_at(state, row["id"]), person=person,
                   purpose=row["purpose"])
 
 

@@ -7,7 +7,7 @@ or through a grant to a group or space that reaches it (grantees.py).
 
 from aiohttp import web
 
-from . import changes, grantees, signals
+from . import changes, grantees, keepings, signals
 from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)
@@ -170,6 +170,8 @@ async def put_grant(request):
               "wrapped_key = excluded.wrapped_key, granted_by = excluded.granted_by, "
               "signature = excluded.signature", item["id"], grantee_type, grantee_id, permission,
               item_key_epoch, key_epoch, wrapped_key, caller_id, signature)
+    if grantee_type == "user":
+        keepings.retire_granted(state, item["id"], caller_id, grantee_id)
     changes.log_item(state, item["id"])
     signals.item_changed(request, item["id"])
     return record_answer(request, access_list(state, item, grant))

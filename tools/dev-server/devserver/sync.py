@@ -5,7 +5,7 @@ import json
 
 from aiohttp import web
 
-from . import account_ops, changes
+from . import account_ops, changes, keepings
 from .invitations import backup_invitation_json
 from .items import caller_grant, item_json
 from .named_records import record_json, stored_record
@@ -39,7 +39,8 @@ def account_state(state, account_id):
     invitations = [backup_invitation_json(row, state) for row in state.all(
         "SELECT * FROM backup_invitations WHERE inviter = ? ORDER BY rowid", account_id)]
     return {"recovery": account_ops.pending_recovery_json(state, account_id),
-            "backup": Record(BACKUP, invitations=invitations, keeping=[]),
+            "backup": Record(BACKUP, invitations=invitations,
+                             keeping=keepings.keepings_of(state, account_id)),
             "spaces": seeded_spaces(state, account_id), "groups": _groups(state, account_id, False),
             "everyone": _groups(state, account_id, True)}
 

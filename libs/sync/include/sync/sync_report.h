@@ -19,7 +19,7 @@ namespace vorlamen::sync {
 struct KeptBackup {
     VerifiedPerson from;
     bool agreed = false;  // the answer carried "agreedAt"
-    // The kept item's id, which also names the request in the answer's path.
+    // The request's id on the server: the id of the item to keep.
     vault::IdBytes id{};
     friend bool operator==(const KeptBackup&, const KeptBackup&) = default;
 };

@@ -1,0 +1,24 @@
+# The account's code items and their keepers: which items keep an account's code, the signed-in
+# calls that give, read and take back copies, sharing with invited people, answering keeping
+# requests and a new recovery code. Qt-free; the backup state of the program drives these calls.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(account/joining)
+
+add_library(vorlamen_desktop_keepers STATIC
+    account/keepers/account_code_items.cpp
+    account/keepers/keeper_calls.cpp
+    account/keepers/keepers_steps.cpp
+    account/keepers/keeping_answers.cpp
+    account/keepers/new_recovery_code.cpp
+)
+target_link_libraries(vorlamen_desktop_keepers
+    PUBLIC vorlamen_desktop_joining vorlamen_sync vorlamen_vault_store vorlamen_platform)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    vorlamen_desktop_test_program(desktop_keepers_tests
+        SOURCES
+            tests/account/keepers/account_code_items_test.cpp
+        LINK vorlamen_desktop_keepers vorlamen_sync_testing vorlamen_sync_dev_server
+             vorlamen_platform_testing vorlamen_vault_store_testing)
+    target_link_libraries(desktop_keepers_tests PRIVATE vorlamen_sync_account_testing)
+endif()

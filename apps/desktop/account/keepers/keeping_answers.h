@@ -1,0 +1,34 @@
+#pragma once
+
+// Answering other people's requests that the account keep a spare copy of their code. A request
+// is named on the server by its item id.
+
+#include <expected>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "account/keepers/keeper_calls.h"
+#include "sync/account_error.h"
+#include "sync/account_service.h"
+#include "sync/api_client.h"
+#include "sync/client_error.h"
+#include "vault/base/transcript.h"
+
+namespace vorlamen::account::keepers {
+
+// For each id in order POST "v1/backup/keeping/<id>/agree" (`decline` clear) or DELETE
+// "v1/backup/keeping/<id>" (`decline` set), no body, the answer's body unread. A 404 (the request
+// is gone) counts as done; any other failure ends the loop with that error, the ids before it
+// staying answered. No ids: no request, success.
+[[nodiscard]] std::expected<void, sync::ClientError> answer_keeping(
+    const sync::ApiClient& client, std::string_view token, std::span<const vault::IdBytes> ids,
+    bool decline);
+
+// `answer_keeping` under `authorized`; a second attempt sends every id again.
+[[nodiscard]] std::expected<void, sync::AccountErrorKind> accept_keeping_call(
+    sync::AccountService& service, std::vector<vault::IdBytes> ids);
+[[nodiscard]] std::expected<void, sync::AccountErrorKind> decline_keeping_call(
+    sync::AccountService& service, std::vector<vault::IdBytes> ids);
+
+}  // namespace vorlamen::account::keepers
