@@ -3,7 +3,8 @@
 # backup texts, and the ports through which the keep sheet, the share sheet and the item details
 # reach them. No widgets: the views that draw them implement the ports.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/i18n account settings/elements locked/session syncing)
+vorlamen_desktop_areas(framework shell/i18n account settings/elements locked/session syncing
+                       account/keepers account/share_candidates)
 
 add_library(vorlamen_desktop_backup STATIC
     account/backup/backup_state.cpp
@@ -13,13 +14,15 @@ add_library(vorlamen_desktop_backup STATIC
     account/backup/keeper_tasks.cpp
     account/backup/keep_sheet.cpp
     account/backup/share_sheet.cpp
+    account/backup/share_suggestions.cpp
     account/backup/details.cpp
     account/backup/install.cpp
 )
 target_link_libraries(vorlamen_desktop_backup
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_i18n vorlamen_desktop_account
            vorlamen_desktop_settings_texts vorlamen_desktop_session vorlamen_desktop_syncing
-           vorlamen_sync vorlamen_vault_store vorlamen_platform)
+           vorlamen_desktop_keepers vorlamen_desktop_share_candidates vorlamen_sync
+           vorlamen_vault_store vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_backup_tests

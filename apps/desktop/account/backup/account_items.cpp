@@ -4,11 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "account/keepers/account_code_items.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "vault/base/ascii.h"
-#include "vault/crypto/code_text.h"
-#include "vault/store/items.h"
 #include "vault/store/server_rows.h"
 #include "vault/store/sql.h"
 
@@ -114,67 +112,6 @@ std::shared_ptr<sync::SharedVault> session_vault(const framework::AppContext& co
     return session != nullptr ? session->vault : nullptr;
 }
 
-std::expected<std::optional<BackupCodeItem>, vault::VaultError> classify_code_item(
-    vault::VaultStore& store, const vault::Item& item) {
-    const vault::AccountCode* account = item.content.account();
-    if (account == nullptr) {
-        return std::nullopt;
-    }
-    CodeKind kind = CodeKind::AccountKey;
-    if (vault::parse_code_text(account->code.view(), vault::secret_key_prefix)) {
-        kind = CodeKind::AccountKey;
-    } else if (vault::parse_code_text(account->code.view(), vault::recovery_code_prefix)) {
-        kind = CodeKind::RecoveryCode;
-    } else {
-        return std::nullopt;
-    }
-    auto row = vault::read_server_item(store, item.id);
-    if (!row) {
-        return std::unexpected(std::move(row.error()));
-    }
-    const vault::AccountRow& signed_in = store.account();
-    const bool same_email =
-        vault::equals_ignoring_ascii_case(account->email.view(), signed_in.email);
-    bool own = false;
-    if (!*row) {
-        if (!same_email) {
-            return std::nullopt;
-        }
-        own = true;
-    } else if ((*row)->owner.kind == vault::ItemOwner::Kind::Space) {
-        return std::nullopt;
-    } else if ((*row)->owner.id != signed_in.id) {
-        own = false;
-    } else if (same_email) {
-        own = true;
-    } else {
-        return std::nullopt;
-    }
-    const std::uint32_t count = *row ? std::max<std::uint32_t>((*row)->access_count, 1) : 1;
-    return BackupCodeItem{item.id, count, kind, own};
-}
-
-std::expected<std::vector<BackupCodeItem>, vault::VaultError> list_code_items(
-    vault::VaultStore& store) {
-    auto live = vault::list_items(store, vault::ItemFilter::Live);
-    if (!live) {
-        return std::unexpected(std::move(live.error()));
-    }
-    std::vector<BackupCodeItem> found;
-    for (vault::SharedItem& item : *live) {
-        auto classified = classify_code_item(store, *item);
-        // The only holder: dropping it wipes the decrypted item now.
-        item = vault::SharedItem(vault::Item{});
-        if (!classified) {
-            return std::unexpected(std::move(classified.error()));
-        }
-        if (*classified) {
-            found.push_back(**classified);
-        }
-    }
-    return found;
-}
-
 namespace {
 
 // Whether a pass runs, and whether another was asked for meanwhile.
@@ -226,7 +163,7 @@ void start_pass(framework::AppContext& context, std::shared_ptr<sync::SharedVaul
             if (!guard) {
                 return std::unexpected(vault::VaultError(vault::VaultErrorKind::Locked));
             }
-            return list_code_items(guard->store());
+            return account::keepers::list_backup_code_items(guard->store());
         });
     std::move(listed)
         .then(

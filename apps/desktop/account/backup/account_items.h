@@ -56,18 +56,9 @@ void load_people(framework::AppContext& context);
 
 namespace backup {
 
-// How one item counts: a code item of the account (own) or one kept for someone else, or none.
-// A store error reading its server row is the error.
-[[nodiscard]] std::expected<std::optional<BackupCodeItem>, vault::VaultError> classify_code_item(
-    vault::VaultStore& store, const vault::Item& item);
-
-// Every live item of `store` that `classify_code_item` takes, in store order; the first failure
-// fails the whole list. Decrypted items are dropped (and wiped) as soon as they were looked at.
-[[nodiscard]] std::expected<std::vector<BackupCodeItem>, vault::VaultError> list_code_items(
-    vault::VaultStore& store);
-
-// Refreshes `State`'s `account_items`. Locked: the list, `given_up` and `share_failures` are
-// emptied at once (nobody is told when all three were empty). Open: the listing runs on the
+// Refreshes `State`'s `account_items` with the live items that keep a code
+// (`account::keepers::list_backup_code_items`). Locked: the list, `given_up` and `share_failures`
+// are emptied at once (nobody is told when all three were empty). Open: the listing runs on the
 // background pool, one pass at a time; a request during a pass gives exactly one more pass
 // after it, and a pass whose vault is no longer the session's is dropped. A failed pass is
 // logged as "vorlamen: could not read the account items: " and leaves the list empty. An

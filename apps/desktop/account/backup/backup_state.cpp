@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "account/keepers/keeper_calls.h"
 #include "platform/log.h"
 #include "vault/base/unicode.h"
 
@@ -154,13 +155,13 @@ void record_keeping_answers(State& state, std::span<const vault::IdBytes> ids, b
     }
 }
 
-void count_share_failure(State& state, const vault::IdBytes& invitation, bool permanent) {
-    std::uint8_t& failures = state.share_failures[invitation];
-    if (failures < max_share_failures) {
-        ++failures;
+void count_share_failure(State& state, const vault::IdBytes& invitation,
+                         const sync::AccountErrorKind& error) {
+    if (error.is<sync::AccountErrorKind::Offline>()) {
+        return;
     }
-    // Given up at the fifth counted failure.
-    if (permanent || failures > 4) {
+    if (account::keepers::count_share_failure(state.share_failures[invitation], error) ==
+        account::keepers::ShareFailure::GivenUp) {
         state.given_up.insert(invitation);
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "account/keepers/account_code_items.h"
 #include "framework/app_context.h"
 #include "sync/backup_invitations.h"
 #include "sync/item_sharing.h"
@@ -22,21 +23,10 @@
 
 namespace vorlamen::backup {
 
-// Never renumber: the number is the code's kind in every view.
-enum class CodeKind : std::uint8_t {
-    AccountKey = 0,
-    RecoveryCode = 1,
-};
-
-// One of the account's live items that holds a code: its own, or a copy kept for someone else.
-struct BackupCodeItem {
-    vault::ItemId item_id;
-    // Grants the item has on the server (its server row's count, at least 1; 1 without a row).
-    std::uint32_t access_count = 1;
-    CodeKind kind = CodeKind::AccountKey;
-    bool own = false;
-    friend bool operator==(const BackupCodeItem&, const BackupCodeItem&) = default;
-};
+// One of the account's live items that holds a code (its own, or a copy kept for someone else),
+// and which code.
+using account::keepers::BackupCodeItem;
+using account::keepers::CodeKind;
 
 // Someone with access to a code item.
 struct Keeper {
@@ -145,8 +135,10 @@ void apply_keeper_outcome(State& state, const vault::ItemId& item,
 // the stored lists at once.
 void record_keeping_answers(State& state, std::span<const vault::IdBytes> ids, bool declined);
 
-// One more failed share with an invitee's invitation, given up after `permanent` or the fifth.
-void count_share_failure(State& state, const vault::IdBytes& invitation, bool permanent);
+// Counts a failed share with an invitee's invitation: `Offline` is not counted, a failure that
+// ends sharing or the fifth counted one gives the invitation up.
+void count_share_failure(State& state, const vault::IdBytes& invitation,
+                         const sync::AccountErrorKind& error);
 
 // The invitations waiting for `item`, in list order.
 [[nodiscard]] std::vector<sync::VerifiedBackupInvitation> invitations_for(

@@ -10,7 +10,7 @@ namespace vorlamen::backup {
 std::optional<BackupSummary> backup_summary(const State& state, const vault::ItemId& item) {
     const auto own = std::find_if(
         state.account_items.begin(), state.account_items.end(),
-        [&](const BackupCodeItem& entry) { return entry.own && entry.item_id == item; });
+        [&](const BackupCodeItem& entry) { return entry.own && entry.item_id == item.bytes(); });
     if (own == state.account_items.end()) {
         return std::nullopt;
     }

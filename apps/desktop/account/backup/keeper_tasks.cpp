@@ -8,6 +8,7 @@
 #include "account/accounts.h"
 #include "account/backup/account_items.h"
 #include "account/error_text.h"
+#include "account/keepers/keeper_calls.h"
 #include "account/usage_events.h"
 #include "platform/log.h"
 #include "shell/i18n/locale.h"
@@ -16,21 +17,6 @@
 
 namespace vorlamen::backup {
 namespace {
-
-// Server codes after which sharing with an invitee is not tried again.
-constexpr std::array<std::string_view, 7> permanent_share_codes = {
-    "not_found",    "forbidden",    "not_joined",      "not_invited",
-    "item_trashed", "keys_changed", "invalid_grantee",
-};
-
-// The code a step answers when the invitee's identity is not verified for the recovery code:
-// waiting for the user's check, which is neither logged nor counted.
-constexpr std::string_view unverified_code = "unverified";
-
-bool has_code(const sync::AccountErrorKind& error, std::string_view code) {
-    const std::string* found = error.server_code();
-    return found != nullptr && *found == code;
-}
 
 // What a task needs to run: the service, the open vault and the installed steps.
 struct Running {
@@ -54,7 +40,7 @@ template <class T, class Step>
 AccountFuture<T> run_step(const Running& run, Step step) {
     return on_api_runtime<T>(
         run.service, [service = run.service, vault = run.vault, step = std::move(step)]() mutable {
-            return step(*service, *vault);
+            return step(*service, vault);
         });
 }
 
@@ -81,23 +67,20 @@ void log_unless_offline(std::string_view what, const sync::AccountErrorKind& err
     }
 }
 
-// Whether the stored contact of `person` was verified with exactly these keys.
-bool verified_contact(sync::SharedVault& vault, const sync::VerifiedPerson& person) {
+// Whether the invitee's stored contact was verified with exactly the invitation's keys.
+bool confirmed_invitee(sync::SharedVault& vault, const sync::VerifiedBackupInvitation& invitation) {
     auto guard = vault.lock();
     if (!guard) {
         return false;
     }
-    auto contact = vault::read_contact(guard->store(), person.id);
-    return contact && *contact && (*contact)->verified &&
-           (*contact)->identity_epoch == person.identity_epoch &&
-           (*contact)->encryption_public_key == person.encryption_public_key &&
-           (*contact)->signing_public_key == person.signing_public_key;
+    auto confirmed = account::keepers::keeper_identity_confirmed(guard->store(), invitation);
+    return confirmed && *confirmed;
 }
 
 // The outcome of one invitation of a share-with-invited pass.
 struct InvitedOutcome {
     sync::VerifiedBackupInvitation invitation;
-    AccountResult<sync::BackupCopyOutcome> result;
+    AccountResult<std::optional<sync::BackupCopyOutcome>> result;
 };
 
 void finish_sharing_with_invited(framework::AppContext& context,
@@ -105,26 +88,19 @@ void finish_sharing_with_invited(framework::AppContext& context,
     update_backup_state(context, [&](State& state) {
         state.sharing_invited = false;
         for (const InvitedOutcome& outcome : outcomes) {
-            if (outcome.result || outcome.result.error().is<sync::AccountErrorKind::Offline>() ||
-                has_code(outcome.result.error(), unverified_code)) {
-                continue;
+            if (!outcome.result) {
+                count_share_failure(state, outcome.invitation.id, outcome.result.error());
             }
-            const std::string* code = outcome.result.error().server_code();
-            const bool permanent =
-                code != nullptr &&
-                std::find(permanent_share_codes.begin(), permanent_share_codes.end(), *code) !=
-                    permanent_share_codes.end();
-            count_share_failure(state, outcome.invitation.id, permanent);
         }
     });
     bool any = false;
     for (const InvitedOutcome& outcome : outcomes) {
-        if (outcome.result) {
+        if (outcome.result && *outcome.result) {
             any = true;
             const vault::ItemId item(outcome.invitation.item);
             const std::uint32_t count = item_access_count(context, item);
             update_backup_state(context, [&](State& state) {
-                apply_keeper_outcome(state, item, *outcome.result, count);
+                apply_keeper_outcome(state, item, **outcome.result, count);
             });
         }
     }
@@ -144,7 +120,7 @@ AccountFuture<sync::BackupCopyOutcome> give_keeper_copy(framework::AppContext& c
     }
     auto future = run_step<sync::BackupCopyOutcome>(
         *run, [step = run->steps.give_keeper_copy, item, email = std::move(email), level](
-                  sync::AccountService& service, sync::SharedVault& vault) {
+                  sync::AccountService& service, const std::shared_ptr<sync::SharedVault>& vault) {
             return step(service, vault, item, email, level);
         });
     return then_apply(
@@ -200,10 +176,10 @@ void answer_keeping(framework::AppContext& context, std::shared_ptr<KeepingNotic
             }
         }
     }
-    auto future =
-        run_step<void>(*run, [step, ids](sync::AccountService& service, sync::SharedVault&) {
-            return step(service, ids);
-        });
+    auto future = run_step<void>(*run, [step, ids](sync::AccountService& service,
+                                                   const std::shared_ptr<sync::SharedVault>&) {
+        return step(service, ids);
+    });
     std::move(future)
         .then(context.root(),
               [&context, ids, declined, finish = std::move(finish)](auto outcome) mutable {
@@ -235,15 +211,16 @@ void refresh_backup_state(framework::AppContext& context,
     // Copied: every read started below replaces the global.
     const State scan = backup_state(context);
     for (const BackupCodeItem& item : scan.account_items) {
-        if (scan.keepers_loading.contains(item.item_id)) {
+        const vault::ItemId id(item.item_id);
+        if (scan.keepers_loading.contains(id)) {
             continue;
         }
-        const auto entry = scan.keepers.find(item.item_id);
+        const auto entry = scan.keepers.find(id);
         const bool stale = entry != scan.keepers.end()
                                ? entry->second.access_count != item.access_count
                                : !(item.own && item.access_count <= 1);
         if (stale) {
-            update_backup_people(context, item.item_id);
+            update_backup_people(context, id);
         }
     }
 }
@@ -257,8 +234,8 @@ void update_backup_people(framework::AppContext& context, const vault::ItemId& i
     }
     update_backup_state(context, [&](State& next) { next.keepers_loading.insert(item); });
     auto future = run_step<sync::ItemAccess>(
-        *run, [step = run->steps.read_keepers, item](sync::AccountService& service,
-                                                     sync::SharedVault& vault) {
+        *run, [step = run->steps.read_keepers, item](
+                  sync::AccountService& service, const std::shared_ptr<sync::SharedVault>& vault) {
             return step(service, vault, item);
         });
     std::move(future)
@@ -290,7 +267,7 @@ void start_sharing_with_invited(framework::AppContext& context) {
         state->sharing_invited) {
         return;
     }
-    std::optional<vault::ItemId> recovery_item;
+    std::optional<vault::IdBytes> recovery_item;
     for (const BackupCodeItem& item : state->account_items) {
         if (item.own && item.kind == CodeKind::RecoveryCode) {
             recovery_item = item.item_id;
@@ -304,8 +281,8 @@ void start_sharing_with_invited(framework::AppContext& context) {
             continue;
         }
         // The recovery code reaches only someone whose keys the user compared.
-        if (recovery_item && recovery_item->bytes() == invitation.item &&
-            !verified_contact(*run->vault, *invitation.person)) {
+        if (recovery_item && *recovery_item == invitation.item &&
+            !confirmed_invitee(*run->vault, invitation)) {
             continue;
         }
         invitations.push_back(invitation);
@@ -321,11 +298,10 @@ void start_sharing_with_invited(framework::AppContext& context) {
                      std::move(promise))]() mutable -> AccountResult<bool> {
         std::vector<InvitedOutcome> outcomes;
         for (const auto& invitation : invitations) {
-            outcomes.push_back({invitation, step(*service, *vault, invitation)});
+            outcomes.push_back({invitation, step(*service, vault, invitation)});
             if (!outcomes.back().result) {
                 const auto& error = outcomes.back().result.error();
-                if (!error.is<sync::AccountErrorKind::Offline>() &&
-                    !has_code(error, unverified_code)) {
+                if (!error.is<sync::AccountErrorKind::Offline>()) {
                     platform::log_failure("could not share with who was invited", error.debug());
                 }
             }
@@ -362,9 +338,10 @@ AccountFuture<void> request_new_recovery_code(framework::AppContext& context,
         return ready_future<void>(std::unexpected(internal_error()));
     }
     const bool portuguese = i18n::current_locale_is_portuguese();
-    auto future = run_step<void>(
-        *run, [step = run->steps.new_recovery_code, password = std::move(password), portuguese](
-                  sync::AccountService& service, sync::SharedVault& vault) mutable {
+    auto future =
+        run_step<void>(*run, [step = run->steps.new_recovery_code, password = std::move(password),
+                              portuguese](sync::AccountService& service,
+                                          const std::shared_ptr<sync::SharedVault>& vault) mutable {
             return step(service, vault, std::move(password), portuguese);
         });
     return then_apply(context, std::move(future), [&context](const AccountResult<void>& result) {
@@ -385,7 +362,8 @@ AccountFuture<sync::ItemAccess> remove_keeper_with_code(
     auto future = run_step<sync::ItemAccess>(
         *run,
         [step = run->steps.remove_keeper_with_code, item, person, password = std::move(password),
-         portuguese](sync::AccountService& service, sync::SharedVault& vault) mutable {
+         portuguese](sync::AccountService& service,
+                     const std::shared_ptr<sync::SharedVault>& vault) mutable {
             return step(service, vault, item, person, std::move(password), portuguese);
         });
     return then_apply(context, std::move(future), [&context, item](const auto& result) {
@@ -412,8 +390,8 @@ AccountFuture<sync::ItemAccess> leave_item(framework::AppContext& context,
         return ready_future<sync::ItemAccess>(std::unexpected(internal_error()));
     }
     return run_step<sync::ItemAccess>(
-        *run, [step = run->steps.leave_item, item](sync::AccountService& service,
-                                                   sync::SharedVault& vault) {
+        *run, [step = run->steps.leave_item, item](
+                  sync::AccountService& service, const std::shared_ptr<sync::SharedVault>& vault) {
             return step(service, vault, item);
         });
 }
@@ -425,8 +403,8 @@ AccountFuture<sync::BackupCopyOutcome> start_resend_invitation(
         return ready_future<sync::BackupCopyOutcome>(std::unexpected(internal_error()));
     }
     auto future = run_step<sync::BackupCopyOutcome>(
-        *run, [step = run->steps.resend_invitation, invitation](sync::AccountService& service,
-                                                                sync::SharedVault& vault) {
+        *run, [step = run->steps.resend_invitation, invitation](
+                  sync::AccountService& service, const std::shared_ptr<sync::SharedVault>& vault) {
             return step(service, vault, invitation);
         });
     const vault::ItemId item(invitation.item);
@@ -449,9 +427,9 @@ AccountFuture<void> start_cancel_invitation(framework::AppContext& context,
     if (!run || !run->steps.cancel_invitation) {
         return ready_future<void>(std::unexpected(internal_error()));
     }
-    auto future =
-        run_step<void>(*run, [step = run->steps.cancel_invitation, invitation](
-                                 sync::AccountService& service, sync::SharedVault& vault) {
+    auto future = run_step<void>(
+        *run, [step = run->steps.cancel_invitation, invitation](
+                  sync::AccountService& service, const std::shared_ptr<sync::SharedVault>& vault) {
             return step(service, vault, invitation);
         });
     return then_apply(context, std::move(future),
@@ -473,7 +451,7 @@ ItemKeepers item_keepers(const State& state, const vault::ItemId& item) {
     ItemKeepers found;
     const auto own = std::find_if(
         state.account_items.begin(), state.account_items.end(),
-        [&](const BackupCodeItem& entry) { return entry.own && entry.item_id == item; });
+        [&](const BackupCodeItem& entry) { return entry.own && entry.item_id == item.bytes(); });
     if (own == state.account_items.end()) {
         return found;
     }

@@ -7,7 +7,7 @@
 #include "account/backup/account_items.h"
 #include "account/backup/keeper_steps.h"
 #include "account/backup/keeper_tasks.h"
-#include "sync/people.h"
+#include "account/share_candidates/share_candidates.h"
 
 namespace vorlamen::backup {
 namespace {
@@ -26,7 +26,9 @@ AccountFuture<ShareAnswer> run_access_step(framework::AppContext& context,
     const KeeperSteps steps = *installed;
     const auto* email = std::get_if<ShareOperation::Email>(&operation.payload);
     const auto* grantee = std::get_if<ShareOperation::Grantee>(&operation.payload);
-    std::function<StepResult<sync::ItemAccess>(sync::AccountService&, sync::SharedVault&)> step;
+    std::function<StepResult<sync::ItemAccess>(sync::AccountService&,
+                                               const std::shared_ptr<sync::SharedVault>&)>
+        step;
     switch (operation.kind) {
         case ShareOperation::Kind::PersonLevel:
             if (email != nullptr && steps.add_keeper_by_email) {
@@ -64,7 +66,7 @@ AccountFuture<ShareAnswer> run_access_step(framework::AppContext& context,
     }
     return on_api_runtime<ShareAnswer>(
         service, [service, vault, step = std::move(step)]() -> AccountResult<ShareAnswer> {
-            auto access = step(*service, *vault);
+            auto access = step(*service, vault);
             if (!access) {
                 return std::unexpected(std::move(access.error()));
             }
@@ -128,15 +130,10 @@ void start_share_operation(framework::AppContext& context,
 }
 
 std::string share_row_key(const ShareRow& row) {
-    switch (row.kind) {
-        case ShareRow::Kind::Space:
-            return "space";
-        case ShareRow::Kind::Group:
-            return "group:" + sync::normalize_email(row.recipient);
-        case ShareRow::Kind::Person:
-            break;
-    }
-    return "person:" + sync::normalize_email(row.recipient);
+    using account::sharing::RecipientKind;
+    // The row kinds are numbered as the recipient kinds.
+    return account::sharing::recipient_key(
+        {static_cast<RecipientKind>(static_cast<std::uint8_t>(row.kind)), row.recipient, {}});
 }
 
 std::size_t insert_share_row(std::vector<ShareRow>& rows, ShareRow row,

@@ -124,9 +124,9 @@ TEST_F(AccountItemsTest, OwnKeptSpaceAndNoRowCases) {
     (void)save_code("ana@example.test", "X1");  // not a code text
     read_now();
     std::vector<BackupCodeItem> expected = {
-        {no_row, 1, CodeKind::RecoveryCode, true},
-        {kept, 3, CodeKind::AccountKey, false},
-        {own, 1, CodeKind::AccountKey, true},
+        {no_row.bytes(), 1, CodeKind::RecoveryCode, true},
+        {kept.bytes(), 3, CodeKind::AccountKey, false},
+        {own.bytes(), 1, CodeKind::AccountKey, true},
     };
     auto by_id = [](const BackupCodeItem& a, const BackupCodeItem& b) {
         return a.item_id < b.item_id;

@@ -115,19 +115,24 @@ TEST(BackupKeepers, OwnerSelfAndDeletedAreNeverKeepers) {
 }
 
 TEST(BackupKeepers, ShareFailuresGiveUpAtTheFifthOrAtOnceWhenPermanent) {
+    using Error = sync::AccountErrorKind;
+    const Error passing(Error::Server{"unavailable"});
     State state;
     for (int i = 0; i < 4; ++i) {
-        count_share_failure(state, id_of(1), false);
+        count_share_failure(state, id_of(1), passing);
     }
     EXPECT_FALSE(state.given_up.contains(id_of(1)));
-    count_share_failure(state, id_of(1), false);
+    count_share_failure(state, id_of(1), passing);
     EXPECT_TRUE(state.given_up.contains(id_of(1)));
-    count_share_failure(state, id_of(2), true);
+    count_share_failure(state, id_of(2), Error(Error::Server{"not_invited"}));
     EXPECT_TRUE(state.given_up.contains(id_of(2)));
     for (int i = 0; i < 300; ++i) {
-        count_share_failure(state, id_of(3), false);
+        count_share_failure(state, id_of(3), passing);
+        count_share_failure(state, id_of(4), Error(Error::Offline{}));
     }
     EXPECT_EQ(state.share_failures[id_of(3)], max_share_failures);
+    EXPECT_FALSE(state.share_failures.contains(id_of(4)));
+    EXPECT_FALSE(state.given_up.contains(id_of(4)));
 }
 
 TEST(BackupKeepers, RecordedAnswersApplyAtOnce) {

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, BackupTexts, ::testing::Values("en", "pt-BR"))
 
 TEST(BackupSummary, CountsAndListsComeFromTheStateOfOwnItems) {
     State state;
-    state.account_items = {BackupCodeItem{item_of(1), 4, CodeKind::RecoveryCode, true},
-                           BackupCodeItem{item_of(2), 3, CodeKind::AccountKey, false}};
+    state.account_items = {BackupCodeItem{id_of(1), 4, CodeKind::RecoveryCode, true},
+                           BackupCodeItem{id_of(2), 3, CodeKind::AccountKey, false}};
     state.keepers[item_of(1)] = KeeperEntry{{keeper(7, "k@x")}, std::nullopt, 2};
     state.backup = sync::Backup{{invitation(1, 1, "w@x"), invitation(2, 2, "v@x")}, {}};
     auto summary = backup_summary(state, item_of(1));

@@ -218,10 +218,10 @@ TEST_F(KeeperReadsTest, TheScanReadsMissingAndStaleEntriesOnly) {
     // The vault holds none of these items: each read re-reads the account items, which empties
     // the list, so it is put back before each refresh.
     const std::vector<BackupCodeItem> items = {
-        BackupCodeItem{item_of(1), 1, CodeKind::AccountKey, true},
-        BackupCodeItem{item_of(2), 2, CodeKind::RecoveryCode, true},
-        BackupCodeItem{item_of(3), 1, CodeKind::AccountKey, false},
-        BackupCodeItem{item_of(4), 3, CodeKind::RecoveryCode, false}};
+        BackupCodeItem{id_of(1), 1, CodeKind::AccountKey, true},
+        BackupCodeItem{id_of(2), 2, CodeKind::RecoveryCode, true},
+        BackupCodeItem{id_of(3), 1, CodeKind::AccountKey, false},
+        BackupCodeItem{id_of(4), 3, CodeKind::RecoveryCode, false}};
     edit([&](State& s) {
         s.account_items = items;
         s.keepers[item_of(4)] = KeeperEntry{{}, std::nullopt, 3};
@@ -277,7 +277,7 @@ class SharingWithInvitedTest : public BackupTaskTest {
         made.agreed = true;
         return made;
     }
-    void share_with(std::function<StepResult<sync::BackupCopyOutcome>()> answer) {
+    void share_with(std::function<StepResult<std::optional<sync::BackupCopyOutcome>>()> answer) {
         KeeperSteps steps;
         steps.share_with_invited = [this, answer](auto&, auto&,
                                                   const sync::VerifiedBackupInvitation& inv) {
@@ -311,7 +311,9 @@ TEST_F(SharingWithInvitedTest, FailuresCountUntilTheFifthPermanentAtOnceOfflineN
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        share_with([&] { return StepResult<sync::BackupCopyOutcome>(std::unexpected(row.error)); });
+        share_with([&] {
+            return StepResult<std::optional<sync::BackupCopyOutcome>>(std::unexpected(row.error));
+        });
         edit([&](State& s) {
             s.given_up.clear();
             s.share_failures.clear();
@@ -329,11 +331,13 @@ TEST_F(SharingWithInvitedTest, FailuresCountUntilTheFifthPermanentAtOnceOfflineN
 }
 
 TEST_F(SharingWithInvitedTest, TheRecoveryCodeGoesOnlyToAVerifiedContact) {
-    share_with([] { return StepResult<sync::BackupCopyOutcome>(shared({access(41, "j@x")})); });
+    share_with([] {
+        return StepResult<std::optional<sync::BackupCopyOutcome>>(shared({access(41, "j@x")}));
+    });
     const auto recovery = joined(1, 9);
     edit([&](State& s) {
-        s.account_items = {BackupCodeItem{item_of(9), 1, CodeKind::RecoveryCode, true},
-                           BackupCodeItem{item_of(8), 1, CodeKind::AccountKey, true}};
+        s.account_items = {BackupCodeItem{id_of(9), 1, CodeKind::RecoveryCode, true},
+                           BackupCodeItem{id_of(8), 1, CodeKind::AccountKey, true}};
         s.backup = sync::Backup{{recovery, joined(2, 8)}, {}};
     });
     pass();
