@@ -6,6 +6,7 @@
 
 #include "account/backup/keep_sheet.h"
 #include "account/backup/share_sheet.h"
+#include "account/backup/share_suggestions.h"
 #include "backup_task_fixture.h"
 #include "vault/testing/released_blocks.h"
 
@@ -229,6 +230,40 @@ TEST(ShareRows, KeysPositionsAndLimitedPeople) {
     EXPECT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1].level, vault::ItemPermission::Manage);
     EXPECT_EQ(rows[1].label, "Sales");
+}
+
+}  // namespace
+}  // namespace vorlamen::backup
+
+namespace vorlamen::backup {
+namespace {
+
+TEST(ShareSuggestions, TypedAddressFirstThenKnownPeopleNotListed) {
+    SharePeople people;
+    people.loaded = true;
+    people.people = {
+        vault::PersonRow{testing::id_of(1), "ana@x.test", "Ana", std::nullopt},
+        vault::PersonRow{testing::id_of(2), "bruno@x.test", std::nullopt, std::nullopt},
+        vault::PersonRow{testing::id_of(3), "ANNA@y.test", std::nullopt, std::nullopt}};
+    people.chosen_keys = {"person:bruno@x.test"};
+
+    auto labels = [](const std::vector<SuggestionRow>& rows) {
+        std::vector<std::string> out;
+        for (const auto& row : rows) {
+            out.push_back(row.candidate.label + "@" + std::to_string(row.begin) + "-" +
+                          std::to_string(row.end));
+        }
+        return out;
+    };
+    EXPECT_EQ(labels(share_suggestions(people, "  an ", false)),
+              (std::vector<std::string>{"ana@x.test@0-2", "ANNA@y.test@0-2"}));
+    // A listed recipient is not offered; the typed address comes first, once.
+    EXPECT_TRUE(share_suggestions(people, "bruno@x.test", false).empty());
+    EXPECT_EQ(labels(share_suggestions(people, "Ana@X.test", true)),
+              (std::vector<std::string>{"Ana@X.test@0-10"}));
+    EXPECT_TRUE(share_suggestions(people, "   ", true).empty());
+    people.loaded = false;
+    EXPECT_TRUE(share_suggestions(people, "an", false).empty());
 }
 
 }  // namespace
