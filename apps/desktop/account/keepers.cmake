@@ -17,7 +17,8 @@ target_link_libraries(vorlamen_desktop_keepers
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_keepers_tests
         SOURCES
-            tests/account/keepers/account_code_items_test.cpp
+            tests/account/keepers/keepers_test.cpp
+            tests/account/keepers/new_recovery_code_test.cpp
         LINK vorlamen_desktop_keepers vorlamen_sync_testing vorlamen_sync_dev_server
              vorlamen_platform_testing vorlamen_vault_store_testing)
     target_link_libraries(desktop_keepers_tests PRIVATE vorlamen_sync_account_testing)
