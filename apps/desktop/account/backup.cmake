@@ -32,6 +32,8 @@ if(VORLAMEN_TESTS)
             tests/account/backup/account_items_test.cpp
             tests/account/backup/keeper_tasks_test.cpp
             tests/account/backup/sheets_test.cpp
+            tests/account/backup/backup_dev_server_test.cpp
         LINK vorlamen_desktop_backup vorlamen_desktop_framework_testing vorlamen_vault_store_testing
-             vorlamen_platform_testing vorlamen_desktop_globals vorlamen_desktop_joining)
+             vorlamen_platform_testing vorlamen_desktop_globals vorlamen_desktop_joining
+             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
 endif()

@@ -10,6 +10,7 @@
 #include "account/error_text.h"
 #include "account/keepers/keeper_calls.h"
 #include "account/usage_events.h"
+#include "locked/session/session.h"
 #include "platform/log.h"
 #include "shell/i18n/locale.h"
 #include "syncing/sync_triggers.h"
@@ -445,6 +446,45 @@ AccountFuture<void> start_cancel_invitation(framework::AppContext& context,
                           });
                           syncing::sync_now(context);
                       });
+}
+
+std::optional<std::string> invitee_safety_code(framework::AppContext& context,
+                                               const sync::VerifiedBackupInvitation& invitation) {
+    auto vault = session_vault(context);
+    if (!vault) {
+        return std::nullopt;
+    }
+    auto guard = vault->lock();
+    if (!guard) {
+        return std::nullopt;
+    }
+    auto code = account::keepers::keeper_safety_code(guard->store(), invitation);
+    if (!code) {
+        platform::log_failure("could not read who was invited", code.error().message());
+        return std::nullopt;
+    }
+    return std::move(*code);
+}
+
+AccountResult<void> confirm_invitee(framework::AppContext& context,
+                                    const sync::VerifiedBackupInvitation& invitation) {
+    auto vault = session_vault(context);
+    if (!vault) {
+        return std::unexpected(internal_error());
+    }
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return std::unexpected(internal_error());
+        }
+        auto confirmed = account::keepers::confirm_keeper_identity(guard->store(), invitation);
+        if (!confirmed) {
+            return confirmed;
+        }
+    }
+    notice_vault_change(context);
+    start_sharing_with_invited(context);
+    return {};
 }
 
 ItemKeepers item_keepers(const State& state, const vault::ItemId& item) {

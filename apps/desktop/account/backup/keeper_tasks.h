@@ -78,6 +78,18 @@ void start_sharing_with_invited(framework::AppContext& context);
 [[nodiscard]] AccountFuture<void> start_cancel_invitation(
     framework::AppContext& context, const sync::VerifiedBackupInvitation& invitation);
 
+// The 60-digit safety code of the account and the invitee of `invitation`, for the two people
+// to compare; none without an invitee, when it is confirmed already, or while the vault is
+// locked or cannot be read.
+[[nodiscard]] std::optional<std::string> invitee_safety_code(
+    framework::AppContext& context, const sync::VerifiedBackupInvitation& invitation);
+
+// After the two people compared the safety code: the invitee's keys are marked verified (keys
+// other than the trusted ones give "keys_changed" and mark nothing) and sharing with invitees
+// runs again, so the recovery code reaches them. `Internal` while the vault is locked.
+[[nodiscard]] AccountResult<void> confirm_invitee(framework::AppContext& context,
+                                                  const sync::VerifiedBackupInvitation& invitation);
+
 // The keepers of one of the account's own code items, then the invitations waiting for it; empty
 // for any other item. Keepers read at another access count are left out.
 struct ItemKeepers {

@@ -365,3 +365,33 @@ TEST_F(SharingWithInvitedTest, TheRecoveryCodeGoesOnlyToAVerifiedContact) {
 
 }  // namespace
 }  // namespace vorlamen::backup
+
+namespace vorlamen::backup {
+namespace {
+
+class BackupInstallTest : public testing::BackupTaskTest {};
+
+TEST_F(BackupInstallTest, AnotherAccountStartingToSyncGetsAnEmptyState) {
+    edit([](State& s) {
+        s.local_answers[testing::id_of(1)] = true;
+        s.loaded = true;
+        s.dialog_request = {1, testing::item_of(2)};
+    });
+    // A successful round's report reaches the state through the sync hooks.
+    const syncing::BackupHooks* hooks = context_.globals().find<syncing::BackupHooks>();
+    ASSERT_NE(hooks, nullptr);
+    hooks->refresh(context_, sync::Backup{{testing::invitation(1, 9, "x@y.z")}, {}});
+    EXPECT_EQ(state().backup->invitations.size(), 1u);
+
+    syncing::start_syncing(context_,
+                           vault::testing::create_store(vault_dir_ / "vault.sqlite", account_));
+    settle();
+    EXPECT_EQ(state().local_answers.size(), 0u);
+    EXPECT_FALSE(state().loaded);
+    EXPECT_FALSE(state().backup);
+    EXPECT_EQ(state().dialog_request.tag, 0);
+    EXPECT_FALSE(context_.globals().find<people::People>()->people == std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorlamen::backup
