@@ -214,10 +214,11 @@ void install_updates(framework::AppContext& context,
 
 int run_application(framework::Application& app, HandOver hand_over) {
     framework::AppContext context(app);
-    start_application(context, std::move(hand_over),
-                      StartupHooks{.backup_and_people = [](framework::AppContext& started) {
-                          backup::install_backup_state(started, backup::account_keeper_steps());
-                      }});
+    StartupHooks hooks;
+    hooks.backup_and_people = [](framework::AppContext& started) {
+        backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());
     }

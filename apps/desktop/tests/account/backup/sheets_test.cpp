@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/backup/details.h"
 #include "account/backup/keep_sheet.h"
 #include "account/backup/share_sheet.h"
 #include "account/backup/share_suggestions.h"
@@ -264,6 +265,50 @@ TEST(ShareSuggestions, TypedAddressFirstThenKnownPeopleNotListed) {
     EXPECT_TRUE(share_suggestions(people, "   ", true).empty());
     people.loaded = false;
     EXPECT_TRUE(share_suggestions(people, "an", false).empty());
+}
+
+}  // namespace
+}  // namespace vorlamen::backup
+
+namespace vorlamen::backup {
+namespace {
+
+class FakeDetails final : public DetailsPort {
+  public:
+    vault::ItemId item() const override { return testing::item_of(9); }
+    bool shows_invitations() const override { return shows; }
+    const std::vector<sync::VerifiedBackupInvitation>& invitations() const override { return held; }
+    void set_invitations(std::vector<sync::VerifiedBackupInvitation> invitations) override {
+        held = std::move(invitations);
+    }
+    std::uint8_t pending_result() const override { return pending; }
+    void clear_pending_result() override { pending = 0; }
+    void focus_email() override { ++focused; }
+    void render() override { ++renders; }
+
+    bool shows = true;
+    std::vector<sync::VerifiedBackupInvitation> held;
+    std::uint8_t pending = 2;
+    int focused = 0;
+    int renders = 0;
+};
+
+TEST(KeeperEmails, TheDetailsFollowTheWaitingInvitationsOfTheirItem) {
+    State state;
+    state.backup =
+        sync::Backup{{testing::invitation(1, 9, "x@y.z"), testing::invitation(2, 8, "w@y.z")}, {}};
+    FakeDetails view;
+    refresh_keeper_emails(state, view);
+    ASSERT_EQ(view.held.size(), 1u);
+    EXPECT_EQ(view.pending, 0);
+    EXPECT_EQ(view.focused, 1);
+    EXPECT_EQ(view.renders, 1);
+    refresh_keeper_emails(state, view);  // the same addresses: nothing
+    EXPECT_EQ(view.renders, 1);
+    view.shows = false;
+    state.backup->invitations.clear();
+    refresh_keeper_emails(state, view);
+    EXPECT_EQ(view.held.size(), 1u);
 }
 
 }  // namespace
