@@ -66,6 +66,21 @@ void prune_local_answers(std::map<vault::IdBytes, bool>& answers,
 
 }  // namespace
 
+bool backup_report_changes(const State& state, const std::optional<sync::Backup>& reported) {
+    if (!reported) {
+        return !state.loaded;
+    }
+    if (!state.loaded || !state.backup) {
+        return true;
+    }
+    if (state.local_answers.empty()) {
+        return !same_backup_lists(*state.backup, *reported);
+    }
+    sync::Backup filtered = *reported;
+    apply_local_answers(filtered.keeping, state.local_answers);
+    return !same_backup_lists(*state.backup, filtered);
+}
+
 bool absorb_backup_report(State& state, const std::optional<sync::Backup>& reported) {
     if (!reported) {
         if (state.loaded) {

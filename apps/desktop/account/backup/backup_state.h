@@ -118,6 +118,11 @@ void apply_local_answers(std::vector<sync::KeptBackup>& keeping,
 // `loaded`. True when `state` changed and its observers are due.
 [[nodiscard]] bool absorb_backup_report(State& state, const std::optional<sync::Backup>& reported);
 
+// Whether `absorb_backup_report` would change `state` for this report; copies the report only
+// when local answers are to be applied to it.
+[[nodiscard]] bool backup_report_changes(const State& state,
+                                         const std::optional<sync::Backup>& reported);
+
 // Stores who keeps `item` from an access list read at `access_count`, replacing an older entry:
 // every person other than the owner, the account itself and deleted accounts, and the first
 // owner's grant apart.

@@ -204,25 +204,29 @@ void refresh_backup_state(framework::AppContext& context,
     if (current == nullptr) {
         return;
     }
-    State next = *current;
-    if (absorb_backup_report(next, backup)) {
+    // The State is copied only when the report changes it.
+    if (backup_report_changes(*current, backup)) {
+        State next = *current;
+        (void)absorb_backup_report(next, backup);
         set_backup_state(context, std::move(next));
     }
     start_sharing_with_invited(context);
-    // Copied: every read started below replaces the global.
-    const State scan = backup_state(context);
+    // Collected first: every read started replaces the global.
+    std::vector<vault::ItemId> stale;
+    const State& scan = backup_state(context);
     for (const BackupCodeItem& item : scan.account_items) {
         const vault::ItemId id(item.item_id);
         if (scan.keepers_loading.contains(id)) {
             continue;
         }
         const auto entry = scan.keepers.find(id);
-        const bool stale = entry != scan.keepers.end()
-                               ? entry->second.access_count != item.access_count
-                               : !(item.own && item.access_count <= 1);
-        if (stale) {
-            update_backup_people(context, id);
+        if (entry != scan.keepers.end() ? entry->second.access_count != item.access_count
+                                        : !(item.own && item.access_count <= 1)) {
+            stale.push_back(id);
         }
+    }
+    for (const vault::ItemId& id : stale) {
+        update_backup_people(context, id);
     }
 }
 
