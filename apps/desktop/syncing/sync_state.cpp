@@ -109,6 +109,10 @@ bool update_sync_state(framework::AppContext& context, SyncEvent event) {
 }
 
 void start_syncing(framework::AppContext& context, vault::VaultStore store) {
+    if (const BackupHooks* backup = context.globals().find<BackupHooks>();
+        backup != nullptr && backup->reset) {
+        backup->reset(context);
+    }
     if (context.globals().find<sync::Invites>() != nullptr) {
         context.globals().set(sync::Invites{});
     }

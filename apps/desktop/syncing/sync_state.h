@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "sync/signal_channel.h"
 #include "sync/signals_task.h"
 #include "sync/sync_records.h"
+#include "sync/sync_report.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::syncing {
@@ -102,9 +104,18 @@ void publish_sync_status(framework::AppContext& context, const SyncStatus& statu
 // (published when it differs). False, with nothing changed, without `Syncing`.
 bool update_sync_state(framework::AppContext& context, SyncEvent event);
 
-// For an account just signed in, created or recovered: the invitations emptied, the signals
-// task stopped, `signals_since` cleared, `Reset`, an empty status, `last_activity` cleared, then
-// `open_session` with `store`. The session observer starts the first round.
+// What the backup state hands the sync state, installed once at start-up: its refresh after a
+// successful round, with the round's backup lists, and its reset when another account starts
+// syncing. An empty callable, or no global, does nothing.
+struct BackupHooks {
+    std::function<void(framework::AppContext&, const std::optional<sync::Backup>&)> refresh;
+    std::function<void(framework::AppContext&)> reset;
+};
+
+// For an account just signed in, created or recovered: the backup state reset, the invitations
+// emptied, the signals task stopped, `signals_since` cleared, `Reset`, an empty status,
+// `last_activity` cleared, then `open_session` with `store`. The session observer starts the first
+// round.
 void start_syncing(framework::AppContext& context, vault::VaultStore store);
 
 }  // namespace vorlamen::syncing

@@ -118,9 +118,14 @@ class DesktopSyncHooks final : public sync::SyncHooks,
         return syncing::open_vault(context_.globals());
     }
 
-    // The backup state and the settings stores are not kept by this program yet.
+    // The settings stores are not kept by this program yet.
     void mark_backup_state_filled() override {}
-    void refresh_backup_state(const std::optional<sync::Backup>&) override {}
+    void refresh_backup_state(const std::optional<sync::Backup>& backup) override {
+        if (const BackupHooks* hooks = context_.globals().find<BackupHooks>();
+            hooks != nullptr && hooks->refresh) {
+            hooks->refresh(context_, backup);
+        }
+    }
     void refresh_settings_stores(const sync::SettingsRefresh&) override {}
 
     bool end_round(std::chrono::steady_clock::time_point) override {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "account/account_start.h"
+#include "account/backup/install.h"
 #include "account/usage_events.h"
 #include "command/details/hide_app.h"
 #include "design/palette.h"
@@ -224,7 +225,11 @@ void install_updates(framework::AppContext& context,
 
 int run_application(framework::Application& app, HandOver hand_over) {
     framework::AppContext context(app);
-    start_application(context, std::move(hand_over), StartupHooks{});
+    StartupHooks hooks;
+    hooks.backup_and_people = [](framework::AppContext& started) {
+        backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());
     }
