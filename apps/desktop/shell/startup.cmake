@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions settings/prefs updates shell/entry
                        account design window locked/session syncing command locked auth
-                       shell/forward shell)
+                       shell/forward shell shell/shortcut)
 
 add_library(vorlamen_desktop_startup STATIC
     shell/startup/startup.cpp
