@@ -253,6 +253,14 @@ constexpr std::array<Alias, 4> aliases = {{
 // The keys that type characters, which alone follow the layout.
 constexpr std::uint8_t character_key_count = 50;
 
+constexpr std::array<std::string_view, character_key_count> character_xkb_names = [] {
+    std::array<std::string_view, character_key_count> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = keys[i].xkb_name;
+    }
+    return names;
+}();
+
 }  // namespace
 
 KeyCombo default_key_combo() {
@@ -285,13 +293,8 @@ std::optional<std::string_view> xkb_key_name(std::uint8_t key) noexcept {
     return keys[key].xkb_name;
 }
 
-std::optional<std::uint8_t> character_key_for_xkb_name(std::string_view xkb_name) noexcept {
-    for (std::uint8_t i = 0; i < character_key_count; ++i) {
-        if (keys[i].kind == Kind::Grabbed && keys[i].xkb_name == xkb_name) {
-            return i;
-        }
-    }
-    return std::nullopt;
+std::span<const std::string_view> character_key_xkb_names() noexcept {
+    return character_xkb_names;
 }
 
 std::string no_key_code_text(std::uint8_t key) {
@@ -329,10 +332,9 @@ std::optional<HotKey> hot_key_for_layout(const KeyCombo& combo, const KeyTypingL
     if (!character) {
         return hot_key;
     }
-    if (const auto typed_on = typing(*character)) {
-        if (const auto key = character_key_for_xkb_name(*typed_on)) {
-            hot_key->key = *key;
-        }
+    if (const auto index = typing(*character, character_xkb_names);
+        index && *index < character_key_count) {
+        hot_key->key = static_cast<std::uint8_t>(*index);
     }
     return hot_key;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,10 +64,9 @@ struct HotKey {
 // "Copy", …): grabbing those fails with `no_key_code_text`. Also none for the refused keys.
 [[nodiscard]] std::optional<std::string_view> xkb_key_name(std::uint8_t key) noexcept;
 
-// The key number of an XKB key name among the keys that type characters (numbers 0 to 49);
-// none for any other name.
-[[nodiscard]] std::optional<std::uint8_t> character_key_for_xkb_name(
-    std::string_view xkb_name) noexcept;
+// The XKB names of the keys that type characters, keys 0 to 49 (the three Intl keys included),
+// indexed by key number: the keys a character key may move to when the layout changes.
+[[nodiscard]] std::span<const std::string_view> character_key_xkb_names() noexcept;
 
 // "Unknown VKCode for " and the key name: the error of grabbing a key that `xkb_key_name` gives
 // none for. The text is the same wherever the file is read.
@@ -81,9 +81,11 @@ struct HotKey {
 // keys without one, the three Intl keys included.
 [[nodiscard]] std::optional<char32_t> layout_character(std::uint8_t key) noexcept;
 
-// The keyboard's answer for `character`: the XKB name of the key that types it in the current
-// layout at a level needing at most Shift, or none.
-using KeyTypingLookup = std::function<std::optional<std::string>(char32_t character)>;
+// The keyboard's answer for `character`: the index in `key_names` (XKB names) of the key that
+// types it in the current layout at a level needing at most Shift, or none. The hot-key
+// service's `key_typing`.
+using KeyTypingLookup = std::function<std::optional<std::size_t>(
+    char32_t character, std::span<const std::string_view> key_names)>;
 
 // As `hot_key_from_combo`, then a character key becomes the key that types its character in the
 // current layout (`typing` answers), when that key is one of the character keys; otherwise, and

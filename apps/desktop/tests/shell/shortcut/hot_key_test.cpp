@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -202,15 +203,25 @@ TEST(KeyNames, XkbNamesAreEvdevKeysOfTheirOwn) {
     EXPECT_EQ(xkb_key_name(*key_number("ControlLeft")), std::nullopt);
 }
 
-TEST(HotKeyForLayout, CharacterKeysFollowTheTypingKey) {
-    // A layout as a table: character to the XKB name of the key typing it.
-    const std::map<char32_t, std::string> german = {{U'z', "AD06"}, {U'y', "AB01"}};
-    const KeyTypingLookup typing = [&](char32_t c) -> std::optional<std::string> {
-        if (const auto it = german.find(c); it != german.end()) {
-            return it->second;
+// A layout as a table: character to the XKB name of the key typing it.
+KeyTypingLookup layout_of(std::map<char32_t, std::string> typed_on) {
+    return [typed_on = std::move(typed_on)](
+               char32_t c, std::span<const std::string_view> names) -> std::optional<std::size_t> {
+        const auto it = typed_on.find(c);
+        if (it == typed_on.end()) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == it->second) {
+                return i;
+            }
         }
         return std::nullopt;
     };
+}
+
+TEST(HotKeyForLayout, CharacterKeysFollowTheTypingKey) {
+    const KeyTypingLookup german = layout_of({{U'z', "AD06"}, {U'y', "AB01"}, {U'\\', "LSGT"}});
     struct Row {
         const char* name;
         KeyCombo combo;
@@ -219,44 +230,49 @@ TEST(HotKeyForLayout, CharacterKeysFollowTheTypingKey) {
     const Row rows[] = {
         {"z moves to the y key", combo("KeyZ", false, false, false, true), "KeyY"},
         {"y moves to the z key", combo("KeyY", false, false, true, false), "KeyZ"},
-        {"no answer keeps the key", combo("Backslash", false, true, false, true), "Backslash"},
+        {"backslash may move to an Intl key", combo("Backslash", false, true, false, true),
+         "IntlBackslash"},
+        {"no answer keeps the key", combo("Slash", false, true, false, true), "Slash"},
         {"a key without a character stays", combo("F5", false, false, false, true), "F5"},
         {"the Intl keys never follow", combo("IntlBackslash", false, false, false, true),
          "IntlBackslash"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto hot_key = hot_key_for_layout(row.combo, typing);
+        const auto hot_key = hot_key_for_layout(row.combo, german);
         ASSERT_TRUE(hot_key);
         EXPECT_EQ(key_name(hot_key->key), row.key);
+        EXPECT_EQ(hot_key->modifiers, hot_key_from_combo(row.combo)->modifiers);
     }
-    const auto z = hot_key_for_layout(combo("KeyZ", false, false, false, true), typing);
+    const auto z = hot_key_for_layout(combo("KeyZ", false, false, false, true), german);
     EXPECT_EQ(z->id(), 0x8002BU);
 
     // An answer outside the character keys, and no hot key at all, change nothing.
-    const KeyTypingLookup on_keypad = [](char32_t) { return std::optional<std::string>("KP1"); };
+    const KeyTypingLookup past_the_end = [](char32_t, std::span<const std::string_view> names) {
+        return std::optional<std::size_t>(names.size());
+    };
     EXPECT_EQ(
-        key_name(hot_key_for_layout(combo("Digit1", false, false, false, true), on_keypad)->key),
+        key_name(hot_key_for_layout(combo("Digit1", false, false, false, true), past_the_end)->key),
         "Digit1");
-    EXPECT_FALSE(hot_key_for_layout(combo("KeyZ", false, true, false, false), typing));
+    EXPECT_FALSE(hot_key_for_layout(combo("KeyZ", false, true, false, false), german));
 }
 
 TEST(HotKeyForLayout, UsCharactersAreTheKeysOwn) {
-    // On a US layout each character key types its own character: asking by that character and
-    // answering with the key's own X name must give the key back.
+    const auto names = character_key_xkb_names();
+    ASSERT_EQ(names.size(), 50U);
     for (std::uint8_t key = 0; key < 50; ++key) {
-        const auto character = layout_character(key);
         SCOPED_TRACE(key_name(key));
+        EXPECT_EQ(names[key], xkb_key_name(key));
+        const auto character = layout_character(key);
         if (key >= 16 && key <= 18) {
             EXPECT_FALSE(character);
             continue;
         }
         ASSERT_TRUE(character);
-        const KeyTypingLookup own = [&](char32_t) {
-            return std::optional<std::string>(std::string(*xkb_key_name(key)));
-        };
+        // On a US layout each character key types its own character.
         const auto hot_key =
-            hot_key_for_layout(combo(std::string(key_name(key)), false, false, false, true), own);
+            hot_key_for_layout(combo(std::string(key_name(key)), false, false, false, true),
+                               layout_of({{*character, std::string(names[key])}}));
         EXPECT_EQ(hot_key->key, key);
     }
     EXPECT_EQ(layout_character(*key_number("Backslash")), U'\\');
