@@ -252,6 +252,33 @@ void x11_place_below(QWidget& window, QWidget& above) {
     xcb_flush(c);
 }
 
+void x11_activate(QWidget& window, std::uint32_t user_time) {
+    window.activateWindow();
+    xcb_connection_t* c = connection();
+    if (c == nullptr || !x11_supported("_NET_ACTIVE_WINDOW")) {
+        return;
+    }
+    const xcb_atom_t active = intern(c, "_NET_ACTIVE_WINDOW");
+    const xcb_window_t root = default_root(c);
+    if (active == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+        return;
+    }
+    // Source 2 is a direct request of the user; the time lets the window manager weigh it
+    // against the focus changes since, which the input that asked for it predates or not.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id_of(window);
+    message.type = active;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = user_time;
+    message.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
 void x11_keep_above(QWidget& window, bool above) {
     xcb_connection_t* c = connection();
     if (c == nullptr) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ void x11_place_below(QWidget& window, QWidget& above);
 // or to remove it. The window manager owns the state of a mapped window, so the request goes
 // to the root window rather than into the property.
 void x11_keep_above(QWidget& window, bool above);
+
+// Asks for `window` to become the active window. Where the window manager announces
+// `_NET_ACTIVE_WINDOW`, the request goes to it as a direct request of the user at X server time
+// `user_time` (0: the current time), after Qt's own request, which it may refuse for a stale time;
+// elsewhere (no window manager, not xcb) Qt's `activateWindow` alone.
+void x11_activate(QWidget& window, std::uint32_t user_time);
 
 // The window system of the X server Qt is connected to, asked once when made.
 [[nodiscard]] std::unique_ptr<WindowSystem> make_x11_window_system();

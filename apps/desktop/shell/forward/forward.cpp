@@ -1,16 +1,22 @@
 #include "shell/forward/forward.h"
 
+#include <unistd.h>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+#include "command/details/hide_app.h"
 
 #include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
 #include "window/toast.h"
+#include "window/x11_window.h"
 
 namespace vorlamen::shell {
 
@@ -24,21 +30,22 @@ QWidget* toast_of(const framework::AppGlobals& globals) {
     return state != nullptr ? state->window.data() : nullptr;
 }
 
-void bring_forward(QWidget& target, framework::AppContext& context, double content_height) {
+void bring_forward(QWidget& target, framework::AppContext& context, double content_height,
+                   std::uint32_t user_time) {
     const QPointer<QWidget> window(&target);
     window::place_on_cursor_monitor(*window, content_height);
-    window::restore_ordered_out(*window, context);
     if (window.isNull()) {
         return;
     }
-    if (!window->isVisible()) {
-        window->show();
+    bring_window_forward(*window, context, user_time);
+}
+
+std::optional<pid_t> process_in_front(const framework::AppGlobals& globals) {
+    const auto* foreground = globals.find<ForegroundWindowGlobal>();
+    if (foreground == nullptr || !foreground->window) {
+        return std::nullopt;
     }
-    if (window.isNull()) {
-        return;
-    }
-    window->raise();
-    window->activateWindow();
+    return foreground->window->foreground_process();
 }
 
 }  // namespace
@@ -55,12 +62,30 @@ std::vector<QWidget*> app_windows(const framework::AppGlobals& globals) {
     return windows;
 }
 
-void reveal_command_window(framework::AppContext& context) {
+void bring_window_forward(QWidget& target, framework::AppContext& context,
+                          std::uint32_t user_time) {
+    const QPointer<QWidget> window(&target);
+    window::restore_ordered_out(*window, context);
+    if (window.isNull()) {
+        return;
+    }
+    if (!window->isVisible()) {
+        window->show();
+    }
+    if (window.isNull()) {
+        return;
+    }
+    window->raise();
+    // The window manager gives the focus only to a request it can tie to the user's input.
+    window::x11_activate(*window, user_time);
+}
+
+void reveal_command_window(framework::AppContext& context, std::uint32_t user_time) {
     if (QWidget* command = command_window(context.globals())) {
         const QPointer<QWidget> window(command);
         raise_show_generation(context);
         if (!window.isNull()) {
-            bring_forward(*window, context, command_window_content_height);
+            bring_forward(*window, context, command_window_content_height, user_time);
         }
         return;
     }
@@ -74,11 +99,59 @@ void reveal_command_window(framework::AppContext& context) {
         }
         return;
     }
-    bring_forward(*windows.front(), context, 0);
+    bring_forward(*windows.front(), context, 0, user_time);
 }
 
 void show_app(framework::AppContext& context) {
     reveal_command_window(context);
+}
+
+void toggle_app(framework::AppContext& context, std::uint32_t user_time) {
+    const std::optional<pid_t> front = process_in_front(context.globals());
+    const bool ours_active = QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                             QApplication::activeWindow() != nullptr;
+    // A desktop that does not say which process is in front (Wayland) still has us in front
+    // when one of our windows is active.
+    if (ours_active && (!front || *front == ::getpid())) {
+        command::details::hide_app(context);
+        return;
+    }
+    if (front && *front != ::getpid()) {
+        const auto* popups = context.globals().find<PopupRequesterGlobal>();
+        if (popups != nullptr && popups->requester) {
+            // Held: the request may replace the global.
+            const std::shared_ptr<PopupRequester> requester = popups->requester;
+            if (requester->request_popup(*front)) {
+                return;
+            }
+        }
+    }
+    if (command::details::foreground_context(context.globals())) {
+        command::details::set_foreground_context(context, std::nullopt);
+    }
+    reveal_command_window(context, user_time);
+}
+
+void answer_instance_request(framework::AppContext& context, InstanceRequest request) {
+    switch (request) {
+        case InstanceRequest::Show:
+            show_app(context);
+            return;
+        case InstanceRequest::Toggle:
+            toggle_app(context, no_user_time);
+            return;
+        case InstanceRequest::Hidden:
+            // The running copy keeps its windows as they are.
+            return;
+    }
+}
+
+framework::ForegroundTask watch_instance_requests(framework::AppContext& context,
+                                                  framework::Receiver<InstanceRequest> requests,
+                                                  QObject* owner) {
+    return framework::receive(std::move(requests), owner, [&context](InstanceRequest request) {
+        answer_instance_request(context, request);
+    });
 }
 
 QWidget* alert_window(const framework::AppGlobals& globals) {
