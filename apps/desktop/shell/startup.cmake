@@ -16,7 +16,7 @@ target_link_libraries(vorlamen_desktop_startup
             vorlamen_desktop_updates vorlamen_desktop_account vorlamen_desktop_design
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
             vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_forward
-            vorlamen_platform)
+            vorlamen_desktop_shortcut vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_startup_tests

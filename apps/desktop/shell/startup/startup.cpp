@@ -28,6 +28,7 @@
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
 #include "shell/shell.h"
+#include "shell/shortcut/shortcuts.h"
 #include "shell/startup/update_folder.h"
 #include "shell/tray.h"
 #include "sync/space_invites.h"
@@ -213,7 +214,11 @@ void install_updates(framework::AppContext& context,
 
 int run_application(framework::Application& app, HandOver hand_over) {
     framework::AppContext context(app);
-    start_application(context, std::move(hand_over), StartupHooks{});
+    StartupHooks hooks;
+    hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
+        shortcut::set_up_shortcut(app_context);
+    };
+    start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());
     }
