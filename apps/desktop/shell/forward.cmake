@@ -17,4 +17,24 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_forward vorlamen_desktop_globals vorlamen_desktop_window
              vorlamen_desktop_command vorlamen_desktop_framework_testing
              vorlamen_platform_testing)
+
+    # The popup hand-off on a real X server under openbox, against an independent X client
+    # (python3-xlib).
+    find_program(VORLAMEN_XVFB_RUN xvfb-run)
+    if(NOT VORLAMEN_XVFB_RUN)
+        set(VORLAMEN_XVFB_RUN xvfb-run)
+    endif()
+    add_executable(desktop_forward_x11_tests tests/shell/forward/popup_hand_off_x11_test.cpp)
+    target_link_libraries(desktop_forward_x11_tests PRIVATE
+        vorlamen_desktop_forward vorlamen_desktop_globals vorlamen_desktop_command
+        vorlamen_desktop_framework_testing vorlamen_desktop_test_main vorlamen_platform
+        Qt6::Test GTest::gtest)
+    target_compile_definitions(desktop_forward_x11_tests PRIVATE
+        VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"
+        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py")
+    add_test(NAME desktop_forward_x11_tests
+             COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
+                     $<TARGET_FILE:desktop_forward_x11_tests>)
+    set_tests_properties(desktop_forward_x11_tests PROPERTIES LABELS x11
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

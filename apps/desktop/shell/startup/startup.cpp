@@ -1,10 +1,13 @@
 #include "shell/startup/startup.h"
 
 #include <unistd.h>
+#include <QGuiApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "account/account_start.h"
@@ -15,6 +18,7 @@
 #include "framework/application.h"
 #include "locked/session/wiring.h"
 #include "platform/executable_path.h"
+#include "platform/foreground_window.h"
 #include "platform/idle_time.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
@@ -83,6 +87,16 @@ void set_up_open_at_login() {
     }
 }
 
+// Which process is in front, for the toggle: an X11 session only (under XWayland the X server
+// sees only its own windows).
+void install_foreground_window(framework::AppContext& context) {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (QGuiApplication::platformName() == QStringLiteral("xcb") &&
+        (session == nullptr || std::string_view(session) != "wayland")) {
+        context.globals().set(ForegroundWindowGlobal{platform::open_foreground_window()});
+    }
+}
+
 void start_instance_requests(framework::AppContext& context, InstanceGuard guard,
                              std::function<void(framework::AppContext&, InstanceRequest)> act) {
     auto [requests, reader] =
@@ -93,11 +107,7 @@ void start_instance_requests(framework::AppContext& context, InstanceGuard guard
     }
     context.globals().emplace<RunningInstanceListener>(std::move(*started));
     if (!act) {
-        act = [](framework::AppContext& app, InstanceRequest request) {
-            if (request != InstanceRequest::Hidden) {
-                show_app(app);
-            }
-        };
+        act = answer_instance_request;
     }
     framework::receive(
         std::move(reader), context.root(),
@@ -157,6 +167,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
 
     set_up_shell(context, prefs.pinned.value_or(true), std::move(hooks.shell));
 
+    install_foreground_window(context);
     if (hand_over.guard) {
         start_instance_requests(context, std::move(*hand_over.guard),
                                 std::move(hooks.instance_request));

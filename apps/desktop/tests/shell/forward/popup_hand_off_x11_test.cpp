@@ -1,0 +1,232 @@
+// The toggle's hand-off to a browser in front, on a real X server under openbox: an independent
+// X client (python3-xlib) owns the window in front with a chosen `_NET_WM_PID` and
+// `WM_CLIENT_MACHINE`, and a stand-in takes the popup requests.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command/details/hide_app.h"
+#include "framework/testing/fake_scheduler.h"
+#include "platform/foreground_window.h"
+#include "platform/host_name.h"
+#include "shell/forward/forward.h"
+#include "shell/globals/standard_frame.h"
+#include "shell/globals/window_globals.h"
+
+extern char** environ;
+
+namespace vorlamen::shell {
+namespace {
+
+// A child process, ended when this goes: SIGTERM for a window manager, standard input closed
+// for the X client.
+class Child {
+  public:
+    explicit Child(std::vector<std::string> argv, bool read_line) {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        if (read_line) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        }
+        std::vector<char*> args;
+        for (std::string& arg : argv) {
+            args.push_back(arg.data());
+        }
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = ::fdopen(out[0], "r");
+    }
+    ~Child() {
+        ::close(stdin_);
+        if (pid_ > 0) {
+            if (!polite_) {
+                ::kill(pid_, SIGTERM);
+            }
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (stdout_ != nullptr) {
+            std::fclose(stdout_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Ends on its standard input closing rather than on SIGTERM.
+    void end_politely() { polite_ = true; }
+
+    std::string line() {
+        std::string text;
+        for (int ch = std::fgetc(stdout_); ch != EOF && ch != '\n'; ch = std::fgetc(stdout_)) {
+            text.push_back(static_cast<char>(ch));
+        }
+        return text;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    std::FILE* stdout_ = nullptr;
+    bool polite_ = false;
+};
+
+// Waits for `done` while the event loop runs; the bound only ends a failing test.
+template <class Done>
+bool wait_until(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+class RecordingPopups final : public PopupRequester {
+  public:
+    bool request_popup(pid_t browser_process) override {
+        asked.push_back(browser_process);
+        return answer;
+    }
+    std::vector<pid_t> asked;
+    bool answer = true;
+};
+
+class PopupHandOffX11 : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        window_manager_ = new Child({"openbox", "--sm-disable"}, false);
+        ASSERT_TRUE(wait_until([] {
+            return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0;
+        }));
+    }
+    static void TearDownTestSuite() {
+        delete window_manager_;
+        window_manager_ = nullptr;
+    }
+
+    void SetUp() override {
+        command_.resize(560, 72);
+        note_app_window(&command_);
+        set_command_window_handle(context_, &command_);
+        context_.globals().set(ForegroundWindowGlobal{foreground_});
+        context_.globals().set(PopupRequesterGlobal{popups_});
+    }
+
+    // Maps the client's window and makes it the active one; null when it does not come up.
+    std::unique_ptr<Child> window_in_front(const std::string& pid, const std::string& machine) {
+        auto client = std::make_unique<Child>(
+            std::vector<std::string>{VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "window", pid,
+                                     machine},
+            true);
+        client->end_politely();
+        const std::string ready = client->line();
+        if (ready.rfind("ready ", 0) != 0) {
+            ADD_FAILURE() << "the X client did not come up: " << ready;
+            return nullptr;
+        }
+        const std::string id = ready.substr(6);
+        if (std::system(("xdotool windowactivate --sync " + id).c_str()) != 0) {
+            ADD_FAILURE() << "could not activate the client's window";
+        }
+        return client;
+    }
+
+    void set_page() {
+        auto url = vault::parse_url("https://bank.example/login");
+        ASSERT_TRUE(url);
+        command::details::set_foreground_context(context_, *url);
+    }
+
+    framework::testing::FakeScheduler scheduler_;
+    framework::AppContext context_{*framework::Application::instance(), scheduler_};
+    std::shared_ptr<platform::ForegroundWindow> foreground_ = platform::open_foreground_window();
+    std::shared_ptr<RecordingPopups> popups_ = std::make_shared<RecordingPopups>();
+    QWidget command_;
+    static Child* window_manager_;
+};
+
+Child* PopupHandOffX11::window_manager_ = nullptr;
+
+TEST_F(PopupHandOffX11, ABrowserInFrontGetsThePopupOnce) {
+    const std::string host = platform::host_name().value_or("");
+    const auto client = window_in_front("4242", host);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(wait_until([&] { return foreground_->foreground_process() == pid_t{4242}; }));
+
+    toggle_app(context_);
+    EXPECT_EQ(popups_->asked, std::vector<pid_t>{4242});
+    EXPECT_FALSE(command_.isVisible());
+}
+
+TEST_F(PopupHandOffX11, ABrowserThatDoesNotTakeItShowsTheCommandWindow) {
+    const std::string host = platform::host_name().value_or("");
+    const auto client = window_in_front("4243", host);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(wait_until([&] { return foreground_->foreground_process() == pid_t{4243}; }));
+    popups_->answer = false;
+    set_page();
+
+    toggle_app(context_);
+    EXPECT_EQ(popups_->asked, std::vector<pid_t>{4243});
+    EXPECT_TRUE(command_.isVisible());
+    EXPECT_FALSE(command::details::foreground_context(context_.globals()));
+    EXPECT_EQ(show_generation(context_.globals()), 1U);
+    EXPECT_TRUE(wait_until([&] { return command_.isActiveWindow(); }));
+    command_.hide();
+}
+
+TEST_F(PopupHandOffX11, WindowsThatNameNoProcessHereShowWithoutAsking) {
+    struct Row {
+        const char* name;
+        std::string pid;
+        std::string machine;
+    };
+    const std::vector<Row> rows{
+        {"another host", "4244", "elsewhere.example"},
+        {"no pid", "-", platform::host_name().value_or("")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto client = window_in_front(row.pid, row.machine);
+        ASSERT_TRUE(client);
+        ASSERT_FALSE(foreground_->foreground_process());
+
+        toggle_app(context_);
+        EXPECT_TRUE(popups_->asked.empty());
+        EXPECT_TRUE(command_.isVisible());
+        command_.hide();
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::shell
