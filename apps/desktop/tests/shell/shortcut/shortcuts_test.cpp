@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scoped_environment.h"
 #include "shortcut_fixture.h"
 
 namespace vorlamen::shell::shortcut {
@@ -246,6 +247,16 @@ TEST_F(ShortcutTest, WithoutX11ThereIsNoServiceAndNothingIsLogged) {
     EXPECT_EQ(set_shortcut(context_, combo("KeyJ", false, false, false, true)),
               SetShortcutOutcome::NotRegistered);
     EXPECT_EQ(file_text(), std::string(ctrl_shift_k_file));
+
+    // The program's start-up, offscreen as these tests run: no service, nothing logged.
+    platform::testing::ScopedEnvironment environment;
+    environment.set("VORLAMEN_APP_DATA_DIR", folder_.string()).set("XDG_SESSION_TYPE", "x11");
+    ::testing::internal::CaptureStderr();
+    set_up_shortcut(context_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(current_shortcut(context_.globals()),
+              (CurrentShortcut{combo("KeyK", false, true, false, true), false, false}));
+    EXPECT_FALSE(shortcuts().service);
 }
 
 TEST_F(ShortcutTest, AServiceThatDoesNotOpenIsOneLogLine) {
