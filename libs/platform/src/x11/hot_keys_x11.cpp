@@ -209,7 +209,12 @@ class X11HotKeys final : public HotKeyService {
             return std::unexpected(HotKeyError::NoSuchModifier);
         }
         std::vector<xcb_void_cookie_t> cookies;
-        for_each_grab(*mask, [&](xcb_window_t root, std::uint16_t modifiers) {
+        std::uint16_t num_lock = 0;
+        {
+            std::lock_guard map_lock(map_mutex_);
+            num_lock = masks_.num_lock;
+        }
+        for_each_grab(*mask, num_lock, [&](xcb_window_t root, std::uint16_t modifiers) {
             cookies.push_back(xcb_grab_key_checked(c_, 1, root, modifiers,
                                                    static_cast<xcb_keycode_t>(grab.key_code),
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -227,9 +232,9 @@ class X11HotKeys final : public HotKeyService {
         }
         if (failure) {
             // Releases only what this connection took: another client's grab stays its own.
-            release(grab.key_code, *mask);
+            release(grab.key_code, *mask, num_lock);
         } else {
-            held_.push_back({grab, *mask});
+            held_.push_back({grab, *mask, num_lock});
         }
         xcb_flush(c_);
         // Waiting for the checks may have queued events the service thread has not seen.
@@ -246,7 +251,7 @@ class X11HotKeys final : public HotKeyService {
         if (it == held_.end()) {
             return;
         }
-        release(grab.key_code, it->mask);
+        release(grab.key_code, it->mask, it->num_lock);
         held_.erase(it);
         xcb_flush(c_);
     }
@@ -265,7 +270,8 @@ class X11HotKeys final : public HotKeyService {
   private:
     struct Held {
         HotKeyGrab grab;
-        std::uint16_t mask = 0;  // the core modifiers it was grabbed with
+        std::uint16_t mask = 0;      // the core modifiers it was grabbed with
+        std::uint16_t num_lock = 0;  // NumLock's modifier then: a later map may move it
 
         friend bool operator==(const Held&, const Held&) = default;
     };
@@ -298,12 +304,7 @@ class X11HotKeys final : public HotKeyService {
     // Calls `each` for every screen's root with `mask` and each mix of CapsLock and NumLock, so a
     // lit lock does not hide the press.
     template <class Each>
-    void for_each_grab(std::uint16_t mask, Each&& each) const {
-        std::uint16_t num_lock = 0;
-        {
-            std::lock_guard lock(map_mutex_);
-            num_lock = masks_.num_lock;
-        }
+    void for_each_grab(std::uint16_t mask, std::uint16_t num_lock, Each&& each) const {
         std::vector<std::uint16_t> locks{0, XCB_MOD_MASK_LOCK};
         if (num_lock != 0 && num_lock != XCB_MOD_MASK_LOCK) {
             locks.push_back(num_lock);
@@ -317,8 +318,8 @@ class X11HotKeys final : public HotKeyService {
         }
     }
 
-    void release(std::uint32_t key_code, std::uint16_t mask) {
-        for_each_grab(mask, [&](xcb_window_t root, std::uint16_t modifiers) {
+    void release(std::uint32_t key_code, std::uint16_t mask, std::uint16_t num_lock) {
+        for_each_grab(mask, num_lock, [&](xcb_window_t root, std::uint16_t modifiers) {
             xcb_ungrab_key(c_, static_cast<xcb_keycode_t>(key_code), root, modifiers);
         });
     }

@@ -135,6 +135,8 @@ class ToggleTest : public ForwardTest {
     void make_ours_active() {
         command_->show();
         command_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
         // The offscreen platform keeps a hidden window as its focus window, so activating it
         // again changes nothing there: the application is told directly.
         QApplication::setActiveWindow(command_.get());
