@@ -33,6 +33,7 @@
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
 #include "shell/shell.h"
+#include "shell/shortcut/shortcuts.h"
 #include "shell/startup/update_folder.h"
 #include "shell/tray.h"
 #include "sync/space_invites.h"
@@ -228,6 +229,9 @@ int run_application(framework::Application& app, HandOver hand_over) {
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
+        shortcut::set_up_shortcut(app_context);
     };
     start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {

@@ -1,0 +1,376 @@
+// The global shortcut on a real X server (Xvfb), pressed with xdotool over XTEST: first with no
+// window manager, then under openbox; the recorder under xcb; a layout switch with setxkbmap;
+// a grab held by an independent X client (python3-xlib). The screen is split into two monitors
+// side by side (xrandr --setmonitor) before the program starts.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foreground_window.h"
+#include "platform/testing/scoped_environment.h"
+#include "shell/forward/forward.h"
+#include "shell/globals/standard_frame.h"
+#include "shell/globals/window_globals.h"
+#include "shell/shortcut/recorder.h"
+#include "shell/shortcut/shortcuts.h"
+
+extern char** environ;
+
+namespace vorlamen::shell::shortcut {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child process with a pipe on its standard input (closed, then waited for, when this goes)
+// and, when asked, one on its standard output. A window manager is also sent SIGTERM.
+class Child {
+  public:
+    Child(std::vector<std::string> argv, bool read_output, bool terminate) : terminate_(terminate) {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        if (read_output) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        }
+        std::vector<char*> args;
+        for (std::string& arg : argv) {
+            args.push_back(arg.data());
+        }
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = ::fdopen(out[0], "r");
+    }
+    ~Child() {
+        ::close(stdin_);
+        if (pid_ > 0) {
+            if (terminate_) {
+                ::kill(pid_, SIGTERM);
+            }
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (stdout_ != nullptr) {
+            std::fclose(stdout_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    std::string line() {
+        std::string text;
+        for (int ch = std::fgetc(stdout_); ch != EOF && ch != '\n'; ch = std::fgetc(stdout_)) {
+            text.push_back(static_cast<char>(ch));
+        }
+        return text;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    std::FILE* stdout_ = nullptr;
+    bool terminate_ = false;
+};
+
+// Waits for `done` while the event loop runs; the bound only ends a failing test.
+template <class Done>
+bool wait_until(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Runs a command of the X tools; true when it succeeded.
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// Lets the server and the hot-key thread hand over what is on its way, then runs the loop.
+void settle() {
+    (void)run("xdotool sleep 0.2");
+    QTest::qWait(50);
+}
+
+class ShortcutX11 : public ::testing::Test {
+  protected:
+    ShortcutX11() {
+        char pattern[] = "/tmp/vorlamen-shortcut-x11-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        file_ = shortcut_path(folder_);
+        command_.resize(560, 72);
+        command_.setWindowTitle("command");
+        note_app_window(&command_);
+        set_command_window_handle(context_, &command_);
+        context_.globals().set(ForegroundWindowGlobal{platform::open_foreground_window()});
+    }
+    ~ShortcutX11() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    void start(std::optional<std::string_view> contents = std::nullopt) {
+        if (contents) {
+            std::ofstream(file_, std::ios::binary) << *contents;
+        }
+        ASSERT_TRUE(global_shortcuts_supported());
+        set_up_shortcut(context_, file_, true, [](platform::HotKeyHandler handler) {
+            return platform::open_hot_keys(std::move(handler));
+        });
+        ASSERT_TRUE(current_shortcut(context_.globals())->registered);
+    }
+
+    std::optional<std::string> file_text() const {
+        std::ifstream in(file_, std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Presses `keys` (xdotool's form) and waits until the command window's visibility flips.
+    ::testing::AssertionResult toggles(const std::string& keys) {
+        const bool was_visible = command_.isVisible();
+        if (!run("xdotool key " + keys)) {
+            return ::testing::AssertionFailure() << "xdotool failed";
+        }
+        if (!wait_until([&] { return command_.isVisible() != was_visible; })) {
+            return ::testing::AssertionFailure()
+                   << keys << " left the window " << (was_visible ? "shown" : "hidden");
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Presses `keys` and checks that nothing is called up.
+    ::testing::AssertionResult does_not_toggle(const std::string& keys) {
+        const bool was_visible = command_.isVisible();
+        const std::uint64_t shown = show_generation(context_.globals());
+        if (!run("xdotool key " + keys)) {
+            return ::testing::AssertionFailure() << "xdotool failed";
+        }
+        settle();
+        if (command_.isVisible() != was_visible || show_generation(context_.globals()) != shown) {
+            return ::testing::AssertionFailure() << keys << " called the application up";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Gives the command window the focus as the user would (through the window manager when
+    // one runs), so that the next press finds the application in front.
+    ::testing::AssertionResult activate() {
+        const std::string id = std::to_string(command_.winId());
+        if (!run("xdotool windowactivate --sync " + id +
+                 " 2>/dev/null || xdotool windowfocus --sync " + id)) {
+            return ::testing::AssertionFailure() << "xdotool could not activate the window";
+        }
+        if (!wait_until([&] { return command_.isActiveWindow(); })) {
+            return ::testing::AssertionFailure() << "the command window never became active";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The shortcut shows the command window centred on the pointer's monitor, counted once.
+    void shows_on_the_pointers_monitor(int pointer_x) {
+        ASSERT_TRUE(run("xdotool mousemove " + std::to_string(pointer_x) + " 450"));
+        const std::uint64_t shown = show_generation(context_.globals());
+        ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+        EXPECT_EQ(show_generation(context_.globals()), shown + 1);
+        const int monitor_left = pointer_x < 640 ? 0 : 640;
+        const int centre = command_.frameGeometry().center().x();
+        EXPECT_GE(centre, monitor_left + 320 - 2);
+        EXPECT_LE(centre, monitor_left + 320 + 2);
+    }
+
+    // The real scheduler: hiding the application runs from a timer.
+    framework::AppContext context_{*framework::Application::instance()};
+    fs::path folder_;
+    fs::path file_;
+    QWidget command_;
+};
+
+TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
+    start();
+    EXPECT_EQ(context_.globals().find<Shortcuts>()->hot_key->key_code, 51U);
+    {
+        SCOPED_TRACE("no window manager");
+        shows_on_the_pointers_monitor(960);
+        // In front, the next press hides it.
+        ASSERT_TRUE(activate());
+        ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+    }
+
+    // With CapsLock and NumLock lit it still fires.
+    ASSERT_TRUE(run("xdotool key Caps_Lock Num_Lock"));
+    ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+    command_.hide();
+    ASSERT_TRUE(run("xdotool key Caps_Lock Num_Lock"));
+
+    // Held with auto-repeat on, it calls the application up once.
+    ASSERT_TRUE(run("xset r on && xset r rate 100 50"));
+    const std::uint64_t shown = show_generation(context_.globals());
+    ASSERT_TRUE(run("xdotool keydown ctrl+shift+backslash sleep 0.5 keyup ctrl+shift+backslash"));
+    settle();
+    EXPECT_TRUE(command_.isVisible());
+    EXPECT_EQ(show_generation(context_.globals()), shown + 1);
+    command_.hide();
+
+    Child openbox({"openbox", "--sm-disable"}, false, true);
+    ASSERT_TRUE(wait_until(
+        [] { return run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); }));
+    {
+        SCOPED_TRACE("openbox");
+        shows_on_the_pointers_monitor(320);
+        command_.hide();
+    }
+}
+
+TEST_F(ShortcutX11, TheRecorderTakesTheKeysAndTheNewShortcutWorks) {
+    start();
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* recorder = new Recorder(context_);
+    layout->addWidget(recorder);
+    host.resize(300, 100);
+    note_app_window(&host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    recorder->start_recording();
+    ASSERT_FALSE(current_shortcut(context_.globals())->registered);
+
+    ASSERT_TRUE(run("xdotool key ctrl+shift+k"));
+    ASSERT_TRUE(wait_until([&] { return !recorder->recording(); }));
+    EXPECT_EQ(recorder->status(), SetShortcutOutcome::Saved);
+    EXPECT_EQ(current_shortcut(context_.globals())->combination,
+              (KeyCombo{.key = "KeyK", .shift = true, .control = true}));
+    EXPECT_EQ(load_preferences(file_).shortcut,
+              (KeyCombo{.key = "KeyK", .shift = true, .control = true}));
+    host.hide();
+
+    ASSERT_TRUE(toggles("ctrl+shift+k"));
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(toggles("ctrl+shift+k"));
+    EXPECT_TRUE(does_not_toggle("ctrl+shift+backslash"));
+}
+
+TEST_F(ShortcutX11, ALayoutSwitchMovesALetterShortcut) {
+    start(R"({"shortcut":["KeyZ",false,false,false,true]})");
+    ASSERT_TRUE(run("setxkbmap de"));
+    const bool moved = wait_until([&] {
+        const auto* shortcuts = context_.globals().find<Shortcuts>();
+        return shortcuts->hot_key && key_name(shortcuts->hot_key->key) == "KeyY";
+    });
+    if (moved) {
+        EXPECT_TRUE(toggles("ctrl+z"));
+        EXPECT_TRUE(activate());
+        EXPECT_TRUE(toggles("ctrl+z"));
+    }
+    ASSERT_TRUE(run("setxkbmap us"));
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(wait_until(
+        [&] { return key_name(context_.globals().find<Shortcuts>()->hot_key->key) == "KeyZ"; }));
+}
+
+TEST_F(ShortcutX11, AGrabAnotherClientHoldsIsNotRegistered) {
+    start();
+    // Ctrl+Shift+K: Shift is 1 and Control 4 in the core modifier mask.
+    Child client({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "grab", "45", "5"}, true, false);
+    ASSERT_EQ(client.line(), "held");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(set_shortcut(context_, KeyCombo{.key = "KeyK", .shift = true, .control = true}),
+              SetShortcutOutcome::NotRegistered);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorlamen: could not register the shortcut: another program already uses this key "
+              "combination\n");
+    EXPECT_EQ(file_text(), std::nullopt);
+    EXPECT_TRUE(current_shortcut(context_.globals())->registered);
+    ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+}
+
+TEST_F(ShortcutX11, AnUnwritableTemporaryNameStillSwitchesForThisRun) {
+    const std::string old = R"({"shortcut":["KeyJ",false,false,false,true]})";
+    start(old);
+    fs::create_directory(folder_ / "shortcut.tmp");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(set_shortcut(context_, KeyCombo{.key = "KeyL", .option = true, .control = true}),
+              SetShortcutOutcome::NotSaved);
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(toggles("ctrl+alt+l"));
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(toggles("ctrl+alt+l"));
+    EXPECT_TRUE(does_not_toggle("ctrl+j"));
+    EXPECT_EQ(file_text(), old);
+    EXPECT_EQ(load_preferences(file_).shortcut, (KeyCombo{.key = "KeyJ", .control = true}));
+}
+
+TEST_F(ShortcutX11, WithoutX11SessionsOrDisplayThereIsNoShortcut) {
+    {
+        SCOPED_TRACE("a Wayland session");
+        platform::testing::ScopedEnvironment environment;
+        environment.set("XDG_SESSION_TYPE", "wayland").set("VORLAMEN_APP_DATA_DIR", folder_);
+        ::testing::internal::CaptureStderr();
+        set_up_shortcut(context_);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        const auto current = current_shortcut(context_.globals());
+        EXPECT_FALSE(current->supported);
+        EXPECT_FALSE(current->registered);
+        EXPECT_FALSE(context_.globals().find<Shortcuts>()->service);
+    }
+    {
+        SCOPED_TRACE("a service that cannot open");
+        platform::testing::ScopedEnvironment environment;
+        environment.set("DISPLAY", ":1999");
+        ::testing::internal::CaptureStderr();
+        set_up_shortcut(context_, file_, global_shortcuts_supported(),
+                        [](platform::HotKeyHandler handler) {
+                            return platform::open_hot_keys(std::move(handler));
+                        });
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(log.starts_with("vorlamen: no global shortcuts: ")) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+        const auto current = current_shortcut(context_.globals());
+        EXPECT_TRUE(current->supported);
+        EXPECT_FALSE(current->registered);
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::shell::shortcut
