@@ -192,11 +192,12 @@ void SignInView::build() {
             controller_->hooks().emit_event(Forgot{email_input_->text()});
         }
     });
-    fields_column->addWidget(forgot_, 0, Qt::AlignRight);
+    // The link sits under the password as that field's own line, at the field's inner gap.
+    static_cast<QBoxLayout*>(password_field_->widget()->layout())
+        ->addWidget(forgot_, 0, Qt::AlignRight);
     error_ = new TextLine(setup_.context);
     fields_column->addWidget(error_);
     form_column->addWidget(fields);
-    outer->addWidget(form);
 
     auto* actions = new QWidget;
     auto* actions_column = column(actions, 14);
@@ -212,7 +213,8 @@ void SignInView::build() {
     });
     sign_up_row_ = link_row(setup_.context, tr_key("signIn.noAccount"), sign_up_);
     actions_column->addWidget(sign_up_row_, 0, Qt::AlignHCenter);
-    outer->addWidget(actions);
+    form_column->addWidget(actions);
+    outer->addWidget(form);
 }
 
 std::string_view SignInView::logo_path() const noexcept {
