@@ -2,7 +2,10 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -252,10 +255,19 @@ void x11_place_below(QWidget& window, QWidget& above) {
     xcb_flush(c);
 }
 
-void x11_activate(QWidget& window, std::uint32_t user_time) {
-    window.activateWindow();
+namespace {
+
+void send_activation(QWidget& window, std::uint32_t user_time) {
     xcb_connection_t* c = connection();
-    if (c == nullptr || !x11_supported("_NET_ACTIVE_WINDOW")) {
+    if (c == nullptr) {
+        return;
+    }
+    if (!x11_supported("_NET_ACTIVE_WINDOW")) {
+        // Without a window manager the focus is ours to set. Qt's own request carries the last
+        // time it saw an event, which the server ignores once the focus moved after it (as when
+        // this window was hidden); the time of the input that asked for the window is newer.
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id_of(window), user_time);
+        xcb_flush(c);
         return;
     }
     const xcb_atom_t active = intern(c, "_NET_ACTIVE_WINDOW");
@@ -277,6 +289,47 @@ void x11_activate(QWidget& window, std::uint32_t user_time) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
+}
+
+// Sets the focus once a window just shown is on screen: the server refuses it for a window that
+// is not viewable yet.
+class FocusWhenExposed final : public QObject {
+  public:
+    FocusWhenExposed(QWidget& window, std::uint32_t user_time)
+        : QObject(window.windowHandle()), window_(&window), user_time_(user_time) {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            if (window_ != nullptr && window_->isVisible()) {
+                send_activation(*window_, user_time_);
+            }
+            deleteLater();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> window_;
+    std::uint32_t user_time_;
+};
+
+}  // namespace
+
+void x11_activate(QWidget& window, std::uint32_t user_time) {
+    window.activateWindow();
+    if (connection() == nullptr) {
+        return;
+    }
+    QWindow* handle = window.windowHandle();
+    if (!x11_supported("_NET_ACTIVE_WINDOW") && handle != nullptr && !handle->isExposed()) {
+        new FocusWhenExposed(window, user_time);
+        return;
+    }
+    send_activation(window, user_time);
 }
 
 void x11_keep_above(QWidget& window, bool above) {

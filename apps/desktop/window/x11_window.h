@@ -49,10 +49,11 @@ void x11_place_below(QWidget& window, QWidget& above);
 // to the root window rather than into the property.
 void x11_keep_above(QWidget& window, bool above);
 
-// Asks for `window` to become the active window. Where the window manager announces
-// `_NET_ACTIVE_WINDOW`, the request goes to it as a direct request of the user at X server time
-// `user_time` (0: the current time), after Qt's own request, which it may refuse for a stale time;
-// elsewhere (no window manager, not xcb) Qt's `activateWindow` alone.
+// Asks for `window` to become the active window, at X server time `user_time` (0: the current
+// time) of the input that asked for it. Where the window manager announces `_NET_ACTIVE_WINDOW`,
+// the request goes to it as a direct request of the user; without one the input focus is set
+// with that time once the window is on screen. Qt's own request, which may be refused for its
+// stale time, comes first; outside xcb it is the only one.
 void x11_activate(QWidget& window, std::uint32_t user_time);
 
 // The window system of the X server Qt is connected to, asked once when made.

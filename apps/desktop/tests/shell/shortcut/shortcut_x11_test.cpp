@@ -230,9 +230,10 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
     {
         SCOPED_TRACE("no window manager");
         shows_on_the_pointers_monitor(960);
-        // In front, the next press hides it.
-        ASSERT_TRUE(activate());
+        // The press brought it in front, so the next press hides it.
+        ASSERT_TRUE(wait_until([&] { return command_.isActiveWindow(); }));
         ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+        EXPECT_FALSE(command_.isVisible());
     }
 
     // With CapsLock and NumLock lit it still fires.
