@@ -71,7 +71,7 @@ if(VORLAMEN_TESTS)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_auth_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24 -noreset"
                 ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/auth/auth_window_x11_check.py
                 $<TARGET_FILE:auth_window_x11_demo> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py

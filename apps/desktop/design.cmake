@@ -106,7 +106,7 @@ if(VORLAMEN_TESTS)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME design_gallery_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1600x1200x24 -noreset"
                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/design/gallery_x11_test.sh $<TARGET_FILE:design_gallery>)
     set_tests_properties(design_gallery_x11 PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")

@@ -39,7 +39,7 @@ if(VORLAMEN_TESTS)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_locked_activation_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/locked/activation_x11_check.py
                 $<TARGET_FILE:locked_activation_demo>)
     set_tests_properties(desktop_locked_activation_x11 PROPERTIES

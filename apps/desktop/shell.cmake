@@ -48,7 +48,7 @@ if(VORLAMEN_TESTS)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_shell_tray_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
                 dbus-run-session -- /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/shell/shell/tray_x11_check.py
                 $<TARGET_FILE:shell_tray_demo>)

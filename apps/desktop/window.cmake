@@ -52,16 +52,16 @@ if(VORLAMEN_TESTS)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24 -noreset"
                 $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*)
     # The chrome on a real X server: with a compositor, without one, under a window manager, and
     # on a screen whose work area is smaller than the window.
     add_test(NAME desktop_window_chrome_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "+extension Composite -screen 0 1280x900x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "+extension Composite -screen 0 1280x900x24 -noreset"
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
                 $<TARGET_FILE:window_frame_demo> full)
     add_test(NAME desktop_window_chrome_small_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x500x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x500x24 -noreset"
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
                 $<TARGET_FILE:window_frame_demo> small-work-area)
     set_tests_properties(desktop_window_chrome_x11 desktop_window_chrome_small_x11 PROPERTIES

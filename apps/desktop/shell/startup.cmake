@@ -40,7 +40,7 @@ if(VORLAMEN_TESTS)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
     add_test(NAME desktop_first_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
                 ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
                 $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
@@ -50,7 +50,7 @@ if(VORLAMEN_TESTS)
 
     # A second copy of the program on the same data folder, under openbox.
     add_test(NAME desktop_second_copy_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24" dbus-run-session --
+        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset" dbus-run-session --
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/shell/forward/second_copy_x11_check.py
                 $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py)
     set_tests_properties(desktop_second_copy_x11 PROPERTIES LABELS x11
