@@ -1,7 +1,7 @@
 // The backup state's two hot paths, each beside its baseline in the same run:
 // - ReadAccountItems: one pass of the account-item loader over 10,000 live items, two of them
 //   the account's own code items with server rows, beside listing the live items and reading
-//   those two server rows;
+//   those two server rows, both over the store's warm cache of decrypted items;
 // - RefreshUnchanged: the refresh after a round whose report equals the stored lists (200
 //   invitations, 50 keeping requests, 10 code items whose keepers are current), beside copying
 //   both lists and comparing them with ==.
@@ -71,6 +71,11 @@ void ReadAccountItems(benchmark::State& state) {
     }
     const std::array codes = {save_code_item(store, 1, vault::secret_key_prefix),
                               save_code_item(store, 2, vault::recovery_code_prefix)};
+
+    // The first listing of an unlocked store opens every row and fills the store's cache of
+    // decrypted items; every later one reads that cache. Listed once here, so both sides time
+    // a warm cache instead of the first turn paying for opening all 10,000 rows.
+    bench::check(vault::list_items(store, vault::ItemFilter::Live), "list_items");
 
     bench::PairedTiming timing;
     std::size_t found = 0;
