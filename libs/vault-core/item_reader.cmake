@@ -9,6 +9,7 @@ find_package(nlohmann_json REQUIRED GLOBAL)
 add_library(vorlamen_vault_item_reader STATIC
     src/item_reader/json_events.cpp
     src/item_reader/json_value.cpp
+    src/item_reader/json_string.cpp
     src/item_reader/machine.cpp
     src/item_reader/item_records.cpp
     src/item_reader/content_records.cpp
@@ -23,6 +24,7 @@ target_link_libraries(vorlamen_vault_item_reader PUBLIC vorlamen_vault_item vorl
 if(VORLAMEN_TESTS)
     add_executable(vault_item_reader_tests
         tests/item_reader/json_value_test.cpp
+        tests/item_reader/json_string_test.cpp
         tests/item_reader/uuid_text_test.cpp
         tests/item_reader/item_reader_test.cpp
         tests/item_reader/content_reader_test.cpp

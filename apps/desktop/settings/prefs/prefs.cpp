@@ -7,12 +7,14 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "vault/item_reader/json_string.h"
 #include "vault/item_reader/json_value.h"
 #include "vault/item_reader/uuid_text.h"
 
 namespace vorlamen {
 namespace {
 
+using vault::append_json_string;
 using vault::JsonValue;
 
 constexpr std::array<std::string_view, 3> appearance_names = {"dark", "light", "system"};
@@ -148,46 +150,6 @@ std::optional<Field> field_for_key(std::string_view key) {
         }
     }
     return std::nullopt;
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xf];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
 }
 
 std::string_view bool_text(bool value) {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "vault/item_reader/json_string.h"
 #include "vault/item_reader/json_value.h"
 
 namespace vorlamen::shell::shortcut {
 namespace {
 
+using vault::append_json_string;
 using vault::JsonValue;
 
 // Members of a combination in field order: the file's order and the array form's.
@@ -86,46 +88,6 @@ std::optional<std::optional<KeyCombo>> read_shortcut(const JsonValue& value) {
         }
     }
     return std::optional<KeyCombo>(std::move(combo));
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xf];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
 }
 
 void append_bool(std::string& out, bool value) {
