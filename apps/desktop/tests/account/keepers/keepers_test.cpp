@@ -370,6 +370,26 @@ TEST_F(KeepingTest, AGoneRequestCountsAsAnsweredAndAnotherFailureStops) {
     EXPECT_TRUE(run(*c_.local, [&] { return decline_keeping_call(c(), {}); }));
 }
 
+TEST_F(KeepingTest, AnUnauthorizedAnswerRerunsOnlyTheRequestsNotYetTaken) {
+    const nlohmann::json unauthorized =
+        nlohmann::json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}});
+    server_->script("POST", agree_path(ids_[1]), unauthorized);
+    ASSERT_TRUE(run(*c_.local, [&] { return accept_keeping_call(c(), ids_); }));
+    // The first answer was taken before the 401: the rerun does not send it again.
+    EXPECT_EQ(
+        paths_of("POST", "/v1/backup/keeping/"),
+        (std::vector<std::string>{agree_path(ids_[0]), agree_path(ids_[1]), agree_path(ids_[1])}));
+    auto backup = backup_of(*c_.local);
+    ASSERT_TRUE(backup);
+    ASSERT_EQ(backup->keeping.size(), 2u);
+    EXPECT_TRUE(backup->keeping[0].agreed && backup->keeping[1].agreed);
+
+    server_->clear_requests();
+    server_->script("DELETE", "/v1/backup/keeping/" + sync::uuid_text(ids_[0]), unauthorized);
+    ASSERT_TRUE(run(*c_.local, [&] { return decline_keeping_call(c(), ids_); }));
+    EXPECT_EQ(paths_of("DELETE", "/v1/backup/keeping/").size(), 3u);
+}
+
 class ClassifyTest : public KeeperCallsTest {};
 
 TEST_F(ClassifyTest, OwnItemsKeptCopiesAndOthers) {
