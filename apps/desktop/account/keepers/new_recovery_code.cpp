@@ -190,7 +190,10 @@ start_new_recovery_code(const sync::ApiClient& client, const sync::ServerSession
         kept->account_key.data(), sync::account_key_bytes);
     const std::span<const std::uint8_t, sync::device_seed_bytes> seed(kept->device_seed.data(),
                                                                       sync::device_seed_bytes);
-    if (!service.device_secrets().save_device_secrets(account_key, seed, new_code)) {
+    if (auto saved = service.device_secrets().save_device_secrets(account_key, seed, new_code);
+        !saved) {
+        platform::log_failure("the new recovery code was not saved on this device",
+                              sync::AccountErrorKind(saved.error()).debug());
         written = false;
     }
     if (!written) {

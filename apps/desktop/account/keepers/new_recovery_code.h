@@ -62,7 +62,8 @@ struct KeptRecoveryCode {
 //   "vorlamen: the new recovery code was not confirmed: <error>"; nothing written here.
 // - Taken: the items saved in one transaction (their failure logged "vorlamen: the new recovery
 //   code was not saved: <error>"), then, either way, device.json written with the Secret Key, the
-//   device seed and the new code. A failure of either is the inner Server("code_unconfirmed").
+//   device seed and the new code (its failure logged "vorlamen: the new recovery code was not
+//   saved on this device: <error>"). A failure of either is the inner Server("code_unconfirmed").
 // The inner errors of `keep_new_recovery_code` are its own.
 [[nodiscard]] std::expected<std::expected<void, sync::AccountErrorKind>, sync::ClientError>
 start_new_recovery_code(const sync::ApiClient& client, const sync::ServerSession& session,

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "keepers_fixture.h"
 #include "sync/recovery.h"
 #include "sync/sign_in.h"
+#include "sync/testing/memory_sealer.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/pending.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::account::keepers::testing {
 namespace {
@@ -32,15 +36,17 @@ class NewRecoveryCodeTest : public KeepersTest {
     }
 
     // The recovery code device.json holds, as its text.
-    std::string device_code() {
-        auto opened = a().device_secrets().open_device_secret(sync::DeviceSecret::RecoveryCode);
+    std::string device_code() { return device_code(a()); }
+    static std::string device_code(sync::AccountService& service) {
+        auto opened = service.device_secrets().open_device_secret(sync::DeviceSecret::RecoveryCode);
         return opened ? std::string(reinterpret_cast<const char*>(opened->data()), opened->size())
                       : std::string();
     }
 
     // The code the item keeps, as its text.
-    std::string item_code(const vault::ItemId& id) {
-        auto guard = hold(*a_.local);
+    std::string item_code(const vault::ItemId& id) { return item_code(*a_.local, id); }
+    static std::string item_code(sync::testing::LocalDevice& device, const vault::ItemId& id) {
+        auto guard = hold(device);
         auto item = vault::read_item(guard.store(), id);
         EXPECT_TRUE(item);
         return item && item->content.account() ? std::string(item->content.account()->code.view())
@@ -200,6 +206,110 @@ TEST_F(NewRecoveryCodeTest, KeepingTheCodeNeedsTheDeviceKeys) {
     a().device_secrets().remove_device_secrets();
     auto missing = keep_new_recovery_code(a(), *a_.local->vault, code, true);
     EXPECT_EQ(missing.error(), sync::AccountErrorKind(sync::DeviceKeyError::Failed));
+}
+
+// A sealer that, once told, refuses new device keys while what it sealed still opens: writing
+// device.json then fails, reading it does not.
+class NewKeysRefused final : public sync::DeviceSealer {
+  public:
+    std::expected<vault::Bytes, sync::DeviceKeyError> create_key() override {
+        if (refuse) {
+            return std::unexpected(sync::DeviceKeyError::Failed);
+        }
+        return inner_.create_key();
+    }
+    std::expected<vault::Bytes, sync::DeviceKeyError> seal(vault::ByteView key_text,
+                                                           vault::ByteView plaintext) override {
+        return inner_.seal(key_text, plaintext);
+    }
+    std::expected<vault::SecretBytes, sync::DeviceKeyError> open(vault::ByteView key_text,
+                                                                 vault::ByteView sealed) override {
+        return inner_.open(key_text, sealed);
+    }
+    void forget_key(vault::ByteView key_text) noexcept override { inner_.forget_key(key_text); }
+
+    std::atomic<bool> refuse{false};
+
+  private:
+    sync::testing::MemorySealer inner_;
+};
+
+// Device B makes the new code: its device.json goes through `sealer_`, and its items can be
+// refused by a trigger on its vault.
+class NewCodeNotWrittenTest : public NewRecoveryCodeTest {
+  protected:
+    std::shared_ptr<sync::DeviceSealer> sealer_for_b() override { return sealer_; }
+
+    struct Outcome {
+        std::expected<void, sync::AccountErrorKind> result;
+        std::string log;
+        std::string item_before, item_after, device_before, device_after;
+    };
+
+    // A new code on B with its item write (`items`) or its device.json write refused.
+    Outcome renew_on_b(bool items) {
+        sync_round(*b_);
+        auto checked = sync::unlock_account_keys(b(), *b_->vault, vault::SecretString(password));
+        EXPECT_TRUE(checked) << checked.error().debug();
+        Outcome outcome{{}, {}, item_code(*b_, code_item_), {}, device_code(b()), {}};
+        const std::filesystem::path database = b_->dir / "vault.sqlite";
+        if (items) {
+            for (const char* change : {"INSERT", "UPDATE"}) {
+                vault::testing::raw_exec(database, std::string("CREATE TRIGGER refuse_") + change +
+                                                       " BEFORE " + change +
+                                                       " ON items BEGIN SELECT RAISE(ABORT, "
+                                                       "'refused'); END");
+            }
+        } else {
+            sealer_->refuse = true;
+        }
+        server_->clear_requests();
+        CaptureStderr();
+        outcome.result = run(*b_, [&] {
+            return new_recovery_code_call(b(), b_->vault, checked.value_or(nullptr), true);
+        });
+        outcome.log = GetCapturedStderr();
+        sealer_->refuse = false;
+        if (items) {
+            vault::testing::raw_exec(database, "DROP TRIGGER refuse_INSERT");
+            vault::testing::raw_exec(database, "DROP TRIGGER refuse_UPDATE");
+        }
+        outcome.item_after = item_code(*b_, code_item_);
+        outcome.device_after = device_code(b());
+        EXPECT_EQ(paths_of("PUT", "/v1/account/recovery-code").size(), 1u);
+        EXPECT_EQ(outcome.result.error(),
+                  sync::AccountErrorKind(sync::AccountErrorKind::Server{"code_unconfirmed"}));
+        EXPECT_EQ(std::count(outcome.log.begin(), outcome.log.end(), '\n'), 1) << outcome.log;
+        return outcome;
+    }
+
+    std::shared_ptr<NewKeysRefused> sealer_ = std::make_shared<NewKeysRefused>();
+};
+
+TEST_F(NewCodeNotWrittenTest, ItemsRefusedAfterTheServerTookTheCodeAreUnconfirmed) {
+    const Outcome outcome = renew_on_b(true);
+    EXPECT_TRUE(outcome.log.starts_with("vorlamen: the new recovery code was not saved: "))
+        << outcome.log;
+    // The items keep the old code; device.json holds the one the server took.
+    EXPECT_EQ(outcome.item_after, outcome.item_before);
+    ASSERT_NE(outcome.device_after, outcome.device_before);
+    auto taken = vault::parse_recovery_code(outcome.device_after);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(recovery_takes(*taken));
+}
+
+TEST_F(NewCodeNotWrittenTest, DeviceSecretsRefusedAfterTheServerTookTheCodeAreUnconfirmed) {
+    const Outcome outcome = renew_on_b(false);
+    EXPECT_TRUE(
+        outcome.log.starts_with("vorlamen: the new recovery code was not saved on this device: "))
+        << outcome.log;
+    // device.json is untouched; the items hold the code the server took.
+    EXPECT_EQ(outcome.device_after, outcome.device_before);
+    ASSERT_NE(outcome.item_after, outcome.item_before);
+    auto taken = vault::parse_recovery_code(outcome.item_after);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(recovery_takes(*taken));
+    EXPECT_FALSE(recovery_takes(a_.account->recovery_secret));
 }
 
 }  // namespace
