@@ -9,6 +9,7 @@
 #include "account/backup/share_sheet.h"
 #include "account/backup/share_suggestions.h"
 #include "backup_task_fixture.h"
+#include "fake_keep_sheet.h"
 #include "vault/testing/released_blocks.h"
 
 namespace vorlamen::backup {
@@ -16,28 +17,6 @@ namespace {
 
 using namespace testing;
 using Error = sync::AccountErrorKind;
-
-class FakeKeepSheet final : public KeepSheetPort {
-  public:
-    KeepSheet& sheet() override { return sheet_; }
-    vault::SecretString take_password() override {
-        return vault::SecretString(std::exchange(typed, std::string()));
-    }
-    void focus_password() override { ++focused; }
-    void render() override { ++renders; }
-    void show_outcome(std::optional<std::string> success, std::optional<std::string> error,
-                      bool left) override {
-        outcomes.push_back(error ? "error: " + *error : "ok: " + success.value_or(""));
-        last_left = left;
-    }
-
-    KeepSheet sheet_;
-    std::string typed;
-    int focused = 0;
-    int renders = 0;
-    bool last_left = false;
-    std::vector<std::string> outcomes;
-};
 
 class KeepSheetTest : public BackupTaskTest {
   protected:
