@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "fuzz_store.h"
+#include "fuzz_shared_vault.h"
 #include "sync/identities.h"
 #include "sync/item_access.h"
 #include "sync/item_sharing.h"
@@ -21,18 +20,11 @@
 #include "vault/crypto/signing_key.h"
 #include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"
-#include "vault/store/unlock.h"
 
 namespace {
 
 using namespace vorlamen;
 using fuzz::require;
-
-constexpr std::array<std::uint8_t, vault::key_bytes> unlock_key = [] {
-    std::array<std::uint8_t, vault::key_bytes> key{};
-    key.fill(0x42);
-    return key;
-}();
 
 // The trusted granter; make_corpus.py signs with the same seed.
 constexpr vault::IdBytes granter_id{0x47, 0x47, 0x47, 0x47, 0x47, 0x47, 0x47, 0x47,
@@ -44,30 +36,14 @@ vault::SigningKey granter_key() {
     return vault::SigningKey::from_seed(seed);
 }
 
-struct Scratch {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("vorlamen_fuzz_access_" + std::to_string(::getpid()) + ".sqlite");
-    sync::SharedVault vault{fuzz::create_scratch_store(path, unlock_key)};
-    Scratch() {
-        auto guard = vault.lock();
-        require(guard.has_value());
-        vault::ContactRow granter;
-        granter.id = granter_id;
-        granter.email = "granter@fuzz.example";
-        granter.identity_epoch = 1;
-        granter.signing_public_key = granter_key().public_key();
-        require(vault::upsert_contact(guard->store(), granter).has_value());
-    }
-    ~Scratch() {
-        vault.close();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-Scratch& scratch() {
-    static Scratch made;
-    return made;
+// The lasting rows of the scratch vault: the trusted granter.
+void add_granter(vault::VaultStore& store) {
+    vault::ContactRow granter;
+    granter.id = granter_id;
+    granter.email = "granter@fuzz.example";
+    granter.identity_epoch = 1;
+    granter.signing_public_key = granter_key().public_key();
+    require(vault::upsert_contact(store, granter).has_value());
 }
 
 bool names_entry(const sync::AccessListJson& list, std::string_view type,
@@ -86,16 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const sync::AccessListJson read = *list;
-    auto guard = scratch().vault.lock();
-    require(guard.has_value());
-    vault::VaultStore& store = guard->store();
-    store.lock();
-    require(vault::unlock_account(store, unlock_key).has_value());
     // Rolled back at the end, so that no input sees another's people or item.
-    auto transaction = store.transaction();
-    require(transaction.has_value());
+    fuzz::SharedScratchSession session(add_granter);
+    vault::VaultStore& store = session.store();
 
-    auto view = sync::check_item_access(*guard, std::move(*list));
+    auto view = sync::check_item_access(session.guard(), std::move(*list));
     if (!view) {
         return 0;
     }

@@ -6,49 +6,23 @@
 // flag byte (bit 0: 32 bytes of an offered changed key follow); then rows until the input ends
 // (at most 16): a sized kind, sized id bytes, and json behind a 2-byte little-endian length.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "fuzz_store.h"
+#include "fuzz_shared_vault.h"
 #include "sync/circle_cache.h"
 #include "sync/key_ring.h"
 #include "sync/shared_vault.h"
 #include "sync/sync_records.h"
 #include "vault/store/people_rows.h"
-#include "vault/store/unlock.h"
 
 namespace {
 
 using namespace vorlamen;
 using fuzz::require;
-
-constexpr std::array<std::uint8_t, vault::key_bytes> unlock_key = [] {
-    std::array<std::uint8_t, vault::key_bytes> key{};
-    key.fill(0x42);
-    return key;
-}();
-
-struct Scratch {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("vorlamen_fuzz_ring_" + std::to_string(::getpid()) + ".sqlite");
-    sync::SharedVault vault{fuzz::create_scratch_store(path, unlock_key)};
-    ~Scratch() {
-        vault.close();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-Scratch& scratch() {
-    static Scratch made;
-    return made;
-}
 
 template <std::size_t N>
 std::array<std::uint8_t, N> fixed(fuzz::FuzzInput& input) {
@@ -81,13 +55,8 @@ void require_verified(const vault::EpochKey* key, const vault::IdBytes& id,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
-    auto guard = scratch().vault.lock();
-    require(guard.has_value());
-    vault::VaultStore& store = guard->store();
-    store.lock();
-    require(vault::unlock_account(store, unlock_key).has_value());
-    auto transaction = store.transaction();
-    require(transaction.has_value());
+    fuzz::SharedScratchSession session;
+    vault::VaultStore& store = session.store();
 
     const int contacts = input.byte() % 5;
     for (int i = 0; i < contacts; ++i) {
@@ -120,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     {
-        auto ring = sync::unlock_circle_keys(*guard);
+        auto ring = sync::unlock_circle_keys(session.guard());
         require(ring.has_value());
         auto entries = sync::load_circle_entries(store);
         require(entries.has_value());
