@@ -30,4 +30,11 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_globals vorlamen_desktop_account vorlamen_desktop_forward
              vorlamen_vault_store_testing
              vorlamen_platform_testing)
+    # The keeper rows over the program's ports, against the dev server.
+    vorlamen_desktop_test_program(desktop_onboarding_dev_server_tests
+        SOURCES tests/onboarding/keeper_dev_server_test.cpp
+        LINK vorlamen_desktop_onboarding vorlamen_desktop_framework_testing
+             vorlamen_desktop_globals vorlamen_desktop_joining vorlamen_vault_store_testing
+             vorlamen_platform_testing vorlamen_sync_account_testing vorlamen_sync_testing
+             vorlamen_sync_dev_server)
 endif()
