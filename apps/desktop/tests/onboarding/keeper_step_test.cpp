@@ -40,6 +40,8 @@ TEST_F(KeeperStepTest, RefusalsShowTheirMessageAndAnEditReturnsToTyping) {
         {"  OWNER@Example.COM ", "That's your own e-mail. Pick someone else."},
         {"a@b", "Check the e-mail and try again."},
         {"a b@example.com", "Check the e-mail and try again."},
+        {std::string(1 << 20, ' ') + "x\x01@example.com\n" + std::string(1 << 20, 'a'),
+         "Check the e-mail and try again."},
     };
     for (const Case& c : cases) {
         OnboardingController& view = on_account_key();
