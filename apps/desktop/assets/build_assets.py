@@ -307,11 +307,22 @@ TITLE_BOXES = {
 }
 
 
+# The onboarding writes onto these in the card's dark colour: a key cap under "Ctrl" and a sign
+# under the account-key step's word (boxes as above), and an envelope under the recovery step's
+# label, drawn in the label's own frame (its text is centred at x 100 on a baseline at 17.3).
+KEY_CAPS = {"onboarding-shortcut": (180, 250, 96, 62)}
+SIGNS = {"onboarding-secret-key-copy": (172, 254, 224, 22)}
+ENVELOPES = {"onboarding-recovery-code": "translate(273.7 185.3) rotate(-11)"}
+# Where the key mark's centre sits, as a share of the width, when not in the middle: the
+# envelope takes the right half.
+KEY_CENTRES = {"onboarding-recovery-code": 0.3}
+
+
 def illustration_svg(name, width, height):
     """Our illustrations: the key mark among soft shapes in the theme's colours."""
     small = min(width, height)
     key_scale = small * 0.5 / 364.1
-    kx = width / 2 - 364.1 * key_scale / 2
+    kx = width * KEY_CENTRES.get(name, 0.5) - 364.1 * key_scale / 2
     ky = height / 2 - 306.8 * key_scale / 2
     parts = [f'<rect width="{width}" height="{height}" rx="{small * 0.08:g}" fill="#232120"/>']
     if small >= 100:
@@ -327,6 +338,20 @@ def illustration_svg(name, width, height):
         left, top, box_width, box_height = TITLE_BOXES[name]
         parts.append(f'<rect x="{left - 10}" y="{top - 8}" width="{box_width + 20}" '
                      f'height="{box_height + 16}" rx="12" fill="#F7F5F3"/>')
+    if name in KEY_CAPS:
+        left, top, box_width, box_height = KEY_CAPS[name]
+        parts.append(f'<rect x="{left}" y="{top + 6}" width="{box_width}" height="{box_height}" '
+                     f'rx="12" fill="#A8A29B"/><rect x="{left}" y="{top}" width="{box_width}" '
+                     f'height="{box_height}" rx="12" fill="#F7F5F3"/>')
+    if name in SIGNS:
+        left, top, box_width, box_height = SIGNS[name]
+        parts.append(f'<rect x="{left - 14}" y="{top - 10}" width="{box_width + 28}" '
+                     f'height="{box_height + 20}" rx="8" fill="#F7F5F3"/>')
+    if name in ENVELOPES:
+        parts.append(f'<g transform="{ENVELOPES[name]}"><rect x="-16" y="-58" width="232" '
+                     f'height="96" rx="8" fill="#F7F5F3"/><path d="M-16 -52 L100 -6 L216 -52" '
+                     f'fill="none" stroke="#A8A29B" stroke-width="3" stroke-linejoin="round"/>'
+                     f'</g>')
     count = 2 if name == "spare-keys" else 1
     for i in range(count):
         dx = (i - (count - 1) / 2) * small * 0.3
