@@ -343,6 +343,18 @@ TEST_F(AccountServiceTest, ConfirmingThePasswordWithoutAProtector) {
     EXPECT_TRUE(service().remembered_unlock_key());
 }
 
+TEST_F(AccountServiceTest, EnrollingTheRememberedKey) {
+    EXPECT_EQ(service().enroll_remembered_key(), RememberedKeyEnrollment::NoKey);
+    std::array<std::uint8_t, unlock_key_bytes> key{};
+    key.fill(5);
+    service().remember_unlock_key(key);
+    // This device's protector cannot protect keys: nothing is written.
+    EXPECT_EQ(service().enroll_remembered_key(), RememberedKeyEnrollment::NotSaved);
+    EXPECT_FALSE(std::filesystem::exists(device_->dir / "quick-unlock.json"));
+    service().forget_unlock_key();
+    EXPECT_EQ(service().enroll_remembered_key(), RememberedKeyEnrollment::NoKey);
+}
+
 TEST_F(AccountServiceTest, ForgettingRemovesEveryTrace) {
     ASSERT_TRUE(service().session());
     std::array<std::uint8_t, unlock_key_bytes> key{};

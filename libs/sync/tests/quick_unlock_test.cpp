@@ -67,9 +67,24 @@ TEST(QuickUnlockStore, SavesRotatesAndRemoves) {
 
     ASSERT_TRUE(store.save_quick_unlock(unlock_key, 1700000100));
     EXPECT_EQ(protector->discarded, std::set<int>{1});  // the first record's key, once replaced
-    store.remove_quick_unlock();
+    EXPECT_TRUE(store.remove_quick_unlock().has_value());
     EXPECT_EQ(protector->discarded, (std::set<int>{1, 2}));
     EXPECT_FALSE(store.read_quick_unlock());
+    EXPECT_TRUE(store.remove_quick_unlock().has_value());  // already gone
+}
+
+TEST(QuickUnlockStore, RemovalThatLeavesTheFileFails) {
+    vault::testing::TempDir dir;
+    const QuickUnlockStore store(dir / "quick-unlock.json", std::make_shared<CopyingProtector>(),
+                                 quick_unlock_week);
+    // A folder with something in it stands where the record is; no user can remove it as a file.
+    std::filesystem::create_directories(dir / "quick-unlock.json" / "inside");
+    CaptureStderr();
+    const auto removed = store.remove_quick_unlock();
+    const std::string log = GetCapturedStderr();
+    EXPECT_FALSE(removed.has_value());
+    EXPECT_EQ(log.rfind("vorlamen: could not remove the quick unlock: ", 0), 0U) << log;
+    EXPECT_TRUE(std::filesystem::exists(dir / "quick-unlock.json"));
 }
 
 TEST(EnrollmentReader, ReadsOnlyTheStrictForm) {
