@@ -27,7 +27,7 @@ if(VORLAMEN_TESTS)
     add_executable(desktop_forward_x11_tests tests/shell/forward/popup_hand_off_x11_test.cpp)
     target_link_libraries(desktop_forward_x11_tests PRIVATE
         vorlamen_desktop_forward vorlamen_desktop_globals vorlamen_desktop_command
-        vorlamen_desktop_framework_testing vorlamen_desktop_test_main vorlamen_platform
+        vorlamen_desktop_framework_testing vorlamen_desktop_test_main vorlamen_platform_testing
         Qt6::Test GTest::gtest)
     target_compile_definitions(desktop_forward_x11_tests PRIVATE
         VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"

@@ -4,16 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QTest>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -25,78 +20,15 @@
 #include "framework/testing/fake_scheduler.h"
 #include "platform/foreground_window.h"
 #include "platform/host_name.h"
+#include "platform/testing/child_process.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
 
-extern char** environ;
-
 namespace vorlamen::shell {
 namespace {
 
-// A child process, ended when this goes: SIGTERM for a window manager, standard input closed
-// for the X client.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> argv, bool read_line) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        if (read_line) {
-            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        }
-        std::vector<char*> args;
-        for (std::string& arg : argv) {
-            args.push_back(arg.data());
-        }
-        args.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = ::fdopen(out[0], "r");
-    }
-    ~Child() {
-        ::close(stdin_);
-        if (pid_ > 0) {
-            if (!polite_) {
-                ::kill(pid_, SIGTERM);
-            }
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (stdout_ != nullptr) {
-            std::fclose(stdout_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // Ends on its standard input closing rather than on SIGTERM.
-    void end_politely() { polite_ = true; }
-
-    std::string line() {
-        std::string text;
-        for (int ch = std::fgetc(stdout_); ch != EOF && ch != '\n'; ch = std::fgetc(stdout_)) {
-            text.push_back(static_cast<char>(ch));
-        }
-        return text;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::FILE* stdout_ = nullptr;
-    bool polite_ = false;
-};
+using platform::testing::ChildProcess;
 
 // Waits for `done` while the event loop runs; the bound only ends a failing test.
 template <class Done>
@@ -124,7 +56,7 @@ class RecordingPopups final : public PopupRequester {
 class PopupHandOffX11 : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        window_manager_ = new Child({"openbox", "--sm-disable"}, false);
+        window_manager_ = new ChildProcess({"openbox", "--sm-disable"}, {.terminate = true});
         ASSERT_TRUE(wait_until([] {
             return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0;
         }));
@@ -143,12 +75,12 @@ class PopupHandOffX11 : public ::testing::Test {
     }
 
     // Maps the client's window and makes it the active one; null when it does not come up.
-    std::unique_ptr<Child> window_in_front(const std::string& pid, const std::string& machine) {
-        auto client = std::make_unique<Child>(
+    std::unique_ptr<ChildProcess> window_in_front(const std::string& pid,
+                                                  const std::string& machine) {
+        auto client = std::make_unique<ChildProcess>(
             std::vector<std::string>{VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "window", pid,
                                      machine},
-            true);
-        client->end_politely();
+            ChildProcess::Options{.read_output = true});
         const std::string ready = client->line();
         if (ready.rfind("ready ", 0) != 0) {
             ADD_FAILURE() << "the X client did not come up: " << ready;
@@ -172,10 +104,10 @@ class PopupHandOffX11 : public ::testing::Test {
     std::shared_ptr<platform::ForegroundWindow> foreground_ = platform::open_foreground_window();
     std::shared_ptr<RecordingPopups> popups_ = std::make_shared<RecordingPopups>();
     QWidget command_;
-    static Child* window_manager_;
+    static ChildProcess* window_manager_;
 };
 
-Child* PopupHandOffX11::window_manager_ = nullptr;
+ChildProcess* PopupHandOffX11::window_manager_ = nullptr;
 
 TEST_F(PopupHandOffX11, ABrowserInFrontGetsThePopupOnce) {
     const std::string host = platform::host_name().value_or("");
