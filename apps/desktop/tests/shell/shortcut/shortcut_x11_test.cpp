@@ -126,14 +126,9 @@ class ShortcutX11 : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    // Gives the command window the focus as the user would (through the window manager when
-    // one runs), so that the next press finds the application in front.
-    ::testing::AssertionResult activate() {
-        const std::string id = std::to_string(command_.winId());
-        if (!run("xdotool windowactivate --sync " + id +
-                 " 2>/dev/null || xdotool windowfocus --sync " + id)) {
-            return ::testing::AssertionFailure() << "xdotool could not activate the window";
-        }
+    // The window a press called up takes the focus by itself, so that the next press finds the
+    // application in front.
+    ::testing::AssertionResult becomes_active() {
         if (!wait_until([&] { return command_.isActiveWindow(); })) {
             return ::testing::AssertionFailure() << "the command window never became active";
         }
@@ -166,7 +161,7 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
         SCOPED_TRACE("no window manager");
         shows_on_the_pointers_monitor(960);
         // The press brought it in front, so the next press hides it.
-        ASSERT_TRUE(wait_until([&] { return command_.isActiveWindow(); }));
+        ASSERT_TRUE(becomes_active());
         ASSERT_TRUE(toggles("ctrl+shift+backslash"));
         EXPECT_FALSE(command_.isVisible());
     }
@@ -191,8 +186,31 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
         [] { return run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); }));
     {
         SCOPED_TRACE("openbox");
-        shows_on_the_pointers_monitor(320);
-        command_.hide();
+        // The window manager gives it the focus for the press, each time it is called up.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            shows_on_the_pointers_monitor(320);
+            ASSERT_TRUE(becomes_active());
+            ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+        }
+
+        // Another program's window took the focus: the press calls the window up over it.
+        ChildProcess client({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "window", "-", "-"},
+                            {.read_output = true});
+        const std::string ready = client.line();
+        ASSERT_TRUE(ready.starts_with("ready ")) << ready;
+        ASSERT_TRUE(run("xdotool windowactivate --sync " + ready.substr(6)));
+        ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+        ASSERT_TRUE(becomes_active());
+        ASSERT_TRUE(run("xdotool windowactivate --sync " + ready.substr(6)));
+        ASSERT_TRUE(wait_until([&] { return !command_.isActiveWindow(); }));
+        // Shown but behind: the press brings it in front rather than hiding it.
+        const std::uint64_t shown = show_generation(context_.globals());
+        ASSERT_TRUE(run("xdotool key ctrl+shift+backslash"));
+        ASSERT_TRUE(wait_until([&] { return show_generation(context_.globals()) == shown + 1; }));
+        EXPECT_TRUE(becomes_active());
+        EXPECT_TRUE(command_.isVisible());
+        ASSERT_TRUE(toggles("ctrl+shift+backslash"));
     }
 }
 
@@ -220,7 +238,7 @@ TEST_F(ShortcutX11, TheRecorderTakesTheKeysAndTheNewShortcutWorks) {
     host.hide();
 
     ASSERT_TRUE(toggles("ctrl+shift+k"));
-    ASSERT_TRUE(activate());
+    ASSERT_TRUE(becomes_active());
     ASSERT_TRUE(toggles("ctrl+shift+k"));
     EXPECT_TRUE(does_not_toggle("ctrl+shift+backslash"));
 }
@@ -234,7 +252,7 @@ TEST_F(ShortcutX11, ALayoutSwitchMovesALetterShortcut) {
     });
     if (moved) {
         EXPECT_TRUE(toggles("ctrl+z"));
-        EXPECT_TRUE(activate());
+        EXPECT_TRUE(becomes_active());
         EXPECT_TRUE(toggles("ctrl+z"));
     }
     ASSERT_TRUE(run("setxkbmap us"));
@@ -258,7 +276,7 @@ TEST_F(ShortcutX11, AGrabAnotherClientHoldsIsNotRegistered) {
     EXPECT_EQ(file_text(), std::nullopt);
     EXPECT_TRUE(current_shortcut(context_.globals())->registered);
     ASSERT_TRUE(toggles("ctrl+shift+backslash"));
-    ASSERT_TRUE(activate());
+    ASSERT_TRUE(becomes_active());
     ASSERT_TRUE(toggles("ctrl+shift+backslash"));
 }
 
@@ -271,7 +289,7 @@ TEST_F(ShortcutX11, AnUnwritableTemporaryNameStillSwitchesForThisRun) {
               SetShortcutOutcome::NotSaved);
     (void)::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(toggles("ctrl+alt+l"));
-    ASSERT_TRUE(activate());
+    ASSERT_TRUE(becomes_active());
     ASSERT_TRUE(toggles("ctrl+alt+l"));
     EXPECT_TRUE(does_not_toggle("ctrl+j"));
     EXPECT_EQ(file_text(), old);
