@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "command/details/hide_app.h"
+#include "design/start_up.h"
+#include "framework/channel.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/foreground_window.h"
 #include "platform/host_name.h"
@@ -24,6 +28,7 @@
 #include "shell/forward/forward.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
+#include "window/toast.h"
 
 namespace vorlamen::shell {
 namespace {
@@ -53,7 +58,8 @@ class RecordingPopups final : public PopupRequester {
     bool answer = true;
 };
 
-class PopupHandOffX11 : public ::testing::Test {
+// Each suite runs under an openbox of its own.
+class UnderOpenbox : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         window_manager_ = new ChildProcess({"openbox", "--sm-disable"}, {.terminate = true});
@@ -66,6 +72,17 @@ class PopupHandOffX11 : public ::testing::Test {
         window_manager_ = nullptr;
     }
 
+    framework::testing::FakeScheduler scheduler_;
+    framework::AppContext context_{*framework::Application::instance(), scheduler_};
+
+  private:
+    static ChildProcess* window_manager_;
+};
+
+ChildProcess* UnderOpenbox::window_manager_ = nullptr;
+
+class PopupHandOffX11 : public UnderOpenbox {
+  protected:
     void SetUp() override {
         command_.resize(560, 72);
         note_app_window(&command_);
@@ -99,15 +116,10 @@ class PopupHandOffX11 : public ::testing::Test {
         command::details::set_foreground_context(context_, *url);
     }
 
-    framework::testing::FakeScheduler scheduler_;
-    framework::AppContext context_{*framework::Application::instance(), scheduler_};
     std::shared_ptr<platform::ForegroundWindow> foreground_ = platform::open_foreground_window();
     std::shared_ptr<RecordingPopups> popups_ = std::make_shared<RecordingPopups>();
     QWidget command_;
-    static ChildProcess* window_manager_;
 };
-
-ChildProcess* PopupHandOffX11::window_manager_ = nullptr;
 
 TEST_F(PopupHandOffX11, ABrowserInFrontGetsThePopupOnce) {
     const std::string host = platform::host_name().value_or("");
@@ -158,6 +170,52 @@ TEST_F(PopupHandOffX11, WindowsThatNameNoProcessHereShowWithoutAsking) {
         EXPECT_TRUE(command_.isVisible());
         command_.hide();
     }
+}
+
+// A later copy's request while the toast is the one window on screen: the toast is no window of
+// the application's, so the first window opens as on an empty screen.
+TEST_F(UnderOpenbox, ARequestWithOnlyAToastOpenOpensTheFirstWindow) {
+    design::start_design(context_);
+    ASSERT_TRUE(window::show_toast(QStringLiteral("Copied"), std::nullopt, nullptr, context_));
+    const QPointer<QWidget> toast = context_.globals().find<window::ToastState>()->window;
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.data()));
+
+    std::vector<QPointer<QWidget>> opened;
+    set_open_first_window(context_, [&opened](framework::AppContext& context) {
+        auto* window = new QWidget();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(848, 672);
+        note_app_window(window);
+        opened.emplace_back(window);
+        bring_window_forward(*window, context);
+    });
+    // Whatever the outcome, nothing stays open for the next test.
+    const auto close_all = qScopeGuard([&] {
+        for (const QPointer<QWidget>& window : opened) {
+            if (window) {
+                window->close();
+            }
+        }
+        if (toast) {
+            toast->close();
+        }
+    });
+    auto [sender, receiver] =
+        framework::make_channel<InstanceRequest>(framework::ChannelCapacity::Unbounded);
+    framework::ForegroundTask task =
+        watch_instance_requests(context_, std::move(receiver), context_.root());
+
+    ASSERT_TRUE(sender.send(InstanceRequest::Show));
+    ASSERT_TRUE(wait_until([&] { return opened.size() == 1 && opened[0]->isActiveWindow(); }));
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_FALSE(toast->isActiveWindow());
+
+    // Once it is open, the next request brings that window back instead of opening another.
+    opened[0]->hide();
+    ASSERT_TRUE(sender.send(InstanceRequest::Show));
+    ASSERT_TRUE(wait_until([&] { return opened[0]->isVisible() && opened[0]->isActiveWindow(); }));
+    EXPECT_EQ(opened.size(), 1U);
 }
 
 }  // namespace
