@@ -19,7 +19,7 @@ if(VORLAMEN_TESTS)
              vorlamen_platform_testing)
 
     # The popup hand-off on a real X server under openbox, against an independent X client
-    # (python3-xlib).
+    # (python3-xlib); a later copy's request while only the toast is open.
     find_program(VORLAMEN_XVFB_RUN xvfb-run)
     if(NOT VORLAMEN_XVFB_RUN)
         set(VORLAMEN_XVFB_RUN xvfb-run)
@@ -27,7 +27,8 @@ if(VORLAMEN_TESTS)
     add_executable(desktop_forward_x11_tests tests/shell/forward/popup_hand_off_x11_test.cpp)
     target_link_libraries(desktop_forward_x11_tests PRIVATE
         vorlamen_desktop_forward vorlamen_desktop_globals vorlamen_desktop_command
-        vorlamen_desktop_framework_testing vorlamen_desktop_test_main vorlamen_platform
+        vorlamen_desktop_window vorlamen_desktop_design
+        vorlamen_desktop_framework_testing vorlamen_desktop_test_main vorlamen_platform_testing
         Qt6::Test GTest::gtest)
     target_compile_definitions(desktop_forward_x11_tests PRIVATE
         VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"

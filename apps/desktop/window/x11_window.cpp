@@ -2,6 +2,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -324,7 +325,16 @@ void x11_activate(QWidget& window, std::uint32_t user_time) {
     if (connection() == nullptr) {
         return;
     }
+    // Qt keeps a window it hid as its focus window until the server's focus-out has settled,
+    // while the hide already took the widget's active state. Shown again before then, the
+    // focus-in the window manager gives it changes nothing for Qt, and the widget would stay
+    // inactive with the keyboard on it; so the widget follows Qt's own focus window. Should the
+    // focus not come, the settling focus-out deactivates it again.
     QWindow* handle = window.windowHandle();
+    if (handle != nullptr && window.isVisible() && QGuiApplication::focusWindow() == handle &&
+        QApplication::activeWindow() != &window) {
+        QApplication::setActiveWindow(&window);
+    }
     if (!x11_supported("_NET_ACTIVE_WINDOW") && handle != nullptr && !handle->isExposed()) {
         new FocusWhenExposed(window, user_time);
         return;

@@ -53,7 +53,9 @@ void x11_keep_above(QWidget& window, bool above);
 // time) of the input that asked for it. Where the window manager announces `_NET_ACTIVE_WINDOW`,
 // the request goes to it as a direct request of the user; without one the input focus is set
 // with that time once the window is on screen. Qt's own request, which may be refused for its
-// stale time, comes first; outside xcb it is the only one.
+// stale time, comes first; outside xcb it is the only one. A shown window that Qt still holds as
+// its focus window from before it was hidden becomes the active widget window at once, since
+// the focus coming back to it tells Qt nothing new.
 void x11_activate(QWidget& window, std::uint32_t user_time);
 
 // The window system of the X server Qt is connected to, asked once when made.

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/scoped_environment.h"
 #include "x11_test_support.h"
 
 namespace vorlamen::platform {
@@ -160,6 +166,51 @@ TEST(HotKeysX11Open, NeedsADisplay) {
     ::setenv("DISPLAY", ":9876", 1);
     EXPECT_EQ(open_hot_keys({}).error(), HotKeyError::ConnectionLost);
     ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Whether a thread of this process bears `name`.
+bool thread_running(std::string_view name) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(HotKeysX11Lost, TheServerGoingEndsTheThreadAndLaterGrabsFail) {
+    // A server of its own, so that the one the other tests use stays.
+    testing::ChildProcess server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"},
+                                 {.read_output = true, .terminate = true});
+    const std::string number = server.line();
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    testing::ScopedEnvironment environment;
+    environment.set("DISPLAY", ":" + number);
+    EventLog log;
+    auto opened = open_hot_keys(log.handler());
+    ASSERT_TRUE(opened) << describe(opened.error());
+    const std::unique_ptr<HotKeyService> keys = std::move(*opened);
+    const auto code = keys->key_code("BKSL");
+    ASSERT_TRUE(code);
+    const HotKeyGrab grab{.key_code = *code, .modifiers = control_shift};
+    ASSERT_TRUE(keys->grab(grab));
+    ASSERT_TRUE(thread_running("hot-keys"));
+
+    server.end();
+    // The bound only ends a failing test.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (thread_running("hot-keys") && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(thread_running("hot-keys"));
+    EXPECT_EQ(keys->grab({.key_code = *code, .modifiers = hot_key_control}).error(),
+              HotKeyError::ConnectionLost);
+    keys->ungrab(grab);
+    EXPECT_TRUE(keys->key_code("BKSL"));
+    EXPECT_TRUE(log.events().empty());
 }
 
 }  // namespace

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,81 +19,21 @@
 #include <vector>
 
 #include "command/details/hide_app.h"
+#include "design/start_up.h"
+#include "framework/channel.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/foreground_window.h"
 #include "platform/host_name.h"
+#include "platform/testing/child_process.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
-
-extern char** environ;
+#include "window/toast.h"
 
 namespace vorlamen::shell {
 namespace {
 
-// A child process, ended when this goes: SIGTERM for a window manager, standard input closed
-// for the X client.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> argv, bool read_line) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        if (read_line) {
-            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        }
-        std::vector<char*> args;
-        for (std::string& arg : argv) {
-            args.push_back(arg.data());
-        }
-        args.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = ::fdopen(out[0], "r");
-    }
-    ~Child() {
-        ::close(stdin_);
-        if (pid_ > 0) {
-            if (!polite_) {
-                ::kill(pid_, SIGTERM);
-            }
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (stdout_ != nullptr) {
-            std::fclose(stdout_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // Ends on its standard input closing rather than on SIGTERM.
-    void end_politely() { polite_ = true; }
-
-    std::string line() {
-        std::string text;
-        for (int ch = std::fgetc(stdout_); ch != EOF && ch != '\n'; ch = std::fgetc(stdout_)) {
-            text.push_back(static_cast<char>(ch));
-        }
-        return text;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::FILE* stdout_ = nullptr;
-    bool polite_ = false;
-};
+using platform::testing::ChildProcess;
 
 // Waits for `done` while the event loop runs; the bound only ends a failing test.
 template <class Done>
@@ -121,10 +58,11 @@ class RecordingPopups final : public PopupRequester {
     bool answer = true;
 };
 
-class PopupHandOffX11 : public ::testing::Test {
+// Each suite runs under an openbox of its own.
+class UnderOpenbox : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        window_manager_ = new Child({"openbox", "--sm-disable"}, false);
+        window_manager_ = new ChildProcess({"openbox", "--sm-disable"}, {.terminate = true});
         ASSERT_TRUE(wait_until([] {
             return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0;
         }));
@@ -134,6 +72,17 @@ class PopupHandOffX11 : public ::testing::Test {
         window_manager_ = nullptr;
     }
 
+    framework::testing::FakeScheduler scheduler_;
+    framework::AppContext context_{*framework::Application::instance(), scheduler_};
+
+  private:
+    static ChildProcess* window_manager_;
+};
+
+ChildProcess* UnderOpenbox::window_manager_ = nullptr;
+
+class PopupHandOffX11 : public UnderOpenbox {
+  protected:
     void SetUp() override {
         command_.resize(560, 72);
         note_app_window(&command_);
@@ -143,12 +92,12 @@ class PopupHandOffX11 : public ::testing::Test {
     }
 
     // Maps the client's window and makes it the active one; null when it does not come up.
-    std::unique_ptr<Child> window_in_front(const std::string& pid, const std::string& machine) {
-        auto client = std::make_unique<Child>(
+    std::unique_ptr<ChildProcess> window_in_front(const std::string& pid,
+                                                  const std::string& machine) {
+        auto client = std::make_unique<ChildProcess>(
             std::vector<std::string>{VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "window", pid,
                                      machine},
-            true);
-        client->end_politely();
+            ChildProcess::Options{.read_output = true});
         const std::string ready = client->line();
         if (ready.rfind("ready ", 0) != 0) {
             ADD_FAILURE() << "the X client did not come up: " << ready;
@@ -167,15 +116,10 @@ class PopupHandOffX11 : public ::testing::Test {
         command::details::set_foreground_context(context_, *url);
     }
 
-    framework::testing::FakeScheduler scheduler_;
-    framework::AppContext context_{*framework::Application::instance(), scheduler_};
     std::shared_ptr<platform::ForegroundWindow> foreground_ = platform::open_foreground_window();
     std::shared_ptr<RecordingPopups> popups_ = std::make_shared<RecordingPopups>();
     QWidget command_;
-    static Child* window_manager_;
 };
-
-Child* PopupHandOffX11::window_manager_ = nullptr;
 
 TEST_F(PopupHandOffX11, ABrowserInFrontGetsThePopupOnce) {
     const std::string host = platform::host_name().value_or("");
@@ -226,6 +170,52 @@ TEST_F(PopupHandOffX11, WindowsThatNameNoProcessHereShowWithoutAsking) {
         EXPECT_TRUE(command_.isVisible());
         command_.hide();
     }
+}
+
+// A later copy's request while the toast is the one window on screen: the toast is no window of
+// the application's, so the first window opens as on an empty screen.
+TEST_F(UnderOpenbox, ARequestWithOnlyAToastOpenOpensTheFirstWindow) {
+    design::start_design(context_);
+    ASSERT_TRUE(window::show_toast(QStringLiteral("Copied"), std::nullopt, nullptr, context_));
+    const QPointer<QWidget> toast = context_.globals().find<window::ToastState>()->window;
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.data()));
+
+    std::vector<QPointer<QWidget>> opened;
+    set_open_first_window(context_, [&opened](framework::AppContext& context) {
+        auto* window = new QWidget();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(848, 672);
+        note_app_window(window);
+        opened.emplace_back(window);
+        bring_window_forward(*window, context);
+    });
+    // Whatever the outcome, nothing stays open for the next test.
+    const auto close_all = qScopeGuard([&] {
+        for (const QPointer<QWidget>& window : opened) {
+            if (window) {
+                window->close();
+            }
+        }
+        if (toast) {
+            toast->close();
+        }
+    });
+    auto [sender, receiver] =
+        framework::make_channel<InstanceRequest>(framework::ChannelCapacity::Unbounded);
+    framework::ForegroundTask task =
+        watch_instance_requests(context_, std::move(receiver), context_.root());
+
+    ASSERT_TRUE(sender.send(InstanceRequest::Show));
+    ASSERT_TRUE(wait_until([&] { return opened.size() == 1 && opened[0]->isActiveWindow(); }));
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_FALSE(toast->isActiveWindow());
+
+    // Once it is open, the next request brings that window back instead of opening another.
+    opened[0]->hide();
+    ASSERT_TRUE(sender.send(InstanceRequest::Show));
+    ASSERT_TRUE(wait_until([&] { return opened[0]->isVisible() && opened[0]->isActiveWindow(); }));
+    EXPECT_EQ(opened.size(), 1U);
 }
 
 }  // namespace

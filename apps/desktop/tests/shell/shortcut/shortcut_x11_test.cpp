@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +24,7 @@
 #include <vector>
 
 #include "platform/foreground_window.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/scoped_environment.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/standard_frame.h"
@@ -36,73 +32,12 @@
 #include "shell/shortcut/recorder.h"
 #include "shell/shortcut/shortcuts.h"
 
-extern char** environ;
-
 namespace vorlamen::shell::shortcut {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A child process with a pipe on its standard input (closed, then waited for, when this goes)
-// and, when asked, one on its standard output. A window manager is also sent SIGTERM.
-class Child {
-  public:
-    Child(std::vector<std::string> argv, bool read_output, bool terminate) : terminate_(terminate) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        if (read_output) {
-            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        }
-        std::vector<char*> args;
-        for (std::string& arg : argv) {
-            args.push_back(arg.data());
-        }
-        args.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = ::fdopen(out[0], "r");
-    }
-    ~Child() {
-        ::close(stdin_);
-        if (pid_ > 0) {
-            if (terminate_) {
-                ::kill(pid_, SIGTERM);
-            }
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (stdout_ != nullptr) {
-            std::fclose(stdout_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    std::string line() {
-        std::string text;
-        for (int ch = std::fgetc(stdout_); ch != EOF && ch != '\n'; ch = std::fgetc(stdout_)) {
-            text.push_back(static_cast<char>(ch));
-        }
-        return text;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::FILE* stdout_ = nullptr;
-    bool terminate_ = false;
-};
+using platform::testing::ChildProcess;
 
 // Waits for `done` while the event loop runs; the bound only ends a failing test.
 template <class Done>
@@ -191,14 +126,9 @@ class ShortcutX11 : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    // Gives the command window the focus as the user would (through the window manager when
-    // one runs), so that the next press finds the application in front.
-    ::testing::AssertionResult activate() {
-        const std::string id = std::to_string(command_.winId());
-        if (!run("xdotool windowactivate --sync " + id +
-                 " 2>/dev/null || xdotool windowfocus --sync " + id)) {
-            return ::testing::AssertionFailure() << "xdotool could not activate the window";
-        }
+    // The window a press called up takes the focus by itself, so that the next press finds the
+    // application in front.
+    ::testing::AssertionResult becomes_active() {
         if (!wait_until([&] { return command_.isActiveWindow(); })) {
             return ::testing::AssertionFailure() << "the command window never became active";
         }
@@ -231,7 +161,7 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
         SCOPED_TRACE("no window manager");
         shows_on_the_pointers_monitor(960);
         // The press brought it in front, so the next press hides it.
-        ASSERT_TRUE(wait_until([&] { return command_.isActiveWindow(); }));
+        ASSERT_TRUE(becomes_active());
         ASSERT_TRUE(toggles("ctrl+shift+backslash"));
         EXPECT_FALSE(command_.isVisible());
     }
@@ -251,13 +181,36 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
     EXPECT_EQ(show_generation(context_.globals()), shown + 1);
     command_.hide();
 
-    Child openbox({"openbox", "--sm-disable"}, false, true);
+    ChildProcess openbox({"openbox", "--sm-disable"}, {.terminate = true});
     ASSERT_TRUE(wait_until(
         [] { return run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); }));
     {
         SCOPED_TRACE("openbox");
-        shows_on_the_pointers_monitor(320);
-        command_.hide();
+        // The window manager gives it the focus for the press, each time it is called up.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            shows_on_the_pointers_monitor(320);
+            ASSERT_TRUE(becomes_active());
+            ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+        }
+
+        // Another program's window took the focus: the press calls the window up over it.
+        ChildProcess client({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "window", "-", "-"},
+                            {.read_output = true});
+        const std::string ready = client.line();
+        ASSERT_TRUE(ready.starts_with("ready ")) << ready;
+        ASSERT_TRUE(run("xdotool windowactivate --sync " + ready.substr(6)));
+        ASSERT_TRUE(toggles("ctrl+shift+backslash"));
+        ASSERT_TRUE(becomes_active());
+        ASSERT_TRUE(run("xdotool windowactivate --sync " + ready.substr(6)));
+        ASSERT_TRUE(wait_until([&] { return !command_.isActiveWindow(); }));
+        // Shown but behind: the press brings it in front rather than hiding it.
+        const std::uint64_t shown = show_generation(context_.globals());
+        ASSERT_TRUE(run("xdotool key ctrl+shift+backslash"));
+        ASSERT_TRUE(wait_until([&] { return show_generation(context_.globals()) == shown + 1; }));
+        EXPECT_TRUE(becomes_active());
+        EXPECT_TRUE(command_.isVisible());
+        ASSERT_TRUE(toggles("ctrl+shift+backslash"));
     }
 }
 
@@ -285,7 +238,7 @@ TEST_F(ShortcutX11, TheRecorderTakesTheKeysAndTheNewShortcutWorks) {
     host.hide();
 
     ASSERT_TRUE(toggles("ctrl+shift+k"));
-    ASSERT_TRUE(activate());
+    ASSERT_TRUE(becomes_active());
     ASSERT_TRUE(toggles("ctrl+shift+k"));
     EXPECT_TRUE(does_not_toggle("ctrl+shift+backslash"));
 }
@@ -299,7 +252,7 @@ TEST_F(ShortcutX11, ALayoutSwitchMovesALetterShortcut) {
     });
     if (moved) {
         EXPECT_TRUE(toggles("ctrl+z"));
-        EXPECT_TRUE(activate());
+        EXPECT_TRUE(becomes_active());
         EXPECT_TRUE(toggles("ctrl+z"));
     }
     ASSERT_TRUE(run("setxkbmap us"));
@@ -311,7 +264,8 @@ TEST_F(ShortcutX11, ALayoutSwitchMovesALetterShortcut) {
 TEST_F(ShortcutX11, AGrabAnotherClientHoldsIsNotRegistered) {
     start();
     // Ctrl+Shift+K: Shift is 1 and Control 4 in the core modifier mask.
-    Child client({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "grab", "45", "5"}, true, false);
+    ChildProcess client({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_X11_CLIENT, "grab", "45", "5"},
+                        {.read_output = true});
     ASSERT_EQ(client.line(), "held");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(set_shortcut(context_, KeyCombo{.key = "KeyK", .shift = true, .control = true}),
@@ -322,7 +276,7 @@ TEST_F(ShortcutX11, AGrabAnotherClientHoldsIsNotRegistered) {
     EXPECT_EQ(file_text(), std::nullopt);
     EXPECT_TRUE(current_shortcut(context_.globals())->registered);
     ASSERT_TRUE(toggles("ctrl+shift+backslash"));
-    ASSERT_TRUE(activate());
+    ASSERT_TRUE(becomes_active());
     ASSERT_TRUE(toggles("ctrl+shift+backslash"));
 }
 
@@ -335,7 +289,7 @@ TEST_F(ShortcutX11, AnUnwritableTemporaryNameStillSwitchesForThisRun) {
               SetShortcutOutcome::NotSaved);
     (void)::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(toggles("ctrl+alt+l"));
-    ASSERT_TRUE(activate());
+    ASSERT_TRUE(becomes_active());
     ASSERT_TRUE(toggles("ctrl+alt+l"));
     EXPECT_TRUE(does_not_toggle("ctrl+j"));
     EXPECT_EQ(file_text(), old);
