@@ -1,0 +1,36 @@
+# The onboarding window's widgets: the view over the onboarding's state and drawings, its pages
+# and bodies, and the envelope label raster drawn with librsvg (Qt's SVG renderer ignores
+# letter spacing).
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework design)
+pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET
+                  librsvg-2.0 cairo pangocairo pangofc fontconfig)
+
+add_library(vorlamen_desktop_onboarding_view STATIC
+    onboarding/view/envelope_label_image.cpp
+)
+target_link_libraries(vorlamen_desktop_onboarding_view
+    PUBLIC vorlamen_desktop_framework Qt6::Widgets
+    PRIVATE vorlamen_desktop_design PkgConfig::VORLAMEN_LABEL_RSVG)
+
+if(VORLAMEN_TESTS)
+    # The test main runs offscreen on its own.
+    set(vorlamen_onboarding_view_lsan
+        "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/onboarding/view/lsan.supp")
+    add_executable(desktop_onboarding_view_tests
+        tests/onboarding/view/envelope_label_image_test.cpp)
+    target_link_libraries(desktop_onboarding_view_tests PRIVATE
+        vorlamen_desktop_onboarding_view vorlamen_desktop_design
+        vorlamen_desktop_test_main Qt6::Test GTest::gtest GTest::gmock)
+    find_program(VORLAMEN_RSVG_CONVERT rsvg-convert REQUIRED)
+    target_compile_definitions(desktop_onboarding_view_tests PRIVATE
+        VORLAMEN_RSVG_CONVERT="${VORLAMEN_RSVG_CONVERT}")
+    gtest_discover_tests(desktop_onboarding_view_tests
+        PROPERTIES ENVIRONMENT "${vorlamen_onboarding_view_lsan}")
+    # The label again in a process whose fontconfig knows no font at all.
+    add_test(NAME desktop_onboarding_label_without_fonts
+        COMMAND desktop_onboarding_view_tests
+                --gtest_filter=EnvelopeLabelImage.DrawsTextWithoutSystemFonts)
+    set_tests_properties(desktop_onboarding_label_without_fonts PROPERTIES ENVIRONMENT
+        "${vorlamen_onboarding_view_lsan};FONTCONFIG_FILE=${vorlamen_desktop_dir}/tests/onboarding/view/no-fonts.conf")
+endif()
