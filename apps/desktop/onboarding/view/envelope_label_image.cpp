@@ -119,8 +119,17 @@ QImage rasterise_envelope_label(std::string_view svg) {
     if (map == nullptr)
         return {};
 
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, envelope_label_width, envelope_label_height));
+    // Cairo's ARGB32 is premultiplied 32-bit native-endian, the layout of Qt's premultiplied
+    // ARGB, so cairo draws straight into the image.
+    QImage image(envelope_label_width, envelope_label_height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() ||
+        image.bytesPerLine() != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width())) {
+        return {};
+    }
+    image.fill(Qt::transparent);
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create_for_data(
+        image.bits(), CAIRO_FORMAT_ARGB32, image.width(), image.height(),
+        static_cast<int>(image.bytesPerLine())));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return {};
 
@@ -154,11 +163,8 @@ QImage rasterise_envelope_label(std::string_view svg) {
     cairo_surface_flush(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return {};
-    // Cairo's ARGB32 is premultiplied 32-bit native-endian, the layout of Qt's premultiplied ARGB.
-    const QImage view(cairo_image_surface_get_data(surface.get()), envelope_label_width,
-                      envelope_label_height, cairo_image_surface_get_stride(surface.get()),
-                      QImage::Format_ARGB32_Premultiplied);
-    return view.copy();
+    surface.reset();
+    return image;
 }
 
 }  // namespace vorlamen::onboarding
