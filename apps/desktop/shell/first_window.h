@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app_context.h"
+#include "shell/browser_kind.h"
 
 namespace vorlamen::auth {
 enum class AuthScreen : std::uint8_t;
@@ -18,9 +19,6 @@ enum class AuthScreen : std::uint8_t;
 // The first window of a run and the windows that lead to the command window: the
 // authentication window and the onboarding window. Main thread.
 namespace vorlamen::shell {
-
-// The browser a paired extension runs in. Fixed numbers: never renumber.
-enum class BrowserKind : std::uint8_t { Chrome = 0, Brave = 1, Edge = 2, Arc = 3 };
 
 // The onboarding's pages after its welcome page, by their fixed numbers: never renumber.
 enum class OnboardingStep : std::uint8_t {

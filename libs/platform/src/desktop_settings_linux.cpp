@@ -2,6 +2,13 @@
 
 #include <gio/gio.h>
 
+#include <array>
+#include <chrono>
+
+#include "platform/executables.h"
+#include "platform/process.h"
+#include "platform/utf8.h"
+
 namespace vorlamen::platform {
 
 namespace {
@@ -36,6 +43,52 @@ bool client_area_animations_on() {
     }
     g_settings_schema_unref(schema);
     return on;
+}
+
+}  // namespace vorlamen::platform
+
+namespace vorlamen::platform {
+
+std::optional<std::string> default_browser_id_from_output(std::string_view output) {
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t length = output[at] == '\0' ? 0 : utf8_sequence_length(output.substr(at));
+        if (length == 0) {
+            return std::nullopt;
+        }
+        at += length;
+    }
+    std::string_view line = output.substr(0, output.find('\n'));
+    while (!line.empty() && (line.back() == ' ' || (line.back() >= '\t' && line.back() <= '\r'))) {
+        line.remove_suffix(1);
+    }
+    if (line.empty()) {
+        return std::nullopt;
+    }
+    std::string id(line);
+    for (char& c : id) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return id;
+}
+
+std::optional<std::string> default_web_browser_id(std::span<const std::filesystem::path> folders) {
+    const std::optional<std::filesystem::path> program = find_executable("xdg-settings", folders);
+    if (!program) {
+        return std::nullopt;
+    }
+    const std::array<std::string, 2> arguments{"get", "default-web-browser"};
+    const auto output =
+        run_for_output(*program, arguments, RunLimits{std::chrono::seconds(5), 4096});
+    if (!output) {
+        return std::nullopt;
+    }
+    return default_browser_id_from_output(*output);
+}
+
+std::optional<std::string> default_web_browser_id() {
+    return default_web_browser_id(executable_folders());
 }
 
 }  // namespace vorlamen::platform

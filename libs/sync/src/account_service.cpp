@@ -205,6 +205,18 @@ void AccountService::confirm_master_password(
     (void)quick_unlock_.save_quick_unlock(unlock_key, seconds);
 }
 
+RememberedKeyEnrollment AccountService::enroll_remembered_key() {
+    const std::lock_guard lock(unlock_key_mutex_);
+    if (!unlock_key_) {
+        return RememberedKeyEnrollment::NoKey;
+    }
+    const auto seconds = static_cast<std::uint64_t>(platform::now_millis(clock_) / 1000);
+    const std::span<const std::uint8_t, unlock_key_bytes> key(unlock_key_->data(),
+                                                              unlock_key_bytes);
+    return quick_unlock_.save_quick_unlock(key, seconds) ? RememberedKeyEnrollment::Saved
+                                                         : RememberedKeyEnrollment::NotSaved;
+}
+
 std::expected<void, AccountErrorKind> AccountService::forget_account_locally() {
     // The open vault first: new locks give `Closed`, and its connection goes with the last
     // reference, which operations still running may hold. The refresh lock is not held while

@@ -86,15 +86,17 @@ std::expected<void, std::error_code> QuickUnlockStore::write_quick_unlock(
     return platform::write_file_replacing(path_, write_enrollment(enrollment));
 }
 
-void QuickUnlockStore::remove_quick_unlock() const {
+std::expected<void, std::error_code> QuickUnlockStore::remove_quick_unlock() const {
     if (const std::optional<Enrollment> record = read_quick_unlock()) {
         if (auto key = vault::decode_base64(record->key)) {
             protector_->discard(*key);
         }
     }
-    if (auto removed = detail::remove_if_present(path_); !removed) {
+    auto removed = detail::remove_if_present(path_);
+    if (!removed) {
         platform::log_failure("could not remove the quick unlock", removed.error().message());
     }
+    return removed;
 }
 
 }  // namespace vorlamen::sync

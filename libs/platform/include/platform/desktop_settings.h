@@ -1,5 +1,11 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
 namespace vorlamen::platform {
 
 // Whether the desktop wants animations inside application windows: the GSettings key
@@ -7,5 +13,18 @@ namespace vorlamen::platform {
 // call. A missing schema, a missing or non-boolean key, or no settings backend count as on.
 // Main thread.
 [[nodiscard]] bool client_area_animations_on();
+
+// The desktop file id in the output of `xdg-settings get default-web-browser`: its first line
+// with trailing white space removed, in ASCII lower case. Nothing when the output is not UTF-8,
+// holds a NUL or the line is empty.
+[[nodiscard]] std::optional<std::string> default_browser_id_from_output(std::string_view output);
+
+// The desktop file id of the default web browser ("firefox-esr.desktop"), asked of the first
+// "xdg-settings" in `folders` with a 5 s deadline and a 4 KiB output cap. Nothing when there is
+// none, it fails, or its output is unusable; never logged. Any thread; blocks.
+[[nodiscard]] std::optional<std::string> default_web_browser_id(
+    std::span<const std::filesystem::path> folders);
+// The same over this process's PATH.
+[[nodiscard]] std::optional<std::string> default_web_browser_id();
 
 }  // namespace vorlamen::platform

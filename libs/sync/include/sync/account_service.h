@@ -80,6 +80,13 @@ class AccountHooks : public TextLookup {
 };
 
 class AccountService;
+
+// What `AccountService::enroll_remembered_key` did.
+enum class RememberedKeyEnrollment : std::uint8_t {
+    Saved,
+    NoKey,     // no key is remembered: nothing written
+    NotSaved,  // `save_quick_unlock` failed
+};
 // The program's one shared reference to the service; every operation takes its own copy.
 using Accounts = std::shared_ptr<AccountService>;
 
@@ -166,6 +173,9 @@ class AccountService {
     // After an accepted master password: remembers the key, then saves the quick-unlock record
     // with the current time when the "quickUnlock" setting is on.
     void confirm_master_password(std::span<const std::uint8_t, unlock_key_bytes> unlock_key);
+    // Saves the quick-unlock record of the remembered key, confirmed at the clock's current time,
+    // holding the key's lock for the whole save so no copy of it leaves the service.
+    [[nodiscard]] RememberedKeyEnrollment enroll_remembered_key();
 
     // Drops every trace of the account on this device: closes the open vault and waits until
     // nothing holds it any more, then under the refresh lock empties the session slot and the

@@ -106,9 +106,10 @@ class QuickUnlockStore {
     // Writes `enrollment` as it is, replacing the file.
     [[nodiscard]] std::expected<void, std::error_code> write_quick_unlock(
         const Enrollment& enrollment) const;
-    // Discards the record's key material and deletes the file; a missing file is no failure, any
-    // other is logged "vorlamen: could not remove the quick unlock: <error>".
-    void remove_quick_unlock() const;
+    // Discards the record's key material and deletes the file. Success when the file is gone,
+    // a missing one included; any other failure is logged "vorlamen: could not remove the quick
+    // unlock: <error>" and returned, and the file stays.
+    std::expected<void, std::error_code> remove_quick_unlock() const;
 
   private:
     std::filesystem::path path_;
