@@ -2,8 +2,8 @@
 # and bodies, and the envelope label raster drawn with librsvg (Qt's SVG renderer ignores
 # letter spacing).
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework design)
-pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET
+vorlamen_desktop_areas(framework design onboarding/core)
+pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET GLOBAL
                   librsvg-2.0 cairo pangocairo pangofc fontconfig)
 
 add_library(vorlamen_desktop_onboarding_view STATIC
@@ -20,7 +20,7 @@ if(VORLAMEN_TESTS)
     add_executable(desktop_onboarding_view_tests
         tests/onboarding/view/envelope_label_image_test.cpp)
     target_link_libraries(desktop_onboarding_view_tests PRIVATE
-        vorlamen_desktop_onboarding_view vorlamen_desktop_design
+        vorlamen_desktop_onboarding_view vorlamen_desktop_design vorlamen_desktop_onboarding_core
         vorlamen_desktop_test_main Qt6::Test GTest::gtest GTest::gmock)
     find_program(VORLAMEN_RSVG_CONVERT rsvg-convert REQUIRED)
     target_compile_definitions(desktop_onboarding_view_tests PRIVATE

@@ -11,21 +11,20 @@
 #include <string>
 
 #include "design/app_assets.h"
+#include "onboarding/core/envelope_label.h"
 
 namespace vorlamen::onboarding {
 namespace {
 
-// The label's document around already escaped `text`, with its letter spacing as given.
-std::string label_document(std::string_view text, std::string_view letter_spacing = "1.44") {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"568\" height=\"298\">\n";
-    svg += "  <g transform=\"translate(273.7 185.3) rotate(-11)\">\n";
-    svg +=
-        "    <text x=\"100\" y=\"17.3\" text-anchor=\"middle\" font-family=\"Rubik\" "
-        "font-weight=\"700\" font-size=\"18\" letter-spacing=\"";
-    svg += letter_spacing;
-    svg += "\" fill=\"#191919\">";
-    svg += text;
-    svg += "</text>\n  </g>\n</svg>\n";
+// The label's document for `text`, with letter spacing 0 when not `spaced`.
+std::string label_document(std::string_view text, bool spaced = true) {
+    std::string svg = envelope_label_svg(text);
+    if (!spaced) {
+        const std::string_view spacing = "letter-spacing=\"1.44\"";
+        const auto at = svg.find(spacing);
+        EXPECT_NE(at, std::string::npos);
+        svg.replace(at, spacing.size(), "letter-spacing=\"0\"");
+    }
     return svg;
 }
 
@@ -51,7 +50,7 @@ InkBounds ink_bounds(const QImage& image) {
 }
 
 TEST(EnvelopeLabelImage, IsThePremultipliedDoubleSizeRaster) {
-    const QImage image = rasterise_envelope_label(label_document("IF I FORGET"));
+    const QImage image = rasterise_envelope_label(label_document("If I forget"));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1136, 596));
     EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
@@ -76,7 +75,7 @@ TEST(EnvelopeLabelImage, MatchesTheCommandLineRenderer) {
                      .toUtf8());
     config.close();
 
-    for (const std::string_view text : {"IF I FORGET", "SE EU ESQUECER", "A&amp;B&lt;C&gt;"}) {
+    for (const std::string_view text : {"If I forget", "Se eu esquecer", "A&B<C>"}) {
         SCOPED_TRACE(std::string(text));
         const std::string svg = label_document(text);
         QFile input(dir.filePath("label.svg"));
@@ -114,9 +113,9 @@ TEST(EnvelopeLabelImage, MatchesTheCommandLineRenderer) {
 }
 
 TEST(EnvelopeLabelImage, LetterSpacingWidensTheText) {
-    const InkBounds spaced = ink_bounds(rasterise_envelope_label(label_document("IF I FORGET")));
+    const InkBounds spaced = ink_bounds(rasterise_envelope_label(label_document("If I forget")));
     const InkBounds tight =
-        ink_bounds(rasterise_envelope_label(label_document("IF I FORGET", "0")));
+        ink_bounds(rasterise_envelope_label(label_document("If I forget", false)));
     ASSERT_GT(tight.count, 0);
     // Ten gaps of 1.44 units at scale 2, less what the -11 degree turn takes off.
     EXPECT_GT(spaced.right - spaced.left, tight.right - tight.left + 20);
@@ -124,11 +123,18 @@ TEST(EnvelopeLabelImage, LetterSpacingWidensTheText) {
 
 // Run again by CTest with a fontconfig configuration that lists no font.
 TEST(EnvelopeLabelImage, DrawsTextWithoutSystemFonts) {
-    const QImage image = rasterise_envelope_label(label_document("IF I FORGET"));
+    const QImage image = rasterise_envelope_label(label_document("If I forget"));
     ASSERT_FALSE(image.isNull());
     const InkBounds bounds = ink_bounds(image);
     EXPECT_GT(bounds.count, 1000);
     EXPECT_GT(bounds.right - bounds.left, 200);
+}
+
+// The label's document with `text` put in unescaped.
+std::string unescaped(std::string_view text) {
+    std::string svg = envelope_label_svg("X");
+    svg.replace(svg.find(">X<") + 1, 1, text);
+    return svg;
 }
 
 TEST(EnvelopeLabelImage, RefusedDocumentsGiveANullImage) {
@@ -139,8 +145,8 @@ TEST(EnvelopeLabelImage, RefusedDocumentsGiveANullImage) {
     const Row rows[] = {
         {"empty", ""},
         {"not closed", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"568\""},
-        {"raw ampersand", label_document("A&B")},
-        {"raw angle bracket", label_document("A<B")},
+        {"raw ampersand", unescaped("A&B")},
+        {"raw angle bracket", unescaped("A<B")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
