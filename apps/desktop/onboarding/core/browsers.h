@@ -38,9 +38,9 @@ struct BrowserEntry {
 // The four kinds in order, without paths and none the default.
 [[nodiscard]] std::vector<BrowserEntry> placeholder_browsers();
 
-// The kind of a default browser's desktop file id (lower case), by the first rule that holds:
-// "brave" within it, "edge" within it, "thebrowser" within it, starting with "arc", "chrome"
-// within it; none otherwise ("chromium.desktop" too).
+// The kind of a default browser's desktop file id, read in ASCII lower case, by the first rule
+// that holds: "brave" within it, "edge" within it, "thebrowser" within it, starting with "arc",
+// "chrome" within it; none otherwise ("chromium.desktop" too).
 [[nodiscard]] std::optional<BrowserKind> classify_default_browser(std::string_view id) noexcept;
 
 // Where browsers are looked for.

@@ -1,0 +1,8 @@
+#include "onboarding/onboarding.h"
+
+namespace vorlamen::onboarding {
+
+EmailInput::~EmailInput() = default;
+RecorderPort::~RecorderPort() = default;
+
+}  // namespace vorlamen::onboarding
