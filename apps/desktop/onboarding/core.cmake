@@ -18,7 +18,7 @@ target_link_libraries(vorlamen_desktop_onboarding_core
     PRIVATE vorlamen_desktop_joining vorlamen_desktop_prefs vorlamen_sync vorlamen_vault_base)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    find_program(VORLAMEN_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
     vorlamen_desktop_test_program(desktop_onboarding_core_tests
         SOURCES
             tests/onboarding/core/steps_test.cpp
@@ -30,6 +30,5 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
         LINK vorlamen_desktop_onboarding_core vorlamen_desktop_prefs vorlamen_sync
              vorlamen_sync_testing vorlamen_platform_testing vorlamen_vault_testing)
     target_compile_definitions(desktop_onboarding_core_tests PRIVATE
-        VORLAMEN_PYTHON="${Python3_EXECUTABLE}"
-        VORLAMEN_ONBOARDING_CORE_TEST_DATA_DIR="${vorlamen_desktop_dir}/tests/onboarding/core/data")
+        VORLAMEN_SYSTEM_PYTHON="${VORLAMEN_SYSTEM_PYTHON}")
 endif()

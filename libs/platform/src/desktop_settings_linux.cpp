@@ -73,14 +73,14 @@ std::optional<std::string> default_browser_id_from_output(std::string_view outpu
     return id;
 }
 
-std::optional<std::string> default_web_browser_id(std::span<const std::filesystem::path> folders) {
+std::optional<std::string> default_web_browser_id(std::span<const std::filesystem::path> folders,
+                                                  RunLimits limits) {
     const std::optional<std::filesystem::path> program = find_executable("xdg-settings", folders);
     if (!program) {
         return std::nullopt;
     }
     const std::array<std::string, 2> arguments{"get", "default-web-browser"};
-    const auto output =
-        run_for_output(*program, arguments, RunLimits{std::chrono::seconds(5), 4096});
+    const auto output = run_for_output(*program, arguments, limits);
     if (!output) {
         return std::nullopt;
     }

@@ -4,12 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -129,7 +129,8 @@ std::expected<std::string, RunFailure> run_for_output(const std::filesystem::pat
     if (spawned != 0) {
         return std::unexpected(RunFailure::Start);
     }
-    const Fd pidfd(::pidfd_open(pid, 0));
+    // Through syscall: the C library's declaration lacks C linkage in some releases.
+    const Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
     std::string output;
     std::array<char, 4096> buffer{};

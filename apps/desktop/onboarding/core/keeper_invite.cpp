@@ -86,12 +86,13 @@ std::string_view event_name(KeeperInvite::Event event) noexcept {
 
 std::optional<std::string> validate_keeper_email(std::string_view entered,
                                                  std::string_view own_email) {
-    if (!account::joining::looks_like_email(entered)) {
+    // A pasted address often carries spaces or a line feed around it.
+    const std::string_view address = vault::trim(entered);
+    if (!account::joining::looks_like_email(address)) {
         return i18n::translate("backup.invalidEmail");
     }
     const std::string_view own = vault::trim(own_email);
-    if (!own.empty() &&
-        vault::to_lower_case(vault::trim(entered)).view() == vault::to_lower_case(own).view()) {
+    if (!own.empty() && vault::to_lower_case(address).view() == vault::to_lower_case(own).view()) {
         return i18n::translate("backup.ownEmail");
     }
     return std::nullopt;

@@ -49,9 +49,10 @@ class KeeperInvite {
 [[nodiscard]] std::string_view state_name(KeeperInvite::State state) noexcept;
 [[nodiscard]] std::string_view event_name(KeeperInvite::Event event) noexcept;
 
-// Nothing when `entered` may be invited; otherwise the message to show, translated: not an
-// e-mail address ("backup.invalidEmail"), or the account's own address, compared trimmed and in
-// full Unicode lower case ("backup.ownEmail"). An empty `own_email` matches no address.
+// Nothing when `entered`, without its surrounding Unicode white space, may be invited; otherwise
+// the message to show, translated: not an e-mail address by `looks_like_email`
+// ("backup.invalidEmail"), or the account's own address, both trimmed and compared in full
+// Unicode lower case ("backup.ownEmail"). An empty `own_email` matches no address.
 [[nodiscard]] std::optional<std::string> validate_keeper_email(std::string_view entered,
                                                                std::string_view own_email);
 

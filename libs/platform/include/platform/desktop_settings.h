@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/process.h"
 
 namespace vorlamen::platform {
 
@@ -20,10 +23,12 @@ namespace vorlamen::platform {
 [[nodiscard]] std::optional<std::string> default_browser_id_from_output(std::string_view output);
 
 // The desktop file id of the default web browser ("firefox-esr.desktop"), asked of the first
-// "xdg-settings" in `folders` with a 5 s deadline and a 4 KiB output cap. Nothing when there is
-// none, it fails, or its output is unusable; never logged. Any thread; blocks.
+// "xdg-settings" in `folders` within `limits` (5 s and 4 KiB unless a test asks for less).
+// Nothing when there is none, it fails, or its output is unusable; never logged. Any thread;
+// blocks.
 [[nodiscard]] std::optional<std::string> default_web_browser_id(
-    std::span<const std::filesystem::path> folders);
+    std::span<const std::filesystem::path> folders,
+    RunLimits limits = {std::chrono::seconds(5), 4096});
 // The same over this process's PATH.
 [[nodiscard]] std::optional<std::string> default_web_browser_id();
 
