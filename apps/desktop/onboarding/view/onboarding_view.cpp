@@ -697,8 +697,10 @@ QWidget* OnboardingView::build_import(const ImportBody& body) {
     auto* box = column(10);
     box->layout()->addWidget(
         text(body.caption, font_style(12, 500, 16, kit(globals, "muted.foreground"))));
-    auto* chips = row(rem / 2);
-    static_cast<QHBoxLayout*>(chips->layout())->setAlignment(Qt::AlignLeft);
+    // The chips keep their whole width; a line that would pass the column's width wraps.
+    auto* chips = column(rem / 2);
+    QHBoxLayout* line = nullptr;
+    int line_width = 0;
     for (const std::string& chip : body.chips) {
         auto* pill = new Plate({}, kit(globals, "border"), 1.5, 9999);
         pill->setFixedHeight(34);
@@ -706,7 +708,18 @@ QWidget* OnboardingView::build_import(const ImportBody& body) {
         pill_row->setContentsMargins(14, 0, 14, 0);
         pill_row->addWidget(text(chip, font_style(14, 600, 18, kit(globals, "foreground"))), 0,
                             Qt::AlignCenter);
-        chips->layout()->addWidget(pill);
+        pill->setFixedWidth(pill->sizeHint().width());
+        const int needed = line_width == 0 ? pill->width() : line_width + rem / 2 + pill->width();
+        if (line == nullptr || needed > column_width) {
+            auto* next_line = row(rem / 2);
+            line = static_cast<QHBoxLayout*>(next_line->layout());
+            line->setAlignment(Qt::AlignLeft);
+            chips->layout()->addWidget(next_line);
+            line_width = pill->width();
+        } else {
+            line_width = needed;
+        }
+        line->addWidget(pill);
     }
     box->layout()->addWidget(chips);
     return box;
