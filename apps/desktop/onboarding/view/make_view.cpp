@@ -18,8 +18,10 @@ class ShellRecorder final : public RecorderPort {
   public:
     explicit ShellRecorder(framework::AppContext& context)
         : recorder_(new shell::shortcut::Recorder(context)) {}
+    // Ends a recording and drops the recorder before the view it redraws goes.
     ~ShellRecorder() override {
-        if (!recorder_.isNull() && recorder_->parent() == nullptr) {
+        if (!recorder_.isNull()) {
+            QObject::disconnect(recorder_.data(), nullptr, nullptr, nullptr);
             delete recorder_.data();
         }
     }

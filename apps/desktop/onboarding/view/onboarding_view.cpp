@@ -402,8 +402,10 @@ OnboardingView::OnboardingView(framework::AppContext& context, Onboarding state,
 
 OnboardingView::~OnboardingView() {
     qApp->removeEventFilter(this);
-    // The controller's tasks and ports point into the view: drop them first.
+    // The controller's tasks and ports point into the view: drop them first, then the recorder
+    // they call.
     controller_.reset();
+    recorder_.reset();
 }
 
 void OnboardingView::choose_file_dialog(std::shared_ptr<void> answer) {
