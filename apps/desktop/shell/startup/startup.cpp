@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "design/start_up.h"
 #include "framework/application.h"
 #include "locked/session/wiring.h"
+#include "onboarding/view/onboarding_view.h"
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
 #include "platform/idle_time.h"
@@ -232,6 +234,10 @@ int run_application(framework::Application& app, HandOver hand_over) {
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);
+    };
+    hooks.shell.onboarding_view = [](framework::AppContext& app_context,
+                                     const OnboardingStart& start, std::function<void()> finished) {
+        return onboarding::make_onboarding_view(app_context, start, std::move(finished));
     };
     start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {

@@ -7,7 +7,8 @@ Run under xvfb-run in a session bus with an unlocked Secret Service. On an empty
 848 x 672 window titled "Vorlamen" opens and, with no tray on the display, ctrl-q ends the
 program with status 0. Started again there, it signs up from the keyboard (the e-mail, the code
 the dev server mails with --print-mail, the master password): "onboardingPending" becomes true in
-settings.json and, with no onboarding window yet, the 800 x 540 command window shows. Restarted
+settings.json and the 600 x 644 onboarding window shows its welcome page; "Open my keyring" there
+sets it false and the 800 x 540 command window shows. Restarted
 on that folder it opens the command window locked, at 560 x 72; with "--start-hidden" no window
 shows until a second plain copy asks for one; under trayer, hidden, only the tray icon shows and
 its menu's Quit ends the program with status 0. Screenshots of each state go to SHOTS. The
@@ -147,6 +148,18 @@ def acknowledge_offset(demo, dev, folder):
         program.close()
 
 
+# Where the welcome page's "Open my keyring" sits in the 600 x 644 onboarding window.
+GO_TO_VAULT = (300, 546)
+
+
+def read_pending(settings):
+    try:
+        with open(settings) as f:
+            return json.load(f).get("onboardingPending")
+    except (OSError, ValueError) as error:
+        return error
+
+
 def sign_up(start, dev, shots, settings, acknowledge):
     """Signs up on an empty data folder with the keyboard only, each step waited for on the
     dev server's side and on the window's picture."""
@@ -185,15 +198,25 @@ def sign_up(start, dev, shots, settings, acknowledge):
     keys("Return")
     created = wait_for(lambda: dev.requests("POST", "/v1/account"), 180)
     check(len(created or []) == 1, f"{len(created or [])} POST v1/account")
+    # The new account's onboarding, on its welcome page.
+    sizes = wait_for(lambda: visible_windows() == [(600, 644)] and visible_windows())
+    settled_picture(None)
+    shot(shots, "onboarding-welcome")
+    check(sizes == [(600, 644)], f"signed up: windows {visible_windows()}, not the onboarding")
+    check(read_pending(settings) is True,
+          f"signed up: onboardingPending is {read_pending(settings)!r}")
+    # "Open my keyring" finishes it at once: the command window, and nothing pending.
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+    origin = window_box(found[0]) if found else None
+    check(origin is not None, "no onboarding window to click in")
+    if origin is not None:
+        click(origin[0] + GO_TO_VAULT[0], origin[1] + GO_TO_VAULT[1])
     sizes = wait_for(lambda: visible_windows() == [(800, 540)] and visible_windows())
     shot(shots, "signed-up")
-    check(sizes == [(800, 540)], f"signed up: windows {visible_windows()}, not the command window")
-    try:
-        with open(settings) as f:
-            pending = json.load(f).get("onboardingPending")
-    except (OSError, ValueError) as error:
-        pending = error
-    check(pending is True, f"signed up: onboardingPending is {pending!r}")
+    check(sizes == [(800, 540)], f"onboarded: windows {visible_windows()}, not the command window")
+    wait_for(lambda: read_pending(settings) is False)
+    check(read_pending(settings) is False,
+          f"onboarded: onboardingPending is {read_pending(settings)!r}")
     return copy
 
 
@@ -242,7 +265,7 @@ def main():
         check(sizes == [(848, 672)], f"empty folder: windows {sizes}, not one 848 x 672")
         quit_with_ctrl_q(copy, "empty folder")
 
-        # Signing up there: the command window, unlocked, while no onboarding window exists.
+        # Signing up there: the onboarding, then the command window, unlocked.
         layout = os.path.join(root, "layout")
         os.makedirs(layout, mode=0o700)
         acknowledge = acknowledge_offset(auth_demo, dev, layout)

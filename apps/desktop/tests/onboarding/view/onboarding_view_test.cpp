@@ -1,0 +1,303 @@
+#include "onboarding/view/onboarding_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/start_up.h"
+#include "design/tracked_text.h"
+#include "framework/app_context.h"
+#include "framework/application.h"
+#include "framework/testing/fake_scheduler.h"
+#include "onboarding/onboarding.h"
+#include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
+#include "shell/i18n/ui_language.h"
+
+namespace vorlamen::onboarding {
+namespace {
+
+const shell::OnboardingStart four_steps{
+    {shell::OnboardingStep::Extension, shell::OnboardingStep::Shortcut,
+     shell::OnboardingStep::SecretKey, shell::OnboardingStep::Recovery},
+    {}};
+
+class OnboardingViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        design::start_design(context_);
+        install_start_up_globals(context_);
+    }
+    void TearDown() override {
+        view_.reset();
+        if (i18n::current_locale() != "en") {
+            i18n::apply_ui_language("en");
+        }
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // The view over `start` (Import when `with_import`), its label made by a counting stand-in.
+    OnboardingView& make(const shell::OnboardingStart& start = four_steps,
+                         bool with_import = false) {
+        OnboardingPorts ports;
+        ports.finished = [this](OnboardingFinished) { ++finished_; };
+        ports.open_import = [this](const std::filesystem::path& path) { opened_.push_back(path); };
+        ports.current_shortcut = [] {
+            return std::optional(StoredShortcut{shell::shortcut::default_key_combo(), true, true});
+        };
+        view_ = std::make_unique<OnboardingView>(context_, initial_onboarding(start, with_import),
+                                                 std::move(ports), scheduler_, nullptr,
+                                                 [this](std::string_view svg) {
+                                                     ++labels_built_;
+                                                     last_label_svg_ = std::string(svg);
+                                                     return label_;
+                                                 });
+        view_->resize(600, 644);
+        view_->show();
+        settle();
+        return *view_;
+    }
+
+    template <class Widget = QWidget>
+    Widget* element(const char* id) const {
+        for (auto* widget : view_->findChildren<Widget*>(QString::fromUtf8(id))) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> found;
+        for (auto* text : view_->findChildren<design::TrackedText*>()) {
+            if (text->isVisible()) {
+                found.push_back(text->text().toStdString());
+            }
+        }
+        return found;
+    }
+
+    bool shows(const std::string& text) const {
+        const auto all = texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+
+    void click(const char* id) {
+        auto* button = element<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    framework::testing::FakeScheduler scheduler_;
+    framework::AppContext context_{*framework::Application::instance(), scheduler_};
+    std::unique_ptr<OnboardingView> view_;
+    int finished_ = 0;
+    std::vector<std::filesystem::path> opened_;
+    int labels_built_ = 0;
+    std::string last_label_svg_;
+    QImage label_{1136, 596, QImage::Format_ARGB32_Premultiplied};
+};
+
+TEST_F(OnboardingViewTest, WelcomeShowsItsCardAndElements) {
+    make();
+    EXPECT_EQ(view_->objectName(), "onboarding");
+    ASSERT_NE(element("title-bar"), nullptr);
+    EXPECT_EQ(element("title-bar")->height(), 32);
+    EXPECT_EQ(element("title-bar")->width(), 600);
+    EXPECT_NE(element("start"), nullptr);
+    EXPECT_NE(element("go-to-vault"), nullptr);
+    EXPECT_TRUE(shows("Your keyring is ready"));
+    EXPECT_TRUE(shows("Get started"));
+    EXPECT_TRUE(shows("Open my keyring"));
+    EXPECT_EQ(element("progress"), nullptr);
+}
+
+TEST_F(OnboardingViewTest, OpenMyKeyringFinishesOnce) {
+    make();
+    click("go-to-vault");
+    EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(OnboardingViewTest, GetStartedWalksTheStepsToFinish) {
+    make();
+    click("start");
+    struct Row {
+        const char* counter;
+        const char* title;
+        const char* next;
+    };
+    const Row rows[] = {
+        {"1 of 4", "Install the extension", "Continue"},
+        {"2 of 4", "Open Vorlamen from anywhere", "Continue"},
+        {"3 of 4", "Leave a copy of your account key", "Continue"},
+        {"4 of 4", "Get back in if you forget the password", "Finish"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.counter);
+        EXPECT_TRUE(shows(row.counter));
+        EXPECT_TRUE(shows(row.title));
+        EXPECT_TRUE(shows(row.next));
+        EXPECT_NE(element("art"), nullptr);
+        EXPECT_NE(element("skip"), nullptr);
+        if (std::string(row.next) != "Finish") {
+            click("next");
+        }
+    }
+    EXPECT_EQ(finished_, 0);
+    click("skip");
+    EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(OnboardingViewTest, TheAccountKeyStepFocusesItsInput) {
+    make();
+    view_->activateWindow();
+    for (int i = 0; i < 3; ++i) {
+        click(i == 0 ? "start" : "next");
+    }
+    ASSERT_NE(element("secret-key-field"), nullptr);
+    auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(element("secret-key-field")->isAncestorOf(focused));
+}
+
+TEST_F(OnboardingViewTest, ARefreshUpdatesThePageInPlace) {
+    make();
+    click("start");
+    click("next");
+    click("next");
+    QWidget* page = element("art")->parentWidget();
+    auto* input = element("secret-key-field")->findChild<QLineEdit*>();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, "ana@example");
+    settle();
+    view_->refresh();
+    settle();
+    EXPECT_EQ(element("art")->parentWidget(), page);
+    EXPECT_EQ(element("secret-key-field")->findChild<QLineEdit*>(), input);
+    EXPECT_EQ(input->text(), "ana@example");
+}
+
+TEST_F(OnboardingViewTest, TheEnvelopeLabelIsBuiltOncePerView) {
+    i18n::apply_ui_language("pt-BR");
+    settle();
+    make();
+    while (view_->controller().state().step != OnboardingStep::RecoveryCode) {
+        view_->controller().advance();
+    }
+    settle();
+    view_->refresh();
+    view_->refresh();
+    EXPECT_EQ(labels_built_, 1);
+    EXPECT_NE(last_label_svg_.find(">SE EU ESQUECER</text>"), std::string::npos);
+    ASSERT_TRUE(view_->controller().state().envelope_label);
+}
+
+TEST_F(OnboardingViewTest, AFailedLabelIsNeverTriedAgain) {
+    label_ = QImage();
+    make();
+    while (view_->controller().state().step != OnboardingStep::RecoveryCode) {
+        view_->controller().advance();
+    }
+    view_->refresh();
+    view_->refresh();
+    EXPECT_EQ(labels_built_, 1);
+    ASSERT_TRUE(view_->controller().state().envelope_label);
+    EXPECT_TRUE(view_->controller().state().envelope_label->isNull());
+}
+
+TEST_F(OnboardingViewTest, HeldModifiersFollowTheKeyEvents) {
+    make();
+    view_->setFocus();
+    settle();
+    QWidget* target =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view_.get();
+    const auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers flags) {
+        QKeyEvent event(type, code, flags);
+        QApplication::sendEvent(target, &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    key(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier);
+    EXPECT_EQ(view_->controller().state().held, (HeldModifiers{true, true, false, false}));
+    // A release removes its key, whatever flags the event carries.
+    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(view_->controller().state().held, (HeldModifiers{true, false, false, false}));
+}
+
+TEST_F(OnboardingViewTest, ImportShowsItsChipsAndOpensTheChooser) {
+    const shell::OnboardingStart five{
+        {shell::OnboardingStep::Import, shell::OnboardingStep::Extension,
+         shell::OnboardingStep::Shortcut, shell::OnboardingStep::SecretKey,
+         shell::OnboardingStep::Recovery},
+        {}};
+    make(five, true);
+    click("start");
+    EXPECT_TRUE(shows("1 of 5"));
+    EXPECT_TRUE(shows("WORKS WITH"));
+    for (const char* chip :
+         {"1Password", "Bitwarden", "Chrome", "Safari", "Firefox", "Vorlamen backup"}) {
+        EXPECT_TRUE(shows(chip)) << chip;
+    }
+    EXPECT_TRUE(shows("Choose file…"));
+
+    // Cancelled: the step stays.
+    click("next");
+    auto* chooser = view_->window()->findChild<QFileDialog*>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(chooser->windowTitle(), "Choose file…");
+    static_cast<QDialog*>(chooser)->reject();
+    settle();
+    EXPECT_EQ(view_->controller().state().step, OnboardingStep::Import);
+    EXPECT_TRUE(opened_.empty());
+
+    // Chosen: the file reaches the opener once, then Extension shows.
+    click("next");
+    chooser = nullptr;
+    for (auto* dialog : view_->window()->findChildren<QFileDialog*>()) {
+        if (dialog->isVisible())
+            chooser = dialog;
+    }
+    ASSERT_NE(chooser, nullptr);
+    const QString file = QCoreApplication::applicationFilePath();
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(file);
+    static_cast<QDialog*>(chooser)->accept();
+    settle();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_.front(), std::filesystem::path(file.toStdString()));
+    EXPECT_EQ(view_->controller().state().step, OnboardingStep::Extension);
+    EXPECT_TRUE(shows("2 of 5"));
+}
+
+TEST_F(OnboardingViewTest, ExtensionRowsHaveTheirInstallButtons) {
+    make();
+    click("start");
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_NE(element(("install:" + std::to_string(row)).c_str()), nullptr) << row;
+    }
+    EXPECT_TRUE(shows("Google Chrome"));
+    EXPECT_TRUE(shows("From the Chrome Web Store"));
+}
+
+}  // namespace
+}  // namespace vorlamen::onboarding

@@ -1,0 +1,136 @@
+// The onboarding's envelope label on the offscreen platform, each timed in turns beside its
+// reference ("ratio" = ours / reference):
+// - EnvelopeLabelBuild: rasterising the label (font map swapped in and out, the raster copied
+//   into an image) beside BareRsvgRender, the same bytes drawn by librsvg into the same surface
+//   with a Rubik-only font map already the thread's default. At most 1.3x.
+// - CachedLabelPaint: drawing the cached label (scaled to the box once) into the recovery step's
+//   art box, as every later paint of that page does, beside EnvelopeLabelBuild. At most 0.05x.
+//
+// The GLib headers come before any Qt header: Qt's `signals` keyword would rename a GLib field.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+#include <string_view>
+
+#include "bench_check.h"
+#include "bench_vault.h"
+#include "design/app_assets.h"
+#include "onboarding/view/envelope_label_image.h"
+#include "qt_bench_main.h"
+
+namespace {
+
+using namespace vorlamen;
+
+constexpr std::string_view label_svg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"568\" height=\"298\">\n"
+    "  <g transform=\"translate(273.7 185.3) rotate(-11)\">\n"
+    "    <text x=\"100\" y=\"17.3\" text-anchor=\"middle\" font-family=\"Rubik\" "
+    "font-weight=\"700\" font-size=\"18\" letter-spacing=\"1.44\" fill=\"#191919\">IF I "
+    "FORGET</text>\n"
+    "  </g>\n"
+    "</svg>\n";
+
+// A Rubik-Bold-only font map made as the rasteriser makes its own, for the bare reference.
+PangoFontMap* reference_font_map() {
+    static PangoFontMap* const map = []() -> PangoFontMap* {
+        const QByteArray font = design::builtin_resource("fonts/Rubik-Bold.ttf");
+        const int fd = ::memfd_create("bench-rubik-bold", MFD_CLOEXEC);
+        if (font.isEmpty() || fd < 0 ||
+            ::write(fd, font.constData(), static_cast<std::size_t>(font.size())) != font.size()) {
+            bench::fail("reference font", "the built-in Rubik Bold could not be staged");
+        }
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        FcConfig* config = FcConfigCreate();
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+            bench::fail("reference font", "fontconfig refused the font");
+        }
+        PangoFontMap* made = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), config);
+        FcConfigDestroy(config);
+        return made;
+    }();
+    return map;
+}
+
+bool bare_render() {
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, onboarding::envelope_label_width, onboarding::envelope_label_height);
+    RsvgHandle* handle = rsvg_handle_new_from_data(
+        reinterpret_cast<const guint8*>(label_svg.data()), label_svg.size(), nullptr);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_scale(cairo, onboarding::envelope_label_scale, onboarding::envelope_label_scale);
+    const RsvgRectangle viewport{0, 0, 568, 298};
+    const bool drawn =
+        handle != nullptr && rsvg_handle_render_document(handle, cairo, &viewport, nullptr);
+    cairo_destroy(cairo);
+    if (handle != nullptr)
+        g_object_unref(handle);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    cairo_surface_destroy(surface);
+    return drawn;
+}
+
+QImage build_label() {
+    QImage image = onboarding::rasterise_envelope_label(label_svg);
+    if (image.isNull())
+        bench::fail("rasterise_envelope_label", "null image");
+    return image;
+}
+
+void EnvelopeLabelBuild(benchmark::State& state) {
+    build_label();  // the label's font map, made once per run
+    // The reference runs with its map as the thread's default; ours swaps its own in and out.
+    PangoFontMap* previous =
+        static_cast<PangoFontMap*>(g_object_ref(pango_cairo_font_map_get_default()));
+    bench::PairedTiming timing;
+    for (auto _ : state) {
+        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(previous));
+        timing.measured([] { benchmark::DoNotOptimize(build_label()); });
+        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(reference_font_map()));
+        timing.baseline([&] {
+            if (!bare_render())
+                bench::fail("BareRsvgRender", "librsvg refused the label");
+        });
+        timing.next(state);
+    }
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(previous));
+    g_object_unref(previous);
+    timing.report(state, "EnvelopeLabelBuild", "BareRsvgRender");
+}
+BENCHMARK(EnvelopeLabelBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void CachedLabelPaint(benchmark::State& state) {
+    const QImage label =
+        build_label().scaled(568, 298, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage page(568, 298, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    // The page's paint has its painter open already (the illustration is drawn first).
+    QPainter painter(&page);
+    bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] { painter.drawImage(QPointF(0, 0), label); });
+        timing.baseline([] { benchmark::DoNotOptimize(build_label()); });
+        timing.next(state);
+    }
+    timing.report(state, "CachedLabelPaint", "EnvelopeLabelBuild");
+}
+BENCHMARK(CachedLabelPaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::run_with_application(argc, argv);
+}

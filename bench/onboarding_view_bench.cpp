@@ -1,0 +1,97 @@
+// The onboarding window's view on the offscreen platform, each timed in turns beside its
+// reference ("ratio" = ours / reference):
+// - UnchangedRefresh/extension, /shortcut, /account_key: a refresh that changes nothing on that
+//   step, beside building the view and showing the step page. At most 0.05x.
+// - NextStep: a move from Extension to Shortcut (the new page built, the old one deleted),
+//   beside the same build. At most 0.5x.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <memory>
+
+#include "bench_offscreen.h"
+#include "onboarding/onboarding.h"
+#include "onboarding/view/onboarding_view.h"
+#include "shell/first_window.h"
+#include "shell/shortcut/hot_key.h"
+
+namespace {
+
+using namespace vorlamen;
+using onboarding::OnboardingStep;
+
+framework::AppContext* context = nullptr;
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::unique_ptr<onboarding::OnboardingView> build_at(OnboardingStep step) {
+    const shell::OnboardingStart start{
+        {shell::OnboardingStep::Extension, shell::OnboardingStep::Shortcut,
+         shell::OnboardingStep::SecretKey, shell::OnboardingStep::Recovery},
+        {}};
+    onboarding::OnboardingPorts ports;
+    ports.current_shortcut = [] {
+        return std::optional(
+            onboarding::StoredShortcut{shell::shortcut::default_key_combo(), true, true});
+    };
+    auto view = std::make_unique<onboarding::OnboardingView>(
+        *context, onboarding::initial_onboarding(start, false), std::move(ports),
+        context->scheduler(), nullptr, [](std::string_view) { return QImage(); });
+    view->resize(600, 644);
+    while (view->controller().state().step != step) {
+        view->controller().advance();
+    }
+    return view;
+}
+
+void build_once(OnboardingStep step) {
+    auto view = build_at(step);
+    benchmark::DoNotOptimize(view.get());
+    view.reset();
+    settle();
+}
+
+void UnchangedRefresh(benchmark::State& state, OnboardingStep step) {
+    auto view = build_at(step);
+    settle();
+    bench::time_in_turns(
+        state, "refresh", [&] { view->refresh(); }, "build", [&] { build_once(step); });
+}
+BENCHMARK_CAPTURE(UnchangedRefresh, extension, OnboardingStep::Extension)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UnchangedRefresh, shortcut, OnboardingStep::Shortcut)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UnchangedRefresh, account_key, OnboardingStep::AccountKey)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void NextStep(benchmark::State& state) {
+    std::unique_ptr<onboarding::OnboardingView> view;
+    bench::PairedTiming timing;
+    for (auto _ : state) {
+        view = build_at(OnboardingStep::Extension);
+        settle();
+        timing.measured([&] {
+            view->controller().advance();
+            settle();
+        });
+        timing.baseline([] { build_once(OnboardingStep::Extension); });
+        timing.next(state);
+        view.reset();
+        settle();
+    }
+    timing.report(state, "next_step", "build");
+}
+BENCHMARK(NextStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::run_offscreen_benchmarks(argc, argv, context);
+}
