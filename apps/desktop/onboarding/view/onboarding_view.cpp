@@ -151,7 +151,8 @@ void set_step_button(design::kit::Button* button, const std::string& label, bool
     if (label_text != nullptr) {
         const QColor color = enabled ? button->colors().label : button->disabled_colors().label;
         auto* replacement = text(label, font_style(14, 500, 18, color), tracking);
-        button->row()->replaceWidget(label_text, replacement);
+        // The layout hands back the old item, which is ours to delete.
+        delete button->row()->replaceWidget(label_text, replacement);
         delete label_text;
     }
 }
@@ -668,7 +669,7 @@ void OnboardingView::update_page(const StepPageDrawing& drawing) {
     QWidget* body = build_body(drawing.body);
     if (page.body != nullptr) {
         if (body != nullptr) {
-            page.text_column->replaceWidget(page.body, body);
+            delete page.text_column->replaceWidget(page.body, body);
         }
         page.body->hide();
         page.body->deleteLater();
