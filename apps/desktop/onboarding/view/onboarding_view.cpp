@@ -398,11 +398,20 @@ OnboardingView::OnboardingView(framework::AppContext& context, Onboarding state,
 
     // Presses anywhere count as activity, and modifier keys are followed wherever the focus is.
     qApp->installEventFilter(this);
+    // A recording takes every press before any widget sees it, so presses come from the
+    // dispatcher's observers, which see each press once; releases come through the filter.
+    modifier_presses_ = context_.keys().add_keystroke_observer([this](const QKeyEvent& key) {
+        if (!key.isAutoRepeat() && is_modifier_key(key.key()) &&
+            inside(QApplication::focusWidget())) {
+            controller_->modifier_key(modifier_of(key.key()), true);
+        }
+    });
     refresh();
 }
 
 OnboardingView::~OnboardingView() {
     qApp->removeEventFilter(this);
+    modifier_presses_.reset();
     // The controller's tasks and ports point into the view: drop them first, then the recorder
     // they call.
     controller_.reset();
@@ -441,14 +450,12 @@ bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
                 set_last_activity(context_, context_.scheduler().now());
             }
             break;
-        case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
             // Each event reaches the filter once per receiver it is offered to; take the first.
             if (!key->isAutoRepeat() && is_modifier_key(key->key()) && inside(watched) &&
                 watched == QApplication::focusWidget()) {
-                controller_->modifier_key(modifier_of(key->key()),
-                                          event->type() == QEvent::KeyPress);
+                controller_->modifier_key(modifier_of(key->key()), false);
             }
             break;
         }

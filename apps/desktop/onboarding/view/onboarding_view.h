@@ -15,6 +15,7 @@
 
 #include "framework/app_context.h"
 #include "framework/scheduler.h"
+#include "framework/subscription.h"
 #include "onboarding/drawings.h"
 #include "onboarding/onboarding.h"
 #include "shell/first_window.h"
@@ -80,6 +81,7 @@ class OnboardingView final : public QWidget {
     std::unique_ptr<Page> page_;
     QWidget* title_bar_ = nullptr;
     bool refreshing_ = false;
+    framework::Subscription modifier_presses_;
 };
 
 // The view the program's onboarding window holds, for `start`: its steps (Import only while an

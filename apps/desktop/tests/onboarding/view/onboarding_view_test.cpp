@@ -240,6 +240,14 @@ TEST_F(OnboardingViewTest, HeldModifiersFollowTheKeyEvents) {
     // A release removes its key, whatever flags the event carries.
     key(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(view_->controller().state().held, (HeldModifiers{true, false, false, false}));
+
+    // A recording takes every press before the widgets see it; the held keys still show.
+    framework::Subscription taken =
+        context_.keys().add_key_interceptor(view_->window(), [](const QKeyEvent&) { return true; });
+    key(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier);
+    EXPECT_EQ(view_->controller().state().held, (HeldModifiers{true, false, true, false}));
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view_->controller().state().held, (HeldModifiers{false, false, true, false}));
 }
 
 TEST_F(OnboardingViewTest, ImportShowsItsChipsAndOpensTheChooser) {

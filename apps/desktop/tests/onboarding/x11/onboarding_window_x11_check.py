@@ -8,8 +8,8 @@ answers questions about its elements. On Welcome, "Get started" and "Open my key
 "Get started" and then "next" walks Extension "1 of 4", Shortcut "2 of 4", the account-key step
 "3 of 4" with the focus in its e-mail field, and the recovery step "4 of 4" whose "next" reads
 "Finish"; clicking it finishes the onboarding once. On Shortcut, "Change" starts a recording that
-shows "+ a key". Prints every failed check and
-exits 1 on any.
+shows "+ a key", with Ctrl and Alt in front while xdotool holds them and Ctrl alone once Alt is
+released. Prints every failed check and exits 1 on any.
 """
 import os
 import subprocess
@@ -17,7 +17,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
-from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa
+from x11_check import LineProgram, centre, check, click, failures, poll, run, wait_for  # noqa
 
 
 class Window:
@@ -87,12 +87,20 @@ def walk(window, program):
 
 
 def record_shortcut(window):
-    """Change starts the recording, with no key caps yet and "+ a key"."""
+    """Change starts the recording, with no key caps yet and "+ a key"; held modifiers show as
+    caps while they are down, and a release takes its cap away."""
     if not window.click("change-shortcut"):
         return
     check(wait_for(lambda: window.element("shortcut-recording"), "the recording shows"),
           "no shortcut-recording")
     check(window.caps() == ["+ a key"], f"recording: {window.caps()}")
+    run("xdotool", "keydown", "ctrl", "keydown", "alt")
+    check(poll(lambda: window.caps() == ["Ctrl", "Alt", "+ a key"], 30),
+          f"holding Ctrl and Alt: {window.caps()}")
+    run("xdotool", "keyup", "alt")
+    check(poll(lambda: window.caps() == ["Ctrl", "+ a key"], 30),
+          f"after releasing Alt: {window.caps()}")
+    run("xdotool", "keyup", "ctrl")
 
 
 def main():
