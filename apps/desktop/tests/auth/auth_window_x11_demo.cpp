@@ -130,7 +130,7 @@ QString named_focus() {
 }
 
 bool shot(QWidget& window, const std::string& path) {
-    if (!QTest::qWaitForWindowExposed(window.windowHandle())) {
+    if (!QTest::qWaitForWindowExposed(window.windowHandle(), 20000)) {
         return false;
     }
     // Posted shows, layouts and deletions first, then one paint flushed to the server, whose
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (!QTest::qWaitForWindowExposed(window->windowHandle())) {
+    if (!QTest::qWaitForWindowExposed(window->windowHandle(), 20000)) {
         give_up("the window never showed");
     }
     if (shots) {

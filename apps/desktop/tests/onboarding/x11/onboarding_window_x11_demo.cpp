@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (!QTest::qWaitForWindowExposed(window->windowHandle())) {
+    if (!QTest::qWaitForWindowExposed(window->windowHandle(), 20000)) {
         std::fprintf(stderr, "onboarding_window_x11_demo: the window never showed\n");
         return 2;
     }

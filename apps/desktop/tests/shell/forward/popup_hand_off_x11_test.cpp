@@ -179,7 +179,8 @@ TEST_F(UnderOpenbox, ARequestWithOnlyAToastOpenOpensTheFirstWindow) {
     ASSERT_TRUE(window::show_toast(QStringLiteral("Copied"), std::nullopt, nullptr, context_));
     const QPointer<QWidget> toast = context_.globals().find<window::ToastState>()->window;
     ASSERT_TRUE(toast);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.data()));
+    // Bounded as the other waits: a loaded machine can take longer than the default five seconds.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.data(), 20000));
 
     std::vector<QPointer<QWidget>> opened;
     set_open_first_window(context_, [&opened](framework::AppContext& context) {
