@@ -507,9 +507,11 @@ void OnboardingView::refresh() {
     ensure_envelope_label();
     const PageDrawing drawing = render_page(*controller_);
     const auto* step_drawing = std::get_if<StepPageDrawing>(&drawing);
-    const std::optional<OnboardingStep> step =
-        step_drawing != nullptr ? std::optional(step_drawing->step) : std::nullopt;
-    if (page_ == nullptr || page_->step != step) {
+    // Welcome has no step; a page is kept only while it shows the step drawn now.
+    const bool same_page =
+        page_ != nullptr &&
+        (step_drawing != nullptr ? page_->step == step_drawing->step : !page_->step.has_value());
+    if (!same_page) {
         build_page(drawing);
     } else if (step_drawing != nullptr) {
         update_page(*step_drawing);
