@@ -20,12 +20,12 @@ target_link_libraries(vorlamen_desktop_shell
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
             vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_account
             vorlamen_desktop_forward vorlamen_platform)
-# The first-window openers: the authentication window, the account's files and bringing the
-# application forward.
-vorlamen_desktop_areas(account account/joining auth shell/forward shell/entry)
+# The first-window openers: the authentication window, the account's files, bringing the
+# application forward, and whether the onboarding offers the global shortcut.
+vorlamen_desktop_areas(account account/joining auth shell/forward shell/entry shell/shortcut)
 target_link_libraries(vorlamen_desktop_shell
     PRIVATE vorlamen_desktop_auth vorlamen_desktop_account vorlamen_desktop_joining
-            vorlamen_desktop_forward vorlamen_desktop_entry)
+            vorlamen_desktop_forward vorlamen_desktop_entry vorlamen_desktop_shortcut)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_shell_tests
@@ -37,7 +37,7 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_shell vorlamen_desktop_framework_testing vorlamen_desktop_globals
              vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design
              vorlamen_desktop_updates vorlamen_desktop_window vorlamen_desktop_actions
-             vorlamen_desktop_i18n vorlamen_vault_store_testing)
+             vorlamen_desktop_i18n vorlamen_desktop_shortcut vorlamen_vault_store_testing)
     # The tray icon docked in an XEmbed tray (trayer) under Xvfb, in a D-Bus session of its own
     # with no StatusNotifier host: a left click shows the application, a right click the menu.
     add_executable(shell_tray_demo tests/shell/shell/tray_x11_demo.cpp)

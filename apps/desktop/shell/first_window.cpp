@@ -26,6 +26,7 @@
 #include "shell/forward/forward.h"
 #include "shell/globals/window_globals.h"
 #include "shell/shell.h"
+#include "shell/shortcut/shortcuts.h"
 #include "sync/account_service.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"
@@ -115,9 +116,13 @@ bool vault_files_exist(framework::AppContext& context, std::filesystem::path& va
     return std::filesystem::exists(vault, error) && std::filesystem::exists(device, error);
 }
 
-std::optional<bool> shortcuts_supported(const framework::AppGlobals&) {
-    // Global shortcuts are not set up yet, so nothing is known of their support.
-    return std::nullopt;
+std::optional<bool> shortcuts_supported(const framework::AppGlobals& globals) {
+    // Without the `Shortcuts` global nothing is known of their support.
+    const std::optional<shortcut::CurrentShortcut> current = shortcut::current_shortcut(globals);
+    if (!current) {
+        return std::nullopt;
+    }
+    return current->supported;
 }
 
 void finish_onboarding(framework::AppContext& context, const QPointer<QWidget>& window) {

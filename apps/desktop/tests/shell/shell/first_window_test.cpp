@@ -22,6 +22,7 @@
 #include "shell/forward/forward.h"
 #include "shell/globals/window_globals.h"
 #include "shell/shell.h"
+#include "shell/shortcut/shortcuts.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::shell {
@@ -191,6 +192,19 @@ TEST_F(FirstWindowTest, AFinishedOnboardingSavesAndLeadsToTheCommandWindow) {
     EXPECT_NE(command_window(context_.globals()), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(onboarding_window_open(context_.globals()));
+}
+
+TEST_F(FirstWindowTest, TheShortcutPageFollowsWhatTheDesktopOffers) {
+    stand_in_onboarding();
+    for (const bool supported : {false, true}) {
+        shortcut::Shortcuts shortcuts;
+        shortcuts.supported = supported;
+        context_.globals().set(std::move(shortcuts));
+        open_onboarding_window(context_);
+    }
+    ASSERT_EQ(starts_.size(), 2U);
+    EXPECT_EQ(starts_[0].steps, onboarding_steps(false));
+    EXPECT_EQ(starts_[1].steps, onboarding_steps(true));
 }
 
 TEST_F(FirstWindowTest, UnlockingWhilePendingSwapsTheCommandWindowForTheOnboardingOnce) {
