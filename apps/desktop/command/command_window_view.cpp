@@ -540,6 +540,13 @@ void CommandWindowView::step_lock_animations() {
         const PopFrame pop = pop_frame(pop_fraction, full);
         pop_effect_->setOpacity(pop.opacity);
         box->setGeometry(pop.box.toRect());
+        if (pop_fraction >= 1) {
+            // Popped: the box is drawn plainly again. Left in place, the effect would hold the
+            // lock view's own effects inside it, and Qt cannot draw nested effects (it warns on
+            // every repaint).
+            box->setGraphicsEffect(nullptr);
+            pop_effect_ = nullptr;
+        }
     }
     update();
     if (wave_fraction >= 1 && pop_fraction >= 1) {

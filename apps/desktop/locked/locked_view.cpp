@@ -54,6 +54,29 @@ void set_text_color(QWidget* widget, const QColor& color) {
     widget->setPalette(colors);
 }
 
+// Fades `widget` through an opacity effect that exists only while it is not fully opaque: Qt
+// cannot draw an effect inside another (the command window pops this view in through one), and
+// warns on every repaint of such a pair.
+void set_opacity(QWidget& widget, double opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    if (opacity >= 1.0) {
+        if (effect != nullptr) {
+            widget.setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+double opacity_of(const QWidget* widget) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect != nullptr ? effect->opacity() : 1.0;
+}
+
 // The password's box. The input, its placeholder and the wrong-password overlay are placed by
 // hand (they overlap), from the box's width; the box's layout sets that width only after the
 // view is built, so they follow every resize.
@@ -238,9 +261,6 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     // The same bullet as the wrong-password overlay, so the two cover each other exactly.
     input_->setStyleSheet(
         QStringLiteral("background: transparent; lineedit-password-character: 8226;"));
-    input_effect_ = new QGraphicsOpacityEffect(input_);
-    input_effect_->setOpacity(1.0);
-    input_->setGraphicsEffect(input_effect_);
     set_text_color(input_, kit(context, "foreground"));
     placeholder_ = new QLabel(field_);
     placeholder_->setObjectName(QStringLiteral("placeholder"));
@@ -251,9 +271,6 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     set_text_color(overlay_, palette.error);
     box->set_parts(input_, placeholder_, overlay_);
-    field_effect_ = new QGraphicsOpacityEffect(field_);
-    field_effect_->setOpacity(1.0);
-    field_->setGraphicsEffect(field_effect_);
     row->addWidget(field_, 1);
 
     buttons_ = new QWidget(bar);
@@ -266,8 +283,6 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
 
     help_ = new HelpPanel(context, this);
     help_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    help_effect_ = new QGraphicsOpacityEffect(help_);
-    help_->setGraphicsEffect(help_effect_);
     help_->hide();
     root->addWidget(help_);
     root->addStretch(1);
@@ -313,13 +328,13 @@ bool LockedView::help_shown() const {
 }
 
 double LockedView::field_opacity() const {
-    return field_effect_->opacity();
+    return opacity_of(field_);
 }
 double LockedView::input_opacity() const {
-    return input_effect_->opacity();
+    return opacity_of(input_);
 }
 double LockedView::help_opacity() const {
-    return help_effect_->opacity();
+    return opacity_of(help_);
 }
 
 void LockedView::focus_input() {
@@ -442,7 +457,7 @@ void LockedView::redraw() {
         overlay_->clear();
     }
     // Invisible in Wrong, keeping the focus, the caret and the text, under the overlay.
-    input_effect_->setOpacity(wrong ? 0.0 : 1.0);
+    set_opacity(*input_, wrong ? 0.0 : 1.0);
 
     const bool dimming = !empty && (r.state.is(PasswordState::Kind::Checking) ||
                                     r.hello_state == HelloState::Asking);
@@ -453,7 +468,7 @@ void LockedView::redraw() {
         }
     } else {
         dim_task_.cancel();
-        field_effect_->setOpacity(1.0);
+        set_opacity(*field_, 1.0);
     }
     dimming_ = dimming;
 
@@ -477,11 +492,11 @@ void LockedView::redraw() {
 
 void LockedView::start_dimming() {
     dim_start_ = context_.scheduler().now();
-    field_effect_->setOpacity(1.0);
+    set_opacity(*field_, 1.0);
     dim_task_ = context_.scheduler().every(frame, this, [this] {
         const auto elapsed = context_.scheduler().now() - dim_start_;
         const double t = std::chrono::duration<double>(elapsed) / dim_duration;
-        field_effect_->setOpacity(checking_opacity(std::min(t, 1.0)));
+        set_opacity(*field_, checking_opacity(std::min(t, 1.0)));
         if (t >= 1.0) {
             dim_task_.cancel();
         }
@@ -492,12 +507,12 @@ void LockedView::start_help_fade() {
     const bool opening = controller_->record().help_state == HelpState::Open;
     const auto duration = opening ? 120ms : help_fade_out;
     fade_start_ = context_.scheduler().now();
-    help_effect_->setOpacity(opening ? 0.0 : 1.0);
+    set_opacity(*help_, opening ? 0.0 : 1.0);
     fade_task_ = context_.scheduler().every(frame, this, [this, opening, duration] {
         const auto elapsed = context_.scheduler().now() - fade_start_;
         const double t = std::min(
             1.0, std::chrono::duration<double>(elapsed) / std::chrono::duration<double>(duration));
-        help_effect_->setOpacity(opening ? t : 1.0 - t);
+        set_opacity(*help_, opening ? t : 1.0 - t);
         if (t >= 1.0) {
             fade_task_.cancel();
         }

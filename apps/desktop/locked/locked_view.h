@@ -17,8 +17,6 @@
 #include "framework/app_context.h"
 #include "locked/locked_controller.h"
 
-class QGraphicsOpacityEffect;
-
 namespace vorlamen::locked {
 
 // The paragraph width of the help panel for `text` in Rubik 14 px: the narrowest whole pixel
@@ -111,9 +109,6 @@ class LockedView final : public QWidget, public command::LockView, public Locked
     QLabel* overlay_ = nullptr;
     QWidget* buttons_ = nullptr;
     HelpPanel* help_ = nullptr;
-    QGraphicsOpacityEffect* field_effect_ = nullptr;
-    QGraphicsOpacityEffect* input_effect_ = nullptr;
-    QGraphicsOpacityEffect* help_effect_ = nullptr;
     std::unique_ptr<LockedController> controller_;
     std::uint64_t drawn_check_ = 0;
     bool dimming_ = false;

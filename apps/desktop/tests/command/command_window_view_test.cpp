@@ -268,7 +268,8 @@ TEST_F(CommandWindowViewTest, LockedWavePlaysOncePerGeneration) {
     EXPECT_NEAR(stand_in->widget()->width(), 560 * 0.98, 1);
     scheduler_.advance(800ms);
     EXPECT_EQ(chrome->border(), colors.frame_border);
-    EXPECT_EQ(view_->pop_effect()->opacity(), 1);
+    EXPECT_EQ(view_->pop_effect(), nullptr) << "popped, the box is drawn without the effect";
+    EXPECT_EQ(stand_in->widget()->graphicsEffect(), nullptr);
     EXPECT_EQ(stand_in->widget()->size(), QSize(560, 72));
 }
 

@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QString>
 #include <QTest>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -327,6 +329,39 @@ TEST_F(LockedViewTest, OpeningOnALockedVaultWavesOnlyWithAnimationsOn) {
     EXPECT_EQ(view()->wave_generation(), 0U);
     EXPECT_EQ(window_->played_wave(), 0U);
     EXPECT_FALSE(r().hello_task.active());
+}
+
+// Painter warnings Qt writes while the test draws, kept apart from every other message.
+std::vector<QString>* painter_warnings = nullptr;
+
+void keep_painter_warnings(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (painter_warnings != nullptr && message.contains(QStringLiteral("Painter"))) {
+        painter_warnings->push_back(message);
+    }
+}
+
+TEST_F(LockedViewTest, AtRestNoOpacityEffectSitsInsideAnother) {
+    // Qt cannot draw an effect inside another one: each repaint of such a pair warns.
+    context_.globals().set(window::AnimationSetting{[] { return true; }});
+    open_window();
+    scheduler_.advance(std::chrono::seconds(2));
+    std::vector<QWidget*> with_effect;
+    for (QWidget* widget : window_->findChildren<QWidget*>()) {
+        if (widget->graphicsEffect() != nullptr) {
+            with_effect.push_back(widget);
+        }
+    }
+    EXPECT_TRUE(with_effect.empty()) << with_effect.front()->objectName().toStdString();
+
+    std::vector<QString> warnings;
+    painter_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(keep_painter_warnings);
+    view()->input()->update();
+    QCoreApplication::processEvents();
+    (void)window_->grab();
+    qInstallMessageHandler(previous);
+    painter_warnings = nullptr;
+    EXPECT_TRUE(warnings.empty()) << warnings.front().toStdString();
 }
 
 TEST_F(LockedViewTest, LockingClearsTheListAndARepeatedNoticeKeepsTheLockScreen) {
