@@ -1568,6 +1568,33 @@ class DevServerTest(ServerCalls):
                          "pt-BR")
         self.assertEqual(call("PUT", "v1/account/locale", {"locale": "en"}, token=token)[0], 204)
 
+    def test_an_applied_script_keeps_the_change_and_sends_its_own_answer(self):
+        account, token = self.create()
+        call = self.server.call
+
+        def locale():
+            return call("GET", "_test/account?email=" + account.email)[1]["locale"]
+
+        path = {"method": "PUT", "path": "/v1/account/locale"}
+        rows = [
+            ("plain: nothing applied", {"status": 500, "text": ""}, "pt-BR", (500, None), "en"),
+            ("applied", {"status": 401, "body": {"error": "unauthorized"}, "applied": True},
+             "pt-BR", (401, {"error": "unauthorized"}), "pt-BR"),
+            ("applied, the handler refusing", {"status": 204, "applied": True}, "", (204, None),
+             "pt-BR"),
+        ]
+        self.assertEqual(call("PUT", "v1/account/locale", {"locale": "en"}, token=token)[0], 204)
+        for name, answer, sent, expected, after in rows:
+            with self.subTest(name):
+                self.assertEqual(call("POST", "_test/script", {**path, "answers": [answer]})[0],
+                                 204)
+                self.assertEqual(call("PUT", "v1/account/locale", {"locale": sent}, token=token),
+                                 expected)
+                self.assertEqual(locale(), after)
+        # The script is used up: the next request gets the handler's answer.
+        self.assertEqual(call("PUT", "v1/account/locale", {"locale": ""}, token=token),
+                         (400, {"error": "invalid_request"}))
+
     def test_held_answers_and_requests_in_flight(self):
         _, token = self.create()
         people = [self.make_person(f"p{n}@example.test") for n in range(4)]

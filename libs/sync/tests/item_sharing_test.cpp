@@ -318,7 +318,9 @@ TEST_F(ItemSharingTest, AnExpiredSessionAfterTheRemovalRepeatsOnlyTheView) {
     const vault::ItemId id = synced_note("once");
     share_with_c(id, Permission::View);
     const std::string path = "/" + grant_path(id, GranteeType::User, c_id());
-    server_->script("DELETE", path, Json::array({{{"status", 204}}}));
+    // The server takes the removal and answers without a list; sent again, it would be refused
+    // as gone.
+    server_->script("DELETE", path, Json::array({{{"status", 204}, {"applied", true}}}));
     server_->script("GET", "/" + item_access_path(id),
                     Json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
     server_->clear_requests();
@@ -327,6 +329,8 @@ TEST_F(ItemSharingTest, AnExpiredSessionAfterTheRemovalRepeatsOnlyTheView) {
     ASSERT_TRUE(view) << view.error().debug();
     EXPECT_EQ(count_requests("DELETE", path), 1u);
     EXPECT_EQ(count_requests("GET", "/" + item_access_path(id)), 2u);
+    EXPECT_EQ(person_in(*view, c_id()), nullptr);
+    EXPECT_NE(person_in(*view, a_id()), nullptr);
 }
 
 // Each row breaks one check of one entry of a real access list; only that entry goes.

@@ -70,19 +70,27 @@ async def log_and_script(request, handler):
     key = (request.method, request.raw_path.split("?", 1)[0])
     queued = controls.scripts.get(key)
     if queued:
-        return await scripted_answer(request, queued.pop(0))
+        spec = queued.pop(0)
+        if spec.get("applied"):
+            await apply_only(request, handler)
+        return await scripted_answer(request, spec)
     if controls.drops.get(key):
         controls.drops[key] -= 1
         return await applied_without_answer(request, handler)
     return await handler(request)
 
 
-async def applied_without_answer(request, handler):
-    """Runs the handler, so that its changes stay, then closes the connection unanswered."""
+async def apply_only(request, handler):
+    """Runs the handler so that its changes stay; its answer, or its refusal, is not sent."""
     try:
         await handler(request)
     except ApiFailure:
         pass
+
+
+async def applied_without_answer(request, handler):
+    """Runs the handler, so that its changes stay, then closes the connection unanswered."""
+    await apply_only(request, handler)
     request.transport.close()
     return web.Response(status=204)
 
@@ -122,7 +130,7 @@ async def last_email_code(request):
 
 
 SCRIPT_KEYS = frozenset(("status", "body", "text", "raw", "size", "chunked", "stall", "cut",
-                         "location", "headers"))
+                         "location", "headers", "applied"))
 
 
 @routes.post("/_test/script")
@@ -132,7 +140,9 @@ async def script(request):
     Each answer: "status" (default 200) and one body source, "body" (a JSON value, written
     compact), "text", "raw" (base64url bytes) or "size" (that many bytes of "a"); then "chunked"
     (no Content-Length), "stall" (seconds between the headers and the body), "cut" (send only
-    that many bytes of the body, then drop the connection), "location" and "headers".
+    that many bytes of the body, then drop the connection), "location" and "headers". With
+    "applied": true the request's own handler runs first, so that its changes stay, and the
+    scripted answer is sent in place of its answer.
     """
     # No nesting limit here: a test may script an answer deeper than the client reads.
     body = await read_object(request, nesting_limit=False)

@@ -42,7 +42,7 @@ std::expected<void, sync::ClientError> ensure_server_row(const sync::ApiClient& 
     return {};
 }
 
-std::expected<sync::ItemAccess, sync::ClientError> add_keeper_by_email(
+std::expected<sync::AccessListJson, sync::ClientError> add_keeper_by_email(
     const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
     const vault::ItemId& item_id, std::string_view email, vault::ItemPermission level) {
     if (auto pushed = ensure_server_row(client, session, vault, item_id); !pushed) {
@@ -52,11 +52,11 @@ std::expected<sync::ItemAccess, sync::ClientError> add_keeper_by_email(
     if (!found) {
         return std::unexpected(std::move(found.error()));
     }
-    return sync::share_with_person(vault, client, session.token.view(), item_id, found->contact.id,
-                                   level);
+    return sync::put_item_grant(vault, client, session.token.view(), item_id,
+                                sync::GranteeType::User, found->contact.id, level);
 }
 
-std::expected<sync::ItemAccess, sync::ClientError> share_with_circle(
+std::expected<sync::AccessListJson, sync::ClientError> share_with_circle(
     const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
     const vault::ItemId& item_id, sync::GranteeType type, const vault::IdBytes& circle_id,
     vault::ItemPermission level) {
@@ -65,13 +65,13 @@ std::expected<sync::ItemAccess, sync::ClientError> share_with_circle(
     }
     // The grant reads the server copy again under the lock: still none is 409 "not_synced",
     // with nothing sent.
-    return sync::grant_item_access(vault, client, session.token.view(), item_id, type, circle_id,
-                                   level);
+    return sync::put_item_grant(vault, client, session.token.view(), item_id, type, circle_id,
+                                level);
 }
 
-std::expected<sync::ItemAccess, sync::ClientError> revoke_circle_access(
-    const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
-    const vault::ItemId& item_id, sync::GranteeType type, const vault::IdBytes& circle_id) {
+std::expected<sync::AccessListJson, sync::ClientError> revoke_circle_access(
+    const sync::ApiClient& client, const sync::ServerSession& session, const vault::ItemId& item_id,
+    sync::GranteeType type, const vault::IdBytes& circle_id) {
     auto answer = sync::revoke_item_access(client, session.token.view(), item_id, type, circle_id);
     if (!answer) {
         return std::unexpected(std::move(answer.error()));
@@ -79,13 +79,13 @@ std::expected<sync::ItemAccess, sync::ClientError> revoke_circle_access(
     if (!*answer) {
         return std::unexpected(sync::ClientError::InvalidResponse{});
     }
-    return sync::build_item_access(vault, client, session.token.view(), std::move(**answer));
+    return std::move(**answer);
 }
 
-std::expected<sync::ItemAccess, sync::ClientError> remove_keeper(
-    const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
-    const vault::ItemId& item_id, sync::GranteeType type, const vault::IdBytes& grantee_id) {
-    return sync::revoke_item_share(vault, client, session.token.view(), item_id, type, grantee_id);
+std::expected<std::optional<sync::AccessListJson>, sync::ClientError> remove_keeper(
+    const sync::ApiClient& client, const sync::ServerSession& session, const vault::ItemId& item_id,
+    sync::GranteeType type, const vault::IdBytes& grantee_id) {
+    return sync::delete_item_grant(client, session.token.view(), item_id, type, grantee_id);
 }
 
 std::expected<sync::ItemAccess, sync::AccountErrorKind> give_keepers_access_call(
@@ -94,10 +94,12 @@ std::expected<sync::ItemAccess, sync::AccountErrorKind> give_keepers_access_call
         return std::unexpected(sync::AccountErrorKind::Internal{});
     }
     sync::SharedVault& vault = *context.vault;
-    return sync::authorized(
+    const bool removal =
+        change.kind == KeepersChangeKind::RemovePerson || change.kind == KeepersChangeKind::Leave;
+    auto outcome = sync::authorized(
         context.service,
         [&](sync::ApiClient client, const sync::ServerSession& session)
-            -> std::expected<sync::ItemAccess, sync::ClientError> {
+            -> std::expected<std::optional<sync::AccessListJson>, sync::ClientError> {
             switch (change.kind) {
                 case KeepersChangeKind::AddByEmail:
                     return add_keeper_by_email(client, session, vault, change.item, change.email,
@@ -106,15 +108,29 @@ std::expected<sync::ItemAccess, sync::AccountErrorKind> give_keepers_access_call
                     return share_with_circle(client, session, vault, change.item,
                                              change.grantee_type, change.grantee_id, change.level);
                 case KeepersChangeKind::RevokeCircle:
-                    return revoke_circle_access(client, session, vault, change.item,
-                                                change.grantee_type, change.grantee_id);
+                    return revoke_circle_access(client, session, change.item, change.grantee_type,
+                                                change.grantee_id);
                 case KeepersChangeKind::RemovePerson:
                 case KeepersChangeKind::Leave:
                     break;
             }
-            return remove_keeper(client, session, vault, change.item, change.grantee_type,
+            return remove_keeper(client, session, change.item, change.grantee_type,
                                  change.grantee_id);
+        },
+        [&](sync::ApiClient client, const sync::ServerSession& session,
+            const std::optional<sync::AccessListJson>& answer)
+            -> std::expected<sync::ItemAccess, sync::ClientError> {
+            if (removal) {
+                return sync::finish_item_revoke(vault, client, session.token.view(), change.item,
+                                                change.grantee_type, change.grantee_id, answer);
+            }
+            // Every other step gives a list or fails.
+            return sync::build_item_access(vault, client, session.token.view(), *answer);
         });
+    if (!outcome.request) {
+        return std::unexpected(std::move(outcome.request.error()));
+    }
+    return std::move(*outcome.trailing);
 }
 
 }  // namespace vorlamen::account::keepers

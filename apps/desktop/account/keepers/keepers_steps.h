@@ -4,10 +4,13 @@
 // person's access removed, a group or space granted (or given another level), a group's or
 // space's access removed, and leaving an item someone shared with the account. Each step runs
 // with the client and session `authorized` hands it and holds the vault's lock only around its
-// local reads, never across a request; `give_keepers_access_call` runs one under `authorized`.
+// local reads, never across a request. A step ends with the PUT or DELETE of the grant and gives
+// the server's answer; `give_keepers_access_call` builds the view from it as a trailing step of
+// its own, so that a 401 "unauthorized" after a change the server took never sends it again.
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,30 +35,33 @@ namespace vorlamen::account::keepers {
 
 // Adds a person by address at `level`: an item with no server copy gets one sync round first
 // (its failure ends the step, nothing shared), then the person is looked up and remembered (an
-// address without an account is the look-up's 404 "not_found") and the item shared with them.
-[[nodiscard]] std::expected<sync::ItemAccess, sync::ClientError> add_keeper_by_email(
+// address without an account is the look-up's 404 "not_found") and the item shared with them;
+// the list the grant was answered with.
+[[nodiscard]] std::expected<sync::AccessListJson, sync::ClientError> add_keeper_by_email(
     const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
     const vault::ItemId& item_id, std::string_view email, vault::ItemPermission level);
 
 // Grants a group or space (`type`, `circle_id`) `level`: an item with no server copy gets one
 // sync round first; still none afterwards is Api {409, "not_synced"} with nothing sent. One
-// grant is sent.
-[[nodiscard]] std::expected<sync::ItemAccess, sync::ClientError> share_with_circle(
+// grant is sent; the list it was answered with.
+[[nodiscard]] std::expected<sync::AccessListJson, sync::ClientError> share_with_circle(
     const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
     const vault::ItemId& item_id, sync::GranteeType type, const vault::IdBytes& circle_id,
     vault::ItemPermission level);
 
 // Removes a group's or space's grant; nothing is granted again. An answer without an access list
-// is InvalidResponse; otherwise the view of the list.
-[[nodiscard]] std::expected<sync::ItemAccess, sync::ClientError> revoke_circle_access(
-    const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
-    const vault::ItemId& item_id, sync::GranteeType type, const vault::IdBytes& circle_id);
+// is InvalidResponse (the grant is gone all the same); otherwise the list.
+[[nodiscard]] std::expected<sync::AccessListJson, sync::ClientError> revoke_circle_access(
+    const sync::ApiClient& client, const sync::ServerSession& session, const vault::ItemId& item_id,
+    sync::GranteeType type, const vault::IdBytes& circle_id);
 
-// Removes one grant (`sync::revoke_item_share`): a keeper's, a person's, or the account's own
-// when it leaves the item (which then goes from this device).
-[[nodiscard]] std::expected<sync::ItemAccess, sync::ClientError> remove_keeper(
-    const sync::ApiClient& client, const sync::ServerSession& session, sync::SharedVault& vault,
-    const vault::ItemId& item_id, sync::GranteeType type, const vault::IdBytes& grantee_id);
+// Removes one grant (`sync::delete_item_grant`): a keeper's, a person's, or the account's own
+// when it leaves the item; the list the server answered with, if it sent one.
+// `sync::finish_item_revoke` makes the view of it, or takes the item off this device when the
+// grant was the account's own.
+[[nodiscard]] std::expected<std::optional<sync::AccessListJson>, sync::ClientError> remove_keeper(
+    const sync::ApiClient& client, const sync::ServerSession& session, const vault::ItemId& item_id,
+    sync::GranteeType type, const vault::IdBytes& grantee_id);
 
 // The changes of access, as the share and keep sheets ask for them. Never renumber.
 enum class KeepersChangeKind : std::uint8_t {
@@ -75,7 +81,9 @@ struct KeepersChange {
     vault::ItemPermission level = vault::ItemPermission::View;
 };
 
-// The step of `change` under `authorized`; the item's view after it.
+// The step of `change` under `authorized`'s two-step form, then the item's view after it as the
+// trailing step: a 401 "unauthorized" while the view is built repeats only that. The step's
+// error, or the view's (the change then stands on the server).
 [[nodiscard]] std::expected<sync::ItemAccess, sync::AccountErrorKind> give_keepers_access_call(
     const KeepersContext& context, KeepersChange change);
 

@@ -10,6 +10,7 @@
 #include "account/keepers/keepers_steps.h"
 #include "account/keepers/keeping_answers.h"
 #include "keepers_fixture.h"
+#include "sync/item_access.h"
 #include "sync/share_calls.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/store/pending.h"
@@ -507,6 +508,46 @@ TEST_F(KeeperCallsTest, CirclesAndPeopleChangeThroughOneCall) {
     auto read = run(*a_.local, [&] { return keepers_call(context(*a_.local), key_item_); });
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, *removed);
+}
+
+// The server takes the removal and answers without a list; the view read after it meets an
+// expired session. The removal must not go again (it would be refused as gone): only the view is
+// read again, with the new session.
+TEST_F(KeeperCallsTest, AnExpiredSessionAfterATakenRemovalReadsOnlyTheViewAgain) {
+    const vault::IdBytes& c_id = c_.signed_in->account.id;
+    ASSERT_TRUE(run(*a_.local, [&] {
+        return give_keepers_access_call(context(*a_.local),
+                                        KeepersChange{KeepersChangeKind::AddByEmail,
+                                                      key_item_,
+                                                      c_.account->email,
+                                                      sync::GranteeType::User,
+                                                      {},
+                                                      vault::ItemPermission::View});
+    }));
+    const std::string grant = "/" + sync::grant_path(key_item_, sync::GranteeType::User, c_id);
+    const std::string view = "/" + sync::item_access_path(key_item_);
+    server_->script("DELETE", grant, nlohmann::json::array({{{"status", 204}, {"applied", true}}}));
+    server_->script(
+        "GET", view,
+        nlohmann::json::array({{{"status", 401}, {"body", {{"error", "unauthorized"}}}}}));
+    server_->clear_requests();
+
+    auto removed = run(*a_.local, [&] {
+        return give_keepers_access_call(context(*a_.local),
+                                        KeepersChange{KeepersChangeKind::RemovePerson,
+                                                      key_item_,
+                                                      {},
+                                                      sync::GranteeType::User,
+                                                      c_id,
+                                                      vault::ItemPermission::View});
+    });
+    EXPECT_EQ(paths_of("DELETE", grant).size(), 1u);
+    ASSERT_TRUE(removed) << removed.error().debug();
+    EXPECT_EQ(paths_of("GET", view).size(), 2u);
+    EXPECT_TRUE(std::none_of(removed->people.begin(), removed->people.end(),
+                             [&](const sync::AccessPerson& p) { return p.user_id == c_id; }));
+    EXPECT_TRUE(std::any_of(removed->people.begin(), removed->people.end(),
+                            [](const sync::AccessPerson& p) { return p.is_self; }));
 }
 
 }  // namespace
