@@ -65,7 +65,7 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_auth vorlamen_desktop_account vorlamen_desktop_session
         vorlamen_desktop_syncing vorlamen_desktop_entry vorlamen_desktop_window
         vorlamen_desktop_design vorlamen_desktop_ui_language vorlamen_desktop_joining
-        vorlamen_sync vorlamen_platform Qt6::Test)
+        vorlamen_sync vorlamen_platform vorlamen_desktop_x11_answers Qt6::Test)
     find_program(VORLAMEN_XVFB_RUN xvfb-run)
     if(NOT VORLAMEN_XVFB_RUN)
         set(VORLAMEN_XVFB_RUN xvfb-run)

@@ -54,7 +54,8 @@ if(VORLAMEN_TESTS)
     add_executable(onboarding_window_x11_demo tests/onboarding/x11/onboarding_window_x11_demo.cpp)
     target_link_libraries(onboarding_window_x11_demo PRIVATE
         vorlamen_desktop_onboarding_view vorlamen_desktop_design vorlamen_desktop_globals
-        vorlamen_desktop_i18n vorlamen_desktop_shortcut vorlamen_desktop_window Qt6::Test)
+        vorlamen_desktop_i18n vorlamen_desktop_shortcut vorlamen_desktop_window
+        vorlamen_desktop_x11_answers Qt6::Test)
     find_program(VORLAMEN_XVFB_RUN xvfb-run)
     if(NOT VORLAMEN_XVFB_RUN)
         set(VORLAMEN_XVFB_RUN xvfb-run)

@@ -1,15 +1,10 @@
 // The authentication window on a real X server, for auth_window_x11_check.py: the window made as
 // the program makes it, over an account service against the server of VORLAMEN_API_URL with the
 // data folder of VORLAMEN_APP_DATA_DIR, its device keys in the session's Secret Service and a
-// light master-password cost. It answers one line on standard output per line read on standard
-// input:
-//   element ID   "element ID X Y W H ENABLED FOCUSED" in screen pixels for the visible element of
-//                that object name (its inner input counts as focused), or "element ID none";
-//   root ID      "root ID X Y W H" in the window's coordinates, or "root ID none";
-//   text ID      "text ID =TEXT": the text of that element's unmasked input, or "text ID none";
-//   focus        "focus ID": the object name of the focus widget or of its nearest named parent;
-//   shot PATH    saves the window as the X server shows it: "shot PATH W H";
-//   quit         ends with status 0.
+// light master-password cost. It answers the lines of standard input as
+// tests/x11/element_answers.h says, where "text ID" reads the text of that element's unmasked
+// input (a masked input, or none, answers "text ID none"), and one more request:
+//   shot PATH    saves the window as the X server shows it: "shot PATH W H", or "shot PATH failed".
 // The root's events come as "event AccountCreated" or "event Finished", followed by "files yes"
 // or "files no" (vault.sqlite and device.json both exist) and "session vault" or "session none".
 // With "--shots DIR" it instead saves the sign-in screen and the recovery screen's four steps
@@ -20,12 +15,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +46,7 @@
 #include "sync/device_sealer.h"
 #include "sync/quick_unlock.h"
 #include "syncing/sync_triggers.h"
+#include "tests/x11/element_answers.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"
 
@@ -61,10 +54,7 @@ namespace {
 
 using namespace vorlamen;
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
+using x11_testing::say;
 
 [[noreturn]] void give_up(const std::string& why) {
     std::fprintf(stderr, "auth_window_x11_demo: %s\n", why.c_str());
@@ -108,27 +98,6 @@ QWidget* open_window(framework::AppContext& context) {
     return window;
 }
 
-// The visible element named `id` inside `window`, preferring the innermost.
-QWidget* element(QWidget& window, const QString& id) {
-    QWidget* found = nullptr;
-    for (QWidget* child : window.findChildren<QWidget*>(id)) {
-        if (child->isVisible()) {
-            found = child;
-        }
-    }
-    return found;
-}
-
-QString named_focus() {
-    for (QWidget* widget = QApplication::focusWidget(); widget != nullptr;
-         widget = widget->parentWidget()) {
-        if (!widget->objectName().isEmpty()) {
-            return widget->objectName();
-        }
-    }
-    return QStringLiteral("none");
-}
-
 bool shot(QWidget& window, const std::string& path) {
     if (!QTest::qWaitForWindowExposed(window.windowHandle(), 20000)) {
         return false;
@@ -145,60 +114,17 @@ bool shot(QWidget& window, const std::string& path) {
     return pixmap.save(QString::fromStdString(path), "PNG");
 }
 
-void answer(QWidget& window, const std::string& line) {
-    const auto space = line.find(' ');
-    const std::string verb = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    const QString id = QString::fromStdString(rest);
-    if (verb == "element") {
-        QWidget* found = element(window, id);
-        if (found == nullptr) {
-            say("element " + rest + " none");
-            return;
-        }
-        const QPoint at = found->mapToGlobal(QPoint(0, 0));
-        const bool focused = QApplication::focusWidget() != nullptr &&
-                             (QApplication::focusWidget() == found ||
-                              found->isAncestorOf(QApplication::focusWidget()));
-        say("element " + rest + " " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
-            std::to_string(found->width()) + " " + std::to_string(found->height()) + " " +
-            (found->isEnabled() ? "enabled" : "disabled") + " " +
-            (focused ? "focused" : "unfocused"));
-    } else if (verb == "root") {
-        QWidget* found = element(window, id);
-        if (found == nullptr) {
-            say("root " + rest + " none");
-            return;
-        }
-        const QPoint at = found->mapTo(&window, QPoint(0, 0));
-        say("root " + rest + " " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
-            std::to_string(found->width()) + " " + std::to_string(found->height()));
-    } else if (verb == "text") {
-        // Only what the person can read on the screen: a masked input tells nothing.
-        auto* input = qobject_cast<QLineEdit*>(element(window, id));
-        if (input == nullptr) {
-            input = element(window, id) != nullptr ? element(window, id)->findChild<QLineEdit*>()
-                                                   : nullptr;
-        }
-        if (input == nullptr || input->echoMode() != QLineEdit::Normal) {
-            say("text " + rest + " none");
-            return;
-        }
-        say("text " + rest + " =" + input->text().toStdString());
-    } else if (verb == "focus") {
-        say("focus " + named_focus().toStdString());
-    } else if (verb == "shot") {
-        if (!shot(window, rest)) {
-            say("shot " + rest + " failed");
-            return;
-        }
-        say("shot " + rest + " " + std::to_string(window.width()) + " " +
-            std::to_string(window.height()));
-    } else if (verb == "quit") {
-        QApplication::exit(0);
-    } else {
-        say("unknown " + verb);
+// The text of the element's input, where the person can read it on the screen: a masked input
+// tells nothing.
+std::optional<QString> unmasked_input_text(QWidget& element) {
+    auto* input = qobject_cast<QLineEdit*>(&element);
+    if (input == nullptr) {
+        input = element.findChild<QLineEdit*>();
     }
+    if (input == nullptr || input->echoMode() != QLineEdit::Normal) {
+        return std::nullopt;
+    }
+    return input->text();
 }
 
 void report_event(framework::AppContext& context, auth::AuthEvent event) {
@@ -288,24 +214,15 @@ int main(int argc, char** argv) {
                             language == "en");
     }
 
-    // Lines are read whole from the raw descriptor, so that none waits in a stream's buffer.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [window, &input, &pending] {
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input.setEnabled(false);
-            QApplication::exit(0);
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            answer(*window, line);
-        }
-    });
+    x11_testing::ElementAnswers answers(
+        *window, unmasked_input_text,
+        {{"shot", [window](const std::string& path) -> std::optional<std::string> {
+              if (!shot(*window, path)) {
+                  return "shot " + path + " failed";
+              }
+              return "shot " + path + " " + std::to_string(window->width()) + " " +
+                     std::to_string(window->height());
+          }}});
     say("ready");
     const int status = QApplication::exec();
     // The account service's worker threads may still be finishing a call; ending here without
