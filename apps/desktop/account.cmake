@@ -1,7 +1,7 @@
 # The account area: the sentences that tell the user why an account operation failed, the
 # account service's start-up build and the `Accounts` global, and usage events.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/i18n shell/entry settings/prefs)
+vorlamen_desktop_areas(framework shell/i18n shell/entry settings/prefs account/unlock)
 
 add_library(vorlamen_desktop_account STATIC
     account/error_text.cpp
@@ -10,7 +10,8 @@ add_library(vorlamen_desktop_account STATIC
 )
 target_link_libraries(vorlamen_desktop_account
     PUBLIC vorlamen_desktop_i18n vorlamen_desktop_framework vorlamen_desktop_entry
-           vorlamen_desktop_prefs vorlamen_sync vorlamen_platform)
+           vorlamen_desktop_prefs vorlamen_sync vorlamen_platform
+    PRIVATE vorlamen_desktop_unlock)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_account_tests

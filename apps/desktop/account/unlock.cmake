@@ -1,9 +1,11 @@
 # Opening the locked vault with the master password or by quick unlock, off the main thread, and
-# the sentences that tell the user why signing in or unlocking failed. Qt-free.
+# the sentences that tell the user why signing in or unlocking failed, over the key lookup that
+# the account area's sentences share. Qt-free.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n)
 
 add_library(vorlamen_desktop_unlock STATIC
+    account/unlock/account_error_key.cpp
     account/unlock/auth_error_text.cpp
     account/unlock/vault_unlock.cpp
 )

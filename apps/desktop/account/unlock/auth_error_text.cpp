@@ -1,20 +1,14 @@
 #include "account/unlock/auth_error_text.h"
 
 #include <array>
-#include <string_view>
-#include <variant>
 
+#include "account/unlock/account_error_key.h"
 #include "shell/i18n/translate.h"
 
 namespace vorlamen {
 namespace {
 
-struct CodeKey {
-    std::string_view code;
-    i18n::TextKey key;
-};
-
-constexpr std::array<CodeKey, 6> server_code_keys = {{
+constexpr std::array<ServerCodeKey, 6> server_code_keys = {{
     {"no_recovery", "errors.noRecovery"},
     {"invalid_code", "errors.invalidCode"},
     {"rate_limited", "errors.rateLimited"},
@@ -23,35 +17,10 @@ constexpr std::array<CodeKey, 6> server_code_keys = {{
     {"invalid_credentials", "errors.invalidCredentials"},
 }};
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Spelled out for clang, which does not deduce an aggregate's bases from its initialisers.
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
 }  // namespace
 
 i18n::TextKey auth_error_key(const sync::AccountErrorKind& error) noexcept {
-    using Kind = sync::AccountErrorKind;
-    return std::visit(
-        Overloaded{
-            [](const Kind::Server& server) -> i18n::TextKey {
-                for (const CodeKey& entry : server_code_keys) {
-                    if (entry.code == server.code) {
-                        return entry.key;
-                    }
-                }
-                return "errors.server";
-            },
-            [](const Kind::Offline&) -> i18n::TextKey { return "errors.offline"; },
-            [](const Kind::DeviceKeys&) -> i18n::TextKey { return "errors.deviceKeysWindows"; },
-            [](const Kind::WeakPassword&) -> i18n::TextKey { return "errors.weakPassword"; },
-            [](const Kind::WrongPassword&) -> i18n::TextKey { return "errors.wrongPassword"; },
-            [](const Kind::Internal&) -> i18n::TextKey { return "errors.internal"; },
-        },
-        error.value());
+    return account_error_key(error, server_code_keys, "errors.weakPassword");
 }
 
 std::string auth_error_text(const sync::AccountErrorKind& error) {

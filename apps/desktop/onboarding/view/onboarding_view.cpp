@@ -63,20 +63,22 @@ design::TrackedText* text(const std::string& value, const design::TextStyle& tex
     return element;
 }
 
-QWidget* column(int gap, QWidget* parent = nullptr) {
+// A box without margins whose `Layout` sets its children `gap` apart.
+template <class Layout>
+QWidget* laid_out(int gap, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
+    auto* layout = new Layout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(gap);
     return box;
 }
 
+QWidget* column(int gap, QWidget* parent = nullptr) {
+    return laid_out<QVBoxLayout>(gap, parent);
+}
+
 QWidget* row(int gap, QWidget* parent = nullptr) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gap);
-    return box;
+    return laid_out<QHBoxLayout>(gap, parent);
 }
 
 // A box that paints a rounded plate and an optional border behind its children.

@@ -3,25 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QObject>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "../account/keepers/keepers_fixture.h"
-#include "account/accounts.h"
-#include "account/backup/account_items.h"
+#include "../account/backup/backup_program_fixture.h"
 #include "account/backup/backup_state.h"
-#include "account/backup/keeper_steps.h"
-#include "framework/app_context.h"
-#include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "onboarding/onboarding.h"
 #include "onboarding_fakes.h"
 #include "shell/i18n/translate.h"
@@ -32,21 +21,15 @@ namespace {
 
 using State = KeeperInvite::State;
 
-class KeeperDevServerTest : public account::keepers::testing::KeepersTest {
+class KeeperDevServerTest : public backup::testing::BackupProgramTest {
   protected:
     void SetUp() override {
-        KeepersTest::SetUp();
+        i18n::set_current_locale("en");
+        BackupProgramTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        i18n::set_current_locale("en");
-        context_.emplace(*framework::Application::instance(), scheduler_);
-        context_->globals().set(backup::account_keeper_steps());
-        backup::set_backup_state(*context_, backup::empty_backup_state());
-        context_->globals().set(Session{{}, a_.local->vault, 0});
-        context_->globals().set(Accounts{a_.local->accounts});
-        backup::read_account_items(*context_);
-        run_until([&] { return backup::backup_state(*context_).account_items.size() == 2; });
+        read_items(2);
 
         owner_ = std::make_unique<QObject>();
         Onboarding state;
@@ -62,20 +45,7 @@ class KeeperDevServerTest : public account::keepers::testing::KeepersTest {
     void TearDown() override {
         view_.reset();
         owner_.reset();
-        context_.reset();
-        KeepersTest::TearDown();
-    }
-
-    void run_until(const std::function<bool()>& done) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!done()) {
-                std::this_thread::sleep_for(1ms);
-            }
-        }
-        ASSERT_TRUE(done());
+        BackupProgramTest::TearDown();
     }
 
     // Types `email` into the row of `kind`, presses Enter and waits for the row to settle.
@@ -95,8 +65,6 @@ class KeeperDevServerTest : public account::keepers::testing::KeepersTest {
         return "nobody-" + std::to_string(accounts_made_) + "@example.test";
     }
 
-    framework::testing::FakeScheduler scheduler_;
-    std::optional<framework::AppContext> context_;
     testing::FakeEmail key_email_;
     testing::FakeEmail code_email_;
     std::unique_ptr<QObject> owner_;

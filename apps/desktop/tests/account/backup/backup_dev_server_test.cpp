@@ -3,30 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <algorithm>
-#include <chrono>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../keepers/keepers_fixture.h"
-#include "account/accounts.h"
-#include "account/backup/account_items.h"
-#include "account/backup/backup_state.h"
 #include "account/backup/keep_sheet.h"
-#include "account/backup/keeper_steps.h"
 #include "account/backup/keeper_tasks.h"
 #include "account/error_text.h"
 #include "account/usage_events.h"
+#include "backup_program_fixture.h"
 #include "fake_keep_sheet.h"
-#include "framework/app_context.h"
-#include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "shell/i18n/translate.h"
 #include "sync/share_calls.h"
 #include "vault/crypto/safety_code.h"
@@ -37,29 +25,8 @@ namespace {
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
-class BackupDevServerTest : public account::keepers::testing::KeepersTest {
+class BackupDevServerTest : public testing::BackupProgramTest {
   protected:
-    void SetUp() override {
-        KeepersTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        context_.emplace(*framework::Application::instance(), scheduler_);
-        context_->globals().set(account_keeper_steps());
-        set_backup_state(*context_, empty_backup_state());
-        act_as(*a_.local);
-    }
-    void TearDown() override {
-        context_.reset();
-        KeepersTest::TearDown();
-    }
-
-    // The program's session and account service become `device`'s.
-    void act_as(sync::testing::LocalDevice& device) {
-        context_->globals().set(Session{{}, device.vault, 0});
-        context_->globals().set(Accounts{device.accounts});
-    }
-
     template <class T>
     AccountResult<T> await(AccountFuture<T> future) {
         std::optional<AccountResult<T>> got;
@@ -68,18 +35,6 @@ class BackupDevServerTest : public account::keepers::testing::KeepersTest {
         run_until([&] { return got.has_value(); });
         return got ? std::move(*got) : AccountResult<T>(std::unexpected(internal_error()));
     }
-    void run_until(const std::function<bool()>& done) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!done()) {
-                std::this_thread::sleep_for(1ms);
-            }
-        }
-        ASSERT_TRUE(done());
-    }
-    const State& state() { return backup_state(*context_); }
 
     // The recovery code device A's device.json holds, as its text.
     std::string device_code() {
@@ -112,19 +67,10 @@ class BackupDevServerTest : public account::keepers::testing::KeepersTest {
         return sheet->outcomes.empty() ? std::string() : sheet->outcomes.front();
     }
 
-    // Reads the account items of the session's vault into `State` and waits for the pass.
-    void read_items(std::size_t expected) {
-        read_account_items(*context_);
-        run_until([&] { return state().account_items.size() == expected; });
-        context_->pool().wait_idle();
-    }
     // Waits for a pass of sharing with invitees to end.
     void sharing_done() {
         run_until([&] { return !state().sharing_invited; });
     }
-
-    framework::testing::FakeScheduler scheduler_;
-    std::optional<framework::AppContext> context_;
 };
 
 TEST_F(BackupDevServerTest, AKeeperCopyIsAShareForAnAccountAndAnInvitationOtherwise) {
