@@ -520,10 +520,13 @@ void OnboardingView::refresh() {
 }
 
 void OnboardingView::build_page(const PageDrawing& drawing) {
-    // The inputs outlive the pages: take them back before the old page goes.
+    // The inputs outlive the pages: take them back before the old page goes. One that is the
+    // view's already stays as it is: a new parent, even the same one, restyles the input.
     for (auto* input : {account_key_email_, recovery_code_email_}) {
-        input->hide();
-        input->setParent(this);
+        if (input->parentWidget() != this) {
+            input->hide();
+            input->setParent(this);
+        }
     }
     std::unique_ptr<Page> old = std::move(page_);
     page_ = std::make_unique<Page>();
