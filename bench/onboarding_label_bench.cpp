@@ -5,6 +5,12 @@
 //   with a Rubik-only font map already the thread's default. At most 1.3x.
 // - CachedLabelPaint: drawing the cached label (scaled to the box once) into the recovery step's
 //   art box, as every later paint of that page does, beside EnvelopeLabelBuild. At most 0.05x.
+// - CachedLabelPageRender: the recovery step page of a shown view whose label is built already,
+//   drawn again from the view's state (`refresh`, then the repaint it asks for), beside
+//   EnvelopeLabelBuild. At most 0.05x.
+// - CachedLabelPagePaint: the same page painted whole into an image, as an expose of the window
+//   does, beside EnvelopeLabelBuild. No target: it shows what a full paint costs next to the
+//   label it no longer rasterises.
 //
 // The GLib headers come before any Qt header: Qt's `signals` keyword would rename a GLib field.
 #include <cairo.h>
@@ -17,21 +23,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "bench_check.h"
+#include "bench_offscreen.h"
 #include "bench_vault.h"
 #include "design/app_assets.h"
+#include "onboarding/onboarding.h"
 #include "onboarding/view/envelope_label_image.h"
-#include "qt_bench_main.h"
+#include "onboarding/view/onboarding_view.h"
+#include "shell/first_window.h"
 
 namespace {
 
 using namespace vorlamen;
+
+framework::AppContext* context = nullptr;
 
 constexpr std::string_view label_svg =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"568\" height=\"298\">\n"
@@ -129,8 +142,58 @@ void CachedLabelPaint(benchmark::State& state) {
 }
 BENCHMARK(CachedLabelPaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A view on the recovery step, shown offscreen, its label built once by the real rasteriser and
+// its layout settled.
+std::unique_ptr<onboarding::OnboardingView> recovery_view() {
+    const shell::OnboardingStart start{{shell::OnboardingStep::Recovery}, {}};
+    auto view = std::make_unique<onboarding::OnboardingView>(
+        *context, onboarding::initial_onboarding(start, false), onboarding::OnboardingPorts{},
+        context->scheduler(), nullptr, &onboarding::rasterise_envelope_label);
+    view->resize(600, 644);
+    view->show();
+    while (view->controller().state().step != onboarding::OnboardingStep::RecoveryCode) {
+        view->controller().advance();
+    }
+    QCoreApplication::processEvents();
+    const auto& label = view->controller().state().envelope_label;
+    if (!label || label->isNull()) {
+        bench::fail("recovery view", "the label was not built");
+    }
+    return view;
+}
+
+void CachedLabelPageRender(benchmark::State& state) {
+    auto view = recovery_view();
+    const qint64 label = view->controller().state().envelope_label->cacheKey();
+    bench::time_in_turns(
+        state, "CachedLabelPageRender",
+        [&] {
+            view->refresh();
+            // The repaint the render asks for, as the event loop would run it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            if (view->controller().state().envelope_label->cacheKey() != label) {
+                state.SkipWithError("the label was built again");
+                return false;
+            }
+            return true;
+        },
+        "EnvelopeLabelBuild", [] { benchmark::DoNotOptimize(build_label()); });
+}
+BENCHMARK(CachedLabelPageRender)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void CachedLabelPagePaint(benchmark::State& state) {
+    auto view = recovery_view();
+    QImage page(view->size() * view->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    page.setDevicePixelRatio(view->devicePixelRatio());
+    view->render(&page);  // the first paint draws the illustration once
+    bench::time_in_turns(
+        state, "CachedLabelPagePaint", [&] { view->render(&page); }, "EnvelopeLabelBuild",
+        [] { benchmark::DoNotOptimize(build_label()); });
+}
+BENCHMARK(CachedLabelPagePaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_application(argc, argv);
+    return bench::run_offscreen_benchmarks(argc, argv, context);
 }

@@ -24,8 +24,13 @@ using onboarding::OnboardingStep;
 
 framework::AppContext* context = nullptr;
 
+// What the event loop does after a change: the deferred deletes, then every other posted event.
+// The second pass also drops the delivered entries from the thread's queue, which a pass limited
+// to one event type never does; without it the queue grows all run and every widget deletion
+// scans it.
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
 }
 
 std::unique_ptr<onboarding::OnboardingView> build_at(OnboardingStep step) {

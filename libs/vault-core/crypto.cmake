@@ -3,6 +3,7 @@ include_guard(GLOBAL)
 
 vorlamen_vault_areas(base)
 vorlamen_find_module(ARGON2 libargon2)
+find_package(OpenSSL REQUIRED)
 
 set(vorlamen_crypto_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -28,7 +29,7 @@ target_include_directories(vorlamen_vault_crypto
     PRIVATE ${vorlamen_crypto_dir}/src/crypto)
 target_link_libraries(vorlamen_vault_crypto
     PUBLIC vorlamen_vault_base
-    PRIVATE PkgConfig::SODIUM PkgConfig::ARGON2 PkgConfig::ICU)
+    PRIVATE PkgConfig::SODIUM PkgConfig::ARGON2 PkgConfig::ICU OpenSSL::Crypto)
 
 if(VORLAMEN_TESTS)
     # Debian's python3-cryptography-vectors: RFC 5869, RFC 7748 and RFC 8032 vectors.

@@ -195,7 +195,7 @@ class ArtBox final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (picture_ != nullptr) {
-            picture_->render(&painter, QRectF(rect()));
+            painter.drawImage(QPointF(0, 0), picture_image());
         }
         if (art_.text) {
             const ArtText& art_text = *art_.text;
@@ -222,9 +222,26 @@ class ArtBox final : public QWidget {
     }
 
   private:
+    // The illustration never changes: it is drawn once at the screen's scale and then copied.
+    const QImage& picture_image() {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = size() * ratio;
+        if (picture_image_.size() != pixels || picture_image_.devicePixelRatio() != ratio) {
+            picture_image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture_image_.setDevicePixelRatio(ratio);
+            picture_image_.fill(Qt::transparent);
+            QPainter painter(&picture_image_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            picture_->render(&painter, QRectF(rect()));
+        }
+        return picture_image_;
+    }
+
     framework::AppContext& context_;
     ArtDrawing art_;
     std::unique_ptr<QSvgRenderer> picture_;
+    QImage picture_image_;
     QImage label_;
     qint64 label_key_ = 0;
 };
@@ -522,10 +539,13 @@ void OnboardingView::refresh() {
 }
 
 void OnboardingView::build_page(const PageDrawing& drawing) {
-    // The inputs outlive the pages: take them back before the old page goes.
+    // The inputs outlive the pages: take them back before the old page goes. One that is the
+    // view's already stays as it is: a new parent, even the same one, restyles the input.
     for (auto* input : {account_key_email_, recovery_code_email_}) {
-        input->hide();
-        input->setParent(this);
+        if (input->parentWidget() != this) {
+            input->hide();
+            input->setParent(this);
+        }
     }
     std::unique_ptr<Page> old = std::move(page_);
     page_ = std::make_unique<Page>();

@@ -1,5 +1,6 @@
 #include "vault/crypto/statements.h"
 
+#include <openssl/sha.h>
 #include <sodium.h>
 
 #include "crypto_internal.h"
@@ -14,9 +15,11 @@ std::string_view item_owner_kind_name(OwnerRef::Kind kind) noexcept {
     return kind == OwnerRef::Kind::Org ? "org" : "user";
 }
 
+// A body is kilobytes long and hashed once per statement signed or checked: libcrypto's SHA-256
+// uses the processor's SHA instructions where there are some, libsodium's never does.
 Digest body_digest(ByteView body_blob) noexcept {
     Digest digest{};
-    crypto_hash_sha256(digest.data(), body_blob.data(), body_blob.size());
+    SHA256(body_blob.data(), body_blob.size(), digest.data());
     return digest;
 }
 
