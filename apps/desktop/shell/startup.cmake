@@ -45,7 +45,8 @@ if(VORLAMEN_TESTS)
                 ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
                 $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
-                ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots $<TARGET_FILE:auth_window_x11_demo>)
+                ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots $<TARGET_FILE:auth_window_x11_demo>
+                $<TARGET_FILE:onboarding_window_x11_demo>)
     set_tests_properties(desktop_first_window_x11 PROPERTIES LABELS x11
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 

@@ -53,8 +53,26 @@ def child_windows(window):
     return [line.split()[0] for line in tree.splitlines() if line.strip().startswith("0x")]
 
 
+def is_window_id(word):
+    """Whether `word` reads as an X window id, in decimal or in 0x hexadecimal."""
+    try:
+        int(str(word), 0)
+        return True
+    except ValueError:
+        return False
+
+
+def window_ids(name="^Vorlamen$"):
+    """The ids of the visible windows whose title matches `name`. xdotool writes the errors of a
+    window going away while it searches among them; those words are left out."""
+    found = run("xdotool", "search", "--onlyvisible", "--name", name).split()
+    return [word for word in found if is_window_id(word)]
+
+
 def window_box(window):
     """(x, y, width, height) of `window` on the screen, or None when it is gone."""
+    if not is_window_id(window):
+        return None  # xwininfo would wait for a window to be picked with the pointer
     values = {}
     for line in run("xwininfo", "-id", str(window)).splitlines():
         key, _, value = line.strip().partition(":")
@@ -78,7 +96,7 @@ def centre(box):
 def visible_windows(name="^Vorlamen$"):
     """(width, height) of every visible window whose title matches `name`."""
     sizes = []
-    for window in run("xdotool", "search", "--onlyvisible", "--name", name).split():
+    for window in window_ids(name):
         box = window_box(window)
         if box is not None:
             sizes.append(box[2:])

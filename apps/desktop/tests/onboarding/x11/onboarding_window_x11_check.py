@@ -17,7 +17,8 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
-from x11_check import LineProgram, centre, check, click, failures, poll, run, wait_for  # noqa
+from x11_check import (LineProgram, centre, check, click, failures, poll, run, wait_for,  # noqa
+                       window_ids)
 
 
 class Window:
@@ -109,7 +110,7 @@ def main():
     try:
         if program.expect("ready", 120):
             window = Window(program)
-            found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+            found = window_ids()[:1]
             if found:
                 run("xdotool", "windowfocus", "--sync", found[0])
             walk(window, program)

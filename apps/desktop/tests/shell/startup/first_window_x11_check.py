@@ -1,19 +1,24 @@
 #!/usr/bin/python3
 """The program's first windows on a real X server, against the dev server.
 
-Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS AUTH_DEMO
+Usage: first_window_x11_check.py VORLAMEN DEV_SERVER SHOTS AUTH_DEMO ONBOARDING_DEMO
 
 Run under xvfb-run in a session bus with an unlocked Secret Service. On an empty data folder one
 848 x 672 window titled "Vorlamen" opens and, with no tray on the display, ctrl-q ends the
 program with status 0. Started again there, it signs up from the keyboard (the e-mail, the code
 the dev server mails with --print-mail, the master password): "onboardingPending" becomes true in
-settings.json and the 600 x 644 onboarding window shows its welcome page; "Open my keyring" there
-sets it false and the 800 x 540 command window shows. Restarted
-on that folder it opens the command window locked, at 560 x 72; with "--start-hidden" no window
-shows until a second plain copy asks for one; under trayer, hidden, only the tray icon shows and
-its menu's Quit ends the program with status 0. Screenshots of each state go to SHOTS. The
-"acknowledge" box, outside the tab chain, is clicked where AUTH_DEMO (auth_window_x11_demo, the
-same window) places it on the filled password step. Prints every failed check and exits 1 on any.
+settings.json and the 600 x 644 onboarding window shows its welcome page. Ended there by SIGINT,
+the onboarding stays pending: restarted, the program opens the command window locked, and
+unlocking it with the master password swaps it for the onboarding on the same welcome page.
+"Get started" and three clicks on "next" keep the onboarding open; the fourth ("Finish") posts
+one "onboarding_finished" to v1/events, sets "onboardingPending" false and leaves the 800 x 540
+command window alone on the screen. Restarted on that folder it opens the command window locked,
+at 560 x 72; with "--start-hidden" no window shows until a second plain copy asks for one; under
+trayer, hidden, only the tray icon shows and its menu's Quit ends the program with status 0.
+Screenshots of each state go to SHOTS. The "acknowledge" box, outside the tab chain, is clicked
+where AUTH_DEMO (auth_window_x11_demo, the same window) places it on the filled password step;
+the onboarding's buttons where ONBOARDING_DEMO (onboarding_window_x11_demo, the view the program
+makes) places them. Prints every failed check and exits 1 on any.
 """
 import json
 import os
@@ -29,7 +34,7 @@ import urllib.request
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
 from x11_check import (Trayer, centre, check, click, failures, poll, run,  # noqa
-                       visible_windows, window_box)
+                       visible_windows, window_box, window_ids)
 
 EMAIL = "ana@example.test"
 PASSWORD = "amber-glacier-teapot-58"
@@ -46,7 +51,7 @@ def shot(shots, name):
 
 def window_picture():
     """The bytes of the visible "Vorlamen" window as the X server shows it, or None."""
-    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()
+    found = window_ids()
     if not found:
         return None
     return subprocess.run(["import", "-window", found[0], "rgb:-"], capture_output=True,
@@ -148,8 +153,64 @@ def acknowledge_offset(demo, dev, folder):
         program.close()
 
 
-# Where the welcome page's "Open my keyring" sits in the 600 x 644 onboarding window.
-GO_TO_VAULT = (300, 546)
+def onboarding_offsets(demo):
+    """Where the onboarding's buttons sit in its 600 x 644 window, as the demo drawing the same
+    view shows them: [(x, y) of "start" on the welcome page, then of "next" on each step], or
+    None."""
+    from x11_check import LineProgram  # noqa
+    program = LineProgram([demo], env=dict(os.environ, QT_QPA_PLATFORM="xcb"), answers=True)
+
+    def root(name):
+        words = (program.ask("root " + name) or "").split()
+        return tuple(map(int, words[2:6])) if len(words) == 6 else None
+
+    def screen(name):
+        words = (program.ask("element " + name) or "").split()
+        return tuple(map(int, words[2:6])) if len(words) == 8 else None
+
+    offsets = []
+    try:
+        if not program.expect("ready", 120):
+            return None
+        for name in ["start"] + ["next"] * 4:
+            box = wait_for(lambda: root(name) and screen(name))
+            if not box:
+                return None
+            offsets.append(centre(root(name)))
+            click(*centre(box))
+            if name == "start":
+                wait_for(lambda: screen("start") is None)
+        if not program.expect("event finished", 60):
+            return None
+        return offsets
+    finally:
+        program.close()
+
+
+def steady_picture(unlike, seconds=60):
+    """Waits until the window shows something other than `unlike` that stays for 1.5 s, a
+    caret's blinking aside (at most two pictures in that time), and gives the last one."""
+    deadline = time.monotonic() + seconds
+    recent = []
+    while time.monotonic() < deadline:
+        recent = (recent + [window_picture()])[-15:]
+        if (len(recent) == 15 and None not in recent and unlike not in recent and
+                len(set(recent)) <= 2):
+            return recent[-1]
+        time.sleep(0.1)
+    return None
+
+
+def click_in_window(offset):
+    found = window_ids()[:1]
+    origin = window_box(found[0]) if found else None
+    check(origin is not None and offset is not None, "no window or no place to click in it")
+    if origin is not None and offset is not None:
+        click(origin[0] + offset[0], origin[1] + offset[1])
+
+
+def finished_events(dev):
+    return [r for r in dev.requests("POST", "/v1/events") if "onboarding_finished" in r["body"]]
 
 
 def read_pending(settings):
@@ -168,7 +229,7 @@ def sign_up(start, dev, shots, settings, acknowledge):
     check(sizes == [(848, 672)], f"sign-up: windows {sizes}, not one 848 x 672")
     # With no window manager the window has the keyboard once it is given it; the focus
     # starts in "email", and Enter there asks for the code.
-    window = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+    window = window_ids()[:1]
     if window:
         run("xdotool", "windowfocus", "--sync", window[0])
     email_page = settled_picture(None)
@@ -190,7 +251,7 @@ def sign_up(start, dev, shots, settings, acknowledge):
     type_text(PASSWORD)
     # "acknowledge" is outside the tab chain: a click where the same window places it, which
     # leaves the focus in the confirmation, where Enter creates the account.
-    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+    found = window_ids()[:1]
     origin = window_box(found[0]) if found else None
     check(origin is not None and acknowledge is not None, "no place to click acknowledge at")
     if origin is not None and acknowledge is not None:
@@ -200,28 +261,48 @@ def sign_up(start, dev, shots, settings, acknowledge):
     check(len(created or []) == 1, f"{len(created or [])} POST v1/account")
     # The new account's onboarding, on its welcome page.
     sizes = wait_for(lambda: visible_windows() == [(600, 644)] and visible_windows())
-    settled_picture(None)
+    welcome = settled_picture(None)
     shot(shots, "onboarding-welcome")
     check(sizes == [(600, 644)], f"signed up: windows {visible_windows()}, not the onboarding")
     check(read_pending(settings) is True,
           f"signed up: onboardingPending is {read_pending(settings)!r}")
-    # "Open my keyring" finishes it at once: the command window, and nothing pending.
-    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
-    origin = window_box(found[0]) if found else None
-    check(origin is not None, "no onboarding window to click in")
-    if origin is not None:
-        click(origin[0] + GO_TO_VAULT[0], origin[1] + GO_TO_VAULT[1])
+    return copy, welcome
+
+
+def walk_onboarding(dev, shots, settings, offsets, welcome):
+    """Welcome again after an unlock, then "Get started" and the four steps to "Finish"."""
+    sizes = wait_for(lambda: visible_windows() == [(600, 644)] and visible_windows())
+    check(sizes == [(600, 644)], f"unlocked: windows {visible_windows()}, not the onboarding")
+    again = steady_picture(None)
+    shot(shots, "onboarding-reopened")
+    check(again is not None and again == welcome, "unlocked: the onboarding is not on its welcome")
+    check(offsets is not None, "no places to click the onboarding's buttons at")
+    if offsets is None:
+        return
+    page = again
+    for number, offset in enumerate(offsets[:-1], start=1):
+        click_in_window(offset)
+        page = steady_picture(page)
+        shot(shots, f"onboarding-step-{number}")
+        check(page is not None, f"step {number} of 4 never settled")
+        check(visible_windows() == [(600, 644)],
+              f"step {number} of 4: windows {visible_windows()}, not the onboarding")
+    check(not finished_events(dev), "the onboarding finished before its last step")
+    # "Finish": one event, nothing pending, and the command window on its own.
+    click_in_window(offsets[-1])
     sizes = wait_for(lambda: visible_windows() == [(800, 540)] and visible_windows())
-    shot(shots, "signed-up")
+    steady_picture(None)
+    shot(shots, "onboarded")
     check(sizes == [(800, 540)], f"onboarded: windows {visible_windows()}, not the command window")
     wait_for(lambda: read_pending(settings) is False)
     check(read_pending(settings) is False,
           f"onboarded: onboardingPending is {read_pending(settings)!r}")
-    return copy
+    events = wait_for(lambda: finished_events(dev), 30)
+    check(len(events or []) == 1, f"{len(events or [])} onboarding_finished events")
 
 
 def main():
-    program, server, shots, auth_demo = sys.argv[1:5]
+    program, server, shots, auth_demo, onboarding_demo = sys.argv[1:6]
     os.makedirs(shots, exist_ok=True)
     root = tempfile.mkdtemp(prefix="vorlamen-first-window-")
     dev = DevServer(server, root)
@@ -245,7 +326,7 @@ def main():
 
     def quit_with_ctrl_q(copy, what):
         # No tray host on this display: ctrl-q must quit, as hiding would leave no way back.
-        window = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()[:1]
+        window = window_ids()[:1]
         if window:
             run("xdotool", "windowfocus", "--sync", window[0])
             keys("ctrl+q")
@@ -265,13 +346,29 @@ def main():
         check(sizes == [(848, 672)], f"empty folder: windows {sizes}, not one 848 x 672")
         quit_with_ctrl_q(copy, "empty folder")
 
-        # Signing up there: the onboarding, then the command window, unlocked.
+        # Signing up there: the onboarding, left pending when the program ends under it.
         layout = os.path.join(root, "layout")
         os.makedirs(layout, mode=0o700)
         acknowledge = acknowledge_offset(auth_demo, dev, layout)
-        copy = sign_up(start, dev, shots,
-                       os.path.join(env["VORLAMEN_APP_DATA_DIR"], "settings.json"), acknowledge)
-        quit_with_ctrl_q(copy, "signed up")
+        offsets = onboarding_offsets(onboarding_demo)
+        settings = os.path.join(env["VORLAMEN_APP_DATA_DIR"], "settings.json")
+        copy, welcome = sign_up(start, dev, shots, settings, acknowledge)
+        stop(copy, "signed up")
+        check(read_pending(settings) is True,
+              f"ended on the onboarding: onboardingPending is {read_pending(settings)!r}")
+
+        # The next unlock opens it again, and its last step finishes it.
+        copy = start()
+        check(wait_for(lambda: visible_windows() == [(560, 72)]),
+              f"pending: windows {visible_windows()}, not the locked command window")
+        settled_picture(None)
+        window = window_ids()[:1]
+        if window:
+            run("xdotool", "windowfocus", "--sync", window[0])
+        type_text(PASSWORD)
+        keys("Return")
+        walk_onboarding(dev, shots, settings, offsets, welcome)
+        quit_with_ctrl_q(copy, "onboarded")
 
         # The account on the device: the command window, locked.
         copy = start()
