@@ -3,6 +3,7 @@
 #include <future>
 
 #include "framework/main_thread.h"
+#include "platform/log.h"
 #include "platform/os_info.h"
 #include "platform/secret_service.h"
 #include "shell/entry/data_folder.h"
@@ -86,6 +87,17 @@ std::expected<void, std::string> open_account_service(framework::AppContext& con
     }
     context.globals().set(Accounts{std::move(*service)});
     return {};
+}
+
+void stop_account_service(framework::AppContext& context) {
+    const std::shared_ptr<sync::AccountService> service = account_service(context.globals());
+    if (service == nullptr) {
+        return;
+    }
+    if (!service->stop(std::chrono::steady_clock::now() + account_stop_bound)) {
+        // Its threads would reach objects that static destruction is about to free.
+        platform::fatal("the account service did not stop", "its work still runs");
+    }
 }
 
 }  // namespace vorlamen

@@ -2,6 +2,7 @@
 
 // Building the account service at start-up and installing the `Accounts` global.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -46,5 +47,14 @@ class DesktopAccountHooks final : public sync::AccountHooks {
 // the client's or the run time's error); nothing is installed then.
 [[nodiscard]] std::expected<void, std::string> open_account_service(
     framework::AppContext& context, std::shared_ptr<DesktopAccountHooks> hooks);
+
+// How long the program waits, as it ends, for the account service's work: its calls are
+// cancelled at once, so only work between calls (hashing, the vault's file) is left to end.
+inline constexpr std::chrono::seconds account_stop_bound{10};
+
+// Before `main` returns, with the loop ended: stops the installed service's run time (nothing
+// when none is installed), waiting up to `account_stop_bound`, so that none of its threads
+// outlives `main`. A thread still running then ends the program through `platform::fatal`.
+void stop_account_service(framework::AppContext& context);
 
 }  // namespace vorlamen

@@ -10,6 +10,9 @@
 namespace vorlamen::syncing {
 
 SignalsRun::~SignalsRun() {
+    if (!task_) {
+        return;
+    }
     // Stopping waits for the task's thread, which may be inside a request: that wait happens
     // on a thread of its own.
     auto stopping = std::make_shared<std::optional<sync::SignalsTask>>(std::move(task_));
@@ -18,6 +21,10 @@ SignalsRun::~SignalsRun() {
     if (!started) {
         stopping->reset();
     }
+}
+
+void SignalsRun::stop_and_wait() noexcept {
+    task_.reset();  // the task's handle stops it and waits for its thread
 }
 
 Syncing& syncing_global(framework::AppContext& context) {

@@ -67,6 +67,10 @@ class SignalsRun {
     SignalsRun& operator=(const SignalsRun&) = delete;
     ~SignalsRun();
 
+    // Stops the task and waits for its thread here, for the end of the program, when nothing
+    // may be left running; letting go of it afterwards waits for nothing.
+    void stop_and_wait() noexcept;
+
   private:
     std::optional<sync::SignalsTask> task_;
 };

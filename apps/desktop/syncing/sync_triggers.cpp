@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "account/account_start.h"
 #include "account/accounts.h"
 #include "framework/main_thread.h"
 #include "locked/session/session.h"
@@ -326,6 +327,17 @@ void install_sync_triggers(framework::AppContext& context) {
     context.globals().set(std::move(syncing));
     watch_session_for_sync(context).detach();
     poll_pending_changes(context).detach();
+}
+
+void stop_account_threads(framework::AppContext& context) {
+    // The service first: its calls are cancelled, so a signals thread inside one ends at once.
+    stop_account_service(context);
+    if (context.globals().find<Syncing>() == nullptr) {
+        return;
+    }
+    if (const std::shared_ptr<SignalsRun> run = syncing_global(context).signals_task) {
+        run->stop_and_wait();
+    }
 }
 
 }  // namespace vorlamen::syncing

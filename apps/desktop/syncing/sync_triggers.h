@@ -52,4 +52,9 @@ void receive_signal_events(framework::AppContext& context, sync::SignalReceiver 
 // channel's sender, the session observer and the poll.
 void install_sync_triggers(framework::AppContext& context);
 
+// Before `main` returns, with the loop ended: stops the account service's run time
+// (`stop_account_service`, which may end the program) and then the signals task, waiting for
+// both here, so that none of their threads outlives `main`.
+void stop_account_threads(framework::AppContext& context);
+
 }  // namespace vorlamen::syncing

@@ -9,7 +9,7 @@
 
 namespace vorlamen::platform {
 
-std::expected<void, std::error_code> start_named_thread(
+std::expected<std::thread, std::error_code> start_joinable_named_thread(
     std::string name, std::move_only_function<void()> body) noexcept {
     if (name.size() > max_thread_name_bytes || name.find('\0') != std::string::npos) {
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
@@ -23,13 +23,22 @@ std::expected<void, std::error_code> start_named_thread(
         // Named from here too, so that the name is in place once this returns, whether or not
         // the thread has been scheduled yet.
         (void)::pthread_setname_np(thread.native_handle(), name.c_str());
-        thread.detach();
-        return {};
+        return thread;
     } catch (const std::system_error& error) {
         return std::unexpected(error.code());
     } catch (const std::bad_alloc&) {
         return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
     }
+}
+
+std::expected<void, std::error_code> start_named_thread(
+    std::string name, std::move_only_function<void()> body) noexcept {
+    auto thread = start_joinable_named_thread(std::move(name), std::move(body));
+    if (!thread) {
+        return std::unexpected(thread.error());
+    }
+    thread->detach();
+    return {};
 }
 
 }  // namespace vorlamen::platform

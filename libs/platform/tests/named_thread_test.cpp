@@ -37,6 +37,25 @@ TEST(StartNamedThread, RunsTheBodyUnderItsName) {
     finish.set_value();
 }
 
+TEST(StartNamedThread, AJoinableThreadIsGoneOnceJoined) {
+    std::promise<void> named;
+    std::promise<void> finish;
+    std::shared_future<void> finished = finish.get_future().share();
+    auto thread = start_joinable_named_thread("joinable-x", [&named, finished] {
+        named.set_value();
+        finished.wait();
+    });
+    ASSERT_TRUE(thread);
+    named.get_future().wait();
+    auto names = thread_names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "joinable-x"), 1);
+    finish.set_value();
+    thread->join();
+    names = thread_names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "joinable-x"), 0);
+    EXPECT_FALSE(start_joinable_named_thread("sixteen-bytes-xx", [] {}));
+}
+
 TEST(StartNamedThread, RefusesNamesLinuxCannotHold) {
     struct Row {
         const char* name;

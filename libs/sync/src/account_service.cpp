@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "sync/account.h"
 #include "sync/sign_in.h"
+#include "transport.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/vault_store.h"
 
@@ -91,6 +92,12 @@ AccountService::AccountService(AccountServiceParts parts, std::unique_ptr<ApiRun
 // The run time goes first, while everything its work may reach is still there.
 AccountService::~AccountService() {
     runtime_.reset();
+}
+
+bool AccountService::stop(std::chrono::steady_clock::time_point deadline) {
+    // The calls in flight give up at once, so that the work waiting on them ends in the bound.
+    api_.transport().abandon();
+    return runtime_->stop(deadline);
 }
 
 UsageCounters AccountService::usage_counters() const {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/named_thread.h"
 
@@ -25,6 +27,7 @@ struct ApiRuntime::State {
     std::size_t pool_threads = 0;
     std::size_t idle = 0;
     bool stopping = false;
+    std::vector<std::thread> threads;  // every thread started and not yet joined
 };
 
 namespace {
@@ -65,25 +68,26 @@ std::expected<std::unique_ptr<ApiRuntime>, std::error_code> ApiRuntime::start() 
     auto state = std::make_shared<State>();
     std::unique_ptr<ApiRuntime> runtime(new ApiRuntime(state));
     for (std::size_t i = 0; i < api_io_threads; ++i) {
-        {
-            const std::lock_guard lock(state->mutex);
-            ++state->live_threads;
-        }
-        auto started = platform::start_named_thread(std::string(api_thread_name), [state] {
+        const std::lock_guard lock(state->mutex);
+        auto started = platform::start_joinable_named_thread(std::string(api_thread_name), [state] {
             running_on = state.get();
             state->io.run();
             thread_ended(state);
         });
         if (!started) {
-            const std::lock_guard lock(state->mutex);
-            --state->live_threads;
             return std::unexpected(started.error());
         }
+        ++state->live_threads;
+        state->threads.push_back(std::move(*started));
     }
     return runtime;
 }
 
 ApiRuntime::~ApiRuntime() {
+    (void)stop(std::chrono::steady_clock::time_point::max());
+}
+
+bool ApiRuntime::stop(std::chrono::steady_clock::time_point deadline) {
     const bool on_own_thread = running_on == state_.get();
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
@@ -93,9 +97,29 @@ ApiRuntime::~ApiRuntime() {
     state_->io.stop();
     state_->wake.notify_all();
     const std::size_t own = on_own_thread ? 1 : 0;
-    state_->finished.wait(lock, [&] { return state_->live_threads <= own; });
+    const auto ended = [&] { return state_->live_threads <= own; };
+    bool all_ended = true;
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        state_->finished.wait(lock, ended);
+    } else {
+        all_ended = state_->finished.wait_until(lock, deadline, ended);
+    }
+    std::vector<std::thread> threads;
+    if (all_ended) {
+        threads = std::move(state_->threads);
+        state_->threads.clear();
+    }
     lock.unlock();
     dropped.clear();
+    // Each has left its loop; joining waits only for its thread-local state to go.
+    for (std::thread& thread : threads) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
+    return all_ended;
 }
 
 boost::asio::io_context& ApiRuntime::io() noexcept {
@@ -112,23 +136,23 @@ bool ApiRuntime::run_blocking(std::move_only_function<void()> work) {
         state_->wake.notify_one();
         return true;
     }
-    ++state_->pool_threads;
-    ++state_->live_threads;
-    lock.unlock();
+    // Started under the lock, so that a stop always finds the thread to join; the new thread
+    // waits for the lock before it looks at the queue.
     auto state = state_;
-    auto started =
-        platform::start_named_thread(std::string(api_thread_name), [state] { pool_loop(state); });
-    if (!started) {
-        lock.lock();
-        --state_->pool_threads;
-        --state_->live_threads;
-        if (state_->pool_threads == 0) {
-            // Nothing will ever run it: hand it back to be destroyed.
-            auto unrun = std::move(state_->queue.back());
-            state_->queue.pop_back();
-            lock.unlock();
-            return false;
-        }
+    auto started = platform::start_joinable_named_thread(std::string(api_thread_name),
+                                                         [state] { pool_loop(state); });
+    if (started) {
+        ++state_->pool_threads;
+        ++state_->live_threads;
+        state_->threads.push_back(std::move(*started));
+        return true;
+    }
+    if (state_->pool_threads == 0) {
+        // Nothing will ever run it: hand it back to be destroyed.
+        auto unrun = std::move(state_->queue.back());
+        state_->queue.pop_back();
+        lock.unlock();
+        return false;
     }
     return true;
 }

@@ -26,6 +26,7 @@ struct Exchange {
     bool over_cap = false;
     bool cancelled = false;
     std::stop_token cancel;
+    std::stop_token abandoned;  // the transport's: every call is being given up
 };
 
 bool is_success(long status) {
@@ -73,7 +74,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& exchange = *static_cast<Exchange*>(user);
-    if (exchange.cancel.stop_requested()) {
+    if (exchange.cancel.stop_requested() || exchange.abandoned.stop_requested()) {
         exchange.cancelled = true;
         return 1;
     }
@@ -122,12 +123,14 @@ ClientError network(std::string description) {
 // One transfer: the state libcurl's callbacks share, its headers and its error text, at a fixed
 // address while libcurl holds them.
 struct Transfer {
-    Transfer(const TransportSettings& settings, CURL* handle, std::stop_token cancel)
+    Transfer(const TransportSettings& settings, CURL* handle, std::stop_token cancel,
+             std::stop_token abandoned)
         : easy(handle) {
         exchange.settings = &settings;
         exchange.easy = handle;
         exchange.cap = settings.max_error_body_bytes;
         exchange.cancel = std::move(cancel);
+        exchange.abandoned = std::move(abandoned);
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -186,7 +189,7 @@ std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const
     option(CURLOPT_HEADERDATA, &exchange);
     option(CURLOPT_WRITEFUNCTION, &on_body);
     option(CURLOPT_WRITEDATA, &exchange);
-    if (exchange.cancel.stop_possible()) {
+    if (exchange.cancel.stop_possible() || exchange.abandoned.stop_possible()) {
         option(CURLOPT_NOPROGRESS, 0L);
         option(CURLOPT_XFERINFOFUNCTION, &on_progress);
         option(CURLOPT_XFERINFODATA, &exchange);
@@ -323,7 +326,7 @@ std::expected<RawAnswer, ClientError> Transport::perform(const Request& request,
     if (!easy) {
         return std::unexpected(network("could not set up the request"));
     }
-    Transfer transfer(settings_, easy.get(), std::move(cancel));
+    Transfer transfer(settings_, easy.get(), std::move(cancel), abandoned_.get_token());
     if (auto set = set_up(transfer, share_, request, authorization_of(request)); !set) {
         return std::unexpected(std::move(set.error()));
     }
@@ -383,7 +386,8 @@ std::vector<std::expected<RawAnswer, ClientError>> Transport::perform_all(
                 mark_finished(index);
                 continue;
             }
-            auto transfer = std::make_unique<Transfer>(settings_, easy, cancel);
+            auto transfer =
+                std::make_unique<Transfer>(settings_, easy, cancel, abandoned_.get_token());
             transfer->index = index;
             auto set = set_up(*transfer, share_, request, authorization_of(request));
             if (set && curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get()) != CURLE_OK) {

@@ -39,6 +39,9 @@ class Transport {
 
     const TransportSettings& settings() const noexcept { return settings_; }
 
+    // Cancels every exchange in flight and every later one, as a stop on their own token does.
+    void abandon() noexcept { abandoned_.request_stop(); }
+
     // Sends `request` and reads its answer. `Network` when no status arrived or the body could
     // not be read to its end; `InvalidResponse` when libcurl could not decode the answer.
     [[nodiscard]] std::expected<RawAnswer, ClientError> perform(const Request& request,
@@ -65,6 +68,7 @@ class Transport {
     void give_back(CURL* handle);
 
     TransportSettings settings_;
+    std::stop_source abandoned_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
     std::mutex idle_mutex_;

@@ -9,6 +9,7 @@
 #include <latch>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "account_flows.h"
 #include "dev_server_fixture.h"
@@ -479,8 +480,19 @@ TEST_F(AccountServiceTest, ForgettingWaitsForWorkHoldingTheVault) {
     EXPECT_FALSE(std::filesystem::exists(device_->dir / "vault.sqlite"));
 }
 
+// The threads of this process named as the run time's, "vorlamen-api".
+std::size_t api_threads() {
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names.count(std::string(api_thread_name));
+}
+
 TEST_F(AccountServiceTest, RunTimeThreadsAndEndings) {
-    // Names of this process's threads: the run time's are "vorlamen-api".
     std::latch running(1);
     std::latch release(1);
     auto held =
@@ -490,14 +502,7 @@ TEST_F(AccountServiceTest, RunTimeThreadsAndEndings) {
             return 1;
         });
     running.wait();
-    std::multiset<std::string> names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names.insert(name);
-    }
-    EXPECT_GE(names.count("vorlamen-api"), 3u);  // two I/O threads and one of the pool
+    EXPECT_GE(api_threads(), 3u);  // two I/O threads and one of the pool
     release.count_down();
     EXPECT_EQ(held.wait(), 1);
 
@@ -531,6 +536,72 @@ TEST_F(AccountServiceTest, RunTimeThreadsAndEndings) {
         });
     delivered.wait();
     EXPECT_EQ(value, 5);
+}
+
+// Far enough away that only a stop that does not work reaches it, and short of the client's own
+// 30 s time-out, which would end a stalled call without any stop.
+std::chrono::steady_clock::time_point generous_deadline() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(20);
+}
+
+TEST_F(AccountServiceTest, StopCancelsACallTheServerNeverAnswers) {
+    ASSERT_TRUE(service().session());
+    server_->clear_requests();
+    // Headers at once, then a body that would come only after the test has long ended.
+    server_->script("GET", "/v1/account",
+                    {{{"status", 200}, {"body", {{"email", "x"}}}, {"stall", 600}}});
+    std::atomic<int> attempts = 0;
+    CaptureStderr();
+    auto call = run_on_api_runtime(device_->accounts,
+                                   [&] { return authorized(service(), FetchAccount{&attempts}); });
+    while (count("GET", "/v1/account") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(service().stop(generous_deadline()));
+    EXPECT_EQ(call.wait(), std::unexpected(AccountErrorKind(AccountErrorKind::Offline{})));
+    (void)GetCapturedStderr();
+    EXPECT_EQ(attempts, 1);
+}
+
+TEST_F(AccountServiceTest, StopIsRepeatableAndRefusesLaterWork) {
+    ASSERT_GE(api_threads(), 2u);
+    EXPECT_TRUE(service().stop(generous_deadline()));
+    // Joined, not merely done with their work: nothing of them is left in the process.
+    EXPECT_EQ(api_threads(), 0u);
+    EXPECT_TRUE(service().stop(generous_deadline()));
+    std::atomic<bool> ran = false;
+    auto later =
+        run_on_api_runtime(device_->accounts, [&]() -> std::expected<int, AccountErrorKind> {
+            ran = true;
+            return 1;
+        });
+    EXPECT_EQ(later.wait(), std::unexpected(AccountErrorKind(AccountErrorKind::Internal{})));
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(AccountServiceTest, StopEndsAtItsDeadlineWhileWorkRuns) {
+    std::latch running(1);
+    std::latch release(1);
+    auto held =
+        run_on_api_runtime(device_->accounts, [&]() -> std::expected<int, AccountErrorKind> {
+            running.count_down();
+            release.wait();
+            return 1;
+        });
+    running.wait();
+    std::atomic<bool> queued_ran = false;
+    EXPECT_FALSE(service().stop(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    auto refused =
+        run_on_api_runtime(device_->accounts, [&]() -> std::expected<int, AccountErrorKind> {
+            queued_ran = true;
+            return 2;
+        });
+    EXPECT_EQ(refused.wait(), std::unexpected(AccountErrorKind(AccountErrorKind::Internal{})));
+    release.count_down();
+    EXPECT_EQ(held.wait(), 1);
+    EXPECT_TRUE(service().stop(generous_deadline()));
+    EXPECT_EQ(api_threads(), 0u);
+    EXPECT_FALSE(queued_ran);
 }
 
 }  // namespace

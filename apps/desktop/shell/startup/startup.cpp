@@ -243,7 +243,9 @@ int run_application(framework::Application& app, HandOver hand_over) {
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());
     }
-    return app.exec();
+    const int status = app.exec();
+    syncing::stop_account_threads(context);
+    return status;
 }
 
 }  // namespace vorlamen::shell

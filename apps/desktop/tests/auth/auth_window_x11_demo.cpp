@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "account/account_start.h"
 #include "account/accounts.h"
 #include "account/joining/pending_recovery.h"
 #include "account/usage_events.h"
@@ -77,6 +78,8 @@ void open_service(framework::AppContext& context) {
         .data_dir = app_data_dir(),
         .sealer = std::shared_ptr<sync::DeviceSealer>(std::shared_ptr<void>(), &sealer),
         .protector = std::make_shared<sync::UnsupportedProtector>(),
+        // Results reach the main thread, as the program's do.
+        .hooks = std::make_shared<DesktopAccountHooks>(settings_path(app_data_dir())),
     };
     parts.new_password_cost = sync::NewPasswordCost{19456, 2, 1};
     auto service = sync::AccountService::create(std::move(parts));
@@ -225,8 +228,6 @@ int main(int argc, char** argv) {
           }}});
     say("ready");
     const int status = QApplication::exec();
-    // The account service's worker threads may still be finishing a call; ending here without
-    // static destruction keeps them from reaching objects already destroyed.
-    std::fflush(stdout);
-    std::_Exit(status);
+    syncing::stop_account_threads(context);
+    return status;
 }

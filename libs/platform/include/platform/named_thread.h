@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace vorlamen::platform {
 
@@ -17,6 +18,10 @@ inline constexpr std::size_t max_thread_name_bytes = 15;
 // nothing; a thread the system cannot create gives its error
 // (std::errc::resource_unavailable_try_again when out of threads) and `body` is destroyed unrun.
 [[nodiscard]] std::expected<void, std::error_code> start_named_thread(
+    std::string name, std::move_only_function<void()> body) noexcept;
+// The same, but the thread is handed back to be joined: the caller must join or detach it
+// before the returned object goes.
+[[nodiscard]] std::expected<std::thread, std::error_code> start_joinable_named_thread(
     std::string name, std::move_only_function<void()> body) noexcept;
 
 }  // namespace vorlamen::platform

@@ -139,6 +139,14 @@ class AccountService {
     AccountService(const AccountService&) = delete;
     AccountService& operator=(const AccountService&) = delete;
 
+    // Stops the run time before the program ends: every call in flight on the service's client
+    // (and its copies) is cancelled, as is every later one (they give `Network`); work handed
+    // over from now on, and the work still queued, ends with `Internal`; the work that runs is
+    // waited for until `deadline`. True when every thread of the run time had ended by then and
+    // was joined; false when one still runs (a later call waits again). Repeatable, from any
+    // thread.
+    [[nodiscard]] bool stop(std::chrono::steady_clock::time_point deadline);
+
     ApiRuntime& runtime() noexcept { return *runtime_; }
     const ApiClient& api() const noexcept { return api_; }
     const std::filesystem::path& vault_path() const noexcept { return vault_path_; }

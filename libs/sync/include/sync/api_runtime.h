@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -25,14 +26,21 @@ class ApiRuntime {
     // Starts the two I/O threads; the system's error when a thread cannot be started.
     [[nodiscard]] static std::expected<std::unique_ptr<ApiRuntime>, std::error_code> start();
 
-    // Stops the io_context and waits for every thread to finish the work it runs; work still
-    // queued is dropped unrun (its owners see it end without a result). Safe to run on one of
-    // the run time's own threads, which then is not waited for.
+    // `stop` without a deadline. Safe to run on one of the run time's own threads, which then is
+    // neither waited for nor joined.
     ~ApiRuntime();
     ApiRuntime(const ApiRuntime&) = delete;
     ApiRuntime& operator=(const ApiRuntime&) = delete;
 
     boost::asio::io_context& io() noexcept;
+
+    // Refuses work from now on, drops the queued work unrun (its owners see it end without a
+    // result), stops the io_context and waits until `deadline` for every thread to finish the
+    // work it runs, then joins them all. True when every thread ended and was joined; false when
+    // one still ran at the deadline: nothing was joined then, the threads keep running and a
+    // later call waits again. Called on one of the run time's own threads, it neither waits for
+    // nor joins that one. May be called any number of times, from any thread.
+    [[nodiscard]] bool stop(std::chrono::steady_clock::time_point deadline);
 
     // Queues `work` on the blocking pool. False, with `work` destroyed unrun, when the run time
     // is stopping or no thread can run it.
