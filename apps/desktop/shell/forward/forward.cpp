@@ -108,8 +108,11 @@ void show_app(framework::AppContext& context) {
 
 void toggle_app(framework::AppContext& context, std::uint32_t user_time) {
     const std::optional<pid_t> front = process_in_front(context.globals());
+    // Qt keeps a window it hid as the active one until the server's focus change reaches it,
+    // which a press can overtake: a hidden window is not in front.
+    const QWidget* active = QApplication::activeWindow();
     const bool ours_active = QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                             QApplication::activeWindow() != nullptr;
+                             active != nullptr && active->isVisible();
     // A desktop that does not say which process is in front (Wayland) still has us in front
     // when one of our windows is active.
     if (ours_active && (!front || *front == ::getpid())) {
