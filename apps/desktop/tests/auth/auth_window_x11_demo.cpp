@@ -213,8 +213,10 @@ int main(int argc, char** argv) {
     }
     if (shots) {
         std::filesystem::create_directories(*shots);
-        return save_screens(context, *window, *root, *shots, language == "en" ? "" : language + "-",
-                            language == "en");
+        const int saved = save_screens(context, *window, *root, *shots,
+                                       language == "en" ? "" : language + "-", language == "en");
+        syncing::stop_account_threads(context);
+        return saved;
     }
 
     x11_testing::ElementAnswers answers(
