@@ -62,6 +62,9 @@ class RecordingPopups final : public PopupRequester {
 class UnderOpenbox : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // A window manager that ended leaves its check on the root window: without removing it,
+        // the wait below would not wait for this one.
+        (void)std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
         window_manager_ = new ChildProcess({"openbox", "--sm-disable"}, {.terminate = true});
         ASSERT_TRUE(wait_until([] {
             return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0;
