@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorlamen::platform {
@@ -21,6 +25,20 @@ std::vector<std::string> thread_names() {
         names.push_back(name);
     }
     return names;
+}
+
+// How many of this process's threads are named `name` once the kernel has dropped the ones that
+// ended: a joined thread's entry can outlive the join for a moment, as the kernel wakes the
+// joiner before it has finished taking the thread away.
+std::ptrdiff_t settled_count(const std::string& name) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> names = thread_names();
+    while (std::count(names.begin(), names.end(), name) != 0 &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        names = thread_names();
+    }
+    return std::count(names.begin(), names.end(), name);
 }
 
 TEST(StartNamedThread, RunsTheBodyUnderItsName) {
@@ -51,8 +69,7 @@ TEST(StartNamedThread, AJoinableThreadIsGoneOnceJoined) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "joinable-x"), 1);
     finish.set_value();
     thread->join();
-    names = thread_names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "joinable-x"), 0);
+    EXPECT_EQ(settled_count("joinable-x"), 0);
     EXPECT_FALSE(start_joinable_named_thread("sixteen-bytes-xx", [] {}));
 }
 

@@ -492,6 +492,16 @@ std::size_t api_threads() {
     return names.count(std::string(api_thread_name));
 }
 
+// `api_threads` once the kernel has dropped the threads that ended: a joined thread's entry can
+// outlive the join for a moment.
+std::size_t settled_api_threads() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (api_threads() != 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return api_threads();
+}
+
 TEST_F(AccountServiceTest, RunTimeThreadsAndEndings) {
     std::latch running(1);
     std::latch release(1);
@@ -567,7 +577,7 @@ TEST_F(AccountServiceTest, StopIsRepeatableAndRefusesLaterWork) {
     ASSERT_GE(api_threads(), 2u);
     EXPECT_TRUE(service().stop(generous_deadline()));
     // Joined, not merely done with their work: nothing of them is left in the process.
-    EXPECT_EQ(api_threads(), 0u);
+    EXPECT_EQ(settled_api_threads(), 0u);
     EXPECT_TRUE(service().stop(generous_deadline()));
     std::atomic<bool> ran = false;
     auto later =
@@ -600,7 +610,7 @@ TEST_F(AccountServiceTest, StopEndsAtItsDeadlineWhileWorkRuns) {
     release.count_down();
     EXPECT_EQ(held.wait(), 1);
     EXPECT_TRUE(service().stop(generous_deadline()));
-    EXPECT_EQ(api_threads(), 0u);
+    EXPECT_EQ(settled_api_threads(), 0u);
     EXPECT_FALSE(queued_ran);
 }
 
