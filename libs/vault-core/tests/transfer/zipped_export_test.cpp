@@ -179,7 +179,7 @@ TEST_F(ZippedExportLimits, EachArchiveGivesItsKind) {
 
 struct BoundRow {
     const char* name;
-    std::size_t bound;
+    std::size_t bound;                 // max_import_bytes: the public reader
     std::optional<ImportError> error;  // nothing: it reads, to no item
 };
 
@@ -220,7 +220,7 @@ TEST_F(ZippedExportLimits, ReadsContentOfExactlyTheImportLimit) {
         GTEST_SKIP() << platform::testing::large_tests_skipped;
     }
     const std::filesystem::path dir = std::filesystem::path(VORLAMEN_ZIP_LIMITS_DIR) / "large";
-    make_archives("large", dir, "made.txt");
+    ASSERT_NO_FATAL_FAILURE(make_archives("large", dir, "made.txt"));
     const BoundRow rows[] = {
         {"exactly_the_limit.1pux", max_import_bytes, std::nullopt},
         {"one_byte_over.1pux", max_import_bytes, ImportError::TooLarge},
