@@ -447,7 +447,9 @@ TEST(BackupReading, ReadsUpToItsSizeBound) {
 // The public reader's bound is max_import_bytes: a file of exactly that size passes the size
 // check and is refused by the next one, at its first byte; one byte more is TooLarge.
 TEST(BackupReading, ItsSizeBoundIsTheImportLimit) {
-    std::string file(max_import_bytes, ' ');
+    std::string file;
+    file.reserve(max_import_bytes + 1);
+    file.resize(max_import_bytes, ' ');
     file[0] = '\xFF';
     EXPECT_EQ(decode_backup(file, password).error(), ImportError::Unrecognized);
     file.push_back(' ');
