@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# bench/smoke.sh BUILD_DIR: runs every benchmark program of BUILD_DIR/bench once, briefly, side by
-# side ($(nproc) at a time), each in a folder of its own: its working folder (the store
-# benchmarks keep their databases there), its TMPDIR and its XDG folders, so that no two programs
-# share a file. foreground_bench runs under Xvfb; device_secrets_bench runs once as it is and once
-# more with a Secret Service of its own. Each program's output is printed in one piece when it
-# ends; exits non-zero, naming them, when any program fails.
+# bench/smoke.sh BUILD_DIR: runs every benchmark program of BUILD_DIR/bench once, briefly (a smoke
+# run: VORLAMEN_BENCH_SMOKE=1, see bench_check.h), side by side ($(nproc) at a time), each in
+# folders of its own: its working folder (the store benchmarks keep their databases there), its
+# TMPDIR and its XDG folders, so that no two programs share a file. foreground_bench runs under
+# Xvfb; device_secrets_bench runs once as it is and once more with a Secret Service of its own.
+# Each program's output is printed in one piece when it ends; exits non-zero, naming them, when
+# any program fails.
 set -euo pipefail
 
 if (($# != 1)); then
@@ -38,8 +39,9 @@ start() {
     chmod 700 "$home/run"
     (
         cd "$home/work"
-        exec env TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
-            XDG_DATA_HOME="$home/data" "$@" </dev/null >"$home/output" 2>&1
+        exec env VORLAMEN_BENCH_SMOKE=1 TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/run" \
+            XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+            "$@" </dev/null >"$home/output" 2>&1
     ) &
     label_of[$!]=$label
     home_of[$!]=$home
