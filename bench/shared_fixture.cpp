@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "bench_check.h"
+#include "platform/executable_path.h"
 #include "vault/store/unlock.h"
 
 namespace vorlamen::bench {
@@ -63,7 +65,11 @@ std::filesystem::path fixture_folder() {
     if (const char* set = std::getenv("VORLAMEN_BENCH_FIXTURES"); set != nullptr && *set != 0) {
         return set;
     }
-    return VORLAMEN_BENCH_FIXTURE_DIR;
+    const std::optional<std::filesystem::path>& program = platform::executable_path();
+    if (!program) {
+        fail("the fixture folder", "the program's own path is unknown");
+    }
+    return program->parent_path() / "fixtures";
 }
 
 std::filesystem::path shared_fixture(

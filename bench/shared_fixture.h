@@ -17,7 +17,8 @@
 
 namespace vorlamen::bench {
 
-// $VORLAMEN_BENCH_FIXTURES when set, else the fixture folder of the build tree.
+// $VORLAMEN_BENCH_FIXTURES when set, else "fixtures" beside the program (in the build tree, the
+// folder the build empties).
 std::filesystem::path fixture_folder();
 
 // The path of fixture "<name>-<count>-v<version>.sqlite", filled first by `fill` when it is not
