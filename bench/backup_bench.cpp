@@ -25,6 +25,7 @@
 #include "bench_vault.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "shared_fixture.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
@@ -56,21 +57,41 @@ vault::ItemId save_code_item(vault::VaultStore& store, std::uint8_t fill, std::s
     return id;
 }
 
+// A vault of `live_items` live items: notes, and the account's two code items with server rows.
+// Filled in one transaction, once for every run (shared_fixture.h).
+std::filesystem::path code_items_fixture(vault::KeyView unlock_key) {
+    return bench::shared_fixture("backup-code-items", live_items, 1, [&](const auto& filling) {
+        vault::VaultStore store = bench::fresh_vault(filling, unlock_key);
+        auto transaction = bench::must(store.transaction(), "transaction");
+        for (int i = 0; i < live_items - 2; ++i) {
+            vault::Item note;
+            note.id = vault::new_item_id();
+            note.title = vault::SecretString("note " + std::to_string(i));
+            note.created_at = note.updated_at = 1700000000000;
+            bench::check(vault::save_item(store, note), "save_item");
+        }
+        save_code_item(store, 1, vault::secret_key_prefix);
+        save_code_item(store, 2, vault::recovery_code_prefix);
+        bench::check(transaction.commit(), "commit");
+    });
+}
+
 void ReadAccountItems(benchmark::State& state) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "vorlamen-backup-bench";
     const vault::SecretBytes unlock_key(std::vector<std::uint8_t>(vault::key_bytes, 7));
-    vault::VaultStore store = bench::fresh_vault(
-        dir / "vault.sqlite", vault::KeyView(unlock_key.data(), vault::key_bytes));
-    for (int i = 0; i < live_items - 2; ++i) {
-        vault::Item note;
-        note.id = vault::new_item_id();
-        note.title = vault::SecretString("note " + std::to_string(i));
-        note.created_at = note.updated_at = 1700000000000;
-        bench::check(vault::save_item(store, note), "save_item");
+    const vault::KeyView key(unlock_key.data(), vault::key_bytes);
+    vault::VaultStore store =
+        bench::copied_vault(code_items_fixture(key), dir / "vault.sqlite", key);
+    // The code items are the only ones with server rows.
+    std::vector<vault::ItemId> codes;
+    for (const vault::ServerItemRow& row :
+         bench::must(vault::list_server_items(store), "list_server_items")) {
+        codes.push_back(row.id);
     }
-    const std::array codes = {save_code_item(store, 1, vault::secret_key_prefix),
-                              save_code_item(store, 2, vault::recovery_code_prefix)};
+    if (codes.size() != 2) {
+        bench::fail("the fixture", "does not hold two code items");
+    }
 
     // The first listing of an unlocked store opens every row and fills the store's cache of
     // decrypted items; every later one reads that cache. Listed once here, so both sides time

@@ -32,6 +32,18 @@ std::string error_text(const Error& error) {
     }
 }
 
+// True in a smoke run (VORLAMEN_BENCH_SMOKE=1, set by bench/smoke.sh), which only checks that every
+// benchmark runs once and passes.
+inline bool smoke_run() {
+    const char* set = std::getenv("VORLAMEN_BENCH_SMOKE");
+    return set != nullptr && std::string_view(set) == "1";
+}
+
+// `count` iterations, or one in a smoke run: for a benchmark whose iterations are slow by nature.
+inline benchmark::IterationCount iterations(benchmark::IterationCount count) {
+    return smoke_run() ? 1 : count;
+}
+
 // Writes "bench: <what>: <error>" to standard error and exits with status 1.
 [[noreturn]] inline void fail(std::string_view what, std::string_view error) {
     std::fprintf(stderr, "bench: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),

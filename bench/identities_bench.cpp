@@ -5,12 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "platform/random_bytes.h"
 #include "raw_contacts.h"
+#include "shared_fixture.h"
 #include "sync/identities.h"
 #include "sync/people.h"
 #include "vault/base/item_id.h"
@@ -22,12 +25,28 @@ using namespace vorlamen;
 
 constexpr std::size_t identity_count = 10000;
 
+// Random-looking ids from a fixed seed, so that the shared vault of remembered identities holds
+// the ones every run compares against.
+class SeededRandom final : public platform::RandomSource {
+  public:
+    std::expected<void, std::error_code> fill(std::span<std::uint8_t> out) noexcept override {
+        for (std::uint8_t& byte : out) {
+            byte = static_cast<std::uint8_t>(engine_());
+        }
+        return {};
+    }
+
+  private:
+    std::mt19937_64 engine_{20260101};
+};
+
 const std::vector<sync::VerifiedPerson>& identities() {
     static const std::vector<sync::VerifiedPerson> people = [] {
+        SeededRandom random;
         std::vector<sync::VerifiedPerson> made;
         for (std::size_t i = 0; i < identity_count; ++i) {
             sync::VerifiedPerson person;
-            person.id = vault::new_item_id().bytes();
+            person.id = vault::new_item_id(random).bytes();
             person.email = "person" + std::to_string(i) + "@example.test";
             person.identity_epoch = 1;
             person.encryption_public_key.fill(static_cast<std::uint8_t>(i));
@@ -44,6 +63,26 @@ const std::filesystem::path bench_dir = std::filesystem::current_path() / "ident
 vault::VaultStore fresh_vault(const std::filesystem::path& path) {
     const vault::SecretBytes unlock_key(vault::key_bytes);
     return bench::fresh_vault(path, vault::KeyView(unlock_key.data(), vault::key_bytes));
+}
+
+// A copy at `path` of a vault that has remembered every identity once, as new. Filled in one
+// transaction: the benchmarks time what they do with it, not its filling.
+vault::VaultStore remembered_vault(const std::filesystem::path& path) {
+    static const std::filesystem::path fixture =
+        bench::shared_fixture("identities", identity_count, 1, [](const auto& filling) {
+            vault::VaultStore store = fresh_vault(filling);
+            auto transaction = bench::must(store.transaction(), "transaction");
+            for (const sync::VerifiedPerson& person : identities()) {
+                auto status = bench::must(sync::remember_person_identity(store, person),
+                                          "remember_person_identity");
+                if (status != sync::IdentityStatus::New) {
+                    bench::fail("remember_person_identity", "an identity was not new");
+                }
+            }
+            bench::check(transaction.commit(), "commit");
+        });
+    const vault::SecretBytes unlock_key(vault::key_bytes);
+    return bench::copied_vault(fixture, path, vault::KeyView(unlock_key.data(), vault::key_bytes));
 }
 
 void remember_all(benchmark::State& state, vault::VaultStore& store, sync::IdentityStatus wanted) {
@@ -94,8 +133,7 @@ void RawSqliteTwoStatements(benchmark::State& state) {
 BENCHMARK(RawSqliteTwoStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void RememberUnchangedIdentities(benchmark::State& state) {
-    vault::VaultStore store = fresh_vault(bench_dir / "unchanged.sqlite");
-    remember_all(state, store, sync::IdentityStatus::New);
+    vault::VaultStore store = remembered_vault(bench_dir / "unchanged.sqlite");
     for (auto _ : state) {
         remember_all(state, store, sync::IdentityStatus::Unchanged);
     }
@@ -104,8 +142,7 @@ void RememberUnchangedIdentities(benchmark::State& state) {
 BENCHMARK(RememberUnchangedIdentities)->Unit(benchmark::kMillisecond);
 
 void ReadContactEach(benchmark::State& state) {
-    vault::VaultStore store = fresh_vault(bench_dir / "read.sqlite");
-    remember_all(state, store, sync::IdentityStatus::New);
+    vault::VaultStore store = remembered_vault(bench_dir / "read.sqlite");
     for (auto _ : state) {
         for (const sync::VerifiedPerson& person : identities()) {
             auto contact = vault::read_contact(store, person.id);

@@ -19,6 +19,7 @@
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "platform/random_bytes.h"
+#include "shared_fixture.h"
 #include "sync/account_creation.h"
 #include "sync/device_secrets.h"
 #include "sync/quick_unlock.h"
@@ -40,16 +41,26 @@ using bench::succeeded;
 constexpr std::size_t item_count = 10000;
 constexpr sync::NewPasswordCost test_cost{19456, 2, 1};
 
+// A vault of 10,000 notes, half with a server copy and a tenth of those owned by a space. Filled
+// in one transaction, once for every run (shared_fixture.h).
 struct Vault {
     std::filesystem::path path =
         std::filesystem::current_path() / "joining_bench_data" / "list.sqlite";
-    vault::SecretBytes unlock_key{vault::key_bytes};
+    vault::SecretBytes unlock_key{std::vector<std::uint8_t>(vault::key_bytes, 5)};
     std::optional<vault::VaultStore> store;
 
     Vault() {
-        check(platform::random_bytes(unlock_key.span()), "random_bytes");
-        store.emplace(
-            bench::fresh_vault(path, vault::KeyView(unlock_key.data(), vault::key_bytes)));
+        const std::filesystem::path fixture =
+            bench::shared_fixture("joining-notes", item_count, 1, [&](const auto& filling) {
+                vault::VaultStore filled = bench::fresh_vault(filling, key());
+                fill(filled);
+            });
+        store.emplace(bench::copied_vault(fixture, path, key()));
+    }
+    vault::KeyView key() const { return vault::KeyView(unlock_key.data(), vault::key_bytes); }
+
+    static void fill(vault::VaultStore& filled) {
+        auto transaction = must(filled.transaction(), "transaction");
         std::vector<vault::Item> items;
         for (std::size_t i = 0; i < item_count; ++i) {
             vault::Item item;
@@ -59,7 +70,7 @@ struct Vault {
             item.notes = vault::SecretString(std::string(200, 'n'));
             items.push_back(std::move(item));
         }
-        check(vault::save_new_item_to_space(*store, items, std::nullopt), "save_new_item_to_space");
+        check(vault::save_new_item_to_space(filled, items, std::nullopt), "save_new_item_to_space");
         for (std::size_t i = 0; i < item_count; i += 2) {
             vault::ServerItemRow row;
             row.id = items[i].id;
@@ -71,9 +82,10 @@ struct Vault {
             row.wrapped_key.ciphertext = vault::Bytes(48, 0x22);
             row.owner = (i / 2) % 10 == 0
                             ? vault::ItemOwner{vault::ItemOwner::Kind::Space, vault::IdBytes{9}}
-                            : vault::ItemOwner{vault::ItemOwner::Kind::User, store->account().id};
-            check(vault::upsert_server_item(*store, row, true), "upsert_server_item");
+                            : vault::ItemOwner{vault::ItemOwner::Kind::User, filled.account().id};
+            check(vault::upsert_server_item(filled, row, true), "upsert_server_item");
         }
+        check(transaction.commit(), "commit");
     }
 };
 

@@ -31,7 +31,7 @@ void OpenSession(benchmark::State& state) {
         std::filesystem::temp_directory_path() / "vorlamen-open-session-bench";
     const std::filesystem::path path = dir / "vault.sqlite";
     const bench::SyncAccount account;
-    (void)bench::stocked_vault(account, path, item_count);
+    (void)bench::stocked_copy(account, path, item_count);
 
     framework::testing::FakeScheduler scheduler;
     framework::AppContext context(*framework::Application::instance(), scheduler);

@@ -14,6 +14,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "shared_fixture.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
 #include "vault/crypto/safety_code.h"
@@ -52,13 +53,21 @@ Item base_item(std::size_t i) {
 struct Vault {
     std::filesystem::path path =
         std::filesystem::current_path() / "security_review_bench_data" / "review.sqlite";
-    SecretBytes unlock_key{key_bytes};
+    SecretBytes unlock_key{std::vector<std::uint8_t>(key_bytes, 3)};
     std::optional<VaultStore> store;
 
+    // The items are filled once for every run (shared_fixture.h).
     Vault() {
-        check(vorlamen::platform::random_bytes(unlock_key.span()), "random_bytes");
-        store.emplace(vorlamen::bench::fresh_vault(path, key()));
+        const std::filesystem::path fixture = vorlamen::bench::shared_fixture(
+            "security-review", item_count, 1, [&](const std::filesystem::path& filling) {
+                VaultStore filled = vorlamen::bench::fresh_vault(filling, key());
+                fill(filled);
+            });
+        store.emplace(vorlamen::bench::copied_vault(fixture, path, key()));
+    }
+    KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
 
+    static void fill(VaultStore& store) {
         std::vector<Item> items;
         items.reserve(item_count);
         std::size_t i = 0;
@@ -96,7 +105,7 @@ struct Vault {
             item.notes = SecretString(std::string(300, 'n'));
             items.push_back(std::move(item));
         }
-        check(save_new_item_to_space(*store, items, std::nullopt), "save_new_item_to_space");
+        check(save_new_item_to_space(store, items, std::nullopt), "save_new_item_to_space");
 
         // A record as a long-used vault holds it: the switch on, counts and dismissals.
         std::string record =
@@ -113,9 +122,8 @@ struct Vault {
                       items[n * 10].id.to_string() + R"(","kind":"reused","basis":"x"})";
         }
         record += "]}";
-        check(write_record(*store, security_record_name, as_bytes(record)), "write_record");
+        check(write_record(store, security_record_name, as_bytes(record)), "write_record");
     }
-    KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
 };
 
 Vault& vault() {

@@ -82,7 +82,11 @@ void SessionWritesWithNotices(benchmark::State& state) {
     lock_vault(context);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(SessionWritesWithNotices)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Each iteration commits 20,000 times.
+BENCHMARK(SessionWritesWithNotices)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -116,6 +116,8 @@ struct MergeVault {
         vault::VaultStore& store = guard.store();
         const vault::Keyset& keyset = *must(store.keyset(), "keyset");
         randombytes_buf(body_key.data(), body_key.size());
+        // One commit for the whole set-up: one per step would flush the disk 3,000 times.
+        auto transaction = must(store.transaction(), "transaction");
         for (std::size_t i = 0; i < item_count; ++i) {
             vault::Item item = login(i);
             bench::check(vault::save_item(store, item), "save_item");
@@ -144,6 +146,7 @@ struct MergeVault {
                                                        nullptr, body.data(), body_key.data());
             bodies.push_back(std::move(body));
         }
+        bench::check(transaction.commit(), "commit");
         const vault::PublicKey own = vault::x25519_public_key(
             vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
         wrapped = must(vault::hpke_seal(vault::PublicKeyView(own), vault::ByteView(body_key),

@@ -36,7 +36,7 @@ void PollPendingChanges(benchmark::State& state) {
     framework::AppContext context(*framework::Application::instance(), scheduler);
     install_start_up_globals(context);
     install_session(context);
-    open_session(context, bench::stocked_vault(account, dir / "vault.sqlite", pending_count));
+    open_session(context, bench::stocked_copy(account, dir / "vault.sqlite", pending_count));
     const std::shared_ptr<sync::SharedVault> vault = context.globals().find<Session>()->vault;
     {
         auto guard = bench::must(vault->lock(), "lock");

@@ -19,6 +19,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "shared_fixture.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/password_hash.h"
 #include "vault/crypto/public_key.h"
@@ -40,6 +41,8 @@ using vorlamen::bench::succeeded;
 constexpr std::size_t item_count = 10000;
 constexpr std::size_t reads_per_iteration = 1000;
 
+// A copy of the shared vault of `item_count` items (shared_fixture.h), half logins and half notes,
+// with their ids in storage order and the size of their JSON.
 struct Vault {
     std::filesystem::path path =
         std::filesystem::current_path() / "vault_store_bench" / "list.sqlite";
@@ -49,8 +52,27 @@ struct Vault {
     double json_bytes = 0;  // the full JSON form of every item
 
     Vault() {
-        store.emplace(vorlamen::bench::fresh_vault(path, key()));
-        std::vector<Item> items;
+        const std::filesystem::path fixture = vorlamen::bench::shared_fixture(
+            "logins-and-notes", item_count, 1, [&](const std::filesystem::path& filling) {
+                VaultStore filled = vorlamen::bench::fresh_vault(filling, key());
+                check(save_new_item_to_space(filled, items(), std::nullopt),
+                      "save_new_item_to_space");
+            });
+        store.emplace(vorlamen::bench::copied_vault(fixture, path, key()));
+        for (const auto& item : must(list_items(*store, ItemFilter::Live), "list_items")) {
+            json_bytes += static_cast<double>(must(item->to_json(), "to_json").size());
+            ids.push_back(item->id);
+        }
+        if (ids.size() != item_count) {
+            fail("the fixture", "does not hold every item");
+        }
+        // Unlocked again so the benchmarks start, as before, with no item opened.
+        check(unlock_account(*store, key()), "unlock_account");
+    }
+    KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
+
+    static std::vector<Item> items() {
+        std::vector<Item> made;
         for (std::size_t i = 0; i < item_count; ++i) {
             Item item;
             item.id = new_item_id();
@@ -65,13 +87,10 @@ struct Vault {
                 item.content = SecureNote{};
                 item.notes = SecretString(std::string(300, 'n'));
             }
-            json_bytes += static_cast<double>(must(item.to_json(), "to_json").size());
-            ids.push_back(item.id);
-            items.push_back(std::move(item));
+            made.push_back(std::move(item));
         }
-        check(save_new_item_to_space(*store, items, std::nullopt), "save_new_item_to_space");
+        return made;
     }
-    KeyView key() const { return KeyView(unlock_key.data(), key_bytes); }
 };
 
 Vault& vault() {
