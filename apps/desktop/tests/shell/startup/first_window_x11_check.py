@@ -36,6 +36,7 @@ import os
 import queue
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -179,6 +180,17 @@ class Program:
 
     def start(self, *args):
         return subprocess.Popen([self.path, *args], env=self.env)
+
+    def listens(self):
+        """Whether a copy takes connections on the data folder's instance socket. The socket
+        file of a copy that ended stays, so only a connection tells; the copy reads nothing on
+        it and lets it go."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(os.path.join(self.folder, "instance.sock"))
+                return True
+            except OSError:
+                return False
 
 
 def stop(copy, what):
@@ -465,8 +477,7 @@ def walk_locked(program, dev, shots, auth_demo, onboarding_demo, root):
     stop(copy, "account")
 
     copy = program.start("--start-hidden")
-    socket = os.path.join(program.folder, "instance.sock")
-    check(wait_for(lambda: os.path.exists(socket)), "start hidden: the copy never listened")
+    check(wait_for(program.listens), "start hidden: the copy never listened")
     shot(shots, "start-hidden")
     check(visible_windows() == [], f"start hidden: windows {visible_windows()}")
     second = program.start()
@@ -484,6 +495,13 @@ def program_windows():
     return {word for word in found if word.isdigit()}
 
 
+def docked_icon(trayer):
+    """The screen box of the icon trayer docked, or None while there is none. trayer's panel
+    may map after the first window of its class, so its windows are looked for each time."""
+    trayer.panels = run("xdotool", "search", "--class", "trayer").split()
+    return trayer.docked_icon()
+
+
 def walk_tray(program, dev, shots, auth_demo, onboarding_demo, root):
     """With a tray: hidden, only the icon shows; its menu's last entry, Quit, ends the program
     with status 0 although "pinned" is absent."""
@@ -491,7 +509,7 @@ def walk_tray(program, dev, shots, auth_demo, onboarding_demo, root):
     trayer = Trayer()
     try:
         copy = program.start("--start-hidden")
-        icon = wait_for(trayer.docked_icon) if trayer.ready else None
+        icon = wait_for(lambda: docked_icon(trayer)) if trayer.ready else None
         shot(shots, "tray-hidden")
         check(icon is not None, "hidden with a tray: no icon docked")
         check(visible_windows() == [], f"hidden with a tray: windows {visible_windows()}")
