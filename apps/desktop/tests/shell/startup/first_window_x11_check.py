@@ -54,6 +54,7 @@ from auth_window_x11_check import Window  # noqa
 
 EMAIL = "ana@example.test"
 PASSWORD = "amber-glacier-teapot-58"
+began = time.monotonic()
 
 
 def load():
@@ -62,9 +63,18 @@ def load():
     return max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
 
 
+def note(what):
+    """A line of progress, so that a walk that runs out of time shows where it was."""
+    print(f"first windows: {time.monotonic() - began:5.1f} s, load {os.getloadavg()[0]:4.1f}: "
+          f"{what}", flush=True)
+
+
 def wait_for(predicate, seconds=90):
     # A loaded machine running sanitised builds can take many seconds to start the program.
-    return poll(predicate, seconds * load())
+    value = poll(predicate, seconds * load())
+    if not value:
+        note(f"the wait at line {sys._getframe(1).f_lineno} ran out")
+    return value
 
 
 def wait_status(process, seconds=60):
@@ -76,6 +86,7 @@ def wait_status(process, seconds=60):
 
 
 def shot(shots, name):
+    note(name)
     subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], check=False)
 
 
@@ -109,6 +120,7 @@ def still_picture(unlike, window=None, seconds=90):
                 unlike not in pictures and len(set(pictures)) <= 2):
             return pictures[-1]
         time.sleep(0.1)
+    note(f"the picture waited for at line {sys._getframe(1).f_lineno} never held still")
     return None
 
 
@@ -121,10 +133,17 @@ def type_text(text):
 
 
 def focus_window():
-    # With no window manager a window has the keyboard once it is given it.
-    window = window_ids()[:1]
-    if window:
-        run("xdotool", "windowfocus", "--sync", window[0])
+    """Gives the visible "Vorlamen" window the keyboard, again until the X server says it has
+    it: with no window manager a window has the keyboard once it is given it."""
+    def focused():
+        window = window_ids()[:1]
+        if not window:
+            return False
+        if run("xdotool", "getwindowfocus").strip() == window[0]:
+            return True
+        run("xdotool", "windowfocus", window[0])
+        return False
+    return wait_for(focused)
 
 
 class DevServer:
@@ -179,6 +198,7 @@ class Program:
         os.makedirs(self.folder, mode=0o700)
 
     def start(self, *args):
+        note(" ".join(["the program starts", *args]))
         return subprocess.Popen([self.path, *args], env=self.env)
 
     def listens(self):
@@ -205,9 +225,7 @@ def stop(copy, what):
 
 def quit_with_ctrl_q(copy, what):
     # No tray host on this display: ctrl-q must quit, as hiding would leave no way back.
-    window = window_ids()[:1]
-    if window:
-        run("xdotool", "windowfocus", "--sync", window[0])
+    if focus_window():
         keys("ctrl+q")
     status = wait_status(copy)
     if status is None:
@@ -226,6 +244,7 @@ def demo_env(folder, dev):
 def acknowledge_offset(demo, dev, folder):
     """Where "acknowledge" sits in the window on the password step filled as sign_up fills it,
     as the same window drawn by the demo shows it: (x, y) of its centre, or None."""
+    note("the place of acknowledge")
     program = LineProgram([demo], env=demo_env(folder, dev), answers=True)
     window = Window(program)
     try:
@@ -255,6 +274,7 @@ def demo_account(demo, dev, folder):
     and the account service as the program makes them, for the walks that start on an account;
     the keyboard's way through the same window is the sign_up walk's. Records a failure unless
     the account, vault.sqlite and device.json were made."""
+    note("the account, through the demo")
     program = LineProgram([demo], env=demo_env(folder, dev), answers=True)
     window = Window(program)
 
@@ -295,6 +315,7 @@ def onboarding_offsets(demo):
     """Where the onboarding's buttons sit in its 600 x 644 window, as the demo drawing the same
     view shows them: [(x, y) of "start" on the welcome page, then of "next" on each step], or
     None."""
+    note("the places of the onboarding's buttons")
     program = LineProgram([demo], env=dict(os.environ, QT_QPA_PLATFORM="xcb"), answers=True)
 
     def root(name):
@@ -353,6 +374,7 @@ def unlock_to_onboarding(program, what):
           f"{what}: windows {visible_windows()}, not the locked command window")
     still_picture(None)
     focus_window()
+    note("the unlock")
     type_text(PASSWORD)
     keys("Return")
     sizes = wait_for(lambda: visible_windows() == [(600, 644)] and visible_windows())
@@ -369,6 +391,7 @@ def sign_up(program, dev, shots, acknowledge):
     # The focus starts in "email", and Enter there asks for the code.
     focus_window()
     email_page = still_picture(None)
+    note("the e-mail")
     type_text(EMAIL)
     keys("Return")
     check(wait_for(lambda: dev.requests("POST", "/v1/auth/email-codes")), "no code was asked for")
@@ -382,6 +405,7 @@ def sign_up(program, dev, shots, acknowledge):
           "the sixth digit did not check the code")
     still_picture(code_page)
     # The password step focuses the password; Tab goes on to the confirmation.
+    note("the master password")
     type_text(PASSWORD)
     keys("Tab")
     type_text(PASSWORD)
