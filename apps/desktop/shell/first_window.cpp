@@ -138,6 +138,15 @@ void finish_onboarding(framework::AppContext& context, const QPointer<QWidget>& 
     }
 }
 
+// Leaves the handle empty before the close: until its deferred delete the closed window would
+// otherwise still be the one that the lock screen and the openers show and bring forward.
+void close_command_window(framework::AppContext& context) {
+    if (QWidget* command = command_window(context.globals())) {
+        set_command_window_handle(context, nullptr);
+        command->close();
+    }
+}
+
 }  // namespace
 
 std::vector<OnboardingStep> onboarding_steps(std::optional<bool> shortcuts_supported) {
@@ -271,9 +280,7 @@ void install_onboarding_observer(framework::AppContext& context) {
                                   !load_prefs(settings_file(context)).onboarding_pending) {
                                   return;
                               }
-                              if (QWidget* command = command_window(context.globals())) {
-                                  command->close();
-                              }
+                              close_command_window(context);
                               open_onboarding_window(context);
                           })
         .detach();

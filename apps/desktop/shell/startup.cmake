@@ -34,21 +34,24 @@ if(VORLAMEN_TESTS)
 endif()
 
 if(VORLAMEN_TESTS)
-    # The program's first windows on a real X server with a session bus and an unlocked Secret
-    # Service of its own, against the dev server; the screenshots stay in the build folder.
+    # The program's first windows on a real X server, one walk per entry so that they run side
+    # by side, each with an X server, a session bus with an unlocked Secret Service, a dev server
+    # and a data folder of its own; the screenshots stay in the build folder, one folder a walk.
     find_program(VORLAMEN_XVFB_RUN xvfb-run)
     if(NOT VORLAMEN_XVFB_RUN)
         set(VORLAMEN_XVFB_RUN xvfb-run)
     endif()
-    add_test(NAME desktop_first_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
-                ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
-                ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py
-                $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
-                ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots $<TARGET_FILE:auth_window_x11_demo>
-                $<TARGET_FILE:onboarding_window_x11_demo>)
-    set_tests_properties(desktop_first_window_x11 PROPERTIES LABELS x11
-        ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+    foreach(walk IN ITEMS empty sign_up onboarding locked tray)
+        add_test(NAME desktop_first_window_x11_${walk}
+            COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
+                    ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
+                    ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py ${walk}
+                    $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
+                    ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots/${walk}
+                    $<TARGET_FILE:auth_window_x11_demo> $<TARGET_FILE:onboarding_window_x11_demo>)
+        set_tests_properties(desktop_first_window_x11_${walk} PROPERTIES LABELS x11
+            ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+    endforeach()
 
     # A second copy of the program on the same data folder, under openbox.
     add_test(NAME desktop_second_copy_x11

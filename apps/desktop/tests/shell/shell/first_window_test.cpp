@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,24 @@ TEST(FittedWindowSize, EachSideAtMostTheWorkArea) {
     EXPECT_EQ(fitted_window_size(onboarding_window_size, {500, 400}), QSize(500, 400));
     EXPECT_EQ(fitted_window_size(auth_window_size, {}), auth_window_size);
 }
+
+// Counts the show events `watched` receives while it lives.
+class ShowCounter final : public QObject {
+  public:
+    explicit ShowCounter(QWidget& watched) { watched.installEventFilter(this); }
+    int shows() const { return shows_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            shows_ += 1;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    int shows_ = 0;
+};
 
 // Openers on an app data folder of the test's own, without the account service.
 class FirstWindowTest : public ::testing::Test {
@@ -225,6 +245,28 @@ TEST_F(FirstWindowTest, UnlockingWhilePendingSwapsTheCommandWindowForTheOnboardi
     lock_vault(context_);
     open_session(context_, vt::create_store(data_ / "again.sqlite", account));
     EXPECT_EQ(starts_.size(), 1U);
+}
+
+TEST_F(FirstWindowTest, TheCommandWindowStaysOutOfSightWhileTheOnboardingTakesOver) {
+    stand_in_onboarding();
+    install_onboarding_observer(context_);
+    ASSERT_TRUE(save_prefs(prefs_with_onboarding_pending(true), settings_path(data_.path())));
+    open_command_window(context_);
+    const QPointer<QWidget> command(command_window(context_.globals()));
+    ASSERT_FALSE(command.isNull());
+    ShowCounter counter(*command);
+
+    const vt::TestAccount account = vt::make_account();
+    open_session(context_, vt::create_store(data_ / "vault.sqlite", account));
+    ASSERT_TRUE(onboarding_window_open(context_.globals()));
+    // Until its deferred delete the closed window must neither be shown again nor be the one
+    // that the openers bring forward.
+    ASSERT_FALSE(command.isNull());
+    EXPECT_FALSE(command->isVisible());
+    EXPECT_EQ(counter.shows(), 0);
+    EXPECT_EQ(command_window(context_.globals()), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(command.isNull());
 }
 
 }  // namespace
