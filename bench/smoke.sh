@@ -17,7 +17,9 @@ programs=$(cd "$1/bench" && pwd)
 slots=$(nproc)
 once=--benchmark_min_time=0.01
 
-scratch=$(mktemp -d)
+# The programs' folders live in memory where the system has a tmpfs: a smoke run measures
+# nothing, and the stores' commits would otherwise wait on the disk.
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 declare -A label_of=() home_of=() started_at=()
 failed=()
 stop_running() {
