@@ -28,7 +28,8 @@ if(VORLAMEN_TESTS)
         Qt6::Test GTest::gtest)
     target_compile_definitions(desktop_forward_x11_tests PRIVATE
         VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"
-        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py")
+        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py"
+        VORLAMEN_WINDOW_MANAGER="${vorlamen_desktop_dir}/tests/x11/window_manager.py")
     vorlamen_add_x11_test(desktop_forward_x11_tests SERVER "-screen 0 1280x900x24"
         COMMAND $<TARGET_FILE:desktop_forward_x11_tests>
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")

@@ -33,7 +33,8 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_test_main vorlamen_platform_testing Qt6::Test GTest::gtest)
     target_compile_definitions(desktop_shortcut_x11_tests PRIVATE
         VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"
-        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py")
+        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py"
+        VORLAMEN_WINDOW_MANAGER="${vorlamen_desktop_dir}/tests/x11/window_manager.py")
     # Two monitors side by side, made before Qt reads the screens.
     vorlamen_add_x11_test(desktop_shortcut_x11_tests SERVER "-screen 0 1280x900x24"
         COMMAND sh -c

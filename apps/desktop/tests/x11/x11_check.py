@@ -1,17 +1,24 @@
 """What the desktop's X11 checks share: failed checks, waiting for a condition, windows by
-their X geometry, the XEmbed tray of trayer, and a program answering lines on its standard
-output.
+their X geometry, a window manager of their own, the XEmbed tray of trayer, and a program
+answering lines on its standard output.
 
-Every wait here is for a condition the X server or the program reports, bounded by a deadline
-long enough for a loaded machine running sanitised builds; none is a fixed pause.
+Every wait here is for a condition the X server or the program reports, bounded by DEADLINE;
+none is a fixed pause.
 """
 import ctypes
 import ctypes.util
 import os
 import queue
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
+
+# The bound of every wait: a wait ends as soon as its condition holds, so this is reached only
+# by a failing check; it is set for a machine busy on every core running sanitised builds. The
+# C++ checks use the same (platform/testing/x11_wait.h).
+DEADLINE = 90
 
 failures = []
 
@@ -30,7 +37,7 @@ def run(*command):
                           check=False).stdout
 
 
-def poll(predicate, seconds=60):
+def poll(predicate, seconds=DEADLINE):
     """The first true value of `predicate` within `seconds`, else its last value."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -41,7 +48,7 @@ def poll(predicate, seconds=60):
     return predicate()
 
 
-def wait_for(predicate, what, seconds=60):
+def wait_for(predicate, what, seconds=DEADLINE):
     """`poll`, recording `what` as failed when the condition never held."""
     value = poll(predicate, seconds)
     check(value, what)
@@ -127,6 +134,57 @@ def selection_owned(name):
         xlib.XCloseDisplay(display)
 
 
+def root_window_property(name, window="-root"):
+    """xprop's line for the property `name` of `window` (the root by default)."""
+    return run("xprop", *(["-root"] if window == "-root" else ["-id", str(window)]), name)
+
+
+def root_property_names():
+    """The names of the properties the root window has."""
+    return {line.split("(")[0].split(":")[0].strip() for line in run("xprop", "-root").splitlines()
+            if line and not line[0].isspace()} - {""}
+
+
+def supporting_window():
+    """The id of the window a running window manager names on the root for its check, or None.
+    A window manager that ended leaves the property behind, naming a window that is gone: the
+    window itself must name itself too."""
+    words = root_window_property("_NET_SUPPORTING_WM_CHECK").split()
+    if "id" not in words or not is_window_id(words[-1]):
+        return None
+    window = int(words[-1], 0)
+    own = root_window_property("_NET_SUPPORTING_WM_CHECK", window).split()
+    return window if own and is_window_id(own[-1]) and int(own[-1], 0) == window else None
+
+
+class WindowManager:
+    """openbox on $DISPLAY, started by this check and running until closed. `ready` tells
+    whether it owns the screen: it ran its start-up command, which it does once it manages
+    windows, and it holds the screen's WM_S0 selection and names its check window."""
+
+    def __init__(self):
+        self.root_properties = root_property_names()
+        self.folder = tempfile.mkdtemp(prefix="vorlamen-openbox-")
+        started = os.path.join(self.folder, "started")
+        self.process = subprocess.Popen(["openbox", "--sm-disable", "--startup",
+                                         "touch " + started], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.ready = wait_for(lambda: os.path.exists(started) and selection_owned("WM_S0") and
+                              supporting_window() is not None, "openbox owns the screen")
+
+    def close(self):
+        """Ends it and waits until the screen has no window manager, then takes away what it
+        left on the root window (_NET_SUPPORTED, _NET_ACTIVE_WINDOW and the like), which would
+        name a window manager, and its choices, to the programs that come next."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(timeout=DEADLINE)
+        wait_for(lambda: not selection_owned("WM_S0"), "openbox has left the screen")
+        for name in root_property_names() - self.root_properties:
+            run("xprop", "-root", "-remove", name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 class Trayer:
     """trayer's XEmbed tray at the screen's top left, running until closed."""
 
@@ -153,7 +211,7 @@ class Trayer:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=20)
+        self.process.wait(timeout=DEADLINE)
 
 
 class LineProgram:
@@ -185,7 +243,7 @@ class LineProgram:
             self.seen.append(self.lines.get())
         return wanted in self.seen
 
-    def expect(self, starts, seconds=60):
+    def expect(self, starts, seconds=DEADLINE):
         """The next line starting with `starts` within `seconds`, else None (recorded)."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
@@ -195,7 +253,7 @@ class LineProgram:
         check(False, f"the program prints {starts!r}")
         return None
 
-    def ask(self, request, seconds=60):
+    def ask(self, request, seconds=DEADLINE):
         """Sends `request` and gives its answer line (the one starting with the request's verb)."""
         self.process.stdin.write(request + "\n")
         self.process.stdin.flush()
@@ -205,7 +263,7 @@ class LineProgram:
         if self.process.poll() is None:
             self.process.terminate()
         try:
-            return self.process.wait(timeout=30)
+            return self.process.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             self.process.kill()
             return self.process.wait()

@@ -9,15 +9,53 @@ window PID MACHINE [active]
                         in the root's _NET_ACTIVE_WINDOW, as a window manager would; prints
                         "ready <window id>"
 Then it keeps all of it until its standard input closes.
+
+activate WINDOW         asks the window manager to activate WINDOW (an id) until the root names
+                        it in _NET_ACTIVE_WINDOW; prints "active" and ends with 0, or "not
+                        active" and 1 after DEADLINE seconds
 """
 import sys
+import time
 
-from Xlib import X, Xatom, display, error
+from Xlib import X, Xatom, display, error, protocol
+
+# As platform/testing/x11_wait.h: reached only by a failing test.
+DEADLINE = 90
+
+
+def activate(d, root, window_id):
+    """A request that comes before the window manager manages a window just mapped is dropped,
+    so it goes again each second until the window is active."""
+    window = d.create_resource_object("window", window_id)
+    net_active = d.intern_atom("_NET_ACTIVE_WINDOW")
+
+    def active():
+        prop = root.get_full_property(net_active, Xatom.WINDOW)
+        return prop is not None and len(prop.value) > 0 and prop.value[0] == window_id
+
+    deadline = time.monotonic() + DEADLINE
+    while time.monotonic() < deadline:
+        # Source 2: a request of the user's, through a pager as xdotool sends it.
+        request = protocol.event.ClientMessage(window=window, client_type=net_active,
+                                               data=(32, [2, X.CurrentTime, 0, 0, 0]))
+        root.send_event(request, event_mask=X.SubstructureRedirectMask |
+                        X.SubstructureNotifyMask)
+        d.flush()
+        again = time.monotonic() + 1
+        while time.monotonic() < again:
+            if active():
+                return True
+            time.sleep(0.02)
+    return active()
 
 
 def main():
     d = display.Display()
     root = d.screen().root
+    if sys.argv[1] == "activate":
+        done = activate(d, root, int(sys.argv[2], 0))
+        print("active" if done else "not active", flush=True)
+        sys.exit(0 if done else 1)
     if sys.argv[1] == "grab":
         catch = error.CatchError(error.BadAccess)
         root.grab_key(int(sys.argv[2]), int(sys.argv[3]), True, X.GrabModeAsync,
