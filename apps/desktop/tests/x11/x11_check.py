@@ -185,6 +185,59 @@ class WindowManager:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def ping(window):
+    """Sends _NET_WM_PING to `window` and waits for its program's answer on the root window; true
+    once it came. The program has then read every event the X server sent it before."""
+    from Xlib import X, display, protocol  # noqa: python3-xlib, for the checks that need it
+    connection = display.Display()
+    try:
+        root = connection.screen().root
+        # Qt sends its answer for the root's structure; the specification names substructure.
+        root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+        protocols = connection.intern_atom("WM_PROTOCOLS")
+        net_wm_ping = connection.intern_atom("_NET_WM_PING")
+        target = connection.create_resource_object("window", int(window))
+        stamp = int(time.monotonic() * 1000) & 0x7FFFFFFF
+        target.send_event(protocol.event.ClientMessage(
+            window=target, client_type=protocols,
+            data=(32, [net_wm_ping, stamp, target.id, 0, 0])), event_mask=0)
+        connection.flush()
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            while connection.pending_events():
+                event = connection.next_event()
+                if (event.type == X.ClientMessage and event.client_type == protocols and
+                        list(event.data[1][:3]) == [net_wm_ping, stamp, target.id]):
+                    return True
+            time.sleep(0.02)
+        return False
+    finally:
+        connection.close()
+
+
+def window_manager_round_trip():
+    """Asks the window manager for the frame extents of a window of this check's and waits for
+    them; true once they came. It has then handled every request that reached it before."""
+    from Xlib import X, display, protocol  # noqa: python3-xlib, for the checks that need it
+    connection = display.Display()
+    try:
+        root = connection.screen().root
+        probe = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                   event_mask=X.PropertyChangeMask)
+        extents = connection.intern_atom("_NET_FRAME_EXTENTS")
+        root.send_event(protocol.event.ClientMessage(
+            window=probe, client_type=connection.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
+            data=(32, [0, 0, 0, 0, 0])),
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        connection.flush()
+        answered = poll(lambda: probe.get_full_property(extents, X.AnyPropertyType) is not None)
+        probe.destroy()
+        connection.flush()
+        return bool(answered)
+    finally:
+        connection.close()
+
+
 class Trayer:
     """trayer's XEmbed tray at the screen's top left, running until closed."""
 
