@@ -25,7 +25,8 @@ if(VORLAMEN_TESTS AND TARGET vorlamen_desktop_actions)
     add_executable(desktop_x11_tests tests/x11/x11_keys_test.cpp)
     target_include_directories(desktop_x11_tests PRIVATE ${vorlamen_desktop_dir}/tests/shell/actions)
     target_link_libraries(desktop_x11_tests PRIVATE vorlamen_desktop_actions
-                                                    vorlamen_desktop_test_main Qt6::Test GTest::gtest)
+                                                    vorlamen_desktop_test_main Qt6::Test GTest::gtest
+                                                    vorlamen_platform_testing)
     # Under xcb, Qt's D-Bus use leaves one block inside libdbus that LeakSanitizer reports; the
     # suppression names that library only.
     vorlamen_add_x11_test(desktop_x11_tests SERVER "-screen 0 1280x1024x24"

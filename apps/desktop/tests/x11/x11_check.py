@@ -32,9 +32,13 @@ def check(condition, what):
 
 
 def run(*command):
-    """The command's standard output and error, whatever its status."""
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          check=False).stdout
+    """The command's standard output and error, whatever its status; empty when it did not end
+    within DEADLINE (it is then killed), as xdotool's --sync waits can."""
+    try:
+        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              check=False, timeout=DEADLINE).stdout
+    except subprocess.TimeoutExpired:
+        return ""
 
 
 def poll(predicate, seconds=DEADLINE):
@@ -108,6 +112,26 @@ def visible_windows(name="^Vorlamen$"):
         if box is not None:
             sizes.append(box[2:])
     return sizes
+
+
+def save_still_screen(path):
+    """Writes the screen to `path` as a PNG once two grabs in a row are the same: a window or a
+    menu just shown may still be drawing. True once written."""
+    last = None
+
+    def still():
+        nonlocal last
+        picture = subprocess.run(["import", "-window", "root", "png:-"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, check=False).stdout
+        same = bool(picture) and picture == last
+        last = picture
+        return same
+
+    if not wait_for(still, f"the screen stops changing for {path}"):
+        return False
+    with open(path, "wb") as f:
+        f.write(last)
+    return True
 
 
 def click(x, y, button=1):

@@ -11,8 +11,9 @@ window PID MACHINE [active]
 Then it keeps all of it until its standard input closes.
 
 activate WINDOW         asks the window manager to activate WINDOW (an id) until the root names
-                        it in _NET_ACTIVE_WINDOW; prints "active" and ends with 0, or "not
-                        active" and 1 after DEADLINE seconds
+                        it in _NET_ACTIVE_WINDOW, once it has handled what other clients asked
+                        before; prints "active" and ends with 0, or "not active" and 1 after
+                        DEADLINE seconds
 """
 import sys
 import time
@@ -23,9 +24,30 @@ from Xlib import X, Xatom, display, error, protocol
 DEADLINE = 90
 
 
+def handled_so_far(d, root):
+    """Waits until the window manager has handled the requests that reached it before: it answers
+    a frame-extents request for a window of ours after them."""
+    probe = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    extents = d.intern_atom("_NET_FRAME_EXTENTS")
+    root.send_event(protocol.event.ClientMessage(
+        window=probe, client_type=d.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
+        data=(32, [0, 0, 0, 0, 0])), event_mask=X.SubstructureRedirectMask |
+        X.SubstructureNotifyMask)
+    d.flush()
+    deadline = time.monotonic() + DEADLINE
+    while (probe.get_full_property(extents, X.AnyPropertyType) is None and
+           time.monotonic() < deadline):
+        time.sleep(0.02)
+    probe.destroy()
+    d.flush()
+
+
 def activate(d, root, window_id):
-    """A request that comes before the window manager manages a window just mapped is dropped,
-    so it goes again each second until the window is active."""
+    """An activation another client asked for earlier (a window just shown asks for one once it
+    is mapped) would take the focus back after ours, so ours waits for it to be handled. A
+    request that comes before the window manager manages a window just mapped is dropped, so it
+    goes again each second until the window is active."""
+    handled_so_far(d, root)
     window = d.create_resource_object("window", window_id)
     net_active = d.intern_atom("_NET_ACTIVE_WINDOW")
 
