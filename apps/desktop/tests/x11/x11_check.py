@@ -158,9 +158,9 @@ def selection_owned(name):
         xlib.XCloseDisplay(display)
 
 
-def root_window_property(name, window="-root"):
-    """xprop's line for the property `name` of `window` (the root by default)."""
-    return run("xprop", *(["-root"] if window == "-root" else ["-id", str(window)]), name)
+def window_property(name, window=None):
+    """xprop's line for the property `name` of `window`, or of the root window without one."""
+    return run("xprop", *(["-root"] if window is None else ["-id", str(window)]), name)
 
 
 def root_property_names():
@@ -173,11 +173,11 @@ def supporting_window():
     """The id of the window a running window manager names on the root for its check, or None.
     A window manager that ended leaves the property behind, naming a window that is gone: the
     window itself must name itself too."""
-    words = root_window_property("_NET_SUPPORTING_WM_CHECK").split()
+    words = window_property("_NET_SUPPORTING_WM_CHECK").split()
     if "id" not in words or not is_window_id(words[-1]):
         return None
     window = int(words[-1], 0)
-    own = root_window_property("_NET_SUPPORTING_WM_CHECK", window).split()
+    own = window_property("_NET_SUPPORTING_WM_CHECK", window).split()
     return window if own and is_window_id(own[-1]) and int(own[-1], 0) == window else None
 
 
@@ -270,14 +270,20 @@ class Trayer:
                                          "--widthtype", "pixel", "--width", "64", "--height",
                                          "32"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-        self.panels = wait_for(lambda: run("xdotool", "search", "--class", "trayer").split(),
-                               "trayer maps its panel") or []
+        self.panels = wait_for(self._windows, "trayer maps its panel") or []
         # A program started before trayer owns the tray selection finds no tray at all.
         self.ready = wait_for(lambda: selection_owned("_NET_SYSTEM_TRAY_S0"),
                               "trayer owns the tray selection")
 
+    @staticmethod
+    def _windows():
+        return [word for word in run("xdotool", "search", "--class", "trayer").split()
+                if is_window_id(word)]
+
     def docked_icon(self):
-        """The screen box of the icon trayer docked, or None while there is none."""
+        """The screen box of the icon trayer docked, or None while there is none. Its windows
+        are looked up each time: the panel that docks icons may come after the first."""
+        self.panels = self._windows()
         for child in [c for panel in self.panels for c in child_windows(panel)]:
             inner = child_windows(child)
             icon = inner[0] if inner else child
