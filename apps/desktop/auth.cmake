@@ -66,16 +66,10 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_syncing vorlamen_desktop_entry vorlamen_desktop_window
         vorlamen_desktop_design vorlamen_desktop_ui_language vorlamen_desktop_joining
         vorlamen_sync vorlamen_platform vorlamen_desktop_x11_answers Qt6::Test)
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME desktop_auth_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24 -noreset"
-                ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run
+    vorlamen_add_x11_test(desktop_auth_window_x11 SERVER "-screen 0 1920x1040x24"
+        COMMAND ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/auth/auth_window_x11_check.py
                 $<TARGET_FILE:auth_window_x11_demo> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
-                ${CMAKE_CURRENT_BINARY_DIR}/auth_window_shots)
-    set_tests_properties(desktop_auth_window_x11 PROPERTIES LABELS x11
+                ${CMAKE_CURRENT_BINARY_DIR}/auth_window_shots
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

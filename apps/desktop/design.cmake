@@ -101,13 +101,8 @@ endif()
 
 if(VORLAMEN_TESTS)
     # The gallery on the xcb platform under Xvfb, driven by xdotool; fails without them.
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME design_gallery_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1600x1200x24 -noreset"
-                ${CMAKE_CURRENT_SOURCE_DIR}/tests/design/gallery_x11_test.sh $<TARGET_FILE:design_gallery>)
-    set_tests_properties(design_gallery_x11 PROPERTIES
+    vorlamen_add_x11_test(design_gallery_x11 SERVER "-screen 0 1600x1200x24"
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/design/gallery_x11_test.sh
+                $<TARGET_FILE:design_gallery>
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

@@ -34,14 +34,8 @@ if(VORLAMEN_TESTS)
     target_link_libraries(locked_activation_demo PRIVATE vorlamen_desktop_locked
         vorlamen_desktop_session vorlamen_desktop_globals vorlamen_desktop_design
         vorlamen_platform)
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME desktop_locked_activation_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
-                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/locked/activation_x11_check.py
-                $<TARGET_FILE:locked_activation_demo>)
-    set_tests_properties(desktop_locked_activation_x11 PROPERTIES
+    vorlamen_add_x11_test(desktop_locked_activation_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/locked/activation_x11_check.py
+                $<TARGET_FILE:locked_activation_demo>
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

@@ -43,16 +43,10 @@ if(VORLAMEN_TESTS)
     add_executable(shell_tray_demo tests/shell/shell/tray_x11_demo.cpp)
     target_link_libraries(shell_tray_demo PRIVATE vorlamen_desktop_shell vorlamen_desktop_forward
                                                   vorlamen_desktop_session)
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME desktop_shell_tray_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
-                dbus-run-session -- /usr/bin/python3
+    vorlamen_add_x11_test(desktop_shell_tray_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND dbus-run-session -- /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/shell/shell/tray_x11_check.py
-                $<TARGET_FILE:shell_tray_demo>)
-    set_tests_properties(desktop_shell_tray_x11 PROPERTIES LABELS X11
+                $<TARGET_FILE:shell_tray_demo>
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
     target_link_libraries(desktop_shell_tests PRIVATE
         vorlamen_desktop_auth vorlamen_desktop_forward vorlamen_desktop_session vorlamen_desktop_design

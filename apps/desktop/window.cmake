@@ -45,27 +45,21 @@ if(VORLAMEN_TESTS)
                 tests/window/title_bar_test.cpp
                 tests/window/ordered_out_test.cpp
         LINK vorlamen_desktop_window vorlamen_desktop_design vorlamen_desktop_framework_testing
-             vorlamen_desktop_window_testing vorlamen_desktop_globals PkgConfig::XCB)
+             vorlamen_desktop_window_testing vorlamen_desktop_globals PkgConfig::XCB
+             vorlamen_platform_testing)
     # The toast's window state on a real X server: the same program on the xcb platform.
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME desktop_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1920x1040x24 -noreset"
-                $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*)
+    vorlamen_add_x11_test(desktop_window_x11 SERVER "-screen 0 1920x1040x24"
+        COMMAND $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
     # The chrome on a real X server: with a compositor, without one, under a window manager, and
     # on a screen whose work area is smaller than the window.
-    add_test(NAME desktop_window_chrome_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "+extension Composite -screen 0 1280x900x24 -noreset"
-                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
-                $<TARGET_FILE:window_frame_demo> full)
-    add_test(NAME desktop_window_chrome_small_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x500x24 -noreset"
-                /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
-                $<TARGET_FILE:window_frame_demo> small-work-area)
-    set_tests_properties(desktop_window_chrome_x11 desktop_window_chrome_small_x11 PROPERTIES
+    vorlamen_add_x11_test(desktop_window_chrome_x11
+        SERVER "+extension Composite -screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
+                $<TARGET_FILE:window_frame_demo> full
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
-    set_tests_properties(desktop_window_x11 PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+    vorlamen_add_x11_test(desktop_window_chrome_small_x11 SERVER "-screen 0 1280x500x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/window/chrome_x11_check.py
+                $<TARGET_FILE:window_frame_demo> small-work-area
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

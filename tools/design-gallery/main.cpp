@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -553,8 +554,14 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
 
+    // Listed and grabbed once the window system shows the window.
+    QTimer exposed;
     if (parser.isSet("screenshot") || parser.isSet("list-elements")) {
-        QTimer::singleShot(300, &app, [&] {
+        QObject::connect(&exposed, &QTimer::timeout, &app, [&] {
+            if (gallery->windowHandle() == nullptr || !gallery->windowHandle()->isExposed()) {
+                return;
+            }
+            exposed.stop();
             if (parser.isSet("list-elements")) {
                 list_elements(gallery);
             }
@@ -568,6 +575,7 @@ int main(int argc, char** argv) {
             }
             app.quit();
         });
+        exposed.start(20);
     }
     const int result = app.exec();
     delete gallery;

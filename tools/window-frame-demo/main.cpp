@@ -6,18 +6,22 @@
 //
 // unlocked is the 800 x 540 frameless window, locked the 560 x 72 one, framed a standard-frame
 // window whose content is 300 px high under its title strip, and trash the command window
-// asking to move two items to the trash (when the command area is built). Once the window is shown
-// it prints "window ID X Y WIDTH HEIGHT MARGIN" (the native id, its geometry and the shadow margin,
-// in logical pixels). --screenshot then writes the whole screen as a PNG and exits; --stay keeps
-// running until a signal ends it; without either it exits.
+// asking to move two items to the trash (when the command area is built). Once the window is
+// exposed (under a window manager: framed and mapped) it prints "window ID X Y WIDTH HEIGHT MARGIN"
+// (the native id, its geometry and the shadow margin, in logical pixels). --screenshot then writes
+// the whole screen as a PNG once it shows the window drawn: it differs from the screen before the
+// window and has stopped changing (a compositor draws it some time after it is exposed); then it
+// exits. --stay keeps running until a signal ends it; without either it exits.
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,16 @@
 namespace {
 
 using namespace vorlamen;
+
+QImage grab_screen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->grabWindow(0).toImage() : QImage();
+}
+
+// How often the window's state and the screen are looked at.
+constexpr int look_interval_ms = 50;
+// Grabs in a row that must match for the picture to count as still.
+constexpr int still_grabs = 3;
 
 // The content of a frameless window: a label, so the screenshot shows where the content sits.
 QWidget* frameless_window(framework::AppContext& context, int width, int height, bool pinned,
@@ -117,27 +131,49 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     std::unique_ptr<QWidget> owner(shown);
+    const bool screenshot = parser.isSet("screenshot");
+    const QImage before = screenshot ? grab_screen() : QImage();
     shown->show();
 
-    // Once the window manager and the compositor had time to map and draw it.
-    QTimer::singleShot(700, &app, [&] {
-        const auto* chrome = window::WindowChrome::of(shown);
-        std::printf("window %llu %d %d %d %d %d\n", static_cast<unsigned long long>(shown->winId()),
-                    shown->x(), shown->y(), shown->width(), shown->height(),
-                    chrome != nullptr ? chrome->margin() : 0);
-        std::fflush(stdout);
-        if (parser.isSet("screenshot")) {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            const QPixmap picture = screen != nullptr ? screen->grabWindow(0) : QPixmap();
-            if (picture.isNull() || !picture.save(parser.value("screenshot"), "PNG")) {
+    bool told = false;
+    QImage last;
+    int same = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &app, [&] {
+        if (!told) {
+            if (shown->windowHandle() == nullptr || !shown->windowHandle()->isExposed()) {
+                return;
+            }
+            const auto* chrome = window::WindowChrome::of(shown);
+            std::printf("window %llu %d %d %d %d %d\n",
+                        static_cast<unsigned long long>(shown->winId()), shown->x(), shown->y(),
+                        shown->width(), shown->height(), chrome != nullptr ? chrome->margin() : 0);
+            std::fflush(stdout);
+            told = true;
+        }
+        if (screenshot) {
+            const QImage picture = grab_screen();
+            if (picture.isNull()) {
                 platform::log_failure("can't write the screenshot", "the screen did not grab");
                 QCoreApplication::exit(EXIT_FAILURE);
                 return;
             }
+            same = picture != before && picture == last ? same + 1 : 1;
+            last = picture;
+            if (same < still_grabs) {
+                return;
+            }
+            if (!picture.save(parser.value("screenshot"), "PNG")) {
+                platform::log_failure("can't write the screenshot", "the file was not written");
+                QCoreApplication::exit(EXIT_FAILURE);
+                return;
+            }
         }
+        look.stop();
         if (!parser.isSet("stay")) {
             QCoreApplication::quit();
         }
     });
+    look.start(look_interval_ms);
     return QCoreApplication::exec();
 }

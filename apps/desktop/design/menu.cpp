@@ -37,6 +37,9 @@ class MenuRow final : public QWidget {
         if (action_) {
             setCursor(Qt::PointingHandCursor);
         }
+        // A row built under a resting pointer (the menu is rebuilt on every hover) may get no
+        // enter event: the first move over it reports the hover instead.
+        setMouseTracking(reports_);
     }
 
   protected:
@@ -52,6 +55,12 @@ class MenuRow final : public QWidget {
     }
     void enterEvent(QEnterEvent*) override { report(true); }
     void leaveEvent(QEvent*) override { report(false); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!hovered_) {
+            report(true);
+        }
+        QWidget::mouseMoveEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && action_ &&
             rect().contains(event->position().toPoint())) {
@@ -63,6 +72,7 @@ class MenuRow final : public QWidget {
 
   private:
     void report(bool hovered) {
+        hovered_ = hovered;
         if (reports_ && on_hover_) {
             auto on_hover = on_hover_;
             (*on_hover)(index_, hovered);
@@ -73,6 +83,7 @@ class MenuRow final : public QWidget {
     std::size_t index_;
     bool selected_;
     bool reports_;
+    bool hovered_ = false;
     std::shared_ptr<std::function<void()>> action_;
     std::shared_ptr<std::function<void(std::size_t, bool)>> on_hover_;
 };
@@ -206,6 +217,10 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
     }
     if (item.description) {
         row->setFixedHeight(layout->sizeHint().height());
+    }
+    // The row alone takes the pointer, so that its enter, moves and leave are its own.
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return row;
 }

@@ -26,13 +26,7 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_session vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_platform_testing)
     # The clipboard and idle time on a real X server: the same program on the xcb platform.
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME desktop_session_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a $<TARGET_FILE:desktop_session_tests>
-                --gtest_filter=SessionX11.*)
-    set_tests_properties(desktop_session_x11 PROPERTIES
+    vorlamen_add_x11_test(desktop_session_x11 SERVER "-screen 0 1280x1024x24"
+        COMMAND $<TARGET_FILE:desktop_session_tests> --gtest_filter=SessionX11.*
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

@@ -56,15 +56,9 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_onboarding_view vorlamen_desktop_design vorlamen_desktop_globals
         vorlamen_desktop_i18n vorlamen_desktop_shortcut vorlamen_desktop_window
         vorlamen_desktop_x11_answers Qt6::Test)
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
-    add_test(NAME desktop_onboarding_window_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset" dbus-run-session --
-                /usr/bin/python3
+    vorlamen_add_x11_test(desktop_onboarding_window_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND dbus-run-session -- /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/onboarding/x11/onboarding_window_x11_check.py
-                $<TARGET_FILE:onboarding_window_x11_demo>)
-    set_tests_properties(desktop_onboarding_window_x11 PROPERTIES LABELS x11
+                $<TARGET_FILE:onboarding_window_x11_demo>
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;VORLAMEN_LANG=en;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

@@ -21,18 +21,15 @@ endif()
 
 if(VORLAMEN_TESTS AND TARGET vorlamen_desktop_actions)
     # Real X11 key events: one test program run whole under Xvfb with the xcb platform. Without
-    # xvfb-run or xdotool it fails; it never skips.
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
+    # Xvfb or xdotool it fails; it never skips.
     add_executable(desktop_x11_tests tests/x11/x11_keys_test.cpp)
     target_include_directories(desktop_x11_tests PRIVATE ${vorlamen_desktop_dir}/tests/shell/actions)
     target_link_libraries(desktop_x11_tests PRIVATE vorlamen_desktop_actions
-                                                    vorlamen_desktop_test_main Qt6::Test GTest::gtest)
-    add_test(NAME desktop_x11_tests COMMAND ${VORLAMEN_XVFB_RUN} -a $<TARGET_FILE:desktop_x11_tests>)
+                                                    vorlamen_desktop_test_main Qt6::Test GTest::gtest
+                                                    vorlamen_platform_testing)
     # Under xcb, Qt's D-Bus use leaves one block inside libdbus that LeakSanitizer reports; the
     # suppression names that library only.
-    set_tests_properties(desktop_x11_tests PROPERTIES
+    vorlamen_add_x11_test(desktop_x11_tests SERVER "-screen 0 1280x1024x24"
+        COMMAND $<TARGET_FILE:desktop_x11_tests>
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

@@ -20,10 +20,6 @@ if(VORLAMEN_TESTS)
 
     # The popup hand-off on a real X server under openbox, against an independent X client
     # (python3-xlib); a later copy's request while only the toast is open.
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
     add_executable(desktop_forward_x11_tests tests/shell/forward/popup_hand_off_x11_test.cpp)
     target_link_libraries(desktop_forward_x11_tests PRIVATE
         vorlamen_desktop_forward vorlamen_desktop_globals vorlamen_desktop_command
@@ -32,10 +28,9 @@ if(VORLAMEN_TESTS)
         Qt6::Test GTest::gtest)
     target_compile_definitions(desktop_forward_x11_tests PRIVATE
         VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"
-        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py")
-    add_test(NAME desktop_forward_x11_tests
-             COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
-                     $<TARGET_FILE:desktop_forward_x11_tests>)
-    set_tests_properties(desktop_forward_x11_tests PROPERTIES LABELS x11
+        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py"
+        VORLAMEN_WINDOW_MANAGER="${vorlamen_desktop_dir}/tests/x11/window_manager.py")
+    vorlamen_add_x11_test(desktop_forward_x11_tests SERVER "-screen 0 1280x900x24"
+        COMMAND $<TARGET_FILE:desktop_forward_x11_tests>
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

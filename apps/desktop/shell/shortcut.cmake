@@ -27,22 +27,18 @@ endif()
 if(VORLAMEN_TESTS)
     # The shortcut on a real X server: xdotool presses over XTEST, with no window manager and
     # under openbox, setxkbmap, and a grab held by an independent X client (python3-xlib).
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
     add_executable(desktop_shortcut_x11_tests tests/shell/shortcut/shortcut_x11_test.cpp)
     target_link_libraries(desktop_shortcut_x11_tests PRIVATE
         vorlamen_desktop_shortcut vorlamen_desktop_forward vorlamen_desktop_globals
         vorlamen_desktop_test_main vorlamen_platform_testing Qt6::Test GTest::gtest)
     target_compile_definitions(desktop_shortcut_x11_tests PRIVATE
         VORLAMEN_SYSTEM_PYTHON="/usr/bin/python3"
-        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py")
+        VORLAMEN_X11_CLIENT="${PROJECT_SOURCE_DIR}/libs/platform/tests/x11/x11_client.py"
+        VORLAMEN_WINDOW_MANAGER="${vorlamen_desktop_dir}/tests/x11/window_manager.py")
     # Two monitors side by side, made before Qt reads the screens.
-    add_test(NAME desktop_shortcut_x11_tests
-             COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset" sh -c
-                     "xrandr --setmonitor left 640/170x900/240+0+0 none && xrandr --setmonitor right 640/170x900/240+640+0 none && exec \"$0\""
-                     $<TARGET_FILE:desktop_shortcut_x11_tests>)
-    set_tests_properties(desktop_shortcut_x11_tests PROPERTIES LABELS x11
+    vorlamen_add_x11_test(desktop_shortcut_x11_tests SERVER "-screen 0 1280x900x24"
+        COMMAND sh -c
+                "xrandr --setmonitor left 640/170x900/240+0+0 none && xrandr --setmonitor right 640/170x900/240+640+0 none && exec \"$0\""
+                $<TARGET_FILE:desktop_shortcut_x11_tests>
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

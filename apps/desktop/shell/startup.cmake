@@ -54,10 +54,9 @@ if(VORLAMEN_TESTS)
     endforeach()
 
     # A second copy of the program on the same data folder, under openbox.
-    add_test(NAME desktop_second_copy_x11
-        COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset" dbus-run-session --
+    vorlamen_add_x11_test(desktop_second_copy_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND dbus-run-session --
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/shell/forward/second_copy_x11_check.py
-                $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py)
-    set_tests_properties(desktop_second_copy_x11 PROPERTIES LABELS x11
+                $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
         ENVIRONMENT "XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

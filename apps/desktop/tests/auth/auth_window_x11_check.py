@@ -23,7 +23,8 @@ import urllib.request
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, centre, check, click, failures, poll, run, wait_for  # noqa
+from x11_check import (DEADLINE, LineProgram, centre, check, click, failures, run,  # noqa
+                       wait_for)
 
 EMAIL = "ana@example.test"
 PASSWORD = "amber-glacier-teapot-58"
@@ -38,7 +39,7 @@ class DevServer:
 
     def call(self, method, path):
         request = urllib.request.Request(self.url + path, method=method)
-        with urllib.request.urlopen(request, timeout=30) as answer:
+        with urllib.request.urlopen(request, timeout=DEADLINE) as answer:
             body = answer.read()
         return json.loads(body) if body else None
 
@@ -48,7 +49,7 @@ class DevServer:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=20)
+        self.process.wait(timeout=DEADLINE)
 
 
 def png_size(path):
@@ -180,7 +181,7 @@ def sign_up(demo, dev, shots, folder):
               f"AccountCreated {program.seen.count('event AccountCreated')} times")
         program.process.stdin.write("quit\n")
         program.process.stdin.flush()
-        check(program.process.wait(timeout=60) == 0, "the demo ends with status 0 on quit")
+        check(program.process.wait(timeout=DEADLINE) == 0, "the demo ends with status 0 on quit")
     finally:
         program.close()
 

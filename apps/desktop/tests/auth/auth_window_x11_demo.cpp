@@ -41,6 +41,7 @@
 #include "platform/idle_time.h"
 #include "platform/os_info.h"
 #include "platform/secret_service.h"
+#include "platform/testing/x11_wait.h"
 #include "shell/entry/data_folder.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/account_service.h"
@@ -102,7 +103,8 @@ QWidget* open_window(framework::AppContext& context) {
 }
 
 bool shot(QWidget& window, const std::string& path) {
-    if (!QTest::qWaitForWindowExposed(window.windowHandle(), 20000)) {
+    if (!QTest::qWaitForWindowExposed(window.windowHandle(),
+                                      platform::testing::x11_wait_bound_ms)) {
         return false;
     }
     // Posted shows, layouts and deletions first, then one paint flushed to the server, whose
@@ -208,7 +210,8 @@ int main(int argc, char** argv) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (!QTest::qWaitForWindowExposed(window->windowHandle(), 20000)) {
+    if (!QTest::qWaitForWindowExposed(window->windowHandle(),
+                                      platform::testing::x11_wait_bound_ms)) {
         give_up("the window never showed");
     }
     if (shots) {

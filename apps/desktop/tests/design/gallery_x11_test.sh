@@ -15,7 +15,9 @@ trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 
 "$gallery" --trace-menu >"$scratch/trace" &
 pid=$!
-window=$(xdotool search --sync --onlyvisible --name "design gallery" | head -n 1)
+# Every wait is bounded by the X11 checks' one deadline, 90 s, reached only when a check fails.
+window=$(timeout 90 xdotool search --sync --onlyvisible --name "design gallery" | head -n 1) || true
+[[ -n $window ]] || { echo "the gallery shows no window"; exit 1; }
 
 # A pointer reaching a row moves more than once; Qt tells a row it was entered on a motion.
 move_to() {
@@ -26,13 +28,13 @@ move_to() {
     done
 }
 centre() { awk -v name="$1" '$1 == name { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$scratch/elements"; }
-# Moves to row $1 until the trace's last line is $2, for up to a minute. A loaded machine can
+# Moves to row $1 until the trace's last line is $2, for up to 90 s. A loaded machine can
 # start the menus late and drop a motion that came before, so the pointer moves again after a
 # second without any reaction in the trace; once the menus react it stays five seconds, as moving
 # again would restart their hover delay.
 reach() {
     local lines=-1 since=0
-    for _ in $(seq 600); do
+    for _ in $(seq 900); do
         if ((lines < 0)) || { [[ $(wc -l <"$scratch/trace") == "$lines" ]] && ((since >= 10)); } ||
             ((since >= 50)); then
             lines=$(wc -l <"$scratch/trace")

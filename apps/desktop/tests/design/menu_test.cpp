@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <vector>
@@ -124,6 +125,56 @@ TEST_F(DesignTest, InactiveItemsAndDescriptions) {
     QTest::mouseClick(view.findChild<QWidget*>("m:2"), Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(keystroke_text({"ctrl", "k"}), "ctrl+k");
+}
+
+void move_over(QWidget* row) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), QPointF(2, 2), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &event);
+}
+
+// A row built under a pointer at rest may get no enter event from Qt (the menu is rebuilt on
+// every hover): its first move reports the hover, once, and the row alone takes the pointer.
+TEST_F(DesignTest, AMoveOverARowWithoutEnterReportsItsHover) {
+    std::vector<std::pair<std::size_t, bool>> hovers;
+    Menu menu;
+    menu.id = "m";
+    menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
+        [&](std::size_t i, bool hovered) { hovers.emplace_back(i, hovered); });
+    MenuItem inert;
+    inert.label = "Nothing";
+    MenuItem described;
+    described.label = "Described";
+    described.description = QString("Second line");
+    MenuItem opening = item("Move to");
+    opening.accessory = {MenuAccessory::Kind::Submenu, {}, {}};
+    menu.entries = {inert, described, opening};
+    MenuView view(context_.globals(), menu);
+    struct Row {
+        const char* name;
+        std::size_t index;
+        bool reports;
+    };
+    for (const Row& row :
+         {Row{"inert", 0, false}, Row{"described", 1, true}, Row{"opening a submenu", 2, true}}) {
+        SCOPED_TRACE(row.name);
+        hovers.clear();
+        QWidget* widget = view.findChild<QWidget*>("m:" + QString::number(row.index));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->hasMouseTracking(), row.reports);
+        for (QWidget* child : widget->findChildren<QWidget*>()) {
+            EXPECT_TRUE(child->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        move_over(widget);
+        move_over(widget);
+        leave(widget);
+        move_over(widget);
+        using Hovers = std::vector<std::pair<std::size_t, bool>>;
+        const Hovers expected =
+            row.reports ? Hovers{{row.index, true}, {row.index, false}, {row.index, true}}
+                        : Hovers{};
+        EXPECT_EQ(hovers, expected);
+    }
 }
 
 class MenuHoverTest : public ::testing::Test {

@@ -17,7 +17,8 @@ import time
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, check, failures, poll, run, viewable, wait_for  # noqa
+from x11_check import (DEADLINE, LineProgram, WindowManager, check, failures, poll, run,  # noqa
+                       viewable, wait_for)
 
 
 def above(window):
@@ -38,7 +39,7 @@ def stacking():
 def activate(window):
     """Activates `window` through the window manager. A request sent before openbox manages a
     window just mapped is dropped, so it goes again each second until the window is active."""
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + DEADLINE
     while time.monotonic() < deadline:
         run("xdotool", "windowactivate", str(window))
         if poll(lambda: active_window() == window, 1):
@@ -54,7 +55,7 @@ class Demo(LineProgram):
                          answers=True)
         self.ids = {}
         while len(self.ids) < 2:
-            line = self.next_line(60)
+            line = self.next_line(DEADLINE)
             if line is None:
                 self.close()
                 raise RuntimeError("the demo printed no window ids")
@@ -63,7 +64,7 @@ class Demo(LineProgram):
                 self.ids[name] = int(value)
         self.command, self.other = self.ids["command"], self.ids["other"]
 
-    def expect_line(self, wanted, seconds=60):
+    def expect_line(self, wanted, seconds=DEADLINE):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if self.next_line(max(0.01, deadline - time.monotonic())) == wanted:
@@ -74,6 +75,11 @@ class Demo(LineProgram):
         self.process.stdin.write(f"shot {path}\n")
         self.process.stdin.flush()
         self.expect_line("shot")
+
+    def focus(self):
+        """Which of its windows has the focus for Qt ("command", "other" or "none"), once the
+        demo has answered every change of the focus the X server sent so far."""
+        return (self.ask("focus") or "focus ?").split(" ", 1)[1]
 
 
 def other_program_cases(demo, xmessage, out):
@@ -100,9 +106,9 @@ def other_program_cases(demo, xmessage, out):
             if hides:
                 wait_for(lambda: not viewable(d.command), f"{name}: another program hides it")
             else:
-                # Qt tells the loss of the focus after a short wait for a focus-in; give the hide
-                # time to happen before deciding it did not.
-                time.sleep(1.5)
+                # Qt tells the loss of the focus after a short wait for a focus-in; once it has,
+                # the window has answered it.
+                wait_for(lambda: d.focus() == "none", f"{name}: the demo loses the focus")
                 check(viewable(d.command), f"{name}: stays when another program is activated")
         finally:
             d.close()
@@ -117,7 +123,7 @@ def own_window_case(demo, out):
         wait_for(lambda: above(d.command), "kept above while active")
         activate(d.other)
         wait_for(lambda: not above(d.command), "beneath our other window: no longer above")
-        time.sleep(0.5)
+        wait_for(lambda: d.focus() == "other", "our other window takes the focus")
         check(viewable(d.command), "our other window leaves it shown")
         order = stacking()
         if check(d.command in order and d.other in order, f"both in the stacking list {order}"):
@@ -139,11 +145,11 @@ def main():
     if out:
         os.makedirs(out, exist_ok=True)
     run("xsetroot", "-solid", "#d8d8d8")
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = WindowManager()
     message = None
     try:
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox runs")
+        if not wm.ready:
+            return 1
         message = subprocess.Popen(["xmessage", "-geometry", "+700+600", "another program"])
         found = []
         wait_for(lambda: found.extend(run("xdotool", "search", "--pid", str(message.pid),
@@ -156,9 +162,8 @@ def main():
     finally:
         if message is not None:
             message.terminate()
-            message.wait(timeout=20)
-        wm.terminate()
-        wm.wait(timeout=20)
+            message.wait(timeout=DEADLINE)
+        wm.close()
     return 1 if failures else 0
 
 

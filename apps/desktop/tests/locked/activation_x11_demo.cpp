@@ -5,10 +5,12 @@
 //
 // --locked shows the lock screen, whose unlocks never answer; --asking also offers the quick
 // unlock, so the request starts 400 ms after the window is active and stays running. --pinned
-// pins the window; --pairing leaves a pairing request waiting. Once both windows are shown it
+// pins the window; --pairing leaves a pairing request waiting. Once both windows are exposed it
 // prints "command ID" and "other ID", and "asking" when the quick unlock is asked for. A line
-// "shot FILE" on standard input writes the screen to FILE as a PNG and answers "shot". It runs
-// until a signal ends it.
+// "shot FILE" on standard input writes the screen to FILE as a PNG and answers "shot"; a line
+// "focus" answers "focus command", "focus other" or "focus none", the window Qt last told the
+// application has the focus, once what the X server sent before has been read (the command window
+// has by then answered every change of the focus). It runs until a signal ends it.
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     window->show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input, &window, &other] {
         char buffer[1024];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
         if (n <= 0) {
@@ -119,6 +122,14 @@ int main(int argc, char** argv) {
             return;
         }
         const QString line = QString::fromUtf8(buffer, static_cast<int>(n)).trimmed();
+        if (line == QStringLiteral("focus")) {
+            QGuiApplication::sync();
+            const QWindow* focus = QGuiApplication::focusWindow();
+            say(focus == nullptr                  ? "focus none"
+                : focus == window->windowHandle() ? "focus command"
+                : focus == other.windowHandle()   ? "focus other"
+                                                  : "focus elsewhere");
+        }
         if (line.startsWith(QStringLiteral("shot "))) {
             QScreen* screen = QGuiApplication::primaryScreen();
             const QPixmap picture = screen != nullptr ? screen->grabWindow(0) : QPixmap();
@@ -129,9 +140,17 @@ int main(int argc, char** argv) {
         }
     });
 
-    QTimer::singleShot(700, &app, [&] {
+    QTimer exposed;
+    QObject::connect(&exposed, &QTimer::timeout, &app, [&] {
+        for (const QWidget* shown : {static_cast<QWidget*>(window.get()), &other}) {
+            if (shown->windowHandle() == nullptr || !shown->windowHandle()->isExposed()) {
+                return;
+            }
+        }
+        exposed.stop();
         say("command " + std::to_string(window->winId()));
         say("other " + std::to_string(other.winId()));
     });
+    exposed.start(20);
     return QCoreApplication::exec();
 }

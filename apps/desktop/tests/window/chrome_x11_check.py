@@ -16,9 +16,12 @@ import tempfile
 import time
 import zlib
 
+from Xlib import X, display
+
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import check, failures, poll, selection_owned  # noqa
+from x11_check import (DEADLINE, WindowManager, check, failures, poll, run,  # noqa
+                       selection_owned, wait_for)
 
 
 def png_written(path):
@@ -92,29 +95,35 @@ class Demo:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=20)
+        self.process.wait(timeout=DEADLINE)
 
 
-def run(*command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          check=False).stdout
+class MoveRequests:
+    """Counts the requests to move a window that programs send to the root window
+    (_NET_WM_MOVERESIZE), as the window manager reads them."""
+
+    def __init__(self):
+        self.display = display.Display()
+        self.atom = self.display.intern_atom("_NET_WM_MOVERESIZE")
+        self.display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.sync()
+        self.count = 0
+
+    def seen(self):
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type == X.ClientMessage and event.client_type == self.atom:
+                self.count += 1
+        return self.count
+
+    def close(self):
+        self.display.close()
 
 
 def window_under(x, y):
     out = run("xdotool", "mousemove", str(x), str(y), "getmouselocation", "--shell")
     values = dict(line.split("=", 1) for line in out.split() if "=" in line)
     return int(values.get("WINDOW", "0"))
-
-
-def wait_for(predicate, what):
-    # Thirty seconds: a loaded machine can take many seconds to start openbox or map a window.
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    check(False, what)
-    return False
 
 
 def grey(pixel):
@@ -227,10 +236,10 @@ def plain_x11_checks(demo):
 def openbox_checks(demo, out):
     png = os.path.join(out, "framed.png")
     run("xsetroot", "-solid", "#d8d8d8")
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = WindowManager()
     try:
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox runs")
+        if not wm.ready:
+            return
         f = Demo(demo, "--state", "framed", screenshot=png)
         try:
             geometry = run("xwininfo", "-id", str(f.id))
@@ -245,28 +254,32 @@ def openbox_checks(demo, out):
             def where():
                 return absolute(run("xwininfo", "-id", str(f.id)))
 
-            # The press goes to the program, which asks openbox to start its move loop; motion
-            # before that round trip is lost, so on a loaded machine a drag may move nothing.
-            # It is dragged again until the window moves.
+            # The press goes to the program, which asks openbox to start its move loop: the
+            # pointer moves once that request has gone. Motion before openbox has read it is
+            # still lost, so the strip is dragged again until the window moves.
+            requests = MoveRequests()
             moved = False
-            for _ in range(10):
-                run("xdotool", "mousemove", str(strip_x), str(strip_y), "mousedown", "1")
-                time.sleep(0.4)
-                for step in range(1, 11):
-                    run("xdotool", "mousemove", str(strip_x + 12 * step),
-                        str(strip_y + 6 * step))
-                    time.sleep(0.03)
-                run("xdotool", "mouseup", "1")
-                if poll(lambda: where() != before, 3):
-                    moved = True
-                    break
+            deadline = time.monotonic() + DEADLINE
+            try:
+                while not moved and time.monotonic() < deadline:
+                    asked = requests.seen()
+                    run("xdotool", "mousemove", str(strip_x), str(strip_y), "mousedown", "1")
+                    if not wait_for(lambda: requests.seen() > asked,
+                                    "a press on the strip asks openbox to move the window"):
+                        break
+                    for step in range(1, 11):
+                        run("xdotool", "mousemove", str(strip_x + 12 * step),
+                            str(strip_y + 6 * step))
+                    run("xdotool", "mouseup", "1")
+                    moved = bool(poll(lambda: where() != before, 3))
+            finally:
+                requests.close()
             check(moved, "dragging the strip moves the window")
             wait_for(lambda: png_written(png), "framed screenshot written")
         finally:
             f.close()
     finally:
-        wm.terminate()
-        wm.wait(timeout=20)
+        wm.close()
 
 
 def absolute(xwininfo_text):
@@ -296,7 +309,7 @@ def main():
             composited_checks(demo, out)
         finally:
             cm.terminate()
-            cm.wait(timeout=20)
+            cm.wait(timeout=DEADLINE)
         wait_for(lambda: not selection_owned("_NET_WM_CM_S0"), "xcompmgr has ended")
         plain_x11_checks(demo)
         openbox_checks(demo, out)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "platform/testing/x11_wait.h"
 
 namespace vorlamen::window {
 namespace {
@@ -212,13 +213,13 @@ TEST_F(ToastX11, NeverFocusedAndNoTaskBarEntry) {
     QWidget typing;
     typing.show();
     typing.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&typing));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&typing, platform::testing::x11_wait_bound_ms));
     ASSERT_TRUE(show_toast(QStringLiteral("Password copied"), std::nullopt, &typing, context_));
     const ToastState* found = context_.globals().find<ToastState>();
     ASSERT_NE(found, nullptr);
     QWidget* toast = found->window.data();
     ASSERT_NE(toast, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast, platform::testing::x11_wait_bound_ms));
     const auto id = static_cast<xcb_window_t>(toast->winId());
 
     // WM_HINTS: flags, then input; the input hint (flag 1) is set and false.

@@ -117,13 +117,18 @@ void ElementAnswers::read_input() {
         return;
     }
     pending_.append(buffer, static_cast<std::size_t>(got));
+    // Off while the events are handled below, which would read the input again inside.
+    input_.setEnabled(false);
     for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
         const std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 1);
+        // What the X server sent before the request (the keys a check typed) is handled first.
+        QGuiApplication::sync();
         if (const std::optional<std::string> reply = answer(line)) {
             say(*reply);
         }
     }
+    input_.setEnabled(true);
 }
 
 }  // namespace vorlamen::x11_testing

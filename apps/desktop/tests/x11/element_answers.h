@@ -12,7 +12,8 @@
 
 // A test program's answers about the widgets of its window, for a check that drives the window
 // on a real X server and reads the program's standard output. Each line read on standard input is
-// one request, "VERB" or "VERB REST"; each answer is one line on standard output:
+// one request, "VERB" or "VERB REST"; each answer is one line on standard output, given once the
+// events the X server sent before the request was read have been handled:
 //   element ID   "element ID X Y W H ENABLED FOCUSED" in screen pixels for the visible element of
 //                that object name (the innermost where several are visible; it counts as focused
 //                when the focus widget is it or inside it), or "element ID none";

@@ -1,17 +1,24 @@
 """What the desktop's X11 checks share: failed checks, waiting for a condition, windows by
-their X geometry, the XEmbed tray of trayer, and a program answering lines on its standard
-output.
+their X geometry, a window manager of their own, the XEmbed tray of trayer, and a program
+answering lines on its standard output.
 
-Every wait here is for a condition the X server or the program reports, bounded by a deadline
-long enough for a loaded machine running sanitised builds; none is a fixed pause.
+Every wait here is for a condition the X server or the program reports, bounded by DEADLINE;
+none is a fixed pause.
 """
 import ctypes
 import ctypes.util
 import os
 import queue
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
+
+# The bound of every wait: a wait ends as soon as its condition holds, so this is reached only
+# by a failing check; it is set for a machine busy on every core running sanitised builds. The
+# C++ checks use the same (platform/testing/x11_wait.h).
+DEADLINE = 90
 
 failures = []
 
@@ -25,12 +32,16 @@ def check(condition, what):
 
 
 def run(*command):
-    """The command's standard output and error, whatever its status."""
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          check=False).stdout
+    """The command's standard output and error, whatever its status; empty when it did not end
+    within DEADLINE (it is then killed), as xdotool's --sync waits can."""
+    try:
+        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              check=False, timeout=DEADLINE).stdout
+    except subprocess.TimeoutExpired:
+        return ""
 
 
-def poll(predicate, seconds=60):
+def poll(predicate, seconds=DEADLINE):
     """The first true value of `predicate` within `seconds`, else its last value."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -41,7 +52,7 @@ def poll(predicate, seconds=60):
     return predicate()
 
 
-def wait_for(predicate, what, seconds=60):
+def wait_for(predicate, what, seconds=DEADLINE):
     """`poll`, recording `what` as failed when the condition never held."""
     value = poll(predicate, seconds)
     check(value, what)
@@ -103,6 +114,26 @@ def visible_windows(name="^Vorlamen$"):
     return sizes
 
 
+def save_still_screen(path):
+    """Writes the screen to `path` as a PNG once two grabs in a row are the same: a window or a
+    menu just shown may still be drawing. True once written."""
+    last = None
+
+    def still():
+        nonlocal last
+        picture = subprocess.run(["import", "-window", "root", "png:-"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, check=False).stdout
+        same = bool(picture) and picture == last
+        last = picture
+        return same
+
+    if not wait_for(still, f"the screen stops changing for {path}"):
+        return False
+    with open(path, "wb") as f:
+        f.write(last)
+    return True
+
+
 def click(x, y, button=1):
     run("xdotool", "mousemove", str(x), str(y), "click", str(button))
 
@@ -127,6 +158,110 @@ def selection_owned(name):
         xlib.XCloseDisplay(display)
 
 
+def window_property(name, window=None):
+    """xprop's line for the property `name` of `window`, or of the root window without one."""
+    return run("xprop", *(["-root"] if window is None else ["-id", str(window)]), name)
+
+
+def root_property_names():
+    """The names of the properties the root window has."""
+    return {line.split("(")[0].split(":")[0].strip() for line in run("xprop", "-root").splitlines()
+            if line and not line[0].isspace()} - {""}
+
+
+def supporting_window():
+    """The id of the window a running window manager names on the root for its check, or None.
+    A window manager that ended leaves the property behind, naming a window that is gone: the
+    window itself must name itself too."""
+    words = window_property("_NET_SUPPORTING_WM_CHECK").split()
+    if "id" not in words or not is_window_id(words[-1]):
+        return None
+    window = int(words[-1], 0)
+    own = window_property("_NET_SUPPORTING_WM_CHECK", window).split()
+    return window if own and is_window_id(own[-1]) and int(own[-1], 0) == window else None
+
+
+class WindowManager:
+    """openbox on $DISPLAY, started by this check and running until closed. `ready` tells
+    whether it owns the screen: it ran its start-up command, which it does once it manages
+    windows, and it holds the screen's WM_S0 selection and names its check window."""
+
+    def __init__(self):
+        self.root_properties = root_property_names()
+        self.folder = tempfile.mkdtemp(prefix="vorlamen-openbox-")
+        started = os.path.join(self.folder, "started")
+        self.process = subprocess.Popen(["openbox", "--sm-disable", "--startup",
+                                         "touch " + started], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.ready = wait_for(lambda: os.path.exists(started) and selection_owned("WM_S0") and
+                              supporting_window() is not None, "openbox owns the screen")
+
+    def close(self):
+        """Ends it and waits until the screen has no window manager, then takes away what it
+        left on the root window (_NET_SUPPORTED, _NET_ACTIVE_WINDOW and the like), which would
+        name a window manager, and its choices, to the programs that come next."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(timeout=DEADLINE)
+        wait_for(lambda: not selection_owned("WM_S0"), "openbox has left the screen")
+        for name in root_property_names() - self.root_properties:
+            run("xprop", "-root", "-remove", name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def ping(window):
+    """Sends _NET_WM_PING to `window` and waits for its program's answer on the root window; true
+    once it came. The program has then read every event the X server sent it before."""
+    from Xlib import X, display, protocol  # noqa: python3-xlib, for the checks that need it
+    connection = display.Display()
+    try:
+        root = connection.screen().root
+        # Qt sends its answer for the root's structure; the specification names substructure.
+        root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+        protocols = connection.intern_atom("WM_PROTOCOLS")
+        net_wm_ping = connection.intern_atom("_NET_WM_PING")
+        target = connection.create_resource_object("window", int(window))
+        stamp = int(time.monotonic() * 1000) & 0x7FFFFFFF
+        target.send_event(protocol.event.ClientMessage(
+            window=target, client_type=protocols,
+            data=(32, [net_wm_ping, stamp, target.id, 0, 0])), event_mask=0)
+        connection.flush()
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            while connection.pending_events():
+                event = connection.next_event()
+                if (event.type == X.ClientMessage and event.client_type == protocols and
+                        list(event.data[1][:3]) == [net_wm_ping, stamp, target.id]):
+                    return True
+            time.sleep(0.02)
+        return False
+    finally:
+        connection.close()
+
+
+def window_manager_round_trip():
+    """Asks the window manager for the frame extents of a window of this check's and waits for
+    them; true once they came. It has then handled every request that reached it before."""
+    from Xlib import X, display, protocol  # noqa: python3-xlib, for the checks that need it
+    connection = display.Display()
+    try:
+        root = connection.screen().root
+        probe = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                   event_mask=X.PropertyChangeMask)
+        extents = connection.intern_atom("_NET_FRAME_EXTENTS")
+        root.send_event(protocol.event.ClientMessage(
+            window=probe, client_type=connection.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
+            data=(32, [0, 0, 0, 0, 0])),
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        connection.flush()
+        answered = poll(lambda: probe.get_full_property(extents, X.AnyPropertyType) is not None)
+        probe.destroy()
+        connection.flush()
+        return bool(answered)
+    finally:
+        connection.close()
+
+
 class Trayer:
     """trayer's XEmbed tray at the screen's top left, running until closed."""
 
@@ -135,14 +270,20 @@ class Trayer:
                                          "--widthtype", "pixel", "--width", "64", "--height",
                                          "32"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-        self.panels = wait_for(lambda: run("xdotool", "search", "--class", "trayer").split(),
-                               "trayer maps its panel") or []
+        self.panels = wait_for(self._windows, "trayer maps its panel") or []
         # A program started before trayer owns the tray selection finds no tray at all.
         self.ready = wait_for(lambda: selection_owned("_NET_SYSTEM_TRAY_S0"),
                               "trayer owns the tray selection")
 
+    @staticmethod
+    def _windows():
+        return [word for word in run("xdotool", "search", "--class", "trayer").split()
+                if is_window_id(word)]
+
     def docked_icon(self):
-        """The screen box of the icon trayer docked, or None while there is none."""
+        """The screen box of the icon trayer docked, or None while there is none. Its windows
+        are looked up each time: the panel that docks icons may come after the first."""
+        self.panels = self._windows()
         for child in [c for panel in self.panels for c in child_windows(panel)]:
             inner = child_windows(child)
             icon = inner[0] if inner else child
@@ -153,7 +294,7 @@ class Trayer:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=20)
+        self.process.wait(timeout=DEADLINE)
 
 
 class LineProgram:
@@ -185,7 +326,7 @@ class LineProgram:
             self.seen.append(self.lines.get())
         return wanted in self.seen
 
-    def expect(self, starts, seconds=60):
+    def expect(self, starts, seconds=DEADLINE):
         """The next line starting with `starts` within `seconds`, else None (recorded)."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
@@ -195,7 +336,7 @@ class LineProgram:
         check(False, f"the program prints {starts!r}")
         return None
 
-    def ask(self, request, seconds=60):
+    def ask(self, request, seconds=DEADLINE):
         """Sends `request` and gives its answer line (the one starting with the request's verb)."""
         self.process.stdin.write(request + "\n")
         self.process.stdin.flush()
@@ -205,7 +346,7 @@ class LineProgram:
         if self.process.poll() is None:
             self.process.terminate()
         try:
-            return self.process.wait(timeout=30)
+            return self.process.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             self.process.kill()
             return self.process.wait()

@@ -23,13 +23,14 @@
 #include <vector>
 
 #include "key_windows.h"
+#include "platform/testing/x11_wait.h"
 
 namespace vorlamen {
 namespace {
 
 using framework::Handling;
 
-constexpr int delivery_bound_ms = 60000;
+constexpr int delivery_bound_ms = platform::testing::x11_wait_bound_ms;
 
 // The ids of the visible X windows of process `pid`, as xdotool finds them.
 QStringList visible_windows_of(qint64 pid) {

@@ -4,7 +4,6 @@
 #include <xcb/xkb.h>
 #undef explicit
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -19,12 +18,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/keyboard_map.h"
+#include "platform/named_thread.h"
 
 namespace vorlamen::platform {
 
@@ -181,11 +180,12 @@ class X11HotKeys final : public HotKeyService {
         if (wake_fd_ < 0) {
             return std::unexpected(HotKeyError::NoThread);
         }
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
+        // Named before it is handed back, so that the name is in place once this returns.
+        auto thread = start_joinable_named_thread("hot-keys", [this] { run(); });
+        if (!thread) {
             return std::unexpected(HotKeyError::NoThread);
         }
+        thread_ = std::move(*thread);
         return {};
     }
 
@@ -460,7 +460,6 @@ class X11HotKeys final : public HotKeyService {
     }
 
     void run() {
-        pthread_setname_np(pthread_self(), "hot-keys");
         const int x_fd = xcb_get_file_descriptor(c_);
         while (!stop_.load()) {
             while (auto* raw = xcb_poll_for_event(c_)) {

@@ -13,6 +13,7 @@
 
 #include "platform/testing/child_process.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/x11_wait.h"
 #include "x11_test_support.h"
 
 namespace vorlamen::platform {
@@ -200,8 +201,7 @@ TEST(HotKeysX11Lost, TheServerGoingEndsTheThreadAndLaterGrabsFail) {
     ASSERT_TRUE(thread_running("hot-keys"));
 
     server.end();
-    // The bound only ends a failing test.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + testing::x11_wait_bound;
     while (thread_running("hot-keys") && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

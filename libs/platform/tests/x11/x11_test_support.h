@@ -11,6 +11,7 @@
 
 #include "platform/hot_keys.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/x11_wait.h"
 
 namespace vorlamen::platform::x11_testing {
 
@@ -49,10 +50,10 @@ class EventLog {
         };
     }
 
-    // Waits until `count` events of `kind` arrived; the bound only ends a failing test.
+    // Waits until `count` events of `kind` arrived.
     bool wait_for(HotKeyEvent::Kind kind, std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10),
+        return changed_.wait_for(lock, testing::x11_wait_bound,
                                  [&] { return count_locked(kind) >= count; });
     }
 

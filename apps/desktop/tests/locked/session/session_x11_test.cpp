@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include <chrono>
-#include <thread>
 
 #include "locked/session/clipboard.h"
 #include "platform/idle_time.h"
+#include "platform/testing/x11_wait.h"
 #include "session_fixture.h"
 
 namespace vorlamen {
@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int bound_ms = 60000;
+constexpr int bound_ms = platform::testing::x11_wait_bound_ms;
 
 class SessionX11 : public testing::SessionFixture {
   protected:
@@ -127,7 +127,13 @@ TEST_F(SessionX11, QuittingClearsAWaitingSecret) {
 
 TEST_F(SessionX11, IdleTimeDropsAfterInput) {
     auto idle = platform::system_idle_time();
-    std::this_thread::sleep_for(300ms);  // some idle time to lose
+    // Some idle time to lose.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto idle_for = idle->idle_time();
+            return idle_for && *idle_for >= 300ms;
+        },
+        bound_ms));
     const auto before = idle->idle_time();
     ASSERT_TRUE(before);
     ASSERT_GE(*before, 300ms);

@@ -17,8 +17,8 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
-from x11_check import (LineProgram, centre, check, click, failures, poll, run, wait_for,  # noqa
-                       window_ids)
+from x11_check import (DEADLINE, LineProgram, centre, check, click, failures, poll, run,  # noqa
+                       wait_for, window_ids)
 
 
 class Window:
@@ -78,11 +78,11 @@ def walk(window, program):
         if number == 4:
             check(window.texts("next") == ["Finish"], f"next reads {window.texts('next')}")
         window.click("next")
-    check(program.expect("event finished", 60) is not None, "Finish finished the onboarding")
+    check(program.expect("event finished") is not None, "Finish finished the onboarding")
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()
     try:
-        program.process.wait(timeout=60)
+        program.process.wait(timeout=DEADLINE)
     except subprocess.TimeoutExpired:
         pass
 
@@ -96,10 +96,10 @@ def record_shortcut(window):
           "no shortcut-recording")
     check(window.caps() == ["+ a key"], f"recording: {window.caps()}")
     run("xdotool", "keydown", "ctrl", "keydown", "alt")
-    check(poll(lambda: window.caps() == ["Ctrl", "Alt", "+ a key"], 30),
+    check(poll(lambda: window.caps() == ["Ctrl", "Alt", "+ a key"]),
           f"holding Ctrl and Alt: {window.caps()}")
     run("xdotool", "keyup", "alt")
-    check(poll(lambda: window.caps() == ["Ctrl", "+ a key"], 30),
+    check(poll(lambda: window.caps() == ["Ctrl", "+ a key"]),
           f"after releasing Alt: {window.caps()}")
     run("xdotool", "keyup", "ctrl")
 

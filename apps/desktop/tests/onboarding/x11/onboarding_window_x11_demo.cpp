@@ -31,6 +31,7 @@
 #include "onboarding/drawings.h"
 #include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
+#include "platform/testing/x11_wait.h"
 #include "shell/first_window.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (!QTest::qWaitForWindowExposed(window->windowHandle(), 20000)) {
+    if (!QTest::qWaitForWindowExposed(window->windowHandle(),
+                                      platform::testing::x11_wait_bound_ms)) {
         std::fprintf(stderr, "onboarding_window_x11_demo: the window never showed\n");
         return 2;
     }

@@ -10,12 +10,10 @@
 #include <QScopeGuard>
 #include <QTest>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command/details/hide_app.h"
@@ -25,6 +23,7 @@
 #include "platform/foreground_window.h"
 #include "platform/host_name.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/x11_wait.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
@@ -35,17 +34,17 @@ namespace {
 
 using platform::testing::ChildProcess;
 
-// Waits for `done` while the event loop runs; the bound only ends a failing test.
+// Waits for `done` while the event loop runs.
 template <class Done>
 bool wait_until(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(done, platform::testing::x11_wait_bound_ms);
+}
+
+// Activates the window `id` through openbox: true once it is the active window.
+bool activate(const std::string& id) {
+    const std::string command = std::string(VORLAMEN_SYSTEM_PYTHON) + " " + VORLAMEN_X11_CLIENT +
+                                " activate " + id + " >/dev/null";
+    return std::system(command.c_str()) == 0;
 }
 
 class RecordingPopups final : public PopupRequester {
@@ -62,13 +61,9 @@ class RecordingPopups final : public PopupRequester {
 class UnderOpenbox : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // A window manager that ended leaves its check on the root window: without removing it,
-        // the wait below would not wait for this one.
-        (void)std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
-        window_manager_ = new ChildProcess({"openbox", "--sm-disable"}, {.terminate = true});
-        ASSERT_TRUE(wait_until([] {
-            return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0;
-        }));
+        window_manager_ = new ChildProcess({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_WINDOW_MANAGER},
+                                           {.read_output = true, .terminate = true});
+        ASSERT_EQ(window_manager_->line(), "ready");
     }
     static void TearDownTestSuite() {
         delete window_manager_;
@@ -107,7 +102,7 @@ class PopupHandOffX11 : public UnderOpenbox {
             return nullptr;
         }
         const std::string id = ready.substr(6);
-        if (std::system(("xdotool windowactivate --sync " + id).c_str()) != 0) {
+        if (!activate(id)) {
             ADD_FAILURE() << "could not activate the client's window";
         }
         return client;
@@ -182,8 +177,7 @@ TEST_F(UnderOpenbox, ARequestWithOnlyAToastOpenOpensTheFirstWindow) {
     ASSERT_TRUE(window::show_toast(QStringLiteral("Copied"), std::nullopt, nullptr, context_));
     const QPointer<QWidget> toast = context_.globals().find<window::ToastState>()->window;
     ASSERT_TRUE(toast);
-    // Bounded as the other waits: a loaded machine can take longer than the default five seconds.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.data(), 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.data(), platform::testing::x11_wait_bound_ms));
 
     std::vector<QPointer<QWidget>> opened;
     set_open_first_window(context_, [&opened](framework::AppContext& context) {

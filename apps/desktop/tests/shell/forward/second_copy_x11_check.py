@@ -11,30 +11,21 @@ on any.
 """
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
-import time
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
-
-
-def run(*command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                          check=False).stdout
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
+from x11_check import (DEADLINE, WindowManager, check, failures, ping, poll, run,  # noqa
+                       window_ids, window_manager_round_trip)
 
 
 def visible_windows():
     """(id, width, height) of every visible window titled "Vorlamen"."""
-    found = run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").split()
     windows = []
-    for window in found:
+    for window in window_ids():
         for line in run("xdotool", "getwindowgeometry", window).splitlines():
             if "Geometry:" in line:
                 width, height = line.split(":")[1].strip().split("x")
@@ -47,17 +38,6 @@ def active_window():
     return int(text) if text.isdigit() else None
 
 
-def wait_for(predicate, seconds=90):
-    # A loaded machine running sanitised builds can take many seconds to start the program.
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    return predicate()
-
-
 def auth_window_shown_and_active():
     windows = visible_windows()
     if [(w, h) for _, w, h in windows] != [(848, 672)]:
@@ -65,12 +45,33 @@ def auth_window_shown_and_active():
     return active_window() == windows[0][0]
 
 
+def handled(app_data_dir, window):
+    """Waits until the running copy has handled the requests later copies sent so far, and the
+    window manager what that asked of it; true then. The copy's listener takes one connection
+    at a time, passing each request on to the main loop in turn, so closing a connection of
+    ours (whose byte no request has) tells the earlier ones were passed on; the main loop runs
+    what was passed on before it reads the X server's events, so its answer to a ping tells they
+    were handled; and openbox's answer to a request sent after that, that it handled a window
+    the copy showed meanwhile."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+        connection.settimeout(DEADLINE)
+        connection.connect(os.path.join(app_data_dir, "instance.sock"))
+        connection.sendall(b"?")
+        try:
+            closed = connection.recv(1) == b""
+        except socket.timeout:
+            closed = False
+    return (check(closed, "the running copy takes a later connection") and
+            check(ping(window), "the running copy answers a ping") and
+            check(window_manager_round_trip(), "openbox answers"))
+
+
 def main():
     program, server = sys.argv[1:3]
     root = tempfile.mkdtemp(prefix="vorlamen-second-copy-")
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
-    wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), 20)
+    wm = WindowManager()
+    if not wm.ready:
+        sys.exit(1)
     dev = subprocess.Popen(["/usr/bin/python3", server, "--db", os.path.join(root, "db.sqlite"),
                             "--test"], stdout=subprocess.PIPE, text=True)
     url = dev.stdout.readline().strip()
@@ -80,45 +81,49 @@ def main():
     os.makedirs(env["VORLAMEN_APP_DATA_DIR"], mode=0o700)
 
     def second(*args):
-        status = subprocess.run([program, *args], env=env, timeout=90).returncode
+        status = subprocess.run([program, *args], env=env, timeout=DEADLINE).returncode
         check(status == 0, f"the second copy {args} ended with status {status}")
 
     copy = subprocess.Popen([program], env=env)
     try:
-        check(wait_for(auth_window_shown_and_active), "empty folder: no active 848 x 672 window")
+        check(poll(auth_window_shown_and_active), "empty folder: no active 848 x 672 window")
+        shown = visible_windows()
+        if not shown:
+            return
+        window = shown[0][0]
         second()
-        check(wait_for(auth_window_shown_and_active, 10), "a plain copy: the window went")
+        if handled(env["VORLAMEN_APP_DATA_DIR"], window):
+            check(auth_window_shown_and_active(), "a plain copy: the window went")
 
         second("--toggle")
-        check(wait_for(lambda: not visible_windows(), 20),
+        check(poll(lambda: not visible_windows()),
               f"--toggle in front: still shown {visible_windows()}")
         second("--start-hidden")
-        time.sleep(1)  # nothing is to happen: give it the time it would take
-        check(not visible_windows(), f"--start-hidden showed {visible_windows()}")
+        if handled(env["VORLAMEN_APP_DATA_DIR"], window):
+            check(not visible_windows(), f"--start-hidden showed {visible_windows()}")
         second("--toggle")
-        check(wait_for(auth_window_shown_and_active, 20), "--toggle when hidden: not shown")
+        check(poll(auth_window_shown_and_active), "--toggle when hidden: not shown")
         second("--start-hidden")
-        time.sleep(1)
-        check(auth_window_shown_and_active(), "--start-hidden changed the shown window")
+        if handled(env["VORLAMEN_APP_DATA_DIR"], window):
+            check(auth_window_shown_and_active(), "--start-hidden changed the shown window")
 
         # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again.
         run("xdotool", "key", "alt+F4")
-        check(wait_for(lambda: not visible_windows(), 20), "Alt+F4 did not close the window")
+        check(poll(lambda: not visible_windows()), "Alt+F4 did not close the window")
         check(copy.poll() is None, "closing the window ended the program")
         second()
-        check(wait_for(auth_window_shown_and_active, 30),
+        check(poll(auth_window_shown_and_active),
               f"after closing: a plain copy showed {visible_windows()}")
     finally:
         copy.send_signal(signal.SIGINT)
         try:
-            copy.wait(timeout=60)
+            copy.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             copy.kill()
             copy.wait()
         dev.terminate()
-        dev.wait(timeout=10)
-        wm.terminate()
-        wm.wait(timeout=10)
+        dev.wait(timeout=DEADLINE)
+        wm.close()
     if failures:
         sys.exit(1)
     print("second copy: all checks passed")

@@ -10,11 +10,11 @@ screenshot of the open menu goes there. Prints every failed check and exits 1 on
 """
 import os
 import sys
-import time
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
-from x11_check import LineProgram, Trayer, centre, check, click, failures, run, wait_for  # noqa
+from x11_check import (LineProgram, Trayer, centre, check, click, failures, run,  # noqa
+                       save_still_screen, wait_for)
 
 
 def main():
@@ -43,9 +43,8 @@ def main():
         click(x, y, 3)
         wait_for(lambda: program.saw("menu shown"), "a right click opens the menu")
         shots = os.environ.get("VORLAMEN_SCREENSHOTS")
-        if shots:
-            time.sleep(0.3)  # lets the menu paint; the picture is no check
-            run("import", "-window", "root", os.path.join(shots, "tray_menu.png"))
+        if shots:  # the picture is no check
+            save_still_screen(os.path.join(shots, "tray_menu.png"))
         run("xdotool", "key", "Escape")
     finally:
         if program is not None:

@@ -26,6 +26,7 @@
 #include "platform/foreground_window.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/x11_wait.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
@@ -39,17 +40,10 @@ namespace fs = std::filesystem;
 
 using platform::testing::ChildProcess;
 
-// Waits for `done` while the event loop runs; the bound only ends a failing test.
+// Waits for `done` while the event loop runs.
 template <class Done>
 bool wait_until(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(done, platform::testing::x11_wait_bound_ms);
 }
 
 // Runs a command of the X tools; true when it succeeded.
@@ -57,11 +51,17 @@ bool run(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }
 
-// Lets the server and the hot-key thread hand over what is on its way, then runs the loop.
-void settle() {
-    (void)run("xdotool sleep 0.2");
-    QTest::qWait(50);
+// Activates the window `id` through the window manager: true once it is the active window.
+bool activate(const std::string& id) {
+    return run(std::string(VORLAMEN_SYSTEM_PYTHON) + " " + VORLAMEN_X11_CLIENT + " activate " + id +
+               " >/dev/null");
 }
+
+// Ctrl+Pause, grabbed beside the shortcut on its connection: its release tells that the presses
+// sent before it have been handled.
+constexpr std::uint32_t marker_key_code = 127;  // PAUS under the evdev rules
+constexpr platform::HotKeyGrab marker_grab{.key_code = marker_key_code,
+                                           .modifiers = platform::hot_key_control};
 
 class ShortcutX11 : public ::testing::Test {
   protected:
@@ -73,7 +73,7 @@ class ShortcutX11 : public ::testing::Test {
         command_.setWindowTitle("command");
         note_app_window(&command_);
         set_command_window_handle(context_, &command_);
-        context_.globals().set(ForegroundWindowGlobal{platform::open_foreground_window()});
+        context_.globals().set(ForegroundWindowGlobal{foreground_});
     }
     ~ShortcutX11() override {
         std::error_code ignored;
@@ -85,10 +85,40 @@ class ShortcutX11 : public ::testing::Test {
             std::ofstream(file_, std::ios::binary) << *contents;
         }
         ASSERT_TRUE(global_shortcuts_supported());
-        set_up_shortcut(context_, file_, true, [](platform::HotKeyHandler handler) {
-            return platform::open_hot_keys(std::move(handler));
+        // The marker's events stop here; the shortcut's go on to the application.
+        set_up_shortcut(context_, file_, true, [this](platform::HotKeyHandler handler) {
+            return platform::open_hot_keys(
+                [this, handler = std::move(handler)](const platform::HotKeyEvent& event) {
+                    if (event.grab.key_code != marker_key_code) {
+                        handler(event);
+                    } else if (event.kind == platform::HotKeyEvent::Kind::Released) {
+                        framework::post_to_main([this] { marker_released(); });
+                    }
+                });
         });
         ASSERT_TRUE(current_shortcut(context_.globals())->registered);
+        ASSERT_TRUE(context_.globals().find<Shortcuts>()->service->grab(marker_grab));
+    }
+
+    // Presses the marker and waits until its release has been handled, so that what the presses
+    // before it called for has run: the application's answer to a press is posted to the main
+    // loop before the marker's, and a hide it starts then runs from a timer started before the
+    // marker's own.
+    ::testing::AssertionResult presses_handled() {
+        const int before = markers_;
+        if (!run("xdotool key ctrl+Pause")) {
+            return ::testing::AssertionFailure() << "xdotool failed";
+        }
+        if (!wait_until([&] { return markers_ > before; })) {
+            return ::testing::AssertionFailure() << "the marker press never came through";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    void marker_released() {
+        context_.scheduler()
+            .after(std::chrono::nanoseconds(0), context_.root(), [this] { ++markers_; })
+            .detach();
     }
 
     std::optional<std::string> file_text() const {
@@ -119,7 +149,9 @@ class ShortcutX11 : public ::testing::Test {
         if (!run("xdotool key " + keys)) {
             return ::testing::AssertionFailure() << "xdotool failed";
         }
-        settle();
+        if (auto handled = presses_handled(); !handled) {
+            return handled;
+        }
         if (command_.isVisible() != was_visible || show_generation(context_.globals()) != shown) {
             return ::testing::AssertionFailure() << keys << " called the application up";
         }
@@ -127,28 +159,34 @@ class ShortcutX11 : public ::testing::Test {
     }
 
     // The window a press called up takes the focus by itself, so that the next press finds the
-    // application in front.
+    // application in front: active for Qt, and the window in front for the X server (or the
+    // window manager, which tells it a little later).
     ::testing::AssertionResult becomes_active() {
-        if (!wait_until([&] { return command_.isActiveWindow(); })) {
+        if (!wait_until([&] {
+                return command_.isActiveWindow() && foreground_->foreground_process() == ::getpid();
+            })) {
             return ::testing::AssertionFailure() << "the command window never became active";
         }
         return ::testing::AssertionSuccess();
     }
 
-    // The shortcut shows the command window centred on the pointer's monitor, counted once.
+    // The shortcut shows the command window centred on the pointer's monitor, counted once. A
+    // window manager frames the window some time after it is shown; the centre is the frame's.
     void shows_on_the_pointers_monitor(int pointer_x) {
         ASSERT_TRUE(run("xdotool mousemove " + std::to_string(pointer_x) + " 450"));
         const std::uint64_t shown = show_generation(context_.globals());
         ASSERT_TRUE(toggles("ctrl+shift+backslash"));
         EXPECT_EQ(show_generation(context_.globals()), shown + 1);
-        const int monitor_left = pointer_x < 640 ? 0 : 640;
-        const int centre = command_.frameGeometry().center().x();
-        EXPECT_GE(centre, monitor_left + 320 - 2);
-        EXPECT_LE(centre, monitor_left + 320 + 2);
+        const int monitor_centre = (pointer_x < 640 ? 0 : 640) + 320;
+        const auto centre = [&] { return command_.frameGeometry().center().x(); };
+        EXPECT_TRUE(wait_until([&] { return std::abs(centre() - monitor_centre) <= 2; }))
+            << "centred at " << centre() << ", not " << monitor_centre;
     }
 
     // The real scheduler: hiding the application runs from a timer.
     framework::AppContext context_{*framework::Application::instance()};
+    std::shared_ptr<platform::ForegroundWindow> foreground_ = platform::open_foreground_window();
+    int markers_ = 0;  // marker releases handled
     fs::path folder_;
     fs::path file_;
     QWidget command_;
@@ -176,14 +214,14 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
     ASSERT_TRUE(run("xset r on && xset r rate 100 50"));
     const std::uint64_t shown = show_generation(context_.globals());
     ASSERT_TRUE(run("xdotool keydown ctrl+shift+backslash sleep 0.5 keyup ctrl+shift+backslash"));
-    settle();
+    ASSERT_TRUE(presses_handled());
     EXPECT_TRUE(command_.isVisible());
     EXPECT_EQ(show_generation(context_.globals()), shown + 1);
     command_.hide();
 
-    ChildProcess openbox({"openbox", "--sm-disable"}, {.terminate = true});
-    ASSERT_TRUE(wait_until(
-        [] { return run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); }));
+    ChildProcess openbox({VORLAMEN_SYSTEM_PYTHON, VORLAMEN_WINDOW_MANAGER},
+                         {.read_output = true, .terminate = true});
+    ASSERT_EQ(openbox.line(), "ready");
     {
         SCOPED_TRACE("openbox");
         // The window manager gives it the focus for the press, each time it is called up.
@@ -199,10 +237,10 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
                             {.read_output = true});
         const std::string ready = client.line();
         ASSERT_TRUE(ready.starts_with("ready ")) << ready;
-        ASSERT_TRUE(run("xdotool windowactivate --sync " + ready.substr(6)));
+        ASSERT_TRUE(activate(ready.substr(6)));
         ASSERT_TRUE(toggles("ctrl+shift+backslash"));
         ASSERT_TRUE(becomes_active());
-        ASSERT_TRUE(run("xdotool windowactivate --sync " + ready.substr(6)));
+        ASSERT_TRUE(activate(ready.substr(6)));
         ASSERT_TRUE(wait_until([&] { return !command_.isActiveWindow(); }));
         // Shown but behind: the press brings it in front rather than hiding it.
         const std::uint64_t shown = show_generation(context_.globals());
@@ -224,7 +262,7 @@ TEST_F(ShortcutX11, TheRecorderTakesTheKeysAndTheNewShortcutWorks) {
     note_app_window(&host);
     host.show();
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, platform::testing::x11_wait_bound_ms));
     recorder->start_recording();
     ASSERT_FALSE(current_shortcut(context_.globals())->registered);
 
