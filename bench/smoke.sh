@@ -85,7 +85,8 @@ for run in "${runs[@]}"; do
     case $run in
         # Needs an X server.
         foreground_bench)
-            start "$run under Xvfb" xvfb-run -a "$programs/$run" "$once" ;;
+            start "$run under Xvfb" /usr/bin/python3 "$root/tools/xvfb-session/xvfb_session.py" \
+                "$programs/$run" "$once" ;;
         "device_secrets_bench with a keyring")
             start "$run" "$root/libs/sync/tests/keyring_session.sh" --run \
                 "$programs/device_secrets_bench" "$once" ;;

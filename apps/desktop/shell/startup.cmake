@@ -37,19 +37,13 @@ if(VORLAMEN_TESTS)
     # The program's first windows on a real X server, one walk per entry so that they run side
     # by side, each with an X server, a session bus with an unlocked Secret Service, a dev server
     # and a data folder of its own; the screenshots stay in the build folder, one folder a walk.
-    find_program(VORLAMEN_XVFB_RUN xvfb-run)
-    if(NOT VORLAMEN_XVFB_RUN)
-        set(VORLAMEN_XVFB_RUN xvfb-run)
-    endif()
     foreach(walk IN ITEMS empty sign_up onboarding locked tray)
-        add_test(NAME desktop_first_window_x11_${walk}
-            COMMAND ${VORLAMEN_XVFB_RUN} -a -s "-screen 0 1280x900x24 -noreset"
-                    ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
+        vorlamen_add_x11_test(desktop_first_window_x11_${walk} SERVER "-screen 0 1280x900x24"
+            COMMAND ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run /usr/bin/python3
                     ${vorlamen_desktop_dir}/tests/shell/startup/first_window_x11_check.py ${walk}
                     $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
                     ${CMAKE_CURRENT_BINARY_DIR}/first_window_shots/${walk}
-                    $<TARGET_FILE:auth_window_x11_demo> $<TARGET_FILE:onboarding_window_x11_demo>)
-        set_tests_properties(desktop_first_window_x11_${walk} PROPERTIES LABELS x11
+                    $<TARGET_FILE:auth_window_x11_demo> $<TARGET_FILE:onboarding_window_x11_demo>
             ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
     endforeach()
 
