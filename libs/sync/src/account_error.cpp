@@ -4,18 +4,9 @@
 
 #include "debug_text.h"
 #include "platform/log.h"
+#include "vault/base/overloaded.h"
 
 namespace vorlamen::sync {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 const char* device_key_error_name(DeviceKeyError error) noexcept {
     switch (error) {
@@ -29,7 +20,7 @@ const char* device_key_error_name(DeviceKeyError error) noexcept {
 
 std::string AccountErrorKind::debug() const {
     return std::visit(
-        Overloaded{
+        vault::Overloaded{
             [](const Server& e) { return "Server(" + quoted_debug_text(e.code) + ")"; },
             [](const Offline&) -> std::string { return "Offline"; },
             [](const DeviceKeys& e) {

@@ -4,6 +4,7 @@
 
 #include "debug_text.h"
 #include "vault/base/item_id.h"
+#include "vault/base/overloaded.h"
 
 namespace vorlamen::sync {
 namespace {
@@ -11,13 +12,6 @@ namespace {
 std::string id_text(const vault::IdBytes& id) {
     return vault::ItemId(id).to_string();
 }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
@@ -56,7 +50,7 @@ std::string quoted_debug_text(std::string_view text) {
 
 std::string ClientError::message() const {
     return std::visit(
-        Overloaded{
+        vault::Overloaded{
             [](const Api& e) {
                 return "the server answered " + std::to_string(e.status) + ": " + e.code;
             },
@@ -79,7 +73,7 @@ std::string ClientError::message() const {
 
 std::string ClientError::debug() const {
     return std::visit(
-        Overloaded{
+        vault::Overloaded{
             [](const Api& e) {
                 return "Api { status: " + std::to_string(e.status) +
                        ", code: " + quoted_debug_text(e.code) + " }";
