@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "space_call_context.h"
 #include "sync/share_calls.h"
 #include "sync/sync_round.h"
 #include "two_device_fixture.h"

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "space_call_context.h"
 #include "sync/key_ring.h"
 #include "sync/space_calls.h"
 #include "sync/space_invites.h"

@@ -16,7 +16,6 @@
 #include "dev_server_fixture.h"
 #include "local_device.h"
 #include "sync/key_ring.h"
-#include "sync/space_calls.h"
 #include "sync/sync_round.h"
 #include "vault/store/server_rows.h"
 
@@ -83,11 +82,6 @@ class TwoDeviceTest : public DevServerTest {
     AccountService& a() { return a_.local->service(); }
     AccountService& b() { return b_->service(); }
     AccountService& c() { return c_.local->service(); }
-
-    // The account-layer context of calls made as `device`.
-    static SpaceCallContext on(LocalDevice& device) {
-        return {device.service(), device.vault, nullptr};
-    }
 
     // Runs `work` on `device`'s API run time and waits for its result.
     template <class Work>
