@@ -9,7 +9,7 @@
 #include "sync/sync_push.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

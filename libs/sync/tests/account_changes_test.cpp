@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "account_flows.h"
-#include "dev_server_fixture.h"
 #include "sync/devices.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/statements.h"

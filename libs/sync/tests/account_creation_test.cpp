@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dev_server_fixture.h"
 #include "platform/testing/fake_random.h"
 #include "sync/sign_in.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sync/people.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 
 namespace vorlamen::sync::testing {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "account_flows.h"
-#include "dev_server_fixture.h"
-#include "local_device.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
+#include "sync/testing/local_device.h"
 #include "vault/testing/released_blocks.h"
 
 namespace vorlamen::sync {

@@ -16,9 +16,9 @@
 
 #include <httplib.h>
 
-#include "dev_server_fixture.h"
 #include "sync/account.h"
 #include "sync/sign_in.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "vault/base/encoding.h"
 
 namespace vorlamen::sync {

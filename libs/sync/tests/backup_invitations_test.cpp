@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "space_call_context.h"
 #include "sync/share_calls.h"
 #include "sync/sync_round.h"
-#include "two_device_fixture.h"
+#include "sync/testing/space_call_context.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/store/people_rows.h"
 #include "vault/testing/store_fixture.h"

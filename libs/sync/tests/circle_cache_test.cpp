@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "circle_fixture.h"
 #include "sync/circle_cache.h"
+#include "sync/testing/circle_fixture.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::sync {

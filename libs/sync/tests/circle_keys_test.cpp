@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "circle_fixture.h"
 #include "sync/circle_cache.h"
 #include "sync/circle_entries.h"
 #include "sync/key_ring.h"
+#include "sync/testing/circle_fixture.h"
 #include "vault/testing/released_blocks.h"
 
 namespace vorlamen::sync {

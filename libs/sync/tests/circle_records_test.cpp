@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "circle_fixture.h"
 #include "sync/circle_records.h"
 #include "sync/sync_records.h"
+#include "sync/testing/circle_fixture.h"
 
 namespace vorlamen::sync {
 namespace {

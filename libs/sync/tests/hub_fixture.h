@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dev_server.h"
 #include "hub_clock.h"
 #include "sync/signal_channel.h"
 #include "sync/signals_listener.h"
+#include "sync/testing/dev_server.h"
 
 namespace vorlamen::sync {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "signed_in_fixture.h"
 #include "sync/identities.h"
 #include "sync/people.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/pending.h"
 #include "vault/store/people_rows.h"

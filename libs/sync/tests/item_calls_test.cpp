@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "signed_in_fixture.h"
 #include "sync/item_access.h"
 #include "sync/item_json.h"
 #include "sync/item_versions.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/key_wrap.h"

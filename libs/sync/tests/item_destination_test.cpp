@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "circle_fixture.h"
 #include "sync/circle_cache.h"
 #include "sync/key_ring.h"
 #include "sync/push_bodies.h"
 #include "sync/push_preparation.h"
+#include "sync/testing/circle_fixture.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/public_key.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sync/sync_push.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "space_changes_fixture.h"
 #include "sync/item_sharing.h"
 #include "sync/move_calls.h"
 #include "sync/share_calls.h"
 #include "sync/space_invites.h"
+#include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/store/items.h"

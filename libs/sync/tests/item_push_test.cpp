@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "answer.h"
-#include "signed_in_fixture.h"
 #include "sync/item_json.h"
 #include "sync/push_preparation.h"
 #include "sync/pushed_items.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "space_changes_fixture.h"
 #include "sync/key_ring.h"
 #include "sync/share_calls.h"
 #include "sync/space_calls.h"
 #include "sync/sync_round.h"
+#include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"

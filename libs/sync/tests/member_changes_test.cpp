@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "space_changes_fixture.h"
 #include "sync/account_operations.h"
 #include "sync/key_ring.h"
 #include "sync/space_calls.h"
 #include "sync/space_invites.h"
+#include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/statements.h"

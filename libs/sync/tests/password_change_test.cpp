@@ -9,7 +9,7 @@
 
 #include "sync/quick_unlock.h"
 #include "sync/sync_task.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "signed_in_fixture.h"
 #include "sync/identities.h"
 #include "sync/invitations.h"
 #include "sync/people.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/statements.h"

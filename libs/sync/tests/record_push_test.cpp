@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "signed_in_fixture.h"
 #include "sync/record_items.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/store/item_rows.h"

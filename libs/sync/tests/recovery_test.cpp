@@ -12,7 +12,7 @@
 #include "sync/device_sealer.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
 

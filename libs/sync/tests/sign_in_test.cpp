@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "account_flows.h"
-#include "dev_server_fixture.h"
 #include "platform/testing/fake_random.h"
 #include "sync/account_changes.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/statements.h"

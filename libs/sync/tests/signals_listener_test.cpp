@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "hub_fixture.h"
-#include "signed_in_fixture.h"
 #include "sync/signals_task.h"
+#include "sync/testing/signed_in_fixture.h"
 
 namespace vorlamen::sync::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "hub_fixture.h"
 #include "sync/signals_task.h"
 #include "sync/sync_round.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 
 namespace vorlamen::sync::testing {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "dev_server.h"
 #include "sync/signals_listener.h"
 #include "sync/signals_task.h"
+#include "sync/testing/dev_server.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::sync::testing {

@@ -10,7 +10,7 @@
 #include "sync/space_invites.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/statements.h"

@@ -15,7 +15,7 @@
 #include "sync/spaces.h"
 #include "sync/sync_round.h"
 #include "sync/sync_task.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/epoch_key.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "signed_in_fixture.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/store/pending.h"
 #include "vault/store/people_rows.h"
 

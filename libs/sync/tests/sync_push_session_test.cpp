@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sync/sync_push.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "signed_in_fixture.h"
 #include "sync/circle_cache.h"
 #include "sync/identities.h"
 #include "sync/item_json.h"
 #include "sync/key_ring.h"
 #include "sync/pushed_items.h"
+#include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/public_key.h"

@@ -11,7 +11,7 @@
 #include "sync/server_apply.h"
 #include "sync/sync_pull.h"
 #include "sync/sync_round.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

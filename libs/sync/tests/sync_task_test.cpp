@@ -6,7 +6,7 @@
 
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 

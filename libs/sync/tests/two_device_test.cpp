@@ -1,4 +1,4 @@
-#include "two_device_fixture.h"
+#include "sync/testing/two_device_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -27,12 +27,12 @@
 #include "design/start_up.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "dev_server_fixture.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/quick_unlock.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <utility>
 
-#include "account_flows.h"
 #include "sync/account_service.h"
+#include "sync/testing/account_flows.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"
 

@@ -6,10 +6,10 @@
 #include <expected>
 #include <string>
 
-#include "dev_server.h"
 #include "sync/account.h"
 #include "sync/api_client.h"
 #include "sync/sign_in.h"
+#include "sync/testing/dev_server.h"
 #include "vault/base/secret.h"
 #include "vault/crypto/account_keys.h"
 #include "vault/crypto/keyset.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "dev_server.h"
 #include "sync/api_client.h"
+#include "sync/testing/dev_server.h"
 
 namespace vorlamen::sync::testing {
 

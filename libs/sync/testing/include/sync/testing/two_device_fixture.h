@@ -12,11 +12,11 @@
 #include <string>
 #include <utility>
 
-#include "account_flows.h"
-#include "dev_server_fixture.h"
-#include "local_device.h"
 #include "sync/key_ring.h"
 #include "sync/sync_round.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
+#include "sync/testing/local_device.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::sync::testing {

@@ -1,4 +1,4 @@
-#include "local_device.h"
+#include "sync/testing/local_device.h"
 
 #include <gtest/gtest.h>
 

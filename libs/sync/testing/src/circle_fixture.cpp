@@ -1,4 +1,4 @@
-#include "circle_fixture.h"
+#include "sync/testing/circle_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

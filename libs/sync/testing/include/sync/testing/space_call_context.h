@@ -2,8 +2,8 @@
 
 // The account-layer context of the calls a test makes as one of its devices.
 
-#include "local_device.h"
 #include "sync/space_calls.h"
+#include "sync/testing/local_device.h"
 
 namespace vorlamen::sync::testing {
 

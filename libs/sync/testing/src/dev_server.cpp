@@ -1,4 +1,4 @@
-#include "dev_server.h"
+#include "sync/testing/dev_server.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "account_flows.h"
-#include "dev_server_fixture.h"
 #include "sync/people.h"
 #include "sync/shared_vault.h"
 #include "sync/sign_in.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "vault/store/vault_store.h"
 #include "vault/testing/store_fixture.h"
 

@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "space_call_context.h"
 #include "sync/key_ring.h"
 #include "sync/space_calls.h"
 #include "sync/space_invites.h"
 #include "sync/sync_round.h"
-#include "two_device_fixture.h"
+#include "sync/testing/space_call_context.h"
+#include "sync/testing/two_device_fixture.h"
 
 namespace vorlamen::sync::testing {
 

@@ -1,4 +1,4 @@
-#include "account_flows.h"
+#include "sync/testing/account_flows.h"
 
 #include <cstdlib>
 
