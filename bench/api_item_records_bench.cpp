@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/item_access.h"
 #include "sync/item_json.h"
 #include "vault/base/encoding.h"

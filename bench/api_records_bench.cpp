@@ -10,7 +10,7 @@
 
 #include "bench_check.h"
 #include "sync/account.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/devices.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"

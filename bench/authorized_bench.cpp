@@ -15,7 +15,7 @@
 #include "loopback_server.h"
 #include "sync/account.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"

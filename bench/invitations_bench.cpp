@@ -21,7 +21,7 @@
 #include "loopback_server.h"
 #include "signed_people.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/shared_vault.h"
 #include "sync/space_invites.h"
 #include "sync_bench_items.h"

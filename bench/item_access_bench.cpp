@@ -18,7 +18,7 @@
 #include "bench_vault.h"
 #include "signed_people.h"
 #include "signed_server_row.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/item_access.h"
 #include "sync/item_sharing.h"
 #include "sync/shared_vault.h"

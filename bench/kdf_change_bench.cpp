@@ -16,7 +16,7 @@
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/password_change.h"
 #include "sync/shared_vault.h"
 #include "sync/testing/memory_sealer.h"

@@ -22,7 +22,7 @@
 #include "bench_vault.h"
 #include "loopback_server.h"
 #include "raw_contacts.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/people.h"
 #include "sync/shared_vault.h"
 #include "vault/base/encoding.h"

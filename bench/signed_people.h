@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/identities.h"
 #include "sync/people.h"
 #include "vault/base/encoding.h"

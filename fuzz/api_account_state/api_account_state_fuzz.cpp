@@ -8,7 +8,7 @@
 
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/invitations.h"
 #include "sync/sync_records.h"
 

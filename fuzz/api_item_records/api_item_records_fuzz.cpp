@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/item_access.h"
 #include "sync/item_json.h"
 #include "sync/item_versions.h"

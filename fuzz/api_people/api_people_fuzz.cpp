@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/api_client.h"
 #include "sync/circle_records.h"
+#include "sync/client/api_client.h"
 #include "sync/people.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

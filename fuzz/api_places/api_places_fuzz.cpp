@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "sync/account_calls.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

@@ -22,7 +22,7 @@
 #include "fuzz_input.h"
 #include "platform/testing/fake_random.h"
 #include "sync/account_changes.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/devices.h"
 #include "sync/key_ring.h"
 #include "sync/sign_in.h"

@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "sync/account.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/recovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

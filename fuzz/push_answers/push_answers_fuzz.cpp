@@ -8,7 +8,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/item_json.h"
 #include "sync/item_merge.h"
 #include "sync/record_push.h"

@@ -17,7 +17,7 @@
 
 #include "framework/app_context.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 namespace vorlamen {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "answer.h"
-#include "api_records.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "vault/crypto/statements.h"
 
 namespace vorlamen::sync {

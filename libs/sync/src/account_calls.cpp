@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "answer.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/record_reader.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "debug_text.h"
 #include "platform/log.h"
+#include "sync/client/debug_text.h"
 #include "vault/base/overloaded.h"
 
 namespace vorlamen::sync {

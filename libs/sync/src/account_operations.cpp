@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "answer.h"
 #include "platform/log.h"
 #include "sync/account_changes.h"
-#include "sync/api_client.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_client.h"
 #include "vault/store/unlock.h"
 #include "vault/store/vault_store.h"
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "answer.h"
 #include "platform/log.h"
 #include "space_specs.h"
 #include "sync/account.h"
+#include "sync/client/answer.h"
 #include "sync/devices.h"
 #include "vault/draft/draft_dates.h"
 

@@ -5,8 +5,8 @@
 #include "local_files.h"
 #include "platform/log.h"
 #include "sync/account.h"
+#include "sync/client/transport.h"
 #include "sync/sign_in.h"
-#include "transport.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/vault_store.h"
 

@@ -1,8 +1,8 @@
 #include "sync/circle_records.h"
 
-#include "api_records.h"
-#include "record_reader.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync {
 namespace detail {

@@ -1,7 +1,7 @@
 #include "sync/devices.h"
 
-#include "answer.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/record_reader.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::sync {

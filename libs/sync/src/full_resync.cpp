@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "answer.h"
-#include "api_records.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "sync/identities.h"
 #include "sync/named_records.h"
 #include "sync/server_apply.h"

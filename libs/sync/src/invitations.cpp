@@ -1,8 +1,8 @@
 #include "sync/invitations.h"
 
-#include "answer.h"
-#include "api_records.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "sync/item_json.h"
 
 namespace vorlamen::sync {

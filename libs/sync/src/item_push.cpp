@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "answer.h"
 #include "push_conflict.h"
+#include "sync/client/answer.h"
 #include "sync/identities.h"
 #include "sync/item_json.h"
 #include "sync/pushed_items.h"

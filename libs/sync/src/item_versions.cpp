@@ -1,7 +1,7 @@
 #include "sync/item_versions.h"
 
-#include "answer.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync {
 namespace detail {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "vault/base/encoding.h"
 #include "vault/item_reader/uuid_text.h"
 #include "vault/store/item_rows.h"

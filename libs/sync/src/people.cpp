@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "answer.h"
-#include "api_records.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "sync/identities.h"
 #include "vault/base/unicode.h"
 #include "vault/crypto/statements.h"

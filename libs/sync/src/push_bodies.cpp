@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 namespace vorlamen::sync {
 namespace {

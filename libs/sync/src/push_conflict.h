@@ -2,9 +2,9 @@
 
 #include <expected>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
+#include "sync/client/transport.h"
 #include "sync/sync_records.h"
-#include "transport.h"
 
 namespace vorlamen::sync::detail {
 

@@ -5,7 +5,7 @@
 #include "local_files.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "record_reader.h"
+#include "sync/client/record_reader.h"
 #include "vault/base/encoding.h"
 
 namespace vorlamen::sync {

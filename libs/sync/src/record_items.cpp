@@ -6,8 +6,8 @@
 
 #include <sodium.h>
 
-#include "record_reader.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
+#include "sync/client/record_reader.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/item_reader/json_events.h"
 #include "vault/item_reader/uuid_text.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "answer.h"
-#include "api_records.h"
 #include "push_conflict.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "sync/named_records.h"
 #include "sync/record_items.h"
 #include "vault/crypto/item_crypto.h"

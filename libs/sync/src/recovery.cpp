@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "answer.h"
-#include "api_records.h"
 #include "local_files.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/random_bytes.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "vault/base/encoding.h"
 #include "vault/base/sealed_box.h"
 #include "vault/crypto/account_keys.h"

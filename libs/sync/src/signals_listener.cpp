@@ -21,7 +21,7 @@
 #include <type_traits>
 
 #include "hub_clock.h"
-#include "record_reader.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync {
 namespace detail {

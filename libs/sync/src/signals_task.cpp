@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "answer.h"
+#include "sync/client/answer.h"
 
 namespace vorlamen::sync {
 namespace {

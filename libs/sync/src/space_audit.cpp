@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "answer.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/record_reader.h"
 #include "sync/spaces.h"
 #include "vault/web/url.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "answer.h"
 #include "space_specs.h"
+#include "sync/client/answer.h"
 #include "sync/identities.h"
 #include "sync/spaces.h"
 #include "vault/base/encoding.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "api_records.h"
-#include "record_reader.h"
 #include "space_specs.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync {
 namespace detail {

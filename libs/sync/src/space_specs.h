@@ -2,7 +2,7 @@
 
 // The reading tables of the space answers, for the calls that read them.
 
-#include "record_reader.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync::detail {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "answer.h"
 #include "space_specs.h"
+#include "sync/client/answer.h"
 #include "sync/identities.h"
 #include "sync/people.h"
 #include "vault/store/people_rows.h"

@@ -3,9 +3,9 @@
 #include <limits>
 #include <utility>
 
-#include "answer.h"
-#include "api_records.h"
-#include "record_reader.h"
+#include "sync/client/answer.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "sync/full_resync.h"
 #include "sync/identities.h"
 #include "sync/named_records.h"

@@ -1,7 +1,7 @@
 #include "sync/sync_records.h"
 
-#include "api_records.h"
-#include "record_reader.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync {
 namespace detail {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "debug_text.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
+#include "sync/client/debug_text.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 namespace vorlamen::sync {
 namespace {

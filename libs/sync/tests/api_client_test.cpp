@@ -1,7 +1,7 @@
 // The client core against the dev server's scripted answers: the answer rule, request building,
 // the transport's limits and its connection pool.
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "answer.h"
+#include "sync/client/answer.h"
 #include "sync/item_json.h"
 #include "sync/push_preparation.h"
 #include "sync/pushed_items.h"

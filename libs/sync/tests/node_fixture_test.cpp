@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/devices.h"
 #include "sync/people.h"
 #include "sync/signals_listener.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "api_records.h"
-#include "record_reader.h"
 #include "sync/account.h"
 #include "sync/account_changes.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
+#include "sync/client/api_records.h"
+#include "sync/client/record_reader.h"
 #include "sync/devices.h"
 #include "sync/sign_in.h"
 #include "vault/base/encoding.h"

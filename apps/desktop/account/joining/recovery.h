@@ -16,7 +16,7 @@
 #include "platform/random_bytes.h"
 #include "sync/account_error.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/recovery.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"

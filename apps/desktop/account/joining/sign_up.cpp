@@ -10,7 +10,7 @@
 #include "account/joining/kept_join.h"
 #include "platform/log.h"
 #include "sync/account_creation.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/recovery.h"
 #include "sync/sign_in.h"
 #include "vault/base/unicode.h"

@@ -17,10 +17,10 @@
 
 #include "sync/account_error.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
 #include "sync/backup_check.h"
 #include "sync/backup_invitations.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_sharing.h"
 #include "sync/shared_vault.h"
 #include "sync/space_invites.h"

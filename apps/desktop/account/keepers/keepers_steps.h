@@ -16,8 +16,8 @@
 
 #include "account/keepers/keeper_calls.h"
 #include "sync/account_error.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_access.h"
 #include "sync/item_sharing.h"
 #include "sync/shared_vault.h"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/sealed_box.h"

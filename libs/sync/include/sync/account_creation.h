@@ -13,8 +13,8 @@
 
 #include "platform/random_bytes.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/recovery.h"
 #include "vault/base/secret.h"
 #include "vault/base/transcript.h"

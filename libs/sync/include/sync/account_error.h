@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "vault/base/vault_error.h"
 
 namespace vorlamen::sync {

@@ -26,8 +26,8 @@
 
 #include "platform/clock.h"
 #include "sync/account_error.h"
-#include "sync/api_client.h"
-#include "sync/api_runtime.h"
+#include "sync/client/api_client.h"
+#include "sync/client/api_runtime.h"
 #include "sync/device_secrets.h"
 #include "sync/quick_unlock.h"
 #include "sync/shared_vault.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/random_bytes.h"
-#include "sync/api_client.h"
 #include "sync/backup_check.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/invitations.h"
 #include "sync/item_sharing.h"
 #include "sync/shared_vault.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "vault/base/transcript.h"
 #include "vault/store/vault_store.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/identities.h"
 #include "vault/base/bytes.h"
 #include "vault/base/sealed_box.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/item_versions.h"
 #include "sync/shared_vault.h"
 #include "vault/base/item_id.h"

@@ -16,7 +16,7 @@
 #include <expected>
 #include <unordered_map>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/people.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"

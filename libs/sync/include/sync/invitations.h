@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/people.h"
 #include "sync/sync_records.h"
 #include "vault/base/bytes.h"

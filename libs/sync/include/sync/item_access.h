@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_json.h"
 #include "sync/people.h"
 #include "vault/base/bytes.h"

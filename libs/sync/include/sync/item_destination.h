@@ -7,7 +7,7 @@
 #include <expected>
 #include <optional>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 #include "vault/store/vault_store.h"

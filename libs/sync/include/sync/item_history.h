@@ -13,8 +13,8 @@
 
 #include "sync/account_error.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/fetched_versions.h"
 #include "sync/shared_vault.h"
 #include "vault/base/item_id.h"

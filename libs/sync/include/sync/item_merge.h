@@ -6,7 +6,7 @@
 
 #include <expected>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/item_json.h"
 #include "sync/push_preparation.h"
 #include "sync/shared_vault.h"

@@ -27,9 +27,9 @@
 
 #include "platform/random_bytes.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
 #include "sync/circle_entries.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_access.h"
 #include "sync/item_json.h"
 #include "sync/item_versions.h"

@@ -8,8 +8,8 @@
 #include <stop_token>
 #include <variant>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_json.h"
 #include "sync/record_push.h"
 #include "sync/shared_vault.h"

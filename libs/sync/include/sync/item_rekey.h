@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/item_access.h"
 #include "sync/item_json.h"
 #include "sync/item_versions.h"

@@ -18,8 +18,8 @@
 
 #include "platform/random_bytes.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_access.h"
 #include "sync/shared_vault.h"
 #include "vault/base/item_id.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_json.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"

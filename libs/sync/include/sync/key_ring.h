@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "sync/circle_entries.h"
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/epoch_key.h"

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/record_items.h"
 #include "sync/sync_records.h"
 #include "sync/sync_report.h"

@@ -9,8 +9,8 @@
 #include <stop_token>
 #include <string_view>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/device_secrets.h"
 #include "sync/recovery.h"
 #include "vault/base/secret.h"

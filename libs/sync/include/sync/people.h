@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/account.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/shared_vault.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"

@@ -8,7 +8,7 @@
 #include <expected>
 #include <optional>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/shared_vault.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"

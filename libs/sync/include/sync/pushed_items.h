@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/identities.h"
 #include "sync/item_json.h"
 #include "vault/base/transcript.h"

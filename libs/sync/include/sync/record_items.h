@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/sync_records.h"
 #include "vault/base/bytes.h"
 #include "vault/base/secret.h"

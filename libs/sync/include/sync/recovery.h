@@ -22,8 +22,8 @@
 
 #include "sync/account.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/device_sealer.h"
 #include "sync/device_secrets.h"
 #include "sync/sign_in.h"

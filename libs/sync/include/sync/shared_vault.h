@@ -8,7 +8,7 @@
 #include <expected>
 #include <mutex>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::sync {

@@ -15,8 +15,8 @@
 
 #include "platform/random_bytes.h"
 #include "sync/account.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"

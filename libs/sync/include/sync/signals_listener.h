@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/signal_channel.h"
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/signal_channel.h"
 #include "sync/signals_listener.h"
 

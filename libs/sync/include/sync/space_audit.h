@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/account_service.h"
-#include "sync/api_client.h"
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/key_ring.h"
 #include "sync/shared_vault.h"
 #include "sync/space_records.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/shared_vault.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/permissions.h"

@@ -20,9 +20,9 @@
 
 #include "platform/random_bytes.h"
 #include "sync/account_service.h"
-#include "sync/api_client.h"
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_json.h"
 #include "sync/shared_vault.h"
 #include "sync/space_grants.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "sync/api_client.h"
 #include "sync/circle_entries.h"
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/shared_vault.h"
 #include "sync/space_records.h"
 #include "vault/base/transcript.h"

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/api_client.h"
 #include "sync/circle_records.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/item_json.h"
 #include "sync/people.h"
 #include "sync/shared_vault.h"

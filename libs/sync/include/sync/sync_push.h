@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "sync/record_push.h"
 #include "sync/shared_vault.h"
 #include "sync/sync_report.h"

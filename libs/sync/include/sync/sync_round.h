@@ -11,8 +11,8 @@
 #include <stop_token>
 
 #include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "sync/shared_vault.h"
 #include "sync/sync_records.h"
 #include "sync/sync_report.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sync/account.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/sign_in.h"
 #include "sync/testing/dev_server.h"
 #include "vault/base/secret.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 #include "sync/testing/dev_server.h"
 
 namespace vorlamen::sync::testing {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "record_reader.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
-#include "transport.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
+#include "sync/client/record_reader.h"
+#include "sync/client/transport.h"
 
 namespace vorlamen::sync::detail {
 

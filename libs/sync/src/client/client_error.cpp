@@ -1,8 +1,8 @@
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 
 #include <cstdio>
 
-#include "debug_text.h"
+#include "sync/client/debug_text.h"
 #include "vault/base/item_id.h"
 #include "vault/base/overloaded.h"
 

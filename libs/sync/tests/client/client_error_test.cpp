@@ -1,4 +1,4 @@
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 
 #include <gtest/gtest.h>
 

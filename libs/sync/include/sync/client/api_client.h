@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/client_error.h"
+#include "sync/client/client_error.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"

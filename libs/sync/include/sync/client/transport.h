@@ -11,8 +11,8 @@
 #include <stop_token>
 #include <vector>
 
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "vault/base/secret.h"
 
 namespace vorlamen::sync {

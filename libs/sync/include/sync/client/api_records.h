@@ -2,7 +2,7 @@
 
 // The reading tables of records that other records nest.
 
-#include "record_reader.h"
+#include "sync/client/record_reader.h"
 
 namespace vorlamen::sync::detail {
 

@@ -1,4 +1,4 @@
-#include "sync/api_runtime.h"
+#include "sync/client/api_runtime.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 

@@ -1,11 +1,11 @@
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 #include <vector>
 
-#include "answer.h"
 #include "platform/utf8.h"
-#include "record_reader.h"
-#include "transport.h"
+#include "sync/client/answer.h"
+#include "sync/client/record_reader.h"
+#include "sync/client/transport.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/item_reader/uuid_text.h"

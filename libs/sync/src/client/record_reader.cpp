@@ -1,4 +1,4 @@
-#include "record_reader.h"
+#include "sync/client/record_reader.h"
 
 #include <limits>
 #include <memory>

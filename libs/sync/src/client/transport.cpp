@@ -1,4 +1,4 @@
-#include "transport.h"
+#include "sync/client/transport.h"
 
 #include <sodium.h>
 
