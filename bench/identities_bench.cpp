@@ -11,8 +11,8 @@
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "raw_contacts.h"
-#include "sync/identities.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/base/item_id.h"
 #include "vault/store/people_rows.h"
 

@@ -22,7 +22,7 @@
 #include "signed_people.h"
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/space_invites.h"
 #include "sync_bench_items.h"
 #include "vault/crypto/statements.h"

@@ -18,7 +18,7 @@
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/password_change.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/testing/memory_sealer.h"
 #include "sync_bench_items.h"
 #include "vault/crypto/keyset.h"

@@ -20,7 +20,7 @@
 #include "bench_vault.h"
 #include "sync/circle_cache.h"
 #include "sync/key_ring.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/hpke.h"

@@ -17,7 +17,7 @@
 #include "bench_vault.h"
 #include "signed_server_row.h"
 #include "sync/item_moves.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/item_crypto.h"

@@ -15,8 +15,8 @@
 
 #include "bench_check.h"
 #include "sync/client/api_client.h"
-#include "sync/identities.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"

@@ -22,7 +22,7 @@
 #include "sync/client/api_client.h"
 #include "sync/key_ring.h"
 #include "sync/member_changes.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"

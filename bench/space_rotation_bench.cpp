@@ -24,7 +24,7 @@
 #include "sync/circle_cache.h"
 #include "sync/client/api_client.h"
 #include "sync/key_ring.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"

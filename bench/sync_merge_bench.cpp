@@ -18,7 +18,7 @@
 #include "sync/key_ring.h"
 #include "sync/push_preparation.h"
 #include "sync/pushed_items.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/statements.h"

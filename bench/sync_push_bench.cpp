@@ -18,7 +18,7 @@
 #include "bench_vault.h"
 #include "sync/push_bodies.h"
 #include "sync/push_preparation.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/crypto/hpke.h"
 #include "vault/store/items.h"
 

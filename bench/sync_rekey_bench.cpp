@@ -17,7 +17,7 @@
 #include "signed_server_row.h"
 #include "sync/item_rekey.h"
 #include "sync/key_ring.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/hpke.h"

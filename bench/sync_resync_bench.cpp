@@ -20,7 +20,7 @@
 #include "bench_check.h"
 #include "loopback_server.h"
 #include "sync/full_resync.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync_bench_items.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "sync/circle_cache.h"
 #include "sync/client/api_client.h"
 #include "sync/key_ring.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/sync_round.h"
 #include "sync/sync_task.h"
 #include "sync/testing/memory_sealer.h"

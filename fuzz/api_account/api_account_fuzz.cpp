@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
-#include "sync/account.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 
 namespace {

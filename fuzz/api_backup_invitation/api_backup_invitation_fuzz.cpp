@@ -11,7 +11,7 @@
 #include "fuzz_check.h"
 #include "sync/backup_check.h"
 #include "sync/client/api_client.h"
-#include "sync/invitations.h"
+#include "sync/records/invitations.h"
 #include "vault/crypto/signing_key.h"
 #include "vault/crypto/statements.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/account.h"
 #include "sync/client/api_client.h"
+#include "sync/records/account.h"
 #include "sync/recovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

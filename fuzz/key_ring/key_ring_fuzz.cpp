@@ -15,8 +15,8 @@
 #include "fuzz_shared_vault.h"
 #include "sync/circle_cache.h"
 #include "sync/key_ring.h"
-#include "sync/shared_vault.h"
-#include "sync/sync_records.h"
+#include "sync/records/shared_vault.h"
+#include "sync/records/sync_records.h"
 #include "vault/store/people_rows.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "framework/app_context.h"
+#include "sync/records/sync_records.h"
 #include "sync/signal_channel.h"
 #include "sync/signals_task.h"
-#include "sync/sync_records.h"
 #include "sync/sync_report.h"
 #include "vault/store/vault_store.h"
 

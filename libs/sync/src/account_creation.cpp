@@ -3,7 +3,7 @@
 #include <span>
 #include <utility>
 
-#include "sync/account.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 #include "vault/base/vault_error.h"
 #include "vault/crypto/public_key.h"

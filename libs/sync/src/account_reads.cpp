@@ -6,9 +6,9 @@
 
 #include "platform/log.h"
 #include "space_specs.h"
-#include "sync/account.h"
 #include "sync/client/answer.h"
 #include "sync/devices.h"
+#include "sync/records/account.h"
 #include "vault/draft/draft_dates.h"
 
 namespace vorlamen::sync {

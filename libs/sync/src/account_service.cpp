@@ -4,8 +4,8 @@
 
 #include "local_files.h"
 #include "platform/log.h"
-#include "sync/account.h"
 #include "sync/client/transport.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/vault_store.h"

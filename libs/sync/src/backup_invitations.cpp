@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sync/everyone_group.h"
-#include "sync/people.h"
+#include "sync/records/people.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"

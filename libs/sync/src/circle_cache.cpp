@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "sync/sync_records.h"
+#include "sync/records/sync_records.h"
 #include "vault/store/server_rows.h"
 #include "vault/store/sql.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "sync/identities.h"
+#include "sync/records/identities.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/key_wrap.h"

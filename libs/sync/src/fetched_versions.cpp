@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "sync/identities.h"
 #include "sync/key_ring.h"
+#include "sync/records/identities.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/statements.h"
 #include "vault/draft/draft_dates.h"

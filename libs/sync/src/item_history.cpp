@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "sync/fetched_versions.h"
-#include "sync/item_versions.h"
-#include "sync/people.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/people.h"
 
 namespace vorlamen::sync {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "sync/identities.h"
 #include "sync/key_ring.h"
 #include "sync/pushed_items.h"
+#include "sync/records/identities.h"
 #include "vault/draft/login_history.h"
 #include "vault/item_reader/item_reader.h"
 #include "vault/store/item_rows.h"

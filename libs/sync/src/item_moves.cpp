@@ -4,13 +4,13 @@
 #include <set>
 #include <utility>
 
-#include "sync/identities.h"
 #include "sync/item_destination.h"
 #include "sync/item_push.h"
 #include "sync/item_rekey.h"
-#include "sync/people.h"
 #include "sync/push_bodies.h"
 #include "sync/push_preparation.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "sync/sync_round.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"

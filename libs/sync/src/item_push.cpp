@@ -5,10 +5,10 @@
 
 #include "push_conflict.h"
 #include "sync/client/answer.h"
-#include "sync/identities.h"
-#include "sync/item_json.h"
 #include "sync/pushed_items.h"
-#include "sync/sync_records.h"
+#include "sync/records/identities.h"
+#include "sync/records/item_json.h"
+#include "sync/records/sync_records.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::sync {

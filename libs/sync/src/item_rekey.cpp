@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "sync/circle_entries.h"
-#include "sync/identities.h"
 #include "sync/key_ring.h"
+#include "sync/records/identities.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"

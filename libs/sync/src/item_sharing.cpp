@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "sync/circle_entries.h"
-#include "sync/identities.h"
 #include "sync/key_ring.h"
-#include "sync/people.h"
 #include "sync/pushed_items.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/base/unicode.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/key_wrap.h"

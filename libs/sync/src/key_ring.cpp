@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "sync/circle_cache.h"
-#include "sync/identities.h"
+#include "sync/records/identities.h"
 #include "vault/base/sealed_box.h"
 #include "vault/base/secret.h"
 #include "vault/crypto/hpke.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sync/account_changes.h"
-#include "sync/identities.h"
 #include "sync/key_ring.h"
+#include "sync/records/identities.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "vault/crypto/public_key.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "sync/account.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 #include "vault/crypto/account_keys.h"
 #include "vault/crypto/keyset.h"

@@ -4,7 +4,7 @@
 
 #include "sync/client/client_error.h"
 #include "sync/client/transport.h"
-#include "sync/sync_records.h"
+#include "sync/records/sync_records.h"
 
 namespace vorlamen::sync::detail {
 

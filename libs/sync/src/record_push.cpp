@@ -8,7 +8,7 @@
 #include "sync/client/api_records.h"
 #include "sync/client/record_reader.h"
 #include "sync/named_records.h"
-#include "sync/record_items.h"
+#include "sync/records/record_items.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"

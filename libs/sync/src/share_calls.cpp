@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "sync/people.h"
+#include "sync/records/people.h"
 #include "vault/store/people_rows.h"
 
 namespace vorlamen::sync {

@@ -4,8 +4,8 @@
 
 #include "sync/account_changes.h"
 #include "sync/everyone_group.h"
-#include "sync/identities.h"
 #include "sync/key_ring.h"
+#include "sync/records/identities.h"
 #include "sync/spaces.h"
 #include "vault/base/encoding.h"
 #include "vault/base/unicode.h"

@@ -5,7 +5,7 @@
 
 #include "space_specs.h"
 #include "sync/client/answer.h"
-#include "sync/identities.h"
+#include "sync/records/identities.h"
 #include "sync/spaces.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/key_wrap.h"

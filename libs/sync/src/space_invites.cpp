@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "sync/identities.h"
-#include "sync/invitations.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/invitations.h"
+#include "sync/records/people.h"
 #include "vault/crypto/statements.h"
 
 namespace vorlamen::sync {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "sync/identities.h"
 #include "sync/key_ring.h"
-#include "sync/people.h"
 #include "sync/pushed_items.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/epoch_key.h"

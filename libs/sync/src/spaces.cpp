@@ -6,8 +6,8 @@
 
 #include "space_specs.h"
 #include "sync/client/answer.h"
-#include "sync/identities.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/store/people_rows.h"
 
 namespace vorlamen::sync {

@@ -4,16 +4,16 @@
 #include <string>
 #include <utility>
 
-#include "sync/item_access.h"
-#include "sync/item_json.h"
 #include "sync/item_merge.h"
 #include "sync/item_push.h"
 #include "sync/item_rekey.h"
-#include "sync/item_versions.h"
-#include "sync/people.h"
 #include "sync/push_bodies.h"
 #include "sync/push_preparation.h"
 #include "sync/pushed_items.h"
+#include "sync/records/item_access.h"
+#include "sync/records/item_json.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/people.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

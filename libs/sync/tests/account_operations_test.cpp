@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/people.h"
+#include "sync/records/people.h"
 #include "sync/testing/two_device_fixture.h"
 
 namespace vorlamen::sync::testing {

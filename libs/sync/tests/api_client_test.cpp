@@ -16,7 +16,7 @@
 
 #include <httplib.h>
 
-#include "sync/account.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "vault/base/encoding.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sync/identities.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/pending.h"

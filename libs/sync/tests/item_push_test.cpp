@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "sync/client/answer.h"
-#include "sync/item_json.h"
 #include "sync/push_preparation.h"
 #include "sync/pushed_items.h"
+#include "sync/records/item_json.h"
 #include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"

@@ -10,7 +10,7 @@
 
 #include "sync/client/api_client.h"
 #include "sync/devices.h"
-#include "sync/people.h"
+#include "sync/records/people.h"
 #include "sync/signals_listener.h"
 #include "sync/space_audit.h"
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "sync/identities.h"
-#include "sync/invitations.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/invitations.h"
+#include "sync/records/people.h"
 #include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"

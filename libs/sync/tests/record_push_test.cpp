@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/record_items.h"
+#include "sync/records/record_items.h"
 #include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"

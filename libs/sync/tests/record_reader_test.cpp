@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "sync/account.h"
 #include "sync/account_changes.h"
 #include "sync/client/api_client.h"
 #include "sync/client/api_records.h"
 #include "sync/client/record_reader.h"
 #include "sync/devices.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 #include "vault/base/encoding.h"
 

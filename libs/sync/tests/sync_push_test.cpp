@@ -8,10 +8,10 @@
 #include <sodium.h>
 
 #include "sync/circle_cache.h"
-#include "sync/identities.h"
-#include "sync/item_json.h"
 #include "sync/key_ring.h"
 #include "sync/pushed_items.h"
+#include "sync/records/identities.h"
+#include "sync/records/item_json.h"
 #include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"

@@ -9,7 +9,7 @@
 #include "account/joining/install.h"
 #include "account/joining/kept_join.h"
 #include "platform/log.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/sign_in.h"
 #include "sync/sync_round.h"
 #include "vault/base/unicode.h"

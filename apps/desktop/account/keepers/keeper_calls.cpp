@@ -6,9 +6,9 @@
 
 #include "account/keepers/account_code_items.h"
 #include "account/keepers/keepers_steps.h"
-#include "sync/identities.h"
-#include "sync/invitations.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/invitations.h"
+#include "sync/records/people.h"
 #include "sync/share_calls.h"
 #include "sync/space_calls.h"
 #include "vault/crypto/safety_code.h"

@@ -22,7 +22,7 @@
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/item_sharing.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/space_invites.h"
 #include "vault/base/item_id.h"
 #include "vault/base/vault_error.h"

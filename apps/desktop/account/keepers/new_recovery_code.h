@@ -17,7 +17,7 @@
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/device_secrets.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/sign_in.h"
 #include "vault/base/secret.h"
 #include "vault/item/item.h"

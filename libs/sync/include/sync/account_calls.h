@@ -21,7 +21,7 @@
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/sync_task.h"
 #include "vault/base/item_id.h"
 #include "vault/base/read_error.h"

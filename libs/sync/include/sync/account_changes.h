@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "sync/account.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
+#include "sync/records/account.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"

@@ -17,7 +17,7 @@
 #include "sync/account_error.h"
 #include "sync/account_service.h"
 #include "sync/device_secrets.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/secret.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/account_keys.h"

@@ -30,7 +30,7 @@
 #include "sync/client/api_runtime.h"
 #include "sync/device_secrets.h"
 #include "sync/quick_unlock.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/usage_counters.h"
 #include "vault/base/secret.h"
 #include "vault/crypto/signing_key.h"

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "sync/people.h"
-#include "sync/sync_records.h"
+#include "sync/records/people.h"
+#include "sync/records/sync_records.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"
 #include "vault/store/people_rows.h"

@@ -10,8 +10,8 @@
 #include <expected>
 #include <vector>
 
-#include "sync/circle_records.h"
 #include "sync/client/client_error.h"
+#include "sync/records/circle_records.h"
 #include "vault/base/transcript.h"
 #include "vault/store/vault_store.h"
 

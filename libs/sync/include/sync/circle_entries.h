@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/circle_records.h"
 #include "sync/client/client_error.h"
-#include "sync/identities.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/identities.h"
 #include "vault/base/bytes.h"
 #include "vault/base/sealed_box.h"
 #include "vault/base/transcript.h"

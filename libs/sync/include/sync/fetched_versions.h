@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sync/client/client_error.h"
-#include "sync/item_versions.h"
-#include "sync/shared_vault.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/item_id.h"
 #include "vault/item/item.h"
 

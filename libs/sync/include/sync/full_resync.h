@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/circle_records.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
-#include "sync/sync_records.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/shared_vault.h"
+#include "sync/records/sync_records.h"
 #include "sync/sync_report.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"

@@ -16,7 +16,7 @@
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/fetched_versions.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/item_id.h"
 #include "vault/item/item.h"
 

@@ -7,9 +7,9 @@
 #include <expected>
 
 #include "sync/client/client_error.h"
-#include "sync/item_json.h"
 #include "sync/push_preparation.h"
-#include "sync/shared_vault.h"
+#include "sync/records/item_json.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/vault_error.h"
 #include "vault/item/item.h"
 #include "vault/item_reader/json_value.h"

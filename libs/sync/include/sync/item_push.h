@@ -10,9 +10,9 @@
 
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/item_json.h"
 #include "sync/record_push.h"
-#include "sync/shared_vault.h"
+#include "sync/records/item_json.h"
+#include "sync/records/shared_vault.h"
 #include "vault/store/pending.h"
 
 namespace vorlamen::sync {

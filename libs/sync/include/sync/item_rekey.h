@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "sync/client/client_error.h"
-#include "sync/item_access.h"
-#include "sync/item_json.h"
-#include "sync/item_versions.h"
 #include "sync/push_bodies.h"
 #include "sync/push_preparation.h"
-#include "sync/shared_vault.h"
+#include "sync/records/item_access.h"
+#include "sync/records/item_json.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"
 #include "vault/crypto/public_key.h"

@@ -13,7 +13,7 @@
 
 #include "sync/circle_entries.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/keyset.h"

@@ -17,7 +17,7 @@
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/spaces.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"

@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/client/client_error.h"
-#include "sync/record_items.h"
-#include "sync/sync_records.h"
+#include "sync/records/record_items.h"
+#include "sync/records/sync_records.h"
 #include "sync/sync_report.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"

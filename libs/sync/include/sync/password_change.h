@@ -13,12 +13,12 @@
 #include <stop_token>
 #include <string_view>
 
-#include "sync/account.h"
 #include "sync/account_changes.h"
 #include "sync/account_error.h"
 #include "sync/account_operations.h"
 #include "sync/account_service.h"
-#include "sync/shared_vault.h"
+#include "sync/records/account.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/bytes.h"
 #include "vault/base/secret.h"
 #include "vault/base/vault_error.h"

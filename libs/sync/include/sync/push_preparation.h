@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "sync/client/client_error.h"
-#include "sync/identities.h"
-#include "sync/item_json.h"
+#include "sync/records/identities.h"
+#include "sync/records/item_json.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"
 #include "vault/store/pending.h"

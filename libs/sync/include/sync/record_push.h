@@ -11,8 +11,8 @@
 
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
-#include "sync/sync_records.h"
+#include "sync/records/shared_vault.h"
+#include "sync/records/sync_records.h"
 #include "sync/sync_report.h"
 #include "vault/base/read_error.h"
 

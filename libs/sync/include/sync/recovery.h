@@ -20,12 +20,12 @@
 #include <string>
 #include <string_view>
 
-#include "sync/account.h"
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/device_sealer.h"
 #include "sync/device_secrets.h"
+#include "sync/records/account.h"
 #include "sync/sign_in.h"
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"

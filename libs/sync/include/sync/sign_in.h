@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/random_bytes.h"
-#include "sync/account.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
+#include "sync/records/account.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/secret.h"

@@ -14,11 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/account_service.h"
-#include "sync/circle_records.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/key_ring.h"
-#include "sync/shared_vault.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/shared_vault.h"
 #include "sync/space_records.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/hpke.h"

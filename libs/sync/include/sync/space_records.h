@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/account.h"
-#include "sync/circle_records.h"
-#include "sync/people.h"
+#include "sync/records/account.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/people.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading one space in full and the people outside it, with every identity the answers name
-// verified and trusted on first use (see sync/identities.h: a changed identity is recorded and
-// marked, never used to wrap a key).
+// verified and trusted on first use (see sync/records/identities.h: a changed identity is recorded
+// and marked, never used to wrap a key).
 
 #include <cstdint>
 #include <expected>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "sync/circle_entries.h"
-#include "sync/circle_records.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/shared_vault.h"
 #include "sync/space_records.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"

@@ -9,7 +9,7 @@
 
 #include "sync/client/client_error.h"
 #include "sync/record_push.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "sync/sync_report.h"
 #include "vault/base/item_id.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sync/backup_check.h"
-#include "sync/people.h"
-#include "sync/sync_records.h"
+#include "sync/records/people.h"
+#include "sync/records/sync_records.h"
 
 namespace vorlamen::sync {
 

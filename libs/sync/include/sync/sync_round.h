@@ -13,8 +13,8 @@
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
-#include "sync/sync_records.h"
+#include "sync/records/shared_vault.h"
+#include "sync/records/sync_records.h"
 #include "sync/sync_report.h"
 
 namespace vorlamen::sync {

@@ -20,9 +20,9 @@
 #include "sync/circle_entries.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
+#include "sync/records/sync_records.h"
 #include "sync/space_invites.h"
-#include "sync/sync_records.h"
 #include "sync/sync_report.h"
 
 namespace vorlamen::sync {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/sync_records.h"
+#include "sync/records/sync_records.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"

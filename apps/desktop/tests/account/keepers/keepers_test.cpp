@@ -10,7 +10,7 @@
 #include "account/keepers/keepers_steps.h"
 #include "account/keepers/keeping_answers.h"
 #include "keepers_fixture.h"
-#include "sync/item_access.h"
+#include "sync/records/item_access.h"
 #include "sync/share_calls.h"
 #include "sync/testing/space_call_context.h"
 #include "vault/crypto/safety_code.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "sync/circle_records.h"
-#include "sync/shared_vault.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/shared_vault.h"
 #include "vault/store/people_rows.h"
 #include "vault/testing/store_fixture.h"
 

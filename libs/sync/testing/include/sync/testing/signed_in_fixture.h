@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "sync/people.h"
-#include "sync/shared_vault.h"
+#include "sync/records/people.h"
+#include "sync/records/shared_vault.h"
 #include "sync/sign_in.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"

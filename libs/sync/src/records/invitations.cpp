@@ -1,9 +1,9 @@
-#include "sync/invitations.h"
+#include "sync/records/invitations.h"
 
 #include "sync/client/answer.h"
 #include "sync/client/api_records.h"
 #include "sync/client/record_reader.h"
-#include "sync/item_json.h"
+#include "sync/records/item_json.h"
 
 namespace vorlamen::sync {
 namespace detail {

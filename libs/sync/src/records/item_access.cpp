@@ -1,4 +1,4 @@
-#include "sync/item_access.h"
+#include "sync/records/item_access.h"
 
 #include "sync/client/answer.h"
 #include "sync/client/api_records.h"

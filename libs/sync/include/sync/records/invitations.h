@@ -17,8 +17,8 @@
 
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/people.h"
-#include "sync/sync_records.h"
+#include "sync/records/people.h"
+#include "sync/records/sync_records.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/read_error.h"

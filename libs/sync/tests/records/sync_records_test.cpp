@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sync/circle_records.h"
-#include "sync/sync_records.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/sync_records.h"
 #include "vault/base/encoding.h"
 
 namespace vorlamen::sync {

@@ -14,11 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/circle_records.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/item_json.h"
-#include "sync/people.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/item_json.h"
+#include "sync/records/people.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/read_error.h"

@@ -16,10 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/account.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/shared_vault.h"
+#include "sync/records/account.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"
@@ -76,7 +76,7 @@ struct VerifiedPerson {
 // Both keys 32 bytes, the signature 64 bytes and valid under the record's own signing key over
 // the identity statement of its id, epoch and keys. Any failure is `InvalidResponse`, never
 // saying which. This proves only that the keys belong together and were signed by their holder,
-// not that the holder is the person the account knew before (see sync/identities.h).
+// not that the holder is the person the account knew before (see sync/records/identities.h).
 [[nodiscard]] std::expected<VerifiedPerson, ClientError> verify_identity(PersonJson person);
 
 // The form in which addresses are compared and signed: White_Space trimmed at both ends, then

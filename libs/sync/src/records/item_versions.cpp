@@ -1,4 +1,4 @@
-#include "sync/item_versions.h"
+#include "sync/records/item_versions.h"
 
 #include "sync/client/answer.h"
 #include "sync/client/record_reader.h"

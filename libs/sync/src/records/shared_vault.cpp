@@ -1,4 +1,4 @@
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 
 #include <thread>
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/client/client_error.h"
-#include "sync/sync_records.h"
+#include "sync/records/sync_records.h"
 #include "vault/base/bytes.h"
 #include "vault/base/secret.h"
 #include "vault/base/transcript.h"

@@ -1,4 +1,4 @@
-#include "sync/account.h"
+#include "sync/records/account.h"
 
 #include <algorithm>
 

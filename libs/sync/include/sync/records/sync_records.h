@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/circle_records.h"
-#include "sync/item_json.h"
-#include "sync/people.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/item_json.h"
+#include "sync/records/people.h"
 #include "vault/base/bytes.h"
 #include "vault/base/read_error.h"
 #include "vault/base/transcript.h"

@@ -1,4 +1,4 @@
-#include "sync/identities.h"
+#include "sync/records/identities.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "sync/sync_records.h"
+#include "sync/records/sync_records.h"
 
 #include "sync/client/api_records.h"
 #include "sync/client/record_reader.h"

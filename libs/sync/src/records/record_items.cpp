@@ -1,4 +1,4 @@
-#include "sync/record_items.h"
+#include "sync/records/record_items.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sync/circle_records.h"
+#include "sync/records/circle_records.h"
 
 #include "sync/client/api_client.h"
 #include "sync/client/api_records.h"

@@ -1,4 +1,4 @@
-#include "sync/item_json.h"
+#include "sync/records/item_json.h"
 
 #include "sync/client/answer.h"
 #include "sync/client/api_records.h"

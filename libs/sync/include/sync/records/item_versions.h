@@ -14,7 +14,7 @@
 
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/item_json.h"
+#include "sync/records/item_json.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/read_error.h"

@@ -1,4 +1,4 @@
-#include "sync/people.h"
+#include "sync/records/people.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "sync/client/answer.h"
 #include "sync/client/api_records.h"
 #include "sync/client/record_reader.h"
-#include "sync/identities.h"
+#include "sync/records/identities.h"
 #include "vault/base/unicode.h"
 #include "vault/crypto/statements.h"
 #include "vault/web/url.h"

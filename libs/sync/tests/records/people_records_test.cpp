@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/invitations.h"
-#include "sync/people.h"
+#include "sync/records/invitations.h"
+#include "sync/records/people.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/statements.h"
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "sync/client/client_error.h"
-#include "sync/people.h"
+#include "sync/records/people.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 #include "vault/base/vault_error.h"

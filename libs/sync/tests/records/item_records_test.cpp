@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sync/item_access.h"
-#include "sync/item_json.h"
-#include "sync/item_versions.h"
+#include "sync/records/item_access.h"
+#include "sync/records/item_json.h"
+#include "sync/records/item_versions.h"
 #include "vault/base/encoding.h"
 
 namespace vorlamen::sync {
