@@ -13,7 +13,7 @@
 #include "fuzz_check.h"
 #include "fuzz_shared_vault.h"
 #include "sync/item_sharing.h"
-#include "sync/pushed_items.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "sync/records/item_access.h"
 #include "sync/records/shared_vault.h"

@@ -24,7 +24,7 @@
 #include "sync/account_changes.h"
 #include "sync/client/api_client.h"
 #include "sync/devices.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/sign_in.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"

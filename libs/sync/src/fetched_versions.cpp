@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/records/identities.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/statements.h"

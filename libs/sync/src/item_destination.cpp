@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

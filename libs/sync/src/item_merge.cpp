@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "sync/key_ring.h"
-#include "sync/pushed_items.h"
+#include "sync/keys/key_ring.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "vault/draft/login_history.h"
 #include "vault/item_reader/item_reader.h"

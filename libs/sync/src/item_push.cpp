@@ -5,7 +5,7 @@
 
 #include "push_conflict.h"
 #include "sync/client/answer.h"
-#include "sync/pushed_items.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "sync/records/item_json.h"
 #include "sync/records/sync_records.h"

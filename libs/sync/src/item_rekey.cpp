@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "sync/circle_entries.h"
-#include "sync/key_ring.h"
+#include "sync/keys/circle_entries.h"
+#include "sync/keys/key_ring.h"
 #include "sync/records/identities.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/item_crypto.h"

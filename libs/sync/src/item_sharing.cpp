@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
-#include "sync/circle_entries.h"
-#include "sync/key_ring.h"
-#include "sync/pushed_items.h"
+#include "sync/keys/circle_entries.h"
+#include "sync/keys/key_ring.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "sync/records/people.h"
 #include "vault/base/unicode.h"

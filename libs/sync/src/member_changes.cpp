@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sync/account_changes.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/records/identities.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"

@@ -5,7 +5,7 @@
 #include <sodium.h>
 
 #include "platform/log.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "vault/base/sealed_box.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/item_crypto.h"

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
-#include "sync/circle_cache.h"
-#include "sync/key_ring.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/key_ring.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/named_records.h"
-#include "sync/pushed_items.h"
 #include "sync/records/people.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"

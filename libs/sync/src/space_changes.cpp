@@ -4,7 +4,7 @@
 
 #include "sync/account_changes.h"
 #include "sync/everyone_group.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/records/identities.h"
 #include "sync/spaces.h"
 #include "vault/base/encoding.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "sync/key_ring.h"
-#include "sync/pushed_items.h"
+#include "sync/keys/key_ring.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "sync/records/people.h"
 #include "vault/base/encoding.h"

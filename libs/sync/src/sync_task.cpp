@@ -10,7 +10,7 @@
 #include "delivered_task.h"
 #include "platform/log.h"
 #include "sync/everyone_group.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/password_change.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/circle_cache.h"
-#include "sync/key_ring.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/key_ring.h"
 #include "sync/push_bodies.h"
 #include "sync/push_preparation.h"
 #include "sync/testing/circle_fixture.h"

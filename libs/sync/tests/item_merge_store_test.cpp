@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "sync/item_merge.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/push_preparation.h"
-#include "sync/pushed_items.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/statements.h"

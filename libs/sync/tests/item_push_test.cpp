@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sync/client/answer.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/push_preparation.h"
-#include "sync/pushed_items.h"
 #include "sync/records/item_json.h"
 #include "sync/testing/signed_in_fixture.h"
 #include "vault/base/encoding.h"

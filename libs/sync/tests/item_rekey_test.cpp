@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"
 #include "vault/store/item_rows.h"

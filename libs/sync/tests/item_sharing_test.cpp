@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/share_calls.h"
 #include "sync/space_calls.h"
 #include "sync/sync_round.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/account_operations.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/space_calls.h"
 #include "sync/space_invites.h"
 #include "sync/testing/space_changes_fixture.h"

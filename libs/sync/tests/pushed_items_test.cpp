@@ -1,4 +1,4 @@
-#include "sync/pushed_items.h"
+#include "sync/keys/pushed_items.h"
 
 #include <functional>
 #include <memory>

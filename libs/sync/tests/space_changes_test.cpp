@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/testing/fake_random.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/space_audit.h"
 #include "sync/space_calls.h"
 #include "sync/space_changes.h"

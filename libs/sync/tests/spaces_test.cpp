@@ -7,9 +7,9 @@
 
 #include "platform/testing/fake_random.h"
 #include "sync/account_reads.h"
-#include "sync/circle_cache.h"
 #include "sync/everyone_group.h"
-#include "sync/key_ring.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/key_ring.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"

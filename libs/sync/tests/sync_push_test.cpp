@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "sync/circle_cache.h"
-#include "sync/key_ring.h"
-#include "sync/pushed_items.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/key_ring.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "sync/records/item_json.h"
 #include "sync/testing/signed_in_fixture.h"

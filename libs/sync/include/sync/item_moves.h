@@ -27,10 +27,10 @@
 
 #include "platform/random_bytes.h"
 #include "sync/account_service.h"
-#include "sync/circle_entries.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/key_ring.h"
+#include "sync/keys/circle_entries.h"
+#include "sync/keys/key_ring.h"
 #include "sync/records/item_access.h"
 #include "sync/records/item_json.h"
 #include "sync/records/item_versions.h"

@@ -16,7 +16,7 @@
 #include "sync/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/records/circle_records.h"
 #include "sync/records/shared_vault.h"
 #include "sync/space_records.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "sync/circle_entries.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
+#include "sync/keys/circle_entries.h"
 #include "sync/records/circle_records.h"
 #include "sync/records/shared_vault.h"
 #include "sync/space_records.h"

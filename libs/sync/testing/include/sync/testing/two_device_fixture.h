@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 #include "sync/sync_round.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sync/circle_cache.h"
-#include "sync/circle_entries.h"
-#include "sync/key_ring.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/circle_entries.h"
+#include "sync/keys/key_ring.h"
 #include "sync/testing/circle_fixture.h"
 #include "vault/testing/released_blocks.h"
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "sync/circle_entries.h"
 #include "sync/client/client_error.h"
+#include "sync/keys/circle_entries.h"
 #include "sync/records/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/epoch_key.h"

@@ -1,9 +1,9 @@
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 
 #include <string_view>
 #include <utility>
 
-#include "sync/circle_cache.h"
+#include "sync/keys/circle_cache.h"
 #include "sync/records/identities.h"
 #include "vault/base/sealed_box.h"
 #include "vault/base/secret.h"

@@ -1,4 +1,4 @@
-#include "sync/key_ring.h"
+#include "sync/keys/key_ring.h"
 
 #include <gtest/gtest.h>
 

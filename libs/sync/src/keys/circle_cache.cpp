@@ -1,4 +1,4 @@
-#include "sync/circle_cache.h"
+#include "sync/keys/circle_cache.h"
 
 #include <algorithm>
 #include <string>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/circle_cache.h"
+#include "sync/keys/circle_cache.h"
 #include "sync/testing/circle_fixture.h"
 #include "vault/store/server_rows.h"
 

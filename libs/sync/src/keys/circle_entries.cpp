@@ -1,4 +1,4 @@
-#include "sync/circle_entries.h"
+#include "sync/keys/circle_entries.h"
 
 #include <algorithm>
 #include <utility>
