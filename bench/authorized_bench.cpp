@@ -13,7 +13,7 @@
 
 #include "bench_check.h"
 #include "loopback_server.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/records/account.h"
 #include "sync/testing/memory_sealer.h"

@@ -20,7 +20,7 @@
 #include "bench_vault.h"
 #include "loopback_server.h"
 #include "signed_people.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/records/shared_vault.h"
 #include "sync/space_invites.h"

@@ -15,9 +15,9 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
+#include "sync/account/password_change.h"
 #include "sync/client/api_client.h"
-#include "sync/password_change.h"
 #include "sync/records/shared_vault.h"
 #include "sync/testing/memory_sealer.h"
 #include "sync_bench_items.h"

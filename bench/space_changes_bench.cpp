@@ -17,7 +17,7 @@
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "loopback_server.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/keys/circle_cache.h"
 #include "sync/keys/key_ring.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "sync/account/recovery.h"
 #include "sync/client/api_client.h"
 #include "sync/records/account.h"
-#include "sync/recovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

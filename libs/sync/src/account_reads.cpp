@@ -6,8 +6,8 @@
 
 #include "platform/log.h"
 #include "space_specs.h"
+#include "sync/account/devices.h"
 #include "sync/client/answer.h"
-#include "sync/devices.h"
 #include "sync/records/account.h"
 #include "vault/draft/draft_dates.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 
 namespace vorlamen::sync::detail {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sync/account_changes.h"
+#include "sync/account/account_changes.h"
 #include "sync/keys/key_ring.h"
 #include "sync/records/identities.h"
 #include "sync/space_grants.h"

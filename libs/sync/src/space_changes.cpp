@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "sync/account_changes.h"
+#include "sync/account/account_changes.h"
 #include "sync/everyone_group.h"
 #include "sync/keys/key_ring.h"
 #include "sync/records/identities.h"

@@ -9,9 +9,9 @@
 
 #include "delivered_task.h"
 #include "platform/log.h"
+#include "sync/account/password_change.h"
 #include "sync/everyone_group.h"
 #include "sync/keys/key_ring.h"
-#include "sync/password_change.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"

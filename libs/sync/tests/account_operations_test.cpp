@@ -1,4 +1,4 @@
-#include "sync/account_operations.h"
+#include "sync/account/account_operations.h"
 
 #include <gtest/gtest.h>
 

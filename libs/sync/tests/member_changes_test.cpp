@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/account_operations.h"
+#include "sync/account/account_operations.h"
 #include "sync/keys/key_ring.h"
 #include "sync/space_calls.h"
 #include "sync/space_invites.h"

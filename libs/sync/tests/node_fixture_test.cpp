@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sync/account/devices.h"
 #include "sync/client/api_client.h"
-#include "sync/devices.h"
 #include "sync/records/people.h"
 #include "sync/signals_listener.h"
 #include "sync/space_audit.h"

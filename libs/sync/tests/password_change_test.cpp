@@ -1,4 +1,4 @@
-#include "sync/password_change.h"
+#include "sync/account/password_change.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
 #include "sync/sync_task.h"
 #include "sync/testing/two_device_fixture.h"
 #include "vault/store/unlock.h"

@@ -1,4 +1,4 @@
-#include "sync/recovery.h"
+#include "sync/account/recovery.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/files.h"
+#include "sync/account/device_sealer.h"
 #include "sync/account_calls.h"
-#include "sync/device_sealer.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
 #include "sync/testing/two_device_fixture.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "sync/account_changes.h"
+#include "sync/account/account_changes.h"
 
 namespace vorlamen::sync::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "sync/backup_invitations.h"
 #include "sync/item_sharing.h"
 #include "sync/records/item_access.h"

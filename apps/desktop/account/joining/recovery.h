@@ -14,10 +14,10 @@
 #include "account/joining/pending_recovery.h"
 #include "platform/clock.h"
 #include "platform/random_bytes.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
+#include "sync/account/recovery.h"
 #include "sync/client/api_client.h"
-#include "sync/recovery.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

@@ -9,10 +9,10 @@
 #include "account/joining/install.h"
 #include "account/joining/kept_join.h"
 #include "platform/log.h"
-#include "sync/account_creation.h"
+#include "sync/account/account_creation.h"
+#include "sync/account/recovery.h"
+#include "sync/account/sign_in.h"
 #include "sync/client/api_client.h"
-#include "sync/recovery.h"
-#include "sync/sign_in.h"
 #include "vault/base/unicode.h"
 #include "vault/model/password_strength.h"
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "sync/backup_check.h"
 #include "sync/backup_invitations.h"
 #include "sync/client/api_client.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "account/keepers/keeper_calls.h"
-#include "sync/account_error.h"
+#include "sync/account/account_error.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/item_sharing.h"

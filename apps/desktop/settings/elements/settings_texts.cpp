@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "shell/i18n/translate.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
 #include "vault/base/overloaded.h"
 #include "vault/base/unicode.h"
 

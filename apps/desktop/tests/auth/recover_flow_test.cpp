@@ -18,7 +18,7 @@
 #include "auth/testing/fake_auth_input.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"

@@ -31,7 +31,7 @@
 #include "platform/testing/fixed_clock.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/records/shared_vault.h"

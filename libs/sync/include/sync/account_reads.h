@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "sync/space_records.h"
 #include "vault/base/bytes.h"
 #include "vault/base/transcript.h"

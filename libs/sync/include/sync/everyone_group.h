@@ -6,7 +6,7 @@
 #include <expected>
 
 #include "platform/random_bytes.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/records/shared_vault.h"

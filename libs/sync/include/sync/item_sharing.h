@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/random_bytes.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/records/item_access.h"

@@ -12,8 +12,8 @@
 
 #include <optional>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "sync/space_calls.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"

@@ -11,7 +11,7 @@
 #include <expected>
 #include <string_view>
 
-#include "sync/account_error.h"
+#include "sync/account/account_error.h"
 #include "sync/backup_invitations.h"
 #include "sync/item_sharing.h"
 #include "sync/space_calls.h"

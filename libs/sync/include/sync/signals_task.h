@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/signal_channel.h"

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/account_error.h"
-#include "sync/account_operations.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_operations.h"
+#include "sync/account/account_service.h"
 #include "sync/records/circle_records.h"
 #include "sync/records/shared_vault.h"
 #include "sync/space_audit.h"

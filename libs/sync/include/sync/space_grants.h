@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/keys/key_ring.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/records/shared_vault.h"

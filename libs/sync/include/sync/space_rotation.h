@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/random_bytes.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/records/circle_records.h"

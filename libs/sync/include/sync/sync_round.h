@@ -10,7 +10,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/records/shared_vault.h"

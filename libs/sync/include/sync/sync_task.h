@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
 #include "sync/keys/circle_entries.h"

@@ -14,7 +14,7 @@
 
 #include "account/joining/install.h"
 #include "platform/host_name.h"
-#include "sync/devices.h"
+#include "sync/account/devices.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"

@@ -6,9 +6,9 @@
 #include <expected>
 #include <string>
 
+#include "sync/account/sign_in.h"
 #include "sync/client/api_client.h"
 #include "sync/records/account.h"
-#include "sync/sign_in.h"
 #include "sync/testing/dev_server.h"
 #include "vault/base/secret.h"
 #include "vault/crypto/account_keys.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <utility>
 
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"

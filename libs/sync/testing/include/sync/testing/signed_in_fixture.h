@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "sync/account/sign_in.h"
 #include "sync/records/people.h"
 #include "sync/records/shared_vault.h"
-#include "sync/sign_in.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "vault/store/vault_store.h"
