@@ -14,10 +14,10 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/item_merge.h"
+#include "sync/engine/item_merge.h"
+#include "sync/engine/push_preparation.h"
 #include "sync/keys/key_ring.h"
 #include "sync/keys/pushed_items.h"
-#include "sync/push_preparation.h"
 #include "sync/records/shared_vault.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"

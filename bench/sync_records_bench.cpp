@@ -15,7 +15,7 @@
 #include "bench_check.h"
 #include "bench_item_mix.h"
 #include "bench_vault.h"
-#include "sync/named_records.h"
+#include "sync/engine/named_records.h"
 #include "sync/records/record_items.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/item_crypto.h"

@@ -15,7 +15,7 @@
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "signed_server_row.h"
-#include "sync/item_rekey.h"
+#include "sync/engine/item_rekey.h"
 #include "sync/keys/key_ring.h"
 #include "sync/records/shared_vault.h"
 #include "vault/base/item_id.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "sync/backup_check.h"
 #include "sync/client/api_client.h"
+#include "sync/engine/backup_check.h"
 #include "sync/records/invitations.h"
 #include "vault/crypto/signing_key.h"
 #include "vault/crypto/statements.h"

@@ -9,8 +9,8 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "sync/client/api_client.h"
-#include "sync/item_merge.h"
-#include "sync/record_push.h"
+#include "sync/engine/item_merge.h"
+#include "sync/engine/record_push.h"
 #include "sync/records/item_json.h"
 #include "sync/records/sync_records.h"
 

@@ -11,7 +11,7 @@
 #include "framework/app_context.h"
 #include "framework/foreground_task.h"
 #include "framework/subscription.h"
-#include "sync/signal_channel.h"
+#include "sync/engine/signal_channel.h"
 #include "sync/sync_task.h"
 
 namespace vorlamen::syncing {

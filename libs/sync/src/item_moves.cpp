@@ -4,14 +4,14 @@
 #include <set>
 #include <utility>
 
-#include "sync/item_destination.h"
-#include "sync/item_push.h"
-#include "sync/item_rekey.h"
-#include "sync/push_bodies.h"
-#include "sync/push_preparation.h"
+#include "sync/engine/item_destination.h"
+#include "sync/engine/item_push.h"
+#include "sync/engine/item_rekey.h"
+#include "sync/engine/push_bodies.h"
+#include "sync/engine/push_preparation.h"
+#include "sync/engine/sync_round.h"
 #include "sync/records/identities.h"
 #include "sync/records/people.h"
-#include "sync/sync_round.h"
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"

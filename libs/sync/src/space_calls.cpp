@@ -4,10 +4,10 @@
 #include <variant>
 
 #include "platform/log.h"
+#include "sync/engine/sync_round.h"
 #include "sync/member_changes.h"
 #include "sync/space_changes.h"
 #include "sync/space_grants.h"
-#include "sync/sync_round.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -10,12 +10,12 @@
 #include "delivered_task.h"
 #include "platform/log.h"
 #include "sync/account/password_change.h"
+#include "sync/engine/sync_round.h"
 #include "sync/everyone_group.h"
 #include "sync/keys/key_ring.h"
 #include "sync/space_grants.h"
 #include "sync/space_rotation.h"
 #include "sync/spaces.h"
-#include "sync/sync_round.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/sync_push.h"
+#include "sync/engine/sync_push.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
 #include "sync/testing/two_device_fixture.h"

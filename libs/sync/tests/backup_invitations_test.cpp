@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sync/engine/sync_round.h"
 #include "sync/share_calls.h"
-#include "sync/sync_round.h"
 #include "sync/testing/space_call_context.h"
 #include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/sync_push.h"
+#include "sync/engine/sync_push.h"
 #include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"

@@ -10,8 +10,8 @@
 
 #include "sync/account/devices.h"
 #include "sync/client/api_client.h"
+#include "sync/engine/signals_listener.h"
 #include "sync/records/people.h"
-#include "sync/signals_listener.h"
 #include "sync/space_audit.h"
 
 namespace vorlamen::sync {

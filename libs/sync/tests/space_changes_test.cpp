@@ -6,12 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/testing/fake_random.h"
+#include "sync/engine/sync_round.h"
 #include "sync/keys/key_ring.h"
 #include "sync/space_audit.h"
 #include "sync/space_calls.h"
 #include "sync/space_changes.h"
 #include "sync/space_invites.h"
-#include "sync/sync_round.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/testing/fixed_clock.h"
-#include "sync/backup_check.h"
+#include "sync/engine/backup_check.h"
 #include "sync/sync_task.h"
 #include "sync/testing/recording_sync_hooks.h"
 #include "vault/store/items.h"

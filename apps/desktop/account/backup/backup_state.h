@@ -16,8 +16,8 @@
 #include "account/keepers/account_code_items.h"
 #include "framework/app_context.h"
 #include "sync/backup_invitations.h"
+#include "sync/engine/sync_report.h"
 #include "sync/item_sharing.h"
-#include "sync/sync_report.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 

@@ -17,10 +17,10 @@
 
 #include "sync/account/account_error.h"
 #include "sync/account/account_service.h"
-#include "sync/backup_check.h"
 #include "sync/backup_invitations.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
+#include "sync/engine/backup_check.h"
 #include "sync/item_sharing.h"
 #include "sync/records/shared_vault.h"
 #include "sync/space_invites.h"

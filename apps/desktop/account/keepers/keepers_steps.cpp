@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "sync/engine/sync_round.h"
 #include "sync/share_calls.h"
-#include "sync/sync_round.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::account::keepers {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/random_bytes.h"
-#include "sync/backup_check.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
+#include "sync/engine/backup_check.h"
 #include "sync/item_sharing.h"
 #include "sync/records/invitations.h"
 #include "sync/records/shared_vault.h"

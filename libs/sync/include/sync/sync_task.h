@@ -19,11 +19,11 @@
 #include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
+#include "sync/engine/sync_report.h"
 #include "sync/keys/circle_entries.h"
 #include "sync/records/shared_vault.h"
 #include "sync/records/sync_records.h"
 #include "sync/space_invites.h"
-#include "sync/sync_report.h"
 
 namespace vorlamen::sync {
 

@@ -18,7 +18,7 @@
 #include "platform/testing/fixed_clock.h"
 #include "sync/account/devices.h"
 #include "sync/account/quick_unlock.h"
-#include "sync/sync_round.h"
+#include "sync/engine/sync_round.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/local_device.h"

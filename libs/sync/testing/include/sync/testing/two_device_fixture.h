@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "sync/engine/sync_round.h"
 #include "sync/keys/key_ring.h"
-#include "sync/sync_round.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/local_device.h"
