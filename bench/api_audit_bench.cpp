@@ -10,7 +10,7 @@
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "sync/client/api_client.h"
-#include "sync/space_audit.h"
+#include "sync/spaces/space_audit.h"
 #include "vault/base/item_id.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "signed_people.h"
 #include "sync/client/api_client.h"
 #include "sync/records/shared_vault.h"
-#include "sync/spaces.h"
+#include "sync/spaces/spaces.h"
 #include "sync_bench_items.h"
 #include "vault/crypto/statements.h"
 

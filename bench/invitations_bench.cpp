@@ -23,7 +23,7 @@
 #include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/records/shared_vault.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 #include "sync_bench_items.h"
 #include "vault/crypto/statements.h"
 

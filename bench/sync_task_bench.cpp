@@ -25,7 +25,7 @@
 #include "sync/keys/circle_cache.h"
 #include "sync/keys/key_ring.h"
 #include "sync/records/shared_vault.h"
-#include "sync/sync_task.h"
+#include "sync/spaces/sync_task.h"
 #include "sync/testing/memory_sealer.h"
 #include "sync_bench_items.h"
 #include "vault/base/encoding.h"

@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "sync/records/circle_records.h"
-#include "sync/space_records.h"
+#include "sync/spaces/space_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

@@ -12,7 +12,7 @@
 #include "framework/foreground_task.h"
 #include "framework/subscription.h"
 #include "sync/engine/signal_channel.h"
-#include "sync/sync_task.h"
+#include "sync/spaces/sync_task.h"
 
 namespace vorlamen::syncing {
 

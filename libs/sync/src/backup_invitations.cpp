@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "sync/everyone_group.h"
 #include "sync/records/people.h"
+#include "sync/spaces/everyone_group.h"
 #include "vault/crypto/statements.h"
 #include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"

@@ -5,7 +5,7 @@
 
 #include "platform/log.h"
 #include "sync/item_moves.h"
-#include "sync/space_rotation.h"
+#include "sync/spaces/space_rotation.h"
 
 namespace vorlamen::sync {
 namespace {

@@ -11,7 +11,7 @@
 #include "sync/item_sharing.h"
 #include "sync/move_calls.h"
 #include "sync/share_calls.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"

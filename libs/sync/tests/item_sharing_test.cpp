@@ -10,7 +10,7 @@
 #include "sync/engine/sync_round.h"
 #include "sync/keys/key_ring.h"
 #include "sync/share_calls.h"
-#include "sync/space_calls.h"
+#include "sync/spaces/space_calls.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"

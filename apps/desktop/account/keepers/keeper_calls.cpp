@@ -10,7 +10,7 @@
 #include "sync/records/invitations.h"
 #include "sync/records/people.h"
 #include "sync/share_calls.h"
-#include "sync/space_calls.h"
+#include "sync/spaces/space_calls.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"

@@ -23,7 +23,7 @@
 #include "sync/engine/backup_check.h"
 #include "sync/item_sharing.h"
 #include "sync/records/shared_vault.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 #include "vault/base/item_id.h"
 #include "vault/base/vault_error.h"
 #include "vault/crypto/permissions.h"

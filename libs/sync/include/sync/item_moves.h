@@ -35,7 +35,7 @@
 #include "sync/records/item_json.h"
 #include "sync/records/item_versions.h"
 #include "sync/records/shared_vault.h"
-#include "sync/spaces.h"
+#include "sync/spaces/spaces.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/signing_key.h"

@@ -14,7 +14,7 @@
 
 #include "sync/account/account_error.h"
 #include "sync/account/account_service.h"
-#include "sync/space_calls.h"
+#include "sync/spaces/space_calls.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 

@@ -14,7 +14,7 @@
 #include "sync/account/account_error.h"
 #include "sync/backup_invitations.h"
 #include "sync/item_sharing.h"
-#include "sync/space_calls.h"
+#include "sync/spaces/space_calls.h"
 
 namespace vorlamen::sync {
 

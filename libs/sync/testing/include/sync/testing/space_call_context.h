@@ -2,7 +2,7 @@
 
 // The account-layer context of the calls a test makes as one of its devices.
 
-#include "sync/space_calls.h"
+#include "sync/spaces/space_calls.h"
 #include "sync/testing/local_device.h"
 
 namespace vorlamen::sync::testing {

@@ -14,8 +14,8 @@
 
 #include "sync/engine/sync_round.h"
 #include "sync/keys/key_ring.h"
-#include "sync/space_calls.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_calls.h"
+#include "sync/spaces/space_invites.h"
 #include "sync/testing/space_call_context.h"
 #include "sync/testing/two_device_fixture.h"
 
