@@ -12,11 +12,11 @@
 
 #include "fuzz_check.h"
 #include "fuzz_shared_vault.h"
-#include "sync/item_sharing.h"
 #include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
 #include "sync/records/item_access.h"
 #include "sync/records/shared_vault.h"
+#include "sync/sharing/item_sharing.h"
 #include "vault/crypto/signing_key.h"
 #include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"

@@ -9,7 +9,7 @@
 #include "sync/records/identities.h"
 #include "sync/records/invitations.h"
 #include "sync/records/people.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "sync/spaces/space_calls.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/store/items.h"

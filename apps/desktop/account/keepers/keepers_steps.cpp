@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "sync/engine/sync_round.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::account::keepers {

@@ -16,7 +16,7 @@
 #include "backup_program_fixture.h"
 #include "fake_keep_sheet.h"
 #include "shell/i18n/translate.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "sync/testing/space_call_context.h"
 #include "vault/crypto/safety_code.h"
 

@@ -11,7 +11,7 @@
 #include "account/keepers/keeping_answers.h"
 #include "keepers_fixture.h"
 #include "sync/records/item_access.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "sync/testing/space_call_context.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/store/pending.h"

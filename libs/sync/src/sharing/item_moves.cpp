@@ -1,4 +1,4 @@
-#include "sync/item_moves.h"
+#include "sync/sharing/item_moves.h"
 
 #include <algorithm>
 #include <set>

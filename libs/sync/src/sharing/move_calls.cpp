@@ -1,10 +1,10 @@
-#include "sync/move_calls.h"
+#include "sync/sharing/move_calls.h"
 
 #include <utility>
 #include <variant>
 
 #include "platform/log.h"
-#include "sync/item_moves.h"
+#include "sync/sharing/item_moves.h"
 #include "sync/spaces/space_rotation.h"
 
 namespace vorlamen::sync {

@@ -1,4 +1,4 @@
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 
 #include <cstdint>
 #include <optional>

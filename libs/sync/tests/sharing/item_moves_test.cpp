@@ -1,4 +1,4 @@
-#include "sync/item_moves.h"
+#include "sync/sharing/item_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/item_sharing.h"
-#include "sync/move_calls.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/item_sharing.h"
+#include "sync/sharing/move_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "sync/spaces/space_invites.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "sync/account/account_error.h"
-#include "sync/backup_invitations.h"
-#include "sync/item_sharing.h"
+#include "sync/sharing/backup_invitations.h"
+#include "sync/sharing/item_sharing.h"
 #include "sync/spaces/space_calls.h"
 
 namespace vorlamen::sync {

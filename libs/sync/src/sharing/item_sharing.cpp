@@ -1,4 +1,4 @@
-#include "sync/item_sharing.h"
+#include "sync/sharing/item_sharing.h"
 
 #include <algorithm>
 #include <set>

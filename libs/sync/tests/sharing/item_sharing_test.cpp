@@ -1,4 +1,4 @@
-#include "sync/item_sharing.h"
+#include "sync/sharing/item_sharing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "sync/engine/sync_round.h"
 #include "sync/keys/key_ring.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "sync/spaces/space_calls.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"

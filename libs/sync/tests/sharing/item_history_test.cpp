@@ -1,4 +1,4 @@
-#include "sync/item_history.h"
+#include "sync/sharing/item_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sync/backup_invitations.h"
+#include "sync/sharing/backup_invitations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/engine/sync_round.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
 #include "sync/testing/space_call_context.h"
 #include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"

@@ -1,11 +1,11 @@
-#include "sync/item_history.h"
+#include "sync/sharing/item_history.h"
 
 #include <set>
 #include <utility>
 
-#include "sync/fetched_versions.h"
 #include "sync/records/item_versions.h"
 #include "sync/records/people.h"
+#include "sync/sharing/fetched_versions.h"
 
 namespace vorlamen::sync {
 

@@ -1,4 +1,4 @@
-#include "sync/backup_invitations.h"
+#include "sync/sharing/backup_invitations.h"
 
 #include <optional>
 #include <span>

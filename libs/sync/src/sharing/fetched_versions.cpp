@@ -1,4 +1,4 @@
-#include "sync/fetched_versions.h"
+#include "sync/sharing/fetched_versions.h"
 
 #include <optional>
 #include <string_view>

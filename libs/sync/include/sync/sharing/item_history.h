@@ -15,8 +15,8 @@
 #include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 #include "sync/client/client_error.h"
-#include "sync/fetched_versions.h"
 #include "sync/records/shared_vault.h"
+#include "sync/sharing/fetched_versions.h"
 #include "vault/base/item_id.h"
 #include "vault/item/item.h"
 
