@@ -18,8 +18,9 @@ add_library(vorlamen_sync_client STATIC
 )
 target_include_directories(vorlamen_sync_client PUBLIC include)
 target_link_libraries(vorlamen_sync_client
-    PUBLIC vorlamen_vault_base vorlamen_vault_web nlohmann_json::nlohmann_json Boost::headers
-    PRIVATE vorlamen_vault_item_reader vorlamen_platform CURL::libcurl PkgConfig::SODIUM)
+    PUBLIC vorlamen_vault_base vorlamen_vault_web vorlamen_vault_item_reader
+           nlohmann_json::nlohmann_json Boost::headers CURL::libcurl
+    PRIVATE vorlamen_platform PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS)
     # The dev server process and its fixtures, for the tests of every sync area and of the
