@@ -1915,5 +1915,30 @@ class WithoutTheRequestLog(unittest.IsolatedAsyncioTestCase):
             self.assertLess(tracemalloc.get_traced_memory()[0], 3 * len(body))
 
 
+def tests_in(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from tests_in(test)
+        else:
+            yield test
+
+
+def main(argv):
+    """`--shard K/N` runs every N-th test of the module, from the K-th (K from 1), so that N
+    entries of ctest run them side by side: each test starts a server process of its own, and
+    one after another they take most of a minute on a loaded machine. Without it, unittest's own
+    command line."""
+    if len(argv) != 3 or argv[1] != "--shard":
+        unittest.main(argv=argv)
+        return
+    index, count = (int(n) for n in argv[2].split("/"))
+    if not 1 <= index <= count:
+        sys.exit("--shard K/N takes 1 <= K <= N")
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    part = [test for n, test in enumerate(tests_in(suite)) if n % count == index - 1]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(part))
+    sys.exit(0 if result.wasSuccessful() and part else 1)
+
+
 if __name__ == "__main__":
-    unittest.main()
+    main(sys.argv)

@@ -23,6 +23,8 @@
 #include "vault/item_reader/json_events.h"
 #include "vault/item_reader/json_value.h"
 
+#include "bounded_import.h"
+
 namespace vorlamen::vault {
 namespace {
 
@@ -587,7 +589,12 @@ std::expected<SecretBytes, VaultError> encode_backup(
 
 std::expected<BackupContents, ImportError> decode_backup(std::string_view bytes,
                                                          std::string_view password) {
-    if (bytes.size() > max_import_bytes) {
+    return transfer_detail::decode_backup_within(bytes, password, max_import_bytes);
+}
+
+std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within(
+    std::string_view bytes, std::string_view password, std::size_t max_bytes) {
+    if (bytes.size() > max_bytes) {
         return std::unexpected(ImportError::TooLarge);
     }
     if (!is_valid_utf8(bytes)) {

@@ -153,7 +153,8 @@ std::expected<ArchiveScan, ImportError> scan_zip_directory(std::string_view byte
     return scan;
 }
 
-std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view bytes) {
+std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view bytes,
+                                                             std::size_t max_bytes) {
     std::unique_ptr<struct archive, ArchiveFree> archive(archive_read_new());
     if (!archive || archive_read_support_format_zip_seekable(archive.get()) != ARCHIVE_OK ||
         archive_read_open_memory(archive.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
@@ -179,7 +180,7 @@ std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view by
     std::size_t declared = 0;
     if (archive_entry_size_is_set(entry)) {
         const la_int64_t size = archive_entry_size(entry);
-        if (size < 0 || static_cast<std::uint64_t>(size) > max_import_bytes) {
+        if (size < 0 || static_cast<std::uint64_t>(size) > max_bytes) {
             return std::unexpected(ImportError::TooLarge);
         }
         declared = static_cast<std::size_t>(size);
@@ -196,7 +197,7 @@ std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view by
         if (read == 0) {
             break;
         }
-        if (static_cast<std::size_t>(read) > max_import_bytes - content.size()) {
+        if (static_cast<std::size_t>(read) > max_bytes - content.size()) {
             return std::unexpected(ImportError::TooLarge);
         }
         content.append(std::span(chunk.bytes.data(), static_cast<std::size_t>(read)));

@@ -31,8 +31,10 @@ struct ArchiveScan {
 
 // The content of the entry named exactly "export.data": Unrecognized when there is none, it is
 // encrypted or its header does not read; TooLarge when it declares or yields more than
-// max_import_bytes; Invalid for any read failure (libarchive reports a wrong CRC or size as a
-// warning, which counts as one). Call only after `scan_zip_directory` accepted the bytes.
-[[nodiscard]] std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view bytes);
+// `max_bytes` (max_import_bytes for the public reader); Invalid for any read failure (libarchive
+// reports a wrong CRC or size as a warning, which counts as one). Call only after
+// `scan_zip_directory` accepted the bytes.
+[[nodiscard]] std::expected<SecretBytes, ImportError> read_zip_export_data(std::string_view bytes,
+                                                                           std::size_t max_bytes);
 
 }  // namespace vorlamen::vault::transfer_detail

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "bounded_import.h"
 #include "zip_archive.h"
 
 namespace vorlamen::vault {
@@ -13,6 +14,12 @@ using namespace zipped_export;
 std::expected<ImportResult, ImportError> read_zipped_export(std::string_view bytes,
                                                             const platform::Clock& clock,
                                                             platform::RandomSource& random) {
+    return transfer_detail::read_zipped_export_within(bytes, max_import_bytes, clock, random);
+}
+
+std::expected<ImportResult, ImportError> transfer_detail::read_zipped_export_within(
+    std::string_view bytes, std::size_t max_bytes, const platform::Clock& clock,
+    platform::RandomSource& random) {
     const auto scan = transfer_detail::scan_zip_directory(bytes);
     if (!scan) {
         return std::unexpected(scan.error());
@@ -23,7 +30,7 @@ std::expected<ImportResult, ImportError> read_zipped_export(std::string_view byt
     std::optional<ExportData> data;
     {
         // The content is wiped over its whole capacity when it leaves this scope, on every path.
-        const auto content = transfer_detail::read_zip_export_data(bytes);
+        const auto content = transfer_detail::read_zip_export_data(bytes, max_bytes);
         if (!content) {
             return std::unexpected(content.error());
         }

@@ -20,11 +20,14 @@
 
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
+#include "platform/testing/large_tests.h"
 #include "vault/base/encoding.h"
 #include "vault/base/sealed_box.h"
 #include "vault/crypto/password_hash.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/sample_items.h"
+
+#include "bounded_import.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -428,7 +431,36 @@ TEST(BackupReading, AWrongPasswordIsWrongPassword) {
               ImportError::WrongPassword);
 }
 
+// The size bound's rule at a bound of a few KiB: a file padded to exactly the bound opens, one
+// byte more is TooLarge.
+TEST(BackupReading, ReadsUpToItsSizeBound) {
+    constexpr std::size_t bound = 4096;
+    std::string file = seal_by_hand(small_header(), empty_contents);
+    ASSERT_LT(file.size(), bound);
+    file.resize(bound, ' ');
+    EXPECT_TRUE(transfer_detail::decode_backup_within(file, password, bound).has_value());
+    file.push_back(' ');
+    EXPECT_EQ(transfer_detail::decode_backup_within(file, password, bound).error(),
+              ImportError::TooLarge);
+}
+
+// The public reader's bound is max_import_bytes: a file of exactly that size passes the size
+// check and is refused by the next one, at its first byte; one byte more is TooLarge.
+TEST(BackupReading, ItsSizeBoundIsTheImportLimit) {
+    std::string file;
+    file.reserve(max_import_bytes + 1);
+    file.resize(max_import_bytes, ' ');
+    file[0] = '\xFF';
+    EXPECT_EQ(decode_backup(file, password).error(), ImportError::Unrecognized);
+    file.push_back(' ');
+    EXPECT_EQ(decode_backup(file, password).error(), ImportError::TooLarge);
+}
+
+// A whole 256 MiB file read through to its contents: about two minutes under the sanitizers.
 TEST(BackupReading, ReadsUpToTheImportLimit) {
+    if (!platform::testing::large_tests_on()) {
+        GTEST_SKIP() << platform::testing::large_tests_skipped;
+    }
     std::string file = seal_by_hand(small_header(), empty_contents);
     file.resize(max_import_bytes, ' ');
     EXPECT_TRUE(decode_backup(file, password).has_value());

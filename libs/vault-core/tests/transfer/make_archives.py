@@ -6,11 +6,17 @@
       with --check, compares them with the files in DIR instead and exits 1 on a difference.
 
   make_archives.py limits DIR
-      Writes the archives of the archive-limit tests into DIR (several hundred MiB are
-      decompressed from them, so they are made at test time and never committed), checks the
-      damaged ones with `unzip -t` and writes DIR/counts.txt, one line per good archive: its file
-      name and its attachment count as `unzip -Z1` lists the entries. counts.txt is written last,
-      so its presence means the folder is complete.
+      Writes the archives of the archive-limit tests into DIR (some are large, so they are made
+      at test time and never committed), checks the damaged ones with `unzip -t` and writes
+      DIR/counts.txt, one line per good archive: its file name and its attachment count as
+      `unzip -Z1` lists the entries. counts.txt is written last, so its presence means the folder
+      is complete. The archives at the content bound are made for SMALL_LIMIT, the bound the tests
+      give the reader.
+
+  make_archives.py large DIR
+      Writes the same archives at the content bound for the real import limit into DIR (each
+      decompresses to 256 MiB or more), then DIR/made.txt, for the full-size case that runs only
+      with VORLAMEN_LARGE_TESTS=1.
 """
 
 import io
@@ -24,6 +30,9 @@ import zipfile
 import zlib
 
 MAX_IMPORT = 268_435_456
+# The content bound the tests give the reader instead of MAX_IMPORT: like it, a whole number of
+# the reader's 64 KiB chunks. zipped_export_test.cpp holds the same number.
+SMALL_LIMIT = 262_144
 FIXED_TIME = (2026, 1, 2, 3, 4, 6)
 
 
@@ -233,23 +242,33 @@ def padded(size):
     return text + b" " * (size - len(text))
 
 
+def at_the_bound(limit):
+    """The archives whose content is at or past `limit`: exactly it, one byte more, and one that
+    declares 1 KiB and inflates 1 MiB past it (more than the 256 KiB libarchive inflates at a
+    time, so that the reader's bound stops it before libarchive's size check at the end)."""
+    return {
+        "exactly_the_limit.1pux": archive([("export.data", padded(limit))]),
+        "one_byte_over.1pux": archive([("export.data", padded(limit + 1))]),
+        "inflates_past_the_limit.1pux": declared_size(
+            archive([("export.data", b"\0" * (limit + (1 << 20)))]), 1024),
+    }
+
+
 def limits():
     small = two_vaults_text()
+    stored = archive([("export.data", small)], zipfile.ZIP_STORED)
     good = {
         "zip64.1pux": with_tool(["-fz"], {"export.data": small}),
         "tool_deflated.1pux": with_tool([], {"export.data": small}),
         "not_utf8_name.1pux": renamed(
             archive([("files/X.bin", b"x"), ("export.data", small)]), b"files/X.bin",
             b"files/\xff.bin"),
-        "exactly_the_limit.1pux": archive([("export.data", padded(MAX_IMPORT))]),
         "most_records.1pux": many_records(100_000),
     }
     bad = {
-        "declares_300_mib.1pux": declared_size(archive([("export.data", small)],
-                                                       zipfile.ZIP_STORED), 300 << 20),
-        "inflates_past_the_limit.1pux": declared_size(
-            archive([("export.data", b"\0" * ((257 << 20)))]), 1024),
-        "one_byte_over.1pux": archive([("export.data", padded(MAX_IMPORT + 1))]),
+        "declares_300_mib.1pux": declared_size(stored, 300 << 20),
+        "declares_the_import_limit.1pux": declared_size(stored, MAX_IMPORT),
+        "declares_one_byte_over_the_import_limit.1pux": declared_size(stored, MAX_IMPORT + 1),
         "wrong_crc.1pux": wrong_crc(archive([("export.data", small)])),
         "damaged_stream.1pux": damaged_stream(archive([("export.data", small)])),
         "no_end_record.1pux": archive(with_attachments(small))[:-22],
@@ -264,7 +283,7 @@ def limits():
         "too_many_records.1pux": many_records(100_001),
         "bzip2.1pux": archive([("export.data", small)], zipfile.ZIP_BZIP2),
     }
-    return good, bad, others
+    return good, bad, others, at_the_bound(SMALL_LIMIT)
 
 
 def unzip_count(path):
@@ -291,8 +310,8 @@ def main(argv):
         os.makedirs(argv[2], exist_ok=True)
         if os.path.exists(os.path.join(argv[2], "counts.txt")):
             os.remove(os.path.join(argv[2], "counts.txt"))
-        good, bad, others = limits()
-        for group in (good, bad, others):
+        good, bad, others, bound = limits()
+        for group in (good, bad, others, bound):
             for name, data in group.items():
                 with open(os.path.join(argv[2], name), "wb") as f:
                     f.write(data)
@@ -307,6 +326,18 @@ def main(argv):
         with open(os.path.join(argv[2], "counts.txt.part"), "w") as f:
             f.writelines(lines)
         os.replace(os.path.join(argv[2], "counts.txt.part"), os.path.join(argv[2], "counts.txt"))
+        return
+    if len(argv) == 3 and argv[1] == "large":
+        os.makedirs(argv[2], exist_ok=True)
+        made = os.path.join(argv[2], "made.txt")
+        if os.path.exists(made):
+            os.remove(made)
+        archives = at_the_bound(MAX_IMPORT)
+        for name, data in archives.items():
+            with open(os.path.join(argv[2], name), "wb") as f:
+                f.write(data)
+        with open(made, "w") as f:
+            f.writelines(name + "\n" for name in archives)
         return
     sys.exit(__doc__)
 

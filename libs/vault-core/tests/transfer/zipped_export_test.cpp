@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
+#include "platform/testing/large_tests.h"
 #include "vault/testing/released_blocks.h"
+
+#include "bounded_import.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -25,13 +28,24 @@ namespace {
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Whole, not a character at a time: some archives here are 10 MB.
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
 }
 
 std::expected<ImportResult, ImportError> read_archive(std::string_view bytes) {
     platform::testing::FixedClock clock(1'750'000'000'000);
     platform::testing::FixedRandom random({0x66});
     return read_zipped_export(bytes, clock, random);
+}
+
+// The reader with its content bound at `bound` instead of max_import_bytes.
+std::expected<ImportResult, ImportError> read_archive_within(std::string_view bytes,
+                                                             std::size_t bound) {
+    platform::testing::FixedClock clock(1'750'000'000'000);
+    platform::testing::FixedRandom random({0x66});
+    return transfer_detail::read_zipped_export_within(bytes, bound, clock, random);
 }
 
 std::vector<std::string> tags_of(const Item& item) {
@@ -85,6 +99,18 @@ TEST(ZippedExport, ReadsTheFixturesWithTheirVaultsAndCounts) {
     }
 }
 
+// The content bound the archives at the bound are made for: SMALL_LIMIT in make_archives.py.
+constexpr std::size_t small_limit = 262'144;
+
+// Runs make_archives.py with `mode` into `dir` unless `marker` is there already.
+void make_archives(const char* mode, const std::filesystem::path& dir, const char* marker) {
+    if (!std::filesystem::exists(dir / marker)) {
+        const std::string command = "/usr/bin/python3 " + std::string(VORLAMEN_TRANSFER_TESTS_DIR) +
+                                    "/make_archives.py " + mode + " " + dir.string();
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+}
+
 // The archives make_archives.py writes at test time into the build tree (ctest runs it once as
 // a fixture; a run of this program alone makes them when they are missing), and the attachment
 // counts `unzip -Z1` gives for the good ones.
@@ -92,12 +118,7 @@ class ZippedExportLimits : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const std::filesystem::path dir(VORLAMEN_ZIP_LIMITS_DIR);
-        if (!std::filesystem::exists(dir / "counts.txt")) {
-            const std::string command = "/usr/bin/python3 " +
-                                        std::string(VORLAMEN_TRANSFER_TESTS_DIR) +
-                                        "/make_archives.py limits " + dir.string();
-            ASSERT_EQ(std::system(command.c_str()), 0);
-        }
+        make_archives("limits", dir, "counts.txt");
         std::istringstream lines(read_file(dir / "counts.txt"));
         std::string name;
         std::uint64_t count = 0;
@@ -127,8 +148,9 @@ TEST_F(ZippedExportLimits, EachArchiveGivesItsKind) {
         {"not_utf8_name.1pux", std::nullopt},
         {"most_records.1pux", std::nullopt},
         {"declares_300_mib.1pux", ImportError::TooLarge},
-        {"inflates_past_the_limit.1pux", ImportError::TooLarge},
-        {"one_byte_over.1pux", ImportError::TooLarge},
+        {"declares_one_byte_over_the_import_limit.1pux", ImportError::TooLarge},
+        // The declared size passes; the stored bytes are far fewer.
+        {"declares_the_import_limit.1pux", ImportError::Invalid},
         {"too_many_records.1pux", ImportError::TooLarge},
         {"wrong_crc.1pux", ImportError::Invalid},
         {"damaged_stream.1pux", ImportError::Invalid},
@@ -155,11 +177,56 @@ TEST_F(ZippedExportLimits, EachArchiveGivesItsKind) {
     }
 }
 
+struct BoundRow {
+    const char* name;
+    std::size_t bound;                 // max_import_bytes: the public reader
+    std::optional<ImportError> error;  // nothing: it reads, to no item
+};
+
+void expect_rows_at_their_bound(const std::filesystem::path& dir, std::span<const BoundRow> rows) {
+    for (const BoundRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " within " + std::to_string(row.bound));
+        const std::string bytes = read_file(dir / row.name);
+        const auto result = row.bound == max_import_bytes ? read_archive(bytes)
+                                                          : read_archive_within(bytes, row.bound);
+        if (row.error) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), *row.error) << describe(result.error());
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << describe(result.error());
+        EXPECT_TRUE(result->items.empty());
+    }
+}
+
+// The content bound's rule at a bound of 256 KiB: exactly the bound reads (and the same archive
+// is one byte over a bound one smaller), one byte more is TooLarge, and so is content that
+// inflates past the bound while declaring 1 KiB.
 TEST_F(ZippedExportLimits, ReadsContentOfExactlyTheLimit) {
     ASSERT_TRUE(made_);
-    const auto result = read_archive(archive("exactly_the_limit.1pux"));
-    ASSERT_TRUE(result.has_value()) << describe(result.error());
-    EXPECT_TRUE(result->items.empty());
+    const BoundRow rows[] = {
+        {"exactly_the_limit.1pux", small_limit, std::nullopt},
+        {"exactly_the_limit.1pux", small_limit - 1, ImportError::TooLarge},
+        {"one_byte_over.1pux", small_limit, ImportError::TooLarge},
+        {"inflates_past_the_limit.1pux", small_limit, ImportError::TooLarge},
+    };
+    expect_rows_at_their_bound(VORLAMEN_ZIP_LIMITS_DIR, rows);
+}
+
+// The same archives at the real import limit, through the public reader: each inflates 256 MiB,
+// about a minute under the sanitizers.
+TEST_F(ZippedExportLimits, ReadsContentOfExactlyTheImportLimit) {
+    if (!platform::testing::large_tests_on()) {
+        GTEST_SKIP() << platform::testing::large_tests_skipped;
+    }
+    const std::filesystem::path dir = std::filesystem::path(VORLAMEN_ZIP_LIMITS_DIR) / "large";
+    ASSERT_NO_FATAL_FAILURE(make_archives("large", dir, "made.txt"));
+    const BoundRow rows[] = {
+        {"exactly_the_limit.1pux", max_import_bytes, std::nullopt},
+        {"one_byte_over.1pux", max_import_bytes, ImportError::TooLarge},
+        {"inflates_past_the_limit.1pux", max_import_bytes, ImportError::TooLarge},
+    };
+    expect_rows_at_their_bound(dir, rows);
 }
 
 TEST_F(ZippedExportLimits, FailuresReleaseOnlyZeroedBlocks) {
@@ -169,7 +236,7 @@ TEST_F(ZippedExportLimits, FailuresReleaseOnlyZeroedBlocks) {
         SCOPED_TRACE(name);
         const std::string bytes = archive(name);
         testing::ReleasedBlocks released;
-        const auto result = read_archive(bytes);
+        const auto result = read_archive_within(bytes, small_limit);
         ASSERT_FALSE(result.has_value());
         EXPECT_GT(released.count(), 0U);
         EXPECT_TRUE(released.all_zeroed());

@@ -1,0 +1,28 @@
+#pragma once
+
+// The readers bounded by max_import_bytes, with the bound as a parameter: the public calls pass
+// max_import_bytes, and the rule at the bound (exactly it reads, one byte more is TooLarge) can
+// be checked on inputs of a few KiB instead of 256 MiB.
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/random_bytes.h"
+#include "vault/transfer/backup_file.h"
+#include "vault/transfer/import_result.h"
+
+namespace vorlamen::vault::transfer_detail {
+
+// decode_backup, with TooLarge above `max_bytes` instead of max_import_bytes.
+[[nodiscard]] std::expected<BackupContents, ImportError> decode_backup_within(
+    std::string_view bytes, std::string_view password, std::size_t max_bytes);
+
+// read_zipped_export, with TooLarge for an "export.data" that declares or yields more than
+// `max_bytes` instead of max_import_bytes.
+[[nodiscard]] std::expected<ImportResult, ImportError> read_zipped_export_within(
+    std::string_view bytes, std::size_t max_bytes, const platform::Clock& clock,
+    platform::RandomSource& random);
+
+}  // namespace vorlamen::vault::transfer_detail
