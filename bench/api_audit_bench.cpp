@@ -9,8 +9,8 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/api_client.h"
-#include "sync/space_audit.h"
+#include "sync/client/api_client.h"
+#include "sync/spaces/space_audit.h"
 #include "vault/base/item_id.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "bench_check.h"
 #include "loopback_server.h"
-#include "sync/account.h"
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
+#include "sync/records/account.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
-#include "sync/api_client.h"
-#include "sync/item_access.h"
-#include "sync/item_json.h"
+#include "sync/client/api_client.h"
+#include "sync/records/item_access.h"
+#include "sync/records/item_json.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 

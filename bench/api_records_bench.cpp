@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
-#include "sync/account.h"
-#include "sync/api_client.h"
-#include "sync/devices.h"
+#include "sync/account/devices.h"
+#include "sync/client/api_client.h"
+#include "sync/records/account.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"

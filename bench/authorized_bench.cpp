@@ -13,9 +13,9 @@
 
 #include "bench_check.h"
 #include "loopback_server.h"
-#include "sync/account.h"
-#include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/account/account_service.h"
+#include "sync/client/api_client.h"
+#include "sync/records/account.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"

@@ -16,7 +16,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/circle_cache.h"
+#include "sync/keys/circle_cache.h"
 #include "vault/base/item_id.h"
 #include "vault/store/server_rows.h"
 

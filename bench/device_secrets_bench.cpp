@@ -19,7 +19,7 @@
 #include "bench_check.h"
 #include "platform/files.h"
 #include "platform/secret_service.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/base/encoding.h"
 #include "vault/base/transcript.h"

@@ -21,9 +21,9 @@
 #include "bench_vault.h"
 #include "loopback_server.h"
 #include "signed_people.h"
-#include "sync/api_client.h"
-#include "sync/shared_vault.h"
-#include "sync/spaces.h"
+#include "sync/client/api_client.h"
+#include "sync/records/shared_vault.h"
+#include "sync/spaces/spaces.h"
 #include "sync_bench_items.h"
 #include "vault/crypto/statements.h"
 

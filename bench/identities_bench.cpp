@@ -14,8 +14,8 @@
 #include "platform/random_bytes.h"
 #include "raw_contacts.h"
 #include "shared_fixture.h"
-#include "sync/identities.h"
-#include "sync/people.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/base/item_id.h"
 #include "vault/store/people_rows.h"
 

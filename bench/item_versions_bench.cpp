@@ -16,9 +16,9 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/fetched_versions.h"
-#include "sync/item_versions.h"
-#include "sync/shared_vault.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/shared_vault.h"
+#include "sync/sharing/fetched_versions.h"
 #include "sync_bench_items.h"
 #include "vault/base/sealed_box.h"
 #include "vault/base/transcript.h"

@@ -18,9 +18,9 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/circle_cache.h"
-#include "sync/key_ring.h"
-#include "sync/shared_vault.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/key_ring.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/hpke.h"

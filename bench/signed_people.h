@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
-#include "sync/api_client.h"
-#include "sync/identities.h"
-#include "sync/people.h"
+#include "sync/client/api_client.h"
+#include "sync/records/identities.h"
+#include "sync/records/people.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/keyset.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_check.h"
-#include "sync/server_apply.h"
-#include "sync/shared_vault.h"
+#include "sync/engine/server_apply.h"
+#include "sync/records/shared_vault.h"
 #include "sync_bench_items.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "sync/api_client.h"
-#include "sync/key_ring.h"
+#include "sync/client/api_client.h"
+#include "sync/keys/key_ring.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/item_crypto.h"

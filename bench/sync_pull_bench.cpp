@@ -21,9 +21,9 @@
 
 #include "bench_check.h"
 #include "loopback_server.h"
-#include "sync/account_service.h"
-#include "sync/shared_vault.h"
-#include "sync/sync_round.h"
+#include "sync/account/account_service.h"
+#include "sync/engine/sync_round.h"
+#include "sync/records/shared_vault.h"
 #include "sync_bench_items.h"
 #include "vault/store/pending.h"
 

@@ -16,9 +16,9 @@
 #include "bench_check.h"
 #include "bench_item_mix.h"
 #include "bench_vault.h"
-#include "sync/push_bodies.h"
-#include "sync/push_preparation.h"
-#include "sync/shared_vault.h"
+#include "sync/engine/push_bodies.h"
+#include "sync/engine/push_preparation.h"
+#include "sync/records/shared_vault.h"
 #include "vault/crypto/hpke.h"
 #include "vault/store/items.h"
 

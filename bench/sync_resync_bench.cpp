@@ -19,8 +19,8 @@
 
 #include "bench_check.h"
 #include "loopback_server.h"
-#include "sync/full_resync.h"
-#include "sync/shared_vault.h"
+#include "sync/engine/full_resync.h"
+#include "sync/records/shared_vault.h"
 #include "sync_bench_items.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_store.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/store/unlock.h"
 
 namespace vorlamen::fuzz {

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
-#include "sync/account.h"
-#include "sync/sign_in.h"
+#include "sync/account/sign_in.h"
+#include "sync/records/account.h"
 
 namespace {
 

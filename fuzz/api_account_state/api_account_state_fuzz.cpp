@@ -8,9 +8,9 @@
 
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/api_client.h"
-#include "sync/invitations.h"
-#include "sync/sync_records.h"
+#include "sync/client/api_client.h"
+#include "sync/records/invitations.h"
+#include "sync/records/sync_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

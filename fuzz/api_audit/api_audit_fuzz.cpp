@@ -6,8 +6,8 @@
 
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/api_client.h"
-#include "sync/space_audit.h"
+#include "sync/client/api_client.h"
+#include "sync/spaces/space_audit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "sync/api_client.h"
-#include "sync/backup_check.h"
-#include "sync/invitations.h"
+#include "sync/client/api_client.h"
+#include "sync/engine/backup_check.h"
+#include "sync/records/invitations.h"
 #include "vault/crypto/signing_key.h"
 #include "vault/crypto/statements.h"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/api_client.h"
+#include "sync/client/api_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

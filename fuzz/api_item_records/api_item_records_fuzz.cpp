@@ -7,11 +7,11 @@
 
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/api_client.h"
-#include "sync/item_access.h"
-#include "sync/item_json.h"
-#include "sync/item_versions.h"
-#include "sync/sync_records.h"
+#include "sync/client/api_client.h"
+#include "sync/records/item_access.h"
+#include "sync/records/item_json.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/sync_records.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/api_client.h"
-#include "sync/space_audit.h"
+#include "sync/client/api_client.h"
+#include "sync/spaces/space_audit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/api_client.h"
-#include "sync/circle_records.h"
-#include "sync/people.h"
+#include "sync/client/api_client.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/people.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

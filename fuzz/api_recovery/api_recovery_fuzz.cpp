@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/account.h"
-#include "sync/api_client.h"
-#include "sync/recovery.h"
+#include "sync/account/recovery.h"
+#include "sync/client/api_client.h"
+#include "sync/records/account.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

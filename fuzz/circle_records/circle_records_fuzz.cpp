@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/circle_records.h"
-#include "sync/sync_records.h"
+#include "sync/records/circle_records.h"
+#include "sync/records/sync_records.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "platform/files.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
 #include "sync/testing/memory_sealer.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_shared_vault.h"
-#include "sync/circle_cache.h"
-#include "sync/key_ring.h"
-#include "sync/shared_vault.h"
-#include "sync/sync_records.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/key_ring.h"
+#include "sync/records/shared_vault.h"
+#include "sync/records/sync_records.h"
 #include "vault/store/people_rows.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "platform/files.h"
-#include "sync/recovery.h"
+#include "sync/account/recovery.h"
 #include "sync/testing/memory_sealer.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "sync/api_client.h"
-#include "sync/item_json.h"
-#include "sync/item_merge.h"
-#include "sync/record_push.h"
-#include "sync/sync_records.h"
+#include "sync/client/api_client.h"
+#include "sync/engine/item_merge.h"
+#include "sync/engine/record_push.h"
+#include "sync/records/item_json.h"
+#include "sync/records/sync_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;

@@ -15,7 +15,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "platform/testing/fixed_clock.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
 #include "vault/base/encoding.h"
 
 namespace {

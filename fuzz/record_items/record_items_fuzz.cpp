@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/named_records.h"
-#include "sync/record_items.h"
+#include "sync/engine/named_records.h"
+#include "sync/records/record_items.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/signals_listener.h"
+#include "sync/engine/signals_listener.h"
 
 using vorlamen::fuzz::require;
 namespace vs = vorlamen::sync;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/circle_records.h"
-#include "sync/space_records.h"
+#include "sync/records/circle_records.h"
+#include "sync/spaces/space_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "sync/account_reads.h"
-#include "sync/space_records.h"
+#include "sync/spaces/account_reads.h"
+#include "sync/spaces/space_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::sync;

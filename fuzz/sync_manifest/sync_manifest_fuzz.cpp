@@ -11,7 +11,7 @@
 #include "array_form.h"
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/full_resync.h"
+#include "sync/engine/full_resync.h"
 
 namespace {
 

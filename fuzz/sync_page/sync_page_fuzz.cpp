@@ -11,7 +11,7 @@
 #include "array_form.h"
 #include "fuzz_check.h"
 #include "repeated_keys.h"
-#include "sync/sync_pull.h"
+#include "sync/engine/sync_pull.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # The base area: secret buffers, byte codecs, vault errors, transcripts and sealed boxes, Unicode
-# helpers and the libsodium start-up.
+# helpers, the libsodium start-up and the `Overloaded` visitor (a header).
 include_guard(GLOBAL)
 
 add_library(vorlamen_vault_base STATIC

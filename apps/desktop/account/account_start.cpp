@@ -8,8 +8,8 @@
 #include "platform/secret_service.h"
 #include "shell/entry/data_folder.h"
 #include "shell/i18n/translate.h"
-#include "sync/device_sealer.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/device_sealer.h"
+#include "sync/account/quick_unlock.h"
 
 namespace vorlamen {
 

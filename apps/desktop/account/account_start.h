@@ -12,7 +12,7 @@
 #include "account/accounts.h"
 #include "framework/app_context.h"
 #include "settings/prefs/prefs.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 
 namespace vorlamen {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/app_context.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 
 namespace vorlamen {
 

@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "framework/app_context.h"
-#include "sync/account_service.h"
-#include "sync/api_client.h"
+#include "sync/account/account_service.h"
+#include "sync/client/api_client.h"
 
 namespace vorlamen {
 

@@ -29,7 +29,7 @@
 #include "shell/first_window.h"
 #include "shell/shortcut/shortcuts.h"
 #include "shell/store_page/store_page.h"
-#include "sync/backup_invitations.h"
+#include "sync/sharing/backup_invitations.h"
 #include "vault/base/item_id.h"
 
 namespace vorlamen::onboarding {

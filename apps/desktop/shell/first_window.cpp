@@ -27,7 +27,7 @@
 #include "shell/globals/window_globals.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"
 

@@ -5,7 +5,7 @@
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "platform/named_thread.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 
 namespace vorlamen::syncing {
 

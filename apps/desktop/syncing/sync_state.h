@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "framework/app_context.h"
-#include "sync/signal_channel.h"
-#include "sync/signals_task.h"
-#include "sync/sync_records.h"
-#include "sync/sync_report.h"
+#include "sync/engine/signal_channel.h"
+#include "sync/engine/signals_task.h"
+#include "sync/engine/sync_report.h"
+#include "sync/records/sync_records.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::syncing {

@@ -11,8 +11,8 @@
 #include "framework/app_context.h"
 #include "framework/foreground_task.h"
 #include "framework/subscription.h"
-#include "sync/signal_channel.h"
-#include "sync/sync_task.h"
+#include "sync/engine/signal_channel.h"
+#include "sync/spaces/sync_task.h"
 
 namespace vorlamen::syncing {
 

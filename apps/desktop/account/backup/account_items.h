@@ -14,7 +14,7 @@
 
 #include "account/backup/backup_state.h"
 #include "framework/app_context.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/base/vault_error.h"
 #include "vault/item/item.h"

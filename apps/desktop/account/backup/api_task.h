@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "framework/future.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 
 namespace vorlamen::backup {
 

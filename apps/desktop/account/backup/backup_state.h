@@ -15,9 +15,9 @@
 
 #include "account/keepers/account_code_items.h"
 #include "framework/app_context.h"
-#include "sync/backup_invitations.h"
-#include "sync/item_sharing.h"
-#include "sync/sync_report.h"
+#include "sync/engine/sync_report.h"
+#include "sync/sharing/backup_invitations.h"
+#include "sync/sharing/item_sharing.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 

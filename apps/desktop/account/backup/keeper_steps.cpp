@@ -8,7 +8,7 @@
 #include "account/keepers/keeping_answers.h"
 #include "account/keepers/new_recovery_code.h"
 #include "platform/log.h"
-#include "sync/account_operations.h"
+#include "sync/account/account_operations.h"
 
 namespace vorlamen::backup {
 namespace {

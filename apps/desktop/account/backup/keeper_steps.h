@@ -13,12 +13,12 @@
 #include <span>
 #include <string>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
-#include "sync/backup_invitations.h"
-#include "sync/item_access.h"
-#include "sync/item_sharing.h"
-#include "sync/shared_vault.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
+#include "sync/records/item_access.h"
+#include "sync/records/shared_vault.h"
+#include "sync/sharing/backup_invitations.h"
+#include "sync/sharing/item_sharing.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/base/transcript.h"

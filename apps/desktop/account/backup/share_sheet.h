@@ -14,9 +14,9 @@
 
 #include "account/backup/api_task.h"
 #include "framework/app_context.h"
-#include "sync/backup_invitations.h"
-#include "sync/item_access.h"
-#include "sync/item_sharing.h"
+#include "sync/records/item_access.h"
+#include "sync/sharing/backup_invitations.h"
+#include "sync/sharing/item_sharing.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"

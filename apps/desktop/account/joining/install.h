@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "platform/random_bytes.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
-#include "sync/recovery.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
+#include "sync/account/recovery.h"
 #include "vault/base/secret.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/public_key.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "sync/account_service.h"
-#include "sync/recovery.h"
+#include "sync/account/account_service.h"
+#include "sync/account/recovery.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

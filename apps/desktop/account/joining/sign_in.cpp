@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "account/joining/install.h"
-#include "sync/password_sign_in.h"
+#include "sync/account/password_sign_in.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::account::joining {

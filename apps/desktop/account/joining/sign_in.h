@@ -3,8 +3,8 @@
 #include <expected>
 #include <string_view>
 
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

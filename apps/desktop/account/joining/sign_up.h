@@ -10,8 +10,8 @@
 
 #include "platform/clock.h"
 #include "platform/random_bytes.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "sync/share_calls.h"
-#include "sync/sync_round.h"
+#include "sync/engine/sync_round.h"
+#include "sync/sharing/share_calls.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::account::keepers {

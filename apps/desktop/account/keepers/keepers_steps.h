@@ -15,12 +15,12 @@
 #include <string_view>
 
 #include "account/keepers/keeper_calls.h"
-#include "sync/account_error.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
-#include "sync/item_access.h"
-#include "sync/item_sharing.h"
-#include "sync/shared_vault.h"
+#include "sync/account/account_error.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
+#include "sync/records/item_access.h"
+#include "sync/records/shared_vault.h"
+#include "sync/sharing/item_sharing.h"
 #include "vault/base/item_id.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"

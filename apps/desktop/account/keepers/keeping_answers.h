@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "account/keepers/keeper_calls.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
 #include "vault/base/transcript.h"
 
 namespace vorlamen::account::keepers {

@@ -7,8 +7,8 @@
 
 #include "account/joining/account_items.h"
 #include "platform/log.h"
-#include "sync/account_changes.h"
-#include "sync/sync_round.h"
+#include "sync/account/account_changes.h"
+#include "sync/engine/sync_round.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/account_code.h"
 #include "vault/store/items.h"

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "platform/random_bytes.h"
-#include "sync/account_error.h"
-#include "sync/account_operations.h"
-#include "sync/account_service.h"
-#include "sync/api_client.h"
-#include "sync/client_error.h"
-#include "sync/device_secrets.h"
-#include "sync/shared_vault.h"
-#include "sync/sign_in.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_operations.h"
+#include "sync/account/account_service.h"
+#include "sync/account/device_secrets.h"
+#include "sync/account/sign_in.h"
+#include "sync/client/api_client.h"
+#include "sync/client/client_error.h"
+#include "sync/records/shared_vault.h"
 #include "vault/base/secret.h"
 #include "vault/item/item.h"
 

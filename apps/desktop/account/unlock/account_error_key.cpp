@@ -2,25 +2,16 @@
 
 #include <variant>
 
+#include "vault/base/overloaded.h"
+
 namespace vorlamen {
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Spelled out for clang, which does not deduce an aggregate's bases from its initialisers.
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-}  // namespace
 
 i18n::TextKey account_error_key(const sync::AccountErrorKind& error,
                                 std::span<const ServerCodeKey> server_codes,
                                 i18n::TextKey weak_password) noexcept {
     using Kind = sync::AccountErrorKind;
     return std::visit(
-        Overloaded{
+        vault::Overloaded{
             [&](const Kind::Server& server) -> i18n::TextKey {
                 for (const ServerCodeKey& entry : server_codes) {
                     if (entry.code == server.code) {

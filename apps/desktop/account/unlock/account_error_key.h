@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "shell/i18n/text_key.h"
-#include "sync/account_error.h"
+#include "sync/account/account_error.h"
 
 namespace vorlamen {
 

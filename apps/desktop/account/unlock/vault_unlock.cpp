@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/account_keys.h"
 #include "vault/store/item_rows.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "sync/account_service.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/account_service.h"
+#include "sync/account/quick_unlock.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

@@ -22,8 +22,8 @@
 #include "framework/future.h"
 #include "framework/scheduler.h"
 #include "platform/clock.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

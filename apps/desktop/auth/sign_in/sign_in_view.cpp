@@ -14,7 +14,7 @@
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
 #include "shell/i18n/translate.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "syncing/sync_state.h"
 
 namespace vorlamen::auth::sign_in {

@@ -16,8 +16,8 @@
 #include "auth/auth_input.h"
 #include "framework/foreground_task.h"
 #include "framework/future.h"
-#include "sync/account_error.h"
-#include "sync/account_service.h"
+#include "sync/account/account_error.h"
+#include "sync/account/account_service.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
 

@@ -12,7 +12,7 @@
 #include "platform/log.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/locale.h"
-#include "sync/recovery.h"
+#include "sync/account/recovery.h"
 #include "vault/store/account_code.h"
 #include "vault/store/items.h"
 

@@ -9,7 +9,7 @@
 #include "framework/app_context.h"
 #include "framework/channel.h"
 #include "framework/foreground_task.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen {

@@ -8,7 +8,7 @@
 #include "framework/app_context.h"
 #include "platform/idle_time.h"
 #include "settings/prefs/prefs.h"
-#include "sync/shared_vault.h"
+#include "sync/records/shared_vault.h"
 
 namespace vorlamen {
 

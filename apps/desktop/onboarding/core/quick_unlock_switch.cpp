@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 #include "settings/prefs/prefs.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 
 namespace vorlamen::onboarding {
 

@@ -5,19 +5,13 @@
 #include <variant>
 
 #include "shell/i18n/translate.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
+#include "vault/base/overloaded.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings {
 
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The device-key sentence's lookup through the program's tables.
 class TableLookup final : public sync::TextLookup {
@@ -71,7 +65,7 @@ std::string space_role_label(SpaceRoleByte role) {
 std::string settings_error_text(const sync::AccountErrorKind& error) {
     using Kind = sync::AccountErrorKind;
     return std::visit(
-        Overloaded{
+        vault::Overloaded{
             [](const Kind::Server& server) {
                 if (server.code == std::string_view("rate_limited")) {
                     return i18n::translate("errors.rateLimited");

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/account_error.h"
+#include "sync/account/account_error.h"
 
 namespace vorlamen::settings {
 

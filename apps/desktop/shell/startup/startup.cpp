@@ -38,7 +38,7 @@
 #include "shell/shortcut/shortcuts.h"
 #include "shell/startup/update_folder.h"
 #include "shell/tray.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 #include "syncing/sync_triggers.h"
 #include "updates/leftovers.h"
 #include "updates/update_phase.h"

@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "account_flows.h"
 #include "auth/recover/recover.h"
 #include "auth/testing/fake_auth_input.h"
-#include "dev_server_fixture.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/crypto/code_text.h"
 #include "vault/testing/store_fixture.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "account/unlock/auth_error_text.h"
-#include "account_flows.h"
 #include "auth/testing/fake_auth_input.h"
-#include "dev_server_fixture.h"
 #include "shell/i18n/translate.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/crypto/code_text.h"
 #include "vault/testing/store_fixture.h"

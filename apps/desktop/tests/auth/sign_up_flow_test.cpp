@@ -13,8 +13,8 @@
 
 #include "auth/sign_up/sign_up.h"
 #include "auth/testing/fake_auth_input.h"
-#include "dev_server_fixture.h"
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/testing/fake_scheduler.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 
 namespace vorlamen::syncing {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/testing/scoped_environment.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/globals/globals.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 #include "syncing/sync_state.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"

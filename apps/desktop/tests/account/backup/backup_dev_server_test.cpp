@@ -16,7 +16,8 @@
 #include "backup_program_fixture.h"
 #include "fake_keep_sheet.h"
 #include "shell/i18n/translate.h"
-#include "sync/share_calls.h"
+#include "sync/sharing/share_calls.h"
+#include "sync/testing/space_call_context.h"
 #include "vault/crypto/safety_code.h"
 
 namespace vorlamen::backup {
@@ -109,9 +110,8 @@ TEST_F(BackupDevServerTest, AKeeperCopyIsAShareForAnAccountAndAnInvitationOtherw
 TEST_F(BackupDevServerTest, AcceptAnswersEveryRequestOfThePersonOnce) {
     for (const vault::ItemId& item : {key_item_, code_item_}) {
         auto asked = run(*a_.local, [&] {
-            return sync::give_backup_copy(sync::testing::TwoDeviceTest::on(*a_.local), item,
-                                          c_.account->email, sync::BackupPurpose::Backup,
-                                          vault::ItemPermission::View);
+            return sync::give_backup_copy(sync::testing::on(*a_.local), item, c_.account->email,
+                                          sync::BackupPurpose::Backup, vault::ItemPermission::View);
         });
         ASSERT_TRUE(asked) << asked.error().debug();
     }

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "account/joining/install.h"
-#include "account_flows.h"
-#include "dev_server_fixture.h"
 #include "platform/host_name.h"
-#include "sync/devices.h"
+#include "sync/account/devices.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/code_text.h"

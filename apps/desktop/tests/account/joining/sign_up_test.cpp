@@ -11,9 +11,9 @@
 
 #include "account/joining/kept_join.h"
 #include "account/joining/sign_in.h"
-#include "dev_server.h"
 #include "platform/testing/fake_random.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
+#include "sync/testing/dev_server.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/account_code.h"

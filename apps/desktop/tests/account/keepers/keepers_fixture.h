@@ -15,8 +15,8 @@
 #include "account/joining/account_items.h"
 #include "account/keepers/account_code_items.h"
 #include "account/keepers/keeper_calls.h"
-#include "sync/account_operations.h"
-#include "two_device_fixture.h"
+#include "sync/account/account_operations.h"
+#include "sync/testing/two_device_fixture.h"
 #include "vault/store/items.h"
 
 namespace vorlamen::account::keepers::testing {

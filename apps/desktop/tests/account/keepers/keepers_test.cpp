@@ -10,8 +10,9 @@
 #include "account/keepers/keepers_steps.h"
 #include "account/keepers/keeping_answers.h"
 #include "keepers_fixture.h"
-#include "sync/item_access.h"
-#include "sync/share_calls.h"
+#include "sync/records/item_access.h"
+#include "sync/sharing/share_calls.h"
+#include "sync/testing/space_call_context.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/store/pending.h"
 #include "vault/store/people_rows.h"
@@ -315,8 +316,8 @@ class KeepingTest : public KeeperCallsTest {
         // A asks C to keep both of its codes.
         for (const vault::ItemId& item : {key_item_, code_item_}) {
             auto asked = run(*a_.local, [&] {
-                return sync::give_backup_copy(sync::testing::TwoDeviceTest::on(*a_.local), item,
-                                              c_.account->email, sync::BackupPurpose::Backup,
+                return sync::give_backup_copy(sync::testing::on(*a_.local), item, c_.account->email,
+                                              sync::BackupPurpose::Backup,
                                               vault::ItemPermission::View);
             });
             ASSERT_TRUE(asked) << asked.error().debug();

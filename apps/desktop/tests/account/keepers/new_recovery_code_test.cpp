@@ -8,8 +8,8 @@
 #include <string>
 
 #include "keepers_fixture.h"
-#include "sync/recovery.h"
-#include "sync/sign_in.h"
+#include "sync/account/recovery.h"
+#include "sync/account/sign_in.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/pending.h"

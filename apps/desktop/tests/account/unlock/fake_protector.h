@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/quick_unlock.h"
+#include "sync/account/quick_unlock.h"
 
 namespace vorlamen::testing {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/random_bytes.h"
-#include "sync/device_secrets.h"
+#include "sync/account/device_secrets.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/account_keys.h"
 #include "vault/crypto/keyset.h"

@@ -13,7 +13,7 @@
 
 #include "fake_protector.h"
 #include "platform/testing/fixed_clock.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"
 

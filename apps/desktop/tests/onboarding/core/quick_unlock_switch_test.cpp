@@ -13,7 +13,7 @@
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/stub_programs.h"
 #include "settings/prefs/prefs.h"
-#include "sync/account_service.h"
+#include "sync/account/account_service.h"
 #include "sync/testing/memory_sealer.h"
 #include "tests/account/unlock/fake_protector.h"
 #include "vault/web/url.h"

@@ -20,7 +20,7 @@
 #include "shell/entry/open_at_login.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
-#include "sync/space_invites.h"
+#include "sync/spaces/space_invites.h"
 #include "syncing/sync_state.h"
 #include "updates/update_phase.h"
 #include "vault/testing/store_fixture.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/testing/memory_secret_service.h"
-#include "sync/device_sealer.h"
+#include "sync/account/device_sealer.h"
 
 namespace vorlamen::sync::testing {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "sync/sync_task.h"
+#include "sync/spaces/sync_task.h"
 
 namespace vorlamen::sync::testing {
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// Admitting the server's copy of an item: its version signature and its access grant are proved
+// against the signing keys the account knows before anything of it is stored, and an accepted
+// push is recorded.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "sync/client/client_error.h"
+#include "sync/records/identities.h"
+#include "sync/records/item_json.h"
+#include "vault/base/transcript.h"
+#include "vault/crypto/permissions.h"
+#include "vault/store/pending.h"
+#include "vault/store/server_rows.h"
+#include "vault/store/vault_store.h"
+
+namespace vorlamen::sync {
+
+// The permission of an API text: "view" and "fill" are view; none for any other text.
+[[nodiscard]] std::optional<vault::ItemPermission> parse_permission(std::string_view text) noexcept;
+
+// The row of a server item whose owner type is "user" or "space", whose version statement is
+// signed (64 bytes) by its author and whose access grant, to the account (`account_id`) or to a
+// group or space, is signed by its granter over that grantee at the item's key epoch, both
+// signers in `signers`; an item the account itself owns must grant it "manage". The row's
+// permission is the item's "level" when that reads, else the grant's; times read as RFC 3339.
+// InvalidResponse for any failed check, never saying which.
+[[nodiscard]] std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
+    const ItemJson& item, const SignerKeys& signers, const vault::IdBytes& account_id);
+
+// After the server accepted a content change: checks the answer's item, stores it applied, drops
+// the item's conflict row when the push carried it, and removes the pending change at the
+// generation sent (a change made again meanwhile stays), all in one transaction.
+// InvalidResponse for an item that fails its checks (nothing stored); Vault for a store failure.
+[[nodiscard]] std::expected<void, ClientError> record_pushed_item(vault::VaultStore& store,
+                                                                  const vault::PendingEntry& pushed,
+                                                                  bool had_conflict,
+                                                                  const ItemJson& item);
+
+}  // namespace vorlamen::sync

@@ -1,0 +1,327 @@
+#include "sync/engine/sync_push.h"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "sync/engine/item_merge.h"
+#include "sync/engine/item_push.h"
+#include "sync/engine/item_rekey.h"
+#include "sync/engine/push_bodies.h"
+#include "sync/engine/push_preparation.h"
+#include "sync/keys/pushed_items.h"
+#include "sync/records/item_access.h"
+#include "sync/records/item_json.h"
+#include "sync/records/item_versions.h"
+#include "sync/records/people.h"
+#include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/store/server_rows.h"
+
+namespace vorlamen::sync {
+namespace {
+
+constexpr int max_attempts = 3;
+
+// A change whose local inputs do not check out: counted as failed so that a later pull can bring
+// what it needs, instead of stopping every round before that pull.
+class Unpreparable {
+  public:
+    explicit Unpreparable(ClientError error) : error(std::move(error)) {}
+    ClientError error;
+};
+
+bool is_check_failure(const ClientError& error) noexcept {
+    if (error.is<ClientError::InvalidResponse>()) {
+        return true;
+    }
+    const auto* failed = error.get_if<vault::VaultError>();
+    return failed != nullptr && (failed->kind() == vault::VaultErrorKind::BadSignature ||
+                                 failed->kind() == vault::VaultErrorKind::Corrupted);
+}
+
+bool is_api(const ClientError& error, int status, std::string_view code = {}) {
+    const auto* api = error.get_if<ClientError::Api>();
+    return api != nullptr && api->status == status && (code.empty() || api->code == code);
+}
+
+// Moves the local item to a fresh id: its rows under the old id go, its contents are saved
+// (queueing their push) and its trash time kept, all or nothing.
+std::expected<void, ClientError> move_to_new_id(vault::VaultStore& store,
+                                                const vault::ItemId& old_id) {
+    auto transaction = store.transaction();
+    if (!transaction) {
+        return std::unexpected(ClientError(std::move(transaction.error())));
+    }
+    auto item = vault::read_item(store, old_id);
+    if (!item) {
+        return std::unexpected(ClientError(std::move(item.error())));
+    }
+    auto trashed_at = vault::item_trashed_at(store, old_id);
+    if (!trashed_at) {
+        return std::unexpected(ClientError(std::move(trashed_at.error())));
+    }
+    if (auto deleted = vault::delete_item_everywhere(store, old_id); !deleted) {
+        return std::unexpected(ClientError(std::move(deleted.error())));
+    }
+    item->id = vault::new_item_id();
+    if (auto saved = vault::save_item(store, *item); !saved) {
+        return std::unexpected(ClientError(std::move(saved.error())));
+    }
+    if (*trashed_at) {
+        if (auto trashed = vault::trash_item(store, item->id, **trashed_at); !trashed) {
+            return std::unexpected(ClientError(std::move(trashed.error())));
+        }
+    }
+    if (auto committed = transaction->commit(); !committed) {
+        return std::unexpected(ClientError(std::move(committed.error())));
+    }
+    return {};
+}
+
+std::expected<void, ClientError> forget_server_copy(vault::VaultStore& store,
+                                                    const vault::ItemId& id) {
+    auto statement = store.conn().prepare("DELETE FROM server_items WHERE id = ?1");
+    if (!statement) {
+        return std::unexpected(ClientError(std::move(statement.error())));
+    }
+    statement->bind(1, vault::ByteView(id.span()));
+    if (auto done = statement->run(); !done) {
+        return std::unexpected(ClientError(std::move(done.error())));
+    }
+    return {};
+}
+
+std::expected<void, ClientError> mark_rekey_pending(vault::VaultStore& store,
+                                                    const vault::ItemId& id) {
+    auto row = vault::read_server_item(store, id);
+    if (!row) {
+        return std::unexpected(ClientError(std::move(row.error())));
+    }
+    if (!*row) {
+        return {};
+    }
+    auto applied = vault::server_item_applied(store, id);
+    if (!applied) {
+        return std::unexpected(ClientError(std::move(applied.error())));
+    }
+    (*row)->rekey_pending = true;
+    if (auto stored = vault::upsert_server_item(store, **row, *applied); !stored) {
+        return std::unexpected(ClientError(std::move(stored.error())));
+    }
+    return {};
+}
+
+// The re-key body of `prepared`: the access list and history fetched, their unknown signers
+// brought in, then everything sealed again under the lock.
+std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> rekey_body(
+    SharedVault& vault, const PushContext& context, const PreparedPush& prepared) {
+    const vault::ItemId& id = prepared.pending.change.item;
+    auto access = fetch_item_access(context.client, context.token, id, context.cancel);
+    if (!access) {
+        return std::unexpected(std::move(access.error()));
+    }
+    auto versions = fetch_item_versions(context.client, context.token, id, context.cancel);
+    if (!versions) {
+        return std::unexpected(std::move(versions.error()));
+    }
+    std::set<vault::IdBytes> signers;
+    for (const VersionJson& version : *versions) {
+        signers.insert(version.signed_by.value_or(version.author_id));
+    }
+    if (auto fetched =
+            fetch_unknown_people(vault, context.client, context.token, signers, context.cancel);
+        !fetched) {
+        return std::unexpected(std::move(fetched.error()));
+    }
+    auto guard = vault.lock();
+    if (!guard) {
+        return std::unexpected(std::move(guard.error()));
+    }
+    auto rekeyed = rekey_item(*guard, prepared, *access, *versions, context.account_key_epoch);
+    if (!rekeyed) {
+        if (is_check_failure(rekeyed.error())) {
+            return std::unexpected(Unpreparable(std::move(rekeyed.error())));
+        }
+        return std::unexpected(std::move(rekeyed.error()));
+    }
+    return write_item_push_body(*rekeyed);
+}
+
+// push_item_change with the failures of local checks kept apart.
+std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
+    SharedVault& vault, const PushContext& context, SyncReport& report,
+    const vault::ItemId& item_id) {
+    for (int attempt = 0; attempt < max_attempts; ++attempt) {
+        PreparedPush prepared;
+        {
+            auto guard = vault.lock();
+            if (!guard) {
+                return std::unexpected(std::move(guard.error()));
+            }
+            auto ready = prepare_item_push(*guard, item_id, context.account_key_epoch);
+            if (!ready) {
+                if (is_check_failure(ready.error())) {
+                    return std::unexpected(Unpreparable(std::move(ready.error())));
+                }
+                return std::unexpected(std::move(ready.error()));
+            }
+            if (!*ready) {
+                return false;
+            }
+            prepared = std::move(**ready);
+        }
+        const bool rekey = prepared.server && prepared.server->rekey_pending;
+        nlohmann::ordered_json body;
+        if (rekey) {
+            auto built = rekey_body(vault, context, prepared);
+            if (!built) {
+                return std::unexpected(std::move(built.error()));
+            }
+            body = std::move(*built);
+        } else {
+            body = write_item_owner_fields(prepared);
+        }
+        auto request = context.client.authorized_request(
+            rekey ? Method::Post : Method::Put, item_path(item_id) + (rekey ? "/rekey" : ""),
+            context.token);
+        if (!request) {
+            return std::unexpected(std::move(request.error()));
+        }
+        request->json_body(body).allow_large_conflict();
+        auto answer = push_item_content(context.client, *request, context.cancel);
+
+        auto guard = vault.lock();
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        vault::VaultStore& store = guard->store();
+        if (!answer) {
+            const ClientError& error = answer.error();
+            if (!rekey && is_api(error, 404)) {
+                if (auto forgot = forget_server_copy(store, item_id); !forgot) {
+                    return std::unexpected(std::move(forgot.error()));
+                }
+                continue;
+            }
+            if (!rekey && is_api(error, 409, "rekey_required")) {
+                if (auto marked = mark_rekey_pending(store, item_id); !marked) {
+                    return std::unexpected(std::move(marked.error()));
+                }
+                continue;
+            }
+            if (rekey &&
+                (is_api(error, 409, "stale_key") || is_api(error, 409, "history_changed") ||
+                 is_api(error, 409, "access_changed"))) {
+                continue;
+            }
+            return std::unexpected(std::move(answer.error()));
+        }
+        if (const auto* accepted = std::get_if<PushAnswer::Accepted>(&answer->value)) {
+            if (auto kept = record_pushed_item(store, prepared.pending, prepared.had_conflict,
+                                               accepted->item);
+                !kept) {
+                return std::unexpected(std::move(kept.error()));
+            }
+            return true;
+        }
+        const auto& conflict = std::get<PushAnswer::Conflict>(answer->value);
+        if (!conflict.item) {
+            if (rekey) {
+                return std::unexpected(ClientError(ClientError::InvalidResponse{}));
+            }
+            if (auto moved = move_to_new_id(store, item_id); !moved) {
+                return std::unexpected(std::move(moved.error()));
+            }
+            return false;
+        }
+        report.conflicts += 1;
+        if (auto merged = merge_conflicting_item(*guard, prepared, *conflict.item); !merged) {
+            return std::unexpected(std::move(merged.error()));
+        }
+        if (rekey) {
+            return false;
+        }
+    }
+    return false;
+}
+
+ClientError error_of(std::variant<ClientError, Unpreparable> failure) {
+    if (auto* unpreparable = std::get_if<Unpreparable>(&failure)) {
+        return std::move(unpreparable->error);
+    }
+    return std::get<ClientError>(std::move(failure));
+}
+
+}  // namespace
+
+std::expected<bool, ClientError> push_item_change(SharedVault& vault, const PushContext& context,
+                                                  SyncReport& report,
+                                                  const vault::ItemId& item_id) {
+    auto pushed = push_item(vault, context, report, item_id);
+    if (!pushed) {
+        return std::unexpected(error_of(std::move(pushed.error())));
+    }
+    return *pushed;
+}
+
+std::expected<void, ClientError> push_changes(SharedVault& vault, const PushContext& context,
+                                              SyncReport& report) {
+    std::vector<vault::PendingEntry> pending;
+    {
+        auto guard = vault.lock();
+        if (!guard) {
+            return std::unexpected(std::move(guard.error()));
+        }
+        if (!guard->store().is_unlocked()) {
+            return {};
+        }
+        auto listed = vault::list_pending(guard->store());
+        if (!listed) {
+            return std::unexpected(ClientError(std::move(listed.error())));
+        }
+        pending = std::move(*listed);
+    }
+    for (const vault::PendingEntry& change : pending) {
+        std::expected<bool, std::variant<ClientError, Unpreparable>> outcome = false;
+        switch (change.change.kind) {
+            case vault::PendingChange::Kind::Content:
+                outcome = push_item(vault, context, report, change.change.item);
+                break;
+            case vault::PendingChange::Kind::Trash:
+            case vault::PendingChange::Kind::Restore: {
+                auto pushed = push_trash_or_restore(vault, context, change);
+                outcome = pushed ? decltype(outcome)(*pushed)
+                                 : std::unexpected(std::variant<ClientError, Unpreparable>(
+                                       std::move(pushed.error())));
+                break;
+            }
+            case vault::PendingChange::Kind::Record: {
+                auto pushed = push_record_change(vault, context, report, change.change.record);
+                outcome = pushed ? decltype(outcome)(*pushed)
+                                 : std::unexpected(std::variant<ClientError, Unpreparable>(
+                                       std::move(pushed.error())));
+                break;
+            }
+        }
+        if (outcome) {
+            report.pushed += *outcome ? 1 : 0;
+            continue;
+        }
+        if (std::holds_alternative<Unpreparable>(outcome.error())) {
+            report.failed += 1;
+            continue;
+        }
+        ClientError error = std::get<ClientError>(std::move(outcome.error()));
+        const auto* api = error.get_if<ClientError::Api>();
+        if ((api != nullptr && api->status >= 400 && api->status < 500 && api->status != 401) ||
+            error.is<ClientError::KeysChanged>()) {
+            report.failed += 1;
+            continue;
+        }
+        return std::unexpected(std::move(error));
+    }
+    return {};
+}
+
+}  // namespace vorlamen::sync
