@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -170,6 +171,22 @@ class ShortcutX11 : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
+    // Activates the window `id` until the command window is no longer active. The command
+    // window's own activation, asked for when it was called up, can reach the window manager after
+    // the other window's and take the focus back; it is then asked for again.
+    ::testing::AssertionResult takes_the_focus_back(const std::string& id) {
+        QDeadlineTimer deadline(platform::testing::x11_wait_bound_ms);
+        while (!deadline.hasExpired()) {
+            if (!activate(id)) {
+                return ::testing::AssertionFailure() << "window " << id << " never became active";
+            }
+            if (QTest::qWaitFor([&] { return !command_.isActiveWindow(); }, 2000)) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "the command window kept the focus";
+    }
+
     // The shortcut shows the command window centred on the pointer's monitor, counted once. A
     // window manager frames the window some time after it is shown; the centre is the frame's.
     void shows_on_the_pointers_monitor(int pointer_x) {
@@ -240,8 +257,7 @@ TEST_F(ShortcutX11, PressesCallTheApplicationUpWithAndWithoutAWindowManager) {
         ASSERT_TRUE(activate(ready.substr(6)));
         ASSERT_TRUE(toggles("ctrl+shift+backslash"));
         ASSERT_TRUE(becomes_active());
-        ASSERT_TRUE(activate(ready.substr(6)));
-        ASSERT_TRUE(wait_until([&] { return !command_.isActiveWindow(); }));
+        ASSERT_TRUE(takes_the_focus_back(ready.substr(6)));
         // Shown but behind: the press brings it in front rather than hiding it.
         const std::uint64_t shown = show_generation(context_.globals());
         ASSERT_TRUE(run("xdotool key ctrl+shift+backslash"));
