@@ -285,10 +285,17 @@ void contact_row(FuzzInput& input) {
     require(contacts->size() == 1 && id.has_value());
     const vault::ContactRow& contact = contacts->front();
     require(contact.id == *id && contact.email == stored_text(values[1]));
-    require(contact.identity_epoch == static_cast<std::uint64_t>(values[2].integer));
+    // A STRICT INTEGER column also takes a text that reads as an integer, converted: the reader
+    // is held to the integers the table holds.
+    auto stored = store.conn().prepare("SELECT identity_epoch, verified FROM contacts");
+    require(stored.has_value() && stored->step().value_or(false));
+    const auto epoch = stored->integer(0);
+    const auto verified = stored->integer(1);
+    require(epoch.has_value() && verified.has_value());
+    require(contact.identity_epoch == static_cast<std::uint64_t>(*epoch));
     require(same_bytes(contact.encryption_public_key, values[3].bytes) &&
             same_bytes(contact.signing_public_key, values[4].bytes));
-    require(contact.verified == (values[5].integer != 0));
+    require(contact.verified == (*verified != 0));
     // A change is read only when its three columns are all set.
     require(contact.changed.has_value() ==
             (!values[6].is(SqlValue::Type::Null) && !values[7].is(SqlValue::Type::Null) &&
