@@ -216,7 +216,7 @@ def ping(window):
     connection = display.Display()
     try:
         root = connection.screen().root
-        # Qt sends its answer for the root's structure; the specification names substructure.
+        # Qt sends its answer for the root's structure; the X protocol calls it substructure.
         root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
         protocols = connection.intern_atom("WM_PROTOCOLS")
         net_wm_ping = connection.intern_atom("_NET_WM_PING")
