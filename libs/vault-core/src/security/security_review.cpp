@@ -52,9 +52,15 @@ std::vector<Item> list_live_items(VaultStore& store) {
     if (!store.is_unlocked()) {
         return {};
     }
-    // One read transaction holds the database's shared lock for the whole pass, instead of one
-    // lock and unlock per row; without it the pass is only slower.
+    // The rows and each row's reading come from one snapshot, so that a row another connection
+    // deletes or saves again meanwhile is not taken for one that does not open; it also holds the
+    // database's shared lock once for the whole pass instead of once per row.
     auto reading = store.read_transaction();
+    if (!reading) {
+        platform::log_failure("could not list the items for the security review",
+                              reading.error().message());
+        return {};
+    }
     auto rows = list_item_rows(store, ItemFilter::Live);
     if (!rows) {
         if (rows.error() != VaultErrorKind::Locked) {
@@ -82,9 +88,7 @@ std::vector<Item> list_live_items(VaultStore& store) {
         }
         items.push_back(std::move(*item));
     }
-    if (reading) {
-        (void)reading->commit();  // nothing was written; a failure only rolls back the reads
-    }
+    (void)reading->commit();  // nothing was written; a failure only rolls back the reads
     if (skipped > 0) {
         platform::log_failure(
             "the security review skipped " + std::to_string(skipped) + " items that do not open",

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "vault/base/encoding.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/security/security_review.h"
+#include "vault/testing/row_rewriter.h"
 
 namespace vorlamen::vault {
 
@@ -489,6 +491,40 @@ TEST(PasswordFindings, BreachedReusedAndWeakComeInThatOrder) {
               (std::vector{password_finding(FindingKind::Breached, print, 0, 4294967295),
                            password_finding(FindingKind::Reused, print, 1),
                            password_finding(FindingKind::Weak, print)}));
+}
+
+// Another store on the file deletes and saves again some items, a round per transaction, while the
+// review lists: every pass has every item, as the file held them at one moment, none taken for a
+// row that does not open. Each pass waits for a new round, so each meets a rewriting writer.
+TEST(SecurityReviewBesideAWriter, EachPassReadsOneMoment) {
+    constexpr int passes = 20;
+    testing::TempDir dir;
+    const std::filesystem::path db = dir / "vault.sqlite";
+    const testing::TestAccount account = testing::make_account();
+    VaultStore store = testing::create_store(db, account);
+    std::vector<Item> rewritten;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 200; ++i) {
+        const std::string title = "login " + std::to_string(i);
+        Item item = testing::login_item(title, "pw " + std::to_string(i));
+        ASSERT_TRUE(save_item(store, item).has_value());
+        if (i % 50 == 0) {
+            rewritten.push_back(item);
+        }
+        titles.push_back(title);
+    }
+    std::ranges::sort(titles);
+
+    testing::RowRewriter writer(db, account, rewritten, false);
+    for (int i = 0; i < passes; ++i) {
+        ASSERT_TRUE(writer.wait_for_round()) << *writer.failure();
+        std::vector<std::string> listed;
+        for (const Item& item : list_live_items(store)) {
+            listed.emplace_back(item.title.view());
+        }
+        std::ranges::sort(listed);
+        ASSERT_EQ(listed, titles) << "pass " << i;
+    }
 }
 
 }  // namespace
