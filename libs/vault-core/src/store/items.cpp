@@ -164,22 +164,19 @@ std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& st
     STORE_CHECK(store.unlocked());
     // Inside a caller's read transaction this is part of its snapshot.
     STORE_TRY(reading, store.read_transaction());
+    STORE_TRY(statement, prepare_listing(store.conn(), filter));
     std::vector<ItemRowRef> rows;
-    {
-        STORE_TRY(statement, prepare_listing(store.conn(), filter));
-        for (;;) {
-            STORE_TRY(row, statement.step());
-            if (!row) {
-                break;
-            }
-            STORE_TRY(id, statement.blob(0));
-            STORE_TRY(nonce, statement.blob(1));
-            STORE_TRY(checked, store::item_id_of(id));
-            rows.push_back(ItemRowRef{checked, Bytes(nonce.begin(), nonce.end())});
+    for (;;) {
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            STORE_CHECK(reading.commit());
+            return rows;
         }
-    }  // reset before the commit
-    STORE_CHECK(reading.commit());
-    return rows;
+        STORE_TRY(id, statement.blob(0));
+        STORE_TRY(nonce, statement.blob(1));
+        STORE_TRY(checked, store::item_id_of(id));
+        rows.push_back(ItemRowRef{checked, Bytes(nonce.begin(), nonce.end())});
+    }
 }
 
 std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError> list_trashed_items(
