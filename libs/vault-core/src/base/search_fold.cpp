@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/log.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
@@ -36,7 +37,7 @@ const UNormalizer2* nfd() {
         const UNormalizer2* n = unorm2_getNFDInstance(&status);
         if (U_FAILURE(status) || n == nullptr) {
             // Only missing ICU data gives this; nothing can be folded without it.
-            throw std::bad_alloc();
+            platform::fatal("search folding", "ICU's canonical decomposition data is missing");
         }
         return n;
     }();
