@@ -320,7 +320,10 @@ std::expected<vault::SecretBytes, CryptoError> bridge_key_agreement(
         library_failed("ECDH");
     }
     check(EVP_PKEY_derive_init(derive.get()), "ECDH");
-    if (EVP_PKEY_derive_set_peer(derive.get(), peer.get()) != 1) {
+    // The point was checked above: in range, on the curve and not infinity; P-256's cofactor is
+    // 1, so that is the whole check, and OpenSSL's own (one more scalar multiplication) is
+    // left out.
+    if (EVP_PKEY_derive_set_peer_ex(derive.get(), peer.get(), 0) != 1) {
         return std::unexpected(CryptoError::InvalidPoint);
     }
     vault::SecretBytes shared(shared_secret_bytes);
