@@ -299,6 +299,8 @@ std::expected<std::vector<StoredPairing>, PairingsFileError> read_pairings_file(
     pairings.reserve(sink.rows.size());
     for (RawPairing& row : sink.rows) {
         auto key = vault::decode_base64(row.key);
+        // The text may hold a bare key.
+        std::fill(row.key.begin(), row.key.end(), '\0');
         if (!key) {
             return std::unexpected(PairingsFileError::InvalidKey);
         }
