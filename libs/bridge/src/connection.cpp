@@ -32,6 +32,9 @@ void end_connection(BridgeShared& shared, const std::shared_ptr<BridgeConnection
         }
     }
     if (withdrawn) {
+        shared.pending_taken.notify_all();
+    }
+    if (withdrawn) {
         notify_pairing_ui(shared);
     }
 }
@@ -118,6 +121,7 @@ void run_connection(std::shared_ptr<BridgeShared> shared,
         }
     }
     end_connection(*shared, connection, std::move(read_socket));
+    end_crypto_thread();
 }
 
 PairingDecision decide_pairing(BridgeShared& shared, std::uint32_t request_id, bool accept,
@@ -130,6 +134,7 @@ PairingDecision decide_pairing(BridgeShared& shared, std::uint32_t request_id, b
         }
         pending = std::exchange(shared.pending, std::nullopt);
     }
+    shared.pending_taken.notify_all();
     const PairingResult result = pending->connection->with_lock([&](ConnectionState& state,
                                                                     platform::LocalConnection&
                                                                         socket,
@@ -170,8 +175,17 @@ void notify_pairing_ui(BridgeShared& shared) {
 }
 
 void expire_pairing(std::shared_ptr<BridgeShared> shared, std::uint32_t request_id) {
-    std::this_thread::sleep_for(shared->options.pairing_timeout);
+    {
+        std::unique_lock lock(shared->pending_mutex);
+        const bool gone = shared->pending_taken.wait_for(
+            lock, shared->options.pairing_timeout,
+            [&] { return !shared->pending || shared->pending->request_id != request_id; });
+        if (gone) {
+            return;  // answered or withdrawn before its time
+        }
+    }
     (void)decide_pairing(*shared, request_id, false, shared->clock.read());
+    end_crypto_thread();
 }
 
 std::expected<void, std::error_code> revoke_pairing(PairingStore& store, BridgeShared& shared,

@@ -419,6 +419,10 @@ std::expected<vault::SecretBytes, CryptoError> open_frame(DirectionKey& directio
     return plaintext;
 }
 
+void end_crypto_thread() noexcept {
+    OPENSSL_thread_stop();
+}
+
 void hkdf_sha256(vault::ByteView ikm, vault::ByteView salt, vault::ByteView info,
                  std::span<std::uint8_t> out) {
     EVP_KDF_CTX* ctx = EVP_KDF_CTX_new(hkdf_method());

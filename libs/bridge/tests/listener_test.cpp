@@ -26,7 +26,11 @@ class Peer {
     explicit Peer(const fs::path& socket) : socket_(platform::connect_local(socket).value()) {
         (void)socket_.set_receive_timeout(20s);
     }
-    void send(std::string_view body) { ASSERT_TRUE(write_frame(socket_, vault::as_bytes(body))); }
+    void send(std::string_view body) { ASSERT_TRUE(try_send(body)); }
+    // False when the bridge already shut the connection down.
+    bool try_send(std::string_view body) {
+        return write_frame(socket_, vault::as_bytes(body)).has_value();
+    }
     // The next frame's body; "" at the end of the stream; "error" for a time-out.
     std::string receive() {
         auto frame = read_frame(socket_);
@@ -54,8 +58,13 @@ class ListenerTest : public ::testing::Test {
         sealer_ = std::make_shared<sync::testing::MemorySealer>();
     }
     void TearDown() override {
-        // Connections end with their sockets; the bridge's threads keep their own references.
+        // Connections end with their sockets; then only the listener and this test hold the
+        // bridge, so no thread of it is left inside a call when the test program exits.
         peers_.clear();
+        for (int i = 0; i < 20000 && shared_ && shared_.use_count() > 2; ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_LE(shared_.use_count(), 2) << "a bridge thread is still running";
         fs::remove_all(dir_);
     }
 
@@ -213,8 +222,8 @@ TEST_F(ListenerTest, SixteenConnectionsAtMost) {
     bool admitted = false;
     for (int attempt = 0; attempt < 200 && !admitted; ++attempt) {
         Peer& again = connect();
-        again.send(unknown.hello());
-        admitted = again.receive() == R"({"type":"unknown_pairing"})";
+        admitted =
+            again.try_send(unknown.hello()) && again.receive() == R"({"type":"unknown_pairing"})";
         if (!admitted) {
             std::this_thread::yield();
         }

@@ -56,8 +56,9 @@ std::expected<PeerCredentials, std::error_code> peer_credentials(int socket_fd) 
 }
 
 const ProcessTable& system_processes() noexcept {
-    static const ProcTable table;
-    return table;
+    // Never destroyed: detached threads may still ask while the process exits.
+    static const ProcTable* const table = new ProcTable();
+    return *table;
 }
 
 std::expected<std::filesystem::path, std::error_code> process_executable(pid_t pid) {

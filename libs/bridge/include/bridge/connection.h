@@ -37,7 +37,7 @@ PairingDecision decide_pairing(BridgeShared& shared, std::uint32_t request_id, b
 void notify_pairing_ui(BridgeShared& shared);
 
 // The expiry thread's body: after the pairing time-out, refuses request `request_id` if it still
-// waits.
+// waits; ends at once when the request is answered or withdrawn before.
 void expire_pairing(std::shared_ptr<BridgeShared> shared, std::uint32_t request_id);
 
 // Removes pairing `id` from the store and saves, then ends every session of that id (an id not

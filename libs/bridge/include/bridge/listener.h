@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -124,6 +125,8 @@ struct BridgeShared {
     std::vector<std::shared_ptr<BridgeConnection>> connections;
     std::mutex pending_mutex;
     std::optional<PendingPairing> pending;
+    // Signalled when `pending` is emptied, so an expiry thread ends as soon as its request does.
+    std::condition_variable pending_taken;
     // Connection ids and pairing request ids come from this one sequence.
     std::atomic<std::uint32_t> next_id{1};
     // Serialises `on_pairing_request`, so prompts arrive in the order of the changes.

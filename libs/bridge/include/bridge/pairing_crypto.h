@@ -159,6 +159,11 @@ struct SessionKeys {
 [[nodiscard]] std::expected<vault::SecretBytes, CryptoError> open_frame(DirectionKey& direction,
                                                                         std::string_view data);
 
+// Frees what the crypto library keeps for the calling thread. Each bridge thread calls it as it
+// ends, so that nothing of it is left once its last reference to the bridge goes (the process
+// may exit right after).
+void end_crypto_thread() noexcept;
+
 // The primitives beneath, for known-answer tests. `out` is filled whole.
 void hkdf_sha256(vault::ByteView ikm, vault::ByteView salt, vault::ByteView info,
                  std::span<std::uint8_t> out);
