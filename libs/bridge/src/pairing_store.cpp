@@ -352,7 +352,8 @@ std::expected<std::string, std::error_code> write_pairings_file(
     std::vector<StoredPairing>& pairings, PairingKeyProtector& protector) {
     std::vector<vault::Bytes> sealed(pairings.size());
     for (std::size_t i = 0; i < pairings.size(); ++i) {
-        if (!pairings[i].stored_key.empty()) {
+        // A pairing whose value did not open keeps that value; one with nothing has nothing.
+        if (!pairings[i].stored_key.empty() || pairings[i].key.empty()) {
             continue;
         }
         auto made = protector.protect(pairings[i].key);

@@ -255,6 +255,17 @@ TEST_F(PairingStoreTest, FailuresChangeNothing) {
     EXPECT_EQ(read_file(file()), "[]");
 }
 
+TEST_F(PairingStoreTest, AnEmptyValueStaysEmpty) {
+    write_file(file(), R"([["a","","x",1]])");
+    auto store = load();
+    EXPECT_TRUE(find_pairing_key(*store, "a").value().empty());
+    ASSERT_TRUE(add_pairing(*store, vault::SecretBytes(vault::Bytes(32, 1)), "y", {2, 0}));
+    const auto rows = read_pairings_file(read_file(file())).value();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].stored_key.empty()) << "nothing sealed for a pairing without a key";
+    EXPECT_EQ(rows[1].stored_key.size(), 127u);
+}
+
 TEST_F(PairingStoreTest, SummariesSaturate) {
     write_file(file(), R"([["a","","x",18446744073709551615],["b","","y",18446744073709552]])");
     const auto summaries = list_pairings(*load());
