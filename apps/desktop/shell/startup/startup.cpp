@@ -14,6 +14,7 @@
 #include "account/account_start.h"
 #include "account/backup/install.h"
 #include "account/usage_events.h"
+#include "bridge/bridge_startup.h"
 #include "command/details/hide_app.h"
 #include "design/palette.h"
 #include "design/start_up.h"
@@ -231,6 +232,15 @@ int run_application(framework::Application& app, HandOver hand_over) {
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    hooks.bridge = [](framework::AppContext& app_context) -> std::expected<void, BridgeError> {
+        auto started = desktop_bridge::start_desktop_bridge(app_context);
+        if (!started) {
+            return std::unexpected(BridgeError{
+                started.error().no_thread ? BridgeFailure::NoThread : BridgeFailure::NotStarted,
+                std::move(started.error().text)});
+        }
+        return {};
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);
