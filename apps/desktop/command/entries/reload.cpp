@@ -237,6 +237,24 @@ std::string site_host(std::string_view address) {
     return std::string(address);
 }
 
+std::expected<std::shared_ptr<const EntryList>, EntryListError> entry_list_of_items(
+    std::span<const vault::Item> items) {
+    EntryListBuilder builder;
+    IconImages building;
+    FreshEntry fresh;
+    for (const vault::Item& item : items) {
+        fill_from_item(item, fresh, building, {});
+        apply_access(fresh.fields, nullptr, {});
+        const std::optional<std::string_view> key =
+            fresh.site_key ? std::optional<std::string_view>(*fresh.site_key) : std::nullopt;
+        if (fresh.fields.kind == 0 && key && fresh.stored_icon && fresh.stored_icon->site == *key) {
+            fresh.fields.icon = fresh.stored_image;
+        }
+        builder.add(fresh.fields, fresh.texts());
+    }
+    return builder.finish(true);
+}
+
 void ReloadMemo::clear() {
     list_.reset();
     rows_.clear();
