@@ -291,6 +291,26 @@ TEST_F(ReloadTest, CountsItemsToReviewAndPublishesTheReuseMaps) {
     EXPECT_EQ(outcome.review_context->owner, expected.owner);
 }
 
+TEST_F(ReloadTest, AFailingFirstPassKeepsTheView) {
+    save(vault::testing::note_item("note"));
+    ASSERT_FALSE(reload().failed);
+    const auto entries = view_.entries;
+    view_.spaces = {SpaceRef{"Family", {}}};
+    view_.review_count = 2;
+    // A row whose nonce the cache never saw and that does not open.
+    vault::testing::raw_exec(dir_ / "vault.sqlite", "UPDATE items SET nonce = x'00'");
+    ::testing::internal::CaptureStderr();
+    const ReloadOutcome outcome = reload();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.review_context, nullptr);
+    EXPECT_EQ(view_.entries, entries);
+    EXPECT_EQ(view_.spaces.size(), 1u);
+    EXPECT_EQ(view_.review_count, 2u);
+    EXPECT_EQ(logged.find("vorlamen: could not read the vault: "), 0u) << logged;
+    EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line";
+}
+
 TEST_F(ReloadTest, ALockedReloadEmptiesEverything) {
     save(vault::testing::note_item("note"));
     ASSERT_FALSE(reload().failed);
