@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     auto list = command::entry_list_of_items(items);
-    require(list.has_value(), "a small list builds");
+    // A small list builds.
+    require(list.has_value());
 
     const command::ListLabels labels = command::ListLabels::for_current_locale();
     command::RebuildInput in;
@@ -71,20 +72,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t rows = 0;
     for (const command::ListSection& section : result.sections) {
-        require(section.first_row == rows, "sections follow each other");
+        // Sections follow each other.
+        require(section.first_row == rows);
         rows += section.row_count;
     }
-    require(rows == result.rows.size(), "section rows add up to the flat rows");
+    // Section rows add up to the flat rows.
+    require(rows == result.rows.size());
     for (const command::ListRow& row : result.rows) {
-        require(row.quick_action || row.entry < (*list)->size(), "rows point into the list");
+        // Rows point into the list.
+        require(row.quick_action || row.entry < (*list)->size());
     }
     const bool search_words = !result.query.words.empty() && scope != command::ListScope::Trash;
     for (const std::uint32_t index : result.filter.primary) {
-        require(index < (*list)->size(), "matches point into the list");
+        // Matches point into the list.
+        require(index < (*list)->size());
         if (search_words) {
             for (const std::string_view word : result.query.words) {
-                require(command::contains_word((**list)[index].folded_title, word),
-                        "a primary match holds every word in its title");
+                // A primary match holds every word in its title.
+                require(command::contains_word((**list)[index].folded_title, word));
             }
         }
     }
@@ -92,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const command::MatchHighlight* found = result.highlights.highlight_for(index)) {
             const std::string_view text = found->text.view();
             for (const command::HighlightRange range : found->ranges) {
-                require(range.start < range.end && range.end <= text.size(),
-                        "a range lies inside its text");
-                require(
-                    at_character_start(text, range.start) && at_character_start(text, range.end),
-                    "a range covers whole characters");
+                // A range lies inside its text.
+                require(range.start < range.end && range.end <= text.size());
+                // A range covers whole characters.
+                require(at_character_start(text, range.start) &&
+                        at_character_start(text, range.end));
             }
         }
     }
