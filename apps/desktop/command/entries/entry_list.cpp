@@ -219,9 +219,23 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         out.sort_key = view(entry.sort_key);
     }
     if (sort) {
-        std::stable_sort(
-            list->entries_.begin(), list->entries_.end(),
-            [](const ListEntry& a, const ListEntry& b) { return a.sort_key < b.sort_key; });
+        // Positions sorted on (key, position), a total order, so the plain sort keeps ties in
+        // build order; the entries then move once.
+        std::vector<std::uint32_t> order(list->entries_.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        const std::vector<ListEntry>& built = list->entries_;
+        std::sort(order.begin(), order.end(), [&built](std::uint32_t a, std::uint32_t b) {
+            const int by_key = built[a].sort_key.compare(built[b].sort_key);
+            return by_key != 0 ? by_key < 0 : a < b;
+        });
+        std::vector<ListEntry> sorted;
+        sorted.reserve(built.size());
+        for (const std::uint32_t i : order) {
+            sorted.push_back(std::move(list->entries_[i]));
+        }
+        list->entries_ = std::move(sorted);
     }
 
     if (sort) {
