@@ -61,6 +61,17 @@ struct StockedVault {
     std::filesystem::path path;
     std::shared_ptr<sync::SharedVault> vault;
     std::vector<vault::Item> items;
+
+    StockedVault() = default;
+    StockedVault(const StockedVault&) = delete;
+    // The vault's folder goes with the program.
+    ~StockedVault() {
+        vault.reset();
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path.parent_path(), ignored);
+        }
+    }
 };
 
 StockedVault& stocked(std::size_t count) {
@@ -198,15 +209,21 @@ void AfterUnlock(benchmark::State& state) {
     report_bytes(state, view);
 }
 
+// The 100,000-item vault takes a minute to build: a smoke run keeps to the small one.
+void sizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(10'000);
+    if (!smoke_run()) {
+        bench->Arg(100'000);
+    }
+}
+
 BENCHMARK(Warm)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Apply(sizes)
     ->Iterations(iterations(10))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(AfterUnlock)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Apply(sizes)
     ->Iterations(iterations(5))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
