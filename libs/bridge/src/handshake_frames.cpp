@@ -132,6 +132,7 @@ std::expected<ExtensionFrame, FrameReadError> read_extension_frame(std::string_v
         case vault::JsonEnd::SinkStopped:
         case vault::JsonEnd::TrailingText:
         case vault::JsonEnd::Malformed:
+        case vault::JsonEnd::RepeatedKey:
             return std::unexpected(FrameReadError::Malformed);
     }
     auto& slots = sink.slots_;
