@@ -1,6 +1,7 @@
 // The asset source's lookups, each beside the plain construct it replaces:
-// - LoadIcons: AppAssets::load of the 64 program icons (decode, rewrite, copy), beside copying the
-//   same stored bytes into a std::string and one find pass over it (target: within 2x);
+// - LoadIcons: AppAssets::load of the 64 program icons (each rewritten once, then shared), beside
+//   copying the same stored bytes into a std::string and one find pass over it (target: within
+//   2x);
 // - LoadFlagsAndBrands: load of the 245 flag paths (mixed case) and the 10 card-brand paths,
 //   beside a std::unordered_map<std::string, QByteArray> lookup of the same paths (target:
 //   within 1.5x).
