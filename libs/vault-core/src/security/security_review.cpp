@@ -47,7 +47,7 @@ std::string fingerprint(std::string_view salt, const SecretString& password) {
 
 }  // namespace
 
-std::vector<Item> list_live_items(VaultStore& store) {
+std::vector<SharedItem> list_live_items(VaultStore& store) {
     // Locked is the normal state of a closed vault: nothing to review, nothing to report.
     if (!store.is_unlocked()) {
         return {};
@@ -55,6 +55,23 @@ std::vector<Item> list_live_items(VaultStore& store) {
     // One read transaction holds the database's shared lock for the whole pass, instead of one
     // lock and unlock per row; without it the pass is only slower.
     auto reading = store.read_transaction();
+    // The store's listing shares the items its cache holds and opens the others on several
+    // threads; only when it fails are the rows read one by one below.
+    if (auto listed = list_items(store, ItemFilter::Live)) {
+        std::vector<SharedItem> items;
+        items.reserve(listed->size());
+        for (SharedItem& item : *listed) {
+            if (!item->archived_at.has_value()) {
+                items.push_back(std::move(item));
+            }
+        }
+        if (reading) {
+            (void)reading->commit();
+        }
+        return items;
+    } else if (listed.error() == VaultErrorKind::Locked) {
+        return {};
+    }
     auto rows = list_item_rows(store, ItemFilter::Live);
     if (!rows) {
         if (rows.error() != VaultErrorKind::Locked) {
@@ -65,7 +82,7 @@ std::vector<Item> list_live_items(VaultStore& store) {
     }
     // One damaged row must not hide the findings of every other item, so it is skipped and
     // reported instead of ending the listing.
-    std::vector<Item> items;
+    std::vector<SharedItem> items;
     items.reserve(rows->size());
     std::size_t skipped = 0;
     std::string first_error;
@@ -80,7 +97,7 @@ std::vector<Item> list_live_items(VaultStore& store) {
         if (item->archived_at.has_value()) {
             continue;
         }
-        items.push_back(std::move(*item));
+        items.emplace_back(std::move(*item));
     }
     if (reading) {
         (void)reading->commit();  // nothing was written; a failure only rolls back the reads
@@ -93,18 +110,30 @@ std::vector<Item> list_live_items(VaultStore& store) {
     return items;
 }
 
+ReviewContext ReviewContext::build(std::string_view salt, std::span<const SharedItem> items) {
+    ReviewContext context;
+    for (const SharedItem& shared : items) {
+        context.count(salt, *shared);
+    }
+    return context;
+}
+
 ReviewContext ReviewContext::build(std::string_view salt, std::span<const Item> items) {
     ReviewContext context;
     for (const Item& item : items) {
-        const Login* login = item.content.login();
-        if (login == nullptr || login->password.empty()) {
-            continue;
-        }
-        std::string print = fingerprint(salt, login->password);
-        ++context.uses[print];
-        context.owner.insert_or_assign(item.id, std::move(print));
+        context.count(salt, item);
     }
     return context;
+}
+
+void ReviewContext::count(std::string_view salt, const Item& item) {
+    const Login* login = item.content.login();
+    if (login == nullptr || login->password.empty()) {
+        return;
+    }
+    std::string print = fingerprint(salt, login->password);
+    ++uses[print];
+    owner.insert_or_assign(item.id, std::move(print));
 }
 
 std::optional<std::int64_t> expiry_instant(const Item& item) noexcept {
@@ -210,7 +239,7 @@ std::expected<void, VaultError> dismiss_finding(VaultStore& store, const ItemId&
         }
     }
 
-    const std::vector<Item> live = list_live_items(store);
+    const std::vector<SharedItem> live = list_live_items(store);
     const ReviewContext context = ReviewContext::build(state.salt.view(), live);
     const std::vector<Finding> findings = findings_for_item(state, *item, context, now);
     const auto finding = std::find_if(findings.begin(), findings.end(),

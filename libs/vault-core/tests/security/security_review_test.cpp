@@ -69,11 +69,12 @@ struct Reviewed {
 
 // One pass as the security list runs it.
 std::vector<Reviewed> review_pass(VaultStore& store, std::int64_t now) {
-    const std::vector<Item> items = list_live_items(store);
+    const std::vector<SharedItem> items = list_live_items(store);
     const SecurityState state = SecurityState::load(store);
     const ReviewContext context = ReviewContext::build(state.salt.view(), items);
     std::vector<Reviewed> out;
-    for (const Item& item : items) {
+    for (const SharedItem& shared : items) {
+        const Item& item = *shared;
         Reviewed reviewed{
             std::string(item.title.view()), findings_for_item(state, item, context, now), {}};
         for (const Finding& finding : reviewed.findings) {

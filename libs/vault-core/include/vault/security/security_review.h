@@ -11,8 +11,8 @@
 //   items = list_live_items(store);
 //   state = SecurityState::load(store);
 //   context = ReviewContext::build(state.salt.view(), items);
-//   for each item: findings_for_item(state, item, context, now), and for each finding
-//                  is_dismissed(state.dismissed, item, finding.kind, finding.basis).
+//   for each item: findings_for_item(state, *item, context, now), and for each finding
+//                  is_dismissed(state.dismissed, *item, finding.kind, finding.basis).
 // Callers hold the session's vault mutex for the whole pass; nothing here locks or keeps state.
 // A pass computes two fingerprints per login with a password and is linear in the items.
 
@@ -31,6 +31,7 @@
 #include "vault/base/vault_error.h"
 #include "vault/item/item.h"
 #include "vault/security/security_state.h"
+#include "vault/store/shared_item.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::vault {
@@ -65,13 +66,18 @@ struct ReviewContext {
     // Fingerprints every login with a non-empty password under the salt text's UTF-8 bytes (the
     // salt is never decoded); other items are not counted. Cannot fail.
     [[nodiscard]] static ReviewContext build(std::string_view salt, std::span<const Item> items);
+    [[nodiscard]] static ReviewContext build(std::string_view salt,
+                                             std::span<const SharedItem> items);
+
+  private:
+    void count(std::string_view salt, const Item& item);
 };
 
-// The items to review and to count: the store's live rows, in its order, without archived items.
-// Never fails: a locked store gives nothing; a failing listing gives nothing and one log line;
-// rows that do not open are skipped and the pass logs one line with their number and the first
-// error's text (the error texts carry no item content).
-[[nodiscard]] std::vector<Item> list_live_items(VaultStore& store);
+// The items to review and to count: the store's live rows, in its order, without archived items,
+// each shared with the store's cache. Never fails: a locked store gives nothing; a failing
+// listing gives nothing and one log line; rows that do not open are skipped and the pass logs one
+// line with their number and the first error's text (the error texts carry no item content).
+[[nodiscard]] std::vector<SharedItem> list_live_items(VaultStore& store);
 
 // The findings of one item at `now` (milliseconds since 1970, any value): for a login with a
 // non-empty password breached, reused and weak in that order, each as it applies; for a card with
