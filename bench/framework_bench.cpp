@@ -241,7 +241,11 @@ void BM_ChannelToMain(benchmark::State& state) {
     bench::time_in_turns(state, "channel", channel_round, "invoke_method", invoke_round);
     state.SetItemsProcessed(state.iterations() * message_count);
 }
-BENCHMARK(BM_ChannelToMain)->Unit(benchmark::kMillisecond)->UseManualTime();
+// A fixed count: only the channel's side is timed, and the queued calls take far longer.
+BENCHMARK(BM_ChannelToMain)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(50));
 
 }  // namespace
 
