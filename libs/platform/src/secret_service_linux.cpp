@@ -53,6 +53,18 @@ struct ObjectHolder {
     }
 };
 
+struct VariantHolder {
+    GVariant* value;
+    explicit VariantHolder(GVariant* taken) : value(taken) {}
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+    ~VariantHolder() {
+        if (value != nullptr) {
+            g_variant_unref(value);
+        }
+    }
+};
+
 struct AttributesHolder {
     GHashTable* table;
     explicit AttributesHolder(const std::string& key_id)
@@ -160,7 +172,10 @@ class LibsecretService final : public SecretService {
         return work(service.object, attributes.table, id);
     }
 
-    // The service, and its default collection present and unlocked, without prompting.
+    // The service, and its default collection present and unlocked, without prompting. The
+    // collection's "Locked" property is read on the service's connection through the alias's own
+    // object path, which the service keeps for every alias: one round trip, where a collection
+    // proxy would cost several on every call. No default collection answers with an error.
     static std::expected<void, SecretServiceError> open_default(
         ObjectHolder<::SecretService>& service) {
         ErrorHolder error;
@@ -168,12 +183,22 @@ class LibsecretService final : public SecretService {
         if (service.object == nullptr) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
-        ErrorHolder alias_error;
-        ObjectHolder<SecretCollection> collection;
-        collection.object =
-            secret_collection_for_alias_sync(service.object, SECRET_COLLECTION_DEFAULT,
-                                             SECRET_COLLECTION_NONE, nullptr, &alias_error.error);
-        if (collection.object == nullptr || secret_collection_get_locked(collection.object)) {
+        auto* proxy = G_DBUS_PROXY(service.object);
+        ErrorHolder locked_error;
+        const VariantHolder locked(g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+            "/org/freedesktop/secrets/aliases/" SECRET_COLLECTION_DEFAULT,
+            "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &locked_error.error));
+        if (locked.value == nullptr) {
+            return std::unexpected(SecretServiceError::Unavailable);
+        }
+        GVariant* boxed = nullptr;
+        g_variant_get(locked.value, "(v)", &boxed);
+        const VariantHolder flag(boxed);
+        if (flag.value == nullptr || !g_variant_is_of_type(flag.value, G_VARIANT_TYPE_BOOLEAN) ||
+            g_variant_get_boolean(flag.value)) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
         return {};

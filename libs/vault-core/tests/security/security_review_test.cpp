@@ -71,11 +71,12 @@ struct Reviewed {
 
 // One pass as the security list runs it.
 std::vector<Reviewed> review_pass(VaultStore& store, std::int64_t now) {
-    const std::vector<Item> items = list_live_items(store);
+    const std::vector<SharedItem> items = list_live_items(store);
     const SecurityState state = SecurityState::load(store);
     const ReviewContext context = ReviewContext::build(state.salt.view(), items);
     std::vector<Reviewed> out;
-    for (const Item& item : items) {
+    for (const SharedItem& shared : items) {
+        const Item& item = *shared;
         Reviewed reviewed{
             std::string(item.title.view()), findings_for_item(state, item, context, now), {}};
         for (const Finding& finding : reviewed.findings) {
@@ -90,26 +91,26 @@ std::vector<Reviewed> review_pass(VaultStore& store, std::int64_t now) {
 // The same pass from facts computed per item, a context built from their fingerprints, and the
 // dismissal test by id text: what a caller that keeps facts between passes runs.
 std::vector<Reviewed> facts_pass(VaultStore& store, std::int64_t now) {
-    const std::vector<Item> items = list_live_items(store);
+    const std::vector<SharedItem> items = list_live_items(store);
     const SecurityState state = SecurityState::load(store);
     std::vector<ReviewFacts> facts;
     std::vector<std::pair<ItemId, std::string_view>> prints;
     facts.reserve(items.size());
-    for (const Item& item : items) {
-        facts.push_back(review_facts(item, state.salt.view()));
+    for (const SharedItem& item : items) {
+        facts.push_back(review_facts(*item, state.salt.view()));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (facts[i].fingerprint) {
-            prints.emplace_back(items[i].id, *facts[i].fingerprint);
+            prints.emplace_back(items[i]->id, *facts[i].fingerprint);
         }
     }
     const ReviewContext context = ReviewContext::build(prints);
     std::vector<Reviewed> out;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        Reviewed reviewed{std::string(items[i].title.view()),
-                          findings_from_facts(items[i].id, facts[i], state, context, now),
+        Reviewed reviewed{std::string(items[i]->title.view()),
+                          findings_from_facts(items[i]->id, facts[i], state, context, now),
                           {}};
-        const std::string id_text = items[i].id.to_string();
+        const std::string id_text = items[i]->id.to_string();
         for (const Finding& finding : reviewed.findings) {
             reviewed.dismissed.push_back(
                 is_dismissed(state.dismissed, id_text, finding.kind, finding.basis));
@@ -576,8 +577,8 @@ TEST(SecurityReviewBesideAWriter, EachPassReadsOneMoment) {
     for (int i = 0; i < passes; ++i) {
         ASSERT_TRUE(writer.wait_for_round()) << *writer.failure();
         std::vector<std::string> listed;
-        for (const Item& item : list_live_items(store)) {
-            listed.emplace_back(item.title.view());
+        for (const SharedItem& item : list_live_items(store)) {
+            listed.emplace_back(item->title.view());
         }
         std::ranges::sort(listed);
         ASSERT_EQ(listed, titles) << "pass " << i;

@@ -162,6 +162,28 @@ TEST(CsvExportRows, EachKindFlattensOnlyWhatHasNoColumn) {
     EXPECT_EQ(extra_cell(key, "api_key_expires_at"), "2027-01-15T08:00:00Z");
 }
 
+// Each text reaches its cell unchanged through the item's JSON, whichever of its characters the
+// JSON form escapes: quotes, backslashes, control characters (short escapes and \u00XX), and
+// UTF-8 of two, three and four bytes, the replacement character itself included.
+TEST(CsvExportRows, TextsKeepEveryCharacterThroughTheJsonForm) {
+    const std::vector<std::string> values = {
+        "plain",
+        "\"quoted\" and back\\slash / slash",
+        "\b\f\n\r\t\x01\x1f\x7f",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1 \xEF\xBF\xBD",
+        "mixed \xC3\xA9\n\"\x02\xF0\x9F\x98\x80",
+    };
+    for (const std::string& value : values) {
+        Item item = testing::sample_credit_card();
+        item.content.credit_card()->cardholder_name = text(value);
+        item.content.credit_card()->issuer = text(value + value);
+        const ExportCsvRow row = row_of(item);
+        EXPECT_EQ(extra_cell(row, "credit_card_cardholder_name"), value) << value;
+        EXPECT_EQ(extra_cell(row, "credit_card_issuer"), value + value) << value;
+        EXPECT_EQ(extra_cell(row, "credit_card_expiry_year"), "2027") << value;
+    }
+}
+
 TEST(CsvExportRows, AFailureEndsTheRows) {
     std::vector<Item> items = {testing::sample_login(), testing::sample_secure_note(),
                                testing::sample_identity()};

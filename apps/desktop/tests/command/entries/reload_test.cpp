@@ -284,7 +284,7 @@ TEST_F(ReloadTest, CountsItemsToReviewAndPublishesTheReuseMaps) {
 
     // The maps equal those built from the live unarchived items.
     const vault::SecurityState state = vault::SecurityState::load(store());
-    std::vector<vault::Item> live = vault::list_live_items(store());
+    std::vector<vault::SharedItem> live = vault::list_live_items(store());
     release();
     const vault::ReviewContext expected = vault::ReviewContext::build(state.salt.view(), live);
     EXPECT_EQ(outcome.review_context->uses, expected.uses);
