@@ -279,6 +279,9 @@ RecoverView::RecoverView(ScreenSetup setup, UtcOffset utc_offset, QWidget* paren
     hooks.focus_view = [this] {
         show_step(controller_->step);
         widgets_->submit->setFocus(Qt::OtherFocusReason);
+        if (!isVisible()) {
+            first_focus_ = widgets_->submit;
+        }
     };
     hooks.changed = [this] { refresh(); };
     hooks.emit_event = [this](RecoverEvent event) {
@@ -557,6 +560,14 @@ void RecoverView::show_step(RecoverStep step) {
     layout()->invalidate();
 }
 
+void RecoverView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (first_focus_ != nullptr) {
+        first_focus_->setFocus(Qt::OtherFocusReason);
+        first_focus_.clear();
+    }
+}
+
 void RecoverView::refresh() {
     framework::AppContext& context = setup_.context;
     Widgets& w = *widgets_;
@@ -614,6 +625,7 @@ void RecoverView::refresh() {
             break;
         }
     }
+    set_reading_focus_order(*this);
 }
 
 void RecoverView::changeEvent(QEvent* event) {

@@ -237,6 +237,7 @@ void SignInView::refresh() {
     kept_note_->show_text(
         kept_shown_ ? std::optional<QString>(tr_key("signIn.keptAccount")) : std::nullopt,
         LineKind::Muted);
+    set_reading_focus_order(*this);
 }
 
 void SignInView::retranslate() {

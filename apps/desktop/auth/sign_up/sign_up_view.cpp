@@ -1,5 +1,6 @@
 #include "auth/sign_up/sign_up_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -90,6 +91,9 @@ void Slot::show_built(const QString& key, const std::function<QWidget*()>& build
     if (shown_ && key == key_) {
         return;
     }
+    const QWidget* focused = QApplication::focusWidget();
+    const bool had_focus = child_ != nullptr && focused != nullptr &&
+                           (focused == child_ || child_->isAncestorOf(focused));
     if (child_ != nullptr) {
         child_->hide();
         child_->setObjectName({});
@@ -105,6 +109,10 @@ void Slot::show_built(const QString& key, const std::function<QWidget*()>& build
     // Shown now rather than when the layout's posted show arrives, so that a kept input can take
     // the focus back before the next key press.
     child_->show();
+    // A rebuilt control that held the focus (the box just ticked with Space) keeps it.
+    if (had_focus && (child_->focusPolicy() & Qt::TabFocus) != 0 && child_->isEnabled()) {
+        child_->setFocus(Qt::TabFocusReason);
+    }
 }
 
 SignUpView::SignUpView(ScreenSetup setup, QWidget* parent)
@@ -349,6 +357,7 @@ void SignUpView::refresh() {
         draw_again_ = false;
         draw();
     } while (draw_again_);
+    set_reading_focus_order(*this);
     drawing_ = false;
 }
 

@@ -1,8 +1,12 @@
 #include "design/kit/button.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 #include "design/icon_pixmap.h"
 
@@ -24,6 +28,11 @@ void Button::set_colors(const ButtonColors& enabled, const ButtonColors& disable
 
 void Button::set_radius(double radius) {
     radius_ = radius;
+    update();
+}
+
+void Button::set_focus_ring(const QColor& colour) {
+    focus_ring_ = colour;
     update();
 }
 
@@ -78,6 +87,12 @@ void Button::paintEvent(QPaintEvent*) {
     painter.fillPath(plate, current_background());
     painter.setPen(QPen(colors.border, 1));
     painter.drawPath(plate);
+    if (focus_shown_ && hasFocus() && focus_ring_.isValid()) {
+        painter.setPen(QPen(focus_ring_, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), std::max(0.0, radius_ - 1),
+                                std::max(0.0, radius_ - 1));
+    }
     if (loading_) {
         const QPixmap loader = icon_pixmap("icons/loader-circle.svg", QSize(18, 18), colors.label,
                                            devicePixelRatioF());
@@ -94,6 +109,29 @@ void Button::enterEvent(QEnterEvent* event) {
 
 void Button::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
+    update();
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !loading_ &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void Button::focusInEvent(QFocusEvent* event) {
+    // A press focuses the button too; only the keyboard's way there (or the program's) shows.
+    focus_shown_ = event->reason() != Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void Button::focusOutEvent(QFocusEvent* event) {
+    focus_shown_ = false;
+    QAbstractButton::focusOutEvent(event);
     update();
 }
 

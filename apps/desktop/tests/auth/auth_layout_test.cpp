@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -222,6 +225,136 @@ TEST_F(AuthLayoutTest, TheRecoveryEmailStepKeepsItsGaps) {
         EXPECT_EQ(top(frame) - (top(label) + label->height()), 6);
         EXPECT_EQ(top(label) - (top(heading) + heading->height()), 24);
     }
+}
+
+// The name of the control that holds the focus: its own element id or its nearest named
+// ancestor's (an input inside the field "email" is "email"), "" for none.
+std::string focused_name() {
+    for (const QWidget* widget = QApplication::focusWidget(); widget != nullptr;
+         widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty()) {
+            return widget->objectName().toStdString();
+        }
+    }
+    return {};
+}
+
+// Types `text` into the input of the field named `id`, as keys.
+void type_into(QWidget& view, const char* id, const char* text) {
+    QWidget* field = view.findChild<QWidget*>(QString::fromLatin1(id));
+    ASSERT_NE(field, nullptr) << id;
+    auto* input = field->findChild<QLineEdit*>();
+    ASSERT_NE(input, nullptr) << id;
+    input->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(input, QString::fromLatin1(text));
+}
+
+constexpr const char* strong_password = "amber-glacier-teapot-58";
+
+TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
+    struct Row {
+        const char* name;
+        AuthScreen screen;
+        std::function<void(QWidget&)> fill;
+        std::vector<std::string> order;  // from the first control on
+    };
+    const std::vector<Row> rows = {
+        {"sign-in, empty",
+         AuthScreen::SignIn,
+         [](QWidget&) {},
+         {"email", "secret-key", "password", "forgot", "sign-up"}},
+        {"sign-in, filled",
+         AuthScreen::SignIn,
+         [](QWidget& v) {
+             type_into(v, "email", "ana@example.test");
+             type_into(v, "secret-key", "V1-ABC");
+             type_into(v, "password", "secret");
+         },
+         {"email", "secret-key", "password", "password-reveal", "forgot", "submit", "sign-up"}},
+        {"sign-up, e-mail",
+         AuthScreen::SignUp,
+         [](QWidget& v) { type_into(v, "email", "ana@example.test"); },
+         {"email", "submit", "sign-in"}},
+        {"sign-up, password",
+         AuthScreen::SignUp,
+         [](QWidget& v) {
+             auto& screen = static_cast<sign_up::SignUpView&>(v);
+             screen.controller().step = sign_up::SignUpStep::Password;
+             screen.refresh();
+             type_into(v, "password", strong_password);
+             type_into(v, "confirmation", strong_password);
+             screen.controller().set_acknowledged(true);
+         },
+         {"back", "password", "password-reveal", "confirmation", "confirmation-reveal",
+          "acknowledge", "submit"}},
+        {"recovery, e-mail",
+         AuthScreen::Recover,
+         [](QWidget& v) { type_into(v, "email", "ana@example.test"); },
+         {"back", "email", "submit"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Auth* root = open(row.screen);
+        row.fill(*root->view());
+        settle();
+        QWidget* first = nullptr;
+        for (QWidget* named :
+             root->view()->findChildren<QWidget*>(QString::fromStdString(row.order[0]))) {
+            if (named->isVisibleTo(root->view())) {
+                first = named;
+            }
+        }
+        ASSERT_NE(first, nullptr);
+        if (auto* input = first->findChild<QLineEdit*>()) {
+            first = input;
+        }
+        first->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> visited = {focused_name()};
+        for (std::size_t i = 0; i < row.order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(focused_name());
+        }
+        std::vector<std::string> expected = row.order;
+        expected.push_back(row.order.front());
+        EXPECT_EQ(visited, expected);
+    }
+}
+
+// What a person sees of the keyboard focus on the controls that draw no field frame: a mark,
+// and Space on the box ticks it.
+TEST_F(AuthLayoutTest, FocusedControlsShowAMarkAndSpaceTicksTheBox) {
+    Auth* root = open(AuthScreen::SignUp);
+    auto& screen = static_cast<sign_up::SignUpView&>(*root->view());
+    screen.controller().step = sign_up::SignUpStep::Password;
+    screen.refresh();
+    type_into(screen, "password", strong_password);
+    settle();
+    for (const char* id : {"acknowledge", "password-reveal", "back"}) {
+        SCOPED_TRACE(id);
+        QWidget* control = nullptr;
+        for (QWidget* named : screen.findChildren<QWidget*>(QString::fromLatin1(id))) {
+            if (named->isVisibleTo(&screen)) {
+                control = named;
+            }
+        }
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::OtherFocusReason);
+        const QImage focused = control->grab().toImage();
+        screen.findChild<QWidget*>(QStringLiteral("confirmation"))
+            ->findChild<QLineEdit*>()
+            ->setFocus(Qt::OtherFocusReason);
+        const QImage unfocused = control->grab().toImage();
+        EXPECT_NE(focused, unfocused) << "no focus mark";
+    }
+    QWidget* box = screen.findChild<QWidget*>(QStringLiteral("acknowledge"));
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(screen.controller().acknowledged);
+    EXPECT_EQ(focused_name(), "acknowledge") << "the ticked box keeps the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(screen.controller().acknowledged);
 }
 
 TEST_F(AuthLayoutTest, EveryEmailInputShowsTheExampleAddress) {
