@@ -132,6 +132,7 @@ design::kit::Button* step_button(framework::AppContext& context, const QString& 
     button->setObjectName(id);
     button->set_colors(colors, off);
     button->set_radius(10);
+    button->set_focus_ring(kit(globals, "ring"));
     button->setFixedHeight(40);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->row()->setContentsMargins(20, 0, 20, 0);
@@ -547,6 +548,11 @@ void OnboardingView::build_page(const PageDrawing& drawing) {
             input->setParent(this);
         }
     }
+    // Whether the focus is nobody's or the old page's: the new page's way on then takes it.
+    const QWidget* before = QApplication::focusWidget();
+    const bool focus_free =
+        before == nullptr || before == this ||
+        (page_ != nullptr && page_->root != nullptr && page_->root->isAncestorOf(before));
     std::unique_ptr<Page> old = std::move(page_);
     page_ = std::make_unique<Page>();
     if (const auto* welcome = std::get_if<WelcomeDrawing>(&drawing)) {
@@ -571,6 +577,16 @@ void OnboardingView::build_page(const PageDrawing& drawing) {
                                ? account_key_port_.get()
                                : recovery_code_port_.get();
         port->focus();
+    } else if (focus_free) {
+        // The page's way on holds the focus from the start, its mark shown, so that Enter or
+        // Space goes on and a person sees where Tab starts.
+        for (const char* id : {"start", "next"}) {
+            auto* button = page_->root->findChild<QWidget*>(QString::fromLatin1(id));
+            if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
+                button->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
     }
 }
 

@@ -131,6 +131,24 @@ TEST_F(OnboardingViewTest, WelcomeShowsItsCardAndElements) {
     EXPECT_EQ(element("progress"), nullptr);
 }
 
+// The page's way on holds the focus from the start, with its mark, before any key is pressed;
+// the next page's does as well.
+TEST_F(OnboardingViewTest, TheWayOnHoldsTheFocusWithItsMarkFromTheStart) {
+    make();
+    view_->activateWindow();
+    settle();
+    QWidget* start = element("start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(view_->focusWidget(), start);
+    const QImage marked = start->grab().toImage();
+    element("go-to-vault")->setFocus(Qt::MouseFocusReason);
+    EXPECT_NE(start->grab().toImage(), marked) << "no focus mark on start";
+    start->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(start->grab().toImage(), marked);
+    click("start");
+    EXPECT_EQ(view_->focusWidget(), element("next"));
+}
+
 TEST_F(OnboardingViewTest, OpenMyKeyringFinishesOnce) {
     make();
     click("go-to-vault");
