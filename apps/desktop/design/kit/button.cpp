@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "design/icon_pixmap.h"
 
@@ -88,10 +89,18 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colors.border, 1));
     painter.drawPath(plate);
     if (focus_shown_ && hasFocus() && focus_ring_.isValid()) {
-        painter.setPen(QPen(focus_ring_, 2));
+        // On a plate of nearly the ring's colour (the accent button) the ring would not show:
+        // it is drawn a little inside, in the label's colour, instead.
+        const QColor plate_colour = current_background();
+        const int distance = std::abs(plate_colour.red() - focus_ring_.red()) +
+                             std::abs(plate_colour.green() - focus_ring_.green()) +
+                             std::abs(plate_colour.blue() - focus_ring_.blue());
+        const bool alike = plate_colour.alpha() > 128 && distance < 120;
+        const double inset = alike ? 3 : 1;
+        painter.setPen(QPen(alike ? colors.label : focus_ring_, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), std::max(0.0, radius_ - 1),
-                                std::max(0.0, radius_ - 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                std::max(0.0, radius_ - inset), std::max(0.0, radius_ - inset));
     }
     if (loading_) {
         const QPixmap loader = icon_pixmap("icons/loader-circle.svg", QSize(18, 18), colors.label,
