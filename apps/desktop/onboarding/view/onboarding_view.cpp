@@ -548,10 +548,12 @@ void OnboardingView::build_page(const PageDrawing& drawing) {
             input->setParent(this);
         }
     }
-    // Whether the focus is nobody's or the old page's: the new page's way on then takes it.
+    // Whether this window's focus is nobody's or the old page's (a focus in another window, the
+    // authentication window that opened this one, counts as nobody's): the new page's way on
+    // then takes it.
     const QWidget* before = QApplication::focusWidget();
     const bool focus_free =
-        before == nullptr || before == this ||
+        before == nullptr || before->window() != window() || before == this ||
         (page_ != nullptr && page_->root != nullptr && page_->root->isAncestorOf(before));
     std::unique_ptr<Page> old = std::move(page_);
     page_ = std::make_unique<Page>();
@@ -578,15 +580,28 @@ void OnboardingView::build_page(const PageDrawing& drawing) {
                                : recovery_code_port_.get();
         port->focus();
     } else if (focus_free) {
-        // The page's way on holds the focus from the start, its mark shown, so that Enter or
-        // Space goes on and a person sees where Tab starts.
-        for (const char* id : {"start", "next"}) {
-            auto* button = page_->root->findChild<QWidget*>(QString::fromLatin1(id));
-            if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
-                button->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+        focus_way_on();
+    }
+}
+
+void OnboardingView::focus_way_on() {
+    // The page's way on holds the focus from the start, its mark shown, so that Enter or Space
+    // goes on and a person sees where Tab starts.
+    for (const char* id : {"start", "next"}) {
+        auto* button = page_->root->findChild<QWidget*>(QString::fromLatin1(id));
+        if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
         }
+    }
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const QWidget* focused = window()->focusWidget();
+    if (page_ != nullptr && page_->root != nullptr && !page_->keeper &&
+        (focused == nullptr || focused == this)) {
+        focus_way_on();
     }
 }
 

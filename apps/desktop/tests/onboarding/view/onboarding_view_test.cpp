@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <memory>
@@ -134,6 +135,11 @@ TEST_F(OnboardingViewTest, WelcomeShowsItsCardAndElements) {
 // The page's way on holds the focus from the start, with its mark, before any key is pressed;
 // the next page's does as well.
 TEST_F(OnboardingViewTest, TheWayOnHoldsTheFocusWithItsMarkFromTheStart) {
+    // The window that opens the onboarding still holds the focus while the view is made.
+    QLineEdit opener;
+    opener.show();
+    opener.activateWindow();
+    opener.setFocus(Qt::OtherFocusReason);
     make();
     view_->activateWindow();
     settle();
@@ -147,6 +153,20 @@ TEST_F(OnboardingViewTest, TheWayOnHoldsTheFocusWithItsMarkFromTheStart) {
     EXPECT_EQ(start->grab().toImage(), marked);
     click("start");
     EXPECT_EQ(view_->focusWidget(), element("next"));
+
+    // As the program does it: the view made first, then laid into its window and shown.
+    view_.reset();
+    make();
+    view_->hide();
+    QWidget window;
+    auto* fill = new QVBoxLayout(&window);
+    fill->addWidget(view_.get());
+    window.show();
+    window.activateWindow();
+    settle();
+    EXPECT_EQ(window.focusWidget(), element("start"));
+    fill->removeWidget(view_.get());
+    view_->setParent(nullptr);
 }
 
 TEST_F(OnboardingViewTest, OpenMyKeyringFinishesOnce) {
