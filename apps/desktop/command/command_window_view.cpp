@@ -223,34 +223,36 @@ void CommandWindowView::subscribe() {
             on_command_window_activation(*this, context_, active, focus);
         }
     });
-    subscriptions_.push_back(context_.keys().add_key_interceptor(this, [this](
-                                                                           const QKeyEvent& press) {
-        if (press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier) {
+    subscriptions_.push_back(
+        context_.keys().add_key_interceptor(this, [this](const QKeyEvent& press) {
+            if (press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier) {
+                return false;
+            }
+            PlainKey key = PlainKey::Other;
+            if (press.key() == Qt::Key_Return || press.key() == Qt::Key_Enter) {
+                key = PlainKey::Enter;
+            } else if (press.key() == Qt::Key_Escape) {
+                key = PlainKey::Escape;
+            }
+            const DialogState state{record_.lock_view == nullptr, pairing_pending(), false};
+            switch (pairing_key(state, key)) {
+                case PairingKeyOutcome::Refuse:
+                    answer_shown_pairing(context_, false);
+                    return true;
+                case PairingKeyOutcome::Ignore:
+                    return true;
+                case PairingKeyOutcome::PassOn:
+                    break;
+            }
+            // Escape with nothing searched and no child view takes the window's Escape step
+            // wherever the focus is, the search included; on the lock screen the lock view's own
+            // binding decides first.
+            if (key == PlainKey::Escape && record_.lock_view == nullptr &&
+                shown_child_view(record_) == nullptr && search_->text().isEmpty()) {
+                return context_.keys().dispatch(command_window::Dismiss{}, this);
+            }
             return false;
-        }
-        PlainKey key = PlainKey::Other;
-        if (press.key() == Qt::Key_Return || press.key() == Qt::Key_Enter) {
-            key = PlainKey::Enter;
-        } else if (press.key() == Qt::Key_Escape) {
-            key = PlainKey::Escape;
-        }
-        const DialogState state{record_.lock_view == nullptr, pairing_pending(), false};
-        switch (pairing_key(state, key)) {
-            case PairingKeyOutcome::Refuse:
-                answer_shown_pairing(context_, false);
-                return true;
-            case PairingKeyOutcome::Ignore:
-                return true;
-            case PairingKeyOutcome::PassOn:
-                break;
-        }
-        // Escape with nothing searched takes the window's Escape step wherever the focus is,
-        // the search included; on the lock screen the lock view's own binding decides first.
-        if (key == PlainKey::Escape && record_.lock_view == nullptr && search_->text().isEmpty()) {
-            return context_.keys().dispatch(command_window::Dismiss{}, this);
-        }
-        return false;
-    }));
+        }));
 }
 
 // Every action a dialog catches, and the two it answers, reach the window's handler here first.
