@@ -936,6 +936,7 @@ void OnboardingView::update_keeper(const KeeperStepDrawing& drawing) {
             auto* sent = text(drawing.sent.value_or(""),
                               font_style(14, 400, 20, kit(globals, "foreground")));
             sent->setObjectName(q(drawing.sent_id));
+            sent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             middle = sent;
         }
         if (keeper.middle != nullptr) {
@@ -964,6 +965,8 @@ void OnboardingView::update_keeper(const KeeperStepDrawing& drawing) {
         } else if (drawing.mark) {
             end = row(6);
             end->setObjectName(q(drawing.mark->id));
+            // As wide as the check and its text: room left in the row goes to the middle part.
+            end->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             end->layout()->addWidget(
                 new design::IconView("icons/check.svg", 14, kit(globals, "foreground")));
             end->layout()->addWidget(

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "account/backup/backup_state.h"
+#include "design/icon_pixmap.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -63,6 +65,15 @@ class OnboardingViewTest : public ::testing::Test {
         ports.current_shortcut = [] {
             return std::optional(StoredShortcut{shell::shortcut::default_key_combo(), true, true});
         };
+        if (backup_) {
+            ports.backup_state = [this]() -> const backup::State* { return &*backup_; };
+            ports.own_email = [] { return std::string("me@example.com"); };
+            ports.give_copy = [this](const vault::ItemId&, std::string) {
+                auto [promise, future] = framework::make_promise<InviteResult>();
+                give_copies_.push_back(std::move(promise));
+                return std::move(future);
+            };
+        }
         view_ = std::make_unique<OnboardingView>(context_, initial_onboarding(start, with_import),
                                                  std::move(ports), scheduler_, nullptr,
                                                  [this](std::string_view svg) {
@@ -110,6 +121,9 @@ class OnboardingViewTest : public ::testing::Test {
 
     framework::testing::FakeScheduler scheduler_;
     framework::AppContext context_{*framework::Application::instance(), scheduler_};
+    // With a backup state, the keeper steps can give copies, answered through `give_copies_`.
+    std::optional<backup::State> backup_;
+    std::vector<framework::Promise<InviteResult>> give_copies_;
     std::unique_ptr<OnboardingView> view_;
     int finished_ = 0;
     std::vector<std::filesystem::path> opened_;
@@ -215,6 +229,38 @@ TEST_F(OnboardingViewTest, TheAccountKeyStepFocusesItsInput) {
     auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(element("secret-key-field")->isAncestorOf(focused));
+}
+
+// The mark of a given copy: the check, then 6 px, then its text.
+TEST_F(OnboardingViewTest, TheSentMarkKeepsItsTextBesideTheCheck) {
+    backup_ = backup::empty_backup_state();
+    backup::BackupCodeItem key;
+    key.item_id[0] = 1;
+    key.kind = SpareKeyKind::AccountKey;
+    backup_->account_items = {key};
+    make();
+    view_->activateWindow();
+    for (int i = 0; i < 3; ++i) {
+        click(i == 0 ? "start" : "next");
+    }
+    ASSERT_NE(element("secret-key-field"), nullptr);
+    auto* input = element("secret-key-field")->findChild<QLineEdit*>();
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("friend@example.com"));
+    settle();
+    click("secret-key-invite");
+    ASSERT_EQ(give_copies_.size(), 1u);
+    give_copies_[0].set_value(
+        InviteResult(sync::BackupCopyOutcome{sync::BackupCopyOutcome::Shared{sync::ItemAccess{}}}));
+    settle();
+    QWidget* mark = element("secret-key-invited");
+    ASSERT_NE(mark, nullptr);
+    auto* check = mark->findChild<design::IconView*>();
+    auto* words = mark->findChild<design::TrackedText*>();
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->x() - (check->x() + check->width()), 6);
 }
 
 TEST_F(OnboardingViewTest, ARefreshUpdatesThePageInPlace) {
