@@ -291,6 +291,23 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
          AuthScreen::Recover,
          [](QWidget& v) { type_into(v, "email", "ana@example.test"); },
          {"back", "email", "submit"}},
+        {"sign-up, code",
+         AuthScreen::SignUp,
+         [](QWidget& v) {
+             auto& screen = static_cast<sign_up::SignUpView&>(v);
+             screen.controller().step = sign_up::SignUpStep::Code;
+             screen.refresh();
+         },
+         {"back", "code", "resend"}},
+        {"recovery, new password",
+         AuthScreen::Recover,
+         [](QWidget& v) {
+             auto& screen = static_cast<recover::RecoverView&>(v);
+             screen.controller().go_to_step(recover::RecoverStep::NewPassword);
+             screen.refresh();
+             type_into(v, "password", strong_password);
+         },
+         {"back", "recovery-code", "password", "password-reveal", "confirmation"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
