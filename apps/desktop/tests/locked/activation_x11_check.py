@@ -161,10 +161,21 @@ def drag_case(demo, out):
             return
         # The bar's left padding, before the key mark: no control takes the press there.
         x, y = start[0] + 10, start[1] + 36
+        target = (start[0] + 120, start[1] + 80)
         run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
         for step in range(1, 9):
             run("xdotool", "mousemove", str(x + 15 * step), str(y + 10 * step))
-        moved = poll(lambda: geometry(d.command) == (start[0] + 120, start[1] + 80), DEADLINE)
+
+        def followed():
+            # The window manager moves the window on pointer motion once it holds the move, which
+            # on a loaded machine may come after the steps above: the pointer then steps off the
+            # end and back.
+            if geometry(d.command) == target:
+                return True
+            run("xdotool", "mousemove", str(x + 119), str(y + 79))
+            run("xdotool", "mousemove", str(x + 120), str(y + 80))
+            return poll(lambda: geometry(d.command) == target, 1)
+        moved = poll(followed, DEADLINE)
         run("xdotool", "mouseup", "1")
         check(moved, f"dragged by its bar: from {start} to {geometry(d.command)}, not 120, 80 on")
         if out:
