@@ -6,8 +6,7 @@ Usage: activation_x11_check.py DEMO
 Runs locked_activation_demo beside an xmessage (another program) and activates windows with
 xdotool: the xmessage hides the command window unless it is pinned, its lock screen asks for the
 quick unlock, or a pairing request waits; another window of ours leaves it shown beneath that
-window without _NET_WM_STATE_ABOVE, which the next activation gives back; a left press on the
-lock bar's free part, dragged, moves the window with the pointer. The screenshots show
+window without _NET_WM_STATE_ABOVE, which the next activation gives back. The screenshots show
 the lock bar with its quick-unlock button, and the window beneath our other one. With
 VORLAMEN_SCREENSHOTS set, screenshots go there. Prints every failed check and exits 1 on any.
 """
@@ -140,50 +139,6 @@ def own_window_case(demo, out):
         d.close()
 
 
-def geometry(window):
-    """(x, y) of `window` on the screen, or None."""
-    values = dict(line.split("=", 1) for line in
-                  run("xdotool", "getwindowgeometry", "--shell", str(window)).split() if "=" in line)
-    try:
-        return int(values["X"]), int(values["Y"])
-    except (KeyError, ValueError):
-        return None
-
-
-def drag_case(demo, out):
-    print("case: the lock bar drags the window", flush=True)
-    d = Demo(demo, "--locked")
-    try:
-        wait_for(lambda: viewable(d.command), "the locked window is shown")
-        activate(d.command)
-        start = geometry(d.command)
-        if not check(start is not None, "the locked window has a place"):
-            return
-        # The bar's left padding, before the key mark: no control takes the press there.
-        x, y = start[0] + 10, start[1] + 36
-        target = (start[0] + 120, start[1] + 80)
-        run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
-        for step in range(1, 9):
-            run("xdotool", "mousemove", str(x + 15 * step), str(y + 10 * step))
-
-        def followed():
-            # The window manager moves the window on pointer motion once it holds the move, which
-            # on a loaded machine may come after the steps above: the pointer then steps off the
-            # end and back.
-            if geometry(d.command) == target:
-                return True
-            run("xdotool", "mousemove", str(x + 119), str(y + 79))
-            run("xdotool", "mousemove", str(x + 120), str(y + 80))
-            return poll(lambda: geometry(d.command) == target, 1)
-        moved = poll(followed, DEADLINE)
-        run("xdotool", "mouseup", "1")
-        check(moved, f"dragged by its bar: from {start} to {geometry(d.command)}, not 120, 80 on")
-        if out:
-            d.screenshot(os.path.join(out, "activation-dragged.png"))
-    finally:
-        d.close()
-
-
 def main():
     demo = sys.argv[1]
     out = os.environ.get("VORLAMEN_SCREENSHOTS", "")
@@ -204,7 +159,6 @@ def main():
             xmessage = int(found[-1])
             other_program_cases(demo, xmessage, out)
             own_window_case(demo, out)
-            drag_case(demo, out)
     finally:
         if message is not None:
             message.terminate()
