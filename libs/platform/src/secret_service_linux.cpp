@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -219,6 +220,14 @@ bool is_secret_service_key_id(std::string_view key_id) noexcept {
         }
     }
     return true;
+}
+
+bool secret_service_answers(SecretService& service) {
+    // An id no key of ours takes: ids are random 128-bit values.
+    constexpr std::string_view probe = "00000000000000000000000000000000";
+    std::array<std::uint8_t, secret_service_key_bytes> out{};
+    const auto found = service.lookup(probe, out);
+    return found || found.error() != SecretServiceError::Unavailable;
 }
 
 SecretService& desktop_secret_service() noexcept {
