@@ -35,3 +35,20 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_framework_testing vorlamen_vault_store_testing
              vorlamen_platform_testing)
 endif()
+
+if(VORLAMEN_TESTS)
+    # The window on its own: one page saved as a picture, or answering the X11 check's lines.
+    add_executable(settings_demo ${PROJECT_SOURCE_DIR}/tools/settings-demo/main.cpp)
+    target_link_libraries(settings_demo PRIVATE
+        vorlamen_desktop_settings_window vorlamen_desktop_design vorlamen_desktop_globals
+        vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
+        vorlamen_desktop_updates vorlamen_desktop_shell vorlamen_desktop_x11_answers Qt6::Test)
+    # The window walked with the pointer under openbox: General, Security with its lock-after
+    # menu and About (idle, then an update ready), in English and then in Portuguese; the
+    # screenshots stay in the build folder.
+    vorlamen_add_x11_test(desktop_settings_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND dbus-run-session -- /usr/bin/python3
+                ${vorlamen_desktop_dir}/tests/settings/x11/settings_window_x11_check.py
+                $<TARGET_FILE:settings_demo> ${CMAKE_CURRENT_BINARY_DIR}/settings_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()

@@ -115,7 +115,8 @@ OptionRow::OptionRow(const framework::AppGlobals& globals, const QString& title,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(rem, rem * 3 / 4, rem, rem * 3 / 4);
     row->setSpacing(rem);
-    auto* texts = new QVBoxLayout;
+    auto* text_column = new QWidget;
+    auto* texts = new QVBoxLayout(text_column);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     title_ = label_text(globals, title);
@@ -124,7 +125,8 @@ OptionRow::OptionRow(const framework::AppGlobals& globals, const QString& title,
     hint_ = new design::TextLabel(QString(), hint_style(globals));
     hint_->setObjectName(QStringLiteral("row-hint"));
     texts->addWidget(hint_);
-    row->addLayout(texts, 1);
+    // Centred, so that a title without a hint stands level with the control.
+    row->addWidget(text_column, 1, Qt::AlignVCenter);
     if (control != nullptr) {
         row->addWidget(control, 0, Qt::AlignVCenter);
     }

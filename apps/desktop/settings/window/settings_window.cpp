@@ -222,6 +222,13 @@ void SettingsWindow::show_popup(SettingsMenuButton& button, design::menu::Menu m
     } else if (popup_->menu().selected != menu.selected ||
                popup_->menu().entries.size() != menu.entries.size()) {
         popup_->set_menu(std::move(menu));
+        // The rebuilt rows would be shown by a queued call: a press arriving first would find
+        // no entry under the pointer. The rows it replaced were hidden explicitly.
+        for (QWidget* row : popup_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!(row->testAttribute(Qt::WA_WState_ExplicitShowHide) && row->isHidden())) {
+                row->show();
+            }
+        }
     }
     popup_->adjustSize();
     QPoint at = button.mapTo(this, QPoint(0, popup_offset));
