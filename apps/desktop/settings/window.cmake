@@ -34,6 +34,13 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_updates vorlamen_desktop_shell vorlamen_desktop_forward
              vorlamen_desktop_framework_testing vorlamen_vault_store_testing
              vorlamen_platform_testing)
+    # The locale call against the dev server.
+    vorlamen_desktop_test_program(desktop_settings_dev_server_tests
+        SOURCES tests/settings/window/locale_dev_server_test.cpp
+        LINK vorlamen_desktop_settings_window vorlamen_desktop_design vorlamen_desktop_globals
+             vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
+             vorlamen_desktop_account vorlamen_platform_testing vorlamen_sync_account_testing
+             vorlamen_sync_testing vorlamen_sync_dev_server)
 endif()
 
 if(VORLAMEN_TESTS)
