@@ -102,7 +102,6 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     window::note_press_activity(*this, context);
     qApp->installEventFilter(this);
 
-    controller_.reload(state_, {});  // the bridge's rows come with `reload`
     reload();
 
     // The window closes when the vault locks; it then brings nothing back.

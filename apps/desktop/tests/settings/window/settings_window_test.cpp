@@ -32,6 +32,7 @@
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
+#include "shell/actions/actions.h"
 #include "shell/actions/bindings.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/open_at_login.h"
@@ -39,6 +40,7 @@
 #include "shell/globals/standard_frame.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
+#include "shell/menu_actions.h"
 #include "shell/shell.h"
 #include "updates/update_phase.h"
 #include "vault/security/security_state.h"
@@ -483,6 +485,52 @@ TEST_F(SettingsWindowTest, LockingClosesTheWindowAndBringsNothingBack) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(command->isVisible()) << "closed while unlocked: the command window comes back";
+}
+
+TEST_F(SettingsWindowTest, TheApplicationsActionsOpenOneWindow) {
+    shell::ShellHooks hooks = shell::shell_hooks(context_->globals());
+    hooks.open_settings_window = [](framework::AppContext& context, QWidget* command_window) {
+        open_settings_window(context, command_window);
+    };
+    hooks.open_settings_page = [](framework::AppContext& context, QWidget* command_window,
+                                  std::string_view page) {
+        open_settings_page(context, command_window, page);
+    };
+    context_->globals().set(std::move(hooks));
+    shell::install_app_action_handlers(*context_);
+    open_vault();
+    EXPECT_TRUE(context_->keys().dispatch(OpenSettings{}, nullptr));
+    EXPECT_TRUE(context_->keys().dispatch(OpenSettings{}, nullptr));
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows().front()->state().page, SettingsPage::General);
+    EXPECT_TRUE(context_->keys().dispatch(About{}, nullptr));
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows().front()->state().page, SettingsPage::About);
+}
+
+TEST_F(SettingsWindowTest, TheBridgesPairingsAndSubmitAfterFill) {
+    std::vector<bool> told;
+    SettingsBridgeHooks bridge;
+    bridge.pairings = [] {
+        return std::vector<PairingRow>{{"one", "Brave", 1000},
+                                       {"late", "Edge", latest_pairing_ms + 1}};
+    };
+    bridge.set_submit_after_fill = [&told](bool on) { told.push_back(on); };
+    context_->globals().set(std::move(bridge));
+    SettingsWindow& window = open();
+    EXPECT_EQ(window.state().extensions,
+              (std::vector<ExtensionRow>{{"one", {1, 0}, ExtensionBrowser::Brave}}));
+
+    window.toggle_setting(SwitchSetting::SubmitAfterFill, false);
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_FALSE(saved().submit_after_fill);
+    // The bridge hears only of a saved change.
+    std::filesystem::create_directory(dir_ / "settings.tmp");
+    ::testing::internal::CaptureStderr();
+    window.toggle_setting(SwitchSetting::SubmitAfterFill, true);
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_EQ(window.state().failed_switch, SwitchSetting::SubmitAfterFill);
 }
 
 TEST_F(SettingsWindowTest, PagesRefreshInsteadOfBeingRebuilt) {
