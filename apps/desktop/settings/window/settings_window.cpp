@@ -77,6 +77,9 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
       controller_(std::move(effects), [this] { refresh(); }),
       return_to_(return_to) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Sized before anything is built, so that the pages' texts are laid out once, at this width.
+    setMinimumSize(minimum_size);
+    resize(fitted_size());
     // Registered before the frame is built: the frame draws no title-bar buttons for it.
     register_standard_frame_window(this);
     framework::set_key_context(this, "SettingsWindow");
@@ -280,10 +283,17 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void open_settings_window(framework::AppContext& context, QWidget* return_to) {
+namespace {
+
+// Brings the open window forward and shows `page` there, or builds a new window on `page`
+// (General when none), so that a new window builds only the page it shows.
+void open_on(framework::AppContext& context, QWidget* return_to, std::optional<SettingsPage> page) {
     auto accounts = account_service(context.globals());
     if (QWidget* open = open_window(context.globals())) {
         shell::bring_window_forward(*open, context);
+        if (auto* view = qobject_cast<SettingsWindow*>(open); view != nullptr && page) {
+            view->select_page(*page);
+        }
         return;
     }
     const auto* installed = context.globals().find<SettingsEffectsGlobal>();
@@ -293,31 +303,26 @@ void open_settings_window(framework::AppContext& context, QWidget* return_to) {
     const std::filesystem::path file =
         accounts ? accounts->settings_path() : settings_path(app_data_dir());
     SettingsWindowState state = load_settings_window_state(*effects, accounts, file);
+    state.page = page.value_or(SettingsPage::General);
     auto* view = new SettingsWindow(context, std::move(state), std::move(effects), return_to);
     window::set_window_title(*view);
-    view->setMinimumSize(minimum_size);
-    const QSize size = fitted_size();
-    view->resize(size);
     context.globals().set(OpenSettingsView{view});
     // Placement is never fatal: where the platform cannot move a window it stays put.
-    window::place_on_cursor_monitor(*view, size.height());
+    window::place_on_cursor_monitor(*view, view->height());
     set_open_window(context, view);
     view->show();
     view->raise();
     view->activateWindow();
 }
 
+}  // namespace
+
+void open_settings_window(framework::AppContext& context, QWidget* return_to) {
+    open_on(context, return_to, std::nullopt);
+}
+
 void open_settings_page(framework::AppContext& context, QWidget* return_to, std::string_view page) {
-    open_settings_window(context, return_to);
-    const std::optional<SettingsPage> named = settings_page_named(page);
-    if (!named) {
-        return;
-    }
-    if (const auto* open = context.globals().find<OpenSettingsView>(); open != nullptr) {
-        if (SettingsWindow* view = open->view.data()) {
-            view->select_page(*named);
-        }
-    }
+    open_on(context, return_to, settings_page_named(page));
 }
 
 }  // namespace vorlamen::settings
