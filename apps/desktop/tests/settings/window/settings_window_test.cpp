@@ -41,6 +41,7 @@
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/menu_actions.h"
+#include "shell/menu_bar.h"
 #include "shell/shell.h"
 #include "updates/update_phase.h"
 #include "vault/security/security_state.h"
@@ -375,6 +376,26 @@ TEST_F(SettingsWindowTest, LanguageRetranslatesTheWindow) {
     EXPECT_EQ(button_label(window, "language"), QStringLiteral("Português (Brasil)"));
     EXPECT_EQ(hint_of(window, "open-at-login")->text,
               "O Vorlamen abre quando você entra na sessão.");
+
+    // The menu bar was built again in Portuguese, and again in English after the next choice.
+    const auto menu_titles = [this] {
+        std::vector<QString> titles;
+        const auto* installed = context_->globals().find<shell::InstalledMenuBar>();
+        if (installed != nullptr && installed->bar) {
+            for (QAction* menu : installed->bar->actions()) {
+                titles.push_back(menu->text());
+            }
+        }
+        return titles;
+    };
+    const std::vector<QString> portuguese = menu_titles();
+    EXPECT_FALSE(portuguese.empty());
+    click(element(window, "language"));
+    click(element(window, "language-menu:2"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(element<NavItem>(window, "section-general")->label()->text(),
+              QStringLiteral("General"));
+    EXPECT_NE(menu_titles(), portuguese);
 
     click(element(window, "language"));
     click(element(window, "language-menu:0"));
