@@ -30,8 +30,8 @@ class PageView : public QWidget {
     SettingsPage page_;
 };
 
-// The body of the window's current page. The pages other issues build (AutoFill, Account,
-// Spaces, Devices) are empty columns until then.
+// The body of the window's current page. The pages not drawn yet (AutoFill, Account,
+// Spaces, Devices) are empty columns.
 [[nodiscard]] PageView* render_page_body(SettingsWindow& window);
 
 // The Security page: "Auto-lock" (lock after, with the computer, and the master-password
