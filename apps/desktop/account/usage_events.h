@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "framework/app_context.h"
+#include "shell/globals/app_version.h"
 #include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 
@@ -45,7 +46,7 @@ struct UsageEvent {
     std::uint64_t count = 0;
 };
 
-inline constexpr std::string_view usage_app_version = "0.9.0";
+inline constexpr std::string_view usage_app_version = app_version;
 inline constexpr std::string_view usage_channel = "stable";
 inline constexpr std::string_view usage_os = "linux";
 inline constexpr std::string_view usage_arch = "x86_64";

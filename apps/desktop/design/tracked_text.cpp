@@ -247,6 +247,8 @@ TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
 
 void TextLabel::set_text(QString text) {
     text_ = std::move(text);
+    wraps_.fill({-1, 1});
+    natural_width_ = -1;
     setAccessibleName(text_);
     updateGeometry();
     update();
@@ -278,9 +280,17 @@ int TextLabel::line_count(int width) const {
     if (text_.isEmpty()) {
         return 1;
     }
+    for (const auto& [wrapped_width, lines] : wraps_) {
+        if (wrapped_width == width) {
+            return lines;
+        }
+    }
     QTextLayout layout;
     wrap_layout(layout, text_, design_font(style_), width);
-    return std::max(1, layout.lineCount());
+    const int lines = std::max(1, layout.lineCount());
+    wraps_[next_wrap_] = {width, lines};
+    next_wrap_ = (next_wrap_ + 1) % wraps_.size();
+    return lines;
 }
 
 int TextLabel::heightForWidth(int width) const {
@@ -288,7 +298,10 @@ int TextLabel::heightForWidth(int width) const {
 }
 
 QSize TextLabel::sizeHint() const {
-    const int natural = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
+    if (natural_width_ < 0) {
+        natural_width_ = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
+    }
+    const int natural = natural_width_;
     // Once laid out, the hint follows the width the label was given, so that layouts which ask
     // only for size hints still see every wrapped line.
     const int at = width() > 0 ? std::min(width(), natural) : natural;

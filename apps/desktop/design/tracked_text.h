@@ -4,7 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "design/text_style.h"
@@ -95,6 +98,11 @@ class TextLabel final : public QWidget {
 
     QString text_;
     TextStyle style_;
+    // The last wraps asked for, (width, lines): one layout pass asks for a few widths, each
+    // many times.
+    mutable std::array<std::pair<int, int>, 4> wraps_{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
+    mutable std::size_t next_wrap_ = 0;
+    mutable int natural_width_ = -1;
 };
 
 }  // namespace vorlamen::design

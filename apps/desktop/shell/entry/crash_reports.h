@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/globals/app_version.h"
+
 namespace vorlamen {
 
 // Whether crash reports may leave the program: set from the settings at start and by the
@@ -16,7 +18,7 @@ inline std::atomic<bool> crash_reports_allowed{true};
 // Where reports go and what they are tagged with.
 struct CrashReportConfig {
     std::string endpoint;  // the build's setting; empty: no service
-    std::string release = "0.9.0";
+    std::string release = std::string(app_version);
     std::string environment = "stable";
     std::optional<std::string> profile;  // the user's home text, for the filter
 };

@@ -28,6 +28,7 @@
 #include "platform/log.h"
 #include "platform/termination_signals.h"
 #include "settings/prefs/prefs.h"
+#include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/entry/data_folder.h"
 #include "shell/entry/locale_choice.h"
@@ -246,6 +247,14 @@ int run_application(framework::Application& app, HandOver hand_over) {
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);
+    };
+    hooks.shell.open_settings_window = [](framework::AppContext& app_context,
+                                          QWidget* command_window) {
+        settings::open_settings_window(app_context, command_window);
+    };
+    hooks.shell.open_settings_page = [](framework::AppContext& app_context, QWidget* command_window,
+                                        std::string_view page) {
+        settings::open_settings_page(app_context, command_window, page);
     };
     hooks.shell.onboarding_view = [](framework::AppContext& app_context,
                                      const OnboardingStart& start, std::function<void()> finished) {

@@ -152,6 +152,8 @@ class AccountService {
     const std::filesystem::path& vault_path() const noexcept { return vault_path_; }
     const DeviceSecretsStore& device_secrets() const noexcept { return device_secrets_; }
     const QuickUnlockStore& quick_unlock() const noexcept { return quick_unlock_; }
+    // For the settings' master-password interval (`QuickUnlockStore::set_period`).
+    QuickUnlockStore& quick_unlock() noexcept { return quick_unlock_; }
     const std::filesystem::path& settings_path() const noexcept { return settings_path_; }
     const std::filesystem::path& usage_path() const noexcept { return usage_path_; }
     const NewPasswordCost& new_password_cost() const noexcept { return new_password_cost_; }

@@ -1,0 +1,347 @@
+#include "settings/window/controls.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
+
+#include "design/icon_pixmap.h"
+#include "design/kit/theme_set.h"
+#include "design/palette.h"
+#include "design/switch.h"
+#include "settings/elements/small_elements.h"
+#include "settings/window/settings_window.h"
+
+namespace vorlamen::settings {
+
+namespace {
+
+constexpr int rem = 16;
+
+QString qt_text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The box of a card: its border and rounded corners, and the lines between its rows.
+class CardBox final : public QWidget {
+  public:
+    explicit CardBox(const framework::AppGlobals& globals) : globals_(globals) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.setPen(QPen(design::kit::kit_color(globals_, "border"), 1));
+        painter.drawPath(box);
+        const auto* column = static_cast<QVBoxLayout*>(layout());
+        for (int i = 1; i < column->count(); ++i) {
+            if (const QWidget* row = column->itemAt(i)->widget(); row != nullptr) {
+                painter.fillRect(QRectF(1, row->y() - 0.5, width() - 2, 1),
+                                 design::kit::kit_color(globals_, "border"));
+            }
+        }
+    }
+
+  private:
+    const framework::AppGlobals& globals_;
+};
+
+}  // namespace
+
+design::TextStyle hint_style(const framework::AppGlobals& globals) {
+    return {.family = QStringLiteral("Rubik"),
+            .size_px = 14,
+            .weight = 400,
+            .line_height = 20,
+            .color = design::kit::kit_color(globals, "muted.foreground")};
+}
+
+design::TextStyle failure_style(const framework::AppGlobals& globals) {
+    design::TextStyle style = hint_style(globals);
+    style.color = design::palette::palette(globals).error;
+    return style;
+}
+
+SettingsCard::SettingsCard(const framework::AppGlobals& globals, const QString& title,
+                           QWidget* beside, const std::vector<QWidget*>& rows) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    title_ = new design::TextLabel(title,
+                                   {.family = QStringLiteral("Rubik"),
+                                    .size_px = 12,
+                                    .weight = 500,
+                                    .line_height = 16,
+                                    .color = design::kit::kit_color(globals, "muted.foreground")});
+    title_->setObjectName(QStringLiteral("card-title"));
+    heading->addWidget(title_, 1);
+    if (beside != nullptr) {
+        heading->addWidget(beside);
+    }
+    column->addLayout(heading);
+    auto* box = new CardBox(globals);
+    auto* box_rows = new QVBoxLayout(box);
+    box_rows->setContentsMargins(1, 1, 1, 1);
+    box_rows->setSpacing(1);
+    for (QWidget* row : rows) {
+        box_rows->addWidget(row);
+    }
+    column->addWidget(box);
+}
+
+void SettingsCard::set_title(const QString& title) {
+    if (title_->text() != title) {
+        title_->set_text(title);
+    }
+}
+
+SettingsCard* settings_card(const framework::AppGlobals& globals, const QString& title,
+                            QWidget* beside, const std::vector<QWidget*>& rows) {
+    return new SettingsCard(globals, title, beside, rows);
+}
+
+OptionRow::OptionRow(const framework::AppGlobals& globals, const QString& title,
+                     const RowHint& hint, QWidget* control)
+    : globals_(globals) {
+    setMinimumHeight(56);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(rem, rem * 3 / 4, rem, rem * 3 / 4);
+    row->setSpacing(rem);
+    auto* text_column = new QWidget;
+    auto* texts = new QVBoxLayout(text_column);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    title_ = label_text(globals, title);
+    title_->setObjectName(QStringLiteral("row-title"));
+    texts->addWidget(title_);
+    hint_ = new design::TextLabel(QString(), hint_style(globals));
+    hint_->setObjectName(QStringLiteral("row-hint"));
+    texts->addWidget(hint_);
+    // Centred, so that a title without a hint stands level with the control.
+    row->addWidget(text_column, 1, Qt::AlignVCenter);
+    if (control != nullptr) {
+        row->addWidget(control, 0, Qt::AlignVCenter);
+    }
+    hint_value_.kind = RowHint::Kind::Hint;  // differs from any hint, so the first one is set
+    set_hint(hint);
+}
+
+QString OptionRow::title() const {
+    return static_cast<const design::TextLabel*>(title_)->text();
+}
+
+void OptionRow::set_title(const QString& title) {
+    auto* label = static_cast<design::TextLabel*>(title_);
+    if (label->text() != title) {
+        label->set_text(title);
+    }
+}
+
+void OptionRow::set_hint(const RowHint& hint) {
+    if (hint == hint_value_) {
+        return;
+    }
+    hint_value_ = hint;
+    hint_->setVisible(hint.kind != RowHint::Kind::None);
+    hint_->set_text(qt_text(hint.text));
+    hint_->set_color(hint.kind == RowHint::Kind::Failure ? failure_style(globals_).color
+                                                         : hint_style(globals_).color);
+}
+
+void OptionRow::paintEvent(QPaintEvent*) {}
+
+OptionRow* option_row(const framework::AppGlobals& globals, const QString& title,
+                      const RowHint& hint, QWidget* control) {
+    return new OptionRow(globals, title, hint, control);
+}
+
+SettingsSwitch::SettingsSwitch(const framework::AppGlobals& globals, QString id,
+                               std::function<void(bool)> toggle)
+    : globals_(globals), id_(std::move(id)), toggle_(std::move(toggle)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+}
+
+void SettingsSwitch::set(const QString& label, bool checked, bool enabled) {
+    if (pill_ != nullptr && label == label_ && checked == checked_ && enabled == enabled_) {
+        return;
+    }
+    label_ = label;
+    checked_ = checked;
+    enabled_ = enabled;
+    const bool focused = pill_ != nullptr && pill_->hasFocus();
+    if (pill_ != nullptr) {
+        // The old pill may be the sender of the click that led here: it goes later.
+        pill_->hide();
+        pill_->setObjectName(QString());
+        pill_->deleteLater();
+    }
+    pill_ = new design::SwitchView(globals_, {toggle_, label, id_, checked, !enabled}, this);
+    layout()->addWidget(pill_);
+    pill_->show();
+    if (focused) {
+        pill_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+SettingsSwitch* settings_switch(SettingsWindow& window, const QString& id, SwitchSetting setting) {
+    return new SettingsSwitch(window.context().globals(), id,
+                              [&window, setting](bool on) { window.toggle_setting(setting, on); });
+}
+
+SettingsMenuButton::SettingsMenuButton(SettingsWindow& window, QString button_id, QString menu_id,
+                                       OpenMenu key)
+    : window_(window), menu_id_(std::move(menu_id)), key_(std::move(key)) {
+    setObjectName(button_id);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(36);
+    const auto& globals = window.context().globals();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(6);
+    label_ = new design::TextLabel(QString(),
+                                   {.family = QStringLiteral("Rubik"),
+                                    .size_px = 14,
+                                    .weight = 500,
+                                    .line_height = 20,
+                                    .color = design::palette::palette(globals).subtle_foreground});
+    label_->setObjectName(button_id + QStringLiteral("-label"));
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addWidget(new design::IconView("icons/chevron-down.svg", rem,
+                                        design::palette::palette(globals).subtle_foreground),
+                   0, Qt::AlignVCenter);
+}
+
+QString SettingsMenuButton::label() const {
+    return label_->text();
+}
+
+void SettingsMenuButton::set(const QString& label, std::vector<MenuChoice> choices) {
+    if (label_->text() != label) {
+        label_->set_text(label);
+        label_->setMinimumWidth(label_->sizeHint().width());
+    }
+    const bool open = window_.state().open_menu == key_;
+    if (!open) {
+        update();
+        return;
+    }
+    choices_ = std::move(choices);
+    window_.show_popup(
+        *this, settings_popup_menu(window_, window_.state().menu_highlight, menu_id_, choices_));
+    update();
+}
+
+void SettingsMenuButton::paintEvent(QPaintEvent*) {
+    if (window_.state().open_menu != key_) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(plate,
+                     design::kit::kit_color(window_.context().globals(), "muted.background"));
+}
+
+void SettingsMenuButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        window_.menu_key_action(key_);
+    }
+}
+
+SettingsMenuButton* settings_menu_button(SettingsWindow& window, const QString& button_id,
+                                         const QString& menu_id, OpenMenu key) {
+    return new SettingsMenuButton(window, button_id, menu_id, std::move(key));
+}
+
+design::menu::Menu settings_popup_menu(SettingsWindow& window,
+                                       std::optional<std::size_t> highlighted,
+                                       const QString& menu_id,
+                                       const std::vector<MenuChoice>& choices) {
+    design::menu::Menu menu;
+    menu.id = menu_id;
+    menu.selected = highlighted;
+    for (const MenuChoice& choice : choices) {
+        design::menu::MenuItem item;
+        item.label = qt_text(choice.label);
+        if (choice.icon) {
+            item.icon = qt_text(*choice.icon);
+        }
+        item.action = choice.action;
+        item.tone = choice.danger ? design::menu::MenuTone::Danger : design::menu::MenuTone::Normal;
+        menu.entries.emplace_back(std::move(item));
+    }
+    menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
+        [window = QPointer<SettingsWindow>(&window)](std::size_t index, bool entered) {
+            // Leaving an entry keeps it highlighted until another one is entered.
+            if (entered && !window.isNull()) {
+                window->highlight_menu_item(index);
+            }
+        });
+    return menu;
+}
+
+QWidget* platform_icon_tile(const framework::AppGlobals& globals, std::string_view icon) {
+    class Tile final : public QWidget {
+      public:
+        explicit Tile(const framework::AppGlobals& globals) : globals_(globals) {
+            setFixedSize(40, 40);
+        }
+
+      protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath tile;
+            tile.addRoundedRect(QRectF(rect()), 10, 10);
+            painter.fillPath(tile, design::kit::kit_color(globals_, "muted.background"));
+        }
+
+      private:
+        const framework::AppGlobals& globals_;
+    };
+    auto* tile = new Tile(globals);
+    auto* layout = new QHBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new design::IconView(icon, 20, design::kit::kit_color(globals, "foreground")),
+                      0, Qt::AlignCenter);
+    return tile;
+}
+
+QWidget* detail_line(const framework::AppGlobals& globals, const QString& text) {
+    class Line final : public QWidget {
+      public:
+        Line(const framework::AppGlobals& globals, QString text)
+            : style_(hint_style(globals)), text_(std::move(text)) {
+            setFixedHeight(20);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            setAccessibleName(text_);
+        }
+
+      protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            const QFont font = design::design_font(style_);
+            painter.setFont(font);
+            painter.setPen(style_.color);
+            const QString shown = QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width());
+            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        }
+
+      private:
+        design::TextStyle style_;
+        QString text_;
+    };
+    return new Line(globals, text);
+}
+
+}  // namespace vorlamen::settings

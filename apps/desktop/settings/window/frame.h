@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+#include "design/tracked_text.h"
+#include "framework/app_context.h"
+#include "settings/core/page_names.h"
+
+namespace vorlamen::settings {
+
+class SettingsWindow;
+class NavItem;
+
+// The label of `page` in the current locale, for its navigation item and its title.
+[[nodiscard]] QString page_label(SettingsPage page);
+
+// The icon of a page's navigation item.
+[[nodiscard]] std::string_view page_icon(SettingsPage page);
+
+// One round 12 px title-bar button `id` filled with the kit colour `color_key`; only windows of
+// the application's own frame show them.
+[[nodiscard]] QWidget* title_bar_button(const framework::AppGlobals& globals, const QString& id,
+                                        std::string_view color_key);
+
+// Everything around a page's body: the 216 px navigation column with the seven pages
+// ("section-general" … "section-about"), the 72 px header with the page's title (a press there
+// moves the window) and the scrolling body "settings-body".
+class Frame final : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit Frame(SettingsWindow& window);
+
+    [[nodiscard]] QScrollArea* body() const noexcept { return body_; }
+    [[nodiscard]] NavItem* nav_item(SettingsPage page) const;
+    // The current item highlighted, every label and the title in the current locale.
+    void refresh();
+
+  private:
+    SettingsWindow& window_;
+    std::array<NavItem*, 7> items_{};
+    design::TextLabel* title_;
+    QScrollArea* body_;
+};
+
+// A navigation item: icon and label, the highlight when current (label at weight 500), half of
+// it under the pointer otherwise. A click selects its page.
+class NavItem final : public QWidget {
+    Q_OBJECT
+
+  public:
+    NavItem(SettingsWindow& window, SettingsPage page);
+
+    void set_current(bool current);
+    void set_label(const QString& label);
+    [[nodiscard]] bool current() const noexcept { return current_; }
+    [[nodiscard]] const design::TextLabel* label() const noexcept { return label_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void restyle();
+
+    SettingsWindow& window_;
+    SettingsPage page_;
+    bool current_ = false;
+    bool hovered_ = false;
+    class IconHolder* icon_ = nullptr;
+    design::TextLabel* label_;
+};
+
+}  // namespace vorlamen::settings

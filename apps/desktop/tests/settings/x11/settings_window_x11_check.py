@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""The settings window walked on a real X server, under openbox.
+
+Usage: settings_window_x11_check.py DEMO SHOTS
+
+Run under xvfb-run. DEMO (settings_demo) shows the settings window and answers questions about
+its elements. The window is titled "Vorlamen" and 955 x 827 on a 1280 x 900 screen. Clicking the
+navigation walks General, Security (its lock-after menu opened with a click and closed with
+Escape) and About (idle with "Check now", then ready with "Restart now" for 1.2.3), once in
+English; the language menu then switches the window to Portuguese and the walk runs again. Each
+step leaves a screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
+from x11_check import (DEADLINE, LineProgram, WindowManager, centre, check, click,  # noqa
+                       failures, run, save_still_screen, wait_for, window_box, window_ids)
+
+TEXTS = {
+    "en": {"general": "General", "security": "Security", "about": "About",
+           "lock-after": "1 hour", "check": "Check now", "restart": "Restart now",
+           "ready": "Version 1.2.3 is ready to install."},
+    "pt-BR": {"general": "Geral", "security": "Segurança", "about": "Sobre",
+              "lock-after": "1 hora", "check": "Verificar agora", "restart": "Reiniciar agora",
+              "ready": "A versão 1.2.3 está pronta para instalar."},
+}
+
+
+class Window:
+    """The demo's window, asked about its elements by object name."""
+
+    def __init__(self, program):
+        self.program = program
+
+    def element(self, name):
+        words = (self.program.ask("element " + name) or "").split()
+        if len(words) != 8:
+            return None
+        return {"box": tuple(map(int, words[2:6])), "enabled": words[6] == "enabled"}
+
+    def texts(self, name):
+        line = self.program.ask("text " + name) or ""
+        _, marker, text = line.partition(" =")
+        return text.split("|") if marker else None
+
+    def click(self, name):
+        found = wait_for(lambda: self.element(name), f"{name} shows")
+        if found:
+            click(*centre(found["box"]))
+        return found
+
+
+def shot(shots, name):
+    check(save_still_screen(os.path.join(shots, name + ".png")), f"screenshot {name}")
+
+
+def show_page(window, item, title):
+    window.click(item)
+    wait_for(lambda: window.texts("page-title") == [title], f"the page title reads {title}")
+
+
+def walk(window, program, shots, lang):
+    words = TEXTS[lang]
+    show_page(window, "section-general", words["general"])
+    shot(shots, f"{lang}-general")
+
+    show_page(window, "section-security", words["security"])
+    check(wait_for(lambda: words["lock-after"] in (window.texts("lock-after") or []),
+                   "the lock-after button shows its value"),
+          f"lock-after reads {window.texts('lock-after')}")
+    window.click("lock-after")
+    wait_for(lambda: window.element("lock-after-menu:6"), "the lock-after menu opens")
+    shot(shots, f"{lang}-security-menu")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: window.element("lock-after-menu") is None, "Escape closes the menu")
+
+    show_page(window, "section-about", words["about"])
+    check(program.ask("phase idle") == "phase set", "the phase turns idle")
+    wait_for(lambda: (window.element("check-for-updates") or {}).get("enabled"),
+             "Check now is enabled")
+    check(words["check"] in (window.texts("check-for-updates") or []),
+          f"check-for-updates reads {window.texts('check-for-updates')}")
+    shot(shots, f"{lang}-about-idle")
+    check(program.ask("phase ready 1.2.3") == "phase set", "the phase turns ready")
+    wait_for(lambda: window.element("restart-to-update"), "Restart now shows")
+    check(words["restart"] in (window.texts("restart-to-update") or []),
+          f"restart-to-update reads {window.texts('restart-to-update')}")
+    wait_for(lambda: any(words["ready"] in text for text in
+                         (window.texts("settings-body") or [])), "the ready hint shows")
+    shot(shots, f"{lang}-about-ready")
+    window.click("restart-to-update")
+    check(program.expect("event restart") is not None, "Restart now restarts")
+    check(program.ask("phase idle") == "phase set", "the phase turns idle again")
+
+
+def check_window():
+    found = wait_for(lambda: window_ids()[:1], "a window named Vorlamen shows")
+    if not found:
+        return
+    name = run("xprop", "-id", found[0], "WM_NAME")
+    check('"Vorlamen"' in name, f"WM_NAME: {name.strip()}")
+    box = wait_for(lambda: window_box(found[0]), "the window has a box")
+    check(box and box[2:] == (955, 827), f"the window is 955 x 827: {box}")
+    run("xdotool", "windowactivate", "--sync", found[0])
+
+
+def main():
+    demo, shots = sys.argv[1], sys.argv[2]
+    os.makedirs(shots, exist_ok=True)
+    data = tempfile.mkdtemp(prefix="vorlamen-settings-x11-")
+    manager = WindowManager()
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", VORLAMEN_APP_DATA_DIR=data,
+               XDG_CONFIG_HOME=os.path.join(data, "config"))
+    program = LineProgram([demo, "--page", "general"], env=env, answers=True)
+    try:
+        if manager.ready and program.expect("ready", 120):
+            window = Window(program)
+            check_window()
+            walk(window, program, shots, "en")
+            show_page(window, "section-general", TEXTS["en"]["general"])
+            window.click("language")
+            window.click("language-menu:1")
+            wait_for(lambda: window.texts("section-general") == ["Geral"],
+                     "the navigation turns Portuguese")
+            walk(window, program, shots, "pt-BR")
+            program.process.stdin.write("quit\n")
+            program.process.stdin.flush()
+            try:
+                program.process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                pass
+    finally:
+        status = program.close()
+        manager.close()
+    check(status == 0, f"the demo ended with status {status}")
+    if failures:
+        sys.exit(1)
+    print("settings window: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
