@@ -16,6 +16,7 @@
 #include "account/usage_events.h"
 #include "bridge/bridge_startup.h"
 #include "command/details/hide_app.h"
+#include "command/list_globals.h"
 #include "design/palette.h"
 #include "design/start_up.h"
 #include "framework/application.h"
@@ -153,6 +154,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
     set_open_first_window(context, [](framework::AppContext& app) { open_first_window(app); });
 
     install_session_wiring(context, platform::system_idle_time());
+    command::install_page_request(context);
     auto account_hooks = std::make_shared<DesktopAccountHooks>(settings_file());
     account_hooks->vault_taker = [&context] { return hand_over_vault(context); };
     if (auto opened = open_account_service(context, account_hooks); !opened) {

@@ -200,13 +200,23 @@ ExportCsvRow record_cells(const Item& item) {
         }
         row.cells[Tags].append(item.tags[i].view());
     }
+    // One field a line; a line feed inside a label or value is followed by a space, which marks
+    // the next line as the same field's, so that the import can put the value back whole.
+    const auto append_folded = [&](std::string_view text) {
+        for (const char c : text) {
+            row.cells[Fields].push_back(c);
+            if (c == '\n') {
+                row.cells[Fields].push_back(' ');
+            }
+        }
+    };
     for (std::size_t i = 0; i < item.fields.size(); ++i) {
         if (i > 0) {
             row.cells[Fields].push_back('\n');
         }
-        row.cells[Fields].append(item.fields[i].label.view());
+        append_folded(item.fields[i].label.view());
         row.cells[Fields].append(": ");
-        row.cells[Fields].append(item.fields[i].value.view());
+        append_folded(item.fields[i].value.view());
     }
     row.cells[Created] = SecretString(export_date_text(item.created_at));
     row.cells[Updated] = SecretString(export_date_text(item.updated_at));
