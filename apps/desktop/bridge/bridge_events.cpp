@@ -4,6 +4,7 @@
 
 #include "bridge/owner_check.h"
 #include "command/details/hide_app.h"
+#include "command/list_globals.h"
 #include "command/pairing_prompt.h"
 #include "locked/session/clipboard.h"
 #include "shell/forward/forward.h"
@@ -20,12 +21,16 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
+// The page goes to the command window twice: as the page in front, which its fill actions read,
+// and as the page the list suggests entries for. No request names a relying party or a code.
 void show_page(framework::AppContext& context, const std::optional<std::string>& address) {
     if (address) {
         auto url = vault::parse_url(*address);
         // Only a web page can be the page in front.
         if (url && (url->scheme == "https" || url->scheme == "http")) {
-            command::details::set_foreground_context(context, std::move(*url));
+            command::details::set_foreground_context(context, *url);
+            context.globals().set(
+                command::PageRequest{command::PageContext{std::move(*url), std::nullopt, false}});
         }
     }
     shell::show_app(context);

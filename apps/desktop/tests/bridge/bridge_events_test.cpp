@@ -14,6 +14,7 @@
 #include "bridge/owner_check.h"
 #include "bridge/pairing_answers.h"
 #include "command/details/hide_app.h"
+#include "command/list_globals.h"
 #include "command/pairing_prompt.h"
 #include "framework/testing/fake_scheduler.h"
 #include "shell/forward/forward.h"
@@ -94,6 +95,7 @@ TEST_F(BridgeEventsTest, APageBecomesTheForegroundContextOnlyWhenItIsAWebAddress
     for (const Case& row : cases) {
         SCOPED_TRACE(row.url.value_or("none"));
         command::details::set_foreground_context(context_, std::nullopt);
+        context_.globals().set(command::PageRequest{});
         const int before = opened_;
         handle_bridge_event(context_, bridge::ShowPageEvent{row.url, 3});
         const auto* page = context_.globals().find<command::details::ForegroundContext>();
@@ -101,8 +103,15 @@ TEST_F(BridgeEventsTest, APageBecomesTheForegroundContextOnlyWhenItIsAWebAddress
         if (row.host) {
             ASSERT_TRUE(page->url.has_value());
             EXPECT_EQ(vault::serialize_host(*page->url->host), *row.host);
+            const auto request = command::bridge_page_context(context_.globals());
+            ASSERT_TRUE(request.has_value());
+            ASSERT_TRUE(request->page.has_value());
+            EXPECT_EQ(request->page->href(), page->url->href());
+            EXPECT_FALSE(request->rp_id.has_value());
+            EXPECT_FALSE(request->code);
         } else {
             EXPECT_FALSE(page->url.has_value());
+            EXPECT_FALSE(command::bridge_page_context(context_.globals()).has_value());
         }
         EXPECT_EQ(opened_, before + 1);
     }
