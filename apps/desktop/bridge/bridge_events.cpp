@@ -20,6 +20,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The page goes to the command window twice: as the page in front, which its fill actions read,
 // and as the page the list suggests entries for. No request names a relying party or a code.

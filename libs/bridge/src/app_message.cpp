@@ -11,6 +11,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t utf8_sequence(const unsigned char* text, std::size_t left) {

@@ -258,6 +258,8 @@ struct RequestKey {
     std::string_view name;
     Member Request::*member;
 };
+template <class Request, class Member>
+RequestKey(std::string_view, Member Request::*) -> RequestKey<Request, Member>;
 
 // Each method's keys in declaration order, for the reader and for writers of test calls.
 template <class Request>
