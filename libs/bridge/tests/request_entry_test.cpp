@@ -6,6 +6,8 @@
 #include <set>
 
 #include "bridge/testing/request_writer.h"
+#include "sync/records/shared_vault.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::bridge {
 namespace {
@@ -28,9 +30,14 @@ class RecordingSink final : public BridgeEventSink {
     enum class Answer { Yes, No, Drop, Hold };
     Answer answer = Answer::Yes;
 
+    std::function<void()> on_confirm;  // runs before a `Confirm` is answered
+
     void send_bridge_event(BridgeEvent event) override {
         std::lock_guard lock(mutex_);
         if (auto* confirm = std::get_if<ConfirmEvent>(&event)) {
+            if (on_confirm) {
+                on_confirm();
+            }
             confirms.push_back({confirm->kind, confirm->site});
             switch (answer) {
                 case Answer::Yes:
@@ -187,6 +194,39 @@ TEST_F(RequestEntryTest, TheContextCarriesTheSharedState) {
     (void)handle_text(R"({"id":2,"method":"search","query":"bank"})");
     EXPECT_FALSE(seen->vault_exists);
     EXPECT_TRUE(seen->theme_light);
+}
+
+// The open store is lent while the method runs and taken anew for a continuation, so a vault
+// locked while the person decided is seen as locked.
+TEST_F(RequestEntryTest, TheVaultIsLentWhileAMethodRuns) {
+    const vault::testing::TempDir folder;
+    auto shared = std::make_shared<sync::SharedVault>(vault::testing::create_store(
+        folder.path() / "vault.sqlite", vault::testing::make_account()));
+    state_.set_vault(shared);
+    std::vector<bool> lent;
+    runner_.run = [&](RequestContext& context, const BridgeRequest&) -> MethodOutcome {
+        lent.push_back(context.vault != nullptr);
+        return NeedsConfirmation{ConfirmKind::SignIn, "example.com", [&](RequestContext& later) {
+                                     lent.push_back(later.vault != nullptr);
+                                     return Done{DoneResult{}, std::nullopt};
+                                 }};
+    };
+    sink_->answer = RecordingSink::Answer::Yes;
+    const std::string sign_in = testing::write_bridge_call({6, testing::sample_request(19)});
+    (void)handle_text(sign_in);
+    EXPECT_EQ(lent, (std::vector<bool>{true, true}));
+    // Closed between the two: the continuation runs without a store.
+    lent.clear();
+    runner_.run = [&](RequestContext& context, const BridgeRequest&) -> MethodOutcome {
+        lent.push_back(context.vault != nullptr);
+        return NeedsConfirmation{ConfirmKind::SignIn, "example.com", [&](RequestContext& later) {
+                                     lent.push_back(later.vault != nullptr);
+                                     return Done{DoneResult{}, std::nullopt};
+                                 }};
+    };
+    sink_->on_confirm = [&] { shared->close(); };
+    (void)handle_text(sign_in);
+    EXPECT_EQ(lent, (std::vector<bool>{true, false}));
 }
 
 TEST_F(RequestEntryTest, PostActionsFollowOnlyASuccess) {
