@@ -1,5 +1,6 @@
 #include "bridge/request.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -253,6 +254,10 @@ bool CallSink::on_json_event(JsonEvent& event) {
             mode_ = Mode::Member;
             return true;
         case Mode::Skip:
+            // A skipped text may be a secret sent to a method that has no use for it.
+            if (type == JsonEventType::String) {
+                std::fill(event.text->begin(), event.text->end(), '\0');
+            }
             return skip_take(type);
         case Mode::Value:
             return first_of_value(event);
