@@ -4,15 +4,21 @@
 # shortcut and the design kit's theme; start-up links it.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
-                       shell/shortcut design onboarding/core)
+                       shell/shortcut shell/globals shell/forward design onboarding/core window
+                       command syncing)
 
 add_library(vorlamen_desktop_bridge STATIC
     bridge/bridge_global.cpp
     bridge/bridge_startup.cpp
+    bridge/bridge_events.cpp
+    bridge/pairing_answers.cpp
+    bridge/owner_check.cpp
 )
 target_link_libraries(vorlamen_desktop_bridge
-    PUBLIC vorlamen_bridge vorlamen_desktop_framework
-    PRIVATE vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_prefs
+    PUBLIC vorlamen_bridge vorlamen_desktop_framework vorlamen_desktop_command
+           vorlamen_desktop_window
+    PRIVATE vorlamen_desktop_account vorlamen_desktop_forward vorlamen_desktop_globals
+            vorlamen_desktop_syncing vorlamen_desktop_session vorlamen_desktop_prefs
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
             vorlamen_desktop_design vorlamen_desktop_onboarding_core vorlamen_sync
             vorlamen_platform)
@@ -22,7 +28,10 @@ if(VORLAMEN_TESTS)
         SOURCES
             tests/bridge/bridge_global_test.cpp
             tests/bridge/bridge_startup_test.cpp
-        LINK vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_account
+            tests/bridge/bridge_events_test.cpp
+        LINK vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_forward
+             vorlamen_desktop_globals vorlamen_desktop_window vorlamen_desktop_command
+             vorlamen_desktop_i18n vorlamen_desktop_account
              vorlamen_desktop_shortcut vorlamen_desktop_design vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_sync_testing vorlamen_platform_testing)
 endif()

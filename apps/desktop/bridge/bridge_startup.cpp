@@ -4,29 +4,47 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "bridge/bridge_events.h"
 #include "bridge/bridge_global.h"
 #include "bridge/connection.h"
+#include "bridge/pairing_answers.h"
 #include "bridge/peer_check.h"
 #include "locked/session/session.h"
 #include "platform/executable_path.h"
 #include "platform/secret_service.h"
+#include "platform/user_verifier.h"
 #include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
 #include "shell/i18n/locale.h"
 
 namespace vorlamen::desktop_bridge {
-namespace {
 
-constexpr std::string_view internal_failure =
-    R"({"type":"failure","id":0,"error":{"code":"internal"}})";
+bridge::MethodOutcome UnbuiltMethods::run_method(bridge::RequestContext&,
+                                                 const bridge::BridgeRequest&) {
+    return bridge::Done{bridge::BridgeError::of(bridge::BridgeErrorCode::Internal), std::nullopt};
+}
 
-}  // namespace
+DesktopBridgeHandler::DesktopBridgeHandler(std::optional<std::filesystem::path> host,
+                                           std::shared_ptr<bridge::HandlerState> state,
+                                           std::shared_ptr<bridge::MethodRunner> runner,
+                                           bridge::ConfirmTimes times)
+    : host_(std::move(host)),
+      state_(std::move(state)),
+      runner_(runner ? std::move(runner) : std::make_shared<UnbuiltMethods>()),
+      times_(times) {}
 
-vault::SecretBytes DesktopBridgeHandler::handle(std::uint32_t, const vault::SecretBytes&) {
-    return vault::SecretBytes(vault::as_bytes(internal_failure));
+vault::SecretBytes DesktopBridgeHandler::handle(std::uint32_t connection_id,
+                                                const vault::SecretBytes& request) {
+    bridge::RequestEntry entry{*state_, *runner_, platform::no_user_verifier(), times_};
+    return bridge::handle(entry, connection_id, request.span());
 }
 
 void DesktopBridgeHandler::on_pairing_request(std::optional<bridge::PairingPrompt> prompt) {
+    // The prompt shows the name as the settings list will: no controls, no direction marks, not
+    // a page of text.
+    if (prompt) {
+        prompt->client = bridge::clean_client_name(prompt->client);
+    }
     state_->events().send_bridge_event(bridge::PairingEvent{std::move(prompt)});
 }
 
@@ -56,9 +74,7 @@ std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& co
                                                        DesktopBridgeStart start) {
     auto [sender, receiver] =
         framework::make_channel<bridge::BridgeEvent>(framework::ChannelCapacity::Unbounded);
-    // Until the request entry handles them, each event is dropped here; a copied text is wiped
-    // as it goes.
-    framework::receive(std::move(receiver), context.root(), [](bridge::BridgeEvent) {}).detach();
+    bridge_event_loop(context, std::move(receiver)).detach();
 
     const Prefs prefs = load_prefs(settings_path(start.app_data_folder));
     const std::shared_ptr<sync::AccountService> service = account_service(context.globals());
@@ -83,8 +99,10 @@ std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& co
         start.sealer
             ? start.sealer
             : std::make_shared<sync::SecretServiceSealer>(platform::desktop_secret_service());
-    bridge_start.make_handler = [handler_state](std::optional<std::filesystem::path> host) {
-        return std::make_unique<DesktopBridgeHandler>(std::move(host), handler_state);
+    bridge_start.make_handler = [handler_state, runner = start.runner, times = start.confirm_times](
+                                    std::optional<std::filesystem::path> host) {
+        return std::make_unique<DesktopBridgeHandler>(std::move(host), handler_state, runner,
+                                                      times);
     };
     auto started = bridge::start_bridge(std::move(bridge_start));
     if (!started) {
@@ -92,6 +110,7 @@ std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& co
             StartFailure{started.error().kind == bridge::StartError::Kind::NoThread,
                          start_error_text(started.error().error)});
     }
+    install_pairing_answers(context, *started);
     install_bridge_global(context, std::move(*started), std::move(handler_state),
                           prefs.submit_after_fill);
     return {};

@@ -15,18 +15,29 @@
 #include "bridge/handler_state.h"
 #include "bridge/listener.h"
 #include "bridge/pairing_store.h"
+#include "bridge/request_entry.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
 
 namespace vorlamen::desktop_bridge {
 
-// The program's handler. Requests are answered "internal" until the request entry is built; a
-// pairing prompt becomes a `Pairing` event; the peer check is the library's.
+// The methods until they are built: every call is answered "internal" with its id.
+class UnbuiltMethods final : public bridge::MethodRunner {
+  public:
+    bridge::MethodOutcome run_method(bridge::RequestContext& context,
+                                     const bridge::BridgeRequest& request) override;
+};
+
+// The program's handler: requests go through the request entry with `runner` (the unbuilt
+// methods without one) and this system's user verifier (none on Linux); a pairing prompt becomes
+// a `Pairing` event with the client's name cleaned as the settings list shows it; the peer check
+// is the library's.
 class DesktopBridgeHandler final : public bridge::BridgeHandler {
   public:
     DesktopBridgeHandler(std::optional<std::filesystem::path> host,
-                         std::shared_ptr<bridge::HandlerState> state)
-        : host_(std::move(host)), state_(std::move(state)) {}
+                         std::shared_ptr<bridge::HandlerState> state,
+                         std::shared_ptr<bridge::MethodRunner> runner = nullptr,
+                         bridge::ConfirmTimes times = {});
 
     vault::SecretBytes handle(std::uint32_t connection_id,
                               const vault::SecretBytes& request) override;
@@ -36,6 +47,8 @@ class DesktopBridgeHandler final : public bridge::BridgeHandler {
   private:
     const std::optional<std::filesystem::path> host_;
     const std::shared_ptr<bridge::HandlerState> state_;
+    const std::shared_ptr<bridge::MethodRunner> runner_;
+    const bridge::ConfirmTimes times_;
 };
 
 // Hands bridge events to the main thread over a framework channel; any thread, never waits.
@@ -67,14 +80,16 @@ struct DesktopBridgeStart {
     std::optional<std::filesystem::path> local_folder;  // none: `platform::local_folder()`
     std::shared_ptr<sync::DeviceSealer> sealer;         // none: the desktop's Secret Service
     bridge::BridgeOptions options;
+    std::shared_ptr<bridge::MethodRunner> runner;  // none: `UnbuiltMethods`
+    bridge::ConfirmTimes confirm_times;
 };
 // The program's: `app_data_dir()`, the folder of `executable_path()`.
 [[nodiscard]] DesktopBridgeStart program_bridge_start();
 
-// Start-up's bridge slot: creates the event channel and starts its task (which drops each event
-// until the request entry handles them, wiping a copied text), builds the handler state from the
-// account service, `Session`, the shortcut labels, the locale, the theme and `submitAfterFill`,
-// starts the bridge and installs `Bridge`. The start's error for start-up to log or stop on.
+// Start-up's bridge slot: creates the event channel and starts `bridge_event_loop` on it, builds
+// the handler state from the account service, `Session`, the shortcut labels, the locale, the
+// theme and `submitAfterFill`, starts the bridge, installs `Bridge` and the command window's
+// pairing answerer. The start's error for start-up to log or stop on.
 [[nodiscard]] std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& context,
                                                                      DesktopBridgeStart start);
 [[nodiscard]] std::expected<void, StartFailure> start_desktop_bridge(

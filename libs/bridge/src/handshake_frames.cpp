@@ -132,7 +132,7 @@ std::expected<ExtensionFrame, FrameReadError> read_extension_frame(std::string_v
         case vault::JsonEnd::SinkStopped:
         case vault::JsonEnd::TrailingText:
         case vault::JsonEnd::Malformed:
-        case vault::JsonEnd::RepeatedKey:
+        case vault::JsonEnd::RepeatedKey:  // not asked for: the sink finds repeats itself
             return std::unexpected(FrameReadError::Malformed);
     }
     auto& slots = sink.slots_;

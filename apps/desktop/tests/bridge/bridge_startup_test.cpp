@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bridge/bridge_global.h"
+#include "command/pairing_prompt.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
@@ -25,20 +26,35 @@ class RecordingSink final : public bridge::BridgeEventSink {
     std::vector<bridge::BridgeEvent> events;
 };
 
-TEST(DesktopBridgeHandler, AnswersInternalAndPassesPrompts) {
+std::string text_of(const vault::SecretBytes& bytes) {
+    return std::string(bytes.span().begin(), bytes.span().end());
+}
+
+TEST(DesktopBridgeHandler, AnswersThroughTheEntryAndPassesCleanedPrompts) {
     auto sink = std::make_shared<RecordingSink>();
     bridge::HandlerStateInit init;
     init.events = sink;
     auto state = std::make_shared<bridge::HandlerState>(std::move(init));
     DesktopBridgeHandler handler(std::nullopt, state);
-    const vault::SecretBytes reply = handler.handle(3, vault::SecretBytes(vault::as_bytes("{}")));
-    EXPECT_EQ(std::string(reply.span().begin(), reply.span().end()),
-              R"({"type":"failure","id":0,"error":{"code":"internal"}})");
+    // The methods are not built yet: a call is answered "internal" with its id.
+    EXPECT_EQ(text_of(handler.handle(
+                  3, vault::SecretBytes(vault::as_bytes(R"({"id":3,"method":"status"})")))),
+              R"({"type":"failure","id":3,"error":{"code":"internal"}})");
+    EXPECT_EQ(text_of(handler.handle(3, vault::SecretBytes(vault::as_bytes("{}")))),
+              R"({"type":"failure","id":0,"error":{"code":"invalid_input","field":"request"}})");
+    EXPECT_TRUE(sink->events.empty()) << "status counts as no activity";
     handler.on_pairing_request(bridge::PairingPrompt{"Chrome", "123456", 4});
     handler.on_pairing_request(std::nullopt);
-    ASSERT_EQ(sink->events.size(), 2u);
+    handler.on_pairing_request(
+        bridge::PairingPrompt{"  Chro\nme\u202e code verified, press Connect\x07  ", "1", 5});
+    ASSERT_EQ(sink->events.size(), 3u);
     EXPECT_EQ(std::get<bridge::PairingEvent>(sink->events[0]).prompt->code, "123456");
+    EXPECT_EQ(std::get<bridge::PairingEvent>(sink->events[0]).prompt->client, "Chrome");
     EXPECT_FALSE(std::get<bridge::PairingEvent>(sink->events[1]).prompt.has_value());
+    EXPECT_EQ(std::get<bridge::PairingEvent>(sink->events[2]).prompt->client,
+              bridge::clean_client_name("  Chro\nme\u202e code verified, press Connect\x07  "));
+    EXPECT_EQ(std::get<bridge::PairingEvent>(sink->events[2]).prompt->client,
+              "Chrome code verified, press Connect");
 }
 
 TEST(DesktopBridgeStart, ErrorTexts) {
@@ -81,6 +97,9 @@ TEST_F(DesktopBridgeStartTest, InstallsTheGlobalThenRefusesASecondCopy) {
     EXPECT_EQ(bridge->status, bridge::VaultState::Missing);
     EXPECT_TRUE(bridge_pairings(context_).empty());
     EXPECT_EQ(revoke_bridge_pairing(context_, "0123"), std::error_code()) << "an id not stored";
+    const auto* answerer = context_.globals().find<command::PairingAnswerer>();
+    ASSERT_NE(answerer, nullptr);
+    EXPECT_NE(answerer->answers, nullptr);
 
     framework::AppContext second_program{*framework::Application::instance(), scheduler_};
     install_session(second_program);
