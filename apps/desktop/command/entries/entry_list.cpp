@@ -1,0 +1,241 @@
+#include "command/entries/entry_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "command/entries/search_text.h"
+#include "vault/base/unicode.h"
+
+namespace vorlamen::command {
+
+struct EntryListBuilder::Pending {
+    ListEntry fields;
+    Ref title;
+    Ref detail;
+    Ref username;
+    Ref card_digits;
+    Range urls;
+    Range passkey_sites;
+    Range tags;
+    Range folded_tags;
+    std::optional<Ref> sign_in_provider;
+    std::optional<Ref> site_key;
+    std::uint32_t folded_title_size = 0;
+    Ref search_text;
+    Ref sort_key;
+};
+
+std::optional<std::size_t> EntryList::index_of(const vault::ItemId& id) const {
+    const auto found = index_.find(id);
+    if (found == index_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::size_t EntryList::index_bytes() const noexcept {
+    // A node of the id index: the key, the value, the next pointer and the cached hash.
+    constexpr std::size_t index_node_bytes =
+        sizeof(vault::ItemId) + sizeof(std::uint32_t) + 2 * sizeof(void*);
+    return views_.capacity() * sizeof(std::string_view) +
+           tag_ids_.capacity() * sizeof(std::uint32_t) +
+           (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) +
+           index_.size() * index_node_bytes + index_.bucket_count() * sizeof(void*);
+}
+
+EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
+EntryListBuilder::~EntryListBuilder() = default;
+
+void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes) {
+    pending_.reserve(entries);
+    list_->arena_.reserve(text_bytes);
+}
+
+EntryListBuilder::Ref EntryListBuilder::put(std::string_view text) {
+    vault::SecretString& arena = list_->arena_;
+    if (arena.size() + text.size() > max_entry_text_bytes) {
+        too_large_ = true;
+        return {};
+    }
+    const Ref ref{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+    arena.append(text);
+    return ref;
+}
+
+EntryListBuilder::Ref EntryListBuilder::put_folded(std::string_view text) {
+    vault::SecretString& arena = list_->arena_;
+    const std::size_t start = arena.size();
+    append_folded(arena, text);
+    if (arena.size() > max_entry_text_bytes) {
+        too_large_ = true;
+        arena.resize(start);
+        return {};
+    }
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start)};
+}
+
+EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_view> texts,
+                                                   bool folded) {
+    const Range range{static_cast<std::uint32_t>(view_refs_.size()),
+                      static_cast<std::uint32_t>(texts.size())};
+    for (const std::string_view text : texts) {
+        view_refs_.push_back(folded ? put_folded(text) : put(text));
+    }
+    return range;
+}
+
+void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
+    Pending entry{.fields = fields};
+    entry.title = put(texts.title);
+    entry.detail = put(texts.detail);
+    entry.username = put(texts.username);
+    entry.card_digits = put(texts.card_digits);
+    entry.urls = put_list(texts.urls, false);
+    entry.passkey_sites = put_list(texts.passkey_sites, false);
+    entry.tags = put_list(texts.tags, false);
+    if (texts.sign_in_provider) {
+        entry.sign_in_provider = put(*texts.sign_in_provider);
+    }
+    if (texts.site_key) {
+        entry.site_key = put(*texts.site_key);
+    }
+    if (texts.sort_key) {
+        entry.sort_key = put(*texts.sort_key);
+    } else {
+        const vault::SecretString lower = vault::to_lower_case(texts.title);
+        entry.sort_key = put(lower.view());
+    }
+
+    // The search text: the folded title first, so that it is the title's search text as well;
+    // the folded tags are viewed inside it.
+    const Ref title = put_folded(texts.title);
+    entry.folded_title_size = title.size;
+    const auto separate = [this] { (void)put(" "); };
+    if (!fields.detail_concealed && !texts.detail.empty()) {
+        separate();
+        (void)put_folded(texts.detail);
+    }
+    if (!texts.card_digits.empty()) {
+        separate();
+        (void)put_folded(texts.card_digits);
+    }
+    entry.folded_tags = {static_cast<std::uint32_t>(view_refs_.size()),
+                         static_cast<std::uint32_t>(texts.tags.size())};
+    for (const std::string_view tag : texts.tags) {
+        separate();
+        view_refs_.push_back(put_folded(tag));
+    }
+    for (const std::string_view url : texts.urls) {
+        separate();
+        (void)put_folded(url);
+    }
+    entry.search_text = {title.offset,
+                         static_cast<std::uint32_t>(list_->arena_.size() - title.offset)};
+    pending_.push_back(std::move(entry));
+}
+
+void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous) {
+    Pending entry{.fields = fields};
+    entry.title = put(previous.title);
+    entry.detail = put(previous.detail);
+    entry.username = put(previous.username);
+    entry.card_digits = put(previous.card_digits);
+    entry.urls = put_list(previous.urls, false);
+    entry.passkey_sites = put_list(previous.passkey_sites, false);
+    entry.tags = put_list(previous.tags, false);
+    if (previous.sign_in_provider) {
+        entry.sign_in_provider = put(*previous.sign_in_provider);
+    }
+    if (previous.site_key) {
+        entry.site_key = put(*previous.site_key);
+    }
+    entry.sort_key = put(previous.sort_key);
+    // The folded tags lie inside the search text: copy it whole and view them at the same
+    // distances from its start.
+    const Ref search = put(previous.search_text);
+    entry.search_text = search;
+    entry.folded_title_size = static_cast<std::uint32_t>(previous.folded_title.size());
+    entry.folded_tags = {static_cast<std::uint32_t>(view_refs_.size()),
+                         static_cast<std::uint32_t>(previous.folded_tags.size())};
+    for (const std::string_view tag : previous.folded_tags) {
+        const auto distance = static_cast<std::uint32_t>(tag.data() - previous.search_text.data());
+        view_refs_.push_back({search.offset + distance, static_cast<std::uint32_t>(tag.size())});
+    }
+    pending_.push_back(std::move(entry));
+}
+
+std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder::finish(
+    bool sort) {
+    std::shared_ptr<EntryList> list = std::exchange(list_, std::make_shared<EntryList>());
+    std::vector<Pending> pending = std::exchange(pending_, {});
+    std::vector<Ref> refs = std::exchange(view_refs_, {});
+    if (std::exchange(too_large_, false)) {
+        return std::unexpected(EntryListError::TooLarge);
+    }
+    const std::string_view arena = list->arena_.view();
+    const auto view = [arena](Ref ref) { return arena.substr(ref.offset, ref.size); };
+    list->views_.reserve(refs.size());
+    for (const Ref ref : refs) {
+        list->views_.push_back(view(ref));
+    }
+    const auto span = [&list](Range range) {
+        return std::span<const std::string_view>(list->views_).subspan(range.first, range.count);
+    };
+
+    std::size_t tag_uses = 0;
+    for (const Pending& entry : pending) {
+        tag_uses += entry.tags.count;
+    }
+    list->tag_ids_.reserve(tag_uses);
+    list->entries_.reserve(pending.size());
+    for (Pending& entry : pending) {
+        ListEntry& out = list->entries_.emplace_back(std::move(entry.fields));
+        out.title = view(entry.title);
+        out.detail = view(entry.detail);
+        out.username = view(entry.username);
+        out.card_digits = view(entry.card_digits);
+        out.urls = span(entry.urls);
+        out.passkey_sites = span(entry.passkey_sites);
+        out.tags = span(entry.tags);
+        out.folded_tags = span(entry.folded_tags);
+        out.sign_in_provider.reset();
+        if (entry.sign_in_provider) {
+            out.sign_in_provider = view(*entry.sign_in_provider);
+        }
+        out.site_key.reset();
+        if (entry.site_key) {
+            out.site_key = view(*entry.site_key);
+        }
+        out.search_text = view(entry.search_text);
+        out.folded_title = out.search_text.substr(0, entry.folded_title_size);
+        out.sort_key = view(entry.sort_key);
+    }
+    if (sort) {
+        std::stable_sort(list->entries_.begin(), list->entries_.end(),
+                         [](const ListEntry& a, const ListEntry& b) { return a.sort_key < b.sort_key; });
+    }
+
+    // The tag dictionary, in order of first use over the sorted entries.
+    std::unordered_map<std::string_view, std::uint32_t> tag_index;
+    for (ListEntry& entry : list->entries_) {
+        const std::size_t first = list->tag_ids_.size();
+        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
+            const auto [at, added] = tag_index.try_emplace(
+                entry.tags[i], static_cast<std::uint32_t>(list->tags_.size()));
+            if (added) {
+                list->tags_.push_back(entry.tags[i]);
+                list->folded_tags_.push_back(entry.folded_tags[i]);
+            }
+            list->tag_ids_.push_back(at->second);
+        }
+        entry.tag_ids = std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
+    }
+    list->index_.reserve(list->entries_.size());
+    for (std::size_t i = 0; i < list->entries_.size(); ++i) {
+        // A later entry with the same id replaces an earlier one.
+        list->index_.insert_or_assign(list->entries_[i].id, static_cast<std::uint32_t>(i));
+    }
+    return std::shared_ptr<const EntryList>(std::move(list));
+}
+
+}  // namespace vorlamen::command

@@ -1,0 +1,131 @@
+#pragma once
+
+// The immutable result of a reload: the entries, one wiping arena that every entry text views,
+// the tag dictionary and the id index. Held by `std::shared_ptr<const EntryList>` and shared by
+// the window, its rebuild results and any view that needs the list; the arena is wiped when the
+// last holder lets go.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "command/entries/list_entry.h"
+#include "vault/base/item_id.h"
+#include "vault/base/secret.h"
+#include "vault/store/vault_store.h"
+
+namespace vorlamen::command {
+
+// Texts are viewed through 32-bit offsets: a list whose texts pass this many bytes is refused.
+inline constexpr std::size_t max_entry_text_bytes = 0xFFFF'FFFF;
+
+enum class EntryListError : std::uint8_t {
+    // The texts passed `max_entry_text_bytes`.
+    TooLarge = 0,
+};
+
+class EntryList {
+  public:
+    EntryList() = default;
+    EntryList(const EntryList&) = delete;
+    EntryList& operator=(const EntryList&) = delete;
+
+    [[nodiscard]] std::span<const ListEntry> entries() const noexcept { return entries_; }
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+    [[nodiscard]] const ListEntry& operator[](std::size_t index) const noexcept {
+        return entries_[index];
+    }
+    // The index of the entry with `id`, or none.
+    [[nodiscard]] std::optional<std::size_t> index_of(const vault::ItemId& id) const;
+
+    // The distinct tags (compared byte for byte), in order of first use, and each one folded.
+    [[nodiscard]] std::size_t tag_count() const noexcept { return tags_.size(); }
+    [[nodiscard]] std::string_view tag(std::uint32_t id) const noexcept { return tags_[id]; }
+    [[nodiscard]] std::string_view folded_tag(std::uint32_t id) const noexcept {
+        return folded_tags_[id];
+    }
+
+    // The bytes of every text the entries view.
+    [[nodiscard]] std::size_t text_bytes() const noexcept { return arena_.size(); }
+    // The bytes of the search index beside the texts: tag ids, views and the id index.
+    [[nodiscard]] std::size_t index_bytes() const noexcept;
+
+  private:
+    friend class EntryListBuilder;
+
+    vault::SecretString arena_;
+    std::vector<ListEntry> entries_;
+    std::vector<std::string_view> views_;
+    std::vector<std::uint32_t> tag_ids_;
+    std::vector<std::string_view> tags_;
+    std::vector<std::string_view> folded_tags_;
+    std::unordered_map<vault::ItemId, std::uint32_t, vault::RandomlyKeyedHash> index_;
+};
+
+// The texts of one entry as the reload reads them from its item; the builder copies and folds
+// them. Views only: the caller's buffers may go once `add` returns.
+struct EntryTexts {
+    std::string_view title;
+    // Not searched when the entry's `detail_concealed` is set.
+    std::string_view detail;
+    std::string_view username;
+    std::string_view card_digits;
+    std::span<const std::string_view> urls;
+    std::span<const std::string_view> passkey_sites;
+    std::span<const std::string_view> tags;
+    std::optional<std::string_view> sign_in_provider;
+    std::optional<std::string_view> site_key;
+    // The title lower-cased; absent to compute it here.
+    std::optional<std::string_view> sort_key;
+};
+
+class EntryListBuilder {
+  public:
+    EntryListBuilder();
+    ~EntryListBuilder();
+    EntryListBuilder(const EntryListBuilder&) = delete;
+    EntryListBuilder& operator=(const EntryListBuilder&) = delete;
+
+    void reserve(std::size_t entries, std::size_t text_bytes);
+    // Adds an entry: every field but the texts from `fields`, the texts from `texts`, folded
+    // once here.
+    void add(const ListEntry& fields, const EntryTexts& texts);
+    // Adds an entry whose texts, folded keys and site key are copied from `previous` (an entry
+    // of another list, which must stay alive until this returns); the other fields from `fields`.
+    // Nothing is folded again.
+    void add_copy(const ListEntry& fields, const ListEntry& previous);
+
+    // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
+    // when the texts passed `max_entry_text_bytes` (nothing is returned). The builder is empty
+    // afterwards.
+    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(
+        bool sort);
+
+  private:
+    struct Pending;
+    struct Ref {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    struct Range {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    Ref put(std::string_view text);
+    Ref put_folded(std::string_view text);
+    Range put_list(std::span<const std::string_view> texts, bool folded);
+
+    std::shared_ptr<EntryList> list_;
+    std::vector<Pending> pending_;
+    std::vector<Ref> view_refs_;
+    bool too_large_ = false;
+};
+
+}  // namespace vorlamen::command
