@@ -15,6 +15,7 @@ add_library(vorlamen_vault_base STATIC
     src/base/sealed_box.cpp
     src/base/sodium_init.cpp
     src/base/unicode.cpp
+    src/base/search_fold.cpp
 )
 target_include_directories(vorlamen_vault_base PUBLIC include PRIVATE src/base)
 target_link_libraries(vorlamen_vault_base PUBLIC vorlamen_platform PRIVATE PkgConfig::SODIUM PkgConfig::ICU)
@@ -35,8 +36,13 @@ if(VORLAMEN_TESTS)
         tests/base/transcript_test.cpp
         tests/base/sealed_box_test.cpp
         tests/base/unicode_test.cpp
+        tests/base/search_fold_test.cpp
     )
     target_link_libraries(vault_base_tests PRIVATE vorlamen_vault_testing PkgConfig::SODIUM
-                                                   GTest::gtest_main GTest::gmock)
+                                                   PkgConfig::ICU GTest::gtest_main GTest::gmock)
+    find_program(VORLAMEN_PYTHON3 python3 REQUIRED)
+    target_compile_definitions(vault_base_tests PRIVATE
+        VORLAMEN_PYTHON="${VORLAMEN_PYTHON3}"
+        VORLAMEN_UNICODE_REFERENCE_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tests/base/data/unicode_reference.py")
     gtest_discover_tests(vault_base_tests)
 endif()

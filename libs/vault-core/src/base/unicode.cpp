@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -33,6 +34,16 @@ bool is_white_space(char32_t code_point) noexcept {
         return is_ascii_white_space(code_point);
     }
     return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
+}
+
+bool is_alphanumeric(char32_t code_point) noexcept {
+    if (code_point < 0x80) {
+        const char32_t lower = code_point | 0x20;
+        return (lower >= 'a' && lower <= 'z') || (code_point >= '0' && code_point <= '9');
+    }
+    const auto c = static_cast<UChar32>(code_point);
+    constexpr std::uint32_t numbers = U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK;
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0 || (U_GET_GC_MASK(c) & numbers) != 0;
 }
 
 CodePoint code_point_at(std::string_view utf8, std::size_t offset) noexcept {

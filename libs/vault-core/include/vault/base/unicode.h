@@ -10,6 +10,10 @@ namespace vorlamen::vault {
 // Unicode's White_Space property.
 [[nodiscard]] bool is_white_space(char32_t code_point) noexcept;
 
+// A letter or digit of any script: Unicode's Alphabetic property, or General Category Nd, Nl or
+// No (so "²" and "½" count, as do the marks Alphabetic includes).
+[[nodiscard]] bool is_alphanumeric(char32_t code_point) noexcept;
+
 // One decoded code point of UTF-8 text. Invalid or truncated sequences read as U+FFFD covering
 // one byte, so a walk always advances.
 struct CodePoint {
