@@ -12,6 +12,7 @@ add_library(vorlamen_vault_web STATIC
     src/web/url.cpp
     src/web/form_urlencoded.cpp
     src/web/site_match.cpp
+    src/web/site_key.cpp
 )
 target_include_directories(vorlamen_vault_web PUBLIC include PRIVATE src/web)
 target_link_libraries(vorlamen_vault_web PUBLIC vorlamen_vault_base PRIVATE PkgConfig::ICU
@@ -26,6 +27,7 @@ if(VORLAMEN_TESTS)
         tests/web/url_node_fixture_test.cpp
         tests/web/form_urlencoded_test.cpp
         tests/web/site_match_test.cpp
+        tests/web/site_key_test.cpp
     )
     target_link_libraries(vault_web_tests PRIVATE vorlamen_vault_web nlohmann_json::nlohmann_json
                                                   GTest::gtest_main GTest::gmock)

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 
 #include "vault/base/unicode.h"
@@ -212,6 +213,21 @@ SecretString display_title(const Item& item) {
         return SecretString(trimmed);
     }
     return item_subtitle(item.content, item.notes.view());
+}
+
+std::string concealed_dots(std::string_view value) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < value.size() && count < concealed_dots_max;) {
+        at += code_point_at(value, at).length;
+        ++count;
+    }
+    count = std::max(count, concealed_dots_min);
+    std::string dots;
+    dots.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        dots += "\u2022";
+    }
+    return dots;
 }
 
 }  // namespace vorlamen::vault

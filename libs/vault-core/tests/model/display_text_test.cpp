@@ -172,5 +172,30 @@ TEST(Subtitle, IdentityDisplayName) {
     }
 }
 
+TEST(ConcealedDots, OnePerScalarValueWithinBounds) {
+    struct Row {
+        const char* name;
+        std::string_view value;
+        std::size_t dots;
+    } rows[] = {
+        {"empty", "", 3},
+        {"one character", "x", 3},
+        {"three", "abc", 3},
+        {"a formatted tax id", "123.456.789-09", 12},
+        {"eleven", "12345678901", 11},
+        {"forty", "0123456789012345678901234567890123456789", 12},
+        {"scalar values, not bytes", "\u00E9\u00E9\u00E9\u00E9\U0001F600", 5},
+        {"invalid bytes count one each", "\xFF\xFE\xFD\xFC", 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string expected;
+        for (std::size_t i = 0; i < row.dots; ++i) {
+            expected += "\u2022";
+        }
+        EXPECT_EQ(concealed_dots(row.value), expected);
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::vault

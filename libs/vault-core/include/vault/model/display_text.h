@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vault/base/secret.h"
@@ -34,5 +35,12 @@ inline constexpr std::size_t note_subtitle_characters = 60;
 // when longer than that. Nothing for a blank text, one that gives no host either way, or an empty
 // host (as of "file:///x").
 [[nodiscard]] std::optional<SecretString> display_host_of(std::string_view url);
+
+// The mask shown in place of a concealed value: one "•" per Unicode scalar value of `value`
+// (each invalid UTF-8 byte counting as one), at least `concealed_dots_min` and at most
+// `concealed_dots_max`, so it tells a short secret from a long one and nothing more.
+inline constexpr std::size_t concealed_dots_min = 3;
+inline constexpr std::size_t concealed_dots_max = 12;
+[[nodiscard]] std::string concealed_dots(std::string_view value);
 
 }  // namespace vorlamen::vault

@@ -1,0 +1,97 @@
+#include "vault/web/site_key.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlamen::vault {
+namespace {
+
+std::vector<SecretString> addresses(std::initializer_list<std::string_view> texts) {
+    std::vector<SecretString> out;
+    for (std::string_view text : texts) {
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+TEST(SiteKey, OfAddressLists) {
+    struct Row {
+        const char* name;
+        std::vector<SecretString> urls;
+        std::optional<std::string> key;
+    } rows[] = {
+        {"host lower-cased with its port", addresses({"https://Example.COM:8443/x"}),
+         "example.com:8443"},
+        {"default port is not kept", addresses({"https://example.com:443/login"}), "example.com"},
+        {"no port", addresses({"https://example.com"}), "example.com"},
+        {"http first address gives none", addresses({"http://example.com", "https://example.com"}),
+         std::nullopt},
+        {"bare host reads as https", addresses({"example.com"}), "example.com"},
+        {"bare host with path and port", addresses({"Example.com:8080/a"}), "example.com:8080"},
+        {"blank addresses skipped", addresses({"", " \u00A0\t", " https://b.example "}),
+         "b.example"},
+        {"only blank addresses", addresses({" ", ""}), std::nullopt},
+        {"empty list", addresses({}), std::nullopt},
+        {"host without scheme read again", addresses({"localhost:8080"}), "localhost:8080"},
+        {"parses neither way", addresses({"exa mple.com", "https://b.example"}), std::nullopt},
+        {"a failed https address is read again as it stands", addresses({"https://exa mple.com"}),
+         "https"},
+        {"other scheme", addresses({"ftp://example.com"}), std::nullopt},
+        {"no host: read again, the scheme as credentials", addresses({"mailto:a@example.com"}),
+         "example.com"},
+        {"international domain in its ASCII form", addresses({"https://Bücher.example"}),
+         "xn--bcher-kva.example"},
+        {"IPv6 in brackets", addresses({"https://[0:0::1]:8443/"}), "[::1]:8443"},
+        {"IPv4", addresses({"https://127.000.0.1"}), "127.0.0.1"},
+        {"credentials not kept", addresses({"https://user:pw@example.com"}), "example.com"},
+        {"scheme case", addresses({"HTTPS://example.com"}), "example.com"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(site_key(row.urls), row.key);
+    }
+}
+
+TEST(SiteKey, ReadsAnAddressOnce) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::optional<AddressReading> reading;
+        std::string_view scheme;
+        std::string_view host;
+        std::optional<std::uint16_t> port;
+    } rows[] = {
+        {"as is", " https://Example.com:8443/x ", AddressReading::AsIs, "https", "example.com",
+         8443},
+        {"http kept as http", "http://example.com", AddressReading::AsIs, "http", "example.com",
+         std::nullopt},
+        {"empty host of a file URL", "file:///x", AddressReading::AsIs, "file", "", std::nullopt},
+        {"after no host", "localhost:8080", AddressReading::AfterNoHost, "https", "localhost",
+         8080},
+        {"after failure", "example.com/a", AddressReading::AfterFailure, "https", "example.com",
+         std::nullopt},
+        {"blank", " \u3000 ", std::nullopt, "", "", std::nullopt},
+        {"neither way", "a b", std::nullopt, "", "", std::nullopt},
+        {"no host, and a bad port behind https", "mailto:x", std::nullopt, "", "", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<SiteAddress> read = read_site_address(row.text);
+        ASSERT_EQ(read.has_value(), row.reading.has_value());
+        if (!read) {
+            continue;
+        }
+        EXPECT_EQ(read->reading, *row.reading);
+        EXPECT_EQ(read->scheme, row.scheme);
+        EXPECT_EQ(serialize_host(read->host), row.host);
+        EXPECT_EQ(read->port, row.port);
+        // The key of the kept reading is the key of the list that holds only this address.
+        EXPECT_EQ(site_key(*read), site_key(addresses({row.text})));
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::vault
