@@ -57,7 +57,8 @@ EntryListBuilder::Ref EntryListBuilder::put(std::string_view text) {
         too_large_ = true;
         return {};
     }
-    const Ref ref{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+    const Ref ref{static_cast<std::uint32_t>(arena.size()),
+                  static_cast<std::uint32_t>(text.size())};
     arena.append(text);
     return ref;
 }
@@ -85,7 +86,8 @@ EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_v
 }
 
 void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
-    Pending entry{.fields = fields};
+    Pending entry;
+    entry.fields = fields;
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
@@ -135,7 +137,8 @@ void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
 }
 
 void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous) {
-    Pending entry{.fields = fields};
+    Pending entry;
+    entry.fields = fields;
     entry.title = put(previous.title);
     entry.detail = put(previous.detail);
     entry.username = put(previous.username);
@@ -211,8 +214,9 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         out.sort_key = view(entry.sort_key);
     }
     if (sort) {
-        std::stable_sort(list->entries_.begin(), list->entries_.end(),
-                         [](const ListEntry& a, const ListEntry& b) { return a.sort_key < b.sort_key; });
+        std::stable_sort(
+            list->entries_.begin(), list->entries_.end(),
+            [](const ListEntry& a, const ListEntry& b) { return a.sort_key < b.sort_key; });
     }
 
     // The tag dictionary, in order of first use over the sorted entries.
@@ -228,7 +232,8 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
             }
             list->tag_ids_.push_back(at->second);
         }
-        entry.tag_ids = std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
+        entry.tag_ids =
+            std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
     }
     list->index_.reserve(list->entries_.size());
     for (std::size_t i = 0; i < list->entries_.size(); ++i) {

@@ -105,8 +105,7 @@ class EntryListBuilder {
     // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
     // when the texts passed `max_entry_text_bytes` (nothing is returned). The builder is empty
     // afterwards.
-    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(
-        bool sort);
+    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(bool sort);
 
   private:
     struct Pending;

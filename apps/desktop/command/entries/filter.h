@@ -21,7 +21,8 @@ namespace vorlamen::command {
 [[nodiscard]] inline bool scope_admits(const ListEntry& entry, ListScope scope,
                                        const vault::IdBytes& space) noexcept {
     if (entry.archived) {
-        return scope == ListScope::Archived ? !entry.trashed : scope == ListScope::Trash && entry.trashed;
+        return scope == ListScope::Archived ? !entry.trashed
+                                            : scope == ListScope::Trash && entry.trashed;
     }
     switch (scope) {
         case ListScope::Mine:

@@ -17,18 +17,17 @@ void next_match_ranges(const SearchQuery& query, std::string_view folded_title,
             continue;
         }
         if (!folded) {
-            vault::fold_with_offsets(candidate, scratch.folded, scratch.offsets);
+            vault::fold_with_offsets(candidate, scratch.folded);
             folded = true;
         }
-        const std::size_t at = find_word(scratch.folded.view(), word);
+        const std::size_t at = find_word(scratch.folded.text.view(), word);
         if (at == std::string_view::npos) {
             continue;
         }
-        const std::uint32_t start = scratch.offsets[at];
-        const std::uint32_t last = scratch.offsets[at + word.size() - 1];
-        const auto end =
-            static_cast<std::uint32_t>(last + vault::code_point_at(candidate, last).length);
-        out.push_back({start, end});
+        const std::size_t start = scratch.folded.offsets[at];
+        const std::size_t last = scratch.folded.offsets[at + word.size() - 1];
+        const std::size_t end = last + vault::code_point_at(candidate, last).length;
+        out.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "command/entries/entry_list.h"
 #include "command/entries/query.h"
+#include "vault/base/search_fold.h"
 #include "vault/base/secret.h"
 
 namespace vorlamen::command {
@@ -36,8 +37,7 @@ struct MatchHighlight {
 // Buffers one highlight computation reuses.
 struct HighlightScratch {
     vault::SecretString candidate;
-    vault::SecretString folded;
-    std::vector<std::uint32_t> offsets;
+    vault::FoldedText folded;
     std::vector<HighlightRange> ranges;
 };
 

@@ -36,8 +36,8 @@ ListLabels ListLabels::for_current_locale() {
         labels.folded_kinds[kind] = folded(i18n::kind_label(static_cast<vault::ContentKind>(kind)));
     }
     for (std::uint8_t action = 0; action < labels.folded_actions.size(); ++action) {
-        labels.folded_actions[action] = folded(
-            i18n::translate_text_key(quick_action_key(static_cast<QuickAction>(action))));
+        labels.folded_actions[action] =
+            folded(i18n::translate_text_key(quick_action_key(static_cast<QuickAction>(action))));
     }
     return labels;
 }

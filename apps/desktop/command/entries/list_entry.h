@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "vault/base/bytes.h"
-#include "vault/base/transcript.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
+#include "vault/base/transcript.h"
 
 namespace vorlamen::command {
 

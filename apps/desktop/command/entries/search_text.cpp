@@ -2,8 +2,8 @@
 
 #include <emmintrin.h>
 
-#include <cstring>
 #include <string.h>
+#include <cstring>
 
 #include "vault/base/search_fold.h"
 
@@ -29,8 +29,7 @@ std::size_t find_word(std::string_view text, std::string_view word) noexcept {
         const __m128i first = _mm_set1_epi8(word.front());
         const __m128i last = _mm_set1_epi8(word.back());
         for (; i + n - 1 + 16 <= text.size(); i += 16) {
-            const __m128i at_first =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const __m128i at_last =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
             auto mask = static_cast<unsigned>(_mm_movemask_epi8(
