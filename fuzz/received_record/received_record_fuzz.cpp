@@ -20,16 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!ids.error().message.empty());
         return 0;
     }
-    std::string written = "{\"items\":[";
-    bool first = true;
-    for (const ItemId& id : *ids) {
-        if (!first) {
-            written += ',';
-        }
-        first = false;
-        written += '"' + id.to_string() + '"';
-    }
-    written += "]}";
+    const std::string written = received_record_json(*ids);
     const auto again = id_set_from_items(written);
     require(again.has_value() && *again == *ids);
     return 0;

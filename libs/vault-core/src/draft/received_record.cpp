@@ -54,4 +54,24 @@ std::expected<std::set<ItemId>, ReadError> id_set_from_items(std::string_view te
     return ids;
 }
 
+std::string received_record_json(const std::set<ItemId>& ids) {
+    constexpr std::string_view head = "{\"items\":[";
+    constexpr std::size_t quoted_id = 38;  // 36 characters and two quotes
+    std::string json;
+    json.reserve(head.size() + ids.size() * (quoted_id + 1) + 2);
+    json += head;
+    bool first = true;
+    for (const ItemId& id : ids) {
+        if (!first) {
+            json += ',';
+        }
+        first = false;
+        json += '"';
+        json += id.to_string();
+        json += '"';
+    }
+    json += "]}";
+    return json;
+}
+
 }  // namespace vorlamen::vault

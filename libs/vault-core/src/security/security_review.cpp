@@ -100,11 +100,37 @@ ReviewContext ReviewContext::build(std::string_view salt, std::span<const Item> 
         if (login == nullptr || login->password.empty()) {
             continue;
         }
-        std::string print = fingerprint(salt, login->password);
-        ++context.uses[print];
-        context.owner.insert_or_assign(item.id, std::move(print));
+        context.add(item.id, fingerprint(salt, login->password));
     }
     return context;
+}
+
+ReviewContext ReviewContext::build(
+    std::span<const std::pair<ItemId, std::string_view>> fingerprints) {
+    ReviewContext context;
+    for (const auto& [id, print] : fingerprints) {
+        context.add(id, print);
+    }
+    return context;
+}
+
+void ReviewContext::add(const ItemId& id, std::string_view fingerprint) {
+    std::string print(fingerprint);
+    ++uses[print];
+    owner.insert_or_assign(id, std::move(print));
+}
+
+ReviewFacts review_facts(const Item& item, std::string_view salt) {
+    ReviewFacts facts;
+    if (const Login* login = item.content.login(); login != nullptr) {
+        if (!login->password.empty()) {
+            facts.fingerprint = fingerprint(salt, login->password);
+            facts.weak = password_strength_bits(login->password.view()) < weak_below_bits;
+        }
+        return facts;
+    }
+    facts.expiry = expiry_instant(item);
+    return facts;
 }
 
 std::optional<std::int64_t> expiry_instant(const Item& item) noexcept {
@@ -123,14 +149,12 @@ std::optional<std::int64_t> expiry_instant(const Item& item) noexcept {
     return std::nullopt;
 }
 
-std::vector<Finding> findings_for_item(const SecurityState& state, const Item& item,
-                                       const ReviewContext& context, std::int64_t now) {
+std::vector<Finding> findings_from_facts(const ItemId& id, const ReviewFacts& facts,
+                                         const SecurityState& state, const ReviewContext& context,
+                                         std::int64_t now) {
     std::vector<Finding> findings;
-    if (const Login* login = item.content.login(); login != nullptr) {
-        if (login->password.empty()) {
-            return findings;
-        }
-        const std::string print = fingerprint(state.salt.view(), login->password);
+    if (facts.fingerprint) {
+        const std::string& print = *facts.fingerprint;
         if (state.breach_check) {
             const auto breach = state.breaches.find(print);
             if (breach != state.breaches.end() && breach->second.count != 0) {
@@ -143,33 +167,38 @@ std::vector<Finding> findings_for_item(const SecurityState& state, const Item& i
             others = uses->second;
         }
         // The item's own entry counts only when it holds the password being reviewed.
-        if (const auto own = context.owner.find(item.id);
+        if (const auto own = context.owner.find(id);
             own != context.owner.end() && own->second == print && others > 0) {
             --others;
         }
         if (others > 0) {
             findings.push_back({FindingKind::Reused, print, std::nullopt, others, 0});
         }
-        if (password_strength_bits(login->password.view()) < weak_below_bits) {
+        if (facts.weak) {
             findings.push_back({FindingKind::Weak, print, std::nullopt, 0, 0});
         }
         return findings;
     }
-    const auto instant = expiry_instant(item);
-    if (!instant) {
+    if (!facts.expiry) {
         return findings;
     }
+    const std::int64_t instant = *facts.expiry;
     // Compared as day numbers, which cannot overflow near the ends of the 64-bit range:
     // before today's start, or less than 30 days after it.
     const std::int64_t today = day_of(now);
-    const std::int64_t expiry_day = day_of(*instant);
+    const std::int64_t expiry_day = day_of(instant);
     static_assert(expiring_soon_millis + 1 == 30 * day_millis);
     if (expiry_day < today) {
-        findings.push_back({FindingKind::Expired, std::to_string(*instant), *instant, 0, 0});
+        findings.push_back({FindingKind::Expired, std::to_string(instant), instant, 0, 0});
     } else if (expiry_day < today + 30) {
-        findings.push_back({FindingKind::ExpiringSoon, std::to_string(*instant), *instant, 0, 0});
+        findings.push_back({FindingKind::ExpiringSoon, std::to_string(instant), instant, 0, 0});
     }
     return findings;
+}
+
+std::vector<Finding> findings_for_item(const SecurityState& state, const Item& item,
+                                       const ReviewContext& context, std::int64_t now) {
+    return findings_from_facts(item.id, review_facts(item, state.salt.view()), state, context, now);
 }
 
 std::expected<void, VaultError> dismiss_finding(VaultStore& store, const ItemId& id,

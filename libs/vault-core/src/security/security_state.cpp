@@ -356,9 +356,13 @@ bool is_dismissed(std::span<const Dismissal> dismissed, const Item& item, Findin
     if (dismissed.empty()) {
         return false;
     }
-    const std::string id = item.id.to_string();
+    return is_dismissed(dismissed, item.id.to_string(), kind, basis);
+}
+
+bool is_dismissed(std::span<const Dismissal> dismissed, std::string_view item_id, FindingKind kind,
+                  std::string_view basis) {
     for (const Dismissal& dismissal : dismissed) {
-        if (dismissal.kind == kind && dismissal.item_id == id && dismissal.basis == basis) {
+        if (dismissal.kind == kind && dismissal.item_id == item_id && dismissal.basis == basis) {
             return true;
         }
     }

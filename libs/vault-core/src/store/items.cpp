@@ -148,13 +148,15 @@ namespace {
 std::expected<Statement, VaultError> prepare_listing(Connection& connection, ItemFilter filter) {
     switch (filter) {
         case ItemFilter::Live:
-            return connection.prepare("SELECT id, nonce FROM items WHERE trashed_at IS NULL");
+            return connection.prepare(
+                "SELECT id, nonce, trashed_at FROM items WHERE trashed_at IS NULL");
         case ItemFilter::Trashed:
-            return connection.prepare("SELECT id, nonce FROM items WHERE trashed_at IS NOT NULL");
+            return connection.prepare(
+                "SELECT id, nonce, trashed_at FROM items WHERE trashed_at IS NOT NULL");
         case ItemFilter::All:
             break;
     }
-    return connection.prepare("SELECT id, nonce FROM items WHERE 1");
+    return connection.prepare("SELECT id, nonce, trashed_at FROM items WHERE 1");
 }
 
 }  // namespace
@@ -172,7 +174,8 @@ std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& st
         STORE_TRY(id, statement.blob(0));
         STORE_TRY(nonce, statement.blob(1));
         STORE_TRY(checked, store::item_id_of(id));
-        rows.push_back(ItemRowRef{checked, Bytes(nonce.begin(), nonce.end())});
+        STORE_TRY(trashed_at, statement.optional_integer(2));
+        rows.push_back(ItemRowRef{checked, Bytes(nonce.begin(), nonce.end()), trashed_at});
     }
 }
 

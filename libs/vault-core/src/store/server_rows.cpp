@@ -172,6 +172,97 @@ std::expected<std::vector<ServerItemRow>, VaultError> list_server_items(VaultSto
     }
 }
 
+namespace {
+
+constexpr Sql select_server_access =
+    "SELECT id, permission, owner, grantee_id, owner_type, level, access_count, grantee_type, "
+    "granted_by, trashed_at, updated_at, owner_deleted FROM server_items";
+
+// Column positions in `select_server_access`.
+enum AccessColumn : int {
+    a_id,
+    a_permission,
+    a_owner,
+    a_grantee_id,
+    a_owner_type,
+    a_level,
+    a_access_count,
+    a_grantee_type,
+    a_granted_by,
+    a_trashed_at,
+    a_updated_at,
+    a_owner_deleted,
+};
+
+// The checks of `read_server_item_row` on the columns it shares, in the same order.
+std::expected<ServerAccessRow, VaultError> read_server_access_row(const Statement& s,
+                                                                  const IdBytes& account_id) {
+    ServerAccessRow row;
+    STORE_TRY(permission_text, s.text(a_permission));
+    STORE_TRY(permission, permission_of(permission_text));
+    row.permission = permission;
+    STORE_TRY(owner_id, party_id(s, a_owner, account_id));
+    STORE_TRY(grantee_id, party_id(s, a_grantee_id, account_id));
+    STORE_TRY(id_blob, s.blob(a_id));
+    STORE_TRY(id, store::item_id_of(id_blob));
+    row.id = id;
+    STORE_TRY(owner_type, s.text(a_owner_type));
+    if (owner_type == "space") {
+        row.owner = ItemOwner{ItemOwner::Kind::Space, owner_id};
+    } else if (owner_type == "user") {
+        row.owner = ItemOwner{ItemOwner::Kind::User, owner_id};
+    } else {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    STORE_TRY(level_text, s.optional_text(a_level));
+    if (level_text) {
+        STORE_TRY(level, permission_of(*level_text));
+        row.level = level;
+    } else {
+        row.level = row.permission;
+    }
+    STORE_TRY(access_count, s.integer(a_access_count));
+    if (access_count < 0 || access_count > std::int64_t{0xFFFFFFFF}) {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    row.access_count = static_cast<std::uint32_t>(access_count);
+    STORE_TRY(grantee_type, s.text(a_grantee_type));
+    if (grantee_type == "user") {
+        row.grantee = ItemGrantee{ItemGrantee::Kind::User, grantee_id};
+    } else if (grantee_type == "group") {
+        row.grantee = ItemGrantee{ItemGrantee::Kind::Group, grantee_id};
+    } else if (grantee_type == "space") {
+        row.grantee = ItemGrantee{ItemGrantee::Kind::Space, grantee_id};
+    } else {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    STORE_TRY(granted_by, s.blob(a_granted_by));
+    STORE_TRY(checked_granted_by, fixed_bytes<id_bytes>(granted_by));
+    row.granted_by = checked_granted_by;
+    STORE_TRY(trashed_at, s.optional_integer(a_trashed_at));
+    row.trashed_at = trashed_at;
+    STORE_TRY(updated_at, s.integer(a_updated_at));
+    row.updated_at = updated_at;
+    STORE_TRY(owner_deleted, s.integer(a_owner_deleted));
+    row.owner_deleted = owner_deleted != 0;
+    return row;
+}
+
+}  // namespace
+
+std::expected<std::vector<ServerAccessRow>, VaultError> list_server_access(VaultStore& store) {
+    STORE_TRY(statement, store.conn().prepare(select_server_access));
+    std::vector<ServerAccessRow> rows;
+    for (;;) {
+        STORE_TRY(found, statement.step());
+        if (!found) {
+            return rows;
+        }
+        STORE_TRY(row, read_server_access_row(statement, store.account().id));
+        rows.push_back(row);
+    }
+}
+
 std::expected<void, VaultError> upsert_server_item(VaultStore& store, const ServerItemRow& row,
                                                    bool applied) {
     std::optional<std::int64_t> max_version;

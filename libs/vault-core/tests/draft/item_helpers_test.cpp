@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,31 @@ TEST(IdSetFromItems, RefusesMalformedRecords) {
         const auto ids = id_set_from_items(row.json);
         ASSERT_FALSE(ids.has_value());
         EXPECT_EQ(ids.error().kind, row.kind) << ids.error().debug();
+    }
+}
+
+TEST(ReceivedRecordJson, WritesTheRecordForm) {
+    struct Row {
+        const char* name;
+        std::set<ItemId> ids;
+        std::string json;
+    };
+    std::array<std::uint8_t, item_id_bytes> high{};
+    high.fill(0xAB);
+    const Row rows[] = {
+        {"empty", {}, "{\"items\":[]}"},
+        {"one", {id_of(1)}, std::string("{\"items\":[\"") + id_a + "\"]}"},
+        // Byte order, not insertion order; hex digits in lower case.
+        {"ascending bytes",
+         {ItemId(high), id_of(2), id_of(1)},
+         std::string("{\"items\":[\"") + id_a + "\",\"" + id_b +
+             "\",\"abababab-abab-abab-abab-abababababab\"]}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string json = received_record_json(row.ids);
+        EXPECT_EQ(json, row.json);
+        EXPECT_EQ(id_set_from_items(json), row.ids);
     }
 }
 

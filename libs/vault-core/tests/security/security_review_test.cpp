@@ -85,6 +85,38 @@ std::vector<Reviewed> review_pass(VaultStore& store, std::int64_t now) {
     return out;
 }
 
+// The same pass from facts computed per item, a context built from their fingerprints, and the
+// dismissal test by id text: what a caller that keeps facts between passes runs.
+std::vector<Reviewed> facts_pass(VaultStore& store, std::int64_t now) {
+    const std::vector<Item> items = list_live_items(store);
+    const SecurityState state = SecurityState::load(store);
+    std::vector<ReviewFacts> facts;
+    std::vector<std::pair<ItemId, std::string_view>> prints;
+    facts.reserve(items.size());
+    for (const Item& item : items) {
+        facts.push_back(review_facts(item, state.salt.view()));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (facts[i].fingerprint) {
+            prints.emplace_back(items[i].id, *facts[i].fingerprint);
+        }
+    }
+    const ReviewContext context = ReviewContext::build(prints);
+    std::vector<Reviewed> out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Reviewed reviewed{std::string(items[i].title.view()),
+                          findings_from_facts(items[i].id, facts[i], state, context, now),
+                          {}};
+        const std::string id_text = items[i].id.to_string();
+        for (const Finding& finding : reviewed.findings) {
+            reviewed.dismissed.push_back(
+                is_dismissed(state.dismissed, id_text, finding.kind, finding.basis));
+        }
+        out.push_back(std::move(reviewed));
+    }
+    return out;
+}
+
 // The reviewed row of the item with this title (a copy, so a temporary pass may be given).
 Reviewed find_title(const std::vector<Reviewed>& pass, std::string_view title) {
     for (const Reviewed& reviewed : pass) {
@@ -157,6 +189,31 @@ TEST_F(ReviewFixture, GivesExactlyTheFindingsOfTheTableInStoreOrder) {
     for (const Reviewed& reviewed : pass) {
         EXPECT_THAT(reviewed.dismissed, ::testing::Each(false)) << reviewed.title;
     }
+}
+
+TEST_F(ReviewFixture, KeptFactsGiveTheSamePass) {
+    expect_table(facts_pass(store(), review_now), expected_table());
+    platform::testing::FixedClock clock(review_now);
+    ASSERT_TRUE(dismiss_finding(store(), l3_.id, FindingKind::Weak, clock).has_value());
+    ASSERT_TRUE(dismiss_finding(store(), l1_.id, FindingKind::Reused, clock).has_value());
+    // The breach switch off as well, keeping the dismissals.
+    std::string text = record_text().value_or("");
+    const std::string_view on = R"({"breach_check":true)";
+    ASSERT_EQ(text.rfind(on, 0), 0u);
+    text.replace(0, on.size(), R"({"breach_check":false)");
+    put_record(text);
+    const auto from_items = review_pass(store(), review_now);
+    const auto from_facts = facts_pass(store(), review_now);
+    ASSERT_EQ(from_facts.size(), from_items.size());
+    for (std::size_t i = 0; i < from_items.size(); ++i) {
+        SCOPED_TRACE(from_items[i].title);
+        EXPECT_EQ(from_facts[i].title, from_items[i].title);
+        EXPECT_EQ(from_facts[i].findings, from_items[i].findings);
+        EXPECT_EQ(from_facts[i].dismissed, from_items[i].dismissed);
+    }
+    EXPECT_EQ(find_title(from_facts, "L3").dismissed, std::vector{true});
+    EXPECT_EQ(find_title(from_facts, "L1").dismissed, std::vector{true});
+    EXPECT_TRUE(find_title(from_facts, "L4").findings.empty());
 }
 
 TEST_F(ReviewFixture, BreachSwitchOffGivesNoBreachedFinding) {
@@ -489,6 +546,89 @@ TEST(PasswordFindings, BreachedReusedAndWeakComeInThatOrder) {
               (std::vector{password_finding(FindingKind::Breached, print, 0, 4294967295),
                            password_finding(FindingKind::Reused, print, 1),
                            password_finding(FindingKind::Weak, print)}));
+}
+
+TEST(ReviewFacts, ByKind) {
+    const std::string salt(fixture_salt);
+    struct Row {
+        const char* name;
+        Item item;
+        ReviewFacts facts;
+    } rows[] = {
+        {"weak login", login_with("a", "password"), {std::string(fp_password), true, std::nullopt}},
+        {"strong login",
+         login_with("b", shared_password),
+         {std::string(fp_shared), false, std::nullopt}},
+        {"login without a password", login_with("c", ""), {}},
+        {"card", card_with("d", 2, 2026), {std::nullopt, false, 1772236800000}},
+        {"API key", api_key_with("e", 1773273600000), {std::nullopt, false, 1773273600000}},
+        {"note", testing::note_item("f"), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(review_facts(row.item, salt), row.facts);
+    }
+}
+
+TEST(ReviewFacts, FingerprintPairsBuildTheItemsContext) {
+    const Item a = login_with("a", shared_password);
+    const Item b = login_with("b", shared_password);
+    const Item c = login_with("c", "other-Password-77!");
+    Item a_again = login_with("a, later copy", "third-Password-88!");
+    a_again.id = a.id;  // a later item with the same id replaces the owner entry
+    const std::vector<Item> items = {a,      b, c, testing::note_item("n"), login_with("e", ""),
+                                     a_again};
+    const ReviewContext from_items = ReviewContext::build(fixture_salt, items);
+
+    std::vector<ReviewFacts> facts;
+    std::vector<std::pair<ItemId, std::string_view>> prints;
+    for (const Item& item : items) {
+        facts.push_back(review_facts(item, fixture_salt));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (facts[i].fingerprint) {
+            prints.emplace_back(items[i].id, *facts[i].fingerprint);
+        }
+    }
+    const ReviewContext from_prints = ReviewContext::build(prints);
+    EXPECT_EQ(from_prints.uses, from_items.uses);
+    EXPECT_EQ(from_prints.owner, from_items.owner);
+    EXPECT_EQ(from_items.uses.size(), 3u);
+    EXPECT_EQ(from_items.owner.size(), 3u);
+    EXPECT_TRUE(
+        ReviewContext::build(std::span<const std::pair<ItemId, std::string_view>>()).uses.empty());
+}
+
+TEST(ReviewFacts, DismissalsByIdText) {
+    const Item item = login_with("a", "password");
+    const std::string id = item.id.to_string();
+    std::string upper = id;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::vector<Dismissal> dismissed = {{FindingKind::Weak, id, "basis"},
+                                              {FindingKind::Reused, upper, "basis"}};
+    struct Row {
+        const char* name;
+        std::string_view id_text;
+        FindingKind kind;
+        std::string_view basis;
+        bool dismissed;
+    } rows[] = {
+        {"all three match", id, FindingKind::Weak, "basis", true},
+        {"another basis", id, FindingKind::Weak, "other", false},
+        {"another kind", id, FindingKind::Breached, "basis", false},
+        {"upper-case text is another id", upper, FindingKind::Weak, "basis", false},
+        {"the stored upper-case id matches only itself", upper, FindingKind::Reused, "basis", true},
+        {"empty id", "", FindingKind::Weak, "basis", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(is_dismissed(dismissed, row.id_text, row.kind, row.basis), row.dismissed);
+    }
+    EXPECT_TRUE(is_dismissed(dismissed, item, FindingKind::Weak, "basis"));
+    EXPECT_FALSE(is_dismissed(dismissed, item, FindingKind::Reused, "basis"));
+    EXPECT_FALSE(is_dismissed({}, id, FindingKind::Weak, "basis"));
 }
 
 }  // namespace

@@ -193,6 +193,18 @@ TEST_F(ItemsTest, ListingsFilterAndFailAsAWhole) {
     ASSERT_EQ(in_trash->size(), 1u);
     EXPECT_EQ((*in_trash)[0].first, trashed);
     EXPECT_EQ((*in_trash)[0].second, 77);
+    // The row references carry each row's trash time, and a nonce that opens the row.
+    auto refs = list_item_rows(store(), ItemFilter::All);
+    ASSERT_TRUE(refs.has_value());
+    ASSERT_EQ(refs->size(), 2u);
+    for (const ItemRowRef& ref : *refs) {
+        SCOPED_TRACE(hex(ref.id));
+        EXPECT_EQ(ref.trashed_at,
+                  ref.id == trashed.id ? std::optional<std::int64_t>(77) : std::nullopt);
+        auto opened = read_item_row(store(), ref.id, ref.nonce);
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_EQ(*opened, ref.id == trashed.id ? trashed : live);
+    }
 
     raw_exec(
         db_,

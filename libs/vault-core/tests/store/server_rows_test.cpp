@@ -113,24 +113,32 @@ TEST_F(ServerRowsTest, StoredRowsAreCheckedInOrder) {
         const char* name;
         const char* change;
         VaultErrorKind expected;
+        // What the narrow access listing gives: the same error for a column it reads, none for
+        // the others.
+        std::optional<VaultErrorKind> access;
     };
+    constexpr auto corrupted = VaultErrorKind::Corrupted;
     const Row rows[] = {
-        {"unknown permission", "permission = 'own'", VaultErrorKind::Corrupted},
-        {"owner of 15 bytes", "owner = zeroblob(15)", VaultErrorKind::Corrupted},
-        {"grantee of 17 bytes", "grantee_id = zeroblob(17)", VaultErrorKind::Corrupted},
-        {"owner type org", "owner_type = 'org'", VaultErrorKind::Corrupted},
-        {"level unknown", "level = 'admin'", VaultErrorKind::Corrupted},
-        {"access count above 32 bits", "access_count = 4294967296", VaultErrorKind::Corrupted},
-        {"negative version", "version = -1", VaultErrorKind::Corrupted},
-        {"author of 15 bytes", "author = zeroblob(15)", VaultErrorKind::Corrupted},
-        {"signature of 63 bytes", "signature = zeroblob(63)", VaultErrorKind::BadSignature},
-        {"grantee type team", "grantee_type = 'team'", VaultErrorKind::Corrupted},
-        {"negative grantee epoch", "grantee_key_epoch = -1", VaultErrorKind::Corrupted},
-        {"wrapped key of 32 bytes", "wrapped_key = zeroblob(32)", VaultErrorKind::Corrupted},
+        {"unknown permission", "permission = 'own'", corrupted, corrupted},
+        {"owner of 15 bytes", "owner = zeroblob(15)", corrupted, corrupted},
+        {"grantee of 17 bytes", "grantee_id = zeroblob(17)", corrupted, corrupted},
+        {"owner type org", "owner_type = 'org'", corrupted, corrupted},
+        {"level unknown", "level = 'admin'", corrupted, corrupted},
+        {"access count above 32 bits", "access_count = 4294967296", corrupted, corrupted},
+        {"negative version", "version = -1", corrupted, std::nullopt},
+        {"author of 15 bytes", "author = zeroblob(15)", corrupted, std::nullopt},
+        {"signature of 63 bytes", "signature = zeroblob(63)", VaultErrorKind::BadSignature,
+         std::nullopt},
+        {"grantee type team", "grantee_type = 'team'", corrupted, corrupted},
+        {"negative grantee epoch", "grantee_key_epoch = -1", corrupted, std::nullopt},
+        {"wrapped key of 32 bytes", "wrapped_key = zeroblob(32)", corrupted, std::nullopt},
+        {"granter of 15 bytes", "granted_by = zeroblob(15)", corrupted, corrupted},
         {"access signature of 65 bytes", "access_signature = zeroblob(65)",
-         VaultErrorKind::BadSignature},
+         VaultErrorKind::BadSignature, std::nullopt},
         // The earlier check decides: a bad permission before a short signature.
-        {"two faults", "permission = 'x', signature = zeroblob(1)", VaultErrorKind::Corrupted},
+        {"two faults", "permission = 'x', signature = zeroblob(1)", corrupted, corrupted},
+        {"access count before grantee type", "access_count = -1, grantee_type = 'x'", corrupted,
+         corrupted},
     };
     for (const Row& row_case : rows) {
         SCOPED_TRACE(row_case.name);
@@ -138,7 +146,55 @@ TEST_F(ServerRowsTest, StoredRowsAreCheckedInOrder) {
         raw_exec(db_, std::string("UPDATE server_items SET ") + row_case.change + " WHERE 1");
         EXPECT_EQ(read_server_item(store(), id_).error(), row_case.expected);
         EXPECT_EQ(list_server_items(store()).error(), row_case.expected);
+        auto access = list_server_access(store());
+        if (row_case.access) {
+            ASSERT_FALSE(access.has_value());
+            EXPECT_EQ(access.error(), *row_case.access);
+        } else {
+            ASSERT_TRUE(access.has_value());
+            EXPECT_EQ(access->size(), 1u);
+        }
         raw_exec(db_, "DELETE FROM server_items WHERE 1");
+    }
+}
+
+// The narrow listing agrees with the full rows, column by column, for own, space-owned,
+// group-granted, trashed and owner-deleted rows.
+TEST_F(ServerRowsTest, AccessListingMatchesTheFullRows) {
+    std::vector<ServerItemRow> stored;
+    stored.push_back(row(1));
+    ServerItemRow in_space = row(1);
+    in_space.id = new_item_id();
+    in_space.owner = ItemOwner{ItemOwner::Kind::Space, IdBytes{3}};
+    in_space.grantee = ItemGrantee{ItemGrantee::Kind::Space, IdBytes{3}};
+    in_space.level = ItemPermission::Manage;
+    in_space.trashed_at = 1234;
+    stored.push_back(in_space);
+    ServerItemRow by_group = row(1);
+    by_group.id = new_item_id();
+    by_group.owner = ItemOwner{ItemOwner::Kind::User, IdBytes{9}};
+    by_group.grantee = ItemGrantee{ItemGrantee::Kind::Group, IdBytes{4}};
+    by_group.permission = ItemPermission::View;
+    by_group.level = ItemPermission::View;
+    by_group.owner_deleted = true;
+    by_group.access_count = 7;
+    by_group.updated_at = -5;
+    stored.push_back(by_group);
+    for (const ServerItemRow& r : stored) {
+        ASSERT_TRUE(upsert_server_item(store(), r, false));
+    }
+    auto full = list_server_items(store());
+    auto access = list_server_access(store());
+    ASSERT_TRUE(full.has_value());
+    ASSERT_TRUE(access.has_value());
+    ASSERT_EQ(access->size(), stored.size());
+    ASSERT_EQ(full->size(), stored.size());
+    for (std::size_t i = 0; i < full->size(); ++i) {
+        const ServerItemRow& f = (*full)[i];
+        const ServerAccessRow expected{
+            f.id,    f.trashed_at,   f.updated_at, f.granted_by,    f.permission,
+            f.level, f.access_count, f.owner,      f.owner_deleted, f.grantee};
+        EXPECT_EQ((*access)[i], expected) << i;
     }
 }
 

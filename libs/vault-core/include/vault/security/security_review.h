@@ -13,6 +13,8 @@
 //   context = ReviewContext::build(state.salt.view(), items);
 //   for each item: findings_for_item(state, item, context, now), and for each finding
 //                  is_dismissed(state.dismissed, item, finding.kind, finding.basis).
+// A caller that keeps results between passes computes `review_facts` once per changed item and
+// salt, builds the context from the kept fingerprints and runs `findings_from_facts` instead.
 // Callers hold the session's vault mutex for the whole pass; nothing here locks or keeps state.
 // A pass computes two fingerprints per login with a password and is linear in the items.
 
@@ -23,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -65,7 +68,29 @@ struct ReviewContext {
     // Fingerprints every login with a non-empty password under the salt text's UTF-8 bytes (the
     // salt is never decoded); other items are not counted. Cannot fail.
     [[nodiscard]] static ReviewContext build(std::string_view salt, std::span<const Item> items);
+    // The same maps from fingerprints computed earlier (`ReviewFacts::fingerprint` of the logins
+    // that have one), in item order. Cannot fail.
+    [[nodiscard]] static ReviewContext build(
+        std::span<const std::pair<ItemId, std::string_view>> fingerprints);
+
+    // Counts one more login with this fingerprint, as `build` does for each.
+    void add(const ItemId& id, std::string_view fingerprint);
 };
+
+// What the findings of one item depend on besides the record, the other items and the time:
+// computed once per item and salt, so a caller that keeps them across passes recomputes neither
+// fingerprints nor strengths of unchanged items.
+struct ReviewFacts {
+    // A login with a non-empty password: its fingerprint under the salt. Nothing otherwise.
+    std::optional<std::string> fingerprint;
+    bool weak = false;                   // that password is below `weak_below_bits`
+    std::optional<std::int64_t> expiry;  // `expiry_instant` of a card or API key
+
+    friend bool operator==(const ReviewFacts&, const ReviewFacts&) = default;
+};
+
+// The facts of `item` under the salt text's UTF-8 bytes. Cannot fail.
+[[nodiscard]] ReviewFacts review_facts(const Item& item, std::string_view salt);
 
 // The items to review and to count: the store's live rows, in its order, without archived items.
 // Never fails: a locked store gives nothing; a failing listing gives nothing and one log line;
@@ -80,6 +105,13 @@ struct ReviewContext {
 [[nodiscard]] std::vector<Finding> findings_for_item(const SecurityState& state, const Item& item,
                                                      const ReviewContext& context,
                                                      std::int64_t now);
+
+// `findings_for_item` for the item with this id and these facts, which must have been computed
+// under `state`'s salt. Cannot fail.
+[[nodiscard]] std::vector<Finding> findings_from_facts(const ItemId& id, const ReviewFacts& facts,
+                                                       const SecurityState& state,
+                                                       const ReviewContext& context,
+                                                       std::int64_t now);
 
 // The expiry instant of a card or API key (cards: 00:00 UTC of the last day of the expiry month,
 // a month of 12 or more taken as December, 0 as December of the year before), or nothing.

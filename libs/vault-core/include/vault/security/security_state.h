@@ -103,6 +103,10 @@ struct SecurityState {
 // case-sensitive comparisons); false for an empty list.
 [[nodiscard]] bool is_dismissed(std::span<const Dismissal> dismissed, const Item& item,
                                 FindingKind kind, std::string_view basis);
+// The same for the item whose id text (`ItemId::to_string`) is `item_id`, for callers that keep
+// the text instead of the item.
+[[nodiscard]] bool is_dismissed(std::span<const Dismissal> dismissed, std::string_view item_id,
+                                FindingKind kind, std::string_view basis);
 
 // --- the record as an editable JSON object -------------------------------------------------------
 

@@ -62,11 +62,14 @@ enum class ItemFilter : std::uint8_t { Live, Trashed, All };
 [[nodiscard]] std::expected<Item, VaultError> read_item_if_present(VaultStore& store,
                                                                    const ItemId& id);
 
-// The (id, nonce) of each row the filter selects, ids checked (Corrupted when not 16 bytes), no
-// row opened. With `read_item_row` a caller may skip rows that do not open.
+// The id, nonce and trash time of each row the filter selects, in one statement, ids checked
+// (Corrupted when not 16 bytes), no row opened. With `read_item_row` a caller may skip rows that
+// do not open; since every write draws a fresh nonce, an unchanged (id, nonce) is an unchanged
+// item. Database when the trash time is not an integer or NULL.
 struct ItemRowRef {
     ItemId id;
     Bytes nonce;
+    std::optional<std::int64_t> trashed_at;  // nothing for a live item
 };
 [[nodiscard]] std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& store,
                                                                                 ItemFilter filter);

@@ -86,6 +86,28 @@ inline constexpr detail::SqlPart server_item_columns{
 // Every row, in storage order; the first bad row fails the listing.
 [[nodiscard]] std::expected<std::vector<ServerItemRow>, VaultError> list_server_items(
     VaultStore& store);
+// What a `server_items` row says about access to its item, without its ciphertext, signatures
+// and keys: the columns a list of items needs for its flags.
+struct ServerAccessRow {
+    ItemId id;
+    std::optional<std::int64_t> trashed_at;
+    std::int64_t updated_at = 0;
+    IdBytes granted_by{};
+    ItemPermission permission = ItemPermission::View;
+    ItemPermission level = ItemPermission::View;
+    std::uint32_t access_count = 1;
+    ItemOwner owner;
+    bool owner_deleted = false;
+    ItemGrantee grantee;
+
+    friend bool operator==(const ServerAccessRow&, const ServerAccessRow&) = default;
+};
+
+// Every row's access columns, in storage order, with the checks `read_server_item_row` makes on
+// them, in its order; the first bad row fails the listing. A row whose other columns are bad
+// (a short signature, a bad wrapped key) is listed, since none of them is read.
+[[nodiscard]] std::expected<std::vector<ServerAccessRow>, VaultError> list_server_access(
+    VaultStore& store);
 // Stores the server's copy. StaleVersion (nothing written) for a version below the highest seen;
 // Corrupted for a version or epoch above INT64_MAX.
 [[nodiscard]] std::expected<void, VaultError> upsert_server_item(VaultStore& store,
