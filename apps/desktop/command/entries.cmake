@@ -12,6 +12,8 @@ add_library(vorlamen_desktop_entries STATIC
     command/entries/labels.cpp
     command/entries/picker.cpp
     command/entries/query.cpp
+    command/entries/received.cpp
+    command/entries/reload.cpp
     command/entries/search_text.cpp
     command/entries/sections.cpp
 )
@@ -33,6 +35,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/entries/sections_test.cpp
             tests/command/entries/highlight_test.cpp
             tests/command/entries/picker_test.cpp
+            tests/command/entries/reload_test.cpp
         LINK vorlamen_desktop_entries_testing vorlamen_vault_store_testing
              vorlamen_platform_testing)
 endif()

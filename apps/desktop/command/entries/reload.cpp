@@ -1,0 +1,555 @@
+#include "command/entries/reload.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "command/entries/received.h"
+#include "platform/log.h"
+#include "sync/keys/key_ring.h"
+#include "vault/base/unicode.h"
+#include "vault/draft/draft_values.h"
+#include "vault/draft/item_helpers.h"
+#include "vault/draft/sign_ins.h"
+#include "vault/model/card.h"
+#include "vault/model/display_text.h"
+#include "vault/security/security_state.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/server_rows.h"
+#include "vault/web/site_key.h"
+#include "vault/web/url.h"
+
+namespace vorlamen::command {
+
+namespace {
+
+std::optional<IconImage::Format> image_format(std::string_view media_type) {
+    if (media_type == "image/png") {
+        return IconImage::Format::Png;
+    }
+    if (media_type == "image/jpeg") {
+        return IconImage::Format::Jpeg;
+    }
+    if (media_type == "image/webp") {
+        return IconImage::Format::Webp;
+    }
+    if (media_type == "image/svg+xml") {
+        return IconImage::Format::Svg;
+    }
+    return std::nullopt;
+}
+
+// The texts and item-derived fields of one entry, computed from its item; the texts it views
+// live here or in the item.
+struct FreshEntry {
+    ListEntry fields;
+    vault::SecretString title;
+    vault::SecretString detail;
+    vault::SecretString card_digits;
+    vault::SecretString provider;
+    std::optional<std::string> site_key;
+    std::string_view username;
+    std::vector<std::string_view> urls;
+    std::vector<std::string_view> passkey_sites;
+    std::vector<std::string_view> tags;
+    std::optional<IconKey> stored_icon;
+    std::shared_ptr<const IconImage> stored_image;
+    bool stored_icon_usable = false;
+
+    EntryTexts texts() const {
+        EntryTexts out;
+        out.title = title.view();
+        out.detail = detail.view();
+        out.username = username;
+        out.card_digits = card_digits.view();
+        out.urls = urls;
+        out.passkey_sites = passkey_sites;
+        out.tags = tags;
+        if (fields.sign_in_provider) {
+            out.sign_in_provider = provider.view();
+        }
+        if (site_key) {
+            out.site_key = *site_key;
+        }
+        return out;
+    }
+};
+
+void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& building,
+                    const IconImages& previous) {
+    ListEntry& fields = out.fields;
+    fields = ListEntry{};
+    fields.id = item.id;
+    fields.updated_at = item.updated_at;
+    fields.archived = item.archived_at.has_value();
+    fields.favorite = item.favorite;
+    fields.kind = static_cast<std::uint8_t>(item.content.kind());
+    out.title = vault::display_title(item);
+    out.detail = vault::SecretString();
+    out.card_digits = vault::SecretString();
+    out.provider = vault::SecretString();
+    out.site_key.reset();
+    out.username = {};
+    out.urls.clear();
+    out.passkey_sites.clear();
+    out.tags.clear();
+    for (const vault::SecretString& tag : item.tags) {
+        out.tags.push_back(tag.view());
+    }
+    out.stored_icon.reset();
+    out.stored_image.reset();
+    out.stored_icon_usable = false;
+    const vault::ItemContent& content = item.content;
+    if (const vault::Login* login = content.login()) {
+        out.username = login->username.view();
+        out.detail =
+            login->username.empty()
+                ? vault::SecretString(login->urls.empty() ? std::string()
+                                                          : site_host(login->urls.front().view()))
+                : vault::SecretString(login->username.view());
+        fields.main_field = login->password.empty() ? field_username : field_password;
+        for (const vault::SecretString& url : login->urls) {
+            out.urls.push_back(url.view());
+        }
+        for (const vault::Passkey& passkey : login->passkeys) {
+            out.passkey_sites.push_back(passkey.rp_id.view());
+        }
+        if (const vault::SignIn* sign_in = vault::primary_sign_in(*login)) {
+            out.provider = vault::provider_display_name(sign_in->provider.view());
+            fields.sign_in_provider = std::string_view();
+        }
+        fields.time_based_code = login->totp.has_value();
+        out.site_key = vault::site_key(login->urls);
+        if (item.site_icon) {
+            out.stored_icon = IconKey{item.site_icon->site, item.site_icon->fetched_at};
+            out.stored_image = icon_image(*item.site_icon, building, previous);
+            out.stored_icon_usable = out.stored_image != nullptr;
+        }
+    } else if (const vault::CreditCard* card = content.credit_card()) {
+        out.detail = vault::to_upper_case(vault::trim(card->cardholder_name.view()));
+        fields.main_field = field_card_number;
+        if (auto digits = vault::masked_card_digits(card->number.view())) {
+            out.card_digits = std::move(*digits);
+        }
+        fields.card_brand = vault::card_brand_code(vault::detect_card_brand(card->number.view()));
+    } else if (const vault::Identity* identity = content.identity()) {
+        fields.main_field = field_full_name;
+        fields.detail_monospace = true;
+        // A person's tax id is concealed in the details; the list shows it as the same dots.
+        if (identity->entity == vault::IdentityEntity::Person) {
+            if (!identity->tax_id.empty()) {
+                out.detail = vault::SecretString(vault::concealed_dots(identity->tax_id.view()));
+            }
+            fields.detail_concealed = true;
+        } else {
+            out.detail = vault::SecretString(identity->tax_id.view());
+        }
+    } else if (const vault::ApiKey* key = content.api_key()) {
+        out.detail = vault::SecretString(key->key_id.view());
+        fields.main_field = field_api_secret;
+        fields.detail_monospace = true;
+    } else if (const vault::AccountCode* account = content.account()) {
+        out.detail = vault::SecretString(account->email.view());
+        fields.main_field = field_account_code;
+    } else if (const vault::Wifi* wifi = content.wifi()) {
+        out.detail = vault::SecretString(wifi->ssid.view());
+        fields.main_field = wifi->password.empty() ? field_network_name : field_password;
+    } else {
+        fields.main_field = field_note;
+    }
+}
+
+// The access flags of an entry from its server row; none: the account's own, never synced.
+void apply_access(ListEntry& fields, const vault::ServerAccessRow* row,
+                  const vault::IdBytes& account_id) {
+    fields.mine = row == nullptr;
+    fields.in_space = false;
+    fields.space_id = {};
+    fields.shared_with_me = false;
+    fields.shared = false;
+    fields.owner_deleted = false;
+    fields.can_edit = row == nullptr;
+    fields.can_manage = row == nullptr;
+    if (row == nullptr) {
+        return;
+    }
+    if (row->owner.kind == vault::ItemOwner::Kind::Space) {
+        fields.in_space = true;
+        fields.space_id = row->owner.id;
+    } else {
+        fields.mine = row->owner.id == account_id;
+        fields.shared_with_me = !fields.mine &&
+                                row->grantee.kind == vault::ItemGrantee::Kind::User &&
+                                row->grantee.id == account_id;
+        fields.shared = row->access_count > 1;
+    }
+    if (row->owner_deleted) {
+        fields.owner_deleted = true;
+        return;
+    }
+    fields.can_edit = row->level != vault::ItemPermission::View;
+    fields.can_manage = row->level == vault::ItemPermission::Manage;
+}
+
+// Whether an entry's icon may come from the cached icons rather than its own.
+bool needs_cached_icon(const std::optional<std::string_view>& site_key,
+                       const std::optional<IconKey>& stored, bool usable) {
+    return site_key && (!stored || stored->site != *site_key || !usable);
+}
+
+void log_vault_failure(const std::string& text) {
+    platform::log_failure("could not read the vault", text);
+}
+
+}  // namespace
+
+std::shared_ptr<const IconImage> icon_image(const vault::SiteIcon& icon, IconImages& building,
+                                            const IconImages& previous) {
+    const std::optional<IconImage::Format> format = image_format(icon.media_type);
+    if (!format) {
+        return nullptr;
+    }
+    IconKey key{icon.site, icon.fetched_at};
+    const auto same = [&](const std::shared_ptr<const IconImage>& image) {
+        return image != nullptr && image->format == *format && image->bytes == icon.data;
+    };
+    if (const auto found = building.find(key); found != building.end() && same(found->second)) {
+        return found->second;
+    }
+    std::shared_ptr<const IconImage> image;
+    if (const auto found = previous.find(key); found != previous.end() && same(found->second)) {
+        image = found->second;
+    } else {
+        image = std::make_shared<const IconImage>(IconImage{*format, icon.data});
+    }
+    building.insert_or_assign(std::move(key), image);
+    return image;
+}
+
+std::string site_host(std::string_view address) {
+    auto url = vault::parse_url(address);
+    if (!url) {
+        url = vault::parse_url("https://" + std::string(address));
+    }
+    if (url && url->host) {
+        return vault::serialize_host(*url->host);
+    }
+    return std::string(address);
+}
+
+void ReloadMemo::clear() {
+    list_.reset();
+    rows_.clear();
+    facts_salt_.clear();
+    facts_.clear();
+}
+
+struct ReloadPasses {
+    // Pass 1: the entries. False (nothing changed) when a read failed; logged here.
+    static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
+                             std::vector<vault::Bytes>& nonces) {
+        vault::VaultStore& store = guard.store();
+        const vault::IdBytes account_id = store.account().id;
+        auto access = vault::list_server_access(store);
+        if (!access) {
+            log_vault_failure(access.error().message());
+            return false;
+        }
+        std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> access_by_id;
+        for (std::size_t i = 0; i < access->size(); ++i) {
+            access_by_id.insert_or_assign((*access)[i].id, i);
+        }
+        auto rows = vault::list_item_rows(store, vault::ItemFilter::All);
+        if (!rows) {
+            log_vault_failure(rows.error().message());
+            return false;
+        }
+        // Rows the memo knows keep their entry; the others are opened.
+        std::vector<const ReloadMemo::Row*> known(rows->size(), nullptr);
+        std::size_t unknown = 0;
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const auto found = memo.rows_.find((*rows)[i].id);
+            if (memo.list_ && found != memo.rows_.end() &&
+                found->second.nonce == (*rows)[i].nonce) {
+                known[i] = &found->second;
+            } else {
+                ++unknown;
+            }
+        }
+        // After an unlock most rows are new: one listing opens them on several threads.
+        std::vector<vault::SharedItem> listed;
+        std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> listed_by_id;
+        if (unknown * 2 > rows->size()) {
+            auto items = vault::list_items(store, vault::ItemFilter::All);
+            if (!items) {
+                log_vault_failure(items.error().message());
+                return false;
+            }
+            listed = std::move(*items);
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                listed_by_id.insert_or_assign(listed[i]->id, i);
+            }
+        }
+
+        IconImages building;
+        // The items opened one by one; dropped (and wiped) once the entries are built.
+        std::vector<vault::Item> opened;
+        opened.reserve(unknown);
+        std::vector<FreshEntry> fresh(rows->size());
+        std::vector<bool> is_fresh(rows->size(), false);
+        bool cached_icons_needed = false;
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const vault::ItemRowRef& row = (*rows)[i];
+            if (known[i] != nullptr) {
+                const ListEntry& previous = (*memo.list_)[known[i]->index];
+                cached_icons_needed |= previous.kind == 0 &&
+                                       needs_cached_icon(previous.site_key, known[i]->stored_icon,
+                                                         known[i]->stored_image != nullptr);
+                continue;
+            }
+            const vault::Item* item = nullptr;
+            const auto at = listed_by_id.find(row.id);
+            if (at != listed_by_id.end()) {
+                item = &*listed[at->second];
+            } else {
+                auto read = vault::read_item_row(store, row.id, row.nonce);
+                if (!read) {
+                    log_vault_failure(read.error().message());
+                    return false;
+                }
+                // Reserved for every unknown row, so the items the texts view never move.
+                item = &opened.emplace_back(std::move(*read));
+            }
+            fill_from_item(*item, fresh[i], building, view.icon_images);
+            is_fresh[i] = true;
+            if (fresh[i].fields.kind == 0) {
+                const std::optional<std::string_view> key =
+                    fresh[i].site_key ? std::optional<std::string_view>(*fresh[i].site_key)
+                                      : std::nullopt;
+                cached_icons_needed |=
+                    needs_cached_icon(key, fresh[i].stored_icon, fresh[i].stored_icon_usable);
+            }
+        }
+        std::map<std::string, vault::SiteIcon> cached;
+        if (cached_icons_needed) {
+            auto icons = vault::list_site_icons(store);
+            if (!icons) {
+                log_vault_failure(icons.error().message());
+                return false;
+            }
+            cached = std::move(*icons);
+        }
+
+        // Live entries first, then trashed ones, each in store order.
+        EntryListBuilder builder;
+        builder.reserve(rows->size(), memo.list_ ? memo.list_->text_bytes() : 0);
+        std::vector<std::size_t> order;
+        order.reserve(rows->size());
+        for (const bool trashed : {false, true}) {
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                if ((*rows)[i].trashed_at.has_value() == trashed) {
+                    order.push_back(i);
+                }
+            }
+        }
+        std::unordered_map<vault::ItemId, ReloadMemo::Row, vault::RandomlyKeyedHash> memo_rows;
+        memo_rows.reserve(rows->size());
+        for (const std::size_t i : order) {
+            const vault::ItemRowRef& row = (*rows)[i];
+            ListEntry fields;
+            std::optional<IconKey> stored_icon;
+            std::shared_ptr<const IconImage> stored_image;
+            const ListEntry* previous = nullptr;
+            if (known[i] != nullptr) {
+                previous = &(*memo.list_)[known[i]->index];
+                fields = *previous;
+                stored_icon = known[i]->stored_icon;
+                stored_image = known[i]->stored_image;
+                if (stored_image) {
+                    building.try_emplace(*stored_icon, stored_image);
+                }
+            } else {
+                fields = fresh[i].fields;
+                stored_icon = fresh[i].stored_icon;
+                stored_image = fresh[i].stored_image;
+            }
+            fields.trashed = row.trashed_at.has_value();
+            fields.trashed_at = row.trashed_at;
+            const auto access_at = access_by_id.find(row.id);
+            apply_access(fields,
+                         access_at != access_by_id.end() ? &(*access)[access_at->second] : nullptr,
+                         account_id);
+            fields.icon.reset();
+            const std::optional<std::string_view> key =
+                previous != nullptr ? previous->site_key
+                : fresh[i].site_key ? std::optional<std::string_view>(*fresh[i].site_key)
+                                    : std::nullopt;
+            if (fields.kind == 0 && key) {
+                if (stored_image && stored_icon && stored_icon->site == *key) {
+                    fields.icon = stored_image;
+                } else if (const auto found = cached.find(std::string(*key));
+                           found != cached.end()) {
+                    fields.icon = icon_image(found->second, building, view.icon_images);
+                }
+            }
+            if (previous != nullptr) {
+                builder.add_copy(fields, *previous);
+            } else {
+                builder.add(fields, fresh[i].texts());
+            }
+            memo_rows.insert_or_assign(row.id,
+                                       ReloadMemo::Row{row.nonce, 0, stored_icon, stored_image});
+        }
+        auto list = builder.finish(true);
+        opened.clear();
+        listed.clear();
+        if (!list) {
+            log_vault_failure("the list's texts are too large");
+            return false;
+        }
+        nonces.assign((*list)->size(), {});
+        for (auto& [id, memo_row] : memo_rows) {
+            if (const auto index = (*list)->index_of(id)) {
+                memo_row.index = static_cast<std::uint32_t>(*index);
+                nonces[*index] = memo_row.nonce;
+            }
+        }
+        memo.list_ = *list;
+        memo.rows_ = std::move(memo_rows);
+        view.entries = *list;
+        view.icon_images = std::move(building);
+
+        auto spaces = sync::stored_spaces(store);
+        if (!spaces) {
+            platform::log_failure("could not read the spaces", spaces.error().message());
+            view.spaces.clear();
+        } else {
+            std::vector<std::pair<vault::SecretString, SpaceRef>> keyed;
+            for (const sync::SpaceEntry& space : spaces->spaces) {
+                keyed.emplace_back(vault::to_lower_case(space.name),
+                                   SpaceRef{space.name, space.id});
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+                return a.first.view() < b.first.view();
+            });
+            view.spaces.clear();
+            for (auto& [key, space] : keyed) {
+                view.spaces.push_back(std::move(space));
+            }
+        }
+        return true;
+    }
+
+    // Pass 2: the reuse maps and the count of items to review.
+    static std::shared_ptr<const vault::ReviewContext> review(
+        sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
+        const std::vector<vault::Bytes>& nonces, const platform::Clock& clock) {
+        vault::VaultStore& store = guard.store();
+        const vault::SecurityState state = vault::SecurityState::load(store);
+        const std::string_view salt = state.salt.view();
+        if (memo.facts_salt_ != salt) {
+            memo.facts_.clear();
+            memo.facts_salt_ = std::string(salt);
+        }
+        const EntryList& list = *view.entries;
+        std::unordered_map<vault::ItemId, ReloadMemo::Facts, vault::RandomlyKeyedHash> facts;
+        std::vector<const vault::ReviewFacts*> by_entry(list.size(), nullptr);
+        std::vector<std::pair<vault::ItemId, std::string_view>> fingerprints;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const ListEntry& entry = list[i];
+            if (entry.trashed || entry.archived) {
+                continue;
+            }
+            const auto known = memo.facts_.find(entry.id);
+            ReloadMemo::Facts kept;
+            if (known != memo.facts_.end() && known->second.nonce == nonces[i]) {
+                kept = std::move(known->second);
+            } else {
+                // The row was opened by the first pass: the store's cache holds it.
+                auto item = vault::read_item_row(store, entry.id, nonces[i]);
+                if (!item) {
+                    continue;
+                }
+                kept = {nonces[i], vault::review_facts(*item, salt)};
+            }
+            const auto [at, added] = facts.insert_or_assign(entry.id, std::move(kept));
+            by_entry[i] = &at->second.facts;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (by_entry[i] != nullptr && list[i].kind == 0 && by_entry[i]->fingerprint) {
+                fingerprints.emplace_back(list[i].id, *by_entry[i]->fingerprint);
+            }
+        }
+        auto context =
+            std::make_shared<vault::ReviewContext>(vault::ReviewContext::build(fingerprints));
+        const std::int64_t now = std::max<std::int64_t>(platform::now_millis(clock), 0);
+        std::vector<vault::FindingEntry> findings;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (by_entry[i] == nullptr || !list[i].can_edit) {
+                continue;
+            }
+            const std::string id_text = list[i].id.to_string();
+            for (const vault::Finding& finding :
+                 vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now)) {
+                findings.push_back({list[i].id, vault::is_dismissed(state.dismissed, id_text,
+                                                                    finding.kind, finding.basis)});
+            }
+        }
+        view.review_count = vault::count_flagged_items(findings);
+        memo.facts_ = std::move(facts);
+        return context;
+    }
+};
+
+ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault* vault,
+                           const platform::Clock& clock) {
+    ReloadOutcome outcome;
+    const auto locked = [&] {
+        view = VaultView{};
+        memo.clear();
+        outcome.locked = true;
+        return outcome;
+    };
+    if (vault == nullptr) {
+        return locked();
+    }
+    std::vector<vault::Bytes> nonces;
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return locked();
+        }
+        if (!ReloadPasses::read_entries(*guard, view, memo, nonces)) {
+            outcome.failed = true;
+            return outcome;
+        }
+    }
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return locked();
+        }
+        outcome.review_context = ReloadPasses::review(*guard, view, memo, nonces, clock);
+    }
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return locked();
+        }
+        vault::VaultStore& store = guard->store();
+        auto access = vault::list_server_access(store);
+        std::expected<ReceivedPass, vault::VaultError> pass =
+            access
+                ? received_notices(store, *access, store.account().id)
+                : std::expected<ReceivedPass, vault::VaultError>(std::unexpected(access.error()));
+        if (pass) {
+            view.received_notices = std::move(pass->notices);
+            outcome.wrote_received = pass->wrote_record;
+        } else {
+            view.received_notices.clear();
+        }
+    }
+    return outcome;
+}
+
+}  // namespace vorlamen::command

@@ -1,0 +1,103 @@
+#pragma once
+
+// The vault reload: three short passes under the open vault's mutex that turn the store into the
+// list's entries, the usable spaces, the count of items to review, the reuse maps of the
+// security review and the notices of newly received items. A reload opens only the rows it does
+// not know: the memo keeps each row's item-derived part, keyed by its id and nonce (every write
+// draws a fresh nonce), between reloads.
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "command/entries/entry_list.h"
+#include "command/entries/list_entry.h"
+#include "platform/clock.h"
+#include "sync/records/shared_vault.h"
+#include "vault/base/bytes.h"
+#include "vault/item/site_icon.h"
+#include "vault/security/security_review.h"
+#include "vault/store/vault_store.h"
+
+namespace vorlamen::command {
+
+// An icon image's key: the icon's site and fetch time.
+struct IconKey {
+    std::string site;
+    std::optional<std::int64_t> fetched_at;
+    friend auto operator<=>(const IconKey&, const IconKey&) = default;
+};
+using IconImages = std::map<IconKey, std::shared_ptr<const IconImage>>;
+
+// The image of `icon`: none for a media type other than PNG, JPEG, WebP and SVG. One kept under
+// the icon's key in `building`, else in `previous`, with the same format and bytes is reused;
+// else a new one holds a copy of the bytes. The result is kept in `building`.
+[[nodiscard]] std::shared_ptr<const IconImage> icon_image(const vault::SiteIcon& icon,
+                                                          IconImages& building,
+                                                          const IconImages& previous);
+
+// The host an address shows: the address parsed as a URL, or only when that fails behind
+// "https://"; the host as the URL parser gives it, else the address itself.
+[[nodiscard]] std::string site_host(std::string_view address);
+
+// What the reload keeps between calls: the last list with each entry's row nonce and stored
+// icon, and the review facts under the salt they were computed with. No password, key or code.
+class ReloadMemo {
+  public:
+    void clear();
+    [[nodiscard]] bool empty() const noexcept { return rows_.empty(); }
+
+  private:
+    friend struct ReloadPasses;
+    struct Row {
+        vault::Bytes nonce;
+        std::uint32_t index = 0;
+        // The item's own icon: its key, and its image when its media type gives one.
+        std::optional<IconKey> stored_icon;
+        std::shared_ptr<const IconImage> stored_image;
+    };
+    struct Facts {
+        vault::Bytes nonce;
+        vault::ReviewFacts facts;
+    };
+    std::shared_ptr<const EntryList> list_;
+    std::unordered_map<vault::ItemId, Row, vault::RandomlyKeyedHash> rows_;
+    std::string facts_salt_;
+    std::unordered_map<vault::ItemId, Facts, vault::RandomlyKeyedHash> facts_;
+};
+
+// The window state a reload writes.
+struct VaultView {
+    std::shared_ptr<const EntryList> entries;
+    std::vector<SpaceRef> spaces;
+    std::size_t review_count = 0;
+    std::vector<ReceivedNotice> received_notices;
+    IconImages icon_images;
+};
+
+struct ReloadOutcome {
+    // The vault was locked or closed: the view was emptied.
+    bool locked = false;
+    // Reading the entries failed (logged): entries, spaces, notices and count stayed.
+    bool failed = false;
+    // The received pass wrote the record of announced items.
+    bool wrote_received = false;
+    // The reuse maps of the security pass; none when locked or when the first pass failed.
+    std::shared_ptr<const vault::ReviewContext> review_context;
+};
+
+// Reloads `view` from `vault` (null while locked). Locked, or closed under way: the view and the
+// memo are emptied. A failing first pass logs "vorlamen: could not read the vault: " and the
+// error's text once and leaves the view as it was; failing spaces log "could not read the
+// spaces" and give none; the security and received passes fail silently (no count, no notices).
+ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault* vault,
+                           const platform::Clock& clock = platform::system_clock());
+
+}  // namespace vorlamen::command
