@@ -4,7 +4,7 @@
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
-                       syncing)
+                       syncing command/entries)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -17,10 +17,12 @@ add_library(vorlamen_desktop_command STATIC
     command/details/hide_app.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
+    command/window_list.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
-           vorlamen_desktop_session vorlamen_vault_base vorlamen_vault_web Qt6::Widgets
+           vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
+           Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing PkgConfig::ICU)
 
@@ -34,9 +36,11 @@ if(VORLAMEN_TESTS)
                 tests/command/hide_app_test.cpp
                 tests/command/command_window_view_test.cpp
                 tests/command/window_activation_test.cpp
+                tests/command/window_list_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
-             vorlamen_desktop_framework_testing)
+             vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
+             vorlamen_vault_store_testing)
 endif()
 
 # The frame demo can show the command window too.

@@ -26,6 +26,7 @@ if(VORLAMEN_TESTS)
             tests/locked/locked_controller_test.cpp
             tests/locked/locked_view_test.cpp
         LINK vorlamen_desktop_locked vorlamen_desktop_framework_testing vorlamen_vault_store_testing
+             vorlamen_desktop_entries_testing
              vorlamen_desktop_session vorlamen_desktop_globals vorlamen_desktop_actions
              vorlamen_desktop_window)
     # The command window's activation under a window manager: hiding for another program,

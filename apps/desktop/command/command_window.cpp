@@ -59,6 +59,7 @@ bool reset_after_absence(CommandWindow& window, Instant now, bool pinned) {
     window.purge_prompt.reset();
     window.trash_prompt.reset();
     window.picker.reset();
+    window.picker_dismissed = false;
     window.tag_filters.clear();
     window.kind_filter.reset();
     window.scope = ListScope::All;
@@ -69,7 +70,15 @@ bool reset_after_absence(CommandWindow& window, Instant now, bool pinned) {
 
 void clear_for_lock(CommandWindow& window) {
     window.child_views.clear();
-    window.entries.clear();
+    window.entries.reset();
+    window.spaces.clear();
+    window.received_notices.clear();
+    window.icon_images.clear();
+    window.review_count = 0;
+    window.reload_memo.clear();
+    for (auto& rebuild : window.rebuilds) {
+        rebuild.reset();
+    }
     // Each code is wiped as its entry goes.
     window.row_codes.clear();
     window.open_menu.reset();
@@ -80,10 +89,55 @@ void clear_for_lock(CommandWindow& window) {
     window.kind_filter.reset();
     window.tag_filters.clear();
     window.picker.reset();
+    window.picker_dismissed = false;
     window.item_subject.reset();
     window.copied.reset();
     window.search_text.clear();
     window.selected_index = 0;
+}
+
+std::span<const ListRow> window_rows(const CommandWindow& window) {
+    const RebuildResult* shown = window.rebuild();
+    return shown != nullptr ? flat_rows(*shown) : std::span<const ListRow>();
+}
+
+RememberedRow remember_selection(const CommandWindow& window) {
+    const std::span<const ListRow> rows = window_rows(window);
+    if (rows.empty()) {
+        return {};
+    }
+    const ListRow& row = rows[std::min(window.selected_index, rows.size() - 1)];
+    if (row.quick_action) {
+        return {std::nullopt, row.action};
+    }
+    const RebuildResult& shown = *window.rebuild();
+    if (shown.list != nullptr && row.entry < shown.list->size()) {
+        return {(*shown.list)[row.entry].id, std::nullopt};
+    }
+    return {};
+}
+
+void restore_selection(CommandWindow& window, const RememberedRow& remembered) {
+    const std::span<const ListRow> rows = window_rows(window);
+    if (!remembered.item && !remembered.action) {
+        window.selected_index =
+            window.rebuild() != nullptr ? first_entry_row(*window.rebuild()) : 0;
+        return;
+    }
+    if (window.rebuild() == nullptr) {
+        return;
+    }
+    const std::shared_ptr<const EntryList>& list = window.rebuild()->list;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ListRow& row = rows[i];
+        const bool same = row.quick_action ? remembered.action == row.action
+                                           : remembered.item && list != nullptr &&
+                                                 (*list)[row.entry].id == *remembered.item;
+        if (same) {
+            window.selected_index = i;
+            return;
+        }
+    }
 }
 
 }  // namespace vorlamen::command

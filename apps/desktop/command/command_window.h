@@ -4,15 +4,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "command/child_view.h"
-#include "command/list_entry.h"
+#include "command/entries/entry_list.h"
+#include "command/entries/labels.h"
+#include "command/entries/list_entry.h"
+#include "command/entries/picker.h"
+#include "command/entries/reload.h"
+#include "command/entries/sections.h"
 #include "command/lock_view.h"
 #include "framework/foreground_task.h"
 #include "framework/scheduler.h"
@@ -71,8 +78,20 @@ enum class CommandMenuKind : std::uint8_t {
     Bulk = 5
 };
 
-// The list scope; 0 lists all items.
-enum class ListScope : std::uint8_t { All = 0 };
+// A notice of the home list, and the spare keys' state shown beside it; declared with the list
+// and filled by the home list's builders.
+struct HomeNotice {
+    std::uint8_t kind = 0;
+};
+struct SpareKeyStatus {
+    std::uint8_t state = 0;
+};
+
+// What the reload remembers of the selection: an item, a quick action, or nothing.
+struct RememberedRow {
+    std::optional<vault::ItemId> item;
+    std::optional<QuickAction> action;
+};
 
 // The command window's record: what it shows and the tasks it runs. The view owns it; every
 // operation below runs on the main thread.
@@ -82,21 +101,58 @@ struct CommandWindow {
     // open one (`shell::command_window`). The window is owned by the caller.
     static CommandWindowView* open(framework::AppContext& context, LockScreenPort* port);
 
+    // Reads the vault again (the locked branch while the session holds no vault), replaces the
+    // entries, spaces, count, notices and icons, publishes `ReviewContextGlobal`, writes the
+    // record of announced shares when it must (and notices the change), brings the scope in line
+    // with the spaces, drops the row codes, rebuilds and restores the selection.
+    void reload_vault_view(framework::AppContext& context);
+    // Rebuilds the sections, highlights and picker from the entries, the search, the pickers,
+    // the scope and what the window was called up for. Reads no store.
+    void refresh_entries(framework::AppContext& context);
+    // The rebuild shown; null before the first.
+    [[nodiscard]] const RebuildResult* rebuild() const noexcept {
+        return rebuilds[shown_rebuild].get();
+    }
+
     // Views shown in place of the list, at most one per kind, in kind order; the last is shown.
     std::vector<std::unique_ptr<ChildView>> child_views;
     // The lock view while the vault is locked.
     std::unique_ptr<LockView> lock_view;
 
     QString search_text;
-    std::vector<ListEntry> entries;
+    // The last reload's list; null before the first and while locked.
+    std::shared_ptr<const EntryList> entries;
+    std::vector<SpaceRef> spaces;
+    std::size_t review_count = 0;
+    std::vector<ReceivedNotice> received_notices;
+    IconImages icon_images;
     std::map<vault::ItemId, RowCode> row_codes;
     bool first_pull = false;
 
     ListScope scope = ListScope::All;
+    // The space of the `OneSpace` scope.
+    vault::IdBytes scope_space{};
     std::optional<std::uint8_t> kind_filter;
     std::vector<QString> tag_filters;
-    std::optional<std::vector<QString>> picker;
+    std::optional<std::vector<PickerChoice>> picker;
+    PickerChoice::Kind picker_kind = PickerChoice::Kind::Tag;
+    std::size_t picker_highlight = 0;
+    // Set when Escape closed the picker; cleared by a new search text and the absence reset.
+    bool picker_dismissed = false;
     std::size_t selected_index = 0;
+    std::vector<HomeNotice> notices;
+    std::optional<SpareKeyStatus> spare_key_status;
+
+    // The rebuilds' results, used in turn: the one drawn and the one the next rebuild fills,
+    // so that a keystroke reuses their buffers.
+    std::array<std::unique_ptr<RebuildResult>, 2> rebuilds;
+    std::size_t shown_rebuild = 0;
+    // The folded labels the rebuild compares, for the locale they were made in.
+    ListLabels labels;
+    // The reload's memory of the rows it opened.
+    ReloadMemo reload_memo;
+    // Which entries matter to the page in front and to a code link; null for none.
+    const EntryRelevance* relevance = nullptr;
 
     std::optional<CommandMenuKind> open_menu;
     std::optional<std::size_t> menu_highlight;
@@ -140,5 +196,16 @@ bool reset_after_absence(CommandWindow& window, Instant now, bool pinned);
 // What locking the vault clears: the child views, entries and codes (wiped), the menu and the
 // prompts, the item subject and the copied mark, the scope, the filters and picker, and the search.
 void clear_for_lock(CommandWindow& window);
+
+// The flat rows of the shown rebuild (none before the first).
+[[nodiscard]] std::span<const ListRow> window_rows(const CommandWindow& window);
+
+// The selected row remembered for a reload: the entry's item or the quick action at
+// `selected_index` (clamped to the last row), or nothing when there are no rows.
+[[nodiscard]] RememberedRow remember_selection(const CommandWindow& window);
+
+// Selects the row of the remembered item or quick action; with nothing remembered the first
+// entry row (row 0 without one). A remembered row that is gone leaves `selected_index` alone.
+void restore_selection(CommandWindow& window, const RememberedRow& remembered);
 
 }  // namespace vorlamen::command

@@ -16,6 +16,7 @@
 
 #include "command/details/hide_app.h"
 #include "command/dialog_keys.h"
+#include "command/list_globals.h"
 #include "command/lock_animation.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
@@ -24,6 +25,7 @@
 #include "design/palette.h"
 #include "locked/session/locking.h"
 #include "shell/actions/actions.h"
+#include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
@@ -133,21 +135,32 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     if (port_ != nullptr) {
         port_->update_lock_screen(true);
     }
+    reload_vault_view();
     refresh();
 }
 
 CommandWindowView::~CommandWindowView() = default;
 
 CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScreenPort* port) {
-    return new CommandWindowView(context, port);
+    auto* view = new CommandWindowView(context, port);
+    view->set_refresh_entries(
+        [&context](CommandWindow& window) { window.refresh_entries(context); });
+    return view;
+}
+
+void CommandWindowView::reload_vault_view() {
+    record_.reload_vault_view(context_);
+    renew_codes();
 }
 
 void CommandWindowView::renew_codes() {
     if (record_.lock_view != nullptr) {
         return;
     }
-    renew_row_codes(record_, record_.entries, context_.scheduler().now(), read_code_);
-    if (std::any_of(record_.entries.begin(), record_.entries.end(),
+    const std::span<const ListEntry> entries =
+        record_.entries != nullptr ? record_.entries->entries() : std::span<const ListEntry>();
+    renew_row_codes(record_, entries, context_.scheduler().now(), read_code_);
+    if (std::any_of(entries.begin(), entries.end(),
                     [](const ListEntry& entry) { return entry.time_based_code; })) {
         update();
     }
@@ -184,6 +197,9 @@ void CommandWindowView::subscribe() {
         if (port_ != nullptr) {
             port_->update_lock_screen(false);
         }
+        // Every change of the session, the unlock and the lock among them, reloads the list.
+        reload_vault_view();
+        refresh();
     }));
     subscriptions_.push_back(globals.observe<ComputerLocked>(this, [this](const ComputerLocked&) {
         if (record_.lock_view != nullptr) {
@@ -204,6 +220,15 @@ void CommandWindowView::subscribe() {
             refresh_entries();
             refresh();
         }));
+    subscriptions_.push_back(
+        globals.observe<code_links::Waiting>(this, [this](const code_links::Waiting&) {
+            refresh_entries();
+            refresh();
+        }));
+    subscriptions_.push_back(globals.observe<PageRequest>(this, [this](const PageRequest&) {
+        refresh_entries();
+        refresh();
+    }));
     subscriptions_.push_back(
         globals.observe<ShownPairingPrompt>(this, [this](const ShownPairingPrompt& shown) {
             if (shown.prompt) {

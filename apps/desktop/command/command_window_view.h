@@ -63,6 +63,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     // Rebuilds the entries (while unlocked) and renews their codes; runs after the reset that
     // follows a long absence and whenever the page the window was called up for changes.
     void refresh_entries();
+    // Reads the vault into the list again and renews the codes; runs when the window opens and
+    // on every change of the session.
+    void reload_vault_view();
     // Where the rows' one-time codes come from; without it rows show no code.
     void set_read_current_code(ReadCurrentCode read) {
         read_code_ = std::move(read);

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "command/command_window.h"
-#include "command/list_entry.h"
+#include "command/entries/list_entry.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 

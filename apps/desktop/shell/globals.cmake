@@ -1,6 +1,7 @@
 # The app-wide globals of start-up: lock policy, last activity, clipboard clearing, the pinned
 # flag, the process-wide system-lock watch, the list of standard-frame windows, the command window's
-# handle, its show counter and the standalone windows. Below the views.
+# handle, its show counter, the standalone windows and the code links waiting for a login.
+# Below the views.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework)
 
@@ -9,8 +10,10 @@ add_library(vorlamen_desktop_globals STATIC
     shell/globals/system_lock.cpp
     shell/globals/standard_frame.cpp
     shell/globals/window_globals.cpp
+    shell/globals/code_links.cpp
 )
-target_link_libraries(vorlamen_desktop_globals PUBLIC vorlamen_desktop_framework vorlamen_platform)
+target_link_libraries(vorlamen_desktop_globals
+    PUBLIC vorlamen_desktop_framework vorlamen_platform vorlamen_vault_totp)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_globals_tests

@@ -52,11 +52,11 @@ struct IconImage {
 };
 
 struct ListEntry {
-    vault::ItemId id;
+    vault::ItemId id{};
     // A login that holds a time-based one-time code.
     bool time_based_code = false;
 
-    std::optional<std::int64_t> trashed_at;
+    std::optional<std::int64_t> trashed_at{};
     std::int64_t updated_at = 0;
     // Owned by the account itself, or never synced.
     bool mine = false;
@@ -79,28 +79,28 @@ struct ListEntry {
     std::uint8_t card_brand = no_card_brand;
     std::uint8_t main_field = field_username;
 
-    std::string_view title;
+    std::string_view title{};
     // The row's second line. A person's tax id shows as dots, which no search reaches.
-    std::string_view detail;
-    std::string_view username;
-    std::string_view card_digits;
-    std::span<const std::string_view> urls;
-    std::span<const std::string_view> passkey_sites;
-    std::span<const std::string_view> tags;
+    std::string_view detail{};
+    std::string_view username{};
+    std::string_view card_digits{};
+    std::span<const std::string_view> urls{};
+    std::span<const std::string_view> passkey_sites{};
+    std::span<const std::string_view> tags{};
     // Each tag folded, in the order of `tags`, and its id in the list's tag dictionary.
-    std::span<const std::string_view> folded_tags;
-    std::span<const std::uint32_t> tag_ids;
-    std::optional<std::string_view> sign_in_provider;
+    std::span<const std::string_view> folded_tags{};
+    std::span<const std::uint32_t> tag_ids{};
+    std::optional<std::string_view> sign_in_provider{};
     // The folded title; the prefix of `search_text`.
-    std::string_view folded_title;
+    std::string_view folded_title{};
     // The folded title, detail (unless concealed), card digits, tags and addresses, joined by
     // single spaces.
-    std::string_view search_text;
+    std::string_view search_text{};
     // The first non-blank address's https origin key, parsed once at the reload.
-    std::optional<std::string_view> site_key;
+    std::optional<std::string_view> site_key{};
     // The title lower-cased with full Unicode rules: the list's order.
-    std::string_view sort_key;
-    std::shared_ptr<const IconImage> icon;
+    std::string_view sort_key{};
+    std::shared_ptr<const IconImage> icon{};
 };
 
 // A space the account can use, as the scope menu and the section titles name it.

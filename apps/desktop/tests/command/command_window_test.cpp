@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "command/entries/testing/plain_entries.h"
 #include "framework/app_context.h"
 #include "framework/testing/fake_scheduler.h"
 
@@ -88,7 +89,8 @@ CommandWindow busy_window(Instant hidden_at) {
     window.item_subject = vault::ItemId{};
     window.trash_prompt = TrashPrompt{{vault::ItemId{}}, QStringLiteral("Bank")};
     window.purge_prompt = PurgePrompt{vault::ItemId{}, QStringLiteral("Bank")};
-    window.picker = std::vector<QString>{QStringLiteral("work")};
+    window.picker = std::vector<PickerChoice>{{PickerChoice::Kind::Tag, "work", 0, 1}};
+    window.picker_dismissed = true;
     window.tag_filters = {QStringLiteral("work")};
     window.kind_filter = 1;
     window.hidden_at = hidden_at;
@@ -157,11 +159,18 @@ TEST(CopiedMark, StaysTwoSecondsAfterTheLastCopy) {
 
 TEST(ClearForLock, WipesCodesAndClosesEverything) {
     CommandWindow window = busy_window(Instant{});
-    window.entries.push_back({vault::ItemId{}, true});
+    testing::PlainEntry entry = testing::plain_entry("Bank");
+    entry.fields.time_based_code = true;
+    window.entries = testing::entry_list_of(std::vector{entry});
+    window.spaces = {SpaceRef{"Family", {}}};
+    window.review_count = 2;
     window.row_codes[vault::ItemId{}] = RowCode{vault::SecretString("123456"), Instant{}, 30};
     clear_for_lock(window);
     EXPECT_TRUE(window.row_codes.empty());
-    EXPECT_TRUE(window.entries.empty());
+    EXPECT_EQ(window.entries, nullptr);
+    EXPECT_TRUE(window.spaces.empty());
+    EXPECT_EQ(window.review_count, 0u);
+    EXPECT_FALSE(window.picker_dismissed);
     EXPECT_TRUE(window.child_views.empty());
     EXPECT_FALSE(window.trash_prompt || window.purge_prompt || window.open_menu);
     EXPECT_TRUE(window.search_text.isEmpty());

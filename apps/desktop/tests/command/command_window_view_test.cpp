@@ -14,6 +14,7 @@
 
 #include "../design/design_fixture.h"
 #include "command/details/hide_app.h"
+#include "command/entries/testing/plain_entries.h"
 #include "design/palette.h"
 #include "locked/session/locking.h"
 #include "shell/actions/actions.h"
@@ -193,7 +194,10 @@ TEST_F(CommandWindowViewTest, OnlyTheConnectButtonConnects) {
 
 TEST_F(CommandWindowViewTest, TheTickRenewsCodesAndTheLockWipesThem) {
     int reads = 0;
-    view_->record().entries = {ListEntry{first_id, true}};
+    command::testing::PlainEntry entry = command::testing::plain_entry("Bank");
+    entry.fields.id = first_id;
+    entry.fields.time_based_code = true;
+    view_->record().entries = command::testing::entry_list_of(std::vector{entry});
     view_->set_read_current_code([&reads](const vault::ItemId&) -> std::optional<CurrentCode> {
         ++reads;
         return CurrentCode{vault::SecretString{"123456"}, 10, 30};

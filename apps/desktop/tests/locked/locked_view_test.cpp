@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "command/entries/testing/plain_entries.h"
+#include "command/list_globals.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/text_style.h"
@@ -23,6 +25,7 @@
 #include "shell/actions/actions.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
+#include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"
@@ -245,6 +248,25 @@ TEST_F(LockedViewTest, RightPasswordOpensTheSessionAndLeavesTheLockScreen) {
     EXPECT_EQ(unlocker_.forgotten, 0);
 }
 
+TEST_F(LockedViewTest, UnlockingReloadsTheListOnce) {
+    int reloads = 0;
+    const framework::Subscription counted =
+        context_.globals().observe<command::ReviewContextGlobal>(
+            [&reloads](const command::ReviewContextGlobal&) { ++reloads; });
+    type(QStringLiteral("secret"));
+    enter();
+    const auto account = vault::testing::make_account();
+    vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", account);
+    ASSERT_TRUE(vault::save_item(store, vault::testing::note_item("Bank")).has_value());
+    unlocker_.pending.at(0)(std::move(store));
+    EXPECT_EQ(reloads, 1);
+    const command::CommandWindow& record = window_->record();
+    ASSERT_NE(record.entries, nullptr);
+    ASSERT_EQ(record.entries->size(), 1u);
+    EXPECT_EQ((*record.entries)[0].title, "Bank");
+    EXPECT_EQ(command::window_rows(record).size(), 3u);  // the actions and the item
+}
+
 TEST_F(LockedViewTest, HelpPanelOpensClosesAndEscapeFollowsIt) {
     button("help")->click();
     EXPECT_EQ(r().help_state, HelpState::Opening);
@@ -370,7 +392,8 @@ TEST_F(LockedViewTest, LockingClearsTheListAndARepeatedNoticeKeepsTheLockScreen)
     command::CommandWindow& record = window_->record();
     ASSERT_EQ(record.lock_view, nullptr);
     EXPECT_EQ(window::content_size(*window_), QSize(800, 540));
-    record.entries = {command::ListEntry{vault::ItemId{}, false}};
+    record.entries =
+        command::testing::entry_list_of(std::vector{command::testing::plain_entry("Bank")});
     record.trash_prompt = command::TrashPrompt{{vault::ItemId{}}, QStringLiteral("Bank")};
     record.kind_filter = 1;
     (void)command::push_child_view(
@@ -379,7 +402,7 @@ TEST_F(LockedViewTest, LockingClearsTheListAndARepeatedNoticeKeepsTheLockScreen)
 
     lock_vault(context_);
     ASSERT_NE(view(), nullptr);
-    EXPECT_TRUE(record.entries.empty());
+    EXPECT_EQ(record.entries, nullptr);
     EXPECT_TRUE(record.child_views.empty());
     EXPECT_FALSE(record.trash_prompt.has_value());
     EXPECT_FALSE(record.kind_filter.has_value());

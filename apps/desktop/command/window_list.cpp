@@ -1,0 +1,102 @@
+// The command window's list: the reload from the session's vault and the rebuild behind the
+// `RefreshEntries` seam.
+
+#include <algorithm>
+
+#include "command/command_window.h"
+#include "command/details/hide_app.h"
+#include "command/list_globals.h"
+#include "locked/session/session.h"
+#include "shell/globals/code_links.h"
+
+namespace vorlamen::command {
+
+void install_page_request(framework::AppContext& context) {
+    context.globals().set(PageRequest{});
+}
+
+std::optional<PageContext> bridge_page_context(const framework::AppGlobals& globals) {
+    const PageRequest* request = globals.find<PageRequest>();
+    return request != nullptr ? request->context : std::nullopt;
+}
+
+std::optional<CodeLinkWaiting> code_link_waiting(const framework::AppGlobals& globals) {
+    const code_links::Waiting* waiting = globals.find<code_links::Waiting>();
+    if (waiting == nullptr || waiting->links.empty()) {
+        return std::nullopt;
+    }
+    const vault::OtpauthEntry& first = waiting->links.front();
+    return CodeLinkWaiting{first.issuer, first.account};
+}
+
+void CommandWindow::reload_vault_view(framework::AppContext& context) {
+    const RememberedRow remembered = remember_selection(*this);
+    const Session* session = context.globals().find<Session>();
+    sync::SharedVault* vault = session != nullptr ? session->vault.get() : nullptr;
+    VaultView view{std::move(entries), std::move(spaces), review_count, std::move(received_notices),
+                   std::move(icon_images)};
+    const ReloadOutcome outcome = reload_vault(view, reload_memo, vault);
+    entries = std::move(view.entries);
+    spaces = std::move(view.spaces);
+    review_count = view.review_count;
+    received_notices = std::move(view.received_notices);
+    icon_images = std::move(view.icon_images);
+    // Replaced once every pass has let the vault go.
+    context.globals().set(ReviewContextGlobal{outcome.review_context});
+    if (outcome.wrote_received) {
+        // Heard once the running round ends; that reload finds the record and writes nothing.
+        notice_vault_change(context);
+    }
+    // The scope menu always holds the fixed scopes; only a space that went takes the list back
+    // to all items.
+    if (scope == ListScope::OneSpace &&
+        std::none_of(spaces.begin(), spaces.end(),
+                     [this](const SpaceRef& space) { return space.id == scope_space; })) {
+        scope = ListScope::All;
+    }
+    row_codes.clear();
+    refresh_entries(context);
+    restore_selection(*this, remembered);
+}
+
+void CommandWindow::refresh_entries(framework::AppContext& context) {
+    refresh_labels(labels);
+    const std::size_t next = rebuilds[shown_rebuild] == nullptr ? shown_rebuild : 1 - shown_rebuild;
+    if (rebuilds[next] == nullptr) {
+        rebuilds[next] = std::make_unique<RebuildResult>();
+    }
+    const std::string search = search_text.toStdString();
+    std::vector<std::string> tags;
+    tags.reserve(tag_filters.size());
+    for (const QString& tag : tag_filters) {
+        tags.push_back(tag.toStdString());
+    }
+    const std::optional<CodeLinkWaiting> link = code_link_waiting(context.globals());
+    const std::optional<PageContext> page = bridge_page_context(context.globals());
+    RebuildInput input;
+    input.list = entries;
+    input.search_text = search;
+    input.tag_filters = tags;
+    input.kind_filter = kind_filter;
+    input.scope = scope;
+    input.scope_space = scope_space;
+    input.spaces = spaces;
+    input.review_count = review_count;
+    input.picker_dismissed = picker_dismissed;
+    input.code_link = link ? &*link : nullptr;
+    input.page = page ? &*page : nullptr;
+    input.relevance = relevance;
+    input.labels = &labels;
+    rebuild_list(input, *rebuilds[next]);
+    shown_rebuild = next;
+    const RebuildResult& shown = *rebuilds[next];
+    if (shown.picker.empty()) {
+        picker.reset();
+    } else {
+        picker = shown.picker;
+        picker_kind = shown.picker_kind;
+        picker_highlight = std::min(picker_highlight, shown.picker.size() - 1);
+    }
+}
+
+}  // namespace vorlamen::command

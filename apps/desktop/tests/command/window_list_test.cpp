@@ -1,0 +1,176 @@
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../design/design_fixture.h"
+#include "command/command_window_view.h"
+#include "command/details/hide_app.h"
+#include "command/list_globals.h"
+#include "locked/session/session.h"
+#include "shell/globals/code_links.h"
+#include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
+#include "vault/store/items.h"
+#include "vault/testing/store_fixture.h"
+#include "window/testing/fake_window_system.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::command {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowListTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        context_.globals().set(
+            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::AnimationSetting{[] { return false; }});
+        install_start_up_globals(context_);
+        install_session(context_);
+        install_page_request(context_);
+        view_.reset(CommandWindow::open(context_, nullptr));
+        reloads_ = context_.globals().observe<ReviewContextGlobal>(
+            [this](const ReviewContextGlobal&) { ++reloads; });
+    }
+    void TearDown() override { view_.reset(); }
+
+    vault::VaultStore stocked_store() {
+        vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", account_);
+        EXPECT_TRUE(vault::save_item(store, vault::testing::note_item("Bank")).has_value());
+        EXPECT_TRUE(vault::save_item(store, vault::testing::note_item("Mail")).has_value());
+        return store;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        if (const auto& list = view_->record().entries) {
+            for (const ListEntry& entry : list->entries()) {
+                out.emplace_back(entry.title);
+            }
+        }
+        return out;
+    }
+    // The entry titles of the rows shown, in order.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        const CommandWindow& record = view_->record();
+        for (const ListRow& row : window_rows(record)) {
+            if (!row.quick_action) {
+                out.emplace_back((*record.rebuild()->list)[row.entry].title);
+            }
+        }
+        return out;
+    }
+
+    vault::testing::TempDir dir_;
+    vault::testing::TestAccount account_ = vault::testing::make_account();
+    std::unique_ptr<CommandWindowView> view_;
+    framework::Subscription reloads_;
+    int reloads = 0;
+};
+
+TEST_F(WindowListTest, TheSessionReloadsTheList) {
+    open_session(context_, stocked_store());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_NE(context_.globals().find<ReviewContextGlobal>()->context, nullptr);
+
+    // A save elsewhere, then its notice: one reload.
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Card")));
+    }
+    notice_vault_change(context_);
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Bank", "Card", "Mail"}));
+
+    lock_vault(context_);
+    EXPECT_EQ(reloads, 3);
+    EXPECT_EQ(view_->record().entries, nullptr);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(context_.globals().find<ReviewContextGlobal>()->context, nullptr);
+}
+
+TEST_F(WindowListTest, RebuildsReadNoStore) {
+    open_session(context_, stocked_store());
+    ASSERT_EQ(reloads, 1);
+    const auto list = view_->record().entries;
+    const RebuildResult* before = view_->record().rebuild();
+
+    // A new page: a rebuild over the same list, no reload.
+    details::set_foreground_context(context_, std::nullopt);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(view_->record().entries, list);
+    EXPECT_NE(view_->record().rebuild(), before);
+
+    // The search narrows the list without reading the vault.
+    view_->record().search_text = QStringLiteral("mai");
+    view_->refresh_entries();
+    EXPECT_EQ(rows(), std::vector<std::string>{"Mail"});
+
+    // The reset after a long absence lists everything again, still without a reload.
+    view_->record().hidden_at = scheduler_.now();
+    scheduler_.advance(absence_reset_after);
+    shell::raise_show_generation(context_);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(view_->record().entries, list);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Bank", "Mail"}));
+}
+
+TEST_F(WindowListTest, SelectionSurvivesAReload) {
+    open_session(context_, stocked_store());
+    CommandWindow& record = view_->record();
+    // Nothing remembered: the first entry row (after no home sections here).
+    EXPECT_EQ(record.selected_index, first_entry_row(*record.rebuild()));
+    const std::size_t mail = record.selected_index + 1;
+    record.selected_index = mail;
+    notice_vault_change(context_);
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Aaa")));
+    }
+    notice_vault_change(context_);
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Aaa", "Bank", "Mail"}));
+    EXPECT_EQ(record.selected_index, mail + 1);  // still Mail
+
+    // A vanished item keeps the index.
+    const std::size_t kept = record.selected_index;
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        const ListEntry& shown = (*record.entries)[*record.entries->index_of(
+            (*record.rebuild()->list)[window_rows(record)[kept].entry].id)];
+        ASSERT_TRUE(vault::delete_item_everywhere(guard->store(), shown.id));
+    }
+    notice_vault_change(context_);
+    EXPECT_EQ(record.selected_index, kept);
+}
+
+TEST_F(WindowListTest, ACodeLinkAndAPageRequestRebuild) {
+    open_session(context_, stocked_store());
+    auto totp = vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                        vault::TotpAlgorithm::SHA1, 6, 30);
+    ASSERT_TRUE(totp.has_value());
+    code_links::set_waiting_link(
+        context_, vault::OtpauthEntry{vault::SecretString("Bank"), {}, std::move(*totp)});
+    const auto waiting = code_link_waiting(context_.globals());
+    ASSERT_TRUE(waiting.has_value());
+    EXPECT_EQ(waiting->issuer.view(), "Bank");
+    // Notes are no logins: only the action to make one.
+    ASSERT_EQ(window_rows(view_->record()).size(), 1u);
+    EXPECT_EQ(window_rows(view_->record())[0].action, QuickAction::NewLoginWithCode);
+
+    context_.globals().set(code_links::Waiting{});
+    context_.globals().set(PageRequest{PageContext{}});
+    EXPECT_TRUE(bridge_page_context(context_.globals()).has_value());
+    EXPECT_TRUE(window_rows(view_->record()).empty());  // no entry for the page
+    context_.globals().set(PageRequest{});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Bank", "Mail"}));
+}
+
+}  // namespace
+}  // namespace vorlamen::command
