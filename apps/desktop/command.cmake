@@ -4,11 +4,14 @@
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
-                       syncing command/entries)
+                       syncing command/entries command/list_math)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
     command/row_codes.cpp
+    command/list_selection.cpp
+    command/list_row.cpp
+    command/list_view.cpp
     command/list_scrollbar.cpp
     command/pairing_prompt.cpp
     command/dialog_keys.cpp
@@ -21,6 +24,7 @@ add_library(vorlamen_desktop_command STATIC
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
+           vorlamen_desktop_list_math
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
@@ -36,6 +40,7 @@ if(VORLAMEN_TESTS)
                 tests/command/hide_app_test.cpp
                 tests/command/command_window_view_test.cpp
                 tests/command/window_activation_test.cpp
+                tests/command/list_selection_test.cpp
                 tests/command/window_list_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -24,6 +23,7 @@
 #include "design/dialog_layer.h"
 #include "design/palette.h"
 #include "locked/session/locking.h"
+#include "platform/clock.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
@@ -106,20 +106,27 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     layout->setSpacing(0);
     search_ = new QLineEdit(content_);
     search_->setObjectName(QStringLiteral("search"));
-    auto* list = new QScrollArea(content_);
-    list->setObjectName(QStringLiteral("command-list"));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setWidgetResizable(true);
+    list_ = new CommandListView(context.globals(), record_, *this, content_);
     // The rows take whatever height is left; the list asks for none, so the locked size holds.
-    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    list->setWidget(new QWidget(list));
-    // The list's own bar gives way to the one laid over it.
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_ = list;
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    list_->set_translucent(!window::transparency_off(context));
+    list_->set_clocks([&context] { return context.scheduler().now(); },
+                      [] { return std::max<std::int64_t>(platform::now_millis(), 0); });
+    const auto keys_of = [&context](const framework::Action& action) {
+        std::vector<QString> keys;
+        for (const std::string& key : context.keymap().keystroke_for(action, "CommandWindow")) {
+            keys.push_back(QString::fromStdString(key));
+        }
+        return keys;
+    };
+    list_->set_quick_keys(keys_of(command_window::CreateItem{}),
+                          keys_of(command_window::GeneratePassword{}));
     layout->addWidget(search_);
     layout->addWidget(list_, 1);
-    scrollbar_ = command::list_scrollbar(*list->verticalScrollBar(), *list_, list_scrollbar_top,
+    scrollbar_ = command::list_scrollbar(*list_->verticalScrollBar(), *list_, list_scrollbar_top,
                                          list_scrollbar_bottom, 0);
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { on_search_input(record_, *this, typed); });
     window::decorate_new_window(*this, context, pinned);
     window::set_window_size(this, unlocked_width, unlocked_height);
     window::place_on_cursor_monitor(*this, window::placement_content_height);
@@ -157,13 +164,9 @@ void CommandWindowView::renew_codes() {
     if (record_.lock_view != nullptr) {
         return;
     }
-    const std::span<const ListEntry> entries =
-        record_.entries != nullptr ? record_.entries->entries() : std::span<const ListEntry>();
-    renew_row_codes(record_, entries, context_.scheduler().now(), read_code_);
-    if (std::any_of(entries.begin(), entries.end(),
-                    [](const ListEntry& entry) { return entry.time_based_code; })) {
-        update();
-    }
+    // Only the band's rows are live: a code outside it is neither read nor kept.
+    renew_row_codes(record_, list_->band_code_entries(), context_.scheduler().now(), read_code_);
+    list_->repaint_code_rows();
 }
 
 void CommandWindowView::refresh_entries() {
@@ -271,6 +274,24 @@ void CommandWindowView::subscribe() {
             }
             return false;
         }));
+    // Backspace and Right at the edges of the search text, after the pairing prompt's keys.
+    subscriptions_.push_back(
+        context_.keys().add_key_interceptor(this, [this](const QKeyEvent& press) {
+            if (!list_shown()) {
+                return false;
+            }
+            const SearchKey key = press.key() == Qt::Key_Backspace ? SearchKey::Backspace
+                                  : press.key() == Qt::Key_Right   ? SearchKey::Right
+                                                                   : SearchKey::Other;
+            if (key == SearchKey::Other) {
+                return false;
+            }
+            const bool modifiers =
+                press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier;
+            const bool caret_at_end =
+                !search_->hasSelectedText() && search_->cursorPosition() == search_->text().size();
+            return on_search_key_down(record_, *this, key, modifiers, caret_at_end);
+        }));
 }
 
 // Every action a dialog catches, and the two it answers, reach the window's handler here first.
@@ -300,21 +321,64 @@ void CommandWindowView::install_dialog_handlers() {
     const auto add = [&]<class A>() {
         keys.on_action<A>(this, [route](const A& action) { return route(action); });
     };
-    add.template operator()<command_window::SelectPrevious>();
-    add.template operator()<command_window::SelectNext>();
-    add.template operator()<command_window::Jump>();
-    add.template operator()<command_window::Extend>();
+    // A dialog's catch first, then the list's own handler while the list shows.
+    const auto add_list = [&]<class A>(auto handler) {
+        keys.on_action<A>(this, [this, route, handler](const A& action) {
+            if (route(action) == framework::Handling::Handled) {
+                return framework::Handling::Handled;
+            }
+            if (!list_shown()) {
+                return framework::Handling::Declined;
+            }
+            return handler(action) ? framework::Handling::Handled : framework::Handling::Declined;
+        });
+    };
+    add_list.template operator()<command_window::SelectPrevious>(
+        [this](const command_window::SelectPrevious&) {
+            move_selection(record_, *this, -1);
+            return true;
+        });
+    add_list.template operator()<command_window::SelectNext>(
+        [this](const command_window::SelectNext&) {
+            move_selection(record_, *this, +1);
+            return true;
+        });
+    add_list.template operator()<command_window::Jump>([this](const command_window::Jump& jump) {
+        return jump_selection(record_, *this, jump.only_empty_search, jump.target);
+    });
+    add_list.template operator()<command_window::Extend>(
+        [this](const command_window::Extend& extend) {
+            extend_selection(record_, *this, extend.direction);
+            return true;
+        });
     add.template operator()<command_window::Delete>();
     add.template operator()<command_window::ToggleArchive>();
-    add.template operator()<command_window::ChooseSpace>();
+    add_list.template operator()<command_window::ChooseSpace>(
+        [this](const command_window::ChooseSpace& choose) {
+            choose_scope_by_number(record_, *this, choose.number);
+            return true;
+        });
     add.template operator()<command_window::GeneratePassword>();
     add.template operator()<command_window::CreateItem>();
-    add.template operator()<command_window::Confirm>();
+    add_list.template operator()<command_window::Confirm>([this](const command_window::Confirm&) {
+        command::confirm(record_, *this);
+        return true;
+    });
     add.template operator()<item_details::OpenActions>();
-    add.template operator()<item_details::Edit>();
-    add.template operator()<item_details::ToggleFavorite>();
+    add_list.template operator()<item_details::Edit>([this](const item_details::Edit&) {
+        run_action_on_selection(record_, *this, ItemAction::Edit);
+        return true;
+    });
+    add_list.template operator()<item_details::ToggleFavorite>(
+        [this](const item_details::ToggleFavorite&) {
+            run_action_on_selection(record_, *this, ItemAction::ToggleFavorite);
+            return true;
+        });
     add.template operator()<item_details::TogglePin>();
-    add.template operator()<item_share::Share>();
+    add_list.template operator()<item_share::Share>([this](const item_share::Share&) {
+        run_action_on_selection(record_, *this, ItemAction::Share);
+        return true;
+    });
     // Escape: the dialog's step when one shows, else the window's own.
     keys.on_action<command_window::Dismiss>(this, [this, route](const command_window::Dismiss& a) {
         if (route(a) == framework::Handling::Handled) {
@@ -330,12 +394,50 @@ void CommandWindowView::install_dialog_handlers() {
 }
 
 void CommandWindowView::dismiss_step() {
-    if (record_.trash_prompt && record_.lock_view == nullptr) {
-        record_.trash_prompt.reset();
-        refresh();
+    if (record_.lock_view != nullptr) {
+        hide_command_window();
         return;
     }
-    hide_command_window();
+    command::dismiss_step(record_, *this);
+}
+
+bool CommandWindowView::list_shown() const {
+    return record_.lock_view == nullptr && shown_child_view(record_) == nullptr;
+}
+
+void CommandWindowView::rebuild_list() {
+    refresh_entries();
+    list_->refresh();
+}
+
+void CommandWindowView::redraw() { refresh(); }
+
+void CommandWindowView::show_search_text() {
+    const QSignalBlocker quiet(search_);
+    search_->setText(record_.search_text);
+}
+
+void CommandWindowView::focus_search() {
+    search_->setFocus();
+}
+
+void CommandWindowView::confirm_trash(const std::vector<vault::ItemId>& ids) {
+    if (confirm_trash_) {
+        confirm_trash_(ids);
+    }
+}
+
+bool CommandWindowView::code_link_waiting() const {
+    return command::code_link_waiting(context_.globals()).has_value();
+}
+
+void CommandWindowView::drop_code_links() {
+    context_.globals().set(code_links::Waiting{});
+}
+
+double CommandWindowView::window_viewport() const {
+    const double below_search = content_->height() - search_->height();
+    return below_search > 0 ? below_search : unlocked_height;
 }
 
 void CommandWindowView::hide_command_window() {
@@ -425,6 +527,9 @@ void CommandWindowView::refresh() {
         if (QWidget* widget = record_.lock_view->widget()) {
             widget->setVisible(true);
         }
+    }
+    if (!list_->isHidden()) {
+        list_->refresh();
     }
     rebuild_trash_panel();
     rebuild_pairing_panel();
