@@ -30,6 +30,10 @@ target_link_libraries(vorlamen_desktop_command
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing PkgConfig::ICU)
 
+# Doubles for the tests of the list and the views built on it.
+add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)
+target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command)
+
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
         SOURCES tests/command/command_window_test.cpp
@@ -41,8 +45,9 @@ if(VORLAMEN_TESTS)
                 tests/command/command_window_view_test.cpp
                 tests/command/window_activation_test.cpp
                 tests/command/list_selection_test.cpp
+                tests/command/list_view_test.cpp
                 tests/command/window_list_test.cpp
-        LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
+        LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)

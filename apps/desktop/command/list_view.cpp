@@ -244,20 +244,28 @@ std::vector<std::string> CommandListView::shown_blocks() const {
     for (std::size_t k = 0; k < layout.first_pull_row_count(); ++k) {
         blocks.push_back("first-pull-row:" + std::to_string(k));
     }
+    if (const char* state = empty_state()) {
+        blocks.emplace_back(state);
+    }
+    return blocks;
+}
+
+const char* CommandListView::empty_state() const {
+    const ListLayout& layout = record_.list_layout;
     const bool nothing = layout.row_count() == 0 && layout.sections().empty() &&
                          layout.nothing_shared_height() == 0 &&
                          layout.first_pull_row_count() == 0 && layout.notice_height() == 0;
-    if (nothing) {
-        const bool empty_query = list_query_empty(record_);
-        if (empty_query && record_.scope == ListScope::Trash) {
-            blocks.push_back("trash-empty");
-        } else if (empty_query && record_.scope == ListScope::Archived) {
-            blocks.push_back("archive-empty");
-        } else {
-            blocks.push_back("empty");
-        }
+    if (!nothing) {
+        return nullptr;
     }
-    return blocks;
+    const bool empty_query = list_query_empty(record_);
+    if (empty_query && record_.scope == ListScope::Trash) {
+        return "trash-empty";
+    }
+    if (empty_query && record_.scope == ListScope::Archived) {
+        return "archive-empty";
+    }
+    return "empty";
 }
 
 QString CommandListView::empty_text() const {
@@ -306,9 +314,9 @@ void CommandListView::paint_empty(QPainter& painter) {
     const double r = record_.list_layout.rem();
     const QRectF area(0, 0, viewport()->width(), viewport()->height());
     const QColor muted_foreground = design::kit::kit_color(globals_, "muted.foreground");
-    const std::vector<std::string> blocks = shown_blocks();
-    const bool trash = std::find(blocks.begin(), blocks.end(), "trash-empty") != blocks.end();
-    const bool archive = std::find(blocks.begin(), blocks.end(), "archive-empty") != blocks.end();
+    const std::string_view state = empty_state() != nullptr ? empty_state() : "";
+    const bool trash = state == "trash-empty";
+    const bool archive = state == "archive-empty";
     if (trash || archive) {
         const QRectF circle(area.center().x() - 1.75 * r, 4.5 * r, 3.5 * r, 3.5 * r);
         painter.setPen(Qt::NoPen);
@@ -420,8 +428,7 @@ void CommandListView::paintEvent(QPaintEvent*) {
     painted_ = {};
     rings_ = 0;
     code_buttons_.clear();
-    if (shown_blocks().back() == "trash-empty" || shown_blocks().back() == "archive-empty" ||
-        shown_blocks().back() == "empty") {
+    if (empty_state() != nullptr) {
         paint_empty(*painter);
     }
     if (layout.nothing_shared_height() > 0) {

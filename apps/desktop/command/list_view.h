@@ -75,6 +75,8 @@ class CommandListView final : public QAbstractScrollArea {
     void sync_scrollbar();
     void click(QMouseEvent* event, int clicks);
     [[nodiscard]] double viewport_height() const;
+    // The empty state's id when the list has nothing else to show.
+    [[nodiscard]] const char* empty_state() const;
     [[nodiscard]] const BuiltRow* built(std::size_t row) const;
     void paint_header(QPainter& painter, const QRectF& box, const QString& title);
     void paint_empty(QPainter& painter);

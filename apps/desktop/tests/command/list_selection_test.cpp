@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command/entries/testing/plain_entries.h"
+#include "fake_list_host.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
@@ -14,75 +15,7 @@
 namespace vorlamen::command {
 namespace {
 
-// What the list asked of the views and menus, in order.
-struct RecordingCallouts final : ListCallouts {
-    std::vector<std::string> calls;
-    void run_fill_action(CommandWindow&, const ListEntry& entry) override {
-        calls.push_back("fill " + std::string(entry.title));
-    }
-    void restore_from_trash_or_duplicate(CommandWindow&, const ListEntry& entry) override {
-        calls.push_back("restore " + std::string(entry.title));
-    }
-    void open_quick_view(CommandWindow&, QuickAction action) override {
-        calls.push_back("quick " + std::to_string(static_cast<int>(action)));
-    }
-    void open_item(CommandWindow& window, const vault::ItemId& id) override {
-        calls.push_back("open " + title_of(window, id));
-    }
-    void copy_entry_code(CommandWindow& window, const vault::ItemId& id) override {
-        calls.push_back("code " + title_of(window, id));
-    }
-    void run_item_action(CommandWindow& window, ItemAction action,
-                         const vault::ItemId& id) override {
-        calls.push_back("item " + std::to_string(static_cast<int>(action)) + " " +
-                        title_of(window, id));
-    }
-    void run_bulk_action(CommandWindow&, ItemAction action,
-                         std::span<const vault::ItemId> ids) override {
-        calls.push_back("bulk " + std::to_string(static_cast<int>(action)) + " " +
-                        std::to_string(ids.size()));
-    }
-    static std::string title_of(const CommandWindow& window, const vault::ItemId& id) {
-        const std::optional<std::size_t> index = window.entries->index_of(id);
-        return index ? std::string((*window.entries)[*index].title) : "?";
-    }
-};
-
-// The window around the record, without a window: it rebuilds through the record's own rebuild
-// and counts what the handlers asked.
-struct FakeHost final : ListHost {
-    explicit FakeHost(CommandWindow& window, framework::AppContext& context)
-        : window_(window), context_(context) {}
-    void rebuild_list() override {
-        window_.refresh_entries(context_);
-        lay_out_list(window_, 16.0, false);
-        ++rebuilds;
-    }
-    void redraw() override { ++redraws; }
-    void show_search_text() override { shown_text = window_.search_text; }
-    void focus_search() override { ++focuses; }
-    void hide_window() override { ++hides; }
-    void confirm_trash(const std::vector<vault::ItemId>& ids) override {
-        trash_confirmed = ids.size();
-    }
-    bool code_link_waiting() const override {
-        const auto* waiting = context_.globals().find<code_links::Waiting>();
-        return waiting != nullptr && !waiting->links.empty();
-    }
-    void drop_code_links() override { context_.globals().set(code_links::Waiting{}); }
-    double window_viewport() const override { return 540.0; }
-    ListCallouts& callouts() override { return recorded; }
-
-    CommandWindow& window_;
-    framework::AppContext& context_;
-    RecordingCallouts recorded;
-    int rebuilds = 0;
-    int redraws = 0;
-    int focuses = 0;
-    int hides = 0;
-    std::size_t trash_confirmed = 0;
-    QString shown_text;
-};
+using testing::FakeListHost;
 
 class ListSelectionTest : public ::testing::Test {
   protected:
@@ -133,7 +66,7 @@ class ListSelectionTest : public ::testing::Test {
     framework::testing::FakeScheduler scheduler_;
     framework::AppContext context_{*framework::Application::instance(), scheduler_};
     CommandWindow window_;
-    FakeHost host_{window_, context_};
+    FakeListHost host_{window_, context_};
     std::shared_ptr<const EntryList> list_;
 };
 
