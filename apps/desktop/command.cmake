@@ -47,10 +47,16 @@ if(VORLAMEN_TESTS)
                 tests/command/list_selection_test.cpp
                 tests/command/list_view_test.cpp
                 tests/command/window_list_test.cpp
-        LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals vorlamen_desktop_design
-             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
+        LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
+             vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
+
+    # The command window's list in one of its states, for screenshots and the list's X11 check.
+    add_executable(command_list_demo ${PROJECT_SOURCE_DIR}/tools/command-list-demo/main.cpp)
+    target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_command
+                          vorlamen_desktop_entries_testing vorlamen_desktop_design
+                          vorlamen_desktop_x11_answers vorlamen_platform)
 endif()
 
 # The frame demo can show the command window too.
