@@ -12,6 +12,7 @@ add_library(vorlamen_desktop_command STATIC
     command/list_selection.cpp
     command/list_row.cpp
     command/list_view.cpp
+    command/command_header.cpp
     command/list_scrollbar.cpp
     command/pairing_prompt.cpp
     command/dialog_keys.cpp

@@ -5,8 +5,8 @@
 //   shot FILE    writes the window's part of the screen to FILE (PNG), answers "shot FILE";
 //   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel.
-// States: home, search, trash, trash-empty, archive-empty, shared-empty, first-pull, codes,
-// page-request, empty, no-results.
+// States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
+// first-pull, codes, page-request, code-link, empty, no-results.
 //
 //   command_list_demo [--state STATE] [--screenshot FILE]
 // shows STATE (home by default); with --screenshot it writes the screen once the window is still
@@ -34,6 +34,7 @@
 #include "framework/application.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "shell/globals/code_links.h"
 #include "tests/x11/element_answers.h"
 
 namespace {
@@ -117,9 +118,23 @@ class Demo {
         record.selected_index = 0;
         record.list_scroll.offset = 0;
         context_.globals().set(PageRequest{});
+        context_.globals().set(code_links::Waiting{});
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
         } else if (state == QStringLiteral("search")) {
             record.search_text = QStringLiteral("ana");
+        } else if (state == QStringLiteral("picker")) {
+            record.search_text = QStringLiteral("mail #wo");
+        } else if (state == QStringLiteral("chips")) {
+            record.kind_filter = 0;
+            record.tag_filters = {QStringLiteral("work")};
+        } else if (state == QStringLiteral("code-link")) {
+            auto totp =
+                vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                        vault::TotpAlgorithm::SHA1, 6, 30);
+            code_links::set_waiting_link(
+                context_,
+                vault::OtpauthEntry{vault::SecretString(""), vault::SecretString("ana@example.com"),
+                                    std::move(*totp)});
         } else if (state == QStringLiteral("no-results")) {
             record.search_text = QStringLiteral("zebra");
         } else if (state == QStringLiteral("trash")) {

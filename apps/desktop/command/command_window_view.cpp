@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -121,8 +122,17 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     };
     list_->set_quick_keys(keys_of(command_window::CreateItem{}),
                           keys_of(command_window::GeneratePassword{}));
-    layout->addWidget(search_);
-    layout->addWidget(list_, 1);
+    // The header lies over the list, whose rows start below it and scroll beneath it.
+    auto* list_area = new QWidget(content_);
+    list_area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto* stack = new QGridLayout(list_area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    list_->setParent(list_area);
+    stack->addWidget(list_, 0, 0);
+    header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
+    stack->addWidget(header_, 0, 0, Qt::AlignTop);
+    layout->addWidget(list_area, 1);
+    list_area_ = list_area;
     scrollbar_ = command::list_scrollbar(*list_->verticalScrollBar(), *list_, list_scrollbar_top,
                                          list_scrollbar_bottom, 0);
     connect(search_, &QLineEdit::textEdited, this,
@@ -410,7 +420,9 @@ void CommandWindowView::rebuild_list() {
     list_->refresh();
 }
 
-void CommandWindowView::redraw() { refresh(); }
+void CommandWindowView::redraw() {
+    refresh();
+}
 
 void CommandWindowView::show_search_text() {
     const QSignalBlocker quiet(search_);
@@ -436,8 +448,7 @@ void CommandWindowView::drop_code_links() {
 }
 
 double CommandWindowView::window_viewport() const {
-    const double below_search = content_->height() - search_->height();
-    return below_search > 0 ? below_search : unlocked_height;
+    return content_->height() > 0 ? content_->height() : unlocked_height;
 }
 
 void CommandWindowView::hide_command_window() {
@@ -512,8 +523,7 @@ void CommandWindowView::focus_current_view() {
 void CommandWindowView::refresh() {
     const bool locked = record_.lock_view != nullptr;
     ChildView* child = locked ? nullptr : shown_child_view(record_);
-    search_->setVisible(!locked && child == nullptr);
-    list_->setVisible(!locked && child == nullptr);
+    list_area_->setVisible(!locked && child == nullptr);
     for (const auto& view : record_.child_views) {
         if (QWidget* widget = view->widget()) {
             if (widget->parentWidget() != content_) {
@@ -528,7 +538,8 @@ void CommandWindowView::refresh() {
             widget->setVisible(true);
         }
     }
-    if (!list_->isHidden()) {
+    if (!list_area_->isHidden()) {
+        header_->refresh();
         list_->refresh();
     }
     rebuild_trash_panel();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "command/command_header.h"
 #include "command/command_window.h"
 #include "command/list_scrollbar.h"
 #include "command/list_selection.h"
@@ -53,6 +54,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     // The list's rows, and the bar laid over it.
     [[nodiscard]] QWidget* list() const noexcept { return list_; }
     [[nodiscard]] CommandListView* list_view() const noexcept { return list_; }
+    [[nodiscard]] CommandHeader* header() const noexcept { return header_; }
     [[nodiscard]] QScrollBar* list_scrollbar() const noexcept { return scrollbar_; }
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
@@ -138,6 +140,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QWidget* content_ = nullptr;
     QLineEdit* search_ = nullptr;
     CommandListView* list_ = nullptr;
+    CommandHeader* header_ = nullptr;
+    QWidget* list_area_ = nullptr;
     QScrollBar* scrollbar_ = nullptr;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
