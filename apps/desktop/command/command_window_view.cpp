@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "account/accounts.h"
 #include "command/details/hide_app.h"
 #include "command/dialog_keys.h"
+#include "command/entries/relevance.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
 #include "command/trash_prompt_text.h"
@@ -180,6 +182,18 @@ void CommandWindowView::renew_codes() {
 }
 
 void CommandWindowView::refresh_entries() {
+    // What the rebuild weighs entries against: the page in front and the use history, copied
+    // once here rather than per entry.
+    RelevanceInput relevance;
+    relevance.foreground_page = details::foreground_context(context_.globals());
+    if (const auto service = account_service(context_.globals())) {
+        relevance.usage = service->usage_counters();
+    }
+    relevance.now = std::max<std::int64_t>(platform::now_millis(), 0);
+    relevance.scope = record_.scope;
+    relevance.scope_space = record_.scope_space;
+    relevance_ = std::make_unique<SiteRelevance>(std::move(relevance));
+    record_.relevance = relevance_.get();
     if (refresh_entries_ && record_.lock_view == nullptr) {
         refresh_entries_(record_);
     }

@@ -145,6 +145,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QScrollBar* scrollbar_ = nullptr;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
+    // The relevance of the last rebuild, which the record points at.
+    std::unique_ptr<const EntryRelevance> relevance_;
     // Built at the first trash prompt, then shown, hidden and given new texts.
     QPointer<QWidget> trash_layer_;
     QLabel* trash_title_ = nullptr;
