@@ -47,6 +47,7 @@ if(VORLAMEN_TESTS)
                 tests/command/window_activation_test.cpp
                 tests/command/list_selection_test.cpp
                 tests/command/list_view_test.cpp
+                tests/command/command_header_test.cpp
                 tests/command/window_list_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing

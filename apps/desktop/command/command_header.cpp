@@ -190,6 +190,9 @@ void CommandHeader::rebuild_chips() {
     shown_tags_ = record_.tag_filters;
     while (QLayoutItem* item = chips_row_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Its button may be what is being clicked: out of the header now, deleted later.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -300,8 +303,8 @@ void CommandHeader::place_picker() {
     // At the search field's left edge, 2.25 rem below the search row's top.
     layout()->activate();
     const QPoint at = search_.mapTo(&picker_layer_, QPoint(0, 0));
-    const int row_top = mapTo(&picker_layer_, QPoint(0, 0)).y() +
-                        (height() - static_cast<int>(2.25 * rem)) / 2;
+    const int row_top =
+        mapTo(&picker_layer_, QPoint(0, 0)).y() + (height() - static_cast<int>(2.25 * rem)) / 2;
     picker_->move(at.x(), row_top + static_cast<int>(2.25 * rem));
 }
 

@@ -25,6 +25,7 @@
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
 #include "locked/session/locking.h"
 #include "platform/clock.h"
 #include "shell/actions/actions.h"
@@ -139,6 +140,8 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
                                          list_scrollbar_bottom, 0);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { on_search_input(record_, *this, typed); });
+    // The window's bindings; the search field's own ones are "CommandWindow > Input".
+    framework::set_key_context(this, "CommandWindow");
     window::decorate_new_window(*this, context, pinned);
     window::set_window_size(this, unlocked_width, unlocked_height);
     window::place_on_cursor_monitor(*this, window::placement_content_height);
@@ -431,7 +434,7 @@ bool CommandWindowView::list_shown() const {
 
 void CommandWindowView::rebuild_list() {
     refresh_entries();
-    list_->refresh();
+    refresh();
 }
 
 void CommandWindowView::redraw() {
