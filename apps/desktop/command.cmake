@@ -50,7 +50,8 @@ if(VORLAMEN_TESTS)
                 tests/command/command_header_test.cpp
                 tests/command/window_list_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
-             vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
+             vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
+             vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
 
