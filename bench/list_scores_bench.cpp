@@ -13,6 +13,7 @@
 
 #include "bench_vault.h"
 #include "command/entries/relevance.h"
+#include "command/entries/reload.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list_math/site_scores.h"
 

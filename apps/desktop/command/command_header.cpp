@@ -271,7 +271,9 @@ void CommandHeader::rebuild_picker() {
         const PickerChoice& choice = (*record_.picker)[i];
         design::menu::MenuItem item;
         if (choice.kind == PickerChoice::Kind::Tag) {
-            item.label = QStringLiteral("# ") + QString::fromStdString(choice.tag);
+            item.label =
+                QStringLiteral("# ") +
+                QString::fromUtf8(choice.tag.data(), static_cast<qsizetype>(choice.tag.size()));
         } else {
             item.label = kind_name(choice.item_kind);
             item.swatch = chip_kind_color(context_.globals(), choice.item_kind);

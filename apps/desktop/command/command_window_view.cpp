@@ -314,10 +314,10 @@ void CommandWindowView::subscribe() {
             if (!list_shown()) {
                 return false;
             }
-            const SearchKey key = press.key() == Qt::Key_Backspace ? SearchKey::Backspace
-                                  : press.key() == Qt::Key_Right   ? SearchKey::Right
-                                                                   : SearchKey::Other;
-            if (key == SearchKey::Other) {
+            const SearchFieldKey key = press.key() == Qt::Key_Backspace ? SearchFieldKey::Backspace
+                                       : press.key() == Qt::Key_Right   ? SearchFieldKey::Right
+                                                                        : SearchFieldKey::Other;
+            if (key == SearchFieldKey::Other) {
                 return false;
             }
             const bool modifiers =
