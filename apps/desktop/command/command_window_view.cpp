@@ -324,6 +324,7 @@ void CommandWindowView::subscribe() {
                 press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier;
             const bool caret_at_end =
                 !search_->hasSelectedText() && search_->cursorPosition() == search_->text().size();
+            sync_search_text();
             return on_search_key_down(record_, *this, key, modifiers, caret_at_end);
         }));
 }
@@ -378,6 +379,7 @@ void CommandWindowView::install_dialog_handlers() {
             return true;
         });
     add_list.template operator()<command_window::Jump>([this](const command_window::Jump& jump) {
+        sync_search_text();
         return jump_selection(record_, *this, jump.only_empty_search, jump.target);
     });
     add_list.template operator()<command_window::Extend>(
@@ -432,7 +434,18 @@ void CommandWindowView::dismiss_step() {
         hide_command_window();
         return;
     }
+    sync_search_text();
     command::dismiss_step(record_, *this);
+}
+
+void CommandWindowView::sync_search_text() {
+    // A text set on the field rather than typed reaches the record here, without a rebuild.
+    const QString shown = search_->text();
+    if (shown != record_.search_text && !shown.trimmed().isEmpty()) {
+        record_.search_text = shown;
+    } else if (shown.isEmpty()) {
+        record_.search_text.clear();
+    }
 }
 
 bool CommandWindowView::list_shown() const {

@@ -124,6 +124,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     void install_dialog_handlers();
     // Whether the list takes the keys: unlocked with no child view in its place.
     [[nodiscard]] bool list_shown() const;
+    // Brings the record's search text in line with the field's.
+    void sync_search_text();
     void rebuild_trash_panel();
     void rebuild_pairing_panel();
     void start_lock_animations();

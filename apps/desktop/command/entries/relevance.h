@@ -12,6 +12,7 @@
 #include "command/entries/filter.h"
 #include "command/entries/sections.h"
 #include "sync/account/usage_counters.h"
+#include "vault/store/vault_store.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::command {
@@ -54,6 +55,9 @@ class SiteRelevance final : public EntryRelevance {
 
   private:
     RelevanceInput input_;
+    std::unordered_map<vault::ItemId, std::uint64_t, vault::RandomlyKeyedHash> uses_;
+    // The page's registrable domain, "" without one.
+    std::string page_domain_;
     // The page's site name when it has 3 characters or more.
     std::optional<std::string> site_name_;
     // The folded site name, compared with folded titles.
@@ -61,6 +65,7 @@ class SiteRelevance final : public EntryRelevance {
     // The last code link's issuer, and its alphanumeric key.
     mutable std::string issuer_;
     mutable std::string issuer_key_;
+    mutable std::string scratch_;
 };
 
 }  // namespace vorlamen::command

@@ -73,6 +73,14 @@ std::string alnum_lower(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
+        // ASCII without the Unicode tables: letters and digits are all its alphanumerics.
+        if (const char c = text[at]; static_cast<unsigned char>(c) < 0x80) {
+            if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
+                kept.push_back(c);
+            }
+            ++at;
+            continue;
+        }
         const vault::CodePoint point = vault::code_point_at(text, at);
         if (vault::is_alphanumeric(point.value)) {
             kept.append(text.substr(at, point.length));

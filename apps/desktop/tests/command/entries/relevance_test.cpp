@@ -134,5 +134,30 @@ TEST(SiteRelevance, CodeLinksWeighEditableLogins) {
     EXPECT_EQ(relevance.code_link_score((*list)[1], at_acme), 1u) << "the title, not the names";
 }
 
+// Sites are passed over unparsed only when their text cannot hold the name: these forms hold it
+// only once parsed or once their letters are taken alone.
+TEST(SiteRelevance, SitesWrittenOtherwiseStillMatch) {
+    std::vector<testing::PlainEntry> plain;
+    for (const char* site : {"HTTP://Login.SHOP.co.uk/", "https://sh%6Fp.co.uk/",
+                             "https://sh\top.co.uk/", "https://acme-corp.example/"}) {
+        plain.push_back(testing::plain_entry("x"));
+        plain.back().urls = {site};
+    }
+    const auto list = testing::entry_list_of(plain);
+    RelevanceInput input;
+    input.foreground_page = url("https://mail.shop.co.uk/");
+    const SiteRelevance relevance(std::move(input));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(plain[i].urls[0]);
+        EXPECT_EQ(relevance.suggestion_score((*list)[i]), 0);
+        PageContext page;
+        page.page = url("https://www.shop.co.uk/");
+        EXPECT_TRUE(relevance.for_site((*list)[i], page));
+    }
+    const CodeLinkWaiting link{vault::SecretString("Acme Corp"), vault::SecretString("")};
+    EXPECT_EQ(relevance.code_link_score((*list)[3], link), 2u);
+    EXPECT_EQ(relevance.code_link_score((*list)[0], link), 0u);
+}
+
 }  // namespace
 }  // namespace vorlamen::command
