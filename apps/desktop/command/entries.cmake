@@ -39,6 +39,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/entries/picker_test.cpp
             tests/command/entries/reload_test.cpp
             tests/command/entries/relevance_test.cpp
+            tests/command/entries/quick_action_test.cpp
         LINK vorlamen_desktop_entries_testing vorlamen_vault_store_testing
              vorlamen_platform_testing)
 endif()
