@@ -4,11 +4,15 @@
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
-                       syncing command/entries)
+                       syncing command/entries command/list_math)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
     command/row_codes.cpp
+    command/list_selection.cpp
+    command/list_row.cpp
+    command/list_view.cpp
+    command/command_header.cpp
     command/list_scrollbar.cpp
     command/pairing_prompt.cpp
     command/dialog_keys.cpp
@@ -21,10 +25,15 @@ add_library(vorlamen_desktop_command STATIC
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
+           vorlamen_desktop_list_math
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing PkgConfig::ICU)
+
+# Doubles for the tests of the list and the views built on it.
+add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)
+target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
@@ -36,11 +45,25 @@ if(VORLAMEN_TESTS)
                 tests/command/hide_app_test.cpp
                 tests/command/command_window_view_test.cpp
                 tests/command/window_activation_test.cpp
+                tests/command/list_selection_test.cpp
+                tests/command/list_view_test.cpp
+                tests/command/command_header_test.cpp
                 tests/command/window_list_test.cpp
-        LINK vorlamen_desktop_command vorlamen_desktop_globals vorlamen_desktop_design
-             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
+        LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
+             vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
+             vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
+
+    # The command window's list in one of its states, for screenshots and the list's X11 check.
+    add_executable(command_list_demo ${PROJECT_SOURCE_DIR}/tools/command-list-demo/main.cpp)
+    target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_command
+                          vorlamen_desktop_entries_testing vorlamen_desktop_design
+                          vorlamen_desktop_x11_answers vorlamen_platform)
+    vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
+                $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()
 
 # The frame demo can show the command window too.

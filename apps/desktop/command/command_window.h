@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "command/child_view.h"
@@ -20,11 +21,13 @@
 #include "command/entries/picker.h"
 #include "command/entries/reload.h"
 #include "command/entries/sections.h"
+#include "command/list_math/list_layout.h"
 #include "command/lock_view.h"
 #include "framework/foreground_task.h"
 #include "framework/scheduler.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
+#include "vault/store/vault_store.h"
 
 namespace vorlamen::framework {
 class AppContext;
@@ -81,11 +84,23 @@ enum class CommandMenuKind : std::uint8_t {
 // A notice of the home list, and the spare keys' state shown beside it; declared with the list
 // and filled by the home list's builders.
 struct HomeNotice {
+    // 0 recovery, 1 received item (both drawn under the list), 2 keeping asked, 3 keeping on its
+    // way, 4 space invitation.
     std::uint8_t kind = 0;
 };
 struct SpareKeyStatus {
     std::uint8_t state = 0;
 };
+
+// The list's scroll: a positive offset (0 at the top), the viewport's height last laid out (0
+// before the first layout) and the measured height of the home-notices block.
+struct ListScroll {
+    double offset = 0.0;
+    double viewport = 0.0;
+    double notice_height = 0.0;
+};
+
+using ItemIdSet = std::unordered_set<vault::ItemId, vault::RandomlyKeyedHash>;
 
 // What the reload remembers of the selection: an item, a quick action, or nothing.
 struct RememberedRow {
@@ -140,6 +155,13 @@ struct CommandWindow {
     // Set when Escape closed the picker; cleared by a new search text and the absence reset.
     bool picker_dismissed = false;
     std::size_t selected_index = 0;
+    // Where a shift range started, as a flat index.
+    std::optional<std::size_t> range_anchor;
+    // The items selected beside the selected row; ids, so that it survives rebuilds.
+    ItemIdSet multi_selection;
+    ListScroll list_scroll;
+    // The list's geometry for the shown rebuild, laid out by the list view.
+    ListLayout list_layout;
     std::vector<HomeNotice> notices;
     std::optional<SpareKeyStatus> spare_key_status;
 

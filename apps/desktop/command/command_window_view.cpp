@@ -4,18 +4,20 @@
 #include <QApplication>
 #include <QFont>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "account/accounts.h"
 #include "command/details/hide_app.h"
 #include "command/dialog_keys.h"
+#include "command/entries/relevance.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
 #include "command/trash_prompt_text.h"
@@ -23,7 +25,9 @@
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
 #include "locked/session/locking.h"
+#include "platform/clock.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
@@ -106,20 +110,38 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     layout->setSpacing(0);
     search_ = new QLineEdit(content_);
     search_->setObjectName(QStringLiteral("search"));
-    auto* list = new QScrollArea(content_);
-    list->setObjectName(QStringLiteral("command-list"));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setWidgetResizable(true);
+    list_ = new CommandListView(context.globals(), record_, *this, content_);
     // The rows take whatever height is left; the list asks for none, so the locked size holds.
-    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    list->setWidget(new QWidget(list));
-    // The list's own bar gives way to the one laid over it.
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_ = list;
-    layout->addWidget(search_);
-    layout->addWidget(list_, 1);
-    scrollbar_ = command::list_scrollbar(*list->verticalScrollBar(), *list_, list_scrollbar_top,
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    list_->set_translucent(!window::transparency_off(context));
+    list_->set_clocks([&context] { return context.scheduler().now(); },
+                      [] { return std::max<std::int64_t>(platform::now_millis(), 0); });
+    const auto keys_of = [&context](const framework::Action& action) {
+        std::vector<QString> keys;
+        for (const std::string& key : context.keymap().keystroke_for(action, "CommandWindow")) {
+            keys.push_back(QString::fromStdString(key));
+        }
+        return keys;
+    };
+    list_->set_quick_keys(keys_of(command_window::CreateItem{}),
+                          keys_of(command_window::GeneratePassword{}));
+    // The header lies over the list, whose rows start below it and scroll beneath it.
+    auto* list_area = new QWidget(content_);
+    list_area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto* stack = new QGridLayout(list_area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    list_->setParent(list_area);
+    stack->addWidget(list_, 0, 0);
+    header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
+    stack->addWidget(header_, 0, 0, Qt::AlignTop);
+    layout->addWidget(list_area, 1);
+    list_area_ = list_area;
+    scrollbar_ = command::list_scrollbar(*list_->verticalScrollBar(), *list_, list_scrollbar_top,
                                          list_scrollbar_bottom, 0);
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { on_search_input(record_, *this, typed); });
+    // The window's bindings; the search field's own ones are "CommandWindow > Input".
+    framework::set_key_context(this, "CommandWindow");
     window::decorate_new_window(*this, context, pinned);
     window::set_window_size(this, unlocked_width, unlocked_height);
     window::place_on_cursor_monitor(*this, window::placement_content_height);
@@ -157,16 +179,24 @@ void CommandWindowView::renew_codes() {
     if (record_.lock_view != nullptr) {
         return;
     }
-    const std::span<const ListEntry> entries =
-        record_.entries != nullptr ? record_.entries->entries() : std::span<const ListEntry>();
-    renew_row_codes(record_, entries, context_.scheduler().now(), read_code_);
-    if (std::any_of(entries.begin(), entries.end(),
-                    [](const ListEntry& entry) { return entry.time_based_code; })) {
-        update();
-    }
+    // Only the band's rows are live: a code outside it is neither read nor kept.
+    renew_row_codes(record_, list_->band_code_entries(), context_.scheduler().now(), read_code_);
+    list_->repaint_code_rows();
 }
 
 void CommandWindowView::refresh_entries() {
+    // What the rebuild weighs entries against: the page in front and the use history, copied
+    // once here rather than per entry.
+    RelevanceInput relevance;
+    relevance.foreground_page = details::foreground_context(context_.globals());
+    if (const auto service = account_service(context_.globals())) {
+        relevance.usage = service->usage_counters();
+    }
+    relevance.now = std::max<std::int64_t>(platform::now_millis(), 0);
+    relevance.scope = record_.scope;
+    relevance.scope_space = record_.scope_space;
+    relevance_ = std::make_unique<SiteRelevance>(std::move(relevance));
+    record_.relevance = relevance_.get();
     if (refresh_entries_ && record_.lock_view == nullptr) {
         refresh_entries_(record_);
     }
@@ -278,6 +308,25 @@ void CommandWindowView::subscribe() {
             }
             return false;
         }));
+    // Backspace and Right at the edges of the search text, after the pairing prompt's keys.
+    subscriptions_.push_back(
+        context_.keys().add_key_interceptor(this, [this](const QKeyEvent& press) {
+            if (!list_shown()) {
+                return false;
+            }
+            const SearchFieldKey key = press.key() == Qt::Key_Backspace ? SearchFieldKey::Backspace
+                                       : press.key() == Qt::Key_Right   ? SearchFieldKey::Right
+                                                                        : SearchFieldKey::Other;
+            if (key == SearchFieldKey::Other) {
+                return false;
+            }
+            const bool modifiers =
+                press.modifiers() != Qt::NoModifier && press.modifiers() != Qt::KeypadModifier;
+            const bool caret_at_end =
+                !search_->hasSelectedText() && search_->cursorPosition() == search_->text().size();
+            sync_search_text();
+            return on_search_key_down(record_, *this, key, modifiers, caret_at_end);
+        }));
 }
 
 // Every action a dialog catches, and the two it answers, reach the window's handler here first.
@@ -307,21 +356,65 @@ void CommandWindowView::install_dialog_handlers() {
     const auto add = [&]<class A>() {
         keys.on_action<A>(this, [route](const A& action) { return route(action); });
     };
-    add.template operator()<command_window::SelectPrevious>();
-    add.template operator()<command_window::SelectNext>();
-    add.template operator()<command_window::Jump>();
-    add.template operator()<command_window::Extend>();
+    // A dialog's catch first, then the list's own handler while the list shows.
+    const auto add_list = [&]<class A>(auto handler) {
+        keys.on_action<A>(this, [this, route, handler](const A& action) {
+            if (route(action) == framework::Handling::Handled) {
+                return framework::Handling::Handled;
+            }
+            if (!list_shown()) {
+                return framework::Handling::Declined;
+            }
+            return handler(action) ? framework::Handling::Handled : framework::Handling::Declined;
+        });
+    };
+    add_list.template operator()<command_window::SelectPrevious>(
+        [this](const command_window::SelectPrevious&) {
+            move_selection(record_, *this, -1);
+            return true;
+        });
+    add_list.template operator()<command_window::SelectNext>(
+        [this](const command_window::SelectNext&) {
+            move_selection(record_, *this, +1);
+            return true;
+        });
+    add_list.template operator()<command_window::Jump>([this](const command_window::Jump& jump) {
+        sync_search_text();
+        return jump_selection(record_, *this, jump.only_empty_search, jump.target);
+    });
+    add_list.template operator()<command_window::Extend>(
+        [this](const command_window::Extend& extend) {
+            extend_selection(record_, *this, extend.direction);
+            return true;
+        });
     add.template operator()<command_window::Delete>();
     add.template operator()<command_window::ToggleArchive>();
-    add.template operator()<command_window::ChooseSpace>();
+    add_list.template operator()<command_window::ChooseSpace>(
+        [this](const command_window::ChooseSpace& choose) {
+            choose_scope_by_number(record_, *this, choose.number);
+            return true;
+        });
     add.template operator()<command_window::GeneratePassword>();
     add.template operator()<command_window::CreateItem>();
-    add.template operator()<command_window::Confirm>();
+    add_list.template operator()<command_window::Confirm>([this](const command_window::Confirm&) {
+        command::confirm(record_, *this);
+        return true;
+    });
     add.template operator()<item_details::OpenActions>();
-    add.template operator()<item_details::Edit>();
-    add.template operator()<item_details::ToggleFavorite>();
+    add_list.template operator()<item_details::Edit>([this](const item_details::Edit&) {
+        run_action_on_selection(record_, *this, ItemAction::Edit);
+        return true;
+    });
+    add_list.template operator()<item_details::ToggleFavorite>(
+        [this](const item_details::ToggleFavorite&) {
+            run_action_on_selection(record_, *this, ItemAction::ToggleFavorite);
+            return true;
+        });
     add.template operator()<item_details::TogglePin>();
-    add.template operator()<item_share::Share>();
+    add_list.template operator()<item_share::Share>([this](const item_share::Share&) {
+        run_action_on_selection(record_, *this, ItemAction::Share);
+        return true;
+    });
     // Escape: the dialog's step when one shows, else the window's own.
     keys.on_action<command_window::Dismiss>(this, [this, route](const command_window::Dismiss& a) {
         if (route(a) == framework::Handling::Handled) {
@@ -337,12 +430,62 @@ void CommandWindowView::install_dialog_handlers() {
 }
 
 void CommandWindowView::dismiss_step() {
-    if (record_.trash_prompt && record_.lock_view == nullptr) {
-        record_.trash_prompt.reset();
-        refresh();
+    if (record_.lock_view != nullptr) {
+        hide_command_window();
         return;
     }
-    hide_command_window();
+    sync_search_text();
+    command::dismiss_step(record_, *this);
+}
+
+void CommandWindowView::sync_search_text() {
+    // A text set on the field rather than typed reaches the record here, without a rebuild.
+    const QString shown = search_->text();
+    if (shown != record_.search_text && !shown.trimmed().isEmpty()) {
+        record_.search_text = shown;
+    } else if (shown.isEmpty()) {
+        record_.search_text.clear();
+    }
+}
+
+bool CommandWindowView::list_shown() const {
+    return record_.lock_view == nullptr && shown_child_view(record_) == nullptr;
+}
+
+void CommandWindowView::rebuild_list() {
+    refresh_entries();
+    refresh();
+}
+
+void CommandWindowView::redraw() {
+    refresh();
+}
+
+void CommandWindowView::show_search_text() {
+    const QSignalBlocker quiet(search_);
+    search_->setText(record_.search_text);
+}
+
+void CommandWindowView::focus_search() {
+    search_->setFocus();
+}
+
+void CommandWindowView::confirm_trash(const std::vector<vault::ItemId>& ids) {
+    if (confirm_trash_) {
+        confirm_trash_(ids);
+    }
+}
+
+bool CommandWindowView::code_link_waiting() const {
+    return command::code_link_waiting(context_.globals()).has_value();
+}
+
+void CommandWindowView::drop_code_links() {
+    context_.globals().set(code_links::Waiting{});
+}
+
+double CommandWindowView::window_viewport() const {
+    return content_->height() > 0 ? content_->height() : unlocked_height;
 }
 
 void CommandWindowView::hide_command_window() {
@@ -417,8 +560,7 @@ void CommandWindowView::focus_current_view() {
 void CommandWindowView::refresh() {
     const bool locked = record_.lock_view != nullptr;
     ChildView* child = locked ? nullptr : shown_child_view(record_);
-    search_->setVisible(!locked && child == nullptr);
-    list_->setVisible(!locked && child == nullptr);
+    list_area_->setVisible(!locked && child == nullptr);
     for (const auto& view : record_.child_views) {
         if (QWidget* widget = view->widget()) {
             if (widget->parentWidget() != content_) {
@@ -432,6 +574,10 @@ void CommandWindowView::refresh() {
         if (QWidget* widget = record_.lock_view->widget()) {
             widget->setVisible(true);
         }
+    }
+    if (!list_area_->isHidden()) {
+        header_->refresh();
+        list_->refresh();
     }
     rebuild_trash_panel();
     rebuild_pairing_panel();

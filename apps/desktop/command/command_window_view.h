@@ -8,8 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "command/command_header.h"
 #include "command/command_window.h"
 #include "command/list_scrollbar.h"
+#include "command/list_selection.h"
+#include "command/list_view.h"
 #include "command/lock_view.h"
 #include "command/pairing_prompt.h"
 #include "command/row_codes.h"
@@ -37,7 +40,7 @@ using RefreshEntries = std::function<void(CommandWindow&)>;
 inline constexpr double list_scrollbar_top = 4.25;
 inline constexpr double list_scrollbar_bottom = 4.0;
 
-class CommandWindowView final : public QWidget, public LockScreenHost {
+class CommandWindowView final : public QWidget, public LockScreenHost, public ListHost {
     Q_OBJECT
 
   public:
@@ -48,8 +51,10 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
 
     [[nodiscard]] CommandWindow& record() noexcept { return record_; }
     [[nodiscard]] QLineEdit* search_field() const noexcept { return search_; }
-    // The scroll area the list's rows go in, and the bar laid over it.
+    // The list's rows, and the bar laid over it.
     [[nodiscard]] QWidget* list() const noexcept { return list_; }
+    [[nodiscard]] CommandListView* list_view() const noexcept { return list_; }
+    [[nodiscard]] CommandHeader* header() const noexcept { return header_; }
     [[nodiscard]] QScrollBar* list_scrollbar() const noexcept { return scrollbar_; }
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
@@ -60,6 +65,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
 
     void set_confirm_trash(ConfirmTrash confirm) { confirm_trash_ = std::move(confirm); }
     void set_refresh_entries(RefreshEntries refresh) { refresh_entries_ = std::move(refresh); }
+    // Where the list's call-outs go (null: nowhere); the caller keeps it alive.
+    void set_list_callouts(ListCallouts* callouts) { callouts_ = callouts; }
     // Rebuilds the entries (while unlocked) and renews their codes; runs after the reset that
     // follows a long absence and whenever the page the window was called up for changes.
     void refresh_entries();
@@ -81,7 +88,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     void focus_current_view();
     // Drops the pending task, then hides the application.
     void hide_command_window();
-    // The Escape step: closes the trash prompt when one shows, else hides the window.
+    // The Escape step: hides the window while locked, else the list's step (a prompt, the
+    // selection, the picker, the text, a code link, the chips, the scope, then hiding).
     void dismiss_step();
     // Resizes the content, animated while the window is active, replacing the running resize.
     void resize_command_window(double width, double height, std::chrono::nanoseconds duration);
@@ -92,6 +100,20 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     void close_menu() override;
     void update_lock_screen(bool prompt_hello) override;
 
+    // ListHost
+    void rebuild_list() override;
+    void redraw() override;
+    void show_search_text() override;
+    void focus_search() override;
+    void hide_window() override { hide_command_window(); }
+    void confirm_trash(const std::vector<vault::ItemId>& ids) override;
+    [[nodiscard]] bool code_link_waiting() const override;
+    void drop_code_links() override;
+    [[nodiscard]] double window_viewport() const override;
+    [[nodiscard]] ListCallouts& callouts() override {
+        return callouts_ != nullptr ? *callouts_ : no_callouts_;
+    }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -100,6 +122,10 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     // Renews the rows' one-time codes that ran out; runs each second while unlocked.
     void renew_codes();
     void install_dialog_handlers();
+    // Whether the list takes the keys: unlocked with no child view in its place.
+    [[nodiscard]] bool list_shown() const;
+    // Brings the record's search text in line with the field's.
+    void sync_search_text();
     void rebuild_trash_panel();
     void rebuild_pairing_panel();
     void start_lock_animations();
@@ -115,8 +141,14 @@ class CommandWindowView final : public QWidget, public LockScreenHost {
     // Holds everything shown; the window around it adds only the shadow margin.
     QWidget* content_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QWidget* list_ = nullptr;
+    CommandListView* list_ = nullptr;
+    CommandHeader* header_ = nullptr;
+    QWidget* list_area_ = nullptr;
     QScrollBar* scrollbar_ = nullptr;
+    ListCallouts no_callouts_;
+    ListCallouts* callouts_ = nullptr;
+    // The relevance of the last rebuild, which the record points at.
+    std::unique_ptr<const EntryRelevance> relevance_;
     // Built at the first trash prompt, then shown, hidden and given new texts.
     QPointer<QWidget> trash_layer_;
     QLabel* trash_title_ = nullptr;

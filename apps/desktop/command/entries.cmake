@@ -3,7 +3,7 @@
 # syntax, the filter and ranking, the sections, the match highlights and the picker. The window
 # in `command` holds their results.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(shell/i18n command/list_math)
 
 add_library(vorlamen_desktop_entries STATIC
     command/entries/entry_list.cpp
@@ -13,12 +13,14 @@ add_library(vorlamen_desktop_entries STATIC
     command/entries/picker.cpp
     command/entries/query.cpp
     command/entries/received.cpp
+    command/entries/relevance.cpp
     command/entries/reload.cpp
     command/entries/search_text.cpp
     command/entries/sections.cpp
 )
 target_link_libraries(vorlamen_desktop_entries
-    PUBLIC vorlamen_desktop_i18n vorlamen_sync vorlamen_vault_store vorlamen_vault_security
+    PUBLIC vorlamen_desktop_i18n vorlamen_desktop_list_math vorlamen_sync vorlamen_vault_store
+           vorlamen_vault_security
            vorlamen_vault_draft vorlamen_vault_model vorlamen_vault_web vorlamen_vault_base
            vorlamen_platform)
 
@@ -36,6 +38,8 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/entries/highlight_test.cpp
             tests/command/entries/picker_test.cpp
             tests/command/entries/reload_test.cpp
+            tests/command/entries/relevance_test.cpp
+            tests/command/entries/quick_action_test.cpp
         LINK vorlamen_desktop_entries_testing vorlamen_vault_store_testing
              vorlamen_platform_testing)
 endif()

@@ -29,6 +29,10 @@ std::string_view quick_action_key(QuickAction action) noexcept {
     return "vault.newItem";
 }
 
+std::string quick_action_label(QuickAction action) {
+    return i18n::translate_text_key(quick_action_key(action));
+}
+
 ListLabels ListLabels::for_current_locale() {
     ListLabels labels;
     labels.locale = std::string(i18n::current_locale());
@@ -37,7 +41,7 @@ ListLabels ListLabels::for_current_locale() {
     }
     for (std::uint8_t action = 0; action < labels.folded_actions.size(); ++action) {
         labels.folded_actions[action] =
-            folded(i18n::translate_text_key(quick_action_key(static_cast<QuickAction>(action))));
+            folded(quick_action_label(static_cast<QuickAction>(action)));
     }
     return labels;
 }

@@ -47,6 +47,9 @@ struct SectionTitle {
 // The translation key of a quick action's label.
 [[nodiscard]] std::string_view quick_action_key(QuickAction action) noexcept;
 
+// A quick action's label in the current locale, looked up on every call.
+[[nodiscard]] std::string quick_action_label(QuickAction action);
+
 // `labels` again when the current locale is no longer theirs; true when they were replaced.
 bool refresh_labels(ListLabels& labels);
 

@@ -198,6 +198,9 @@ TEST_F(CommandWindowViewTest, TheTickRenewsCodesAndTheLockWipesThem) {
     entry.fields.id = first_id;
     entry.fields.time_based_code = true;
     view_->record().entries = command::testing::entry_list_of(std::vector{entry});
+    // Codes are read for the rows of the list's band: the entry must be a row.
+    view_->refresh_entries();
+    view_->refresh();
     view_->set_read_current_code([&reads](const vault::ItemId&) -> std::optional<CurrentCode> {
         ++reads;
         return CurrentCode{vault::SecretString{"123456"}, 10, 30};

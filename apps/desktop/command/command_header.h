@@ -1,0 +1,79 @@
+#pragma once
+
+// The top strip of the command window over its list: the key logo, the filter chips (the kind,
+// then the tags), the search field with its placeholder and filter hint, the scope button and the
+// pin button, and the picker under the search field while the last word starts with "#" or "$".
+// It keeps no state: `refresh` rebuilds it from the record.
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "command/command_window.h"
+#include "command/list_selection.h"
+#include "design/menu.h"
+#include "framework/app_context.h"
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QPushButton;
+
+namespace vorlamen::command {
+
+class CommandHeader final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `search` (the window's search field) moves into the header; the picker goes in
+    // `picker_layer`, over the list.
+    CommandHeader(framework::AppContext& context, CommandWindow& record, ListHost& host,
+                  QLineEdit& search, QWidget& picker_layer, QWidget* parent = nullptr);
+
+    void refresh();
+
+    // The picker's menu while it shows, else null.
+    [[nodiscard]] design::menu::MenuView* picker() const;
+    // The placeholder's text, and whether the filter hint shows beside it.
+    [[nodiscard]] QString placeholder_text() const;
+    [[nodiscard]] bool hint_shown() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void rebuild_chips();
+    void rebuild_picker();
+    void place_overlay();
+    void place_picker();
+    QWidget* chip(const QString& id, const QString& clear_id, const QString& sigil,
+                  const QString& name, const QColor& background, std::function<void()> clear);
+
+    framework::AppContext& context_;
+    CommandWindow& record_;
+    ListHost& host_;
+    QLineEdit& search_;
+    QWidget& picker_layer_;
+    QHBoxLayout* row_ = nullptr;
+    QWidget* chips_ = nullptr;
+    QHBoxLayout* chips_row_ = nullptr;
+    QWidget* overlay_ = nullptr;
+    QLabel* placeholder_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QPushButton* scope_ = nullptr;
+    QToolButton* pin_ = nullptr;
+    QPointer<design::menu::MenuView> picker_;
+    // What the chips were built for, so that a refresh with the same ones keeps them.
+    std::optional<std::uint8_t> shown_kind_;
+    std::vector<QString> shown_tags_;
+    bool chips_built_ = false;
+};
+
+// The kind chip's and type picker's colour of `kind`: the palette's kind colours, the account
+// item's being the seventh and Wi-Fi's the sixth.
+[[nodiscard]] QColor chip_kind_color(const framework::AppGlobals& globals, std::uint8_t kind);
+
+}  // namespace vorlamen::command

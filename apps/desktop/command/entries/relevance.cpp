@@ -1,0 +1,226 @@
+#include "command/entries/relevance.h"
+
+#include <algorithm>
+#include <array>
+
+#include "command/entries/reload.h"
+#include "command/entries/search_text.h"
+#include "command/list_math/site_scores.h"
+#include "vault/base/ascii.h"
+#include "vault/web/site_match.h"
+
+namespace vorlamen::command {
+
+namespace {
+
+// Whether `text` may hold `needle` (lower-case ASCII) once parsed: false only for plain ASCII
+// text (no "%", tab or line break, which the URL parser would decode or drop) that does not hold
+// it ignoring ASCII case, so that most sites are passed over without parsing them.
+bool parses_as_written(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '\t' || c == '\n' ||
+               c == '\r';
+    });
+}
+
+// A needle of digits alone might be in an IPv4 host the parser rewrote from hex or octal.
+bool only_digits(std::string_view needle) {
+    return std::all_of(needle.begin(), needle.end(),
+                       [](char c) { return vault::is_ascii_digit(c) || c == '.'; });
+}
+
+bool may_hold(std::string_view text, std::string_view needle) {
+    if (needle.empty() || only_digits(needle) || !parses_as_written(text)) {
+        return true;
+    }
+    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                [](char a, char b) { return vault::ascii_lower(a) == b; });
+    return it != text.end();
+}
+
+// The same for a needle of letters and digits only, compared with the text's letters and digits
+// (as `alnum_lower` compares a host).
+bool may_hold_alphanumerics(std::string_view text, std::string_view key, std::string& scratch) {
+    if (key.empty() || only_digits(key) || !parses_as_written(text)) {
+        return true;
+    }
+    scratch.clear();
+    for (const char c : text) {
+        if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
+            scratch.push_back(vault::ascii_lower(c));
+        }
+    }
+    return scratch.find(key) != std::string::npos;
+}
+
+// A site matches only with the page's registrable domain in its host; without one (an IP or a
+// single label) every site is parsed.
+bool matches_page(const ListEntry& entry, const vault::Url& page, std::string_view domain) {
+    return std::any_of(entry.urls.begin(), entry.urls.end(), [&](std::string_view site) {
+        return may_hold(site, domain) && vault::site_match(site, page) != vault::SiteMatch::NoMatch;
+    });
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
+    // Each item's weight once, looked up by id for every entry afterwards.
+    uses_.reserve(input_.usage.size());
+    for (const auto& [id, times] : input_.usage) {
+        uses_.emplace(vault::ItemId(std::span<const std::uint8_t, vault::item_id_bytes>(id)),
+                      usage_score(times, input_.now));
+    }
+    if (input_.foreground_page) {
+        const vault::Url& page = *input_.foreground_page;
+        if (page.host && page.host->kind == vault::HostKind::Domain) {
+            page_domain_ = vault::registrable_domain(page.host->name).value_or("");
+        }
+        site_name_ = site_name(page);
+        if (site_name_ && site_name_->size() < 3) {
+            site_name_.reset();
+        }
+        if (site_name_) {
+            vault::SecretString folded;
+            append_folded(folded, *site_name_);
+            folded_site_name_ = std::string(folded.view());
+        }
+    }
+}
+
+std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
+    if (uses_.empty()) {
+        return 0;
+    }
+    const auto found = uses_.find(id);
+    return found == uses_.end() ? 0 : found->second;
+}
+
+std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
+    if (input_.foreground_page && matches_page(entry, *input_.foreground_page, page_domain_)) {
+        return 0;
+    }
+    if (site_name_) {
+        if (entry.folded_title.find(folded_site_name_) != std::string_view::npos) {
+            return 1;
+        }
+        for (const std::string_view site : entry.urls) {
+            if (may_hold(site, *site_name_) &&
+                lower_ascii(site_host(site)).find(*site_name_) != std::string::npos) {
+                return 1;
+            }
+        }
+    }
+    return 2;
+}
+
+void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
+                                std::vector<std::uint32_t>& out) const {
+    struct Candidate {
+        std::uint8_t score;
+        std::uint64_t use;
+        std::int64_t updated_at;
+        std::uint32_t index;
+    };
+    std::vector<Candidate> candidates;
+    for (std::uint32_t index = 0; index < list.size(); ++index) {
+        const ListEntry& entry = list[index];
+        if (entry.kind == 5 || entry.archived || entry.trashed) {
+            continue;
+        }
+        const std::uint8_t score = suggestion_score(entry);
+        if (entry.favorite && score == 2) {
+            continue;
+        }
+        candidates.push_back({score, use_of(entry.id), entry.updated_at, index});
+    }
+    const auto better = [](const Candidate& a, const Candidate& b) {
+        if (a.score != b.score) {
+            return a.score < b.score;
+        }
+        if (a.use != b.use) {
+            return a.use > b.use;
+        }
+        if (a.updated_at != b.updated_at) {
+            return a.updated_at > b.updated_at;
+        }
+        return a.index < b.index;
+    };
+    const std::size_t kept = std::min(limit, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
+                      candidates.end(), better);
+    for (std::size_t i = 0; i < kept; ++i) {
+        out.push_back(candidates[i].index);
+    }
+}
+
+bool SiteRelevance::for_site(const ListEntry& entry, const PageContext& page) const {
+    if (entry.kind != 0 || !scope_admits(entry, input_.scope, input_.scope_space)) {
+        return false;
+    }
+    if (page.code && !entry.time_based_code) {
+        return false;
+    }
+    if (page.rp_id) {
+        return std::find(entry.passkey_sites.begin(), entry.passkey_sites.end(), *page.rp_id) !=
+               entry.passkey_sites.end();
+    }
+    if (!page.page) {
+        return false;
+    }
+    const std::optional<std::string> domain =
+        page.page->host && page.page->host->kind == vault::HostKind::Domain
+            ? vault::registrable_domain(page.page->host->name)
+            : std::nullopt;
+    return matches_page(entry, *page.page, domain.value_or(""));
+}
+
+std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
+                                             const CodeLinkWaiting& link) const {
+    if (entry.kind != 0 || !entry.can_edit ||
+        !scope_admits(entry, input_.scope, input_.scope_space)) {
+        return 0;
+    }
+    if (issuer_ != link.issuer.view() || issuer_key_.empty()) {
+        issuer_ = std::string(link.issuer.view());
+        issuer_key_ = alnum_lower(issuer_);
+    }
+    // Sites whose text cannot hold the issuer are left out before any of them is parsed.
+    std::array<std::string_view, 8> kept{};
+    std::size_t count = 0;
+    bool all_kept = true;
+    for (const std::string_view site : entry.urls) {
+        if (!may_hold_alphanumerics(site, issuer_key_, scratch_)) {
+            continue;
+        }
+        if (count == kept.size()) {
+            all_kept = false;
+            break;
+        }
+        kept[count++] = site;
+    }
+    const std::span<const std::string_view> sites =
+        all_kept ? std::span<const std::string_view>(kept.data(), count) : entry.urls;
+    return command::code_link_score({issuer_key_, link.account.view()},
+                                    {entry.username, entry.title, sites});
+}
+
+std::string SiteRelevance::site_label(const PageContext& page) const {
+    if (page.rp_id) {
+        return *page.rp_id;
+    }
+    if (page.page && page.page->host) {
+        return vault::serialize_host(*page.page->host);
+    }
+    return {};
+}
+
+}  // namespace vorlamen::command

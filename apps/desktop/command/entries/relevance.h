@@ -1,0 +1,71 @@
+#pragma once
+
+// Which entries matter to what the user is doing outside the window: the home list's
+// suggestions for the page in front (by site and use), the entries of a page request and the
+// logins that may take a waiting code link, by their scores.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "command/entries/filter.h"
+#include "command/entries/sections.h"
+#include "sync/account/usage_counters.h"
+#include "vault/store/vault_store.h"
+#include "vault/web/url.h"
+
+namespace vorlamen::command {
+
+// What a rebuild weighs entries against, taken once per rebuild.
+struct RelevanceInput {
+    // The page that was in front when the window was called up.
+    std::optional<vault::Url> foreground_page;
+    // The item-use history (a copy of the account's counters); empty without an account.
+    sync::UsageCounters usage;
+    // Now, in ms since 1970 (0 before).
+    std::int64_t now = 0;
+    // The window's scope, which page requests and code links keep to.
+    ListScope scope = ListScope::All;
+    vault::IdBytes scope_space{};
+};
+
+class SiteRelevance final : public EntryRelevance {
+  public:
+    explicit SiteRelevance(RelevanceInput input);
+
+    // The best `limit` by score (0 the page's site, 1 its name in the title or a host, 2 other),
+    // then use, then the latest change; favourites that score 2 are left to their own section.
+    // Never account items, archived or trashed entries.
+    void suggestions(const EntryList& list, std::size_t limit,
+                     std::vector<std::uint32_t>& out) const override;
+    // A login in the scope, with a one-time code when the request asks for one, holding a
+    // passkey for exactly the request's relying party, else a site matching its page.
+    [[nodiscard]] bool for_site(const ListEntry& entry, const PageContext& page) const override;
+    // 0 to 4 for a login in the scope that may be edited (`code_link_score`).
+    [[nodiscard]] std::uint64_t code_link_score(const ListEntry& entry,
+                                                const CodeLinkWaiting& link) const override;
+    // The relying party, else the page's host, else "".
+    [[nodiscard]] std::string site_label(const PageContext& page) const override;
+
+    // An entry's suggestion score, 0 to 2.
+    [[nodiscard]] std::uint8_t suggestion_score(const ListEntry& entry) const;
+    // The use weight of an item at the input's time.
+    [[nodiscard]] std::uint64_t use_of(const vault::ItemId& id) const;
+
+  private:
+    RelevanceInput input_;
+    std::unordered_map<vault::ItemId, std::uint64_t, vault::RandomlyKeyedHash> uses_;
+    // The page's registrable domain, "" without one.
+    std::string page_domain_;
+    // The page's site name when it has 3 characters or more.
+    std::optional<std::string> site_name_;
+    // The folded site name, compared with folded titles.
+    std::string folded_site_name_;
+    // The last code link's issuer, and its alphanumeric key.
+    mutable std::string issuer_;
+    mutable std::string issuer_key_;
+    mutable std::string scratch_;
+};
+
+}  // namespace vorlamen::command

@@ -1,0 +1,22 @@
+# The command window list's arithmetic, Qt-free: the layout of its blocks, headers and rows (the
+# band, scroll height, scrolling to a row, page size), the trash countdown, the code ring, a code
+# in halves, the search text without its last word, site names, use scores and code-link scores.
+include_guard(GLOBAL)
+
+add_library(vorlamen_desktop_list_math STATIC
+    command/list_math/list_layout.cpp
+    command/list_math/list_values.cpp
+    command/list_math/site_scores.cpp
+)
+target_include_directories(vorlamen_desktop_list_math PUBLIC ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_desktop_list_math
+    PUBLIC vorlamen_vault_web vorlamen_vault_base vorlamen_platform)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    vorlamen_desktop_test_program(desktop_list_math_tests
+        SOURCES
+            tests/command/list_math/list_layout_test.cpp
+            tests/command/list_math/list_values_test.cpp
+            tests/command/list_math/site_scores_test.cpp
+        LINK vorlamen_desktop_list_math)
+endif()

@@ -1,0 +1,158 @@
+#include "command/list_math/site_scores.h"
+
+#include <limits>
+
+#include "vault/base/ascii.h"
+#include "vault/base/unicode.h"
+#include "vault/web/site_match.h"
+
+namespace vorlamen::command {
+
+namespace {
+
+constexpr std::int64_t one_day_ms = 86'400'000;
+
+// The weight of one use `t` at `now`, from the age compared in 128 bits.
+std::uint64_t use_weight(std::int64_t t, std::int64_t now) noexcept {
+    const __int128 age = static_cast<__int128>(now) - t;
+    if (age < one_day_ms) {
+        return 100;
+    }
+    if (age < 7 * one_day_ms) {
+        return 70;
+    }
+    if (age < 30 * one_day_ms) {
+        return 50;
+    }
+    if (age < 90 * one_day_ms) {
+        return 30;
+    }
+    return 10;
+}
+
+}  // namespace
+
+std::optional<std::string> site_name(const vault::Url& address) {
+    if (address.scheme != "http" && address.scheme != "https") {
+        return std::nullopt;
+    }
+    if (!address.host || address.host->kind != vault::HostKind::Domain) {
+        return std::nullopt;
+    }
+    std::string_view host = address.host->name;
+    if (!host.empty() && host.back() == '.') {
+        host.remove_suffix(1);
+    }
+    const std::optional<std::string> domain = vault::registrable_domain(host);
+    const std::optional<std::string> suffix = vault::public_suffix(host);
+    if (!domain || !suffix || domain->size() <= suffix->size() + 1) {
+        return std::nullopt;
+    }
+    std::string name = domain->substr(0, domain->size() - suffix->size() - 1);
+    for (char& c : name) {
+        c = vault::ascii_lower(c);
+    }
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::uint64_t usage_score(std::span<const std::int64_t> use_times, std::int64_t now) noexcept {
+    std::uint64_t sum = 0;
+    for (const std::int64_t t : use_times) {
+        const std::uint64_t weight = use_weight(t, now);
+        sum = sum > std::numeric_limits<std::uint64_t>::max() - weight
+                  ? std::numeric_limits<std::uint64_t>::max()
+                  : sum + weight;
+    }
+    return sum;
+}
+
+std::string alnum_lower(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        // ASCII without the Unicode tables: letters and digits are all its alphanumerics.
+        if (const char c = text[at]; static_cast<unsigned char>(c) < 0x80) {
+            if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
+                kept.push_back(c);
+            }
+            ++at;
+            continue;
+        }
+        const vault::CodePoint point = vault::code_point_at(text, at);
+        if (vault::is_alphanumeric(point.value)) {
+            kept.append(text.substr(at, point.length));
+        }
+        at += point.length;
+    }
+    bool ascii = true;
+    for (const char c : kept) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (ascii) {
+        for (char& c : kept) {
+            c = vault::ascii_lower(c);
+        }
+        return kept;
+    }
+    return std::string(vault::to_lower_case(kept).view());
+}
+
+std::string code_link_host(std::string_view address) {
+    const auto url = vault::parse_url(address);
+    if (url && url->host && url->host->kind != vault::HostKind::Empty) {
+        return vault::serialize_host(*url->host);
+    }
+    return std::string(address);
+}
+
+bool code_link_names_match(std::string_view account, std::string_view username) {
+    const std::string_view a = vault::trim(account);
+    const std::string_view u = vault::trim(username);
+    if (a.empty() || u.empty()) {
+        return false;
+    }
+    if (vault::equals_ignoring_ascii_case(a, u)) {
+        return true;
+    }
+    if (u.find('@') != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view local = a.substr(0, a.find('@'));
+    return !local.empty() && local.size() < a.size() && vault::equals_ignoring_ascii_case(local, u);
+}
+
+std::uint8_t code_link_score(const CodeLinkNames& link, const CodeLinkLogin& login) {
+    const bool names = code_link_names_match(link.account, login.username);
+    const std::string_view key = link.issuer_key;
+    // Characters, not bytes: a single non-ASCII letter is still one.
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < key.size() && characters < 2;) {
+        at += vault::code_point_at(key, at).length;
+        ++characters;
+    }
+    if (characters < 2) {
+        return names ? 3 : 0;
+    }
+    bool site_hit = false;
+    for (const std::string_view address : login.urls) {
+        if (alnum_lower(code_link_host(address)).find(key) != std::string::npos) {
+            site_hit = true;
+            break;
+        }
+    }
+    if (names && site_hit) {
+        return 4;
+    }
+    if (names) {
+        return 3;
+    }
+    if (site_hit) {
+        return 2;
+    }
+    return alnum_lower(login.title).find(key) != std::string::npos ? 1 : 0;
+}
+
+}  // namespace vorlamen::command

@@ -1,0 +1,99 @@
+#pragma once
+
+// One row of the command window's list, painted: a quick action (its circle, label and end) or
+// an entry (icon, title, detail or matched text, live code with its ring, badge, end label),
+// and the texts and marks a row works out while it is painted.
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "command/command_window.h"
+#include "framework/app_globals.h"
+
+namespace vorlamen::command {
+
+// The colours rows are drawn in.
+struct RowColors {
+    QColor highlight;
+    QColor hover;
+    QColor foreground;
+    QColor muted;
+    QColor muted_foreground;
+    // The ring's outline and a highlighted action's circle.
+    QColor track;
+    QColor warning;
+    QColor secondary_text;
+    QColor ring;
+};
+
+// From the kit theme and the palette. Translucent windows highlight with the foreground at a
+// tenth of its alpha, others with the muted colour; hovering takes half that alpha.
+[[nodiscard]] RowColors row_colors(const framework::AppGlobals& globals, bool translucent);
+
+// A text with the ranges of its matches drawn in a colour at weight 600.
+struct StyledText {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+};
+
+// `text` as one line: control characters and line or paragraph separators become spaces.
+[[nodiscard]] QString one_line(std::string_view text);
+
+// `text` as one line with the ranges of `highlight` when it was worked out on exactly these
+// bytes. Ranges (UTF-8 bytes) past the end or off a character boundary are dropped; overlapping
+// ones are drawn once over their union.
+[[nodiscard]] StyledText highlighted_text(std::string_view text, const MatchHighlight* highlight,
+                                          const QColor& color);
+
+// "Goes today", "Goes tomorrow" or "Goes in N days" for an item trashed at `trashed_at`.
+[[nodiscard]] QString trash_countdown_text(std::int64_t trashed_at, std::int64_t now_ms);
+
+// The code ring in the 14 px `box`: the track as a full circle, then the part of the period
+// left in the ring colour, ending at the top.
+void paint_countdown_ring(QPainter& painter, const QRectF& box, double fraction,
+                          const QColor& track, const QColor& ring);
+
+// What one row reads besides the record.
+struct RowInput {
+    const framework::AppGlobals* globals = nullptr;
+    const RowColors* colors = nullptr;
+    double rem = 16.0;
+    bool highlighted = false;
+    bool hovered = false;
+    // The steady clock (codes' expiry) and the wall clock in ms since 1970 (trash).
+    Instant now{};
+    std::int64_t now_ms = 0;
+    // The key strokes of the new-item and generator actions.
+    std::span<const QString> new_item_keys;
+    std::span<const QString> generator_keys;
+    // A decoded site icon for the entry, when it has one.
+    const QImage* icon = nullptr;
+};
+
+// Where a painted row's parts lie, for the pointer.
+struct RowParts {
+    std::optional<QRectF> code_button;
+    // Set when the row worked out a code ring.
+    bool countdown = false;
+};
+
+// Paints flat row `row` of the shown rebuild into `rect`.
+RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWindow& window,
+                        const ListRow& row, const RowInput& input);
+
+// The label at the end of an entry row without a trash time: "Copied" after a value copy of
+// this item, else its kind's label.
+[[nodiscard]] QString entry_end_label(const CommandWindow& window, const ListEntry& entry);
+
+// The icon asset of a quick action.
+[[nodiscard]] const char* quick_action_icon(QuickAction action);
+
+}  // namespace vorlamen::command

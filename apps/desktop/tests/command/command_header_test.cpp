@@ -1,0 +1,187 @@
+#include "command/command_header.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "../design/design_fixture.h"
+#include "command/command_window_view.h"
+#include "command/entries/testing/plain_entries.h"
+#include "command/list_globals.h"
+#include "command/testing/recording_callouts.h"
+#include "design/palette.h"
+#include "shell/actions/bindings.h"
+#include "shell/globals/code_links.h"
+#include "shell/globals/globals.h"
+#include "window/testing/fake_window_system.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::command {
+namespace {
+
+// The window with its real key bindings over made-up entries tagged "work", "Wohnung" and
+// "World".
+class CommandHeaderTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        context_.globals().set(
+            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::AnimationSetting{[] { return false; }});
+        install_start_up_globals(context_);
+        install_page_request(context_);
+        ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+        view_.reset(CommandWindow::open(context_, nullptr));
+        view_->set_list_callouts(&calls_);
+        std::vector<testing::PlainEntry> plain;
+        for (const char* title : {"mail", "bank", "home", "notes"}) {
+            plain.push_back(testing::plain_entry(title));
+        }
+        plain[0].tags = {"work"};
+        plain[1].tags = {"work", "Wohnung"};
+        plain[2].tags = {"Wohnung", "World"};
+        plain[3].fields.kind = 6;
+        view_->record().entries = testing::entry_list_of(plain);
+        view_->rebuild_list();
+        view_->resize(800, 540);
+        view_->show();
+        view_->search_field()->setFocus();
+    }
+    void TearDown() override { view_.reset(); }
+
+    CommandHeader& header() { return *view_->header(); }
+    QLineEdit& search() { return *view_->search_field(); }
+    template <class T>
+    T* find(const QString& name) {
+        return view_->findChild<T*>(name);
+    }
+
+    testing::RecordingCallouts calls_;
+    std::unique_ptr<CommandWindowView> view_;
+};
+
+TEST_F(CommandHeaderTest, PlaceholderAndHint) {
+    EXPECT_EQ(header().placeholder_text(), QStringLiteral("Search passwords, cards…"));
+    EXPECT_TRUE(header().hint_shown());
+    view_->record().tag_filters = {QStringLiteral("work")};
+    view_->rebuild_list();
+    EXPECT_FALSE(header().hint_shown());
+    EXPECT_EQ(header().placeholder_text(), QStringLiteral("Search passwords, cards…"));
+    // A waiting code link without an issuer names its account.
+    auto totp = vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                        vault::TotpAlgorithm::SHA1, 6, 30);
+    ASSERT_TRUE(totp.has_value());
+    view_->record().tag_filters.clear();
+    code_links::set_waiting_link(
+        context_, vault::OtpauthEntry{vault::SecretString(""),
+                                      vault::SecretString("ana@example.com"), std::move(*totp)});
+    EXPECT_EQ(header().placeholder_text(),
+              QStringLiteral("Which login gets the ana@example.com code?"));
+    EXPECT_FALSE(header().hint_shown());
+}
+
+TEST_F(CommandHeaderTest, TypingATagOpensThePickerAndEnterPicksIt) {
+    QTest::keyClicks(&search(), QStringLiteral("mail #wo"));
+    design::menu::MenuView* picker = header().picker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->objectName(), QStringLiteral("tag-picker"));
+    ASSERT_TRUE(view_->record().picker.has_value());
+    EXPECT_EQ(view_->record().picker->size(), 3u);
+    // It starts at the search field's left edge.
+    EXPECT_EQ(picker->mapToGlobal(QPoint(0, 0)).x(), search().mapToGlobal(QPoint(0, 0)).x());
+    QTest::keyClick(&search(), Qt::Key_Up);
+    EXPECT_EQ(view_->record().picker_highlight, 2u);
+    QTest::keyClick(&search(), Qt::Key_Down);
+    EXPECT_EQ(view_->record().picker_highlight, 0u);
+    const std::string first((*view_->record().picker)[0].tag);
+    QTest::keyClick(&search(), Qt::Key_Return);
+    EXPECT_EQ(search().text(), QStringLiteral("mail "));
+    EXPECT_EQ(view_->record().tag_filters, (std::vector<QString>{QString::fromStdString(first)}));
+    EXPECT_EQ(header().picker(), nullptr);
+    EXPECT_NE(find<QWidget>(QStringLiteral("tag-filter:") + QString::fromStdString(first)),
+              nullptr);
+}
+
+TEST_F(CommandHeaderTest, ThePickerHidesWhileAMenuIsOpen) {
+    QTest::keyClicks(&search(), QStringLiteral("#wo"));
+    ASSERT_NE(header().picker(), nullptr);
+    view_->record().open_menu = CommandMenuKind::Scope;
+    view_->refresh();
+    EXPECT_EQ(header().picker(), nullptr);
+}
+
+TEST_F(CommandHeaderTest, ChipsAndBackspace) {
+    QTest::keyClicks(&search(), QStringLiteral("$wi"));
+    ASSERT_NE(header().picker(), nullptr);
+    EXPECT_EQ(header().picker()->objectName(), QStringLiteral("kind-picker"));
+    QTest::keyClick(&search(), Qt::Key_Return);
+    EXPECT_EQ(view_->record().kind_filter, std::optional<std::uint8_t>(6));
+    ASSERT_NE(find<QWidget>(QStringLiteral("kind-filter")), nullptr);
+    view_->record().tag_filters = {QStringLiteral("<b>x</b>")};
+    view_->rebuild_list();
+    auto* clear = find<QToolButton>(QStringLiteral("clear-tag:<b>x</b>"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Remove the “&lt;b&gt;x&lt;/b&gt;” filter"));
+    // Backspace in the empty field: the newest tag, then the kind.
+    QTest::keyClick(&search(), Qt::Key_Backspace);
+    EXPECT_TRUE(view_->record().tag_filters.empty());
+    EXPECT_TRUE(view_->record().kind_filter.has_value());
+    QTest::keyClick(&search(), Qt::Key_Backspace);
+    EXPECT_FALSE(view_->record().kind_filter.has_value());
+    // The kind chip's clear button.
+    view_->record().kind_filter = 0;
+    view_->rebuild_list();
+    auto* clear_kind = find<QToolButton>(QStringLiteral("clear-kind"));
+    ASSERT_NE(clear_kind, nullptr);
+    EXPECT_EQ(clear_kind->toolTip(), QStringLiteral("Remove the “Login” filter"));
+    clear_kind->click();
+    EXPECT_FALSE(view_->record().kind_filter.has_value());
+}
+
+TEST_F(CommandHeaderTest, KeysMoveTheSelectionAndEscapeUndoes) {
+    const std::size_t rows = window_rows(view_->record()).size();
+    ASSERT_GT(rows, 3u);
+    view_->record().selected_index = 2;
+    QTest::keyClick(&search(), Qt::Key_Down);
+    EXPECT_EQ(view_->record().selected_index, 3u);
+    QTest::keyClick(&search(), Qt::Key_Up);
+    QTest::keyClick(&search(), Qt::Key_Up);
+    EXPECT_EQ(view_->record().selected_index, 1u);
+    // SelectNext wraps from the last row to the first, SelectPrevious back.
+    view_->record().selected_index = rows - 1;
+    QTest::keyClick(&search(), Qt::Key_Down);
+    EXPECT_EQ(view_->record().selected_index, 0u);
+    QTest::keyClick(&search(), Qt::Key_Up);
+    EXPECT_EQ(view_->record().selected_index, rows - 1);
+    // "home" with text moves the caret; "ctrl-home" selects row 0.
+    QTest::keyClicks(&search(), QStringLiteral("o"));
+    view_->record().selected_index = 2;
+    QTest::keyClick(&search(), Qt::Key_Home);
+    EXPECT_EQ(view_->record().selected_index, 2u);
+    EXPECT_EQ(search().cursorPosition(), 0);
+    QTest::keyClick(&search(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view_->record().selected_index, 0u);
+    // Right at the end of the text opens the selected entry.
+    search().end(false);
+    view_->record().selected_index = first_entry_row(*view_->record().rebuild());
+    QTest::keyClick(&search(), Qt::Key_Right);
+    ASSERT_FALSE(calls_.calls.empty());
+    EXPECT_EQ(calls_.calls.back().substr(0, 5), "open ");
+    // Escape clears the text, then the window hides.
+    QTest::keyClick(&search(), Qt::Key_Escape);
+    EXPECT_TRUE(search().text().isEmpty());
+    EXPECT_TRUE(view_->record().search_text.isEmpty());
+}
+
+TEST_F(CommandHeaderTest, KindColours) {
+    const design::palette::Palette& palette = design::palette::palette(context_.globals());
+    EXPECT_EQ(chip_kind_color(context_.globals(), 5), palette.kind_account);
+    EXPECT_EQ(chip_kind_color(context_.globals(), 6), palette.kind_wifi);
+    EXPECT_EQ(chip_kind_color(context_.globals(), 0), palette.kind_login);
+}
+
+}  // namespace
+}  // namespace vorlamen::command

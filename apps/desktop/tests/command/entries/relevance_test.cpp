@@ -1,0 +1,163 @@
+#include "command/entries/relevance.h"
+
+#include <gtest/gtest.h>
+
+#include "command/entries/testing/plain_entries.h"
+
+namespace vorlamen::command {
+namespace {
+
+constexpr std::int64_t day = 86'400'000;
+constexpr std::int64_t now = 1'750'000'000'000;
+
+vault::Url url(std::string_view text) {
+    return vault::parse_url(text).value();
+}
+
+vault::IdBytes id_bytes(const vault::ItemId& id) {
+    vault::IdBytes bytes{};
+    std::copy(id.bytes().begin(), id.bytes().end(), bytes.begin());
+    return bytes;
+}
+
+std::vector<std::string> titles(const EntryList& list, const std::vector<std::uint32_t>& at) {
+    std::vector<std::string> out;
+    for (const std::uint32_t i : at) {
+        out.emplace_back(list[i].title);
+    }
+    return out;
+}
+
+TEST(SiteRelevance, SuggestsByPageThenUse) {
+    std::vector<testing::PlainEntry> plain;
+    const auto add = [&](std::string title, std::vector<std::string> urls) {
+        plain.push_back(testing::plain_entry(std::move(title)));
+        plain.back().urls = std::move(urls);
+        plain.back().fields.updated_at = now - day;
+        return &plain.back();
+    };
+    plain.reserve(10);
+    add("Shop login", {"http://shop.co.uk/"});
+    add("Shop rewards", {"https://rewards.example/"});
+    add("Secure shop", {"https://www.shop.co.uk/"});
+    add("Used thrice", {});
+    add("Used once", {});
+    add("Favourite", {})->fields.favorite = true;
+    add("Account", {})->fields.kind = 5;
+    add("Archived", {"http://shop.co.uk/"})->fields.archived = true;
+    add("Newer", {})->fields.updated_at = now;
+    const auto list = testing::entry_list_of(plain);
+    RelevanceInput input;
+    input.foreground_page = url("http://mail.shop.co.uk/");
+    input.now = now;
+    input.usage[id_bytes((*list)[3].id)] = {now - 2 * day, now - 4 * day, now - 6 * day};
+    input.usage[id_bytes((*list)[4].id)] = {now - 1000};
+    const SiteRelevance relevance(std::move(input));
+    EXPECT_EQ(relevance.suggestion_score((*list)[0]), 0);
+    EXPECT_EQ(relevance.suggestion_score((*list)[1]), 1);
+    // An https site never matches an http page; its host still holds the name.
+    EXPECT_EQ(relevance.suggestion_score((*list)[2]), 1);
+    EXPECT_EQ(relevance.use_of((*list)[3].id), 210u);
+    EXPECT_EQ(relevance.use_of((*list)[4].id), 100u);
+    std::vector<std::uint32_t> out;
+    relevance.suggestions(*list, 5, out);
+    // Equal scores, uses and times keep the entries' order.
+    EXPECT_EQ(titles(*list, out),
+              (std::vector<std::string>{"Shop login", "Shop rewards", "Secure shop", "Used thrice",
+                                        "Used once"}));
+    out.clear();
+    relevance.suggestions(*list, 7, out);
+    EXPECT_EQ(titles(*list, out).back(), "Newer") << "no favourite, account or archived item";
+    EXPECT_EQ(out.size(), 6u);
+}
+
+TEST(SiteRelevance, AShortSiteNameWeighsNothing) {
+    std::vector<testing::PlainEntry> plain{testing::plain_entry("ab portal")};
+    const auto list = testing::entry_list_of(plain);
+    RelevanceInput input;
+    input.foreground_page = url("https://ab.com/");
+    const SiteRelevance relevance(std::move(input));
+    EXPECT_EQ(relevance.suggestion_score((*list)[0]), 2);
+}
+
+TEST(SiteRelevance, PageRequestsKeepToExactPasskeysAndCodes) {
+    std::vector<testing::PlainEntry> plain;
+    for (const char* title : {"exact", "sub", "coded", "note"}) {
+        plain.push_back(testing::plain_entry(title));
+    }
+    plain[0].passkey_sites = {"example.com"};
+    plain[1].passkey_sites = {"login.example.com"};
+    plain[2].urls = {"https://example.com/"};
+    plain[2].fields.time_based_code = true;
+    plain[3].fields.kind = 1;
+    plain[3].urls = {"https://example.com/"};
+    const auto list = testing::entry_list_of(plain);
+    const SiteRelevance relevance(RelevanceInput{});
+    PageContext passkey;
+    passkey.rp_id = "example.com";
+    EXPECT_TRUE(relevance.for_site((*list)[0], passkey));
+    EXPECT_FALSE(relevance.for_site((*list)[1], passkey));
+    EXPECT_EQ(relevance.site_label(passkey), "example.com");
+    PageContext code;
+    code.page = url("https://example.com/login");
+    code.code = true;
+    EXPECT_FALSE(relevance.for_site((*list)[0], code));
+    EXPECT_TRUE(relevance.for_site((*list)[2], code));
+    EXPECT_FALSE(relevance.for_site((*list)[3], code)) << "logins only";
+    EXPECT_EQ(relevance.site_label(code), "example.com");
+    EXPECT_EQ(relevance.site_label(PageContext{}), "");
+}
+
+TEST(SiteRelevance, CodeLinksWeighEditableLogins) {
+    std::vector<testing::PlainEntry> plain;
+    const auto add = [&](std::string title, std::string user, std::vector<std::string> urls) {
+        plain.push_back(testing::plain_entry(std::move(title)));
+        plain.back().username = std::move(user);
+        plain.back().urls = std::move(urls);
+        return &plain.back();
+    };
+    plain.reserve(6);
+    add("Login", "ana", {"https://login.acme.com/"});
+    add("Acme portal", "", {});
+    add("Other", "bob", {"https://example.org/"});
+    add("Read only", "ana", {"https://login.acme.com/"})->fields.can_edit = false;
+    add("Note", "ana", {"https://login.acme.com/"})->fields.kind = 1;
+    const auto list = testing::entry_list_of(plain);
+    const SiteRelevance relevance(RelevanceInput{});
+    const CodeLinkWaiting link{vault::SecretString("Acme"), vault::SecretString("ana@example.com")};
+    const std::uint64_t expected[] = {4, 1, 0, 0, 0};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(plain[i].title);
+        EXPECT_EQ(relevance.code_link_score((*list)[i], link), expected[i]);
+    }
+    const CodeLinkWaiting at_acme{vault::SecretString("Acme"), vault::SecretString("@acme")};
+    EXPECT_EQ(relevance.code_link_score((*list)[1], at_acme), 1u) << "the title, not the names";
+}
+
+// Sites are passed over unparsed only when their text cannot hold the name: these forms hold it
+// only once parsed or once their letters are taken alone.
+TEST(SiteRelevance, SitesWrittenOtherwiseStillMatch) {
+    std::vector<testing::PlainEntry> plain;
+    for (const char* site : {"HTTP://Login.SHOP.co.uk/", "https://sh%6Fp.co.uk/",
+                             "https://sh\top.co.uk/", "https://acme-corp.example/"}) {
+        plain.push_back(testing::plain_entry("x"));
+        plain.back().urls = {site};
+    }
+    const auto list = testing::entry_list_of(plain);
+    RelevanceInput input;
+    input.foreground_page = url("https://mail.shop.co.uk/");
+    const SiteRelevance relevance(std::move(input));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(plain[i].urls[0]);
+        EXPECT_EQ(relevance.suggestion_score((*list)[i]), 0);
+        PageContext page;
+        page.page = url("https://www.shop.co.uk/");
+        EXPECT_TRUE(relevance.for_site((*list)[i], page));
+    }
+    const CodeLinkWaiting link{vault::SecretString("Acme Corp"), vault::SecretString("")};
+    EXPECT_EQ(relevance.code_link_score((*list)[3], link), 2u);
+    EXPECT_EQ(relevance.code_link_score((*list)[0], link), 0u);
+}
+
+}  // namespace
+}  // namespace vorlamen::command

@@ -1,0 +1,279 @@
+// The command window with a list of made-up entries in one of its states, for screenshots and
+// the X11 check of the list. It answers element queries on standard input (element_answers.h)
+// and takes these lines besides:
+//   state NAME   shows state NAME and answers "state NAME" (or "state NAME unknown");
+//   shot FILE    writes the window's part of the screen to FILE (PNG), answers "shot FILE";
+//   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
+//   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel.
+// States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
+// first-pull, codes, page-request, code-link, empty, no-results.
+//
+//   command_list_demo [--state STATE] [--screenshot FILE]
+// shows STATE (home by default); with --screenshot it writes the screen once the window is still
+// and exits.
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "command/command_window_view.h"
+#include "command/entries/testing/plain_entries.h"
+#include "command/list_globals.h"
+#include "command/list_selection.h"
+#include "design/start_up.h"
+#include "framework/app_context.h"
+#include "framework/application.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "shell/globals/code_links.h"
+#include "tests/x11/element_answers.h"
+
+namespace {
+
+using namespace vorlamen;
+using namespace vorlamen::command;
+
+constexpr std::int64_t day_ms = 86'400'000;
+
+std::vector<testing::PlainEntry> demo_entries(std::int64_t now) {
+    std::vector<testing::PlainEntry> entries;
+    const auto add = [&](std::string title, std::uint8_t kind, std::string detail) {
+        testing::PlainEntry entry = testing::plain_entry(std::move(title), kind);
+        entry.detail = std::move(detail);
+        entry.fields.updated_at = now;
+        entries.push_back(std::move(entry));
+        return &entries.back();
+    };
+    entries.reserve(16);
+    auto* bank = add("Bank", 0, "ana@example.com");
+    bank->fields.time_based_code = true;
+    bank->urls = {"https://bank.example.com/"};
+    bank->tags = {"work"};
+    auto* mail = add("Mail", 0, "ana@mail.example");
+    mail->fields.favorite = true;
+    mail->fields.time_based_code = true;
+    mail->tags = {"work", "Wohnung"};
+    auto* card = add("Visa card", 2, "");
+    card->card_digits = "•••• 4242";
+    card->fields.card_brand = 0;
+    add("Home Wi-Fi", 6, "Wohnung 5G")->tags = {"Wohnung"};
+    auto* notes = add("Recovery notes", 1, "");
+    notes->fields.in_space = true;
+    notes->tags = {"World"};
+    auto* api = add("Deploy key", 4, "ci-bot");
+    api->fields.shared = true;
+    api->fields.detail_monospace = true;
+    add("Ana Souza", 3, "Ana Souza");
+    auto* old = add("Old forum", 0, "ana");
+    old->fields.trashed = true;
+    old->fields.trashed_at = now - 28 * day_ms - day_ms / 2;
+    auto* gone = add("Team wiki", 0, "ana@team.example");
+    gone->fields.trashed = true;
+    gone->fields.trashed_at = now - 3 * day_ms;
+    gone->fields.owner_deleted = true;
+    auto* fresh = add("Shop", 0, "ana");
+    fresh->fields.trashed = true;
+    fresh->fields.trashed_at = now;
+    for (int i = 0; i < 30; ++i) {
+        add("Site " + std::to_string(100 + i), 0, "user" + std::to_string(i));
+    }
+    return entries;
+}
+
+QImage grab_screen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->grabWindow(0).toImage() : QImage();
+}
+
+class Demo {
+  public:
+    explicit Demo(framework::AppContext& context) : context_(context) {
+        install_page_request(context);
+        view_.reset(CommandWindow::open(context, nullptr));
+        view_->set_read_current_code([](const vault::ItemId&) -> std::optional<CurrentCode> {
+            return CurrentCode{vault::SecretString("123456"), 22, 30};
+        });
+    }
+
+    [[nodiscard]] CommandWindowView& view() { return *view_; }
+
+    bool show_state(const QString& state) {
+        CommandWindow& record = view_->record();
+        const std::int64_t now = platform::now_millis();
+        std::vector<testing::PlainEntry> plain = demo_entries(now);
+        record.search_text.clear();
+        record.tag_filters.clear();
+        record.kind_filter.reset();
+        record.scope = ListScope::All;
+        record.first_pull = false;
+        record.selected_index = 0;
+        record.list_scroll.offset = 0;
+        context_.globals().set(PageRequest{});
+        context_.globals().set(code_links::Waiting{});
+        if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
+        } else if (state == QStringLiteral("search")) {
+            record.search_text = QStringLiteral("ana");
+        } else if (state == QStringLiteral("picker")) {
+            record.search_text = QStringLiteral("mail #wo");
+        } else if (state == QStringLiteral("chips")) {
+            record.kind_filter = 0;
+            record.tag_filters = {QStringLiteral("work")};
+        } else if (state == QStringLiteral("code-link")) {
+            auto totp =
+                vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                        vault::TotpAlgorithm::SHA1, 6, 30);
+            code_links::set_waiting_link(
+                context_,
+                vault::OtpauthEntry{vault::SecretString(""), vault::SecretString("ana@example.com"),
+                                    std::move(*totp)});
+        } else if (state == QStringLiteral("no-results")) {
+            record.search_text = QStringLiteral("zebra");
+        } else if (state == QStringLiteral("trash")) {
+            record.scope = ListScope::Trash;
+        } else if (state == QStringLiteral("trash-empty")) {
+            std::erase_if(plain, [](const auto& e) { return e.fields.trashed; });
+            record.scope = ListScope::Trash;
+        } else if (state == QStringLiteral("archive-empty")) {
+            record.scope = ListScope::Archived;
+        } else if (state == QStringLiteral("shared-empty")) {
+            record.scope = ListScope::SharedWithMe;
+        } else if (state == QStringLiteral("first-pull")) {
+            plain.clear();
+            record.first_pull = true;
+        } else if (state == QStringLiteral("empty")) {
+            plain.clear();
+        } else if (state == QStringLiteral("page-request")) {
+            PageContext page;
+            page.page = vault::parse_url("https://login.acme.com/").value();
+            page.code = true;
+            context_.globals().set(PageRequest{page});
+        } else {
+            return false;
+        }
+        record.entries = testing::entry_list_of(plain, true);
+        view_->search_field()->setText(record.search_text);
+        view_->list_view()->set_page_context(bridge_page_context(context_.globals()));
+        view_->rebuild_list();
+        record.selected_index = first_entry_row(*record.rebuild());
+        view_->refresh_entries();
+        view_->refresh();
+        return true;
+    }
+
+  private:
+    framework::AppContext& context_;
+    std::unique_ptr<CommandWindowView> view_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    framework::Application app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"state", "The list's state.", "STATE", "home"});
+    parser.addOption({"screenshot", "Write the screen to FILE (PNG) and exit.", "FILE"});
+    parser.process(app);
+
+    framework::AppContext context(app);
+    design::start_design(context);
+    Demo demo(context);
+    if (!demo.show_state(parser.value("state"))) {
+        std::fprintf(stderr, "command_list_demo: unknown state\n");
+        return EXIT_FAILURE;
+    }
+    CommandWindowView& view = demo.view();
+    view.show();
+    // Without a window manager the keyboard comes only to a window that takes it.
+    view.activateWindow();
+    view.search_field()->setFocus();
+
+    const auto window_shot = [&view] {
+        const QImage screen = grab_screen();
+        return screen.copy(QRect(view.mapToGlobal(QPoint(0, 0)), view.size()));
+    };
+    x11_testing::Verbs verbs;
+    verbs["state"] = [&](const std::string& rest) -> std::optional<std::string> {
+        const bool known = demo.show_state(QString::fromStdString(rest));
+        return "state " + rest + (known ? "" : " unknown");
+    };
+    verbs["shot"] = [&](const std::string& rest) -> std::optional<std::string> {
+        // Drawn now, so that the screen holds the state just shown.
+        QCoreApplication::processEvents();
+        view.repaint();
+        const bool saved = window_shot().save(QString::fromStdString(rest), "PNG");
+        return "shot " + rest + (saved ? "" : " failed");
+    };
+    verbs["row"] = [&](const std::string& rest) -> std::optional<std::string> {
+        const std::size_t row = std::strtoull(rest.c_str(), nullptr, 10);
+        const QRect box = view.list_view()->row_rect(row);
+        if (box.isEmpty() || row >= window_rows(view.record()).size()) {
+            return "row " + rest + " none";
+        }
+        const QPoint at = view.list_view()->viewport()->mapToGlobal(box.topLeft());
+        return "row " + rest + " " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
+               std::to_string(box.width()) + " " + std::to_string(box.height());
+    };
+    verbs["pixel"] = [&](const std::string& rest) -> std::optional<std::string> {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) {
+            return "pixel " + rest + " none";
+        }
+        const QImage screen = grab_screen();
+        if (!screen.rect().contains(x, y)) {
+            return "pixel " + rest + " none";
+        }
+        return "pixel " + rest + " " + screen.pixelColor(x, y).name().toStdString();
+    };
+    const bool screenshot = parser.isSet("screenshot");
+    std::unique_ptr<x11_testing::ElementAnswers> answers;
+    if (!screenshot) {
+        answers = std::make_unique<x11_testing::ElementAnswers>(
+            view,
+            [](QWidget& element) -> std::optional<QString> {
+                if (auto* edit = qobject_cast<QLineEdit*>(&element)) {
+                    return edit->text();
+                }
+                if (auto* label = qobject_cast<QLabel*>(&element)) {
+                    return label->text();
+                }
+                return std::nullopt;
+            },
+            std::move(verbs));
+        return QCoreApplication::exec();
+    }
+    // Written once three grabs in a row are the same.
+    QImage last;
+    int same = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &app, [&] {
+        if (view.windowHandle() == nullptr || !view.windowHandle()->isExposed()) {
+            return;
+        }
+        const QImage picture = window_shot();
+        same = !picture.isNull() && picture == last ? same + 1 : 1;
+        last = picture;
+        if (same < 3) {
+            return;
+        }
+        if (!picture.save(parser.value("screenshot"), "PNG")) {
+            platform::log_failure("can't write the screenshot", "the file was not written");
+            QCoreApplication::exit(EXIT_FAILURE);
+            return;
+        }
+        QCoreApplication::quit();
+    });
+    look.start(50);
+    return QCoreApplication::exec();
+}
