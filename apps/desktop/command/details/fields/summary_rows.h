@@ -12,6 +12,7 @@
 
 #include "command/details/fields/field_values.h"
 #include "vault/base/secret.h"
+#include "vault/base/transcript.h"
 #include "vault/item/item.h"
 
 namespace vorlamen::command::details {
@@ -40,7 +41,7 @@ struct FieldRow {
 struct KeepingPerson {
     std::string email;
     std::optional<std::string> name;
-    std::array<std::byte, 16> id{};
+    vault::IdBytes id{};
     friend bool operator==(const KeepingPerson&, const KeepingPerson&) = default;
 };
 
