@@ -22,6 +22,8 @@ add_library(vorlamen_desktop_command STATIC
     command/details/hide_app.cpp
     command/details/details.cpp
     command/details/details_source.cpp
+    command/details/field_row_widget.cpp
+    command/details/details_view.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -53,6 +55,7 @@ if(VORLAMEN_TESTS)
                 tests/command/command_header_test.cpp
                 tests/command/window_list_test.cpp
                 tests/command/details/details_controller_test.cpp
+                tests/command/details/details_view_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing

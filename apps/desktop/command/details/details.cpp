@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "command/details/fields/revealed.h"
 #include "platform/log.h"
+#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -68,6 +70,40 @@ double scroll_offset_for_row(std::size_t index, double top, double height, doubl
         result = clear_bottom - (top + height);
     }
     return std::clamp(result, -std::max(max_scroll, 0.0), 0.0);
+}
+
+std::vector<FooterButton> footer_buttons(const Details& details, const DetailsHooks& hooks,
+                                         const FooterKeys& keys) {
+    std::vector<FooterButton> buttons;
+    if (const FieldRow* row = details.selected()) {
+        const bool url = row->field == DetailField::Url;
+        if (row->copyable) {
+            buttons.push_back(
+                {"copy",
+                 url ? i18n::translate("command.openAndFill") : copy_label(row->label.view()),
+                 "\u21B5", false});
+            if (url) {
+                buttons.push_back(
+                    {"copy-site", copy_label(row->label.view()), keys.copy_field, false});
+            }
+        }
+        if (row->concealed) {
+            buttons.push_back({"reveal",
+                               details.revealed_text(row->ref()) != nullptr
+                                   ? i18n::translate("details.hide")
+                                   : i18n::translate("details.reveal"),
+                               {},
+                               true});
+        }
+    }
+    if (hooks.item_action_codes) {
+        const auto codes = hooks.item_action_codes(details.model.action_flags());
+        if (std::any_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c != 3; })) {
+            buttons.push_back(
+                {"actions", i18n::translate("command.moreActions"), keys.open_actions, false});
+        }
+    }
+    return buttons;
 }
 
 DetailsController::DetailsController(DetailsSource source, DetailsHooks hooks, Emit send)
@@ -273,6 +309,42 @@ void DetailsController::run_notice_action(const NoticeAction& action) {
                 hooks_.open_keep_dialog();
             }
             return;
+    }
+}
+
+void DetailsController::click_footer(std::string_view id, bool from_keyboard) {
+    const FieldRow* row = details_.selected();
+    if (id == "copy" && row != nullptr) {
+        activate(details_.selected_row);
+    } else if (id == "copy-site" && row != nullptr && hooks_.copy_item_field) {
+        hooks_.copy_item_field(row->ref());
+    } else if (id == "reveal") {
+        toggle_reveal();
+    } else if (id == "actions") {
+        const bool was_open = details_.menu_open;
+        if (on_key(DetailsKey::OpenActions) == KeyAnswer::Handled && !was_open && !from_keyboard) {
+            // A pointer click highlights no entry.
+            details_.menu_selected.reset();
+        }
+    }
+}
+
+void DetailsController::activate(std::size_t row) {
+    if (row >= details_.model.rows.size() || !details_.model.rows[row].copyable) {
+        return;
+    }
+    details_.selected_row = row;
+    if (hooks_.activate_row) {
+        hooks_.activate_row(row);
+        return;
+    }
+    const FieldRow& shown = details_.model.rows[row];
+    if (shown.field == DetailField::Url) {
+        if (hooks_.open_row_site) {
+            hooks_.open_row_site(shown.index);
+        }
+    } else if (hooks_.copy_item_field) {
+        hooks_.copy_item_field(shown.ref());
     }
 }
 

@@ -173,6 +173,28 @@ enum class KeyAnswer : std::uint8_t { Handled, Declined };
                                            double list_top, double list_bottom, double offset,
                                            double rem, double max_scroll) noexcept;
 
+// One button of the footer, for the selected row and the item's actions.
+struct FooterButton {
+    std::string id;
+    std::string label;
+    // The key hint beside the label; empty for none.
+    std::string keys;
+    // Drawn as the space bar's key cap instead of `keys`.
+    bool space_cap = false;
+    friend bool operator==(const FooterButton&, const FooterButton&) = default;
+};
+
+// The bound keystrokes the footer shows, as `keystroke_text` gives them in "ItemDetails".
+struct FooterKeys {
+    std::string copy_field;
+    std::string open_actions;
+};
+
+// "copy", "copy-site", "reveal" and "actions", each under its condition, in that order.
+[[nodiscard]] std::vector<FooterButton> footer_buttons(const Details& details,
+                                                       const DetailsHooks& hooks,
+                                                       const FooterKeys& keys);
+
 class DetailsController {
   public:
     using Emit = std::function<void(const DetailsEvent&)>;
@@ -196,6 +218,10 @@ class DetailsController {
     void hover_row(std::optional<std::size_t> row);
     void click_tag(std::size_t index);
     void run_notice_action(const NoticeAction& action);
+    // A click on footer button `id`; `from_keyboard` when a key press made it.
+    void click_footer(std::string_view id, bool from_keyboard);
+    // A double click on row `row`: the row's activation.
+    void activate(std::size_t row);
 
     // Reads the code again when it ran out (or was never read); true when it changed.
     bool renew_code();

@@ -6,85 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/command/details/fake_details_source.h"
 #include "vault/testing/released_blocks.h"
 
 namespace vorlamen::command::details {
 namespace {
 
+using testing::FakeVault;
+using testing::login_model;
+using testing::make_row;
 using vault::SecretString;
 using F = DetailField;
-
-FieldRow make_row(F field, std::string_view text, bool concealed = false, bool copyable = true,
-                  std::size_t index = 0) {
-    FieldRow row;
-    row.field = field;
-    row.index = index;
-    row.text = SecretString(text);
-    row.label = SecretString(detail_field_key(field));
-    row.concealed = concealed;
-    row.copyable = copyable;
-    return row;
-}
-
-// A vault of one item held as a model and its field values, with every read counted.
-struct FakeVault {
-    bool locked = false;
-    bool gone = false;
-    DetailsModel model;
-    std::map<std::uint64_t, std::string> values;  // by field code, index 0
-    bool has_code = false;
-    int model_builds = 0;
-    int field_reads = 0;
-    int code_reads = 0;
-    std::int64_t now_ns = 0;
-    std::uint32_t seconds_left = 7;
-
-    DetailsSource source() {
-        DetailsSource s;
-        s.build_model = [this](const vault::ItemId&, const std::optional<HeldFor>&)
-            -> std::expected<DetailsModel, std::pair<ReadFailure, std::string>> {
-            ++model_builds;
-            if (locked) {
-                return std::unexpected(std::pair{ReadFailure::Locked, std::string()});
-            }
-            if (gone) {
-                return std::unexpected(std::pair{ReadFailure::Failed, std::string("not found")});
-            }
-            return model;
-        };
-        s.read_field = [this](const vault::ItemId&,
-                              const FieldRef& ref) -> std::optional<FieldValue> {
-            ++field_reads;
-            const auto found = values.find(static_cast<std::uint64_t>(ref.field));
-            if (locked || found == values.end()) {
-                return std::nullopt;
-            }
-            return FieldValue{SecretString(found->second), true};
-        };
-        s.share_summary = [](const vault::ItemId&) { return ShareSummary{}; };
-        s.read_code = [this](const vault::ItemId&) -> std::optional<CurrentCode> {
-            ++code_reads;
-            if (!has_code || locked) {
-                return std::nullopt;
-            }
-            return CurrentCode{SecretString("287082"), seconds_left, 30};
-        };
-        s.now_ns = [this] { return now_ns; };
-        return s;
-    }
-};
-
-DetailsModel login_model() {
-    DetailsModel model;
-    model.rows = {make_row(F::Password, "••••••••", true), make_row(F::Url, "a.example"),
-                  make_row(F::Notes, "notes")};
-    model.default_row = 0;
-    model.access = 2;
-    model.account_role = 2;
-    model.move_rule = 0;
-    model.tags = {SecretString(" Work Tag ")};
-    return model;
-}
 
 // Records every hook call by name.
 struct Recorder {
@@ -534,6 +466,31 @@ TEST_F(DetailsControllerTest, ItemWithoutCodeIsNeverRead) {
     vault_.now_ns = 100'000'000'000LL;
     EXPECT_FALSE(controller.renew_code());
     EXPECT_EQ(vault_.code_reads, 0);
+}
+
+TEST_F(DetailsControllerTest, FooterFollowsTheSelectedRow) {
+    DetailsController& controller = open();
+    const FooterKeys keys{"ctrl+c", "ctrl+k"};
+    EXPECT_EQ(footer_buttons(controller.state(), controller.hooks(), keys),
+              (std::vector<FooterButton>{{"copy", "Copy password", "\u21B5", false},
+                                         {"reveal", "Reveal", "", true},
+                                         {"actions", "More actions", "ctrl+k", false}}));
+    vault_.values[static_cast<std::uint64_t>(F::Password)] = "x";
+    controller.click_footer("reveal", false);
+    EXPECT_EQ(footer_buttons(controller.state(), controller.hooks(), keys)[1].label, "Hide");
+    controller.select_row(1);
+    EXPECT_EQ(footer_buttons(controller.state(), controller.hooks(), keys),
+              (std::vector<FooterButton>{{"copy", "Open and fill", "\u21B5", false},
+                                         {"copy-site", "Copy url", "ctrl+c", false},
+                                         {"actions", "More actions", "ctrl+k", false}}));
+    controller.click_footer("actions", false);
+    EXPECT_TRUE(controller.state().menu_open);
+    EXPECT_FALSE(controller.state().menu_selected.has_value());
+    controller.state().model.access = 1;
+    controller.state().menu_open = false;
+    EXPECT_EQ(footer_buttons(controller.state(), controller.hooks(), keys).size(), 2u);
+    controller.click_footer("copy", false);
+    EXPECT_EQ(recorder_.calls, std::vector<std::string>{"site 0"});
 }
 
 TEST(DetailsContext, SheetsTakeTheShareContext) {
