@@ -66,6 +66,11 @@ if(VORLAMEN_TESTS)
     target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_command
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
                           vorlamen_desktop_x11_answers vorlamen_platform)
+
+    # The details page of a made-up item in one of its states, for screenshots.
+    add_executable(details_demo ${PROJECT_SOURCE_DIR}/tools/details-demo/main.cpp)
+    target_link_libraries(details_demo PRIVATE vorlamen_desktop_command vorlamen_desktop_design
+                          vorlamen_platform)
 endif()
 
 # The frame demo can show the command window too.
