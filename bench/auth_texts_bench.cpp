@@ -1,5 +1,6 @@
 // The authentication window's texts: the strength meter's state over 10,000 passwords of 10 to
-// 40 characters beside the strength estimate alone on the same passwords (within 1.1x).
+// 40 characters beside the strength estimate alone on the same passwords, timed in turns (within
+// 1.1x).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "auth/texts/strength_meter_state.h"
+#include "paired_timing.h"
 #include "vault/model/password_strength.h"
 
 namespace {
@@ -34,27 +36,24 @@ const std::vector<std::string>& passwords() {
     return texts;
 }
 
+// Timed in turns beside the estimate alone on the same passwords.
 void BM_StrengthMeterState(benchmark::State& state) {
     const auto& texts = passwords();
-    for (auto _ : state) {
-        for (const std::string& p : texts) {
-            benchmark::DoNotOptimize(auth::texts::strength_meter_state(p, true, true, true));
-        }
-    }
+    bench::time_in_turns(
+        state, "strength_meter_state",
+        [&] {
+            for (const std::string& p : texts) {
+                benchmark::DoNotOptimize(auth::texts::strength_meter_state(p, true, true, true));
+            }
+        },
+        "estimate_alone",
+        [&] {
+            for (const std::string& p : texts) {
+                benchmark::DoNotOptimize(vault::estimate_password_strength(p));
+            }
+        });
     state.SetItemsProcessed(state.iterations() * password_count);
 }
-BENCHMARK(BM_StrengthMeterState);
-
-// Baseline: the estimate alone.
-void BM_EstimateAlone(benchmark::State& state) {
-    const auto& texts = passwords();
-    for (auto _ : state) {
-        for (const std::string& p : texts) {
-            benchmark::DoNotOptimize(vault::estimate_password_strength(p));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * password_count);
-}
-BENCHMARK(BM_EstimateAlone);
+BENCHMARK(BM_StrengthMeterState)->UseManualTime();
 
 }  // namespace

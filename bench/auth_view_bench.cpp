@@ -9,6 +9,8 @@
 // - SignUpPasswordKeystroke: one character typed in the password (meter, mismatch line, button,
 //   and the replaced parts deleted), beside building the view at its password step. At most
 //   0.25x.
+// Each runs a fixed number of iterations: only the quick side is timed, so a count chosen to fill
+// the library's minimum time would run the slow reference tens of thousands of times.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -66,12 +68,15 @@ void SignUpUnchangedRefresh(benchmark::State& state, SignUpStep step) {
 }
 BENCHMARK_CAPTURE(SignUpUnchangedRefresh, email, SignUpStep::Email)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SignUpUnchangedRefresh, code, SignUpStep::Code)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SignUpUnchangedRefresh, password, SignUpStep::Password)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 
 void SignUpPasswordKeystroke(benchmark::State& state) {
@@ -90,7 +95,10 @@ void SignUpPasswordKeystroke(benchmark::State& state) {
         },
         "build_password_step", [&] { build_once(SignUpStep::Password); });
 }
-BENCHMARK(SignUpPasswordKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SignUpPasswordKeystroke)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
+    ->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<SignInView> build_sign_in() {
     auth::ScreenSetup setup{*context, platform::system_clock(), std::nullopt, false, std::nullopt,
@@ -112,7 +120,10 @@ void SignInUnchangedRefresh(benchmark::State& state) {
             settle();
         });
 }
-BENCHMARK(SignInUnchangedRefresh)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SignInUnchangedRefresh)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
+    ->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<RecoverView> build_recover_at(RecoverStep step) {
     auth::ScreenSetup setup{
@@ -148,15 +159,19 @@ void RecoverUnchangedRefresh(benchmark::State& state, RecoverStep step) {
 }
 BENCHMARK_CAPTURE(RecoverUnchangedRefresh, email, RecoverStep::Email)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RecoverUnchangedRefresh, codes, RecoverStep::Codes)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RecoverUnchangedRefresh, waiting, RecoverStep::Waiting)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RecoverUnchangedRefresh, new_password, RecoverStep::NewPassword)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

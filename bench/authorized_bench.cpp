@@ -1,6 +1,7 @@
 // `authorized` around `fetch_account` with a fresh session in the slot, beside `fetch_account`
 // alone, 1,000 sequential calls each against one loopback cpp-httplib server. The server also
-// answers the one session renewal that fills the slot.
+// answers the one session renewal that fills the slot. The baseline is our own call, which
+// api_calls_bench holds against libcurl, nlohmann and libsodium.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

@@ -37,29 +37,4 @@ inline int run_offscreen_benchmarks(int argc, char** argv, framework::AppContext
     return EXIT_SUCCESS;
 }
 
-// Each iteration runs `measured` then `reference`, timing only the first; the counters name them
-// `measured_name` and `reference_name` with their "ratio" (see `PairedTiming::report`).
-// `measured` may return false to stop the benchmark; its reason is then set already.
-template <class Measured, class Reference>
-void time_in_turns(benchmark::State& state, const std::string& measured_name, Measured&& measured,
-                   const std::string& reference_name, Reference&& reference) {
-    PairedTiming timing;
-    for (auto _ : state) {
-        bool going = true;
-        timing.measured([&] {
-            if constexpr (std::is_same_v<decltype(measured()), bool>) {
-                going = measured();
-            } else {
-                measured();
-            }
-        });
-        if (!going) {
-            return;
-        }
-        timing.baseline(reference);
-        timing.next(state);
-    }
-    timing.report(state, measured_name, reference_name);
-}
-
 }  // namespace vorlamen::bench

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the store benchmarks: a fresh vault made the way account set-up makes one, timing in
-// turns beside a baseline, and the process's resident memory.
+// Helpers of the store benchmarks: a fresh vault made the way account set-up makes one and the
+// process's resident memory (and, through paired_timing.h, timing in turns beside a baseline).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
 #include "vault/store/account_row.h"
@@ -49,56 +50,6 @@ inline vault::VaultStore fresh_vault(const std::filesystem::path& path, vault::K
     return must(finish_create(VaultStore::create(path, account, std::move(keyset)), path),
                 "VaultStore::create");
 }
-
-// Times the code measured and its baseline in turns inside each iteration, so a slow phase of a
-// shared machine slows both sides of a ratio. Register the benchmark with UseManualTime(): its
-// reported time is the measured side's.
-class PairedTiming {
-  public:
-    // Runs `work` as (part of) the measured side of this iteration.
-    template <class Work>
-    void measured(Work&& work) {
-        const double seconds = time(work);
-        iteration_ += seconds;
-        measured_ += seconds;
-    }
-    // Runs `work` as (part of) the baseline of this iteration.
-    template <class Work>
-    void baseline(Work&& work) {
-        baseline_ += time(work);
-    }
-    // Ends an iteration: its manual time is what `measured` took in it.
-    void next(benchmark::State& state) {
-        state.SetIterationTime(iteration_);
-        iteration_ = 0;
-    }
-    // Adds "<measured>_ms" and "<baseline>_ms" per iteration and "ratio" (measured / baseline).
-    void report(benchmark::State& state, const std::string& measured_name,
-                const std::string& baseline_name) const {
-        const double iterations = static_cast<double>(state.iterations());
-        if (iterations == 0 || baseline_ == 0) {
-            return;
-        }
-        state.counters[measured_name + "_ms"] = measured_ * 1e3 / iterations;
-        state.counters[baseline_name + "_ms"] = baseline_ * 1e3 / iterations;
-        state.counters["ratio"] = measured_ / baseline_;
-    }
-    // The seconds of each side over all iterations so far.
-    double measured_seconds() const { return measured_; }
-    double baseline_seconds() const { return baseline_; }
-
-  private:
-    template <class Work>
-    static double time(Work& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    double iteration_ = 0;
-    double measured_ = 0;
-    double baseline_ = 0;
-};
 
 // The resident set of this process in bytes (/proc/self/statm), after handing free heap pages
 // back to the system, so a difference of two readings counts what the code in between keeps.

@@ -3,7 +3,10 @@
 //   beside list_server_circles plus nlohmann::json::parse of each cached row's json and dump of
 //   each new record. Target: within 1.5x.
 // - StoreChangedAnswer: store_circles of a wholly different answer, beside the same DELETEs and
-//   INSERTs through raw sqlite3 in one transaction. Target: within 2x.
+//   INSERTs through raw sqlite3 in one transaction, plus, as store_circles must read the cached
+//   rows to tell whether the granted circles changed and write each new record, the same
+//   nlohmann::json::parse of each cached row's json and dump of each new record as above.
+//   Target: within 2x.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -190,11 +193,19 @@ void StoreChangedAnswer(benchmark::State& state) {
             state.SkipWithError("store_circles failed");
             return;
         }
-        timing.baseline([&] { raw.replace(rows[1 - next], rows[next]); });
+        timing.baseline([&] {
+            for (const vault::ServerCircleRow& row : rows[1 - next]) {
+                benchmark::DoNotOptimize(nlohmann::json::parse(row.json, nullptr, false));
+            }
+            for (const nlohmann::ordered_json& value : answers[next].values) {
+                benchmark::DoNotOptimize(value.dump());
+            }
+            raw.replace(rows[1 - next], rows[next]);
+        });
         next = 1 - next;
         timing.next(state);
     }
-    timing.report(state, "store_circles", "raw_sqlite_replace");
+    timing.report(state, "store_circles", "json_and_raw_sqlite_replace");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(circle_count));
 }
 BENCHMARK(StoreChangedAnswer)->Unit(benchmark::kMillisecond)->UseManualTime();

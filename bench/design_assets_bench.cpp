@@ -1,9 +1,11 @@
 // The asset source's lookups, each beside the plain construct it replaces:
-// - LoadIcons: AppAssets::load of the 64 program icons (decode, rewrite, copy), beside copying the
-//   same stored bytes into a std::string and one find pass over it (target: within 2x);
+// - LoadIcons: AppAssets::load of the 64 program icons (each rewritten once, then shared), beside
+//   copying the same stored bytes into a std::string and one find pass over it (target: within
+//   2x);
 // - LoadFlagsAndBrands: load of the 245 flag paths (mixed case) and the 10 card-brand paths,
 //   beside a std::unordered_map<std::string, QByteArray> lookup of the same paths (target:
 //   within 1.5x).
+// Each pair is timed in turns ("ratio" = ours / the plain construct).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include "bench_check.h"
 #include "design/app_assets.h"
 #include "design/regions.h"
+#include "paired_timing.h"
 
 namespace {
 
@@ -53,59 +56,54 @@ std::vector<std::string> flag_and_brand_paths() {
 
 void BM_LoadIcons(benchmark::State& state) {
     const auto paths = icon_paths();
-    for (auto _ : state) {
-        for (const std::string& path : paths) {
-            auto loaded = design::app_assets().load(path);
-            benchmark::DoNotOptimize(loaded);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(paths.size()));
-}
-BENCHMARK(BM_LoadIcons);
-
-void BM_LoadIcons_Baseline(benchmark::State& state) {
     std::vector<QByteArray> stored;
-    for (const std::string& path : icon_paths()) {
+    for (const std::string& path : paths) {
         stored.push_back(design::builtin_resource(path));
     }
-    for (auto _ : state) {
-        for (const QByteArray& bytes : stored) {
-            std::string copy(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            benchmark::DoNotOptimize(copy.find(R"(stroke-width="2")"));
-            benchmark::DoNotOptimize(copy);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(stored.size()));
-}
-BENCHMARK(BM_LoadIcons_Baseline);
-
-void BM_LoadFlagsAndBrands(benchmark::State& state) {
-    const auto paths = flag_and_brand_paths();
-    for (auto _ : state) {
-        for (const std::string& path : paths) {
-            auto loaded = design::app_assets().load(path);
-            benchmark::DoNotOptimize(loaded);
-        }
-    }
+    bench::time_in_turns(
+        state, "load",
+        [&] {
+            for (const std::string& path : paths) {
+                auto loaded = design::app_assets().load(path);
+                benchmark::DoNotOptimize(loaded);
+            }
+        },
+        "copy_and_find",
+        [&] {
+            for (const QByteArray& bytes : stored) {
+                std::string copy(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                benchmark::DoNotOptimize(copy.find(R"(stroke-width="2")"));
+                benchmark::DoNotOptimize(copy);
+            }
+        });
     state.SetItemsProcessed(state.iterations() * static_cast<long>(paths.size()));
 }
-BENCHMARK(BM_LoadFlagsAndBrands);
+BENCHMARK(BM_LoadIcons)->UseManualTime();
 
-void BM_LoadFlagsAndBrands_Baseline(benchmark::State& state) {
+void BM_LoadFlagsAndBrands(benchmark::State& state) {
     const auto paths = flag_and_brand_paths();
     std::unordered_map<std::string, QByteArray> table;
     for (const std::string& path : paths) {
         table.emplace(path, **design::app_assets().load(path));
     }
-    for (auto _ : state) {
-        for (const std::string& path : paths) {
-            auto found = table.find(path);
-            benchmark::DoNotOptimize(found->second);
-        }
-    }
+    bench::time_in_turns(
+        state, "load",
+        [&] {
+            for (const std::string& path : paths) {
+                auto loaded = design::app_assets().load(path);
+                benchmark::DoNotOptimize(loaded);
+            }
+        },
+        "map_lookup",
+        [&] {
+            for (const std::string& path : paths) {
+                auto found = table.find(path);
+                benchmark::DoNotOptimize(found->second);
+            }
+        });
     state.SetItemsProcessed(state.iterations() * static_cast<long>(paths.size()));
 }
-BENCHMARK(BM_LoadFlagsAndBrands_Baseline);
+BENCHMARK(BM_LoadFlagsAndBrands)->UseManualTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Drafts of items as the item form and the bulk edit make and save them, beside the work they
 // must stay close to: a deep copy of the same items, libphonenumber's own Parse and Format of the
-// same phones, and glibc's strptime with timegm on the same time texts.
+// same phones, and glibc's strptime with timegm on the same time texts. The login round is timed in
+// turns beside its deep copy ("ratio" = ours / copy).
 #include <benchmark/benchmark.h>
 #include <phonenumbers/phonenumberutil.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "platform/clock.h"
 #include "vault/draft/draft.h"
 #include "vault/draft/draft_dates.h"
@@ -59,34 +61,34 @@ std::vector<Item> sample_logins(std::size_t count) {
     return items;
 }
 
-// Each round's output is the next round's input, so no copy is timed.
+// Timed in turns beside a deep copy of the same items. Each round's output is the next round's
+// input, so no copy is timed on our side.
 void BM_LoginFromItemAndBuildItem(benchmark::State& state) {
     std::vector<Item> items = sample_logins(login_count);
-    for (auto _ : state) {
-        for (Item& item : items) {
-            const Draft draft = Draft::from_item(item, locale);
-            auto built = draft.build_item(std::move(item));
-            if (!succeeded(state, built, "build_item")) {
-                return;
+    const std::vector<Item> originals = sample_logins(login_count);
+    vorlamen::bench::time_in_turns(
+        state, "draft_round",
+        [&] {
+            for (Item& item : items) {
+                const Draft draft = Draft::from_item(item, locale);
+                auto built = draft.build_item(std::move(item));
+                if (!succeeded(state, built, "build_item")) {
+                    return false;
+                }
+                item = std::move(*built);
             }
-            item = std::move(*built);
-        }
-    }
+            return true;
+        },
+        "deep_copy",
+        [&] {
+            for (const Item& item : originals) {
+                Item copy = item;
+                benchmark::DoNotOptimize(copy);
+            }
+        });
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * login_count));
 }
-BENCHMARK(BM_LoginFromItemAndBuildItem)->Unit(benchmark::kMillisecond);
-
-void BM_LoginDeepCopyBaseline(benchmark::State& state) {
-    const std::vector<Item> items = sample_logins(login_count);
-    for (auto _ : state) {
-        for (const Item& item : items) {
-            Item copy = item;
-            benchmark::DoNotOptimize(copy);
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * login_count));
-}
-BENCHMARK(BM_LoginDeepCopyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginFromItemAndBuildItem)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 const std::vector<std::string> phones = {"+5511987654321", "+12025550123",  "+442079460958",
                                          "+4930901820",    "+351912345678", "+81312345678"};

@@ -10,6 +10,8 @@
 // - ChannelToMain: 10,000 messages from one worker thread delivered by the main loop, beside
 //   10,000 queued QMetaObject::invokeMethod calls drained the same way (target: within 1.3x per
 //   message).
+// Each pair is timed in turns ("ratio" = ours / the plain construct); the small operations run a
+// batch per turn.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -31,6 +33,7 @@
 #include "framework/app_globals.h"
 #include "framework/channel.h"
 #include "framework/keymap.h"
+#include "paired_timing.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 
@@ -41,6 +44,9 @@ using namespace vorlamen;
 constexpr int observer_count = 10;
 constexpr int message_count = 10'000;
 
+// Calls per turn for the small operations, so the clock reads stay small next to the work.
+constexpr int batch = 1000;
+
 void BM_ReplaceWithObservers(benchmark::State& state) {
     framework::AppGlobals globals;
     int seen = 0;
@@ -49,34 +55,35 @@ void BM_ReplaceWithObservers(benchmark::State& state) {
         observers.push_back(globals.observe<LockPolicy>(
             [&seen](const LockPolicy& policy) { seen += policy.lock_with_computer ? 1 : 0; }));
     }
-    LockPolicy policy = start_up_lock_policy();
-    for (auto _ : state) {
-        policy.lock_with_computer = !policy.lock_with_computer;
-        globals.set(policy);
-        benchmark::DoNotOptimize(seen);
-    }
-}
-BENCHMARK(BM_ReplaceWithObservers);
-
-void BM_ReplaceWithObservers_Baseline(benchmark::State& state) {
     std::optional<LockPolicy> current;
-    int seen = 0;
-    std::vector<std::function<void(const LockPolicy&)>> observers;
+    std::vector<std::function<void(const LockPolicy&)>> direct;
     for (int i = 0; i < observer_count; ++i) {
-        observers.emplace_back(
+        direct.emplace_back(
             [&seen](const LockPolicy& policy) { seen += policy.lock_with_computer ? 1 : 0; });
     }
     LockPolicy policy = start_up_lock_policy();
-    for (auto _ : state) {
-        policy.lock_with_computer = !policy.lock_with_computer;
-        current = policy;
-        for (auto& observer : observers) {
-            observer(*current);
-        }
-        benchmark::DoNotOptimize(seen);
-    }
+    bench::time_in_turns(
+        state, "set",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                policy.lock_with_computer = !policy.lock_with_computer;
+                globals.set(policy);
+                benchmark::DoNotOptimize(seen);
+            }
+        },
+        "optional_and_calls",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                policy.lock_with_computer = !policy.lock_with_computer;
+                current = policy;
+                for (auto& observer : direct) {
+                    observer(*current);
+                }
+                benchmark::DoNotOptimize(seen);
+            }
+        });
 }
-BENCHMARK(BM_ReplaceWithObservers_Baseline);
+BENCHMARK(BM_ReplaceWithObservers)->UseManualTime();
 
 struct GlobalBase {
     virtual ~GlobalBase() = default;
@@ -101,23 +108,26 @@ void insert_all(std::unordered_map<std::type_index, std::unique_ptr<GlobalBase>>
 void BM_FindAmong30(benchmark::State& state) {
     framework::AppGlobals globals;
     install_all(globals, std::make_integer_sequence<int, 30>());
-    for (auto _ : state) {
-        const auto* found = globals.find<Global<17>>();
-        benchmark::DoNotOptimize(found->value);
-    }
-}
-BENCHMARK(BM_FindAmong30);
-
-void BM_FindAmong30_Baseline(benchmark::State& state) {
     std::unordered_map<std::type_index, std::unique_ptr<GlobalBase>> map;
     insert_all(map, std::make_integer_sequence<int, 30>());
-    for (auto _ : state) {
-        const auto found = map.find(typeid(Global<17>));
-        const auto* global = static_cast<const Global<17>*>(found->second.get());
-        benchmark::DoNotOptimize(global->value);
-    }
+    bench::time_in_turns(
+        state, "find",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                const auto* found = globals.find<Global<17>>();
+                benchmark::DoNotOptimize(found->value);
+            }
+        },
+        "map_find",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                const auto found = map.find(typeid(Global<17>));
+                const auto* global = static_cast<const Global<17>*>(found->second.get());
+                benchmark::DoNotOptimize(global->value);
+            }
+        });
 }
-BENCHMARK(BM_FindAmong30_Baseline);
+BENCHMARK(BM_FindAmong30)->UseManualTime();
 
 const std::array<std::string_view, 3> form_chain = {"Input", "ItemForm", "CommandWindow"};
 const std::array<std::string_view, 4> resolved_keys = {"enter", "ctrl-w", "home", "x"};
@@ -143,90 +153,99 @@ const ResolveSetup& resolve_setup() {
     return setup;
 }
 
+// The baseline's linear scan of the rows, keystroke then predicate.
+const framework::Action* scan_rows(const ResolveSetup& setup, const framework::Keystroke& key) {
+    const framework::Action* best = nullptr;
+    std::size_t best_depth = form_chain.size() + 1;
+    for (const auto& binding : setup.keymap.bindings()) {
+        if (!(binding.keystroke == key)) {
+            continue;
+        }
+        const std::optional<std::size_t> depth =
+            binding.context ? binding.context->match_depth(form_chain) : form_chain.size();
+        if (depth && *depth < best_depth) {
+            best = binding.action.get();
+            best_depth = *depth;
+        }
+    }
+    return best;
+}
+
 void BM_ResolveKey(benchmark::State& state) {
     const ResolveSetup& setup = resolve_setup();
-    for (auto _ : state) {
-        for (const auto& key : setup.keys) {
-            benchmark::DoNotOptimize(setup.keymap.resolve(key, form_chain));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(setup.keys.size()));
-}
-BENCHMARK(BM_ResolveKey);
-
-void BM_ResolveKey_Baseline(benchmark::State& state) {
-    const ResolveSetup& setup = resolve_setup();
-    const auto bindings = setup.keymap.bindings();
-    for (auto _ : state) {
-        for (const auto& key : setup.keys) {
-            const framework::Action* best = nullptr;
-            std::size_t best_depth = form_chain.size() + 1;
-            for (const auto& binding : bindings) {
-                if (!(binding.keystroke == key)) {
-                    continue;
-                }
-                const std::optional<std::size_t> depth =
-                    binding.context ? binding.context->match_depth(form_chain) : form_chain.size();
-                if (depth && *depth < best_depth) {
-                    best = binding.action.get();
-                    best_depth = *depth;
+    constexpr int rounds = 100;
+    bench::time_in_turns(
+        state, "resolve",
+        [&] {
+            for (int i = 0; i < rounds; ++i) {
+                for (const auto& key : setup.keys) {
+                    benchmark::DoNotOptimize(setup.keymap.resolve(key, form_chain));
                 }
             }
-            benchmark::DoNotOptimize(best);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(setup.keys.size()));
+        },
+        "linear_scan",
+        [&] {
+            for (int i = 0; i < rounds; ++i) {
+                for (const auto& key : setup.keys) {
+                    benchmark::DoNotOptimize(scan_rows(setup, key));
+                }
+            }
+        });
+    state.SetItemsProcessed(state.iterations() * rounds *
+                            static_cast<std::int64_t>(setup.keys.size()));
 }
-BENCHMARK(BM_ResolveKey_Baseline);
+BENCHMARK(BM_ResolveKey)->UseManualTime();
+
+// 10,000 messages through a channel to the main loop.
+void channel_round() {
+    QObject owner;
+    QEventLoop loop;
+    auto [sender, receiver] = framework::make_channel<int>(framework::ChannelCapacity::Unbounded);
+    int received = 0;
+    framework::ForegroundTask reader = framework::receive(std::move(receiver), &owner, [&](int) {
+        if (++received == message_count) {
+            loop.quit();
+        }
+    });
+    std::thread worker([sender = std::move(sender)] {
+        for (int i = 0; i < message_count; ++i) {
+            sender.send(i);
+        }
+    });
+    loop.exec();
+    worker.join();
+}
+
+// The same through 10,000 queued invokeMethod calls.
+void invoke_round() {
+    QObject receiver;
+    QEventLoop loop;
+    int received = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < message_count; ++i) {
+            QMetaObject::invokeMethod(
+                &receiver,
+                [&] {
+                    if (++received == message_count) {
+                        loop.quit();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    loop.exec();
+    worker.join();
+}
 
 void BM_ChannelToMain(benchmark::State& state) {
-    for (auto _ : state) {
-        QObject owner;
-        QEventLoop loop;
-        auto [sender, receiver] =
-            framework::make_channel<int>(framework::ChannelCapacity::Unbounded);
-        int received = 0;
-        framework::ForegroundTask reader =
-            framework::receive(std::move(receiver), &owner, [&](int) {
-                if (++received == message_count) {
-                    loop.quit();
-                }
-            });
-        std::thread worker([sender = std::move(sender)] {
-            for (int i = 0; i < message_count; ++i) {
-                sender.send(i);
-            }
-        });
-        loop.exec();
-        worker.join();
-    }
+    bench::time_in_turns(state, "channel", channel_round, "invoke_method", invoke_round);
     state.SetItemsProcessed(state.iterations() * message_count);
 }
-BENCHMARK(BM_ChannelToMain)->Unit(benchmark::kMillisecond);
-
-void BM_ChannelToMain_Baseline(benchmark::State& state) {
-    for (auto _ : state) {
-        QObject receiver;
-        QEventLoop loop;
-        int received = 0;
-        std::thread worker([&] {
-            for (int i = 0; i < message_count; ++i) {
-                QMetaObject::invokeMethod(
-                    &receiver,
-                    [&] {
-                        if (++received == message_count) {
-                            loop.quit();
-                        }
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
-        loop.exec();
-        worker.join();
-    }
-    state.SetItemsProcessed(state.iterations() * message_count);
-}
-BENCHMARK(BM_ChannelToMain_Baseline)->Unit(benchmark::kMillisecond);
+// A fixed count: only the channel's side is timed, and the queued calls take far longer.
+BENCHMARK(BM_ChannelToMain)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(50));
 
 }  // namespace
 

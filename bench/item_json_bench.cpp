@@ -1,7 +1,9 @@
 // The item JSON reader and writers beside nlohmann/json on the same bytes: 10,000 generated items
 // of mixed kinds (mostly logins with URLs, some with a one-time code and passkeys, notes and custom
-// fields, every other kind present). Items per second are reported, so the per-item cost of ours
-// and of the baseline stand side by side.
+// fields, every other kind present), each pair timed in turns: read_item_json beside
+// nlohmann::json::parse (target: within 1.5x), Item::to_json beside nlohmann::ordered_json::dump
+// of the texts parsed beforehand (at most 1.0x) and Item::to_canonical_json beside the same dump
+// (within 1.2x). Items per second give the per-item cost of ours.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "vault/item/item.h"
 #include "vault/item_reader/item_reader.h"
 
@@ -19,6 +22,7 @@ namespace {
 using namespace vorlamen::vault;
 using vorlamen::bench::check;
 using vorlamen::bench::must;
+using vorlamen::bench::time_in_turns;
 
 constexpr std::size_t item_count = 10'000;
 
@@ -156,64 +160,65 @@ void per_item(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * item_count));
 }
 
+// nlohmann's parse of every text, the reader's baseline.
+void parse_all(const Corpus& c) {
+    for (const std::string& text : c.texts) {
+        auto value = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+// nlohmann's dump of every value parsed beforehand, the writers' baseline.
+void dump_all(const Corpus& c) {
+    for (const nlohmann::ordered_json& value : c.parsed) {
+        auto text = value.dump();
+        benchmark::DoNotOptimize(text);
+    }
+}
+
 void BM_ReadItemJson(benchmark::State& state) {
     const Corpus& c = corpus();
-    for (auto _ : state) {
-        for (const std::string& text : c.texts) {
-            auto item = read_item_json(text);
-            benchmark::DoNotOptimize(item);
-        }
-    }
+    time_in_turns(
+        state, "read_item_json",
+        [&] {
+            for (const std::string& text : c.texts) {
+                auto item = read_item_json(text);
+                benchmark::DoNotOptimize(item);
+            }
+        },
+        "nlohmann_parse", [&] { parse_all(c); });
     per_item(state);
 }
-BENCHMARK(BM_ReadItemJson)->Unit(benchmark::kMillisecond);
-
-void BM_NlohmannParse(benchmark::State& state) {
-    const Corpus& c = corpus();
-    for (auto _ : state) {
-        for (const std::string& text : c.texts) {
-            auto value = nlohmann::json::parse(text);
-            benchmark::DoNotOptimize(value);
-        }
-    }
-    per_item(state);
-}
-BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadItemJson)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ItemToJson(benchmark::State& state) {
     const Corpus& c = corpus();
-    for (auto _ : state) {
-        for (const Item& item : c.items) {
-            auto bytes = item.to_json();
-            benchmark::DoNotOptimize(bytes);
-        }
-    }
+    time_in_turns(
+        state, "to_json",
+        [&] {
+            for (const Item& item : c.items) {
+                auto bytes = item.to_json();
+                benchmark::DoNotOptimize(bytes);
+            }
+        },
+        "nlohmann_ordered_dump", [&] { dump_all(c); });
     per_item(state);
 }
-BENCHMARK(BM_ItemToJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemToJson)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ItemToCanonicalJson(benchmark::State& state) {
     const Corpus& c = corpus();
-    for (auto _ : state) {
-        for (const Item& item : c.items) {
-            auto bytes = item.to_canonical_json();
-            benchmark::DoNotOptimize(bytes);
-        }
-    }
+    time_in_turns(
+        state, "to_canonical_json",
+        [&] {
+            for (const Item& item : c.items) {
+                auto bytes = item.to_canonical_json();
+                benchmark::DoNotOptimize(bytes);
+            }
+        },
+        "nlohmann_ordered_dump", [&] { dump_all(c); });
     per_item(state);
 }
-BENCHMARK(BM_ItemToCanonicalJson)->Unit(benchmark::kMillisecond);
-
-void BM_NlohmannOrderedDump(benchmark::State& state) {
-    const Corpus& c = corpus();
-    for (auto _ : state) {
-        for (const nlohmann::ordered_json& value : c.parsed) {
-            auto text = value.dump();
-            benchmark::DoNotOptimize(text);
-        }
-    }
-    per_item(state);
-}
-BENCHMARK(BM_NlohmannOrderedDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemToCanonicalJson)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

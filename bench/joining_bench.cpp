@@ -7,6 +7,9 @@
 //   written out: create_vault_file, save_device_secrets, open_keyset and VaultStore::create;
 // - MakeNewAccountKeys at 19456 KiB, 2 iterations, 1 lane, beside derive_account_keys, new_keyset
 //   and three 16-byte draws.
+// The baselines call our own store, device file and key derivation: what is measured is the work
+// the joining adds around them. Those calls against outside libraries are vault_store_save_bench,
+// device_secrets_bench (its HPKE through hpke_bench) and argon2_bench.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

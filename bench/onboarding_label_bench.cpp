@@ -12,6 +12,9 @@
 //   does, beside EnvelopeLabelBuild. No target: it shows what a full paint costs next to the
 //   label it no longer rasterises.
 //
+// Each runs a fixed number of iterations: only the quick side is timed, so a count chosen to fill
+// the library's minimum time would run the slow reference tens of thousands of times.
+//
 // The GLib headers come before any Qt header: Qt's `signals` keyword would rename a GLib field.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -123,7 +126,10 @@ void EnvelopeLabelBuild(benchmark::State& state) {
     g_object_unref(previous);
     timing.report(state, "EnvelopeLabelBuild", "BareRsvgRender");
 }
-BENCHMARK(EnvelopeLabelBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EnvelopeLabelBuild)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(300))
+    ->Unit(benchmark::kMillisecond);
 
 void CachedLabelPaint(benchmark::State& state) {
     const QImage label =
@@ -140,7 +146,10 @@ void CachedLabelPaint(benchmark::State& state) {
     }
     timing.report(state, "CachedLabelPaint", "EnvelopeLabelBuild");
 }
-BENCHMARK(CachedLabelPaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachedLabelPaint)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(300))
+    ->Unit(benchmark::kMicrosecond);
 
 // A view on the recovery step, shown offscreen, its label built once by the real rasteriser and
 // its layout settled.
@@ -179,7 +188,10 @@ void CachedLabelPageRender(benchmark::State& state) {
         },
         "EnvelopeLabelBuild", [] { benchmark::DoNotOptimize(build_label()); });
 }
-BENCHMARK(CachedLabelPageRender)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachedLabelPageRender)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(300))
+    ->Unit(benchmark::kMicrosecond);
 
 void CachedLabelPagePaint(benchmark::State& state) {
     auto view = recovery_view();
@@ -190,7 +202,10 @@ void CachedLabelPagePaint(benchmark::State& state) {
         state, "CachedLabelPagePaint", [&] { view->render(&page); }, "EnvelopeLabelBuild",
         [] { benchmark::DoNotOptimize(build_label()); });
 }
-BENCHMARK(CachedLabelPagePaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachedLabelPagePaint)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(300))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 //   step, beside building the view and showing the step page. At most 0.05x.
 // - NextStep: a move from Extension to Shortcut (the new page built, the old one deleted),
 //   beside the same build. At most 0.5x.
+// Each runs a fixed number of iterations: only the quick side is timed, so a count chosen to fill
+// the library's minimum time would run the slow reference tens of thousands of times.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -68,12 +70,15 @@ void UnchangedRefresh(benchmark::State& state, OnboardingStep step) {
 }
 BENCHMARK_CAPTURE(UnchangedRefresh, extension, OnboardingStep::Extension)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(UnchangedRefresh, shortcut, OnboardingStep::Shortcut)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(UnchangedRefresh, account_key, OnboardingStep::AccountKey)
     ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 
 void NextStep(benchmark::State& state) {
@@ -93,7 +98,10 @@ void NextStep(benchmark::State& state) {
     }
     timing.report(state, "next_step", "build");
 }
-BENCHMARK(NextStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(NextStep)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(1000))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

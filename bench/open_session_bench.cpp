@@ -1,7 +1,9 @@
 // Opening the session on a warm vault of 10,000 items with no key item to convert (open_session:
 // the conversion's listing, the change listener, the change count, the lock-and-release of the
 // vault and the observers' notice) beside list_items(Live) on the same vault, each on a store
-// freshly unlocked so that both start with an empty item cache. Target: within 1.1x.
+// freshly unlocked so that both start with an empty item cache. Target: within 1.1x. The
+// baseline is our own store's listing, which vault_store_list_bench holds against raw SQLite
+// and libsodium.
 //
 // Its own main: a Qt application on the offscreen platform first.
 

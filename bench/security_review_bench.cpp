@@ -132,11 +132,12 @@ Vault& vault() {
 }
 
 std::size_t review_pass(VaultStore& store) {
-    const std::vector<Item> items = list_live_items(store);
+    const std::vector<SharedItem> items = list_live_items(store);
     const SecurityState state = SecurityState::load(store);
     const ReviewContext context = ReviewContext::build(state.salt.view(), items);
     std::size_t shown = 0;
-    for (const Item& item : items) {
+    for (const SharedItem& shared : items) {
+        const Item& item = *shared;
         for (const Finding& finding : findings_for_item(state, item, context, review_now)) {
             shown += is_dismissed(state.dismissed, item, finding.kind, finding.basis) ? 0 : 1;
         }

@@ -1,6 +1,7 @@
 // 10,000 item saves on a worker thread into the session's vault, whose change listener signals
 // the main thread, followed by the main thread's drain into notices; beside the same saves into
-// a store with no listener. The notices delivered are counted.
+// a store with no listener (target: within 1.05x). The notices delivered are counted. The
+// baseline is our own store's save, which vault_store_save_bench holds against raw SQLite.
 //
 // Its own main: a Qt application on the offscreen platform first.
 

@@ -9,12 +9,14 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
 #include "sync/client/api_client.h"
+#include "sync/client/api_records.h"
 #include "sync/records/identities.h"
 #include "sync/records/people.h"
 #include "vault/base/encoding.h"
@@ -79,7 +81,10 @@ inline std::vector<SignedPerson> signed_people(std::size_t count, const std::str
 inline void remember_people(vault::VaultStore& store, const std::vector<SignedPerson>& people) {
     auto transaction = must(store.transaction(), "transaction");
     for (const SignedPerson& person : people) {
-        auto record = must(sync::read_person_json(person.json().dump()), "read_person_json");
+        const std::string text = person.json().dump();
+        auto record = must(sync::detail::read_record<sync::PersonJson>(
+                               std::string_view(text), sync::detail::person_json_spec),
+                           "read a person record");
         auto verified = must(sync::verify_identity(std::move(record)), "verify_identity");
         check(sync::remember_person_identity(store, verified), "remember_person_identity");
     }

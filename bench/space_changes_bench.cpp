@@ -1,6 +1,7 @@
 // Building the body of an admin's removal from a space with 10,000 stored items and 3 groups the
 // admin belongs to (the space rotated for the remaining owner, each group rotated for its other
 // member), the listings served by a loopback cpp-httplib server, beside per item one
+// unwrap_item_key of the stored grant (the old item key, which the new grant must carry), one
 // wrap_item_key, one sign_item_access and encode_base64url of the two results. Target: within
 // 1.25x per item. The groups list no items of their own, so the item work is the space's.
 
@@ -215,7 +216,7 @@ void RemoveMemberBody(benchmark::State& state) {
     }();
     const vault::PublicKey target = public_of(vault::SecretBytes(vault::key_bytes));
     const vault::OwnerRef space_owner{vault::OwnerRef::Kind::Org, made.space.space.id};
-    const vault::EpochKey item_key = must(vault::new_item_key(1), "new_item_key");
+    const vault::OwnerRef own_owner{vault::OwnerRef::Kind::User, made.account_id};
     PairedTiming timing;
     for (auto _ : state) {
         bool ok = false;
@@ -233,7 +234,14 @@ void RemoveMemberBody(benchmark::State& state) {
         int failures = 0;
         timing.baseline([&] {
             for (const vault::ServerItemRow& row : made.rows) {
-                auto wrapped = vault::wrap_item_key(item_key, row.id, space_owner, 2, target);
+                auto item_key =
+                    vault::unwrap_item_key(vault::KeyView(made.own_secret.data(), vault::key_bytes),
+                                           row.id, 1, own_owner, 1, row.wrapped_key);
+                if (!item_key) {
+                    ++failures;
+                    continue;
+                }
+                auto wrapped = vault::wrap_item_key(*item_key, row.id, space_owner, 2, target);
                 if (!wrapped) {
                     ++failures;
                     continue;
@@ -247,7 +255,7 @@ void RemoveMemberBody(benchmark::State& state) {
             }
         });
         if (failures != 0 || encoded == 0) {
-            state.SkipWithError("the baseline's wrap failed");
+            state.SkipWithError("the baseline's unwrap or wrap failed");
             return;
         }
         timing.next(state);

@@ -1,6 +1,7 @@
 // One tick of the pending-change poll with 10,000 pending rows and nothing due (the count equals
 // the one the last round reported and the state is Synced, so no round starts), driven by the
-// fake scheduler, beside count_pending under the vault's lock. Target: within 1.1x.
+// fake scheduler, beside count_pending under the vault's lock. Target: within 1.1x. The baseline
+// is our own store's count: what is measured is the poll around it.
 //
 // Its own main: a Qt application on the offscreen platform first.
 

@@ -1,14 +1,17 @@
 // - ReadRecordItems: reading a 10,000-entry "favorites" record (`read_record_items`) beside its
-//   floor: the XChaCha20-Poly1305 open of the same bytes (`open_record`) plus
-//   nlohmann::json::parse of the plaintext. Target: within 2x.
+//   floor: libsodium's crypto_aead_xchacha20poly1305_ietf_decrypt of the same bytes (under the
+//   same associated data, framed once before the timing) plus nlohmann::json::parse of the
+//   plaintext. Target: within 2x.
 // - ApplyFavorites: `apply_record("favorites")` over a vault of 10,000 items of the store
 //   benchmarks' mix where 100 flags change, beside the store's `list_items(ItemFilter::All)` with
 //   a warm cache. Target: within 1.3x. It stops when other than those 100 rows are written.
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +63,13 @@ void ReadRecordItems(benchmark::State& state) {
     const vault::Keyset& keyset = *must(made.store.keyset(), "keyset");
     const vault::IdBytes account_id = made.store.account().id;
     const sync::SealedRecord record{"favorites", record_version, made.ciphertext};
+    const vault::Transcript associated =
+        vault::record_transcript(account_id, "favorites", record_version);
+    constexpr std::size_t nonce_bytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    const std::uint8_t* const nonce = made.ciphertext.data();
+    const std::uint8_t* const sealed = made.ciphertext.data() + nonce_bytes;
+    const std::size_t sealed_size = made.ciphertext.size() - nonce_bytes;
+    std::vector<std::uint8_t> plaintext(sealed_size);
     PairedTiming timing;
     for (auto _ : state) {
         std::size_t read = 0;
@@ -74,11 +84,13 @@ void ReadRecordItems(benchmark::State& state) {
         }
         std::size_t parsed = 0;
         timing.baseline([&] {
-            auto opened = vault::open_record(keyset, account_id, "favorites", record_version,
-                                             made.ciphertext);
-            if (opened) {
-                const auto value = nlohmann::json::parse(
-                    opened->data(), opened->data() + opened->size(), nullptr, false);
+            unsigned long long opened = 0;
+            if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+                    plaintext.data(), &opened, nullptr, sealed, sealed_size,
+                    associated.bytes().data(), associated.bytes().size(), nonce,
+                    keyset.record_key.data()) == 0) {
+                const auto value = nlohmann::json::parse(plaintext.data(),
+                                                         plaintext.data() + opened, nullptr, false);
                 parsed = value.is_object() ? value["items"].size() : 0;
             }
         });
@@ -88,7 +100,7 @@ void ReadRecordItems(benchmark::State& state) {
         }
         timing.next(state);
     }
-    timing.report(state, "read_record_items", "OpenAndParse");
+    timing.report(state, "read_record_items", "DecryptAndParse");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entry_count));
 }
 BENCHMARK(ReadRecordItems)->Unit(benchmark::kMillisecond)->UseManualTime();

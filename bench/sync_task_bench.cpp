@@ -2,7 +2,8 @@
 // loopback cpp-httplib server whose page lists the 50 spaces, then the key upkeep, which loads
 // the circle entries and finds no rotation and no everyone group to set up) beside the same
 // round through engine_sync alone plus one load_circle_entries under the vault lock. Target:
-// within 1.2x.
+// within 1.2x. The baseline is our own engine round: sync_pull_bench holds that round against
+// libcurl, nlohmann and libsodium.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

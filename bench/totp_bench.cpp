@@ -1,5 +1,6 @@
-// current_code beside OpenSSL's one-shot HMAC over the same key and counter message; the code
-// should cost at most about 1.2 times the HMAC.
+// current_code beside OpenSSL's one-shot HMAC over the same key and counter message (the counter
+// read from the clock as the code does), timed in turns; the code should cost at most about 1.2
+// times the HMAC.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "vault/base/bytes.h"
 #include "vault/item/totp_record.h"
 #include "vault/totp/totp.h"
@@ -18,6 +20,7 @@ namespace {
 
 using namespace vorlamen::vault;
 using vorlamen::bench::must;
+using vorlamen::bench::PairedTiming;
 
 const EVP_MD* digest_of(TotpAlgorithm algorithm) {
     switch (algorithm) {
@@ -41,37 +44,45 @@ SecretBytes seed_for(TotpAlgorithm algorithm) {
     return SecretBytes(as_bytes(seed.substr(0, length)));
 }
 
+// Codes per turn, so the clock reads stay small next to the work.
+constexpr int batch = 200;
+
+// Timed in turns: current_code beside the one-shot HMAC of the current counter.
 void BM_current_code(benchmark::State& state) {
     const auto algorithm = static_cast<TotpAlgorithm>(state.range(0));
     const auto record =
         must(TotpRecord::make(seed_for(algorithm), algorithm, 6, 30), "TotpRecord::make");
-    for (auto _ : state) {
-        TotpCode code = current_code(record);
-        benchmark::DoNotOptimize(code.code.data());
-    }
-    state.SetLabel(std::string(totp_algorithm_name(algorithm)));
-}
-
-void BM_openssl_hmac(benchmark::State& state) {
-    const auto algorithm = static_cast<TotpAlgorithm>(state.range(0));
     const SecretBytes key = seed_for(algorithm);
-    const std::uint64_t counter = static_cast<std::uint64_t>(std::time(nullptr)) / 30;
-    std::array<std::uint8_t, 8> message{};
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        message[i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
-    }
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
+    PairedTiming timing;
     for (auto _ : state) {
-        unsigned int length = 0;
-        benchmark::DoNotOptimize(HMAC(digest_of(algorithm), key.data(),
-                                      static_cast<int>(key.size()), message.data(), message.size(),
-                                      mac.data(), &length));
-        benchmark::ClobberMemory();
+        timing.measured([&] {
+            for (int i = 0; i < batch; ++i) {
+                TotpCode code = current_code(record);
+                benchmark::DoNotOptimize(code.code.data());
+            }
+        });
+        timing.baseline([&] {
+            for (int i = 0; i < batch; ++i) {
+                const std::uint64_t counter = static_cast<std::uint64_t>(std::time(nullptr)) / 30;
+                std::array<std::uint8_t, 8> message{};
+                for (std::size_t j = 0; j < message.size(); ++j) {
+                    message[j] = static_cast<std::uint8_t>(counter >> (56 - 8 * j));
+                }
+                unsigned int length = 0;
+                benchmark::DoNotOptimize(HMAC(digest_of(algorithm), key.data(),
+                                              static_cast<int>(key.size()), message.data(),
+                                              message.size(), mac.data(), &length));
+                benchmark::ClobberMemory();
+            }
+        });
+        timing.next(state);
     }
+    timing.report(state, "current_code", "openssl_hmac");
+    state.SetItemsProcessed(state.iterations() * batch);
     state.SetLabel(std::string(totp_algorithm_name(algorithm)));
 }
 
-BENCHMARK(BM_current_code)->DenseRange(0, 2);
-BENCHMARK(BM_openssl_hmac)->DenseRange(0, 2);
+BENCHMARK(BM_current_code)->DenseRange(0, 2)->UseManualTime();
 
 }  // namespace

@@ -6,6 +6,9 @@
 //   "per_item_us" is the unlock's cost per item. Within 1.05x.
 // - QuickUnlockAllowed: quick_unlock_allowed over a record written for the protector's enrolment
 //   beside read_quick_unlock alone. Within 1.1x.
+// The baselines call our own store and key derivation: what is measured is the order and the
+// extra work around them. The store against raw SQLite and libsodium is vault_store_list_bench;
+// the key derivation against libargon2 is argon2_bench.
 #include <benchmark/benchmark.h>
 
 #include <array>

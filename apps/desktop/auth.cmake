@@ -37,6 +37,7 @@ target_link_libraries(vorlamen_desktop_auth_testing INTERFACE vorlamen_desktop_a
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_auth_tests
         SOURCES
+            tests/auth/auth_layout_test.cpp
             tests/auth/auth_view_test.cpp
             tests/auth/logo_test.cpp
             tests/auth/recover_flow_test.cpp

@@ -59,7 +59,8 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_view_test.cpp
                 tests/command/details/details_page_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
-             vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_syncing
+             vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
+             vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
 
@@ -68,6 +69,10 @@ if(VORLAMEN_TESTS)
     target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_command
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
                           vorlamen_desktop_x11_answers vorlamen_platform)
+    vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
+                $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 
     # The details page of a made-up item in one of its states, for screenshots.
     add_executable(details_demo ${PROJECT_SOURCE_DIR}/tools/details-demo/main.cpp)

@@ -1,7 +1,8 @@
 # The design area: the built-in theme and palette, fonts, the embedded assets, text styles and
 # the application's own components, over a thin component kit (design/kit) on Qt Widgets.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design/inputs)
+vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design/inputs
+                      design/theme_file)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 
 # The assets are built into the build tree from the pinned npm inputs, Debian's font and flag
@@ -35,9 +36,7 @@ add_custom_command(
 
 add_library(vorlamen_desktop_design STATIC
     ${CMAKE_CURRENT_BINARY_DIR}/vorlamen_assets_rcc.cpp
-    design/kit/strict_json.cpp
     design/kit/theme_set.cpp
-    design/theme_file.cpp
     design/palette.cpp
     design/app_assets.cpp
     design/fonts.cpp
@@ -71,7 +70,8 @@ add_library(vorlamen_desktop_design STATIC
 target_include_directories(vorlamen_desktop_design PRIVATE ${vorlamen_assets_out})
 target_link_libraries(vorlamen_desktop_design
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_globals vorlamen_desktop_i18n
-           vorlamen_desktop_design_inputs vorlamen_desktop_actions vorlamen_vault_model
+           vorlamen_desktop_design_inputs vorlamen_desktop_theme_file vorlamen_desktop_actions
+           vorlamen_vault_model
            Qt6::Svg
            vorlamen_platform)
 
@@ -97,6 +97,14 @@ if(VORLAMEN_TESTS)
         VORLAMEN_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/design/check_served_assets.py"
         VORLAMEN_GALLERY="$<TARGET_FILE:design_gallery>")
     add_dependencies(desktop_design_tests design_gallery)
+
+    # The Qt-dependent readers of outside input, which the fuzz build cannot hold: their seeds
+    # and a fixed series of mutations, offscreen.
+    add_executable(design_decoder_replay tests/design/decoder_replay.cpp)
+    target_link_libraries(design_decoder_replay PRIVATE vorlamen_desktop_design vorlamen_sync)
+    add_test(NAME design_decoder_replay
+             COMMAND design_decoder_replay ${CMAKE_CURRENT_SOURCE_DIR}/tests/design/data/theme)
+    set_tests_properties(design_decoder_replay PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
 
 if(VORLAMEN_TESTS)

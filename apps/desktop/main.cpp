@@ -1,6 +1,8 @@
 // `vorlamen`: the program entry (one copy per data folder), then start-up and the loop until
 // the program quits or gets SIGTERM or SIGINT.
 
+#include <openssl/crypto.h>
+
 #include "platform/termination_signals.h"
 #include "settings/prefs/prefs.h"
 #include "shell/entry/program_entry.h"
@@ -10,6 +12,9 @@ int main(int argc, char** argv) {
     using namespace vorlamen;
     // First of all, so that a signal sent while the platform starts waits for the loop.
     (void)platform::termination_signal_fd();
+    // The bridge's connection threads are never joined and may still be inside OpenSSL when the
+    // program exits, so OpenSSL must not free its state at exit beneath them.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     return run_program_entry(
         argc, argv,
         EntryHooks{

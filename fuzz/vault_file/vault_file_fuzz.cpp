@@ -6,7 +6,7 @@
 // typed (`SqlValue`); plaintexts are sealed under the vault's cache key as the store seals them.
 // Each reader gives its row or its defined error, a row read holds the values given, and what the
 // store writes back reads back the same:
-//   0  a server item row (`read_server_item_row` of a select of 22 values)
+//   0  a server item row (`read_server_item_row` of a select of 22 values, `list_server_access`)
 //   1  a people directory row (`map_person_row`, `next_id_row`)
 //   2  a contact row (`list_contacts`, `read_contact`)
 //   3  a backup invitation row (`list_backup_invitations`)
@@ -77,7 +77,17 @@ void exercise(vault::VaultStore& store) {
     (void)vault::read_sync_cursor(store);
     (void)vault::list_pending(store);
     (void)vault::count_pending(store);
-    (void)vault::list_server_items(store);
+    // The access listing checks a subset of what the full reader checks: when every full row
+    // reads, every access row reads too, in the same order.
+    const auto full = vault::list_server_items(store);
+    const auto access = vault::list_server_access(store);
+    if (full) {
+        vorlamen::fuzz::require(access.has_value() && access->size() == full->size());
+        for (std::size_t i = 0; i < full->size(); ++i) {
+            vorlamen::fuzz::require((*access)[i].id == (*full)[i].id &&
+                                    (*access)[i].level == (*full)[i].level);
+        }
+    }
     (void)vault::list_server_circles(store);
     (void)vault::read_server_record(store, "favorites");
     (void)vault::list_contacts(store);
@@ -230,6 +240,12 @@ void server_item_row(FuzzInput& input) {
     require(vault::upsert_server_item(store, *row, false).has_value());
     const auto back = vault::read_server_item(store, row->id);
     require(back.has_value() && back->has_value() && **back == *row);
+    const auto access = vault::list_server_access(store);
+    require(access.has_value() && access->size() == 1);
+    const vault::ServerAccessRow expected{
+        row->id,    row->trashed_at,   row->updated_at, row->granted_by,    row->permission,
+        row->level, row->access_count, row->owner,      row->owner_deleted, row->grantee};
+    require(access->front() == expected);
 }
 
 void person_row(FuzzInput& input) {

@@ -23,6 +23,7 @@ target_link_libraries(vorlamen_vault_item_reader PUBLIC vorlamen_vault_item vorl
 
 if(VORLAMEN_TESTS)
     add_executable(vault_item_reader_tests
+        tests/item_reader/json_events_test.cpp
         tests/item_reader/json_value_test.cpp
         tests/item_reader/json_string_test.cpp
         tests/item_reader/uuid_text_test.cpp

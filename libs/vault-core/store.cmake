@@ -34,9 +34,10 @@ target_link_libraries(vorlamen_vault_store
             Threads::Threads)
 
 if(VORLAMEN_TESTS)
-    # Temporary folders, accounts with real keysets and raw SQL access to vault files, for the
-    # tests of this area and the areas above it.
-    add_library(vorlamen_vault_store_testing STATIC testing/src/store_fixture.cpp)
+    # Temporary folders, accounts with real keysets, raw SQL access to vault files and a second
+    # store that rewrites rows, for the tests of this area and the areas above it.
+    add_library(vorlamen_vault_store_testing STATIC testing/src/store_fixture.cpp
+                                                testing/src/row_rewriter.cpp)
     target_link_libraries(vorlamen_vault_store_testing
         PUBLIC vorlamen_vault_store vorlamen_vault_testing GTest::gtest
         PRIVATE PkgConfig::SQLITE)

@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
@@ -193,6 +194,9 @@ int main(int argc, char** argv) {
     }
     CommandWindowView& view = demo.view();
     view.show();
+    // Without a window manager the keyboard comes only to a window that takes it.
+    view.activateWindow();
+    view.search_field()->setFocus();
 
     const auto window_shot = [&view] {
         const QImage screen = grab_screen();
@@ -204,6 +208,9 @@ int main(int argc, char** argv) {
         return "state " + rest + (known ? "" : " unknown");
     };
     verbs["shot"] = [&](const std::string& rest) -> std::optional<std::string> {
+        // Drawn now, so that the screen holds the state just shown.
+        QCoreApplication::processEvents();
+        view.repaint();
         const bool saved = window_shot().save(QString::fromStdString(rest), "PNG");
         return "shot " + rest + (saved ? "" : " failed");
     };
@@ -237,6 +244,9 @@ int main(int argc, char** argv) {
             [](QWidget& element) -> std::optional<QString> {
                 if (auto* edit = qobject_cast<QLineEdit*>(&element)) {
                     return edit->text();
+                }
+                if (auto* label = qobject_cast<QLabel*>(&element)) {
+                    return label->text();
                 }
                 return std::nullopt;
             },

@@ -168,6 +168,10 @@ class ItemGrantTest(test_space_changes.MemberTest):
                 "members": [grant("user", member.id, userId=text_of(member.id))
                             for member in (ana, bea)]}
         call = self.server.call
+        # A member listed twice is refused, and nothing is made.
+        twice = dict(body, members=body["members"] + body["members"][-1:])
+        self.assertEqual(call("POST", "v1/spaces/%s/everyone" % text_of(space_id), twice,
+                              token=token), (400, {"error": "invalid_request"}))
         self.assertEqual(call("POST", "v1/spaces/%s/everyone" % text_of(space_id), body,
                               token=token)[0], 204)
         item_id = self.place(ana, [("user", ana.id, "manage", ana.id)])
@@ -183,9 +187,40 @@ class ItemGrantTest(test_space_changes.MemberTest):
                          [(text_of(group_id), "edit")])
 
 
+class SpaceItemTest(test_space_changes.MemberTest):
+    def test_every_member_of_a_space_made_through_the_api_saves_new_items_into_it(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        cid, cid_token = self.create("cid@example.test")
+        call = self.server.call
+        for author, author_token, status in ((ana, token, 200), (bea, bea_token, 200),
+                                             (cid, cid_token, 403)):
+            with self.subTest(author.email):
+                item_id = uuid.uuid4()
+                cipher = secrets.token_bytes(40)
+                owner = ("space", space_id)
+                body = {
+                    "baseVersion": 0, "version": 1, "keyEpoch": 1, "ciphertext": b64(cipher),
+                    "signature": self.version_signature(author, item_id.bytes, 1, 1, cipher,
+                                                        owner),
+                    "ownerAccess": self.new_grant(author, item_id.bytes, "space", space_id),
+                    "owner": {"type": "space", "id": text_of(space_id)},
+                    "creatorAccess": self.new_grant(author, item_id.bytes, "user", author.id)}
+                answered = call("PUT", "v1/items/" + str(item_id), body, token=author_token)
+                self.assertEqual(answered[0], status, answered)
+                if status == 200:
+                    owned = answered[1]["item"]["owner"]
+                    self.assertEqual((owned["type"], owned["id"]), ("space", text_of(space_id)))
+                    # The space's grant reaches the owner, who holds the space's key.
+                    self.assertEqual(call("GET", "v1/items/" + str(item_id), token=token)[0],
+                                     200)
+                else:
+                    self.assertEqual(answered[1], {"error": "forbidden"})
+
+
 # The inherited tests already run in their own files.
 for name in [n for n in dir(test_space_changes.MemberTest) if n.startswith("test_")]:
     setattr(ItemGrantTest, name, None)
+    setattr(SpaceItemTest, name, None)
 
 if __name__ == "__main__":
     unittest.main()

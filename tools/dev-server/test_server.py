@@ -205,15 +205,15 @@ class ServerCalls(unittest.TestCase):
         return call("POST", "v1/account/recovery",
                     dict(self.recovery_proof(account, "start"), code=code))
 
-    def complete_recovery(self, account, device):
+    def complete_recovery(self, account, device, kdf=None):
         """Completes with fresh login and recovery keys; the keyset bytes are placeholders."""
         login = SigningKey.generate()
         recovery = SigningKey.generate()
         login_key, recovery_key = bytes(login.verify_key), bytes(recovery.verify_key)
         body = dict(self.recovery_proof(account, "complete", device), **{
             "device": device.json(),
-            "kdf": {"salt": b64(bytes(16)), "memoryKib": 19456, "iterations": 2,
-                    "parallelism": 1},
+            "kdf": kdf or {"salt": b64(bytes(16)), "memoryKib": 19456, "iterations": 2,
+                           "parallelism": 1},
             "keysetVersion": 2, "keyset": b64(bytes(24 + 113)), "loginPublicKey": b64(login_key),
             "loginKeySignature": b64(login.sign(
                 statements.login_key_statement(account.id, 2, login_key)).signature),
@@ -341,6 +341,48 @@ class DevServerTest(ServerCalls):
                          (401, {"error": "unauthorized"}))
         self.assertEqual(self.server.call("GET", "v1/account", token="nope"),
                          (401, {"error": "unauthorized"}))
+
+    def test_every_key_derivation_below_the_clients_floor_is_refused(self):
+        # The client's floor: memoryKib 19456, iterations 2, parallelism 1.
+        floor = {"salt": b64(bytes(16)), "memoryKib": 19456, "iterations": 2, "parallelism": 1}
+        weak = [
+            ("memory one under", dict(floor, memoryKib=19455)),
+            ("no memory", dict(floor, memoryKib=0)),
+            ("one iteration", dict(floor, iterations=1)),
+            ("no lanes", dict(floor, parallelism=0)),
+            ("the least of each", dict(floor, memoryKib=8, iterations=1, parallelism=1)),
+        ]
+        call = self.server.call
+        account, token = self.create()
+        self.assertEqual(self.reauth(account, account.device, token)[0], 204)
+        self.assertEqual(call("POST", "_test/recovery-wait", {"seconds": 0})[0], 204)
+        self.assertEqual(self.start_recovery(account)[0], 200)
+        other = Account("bea@example.test")
+        code = self.checked_code(other.email)
+        new_login = SigningKey.generate()
+        new_key = bytes(new_login.verify_key)
+
+        def keyset_body(kdf):
+            return {"kdf": kdf, "keysetVersion": 2, "keyset": b64(bytes(64)),
+                    "loginPublicKey": b64(new_key),
+                    "loginKeySignature": b64(new_login.sign(statements.login_key_statement(
+                        account.id, 2, new_key)).signature)}
+
+        refused = (400, {"error": "invalid_request"})
+        for name, kdf in weak:
+            with self.subTest(name):
+                sign_up = dict(other.creation_body(code), kdf=kdf)
+                self.assertEqual(call("POST", "v1/account", sign_up), refused)
+                self.assertEqual(call("PUT", "v1/account/keyset", keyset_body(kdf), token=token),
+                                 refused)
+                self.assertEqual(self.complete_recovery(account, Device(), kdf), refused)
+        # At the floor, each is taken; nothing refused before was spent.
+        self.assertEqual(call("POST", "v1/account", other.creation_body(code))[0], 200)
+        self.assertEqual(call("PUT", "v1/account/keyset", keyset_body(floor), token=token)[0],
+                         200)
+        self.assertEqual(call("POST", "_test/recovery-wait", {"seconds": 0})[0], 204)
+        status, completed = self.complete_recovery(account, Device(), floor)
+        self.assertEqual(status, 409, completed)  # the keyset moved on: version 2 is taken
 
     def test_keyset_change_needs_reauth_and_the_next_version(self):
         account, token = self.create()
@@ -514,31 +556,48 @@ class DevServerTest(ServerCalls):
         other.device = Device()
         self.assertEqual(call("POST", "v1/account", other.creation_body(code))[0], 200)
 
-    def test_ids_are_read_in_their_four_text_forms_only(self):
-        device_id = str(uuid.uuid4())
-        digits = device_id.replace("-", "")
-        rows = [
-            ("hyphenated", device_id, 200),
-            ("upper case", device_id.upper(), 200),
-            ("32 digits", digits, 200),
-            ("in braces", "{" + device_id + "}", 200),
-            ("URN", "urn:uuid:" + device_id, 200),
-            ("URN in upper case", "URN:UUID:" + device_id, 200),
-            ("uuid: prefix", "uuid:" + device_id, 400),
-            ("URN in braces", "{urn:uuid:" + device_id + "}", 400),
-            ("misplaced hyphens", digits[:4] + "-" + digits[4:12] + "-" + digits[12:], 400),
-            ("one brace", "{" + device_id, 400),
-            ("underscore", digits[:10] + "_" + digits[11:], 400),
-            ("sign", "+" + digits[1:], 400),
-            ("white space", " " + digits[1:], 400),
-            ("non-ASCII digit", "\u0661" + digits[1:], 400),
+    @staticmethod
+    def id_forms(id_text):
+        """(name, text, read) for the forms of an id: the four the client reads, and others."""
+        digits = id_text.replace("-", "")
+        return [
+            ("hyphenated", id_text, True),
+            ("upper case", id_text.upper(), True),
+            ("32 digits", digits, True),
+            ("in braces", "{" + id_text + "}", True),
+            ("URN", "urn:uuid:" + id_text, True),
+            ("URN in upper case", "URN:UUID:" + id_text, True),
+            ("uuid: prefix", "uuid:" + id_text, False),
+            ("URN in braces", "{urn:uuid:" + id_text + "}", False),
+            ("misplaced hyphens", digits[:4] + "-" + digits[4:12] + "-" + digits[12:], False),
+            ("one brace", "{" + id_text, False),
+            ("underscore", digits[:10] + "_" + digits[11:], False),
+            ("sign", "+" + digits[1:], False),
+            ("white space", " " + digits[1:], False),
+            ("non-ASCII digit", "\u0661" + digits[1:], False),
         ]
-        for name, text, status in rows:
+
+    def test_ids_are_read_in_their_four_text_forms_only(self):
+        for name, text, read in self.id_forms(str(uuid.uuid4())):
             with self.subTest(name):
                 self.assertEqual(self.server.call("POST", "v1/auth/challenges", {
-                    "purpose": "session", "deviceId": text})[0], status)
+                    "purpose": "session", "deviceId": text})[0], 200 if read else 400)
 
+        # A path reads its ids as a body does; an id it cannot read is not found.
         account, token = self.create()
+        item_id = self.place(account, [("user", account.id, "manage", account.id)])
+        for name, text, read in self.id_forms(str(uuid.UUID(bytes=item_id))):
+            # As typed where a URL may hold it (braces included), and percent-encoded.
+            written = {urllib.parse.quote(text, safe="")}
+            if text.isascii() and " " not in text:
+                written.add(text)
+            for path in written:
+                with self.subTest("path, " + name, path=path):
+                    status, answer = self.server.call("GET", "v1/items/" + path, token=token)
+                    self.assertEqual(status, 200 if read else 404, answer)
+                    if not read:
+                        self.assertEqual(answer, {"error": "not_found"})
+
         own = uuid.UUID(bytes=account.device.id).hex
         misplaced = own[:4] + "-" + own[4:12] + "-" + own[12:]
         self.assertEqual(self.server.call("DELETE", "v1/devices/" + misplaced, token=token),

@@ -77,6 +77,44 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
             await self.client.ws_connect("/v1/signals/listen",
                                          headers={"Authorization": "Bearer " + ticket["ticket"]})
 
+    async def test_a_removed_device_is_closed_and_its_unused_ticket_void(self):
+        account = uuid.uuid4().bytes
+        _, acting_token = self.session(account)
+        self.state.run("UPDATE sessions SET reauth_until = ? WHERE token = ?",
+                       self.state.now() + 600, acting_token)
+        removed, removed_token = self.session(account)
+        _, kept_token = self.session(account)
+        ws, kept = await self.connect(removed_token), await self.connect(kept_token)
+        unused = await self.ticket(removed_token)
+        response = await self.client.delete("/v1/devices/" + str(uuid.UUID(bytes=removed)),
+                                            headers={"Authorization": "Bearer " + acting_token})
+        self.assertEqual(response.status, 204, await response.text())
+        self.assertEqual((await ws.receive(timeout=5)).type, WSMsgType.CLOSE)
+        with self.assertRaises(WSServerHandshakeError) as refused:
+            await self.client.ws_connect("/v1/signals/listen",
+                                         headers={"Authorization": "Bearer " + unused["ticket"]})
+        self.assertEqual(refused.exception.status, 401)
+        # The device's removal still reaches the account's other devices.
+        self.assertEqual(await kept.receive_str(timeout=5), "sync")
+
+    async def test_a_deleted_accounts_devices_are_closed_and_their_tickets_void(self):
+        account = uuid.uuid4().bytes
+        _, token = self.session(account)
+        self.state.run("UPDATE sessions SET reauth_until = ? WHERE token = ?",
+                       self.state.now() + 600, token)
+        _, other_token = self.session(account)
+        own, other = await self.connect(token), await self.connect(other_token)
+        unused = await self.ticket(other_token)
+        response = await self.client.delete("/v1/account",
+                                            headers={"Authorization": "Bearer " + token})
+        self.assertEqual(response.status, 204, await response.text())
+        for ws in (own, other):
+            self.assertEqual((await ws.receive(timeout=5)).type, WSMsgType.CLOSE)
+        with self.assertRaises(WSServerHandshakeError) as refused:
+            await self.client.ws_connect("/v1/signals/listen",
+                                         headers={"Authorization": "Bearer " + unused["ticket"]})
+        self.assertEqual(refused.exception.status, 401)
+
     async def test_a_text_ping_gets_a_pong_unless_silenced(self):
         _, token = self.session(uuid.uuid4().bytes)
         ws = await self.connect(token)

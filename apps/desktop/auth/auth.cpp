@@ -9,9 +9,41 @@
 #include "auth/recover/recover_view.h"
 #include "auth/sign_in/sign_in_view.h"
 #include "auth/sign_up/sign_up_view.h"
+#include "platform/log.h"
+#include "shell/i18n/translate.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::auth {
+
+std::optional<std::string> keyring_missing_text(const framework::AppGlobals& globals) {
+    if (globals.find<KeyringMissing>() == nullptr) {
+        return std::nullopt;
+    }
+    return i18n::translate("errors.noSecretService");
+}
+
+void Auth::note_keyring_missing() {
+    context_.globals().set(KeyringMissing{});
+    if (auto* sign_in = qobject_cast<sign_in::SignInView*>(view_)) {
+        sign_in->refresh();
+    } else if (auto* sign_up = qobject_cast<sign_up::SignUpView*>(view_)) {
+        sign_up->refresh();
+    }
+}
+
+void Auth::check_keyring(std::move_only_function<bool()> answers) {
+    keyring_check_ =
+        context_.pool()
+            .run([answers = std::move(answers)]() mutable { return answers(); })
+            .then(this, [this](framework::TaskResult<bool> answered) {
+                if (answered && !*answered) {
+                    platform::log_failure("this device can't keep its keys",
+                                          "no Secret Service answers on the session bus (install "
+                                          "gnome-keyring)");
+                    note_keyring_missing();
+                }
+            });
+}
 
 Auth::Auth(QWidget& window, framework::AppContext& context, const platform::Clock& clock,
            DragAreas drag_areas)

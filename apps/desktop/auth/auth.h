@@ -15,6 +15,7 @@
 #include "auth/auth_screen.h"
 #include "auth/auth_view.h"
 #include "framework/app_context.h"
+#include "framework/foreground_task.h"
 #include "platform/clock.h"
 
 namespace vorlamen::auth {
@@ -43,6 +44,12 @@ class Auth final : public QObject {
     // once control returns to the event loop.
     void show_screen(AuthScreen screen, std::optional<std::string> email);
 
+    // No Secret Service answered: the screens shown now and later say so (`KeyringMissing`).
+    void note_keyring_missing();
+    // Runs `answers` (whether a Secret Service answers; it blocks on D-Bus) on the background
+    // pool; a no logs one line and calls `note_keyring_missing` while the root lives.
+    void check_keyring(std::move_only_function<bool()> answers);
+
     // The opener's listener: each event is emitted at most once per account put here.
     void set_on_event(std::move_only_function<void(AuthEvent)> on_event) {
         on_event_ = std::move(on_event);
@@ -61,6 +68,7 @@ class Auth final : public QObject {
     // Shared with the view's report hook; cleared to end the listening.
     std::shared_ptr<Auth*> subscription_;
     std::move_only_function<void(AuthEvent)> on_event_;
+    framework::ForegroundTask keyring_check_;
 };
 
 // Builds the root in `window` showing `screen` (the e-mail only serves `Recover`), with its

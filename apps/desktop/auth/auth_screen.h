@@ -39,6 +39,13 @@ struct ScreenEvent {
     friend bool operator==(const ScreenEvent&, const ScreenEvent&) = default;
 };
 
+// Set as a global when no Secret Service answered on the session bus: no screen could then keep
+// a new device's keys, so the sign-in and sign-up screens say so before anything is typed.
+struct KeyringMissing {};
+
+// The sentence those screens show then, or none while a Secret Service answers.
+[[nodiscard]] std::optional<std::string> keyring_missing_text(const framework::AppGlobals& globals);
+
 // What the root hands the view of the screen it builds. The view calls `report` on the main
 // thread; the root may drop the view from inside that call (it is then deleted later).
 struct ScreenSetup {

@@ -2,13 +2,16 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "design/app_assets.h"
 #include "design/kit/theme_set.h"
@@ -55,6 +58,71 @@ class Card final : public QWidget {
 
   private:
     framework::AppContext& context_;
+};
+
+// The card's one child, the screen's view, 28 px in from the sides and 40 px from the top and
+// the bottom while the window has room. A state whose texts need more of the window's height
+// (an error under each field, longer Portuguese texts) takes it from that padding, equally above
+// and below, down to `least_padding`, so that nothing is squeezed or pushed out of the window.
+class CardLayout final : public QLayout {
+  public:
+    explicit CardLayout(QWidget* card) : QLayout(card) { setContentsMargins(0, 0, 0, 0); }
+    ~CardLayout() override {
+        while (QLayoutItem* item = takeAt(0)) {
+            delete item;
+        }
+    }
+
+    void addItem(QLayoutItem* item) override {
+        delete view_;
+        view_ = item;
+    }
+    [[nodiscard]] int count() const override { return view_ != nullptr ? 1 : 0; }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override {
+        return index == 0 ? view_ : nullptr;
+    }
+    [[nodiscard]] QLayoutItem* takeAt(int index) override {
+        return index == 0 ? std::exchange(view_, nullptr) : nullptr;
+    }
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+
+    [[nodiscard]] int heightForWidth(int width) const override {
+        return content_height(width) + 2 * full_padding;
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        return QSize(card_width, heightForWidth(card_width));
+    }
+    [[nodiscard]] QSize minimumSize() const override {
+        return QSize(card_width, std::min(heightForWidth(card_width),
+                                          content_height(card_width) + 2 * least_padding));
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (view_ == nullptr) {
+            return;
+        }
+        const int content = content_height(rect.width());
+        const int padding = std::clamp((rect.height() - content) / 2, least_padding, full_padding);
+        view_->setGeometry(rect.adjusted(side_padding, padding, -side_padding, -padding));
+    }
+
+  private:
+    static constexpr int full_padding = 40;
+    static constexpr int least_padding = 8;
+    static constexpr int side_padding = 28;
+
+    [[nodiscard]] int content_height(int width) const {
+        if (view_ == nullptr || view_->isEmpty()) {
+            return 0;
+        }
+        const int inner = width - 2 * side_padding;
+        return view_->hasHeightForWidth() ? view_->heightForWidth(inner)
+                                          : view_->sizeHint().height();
+    }
+
+    QLayoutItem* view_ = nullptr;
 };
 
 }  // namespace
@@ -205,9 +273,7 @@ AuthView::AuthView(framework::AppContext& context, AuthScreen screen, QWidget* p
     card_->setObjectName(QStringLiteral("card"));
     card_->setFixedWidth(card_width);
     card_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    auto* card_column = new QVBoxLayout(card_);
-    card_column->setContentsMargins(28, 40, 28, 40);
-    card_column->setSpacing(0);
+    new CardLayout(card_);
     row->addWidget(card_, 0, Qt::AlignVCenter);
 
     title_bar_ = new Area(this);
@@ -230,7 +296,7 @@ void AuthView::set_screen(AuthScreen screen, QWidget* view) {
     if (illustration_->screen() != screen) {
         illustration_->set_screen(screen);
     }
-    auto* column = static_cast<QVBoxLayout*>(card_->layout());
+    QLayout* column = card_->layout();
     if (view_ != nullptr && view_ != view) {
         column->removeWidget(view_);
         view_->hide();

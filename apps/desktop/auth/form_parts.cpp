@@ -1,9 +1,13 @@
 #include "auth/form_parts.h"
 
 #include <QLayout>
+#include <QLayoutItem>
 #include <QVBoxLayout>
 
 #include <QHBoxLayout>
+
+#include <vector>
+
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/text_styles.h"
@@ -151,6 +155,43 @@ void set_button_label(design::kit::Button& button, const QString& label, bool en
 QString button_label(const design::kit::Button& button) {
     const design::TrackedText* label = tracked_label(button);
     return label != nullptr ? label->text() : QString();
+}
+
+namespace {
+
+void collect_controls(QWidget& widget, const QWidget& root, std::vector<QWidget*>& out);
+
+void collect_layout(const QLayout& layout, const QWidget& root, std::vector<QWidget*>& out) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            collect_controls(*widget, root, out);
+        } else if (const QLayout* inner = item->layout()) {
+            collect_layout(*inner, root, out);
+        }
+    }
+}
+
+void collect_controls(QWidget& widget, const QWidget& root, std::vector<QWidget*>& out) {
+    if (&widget != &root && !widget.isVisibleTo(&root)) {
+        return;
+    }
+    if (&widget != &root && (widget.focusPolicy() & Qt::TabFocus) != 0 && widget.isEnabled()) {
+        out.push_back(&widget);
+    }
+    if (const QLayout* layout = widget.layout()) {
+        collect_layout(*layout, root, out);
+    }
+}
+
+}  // namespace
+
+void set_reading_focus_order(QWidget& root) {
+    std::vector<QWidget*> controls;
+    collect_controls(root, root, controls);
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+    }
 }
 
 bool kit_theme_dark(const framework::AppGlobals& globals) {

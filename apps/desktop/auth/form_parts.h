@@ -67,6 +67,11 @@ void set_button_label(design::kit::Button& button, const QString& label, bool en
 // The label a design button shows ("" without one).
 [[nodiscard]] QString button_label(const design::kit::Button& button);
 
+// Chains the keyboard focus through the enabled controls shown in `root` in reading order: the
+// order of its layouts, columns top to bottom and rows start to end, whatever order the controls
+// were made or rebuilt in. Controls outside any layout keep their place in the chain.
+void set_reading_focus_order(QWidget& root);
+
 // Whether the kit's current theme is dark.
 [[nodiscard]] bool kit_theme_dark(const framework::AppGlobals& globals);
 

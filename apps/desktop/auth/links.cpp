@@ -1,7 +1,10 @@
 #include "auth/links.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 
 #include "design/kit/theme_set.h"
@@ -23,7 +26,40 @@ TextLink::TextLink(framework::AppContext& context, const QString& id, const QStr
     setFixedHeight(18);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
     refresh_colour();
+}
+
+void TextLink::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TextLink::focusInEvent(QFocusEvent* event) {
+    focus_shown_ = event->reason() != Qt::MouseFocusReason;
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void TextLink::focusOutEvent(QFocusEvent* event) {
+    focus_shown_ = false;
+    QLabel::focusOutEvent(event);
+    update();
+}
+
+void TextLink::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (focus_shown_ && hasFocus()) {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() - 2, width(), 2),
+                         design::kit::kit_color(context_.globals(), "ring"));
+    }
 }
 
 void TextLink::click() {

@@ -28,6 +28,11 @@ class TextLink final : public QLabel {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Enter and Space follow the link; the focus shows as an underline in the ring colour.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void refresh_colour();
@@ -35,6 +40,7 @@ class TextLink final : public QLabel {
     framework::AppContext& context_;
     bool hovered_ = false;
     std::move_only_function<void()> on_click_;
+    bool focus_shown_ = false;
 };
 
 [[nodiscard]] TextLink* text_link(framework::AppContext& context, const QString& id,

@@ -1,7 +1,10 @@
 #include "auth/step_header.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <string>
 
@@ -25,9 +28,40 @@ class BackButton final : public QWidget {
         : QWidget(parent), on_back_(on_back) {
         setObjectName(QStringLiteral("back"));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
+    void set_ring(const QColor& ring) { ring_ = ring; }
+
   protected:
+    // Enter and Space go back as a click does.
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            event->modifiers() == Qt::NoModifier && on_back_) {
+            event->accept();
+            on_back_();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        focus_shown_ = event->reason() != Qt::MouseFocusReason;
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        focus_shown_ = false;
+        QWidget::focusOutEvent(event);
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (focus_shown_ && hasFocus()) {
+            QPainter painter(this);
+            painter.fillRect(QRect(0, height() - 2, width(), 2), ring_);
+        }
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
             on_back_) {
@@ -40,6 +74,8 @@ class BackButton final : public QWidget {
 
   private:
     std::move_only_function<void()>& on_back_;
+    QColor ring_;
+    bool focus_shown_ = false;
 };
 
 }  // namespace
@@ -50,7 +86,9 @@ StepHeader::StepHeader(framework::AppContext& context, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    back_ = new BackButton(on_back_, this);
+    auto* back = new BackButton(on_back_, this);
+    back->set_ring(design::kit::kit_color(context.globals(), "ring"));
+    back_ = back;
     auto* back_row = new QHBoxLayout(back_);
     back_row->setContentsMargins(0, 0, 0, 0);
     back_row->setSpacing(6);

@@ -190,9 +190,13 @@ void CommandHeader::rebuild_chips() {
     shown_tags_ = record_.tag_filters;
     while (QLayoutItem* item = chips_row_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            // Its button may be what is being clicked: out of the header now, deleted later.
+            // Its button may be what is being clicked: nameless and hidden now, deleted later
+            // (and with the header, should the loop end first).
             widget->hide();
-            widget->setParent(nullptr);
+            widget->setObjectName(QString());
+            for (QObject* child : widget->findChildren<QObject*>()) {
+                child->setObjectName(QString());
+            }
             widget->deleteLater();
         }
         delete item;
@@ -267,7 +271,9 @@ void CommandHeader::rebuild_picker() {
         const PickerChoice& choice = (*record_.picker)[i];
         design::menu::MenuItem item;
         if (choice.kind == PickerChoice::Kind::Tag) {
-            item.label = QStringLiteral("# ") + QString::fromStdString(choice.tag);
+            item.label =
+                QStringLiteral("# ") +
+                QString::fromUtf8(choice.tag.data(), static_cast<qsizetype>(choice.tag.size()));
         } else {
             item.label = kind_name(choice.item_kind);
             item.swatch = chip_kind_color(context_.globals(), choice.item_kind);
@@ -283,11 +289,12 @@ void CommandHeader::rebuild_picker() {
                              {QStringLiteral("esc"), translated("command.closePicker")}}});
     menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
         [this](std::size_t i, bool) { highlight_choice(record_, host_, i); });
-    if (!picker_) {
-        picker_ = new design::menu::MenuView(context_.globals(), std::move(menu), &picker_layer_);
-    } else {
-        picker_->set_menu(std::move(menu));
+    // A new menu each time: one reused across choices of another count keeps its old height.
+    if (picker_) {
+        picker_->hide();
+        picker_->deleteLater();
     }
+    picker_ = new design::menu::MenuView(context_.globals(), std::move(menu), &picker_layer_);
     picker_->setObjectName(tags ? QStringLiteral("tag-picker") : QStringLiteral("kind-picker"));
     picker_->setFixedWidth(static_cast<int>(14 * rem));
     picker_->adjustSize();

@@ -304,6 +304,13 @@ void CommandWindowView::subscribe() {
                 case PairingKeyOutcome::PassOn:
                     break;
             }
+            // Escape with nothing searched and no child view takes the window's Escape step
+            // wherever the focus is, the search included; on the lock screen the lock view's own
+            // binding decides first.
+            if (key == PlainKey::Escape && record_.lock_view == nullptr &&
+                shown_child_view(record_) == nullptr && search_->text().isEmpty()) {
+                return context_.keys().dispatch(command_window::Dismiss{}, this);
+            }
             return false;
         }));
     // Backspace and Right at the edges of the search text, after the pairing prompt's keys.
@@ -312,10 +319,10 @@ void CommandWindowView::subscribe() {
             if (!list_shown()) {
                 return false;
             }
-            const SearchKey key = press.key() == Qt::Key_Backspace ? SearchKey::Backspace
-                                  : press.key() == Qt::Key_Right   ? SearchKey::Right
-                                                                   : SearchKey::Other;
-            if (key == SearchKey::Other) {
+            const SearchFieldKey key = press.key() == Qt::Key_Backspace ? SearchFieldKey::Backspace
+                                       : press.key() == Qt::Key_Right   ? SearchFieldKey::Right
+                                                                        : SearchFieldKey::Other;
+            if (key == SearchFieldKey::Other) {
                 return false;
             }
             const bool modifiers =

@@ -19,7 +19,8 @@ add_library(vorlamen_desktop_entries STATIC
     command/entries/sections.cpp
 )
 target_link_libraries(vorlamen_desktop_entries
-    PUBLIC vorlamen_desktop_i18n vorlamen_desktop_list_math vorlamen_sync vorlamen_vault_store vorlamen_vault_security
+    PUBLIC vorlamen_desktop_i18n vorlamen_desktop_list_math vorlamen_sync vorlamen_vault_store
+           vorlamen_vault_security
            vorlamen_vault_draft vorlamen_vault_model vorlamen_vault_web vorlamen_vault_base
            vorlamen_platform)
 

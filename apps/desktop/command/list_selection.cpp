@@ -389,7 +389,8 @@ bool pick_choice(CommandWindow& window, ListHost& host, std::size_t index) {
     }
     const PickerChoice choice = (*window.picker)[index];
     if (choice.kind == PickerChoice::Kind::Tag) {
-        window.tag_filters.push_back(QString::fromStdString(choice.tag));
+        window.tag_filters.push_back(
+            QString::fromUtf8(choice.tag.data(), static_cast<qsizetype>(choice.tag.size())));
     } else {
         window.kind_filter = choice.item_kind;
     }
@@ -420,19 +421,19 @@ void on_search_input(CommandWindow& window, ListHost& host, const QString& text)
     rebuild_from_top(window, host);
 }
 
-bool on_search_key_down(CommandWindow& window, ListHost& host, SearchKey key, bool modifiers,
+bool on_search_key_down(CommandWindow& window, ListHost& host, SearchFieldKey key, bool modifiers,
                         bool caret_at_end) {
     if (modifiers || window.open_menu) {
         return false;
     }
     switch (key) {
-        case SearchKey::Backspace:
+        case SearchFieldKey::Backspace:
             if (window.search_text.isEmpty() &&
                 (window.kind_filter || !window.tag_filters.empty())) {
                 return remove_last_filter(window, host);
             }
             return false;
-        case SearchKey::Right:
+        case SearchFieldKey::Right:
             if (!caret_at_end) {
                 return false;
             }
@@ -440,7 +441,7 @@ bool on_search_key_down(CommandWindow& window, ListHost& host, SearchKey key, bo
                 host.callouts().open_item(window, entry->id);
             }
             return true;
-        case SearchKey::Other:
+        case SearchFieldKey::Other:
             break;
     }
     return false;

@@ -141,8 +141,8 @@ void on_search_input(CommandWindow& window, ListHost& host, const QString& text)
 // Keys the search field would take: Backspace in an empty field with a chip removes the newest
 // chip; Right with the caret at the end opens the selected entry's details. True when the key
 // stops here.
-enum class SearchKey : std::uint8_t { Backspace, Right, Other };
-bool on_search_key_down(CommandWindow& window, ListHost& host, SearchKey key, bool modifiers,
+enum class SearchFieldKey : std::uint8_t { Backspace, Right, Other };
+bool on_search_key_down(CommandWindow& window, ListHost& host, SearchFieldKey key, bool modifiers,
                         bool caret_at_end);
 
 // Enter: nothing while the delete-for-good prompt is open; the picker's highlighted choice; the

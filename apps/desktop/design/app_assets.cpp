@@ -146,6 +146,8 @@ constexpr std::array<DerivedIcon, 3> derived_icons{{
 struct StoredAssets {
     std::array<QByteArray, stored_paths.size()> stored;
     std::array<QByteArray, icon_paths.size()> icons;
+    // Each icon as `load` hands it out, rewritten once: every later load shares the bytes.
+    std::array<QByteArray, icon_paths.size()> regular_icons;
     std::array<QByteArray, region_codes.size()> flags;
 };
 
@@ -160,6 +162,9 @@ const StoredAssets& stored_assets() {
         const auto same = [](std::string_view path) { return std::string(path); };
         fill(result.stored, stored_paths, same);
         fill(result.icons, icon_paths, same);
+        for (std::size_t i = 0; i < icon_paths.size(); ++i) {
+            result.regular_icons[i] = regular_icon(result.icons[i]);
+        }
         fill(result.flags, region_codes,
              [](std::string_view code) { return "flags/" + std::string(code) + ".png"; });
         return result;
@@ -291,7 +296,7 @@ std::expected<std::optional<QByteArray>, std::string> AppAssets::load(std::strin
         }
     }
     if (auto index = find_path(icon_paths, icons_by_length, path)) {
-        return regular_icon(assets.icons[*index]);
+        return assets.regular_icons[*index];
     }
     return kit_->load(path);
 }

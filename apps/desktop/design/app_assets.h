@@ -33,17 +33,18 @@ class EmptyKitAssets final : public KitAssetSource {
     [[nodiscard]] std::vector<std::string> names() const override { return {}; }
 };
 
-// The program's asset source over the images compiled into it; it reads no file and keeps no
-// cache. Safe from any thread.
+// The program's asset source over the images compiled into it; it reads no file, and keeps only
+// the program icons as they are served, rewritten once. Safe from any thread.
 class AppAssets {
   public:
     // With the kit's source to hand unknown paths to (an empty one when none is given).
     explicit AppAssets(std::shared_ptr<const KitAssetSource> kit = nullptr);
 
     // The stored bytes of a brand, illustration, browser, card-brand or kind path (exact), of
-    // "flags/<code>.png" (the code in any letter case), or a new copy of a program icon served
-    // at its design weight (the three derived icon names included). Any other path is the kit
-    // source's answer, unchanged. Stored bytes are lent for the whole run, never copied.
+    // "flags/<code>.png" (the code in any letter case), or a program icon served at its design
+    // weight (rewritten on first use and then lent like stored bytes; the three derived icon
+    // names are new copies). Any other path is the kit source's answer, unchanged. Stored bytes
+    // are lent for the whole run, never copied.
     [[nodiscard]] std::expected<std::optional<QByteArray>, std::string> load(
         std::string_view path) const;
 

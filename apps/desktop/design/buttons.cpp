@@ -29,6 +29,7 @@ kit::Button* new_button(const QString& id, const kit::ButtonColors& colors,
 kit::Button* compact(framework::AppContext& context, const QString& id, const QString& label,
                      kit::ButtonColors colors) {
     auto* button = new_button(id, colors, colors, 36);
+    button->set_focus_ring(kit::kit_color(context.globals(), "ring"));
     button->row()->setContentsMargins(14, 0, 14, 0);
     button->row()->addWidget(section_title_text(label, colors.label));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -63,6 +64,7 @@ kit::Button* design_button(framework::AppContext& context, const QString& id, co
                            DesignButtonKind kind, std::optional<std::string_view> icon) {
     const kit::ButtonColors colors = design_button_colors(context.globals(), kind);
     auto* button = new_button(id, colors, colors, 48);
+    button->set_focus_ring(kit::kit_color(context.globals(), "ring"));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (icon) {
         button->row()->addWidget(new IconView(*icon, 18, colors.label));
@@ -80,6 +82,7 @@ kit::Button* main_button(framework::AppContext& context, const QString& id, cons
                                colors.key_foreground, colors.key};
     const kit::ButtonColors off{muted, muted, muted, colors.disabled_foreground, muted};
     auto* button = new_button(id, on, off, 48);
+    button->set_focus_ring(kit::kit_color(context.globals(), "ring"));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setEnabled(enabled);
     button->row()->addWidget(

@@ -88,6 +88,8 @@ void FieldView::refresh_toggle() {
     }
     if (toggle_ != nullptr) {
         row->addWidget(toggle_);
+        // Tab goes from the input to its toggle, however late the toggle came.
+        QWidget::setTabOrder(field_.input, toggle_);
         // The toggle's icon and tooltip follow the mask it flips.
         connect(static_cast<QAbstractButton*>(toggle_), &QAbstractButton::clicked, this, [this] {
             QMetaObject::invokeMethod(

@@ -1,6 +1,8 @@
 #include "design/field_checkbox.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -53,8 +55,11 @@ CheckboxView::CheckboxView(const framework::AppGlobals& globals, Checkbox value,
     : QWidget(parent), value_(std::move(value)) {
     setObjectName(value_.id);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    ring_ = kit::kit_color(globals, "ring");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 0);
+    // Room on the left for the focus ring around the box.
+    row->setContentsMargins(3, 4, 0, 0);
     row->setSpacing(10);
     box_ = new Box(globals, value_.checked, this);
     auto* text = new TextLabel(value_.label,
@@ -70,6 +75,39 @@ CheckboxView::CheckboxView(const framework::AppGlobals& globals, Checkbox value,
     label_ = text;
     row->addWidget(box_, 0, Qt::AlignTop);
     row->addWidget(label_, 1);
+}
+
+void CheckboxView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (value_.on_change) {
+            value_.on_change(!value_.checked);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CheckboxView::focusInEvent(QFocusEvent* event) {
+    focus_shown_ = event->reason() != Qt::MouseFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CheckboxView::focusOutEvent(QFocusEvent* event) {
+    focus_shown_ = false;
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void CheckboxView::paintEvent(QPaintEvent*) {
+    if (focus_shown_ && hasFocus()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ring_, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(box_->geometry()).adjusted(-3, -3, 3, 3), 8, 8);
+    }
 }
 
 void CheckboxView::mouseReleaseEvent(QMouseEvent* event) {

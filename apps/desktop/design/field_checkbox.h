@@ -10,8 +10,8 @@
 namespace vorlamen::design::field {
 
 // The plain checkbox of the account windows: a 20 px box and a wrapping sentence beside it, the
-// whole row clickable, reporting the opposite of `checked` to `on_change`. No focus ring and no
-// disabled state.
+// whole row clickable, reporting the opposite of `checked` to `on_change`; it takes the keyboard
+// focus, Space toggles it, and the focus shows as a ring around the box. No disabled state.
 struct Checkbox {
     QString id;
     QString label;
@@ -30,11 +30,17 @@ class CheckboxView final : public QWidget {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     Checkbox value_;
     QWidget* box_;
     QWidget* label_;
+    QColor ring_;
+    bool focus_shown_ = false;
 };
 
 }  // namespace vorlamen::design::field

@@ -34,6 +34,7 @@ QWidget* reveal_toggle(const framework::AppGlobals& globals, kit::TextInput* inp
     button->set_colors({clear, muted, muted, kit::kit_color(globals, "foreground"), clear},
                        {clear, clear, clear, kit::kit_color(globals, "foreground"), clear});
     button->set_radius(8);
+    button->set_focus_ring(kit::kit_color(globals, "ring"));
     button->setFixedSize(32, 32);
     button->row()->setContentsMargins(0, 0, 0, 0);
     const bool masked = input->masked();

@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "window/ordered_out.h"
+#include "window/press_listeners.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::locked {
@@ -80,6 +82,15 @@ double opacity_of(const QWidget* widget) {
 // The password's box. The input, its placeholder and the wrong-password overlay are placed by
 // hand (they overlap), from the box's width; the box's layout sets that width only after the
 // view is built, so they follow every resize.
+// The button group: a press between its buttons stays there rather than moving the window.
+class ButtonGroup final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
 class PasswordBox final : public QWidget {
   public:
     using QWidget::QWidget;
@@ -273,13 +284,15 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     box->set_parts(input_, placeholder_, overlay_);
     row->addWidget(field_, 1);
 
-    buttons_ = new QWidget(bar);
+    buttons_ = new ButtonGroup(bar);
     buttons_->setObjectName(QStringLiteral("locked-buttons"));
     auto* group = new QHBoxLayout(buttons_);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(4);
     row->addWidget(buttons_);
     root->addWidget(bar);
+    // Presses the field and the buttons take never reach the bar.
+    window::start_window_drag(*bar, context);
 
     help_ = new HelpPanel(context, this);
     help_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
@@ -300,8 +313,14 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     connect(help_->remembered(), &QAbstractButton::clicked, this,
             [this] { controller_->close_help(); });
     context.keys().on_action<locked::CloseHelp>(this, [this](const locked::CloseHelp&) {
-        return controller_->on_close_help() ? framework::Handling::Handled
-                                            : framework::Handling::Declined;
+        if (controller_->on_close_help()) {
+            return framework::Handling::Handled;
+        }
+        // The key's binding here is the deepest, so the dispatcher tries no other: Escape goes
+        // on to do what it does in the command window.
+        return context_.keys().dispatch(command_window::Dismiss{}, this)
+                   ? framework::Handling::Handled
+                   : framework::Handling::Declined;
     });
     context.keys().on_action<command_window::Confirm>(
         this, [](const command_window::Confirm&) { return framework::Handling::Declined; });

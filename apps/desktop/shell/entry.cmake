@@ -2,15 +2,11 @@
 # copy per app data folder, the app data folder and server address, open at login, the crash
 # flag and fatal-error handler, and the locale choice. Below the views.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/i18n)
+vorlamen_desktop_areas(framework shell/i18n shell/entry/arguments)
 
-set(VORLAMEN_API_BASE_URL "https://api.vorlamen.example/" CACHE STRING
-    "The server's address built into the program")
 set(VORLAMEN_CRASH_REPORT_ENDPOINT "" CACHE STRING "Where crash reports go; empty: nowhere")
 
 add_library(vorlamen_desktop_entry STATIC
-    shell/entry/command_line.cpp
-    shell/entry/data_folder.cpp
     shell/entry/single_instance.cpp
     shell/entry/open_at_login.cpp
     shell/entry/locale_choice.cpp
@@ -18,10 +14,10 @@ add_library(vorlamen_desktop_entry STATIC
     shell/entry/program_entry.cpp
 )
 target_compile_definitions(vorlamen_desktop_entry PRIVATE
-    VORLAMEN_API_BASE_URL="${VORLAMEN_API_BASE_URL}"
     VORLAMEN_CRASH_REPORT_ENDPOINT="${VORLAMEN_CRASH_REPORT_ENDPOINT}")
 target_link_libraries(vorlamen_desktop_entry
-    PUBLIC vorlamen_desktop_framework vorlamen_platform vorlamen_vault_web
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_entry_arguments vorlamen_platform
+           vorlamen_vault_web
     PRIVATE vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_native_host_core)
 
 if(VORLAMEN_TESTS)

@@ -21,6 +21,7 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/secret_service.h"
 #include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
 #include "shell/forward/forward.h"
@@ -223,6 +224,8 @@ void open_command_window(framework::AppContext& context) {
 void open_auth_window(framework::AppContext& context, auth::AuthScreen screen) {
     QWidget* window = new_app_window(context, auth_window_size);
     auth::Auth* root = auth::AuthWindow_new(screen, std::nullopt, *window, context);
+    root->check_keyring(
+        [] { return platform::secret_service_answers(platform::desktop_secret_service()); });
     root->set_on_event([&context, window = QPointer<QWidget>(window)](auth::AuthEvent event) {
         if (event == auth::AuthEvent::Finished) {
             open_command_window(context);

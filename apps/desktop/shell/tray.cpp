@@ -8,6 +8,7 @@
 
 #include "account/usage_events.h"
 #include "design/app_assets.h"
+#include "design/palette.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "shell/forward/forward.h"
@@ -205,6 +206,17 @@ std::expected<Tray, std::string> make_tray(const QByteArray& png,
 }
 
 void install_tray(framework::AppContext& context, Tray tray) {
+    // Disabled entries in the theme's disabled colour, flat: the style's etched second copy of
+    // the text (drawn in the palette's light colour) made them hard to tell from enabled ones.
+    if (const auto* theme = context.globals().find<design::palette::Palette>()) {
+        QPalette colours = tray.menu->palette();
+        for (const QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            colours.setColor(QPalette::Disabled, role, theme->disabled_foreground);
+        }
+        colours.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+        tray.menu->setPalette(colours);
+    }
     context.globals().set(std::move(tray));
     build_tray_menu(context);
 }

@@ -115,10 +115,12 @@ TEST_F(ProgramTest, SigtermEndsItWithStatusZeroAndNoLogLine) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const auto& line : stderr_lines()) {
-        // Without logind on the test machine the lock watch says so, and offscreen there is no
-        // tray for the icon; nothing else is logged.
+        // Without logind on the test machine the lock watch says so, offscreen there is no tray
+        // for the icon, and the first window says when no Secret Service answers; nothing else
+        // is logged.
         if (line.rfind("vorlamen: can't tell when the ", 0) == 0 ||
-            line.rfind("vorlamen: could not show the menu bar icon: ", 0) == 0) {
+            line.rfind("vorlamen: could not show the menu bar icon: ", 0) == 0 ||
+            line.rfind("vorlamen: this device can't keep its keys: ", 0) == 0) {
             continue;
         }
         EXPECT_NE(line.rfind("vorlamen: ", 0), 0u) << line;

@@ -356,6 +356,13 @@ bool set_window_size(QWidget* window, double width, double height) {
     if (window == nullptr) {
         return false;
     }
+    return set_window_size_from(window, window->geometry(), width, height);
+}
+
+bool set_window_size_from(QWidget* window, const QRect& from, double width, double height) {
+    if (window == nullptr) {
+        return false;
+    }
     WindowChrome* chrome = WindowChrome::of(window);
     const int m = chrome != nullptr ? chrome->margin() : 0;
     // Logical pixels at the Qt edge; Qt scales them to the device.
@@ -365,7 +372,7 @@ bool set_window_size(QWidget* window, double width, double height) {
     const int new_h = static_cast<int>(std::min<std::int64_t>(h, max_window_extent));
     // For a top-level window, geometry() is the client area; a standard frame stays outside it
     // and so keeps its centre with it.
-    const PixelRect next = resized_keeping_top_centre(pixel_rect(window->geometry()), new_w, new_h);
+    const PixelRect next = resized_keeping_top_centre(pixel_rect(from), new_w, new_h);
     window->setGeometry(next.x, next.y, next.width, next.height);
     if (window->size() != QSize(new_w, new_h)) {
         return false;

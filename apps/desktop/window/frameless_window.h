@@ -124,6 +124,10 @@ void apply_window_outline(QWidget& window);
 // it. A standard-frame window gets that client size, its frame kept outside. Applies the outline
 // and repaints. False when the window is gone or refuses the size.
 bool set_window_size(QWidget* window, double width, double height);
+// The same, keeping the horizontal centre and top edge of `from` (client geometry) rather than
+// the window's own: an animation places every frame from where it began, so that rounding each
+// frame's left edge never piles up.
+bool set_window_size_from(QWidget* window, const QRect& from, double width, double height);
 
 // `set_window_size` after the current layout pass: a foreground task owned by the window.
 void resize_window_to(QWidget& window, framework::AppContext& context, double width, double height);

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "shell/globals/globals.h"
+#include "window/window_system.h"
 
 namespace vorlamen::window {
 
@@ -30,11 +31,7 @@ class PressListener final : public QObject {
         }
         set_last_activity(context_, context_.scheduler().now());
         if (drags_) {
-            if (QWindow* handle = area_.window()->windowHandle()) {
-                // False without a window manager that moves windows: the press then does
-                // nothing more.
-                (void)handle->startSystemMove();
-            }
+            window_system(context_)->start_move(*area_.window());
         }
         return false;
     }

@@ -41,6 +41,8 @@ struct Animation {
     QPointer<QWidget> window;
     double start_width = 0;
     double start_height = 0;
+    // Client geometry at the start: every frame keeps its horizontal centre and top edge.
+    QRect from;
     double target_width = 0;
     double target_height = 0;
     framework::Scheduler::Clock::time_point start;
@@ -78,6 +80,7 @@ std::optional<framework::ForegroundTask> animate_window(QWidget& window,
     animation->window = &window;
     animation->start_width = start.width();
     animation->start_height = start.height();
+    animation->from = window.geometry();
     animation->target_width = clamp_extent_dips(width);
     animation->target_height = clamp_extent_dips(height);
     framework::Scheduler& scheduler = context.scheduler();
@@ -95,13 +98,13 @@ std::optional<framework::ForegroundTask> animate_window(QWidget& window,
         }
         const double p = animation_progress(scheduler.now() - a.start, a.duration);
         if (p >= 1) {
-            set_window_size(target, a.target_width, a.target_height);
+            set_window_size_from(target, a.from, a.target_width, a.target_height);
             a.shadow->release();
             return true;
         }
         const double e = ease_out_cubic(p);
-        if (!set_window_size(target, interpolate(a.start_width, a.target_width, e),
-                             interpolate(a.start_height, a.target_height, e))) {
+        if (!set_window_size_from(target, a.from, interpolate(a.start_width, a.target_width, e),
+                                  interpolate(a.start_height, a.target_height, e))) {
             a.shadow->release();
             return true;
         }

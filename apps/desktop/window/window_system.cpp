@@ -1,6 +1,8 @@
 #include "window/window_system.h"
 
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include "window/x11_window.h"
 
@@ -20,6 +22,13 @@ std::shared_ptr<WindowSystem> window_system(framework::AppContext& context) {
     }
     globals.set(WindowSystemChoice{system});
     return system;
+}
+
+void NoWindowSystem::start_move(QWidget& window) {
+    // Wayland compositors move windows on request too.
+    if (QWindow* handle = window.windowHandle()) {
+        (void)handle->startSystemMove();
+    }
 }
 
 }  // namespace vorlamen::window

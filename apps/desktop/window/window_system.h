@@ -35,6 +35,9 @@ class WindowSystem {
     virtual void place_below(QWidget& window, QWidget& above) = 0;
     // Keeps the shown `window` above ordinary windows, or lets it sink among them.
     virtual void keep_above(QWidget& window, bool above) = 0;
+    // Hands the pointer to the window manager, which moves `window` with it from the left press
+    // held now; nothing happens without one that moves windows.
+    virtual void start_move(QWidget& window) = 0;
 };
 
 // The window system the chrome uses: the `WindowSystemChoice` global when one is installed
@@ -58,6 +61,7 @@ class NoWindowSystem final : public WindowSystem {
     void set_blur_region(QWidget&, const std::vector<QRect>&) override {}
     void place_below(QWidget&, QWidget&) override {}
     void keep_above(QWidget&, bool) override {}
+    void start_move(QWidget& window) override;
 };
 
 }  // namespace vorlamen::window

@@ -92,6 +92,12 @@ class X11WindowSystem final : public WindowSystem {
     }
     void place_below(QWidget& window, QWidget& above) override { x11_place_below(window, above); }
     void keep_above(QWidget& window, bool above) override { x11_keep_above(window, above); }
+    void start_move(QWidget& window) override {
+        if (QWindow* handle = window.windowHandle()) {
+            // False without a window manager that moves windows: the press then does nothing.
+            (void)handle->startSystemMove();
+        }
+    }
 
   private:
     bool compositing_;

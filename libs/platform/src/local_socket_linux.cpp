@@ -1,11 +1,13 @@
 #include "platform/local_socket.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -28,6 +30,18 @@ std::expected<sockaddr_un, std::error_code> address_of(const std::filesystem::pa
     }
     std::memcpy(address.sun_path, text.data(), text.size());
     return address;
+}
+
+std::expected<void, std::error_code> set_timeout(int fd, int option,
+                                                 std::chrono::milliseconds timeout) {
+    const auto count = std::max<std::int64_t>(timeout.count(), 0);
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(count / 1000);
+    value.tv_usec = static_cast<suseconds_t>((count % 1000) * 1000);
+    if (::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) != 0) {
+        return std::unexpected(last_error());
+    }
+    return {};
 }
 
 std::expected<UniqueFd, std::error_code> new_socket() {
@@ -67,15 +81,42 @@ std::expected<uid_t, std::error_code> LocalConnection::peer_uid() const noexcept
     return credentials.uid;
 }
 
-std::expected<void, std::error_code> LocalConnection::set_receive_timeout(
-    std::chrono::milliseconds timeout) noexcept {
-    timeval value{};
-    value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) {
+std::expected<LocalConnection, std::error_code> LocalConnection::duplicate() const noexcept {
+    UniqueFd copy(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy.valid()) {
         return std::unexpected(last_error());
     }
-    return {};
+    return LocalConnection(std::move(copy));
+}
+
+std::expected<void, std::error_code> LocalConnection::set_receive_timeout(
+    std::chrono::milliseconds timeout) noexcept {
+    return set_timeout(fd_.get(), SO_RCVTIMEO, timeout);
+}
+
+std::expected<void, std::error_code> LocalConnection::set_send_timeout(
+    std::chrono::milliseconds timeout) noexcept {
+    return set_timeout(fd_.get(), SO_SNDTIMEO, timeout);
+}
+
+std::expected<std::size_t, std::error_code> LocalConnection::receive_some(
+    std::span<std::uint8_t> out) noexcept {
+    if (out.empty()) {
+        return 0;
+    }
+    while (true) {
+        const ssize_t n = ::recv(fd_.get(), out.data(), out.size(), 0);
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            return std::unexpected(last_error());
+        }
+    }
+}
+
+void LocalConnection::shutdown_both() noexcept {
+    (void)::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 std::expected<std::optional<std::uint8_t>, std::error_code> LocalConnection::read_byte() noexcept {
@@ -103,6 +144,9 @@ std::expected<void, std::error_code> LocalConnection::send_all(
                 continue;
             }
             return std::unexpected(last_error());
+        }
+        if (n == 0) {
+            return std::unexpected(std::make_error_code(std::errc::io_error));
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
@@ -156,8 +200,8 @@ std::expected<LocalConnection, std::error_code> LocalListener::accept() const no
     }
 }
 
-std::expected<LocalListener, std::error_code> listen_local(
-    const std::filesystem::path& path) noexcept {
+std::expected<LocalListener, std::error_code> listen_local(const std::filesystem::path& path,
+                                                           std::optional<int> backlog) noexcept {
     const auto address = address_of(path);
     if (!address) {
         return std::unexpected(address.error());
@@ -167,7 +211,7 @@ std::expected<LocalListener, std::error_code> listen_local(
         return std::unexpected(fd.error());
     }
     if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-        ::listen(fd->get(), SOMAXCONN) != 0) {
+        ::listen(fd->get(), backlog.value_or(SOMAXCONN)) != 0) {
         return std::unexpected(last_error());
     }
     return LocalListener(std::move(*fd));

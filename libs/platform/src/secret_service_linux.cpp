@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -49,6 +50,18 @@ struct ObjectHolder {
     ~ObjectHolder() {
         if (object != nullptr) {
             g_object_unref(object);
+        }
+    }
+};
+
+struct VariantHolder {
+    GVariant* value;
+    explicit VariantHolder(GVariant* taken) : value(taken) {}
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+    ~VariantHolder() {
+        if (value != nullptr) {
+            g_variant_unref(value);
         }
     }
 };
@@ -160,7 +173,10 @@ class LibsecretService final : public SecretService {
         return work(service.object, attributes.table, id);
     }
 
-    // The service, and its default collection present and unlocked, without prompting.
+    // The service, and its default collection present and unlocked, without prompting. The
+    // collection's "Locked" property is read on the service's connection through the alias's own
+    // object path, which the service keeps for every alias: one round trip, where a collection
+    // proxy would cost several on every call. No default collection answers with an error.
     static std::expected<void, SecretServiceError> open_default(
         ObjectHolder<::SecretService>& service) {
         ErrorHolder error;
@@ -168,12 +184,22 @@ class LibsecretService final : public SecretService {
         if (service.object == nullptr) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
-        ErrorHolder alias_error;
-        ObjectHolder<SecretCollection> collection;
-        collection.object =
-            secret_collection_for_alias_sync(service.object, SECRET_COLLECTION_DEFAULT,
-                                             SECRET_COLLECTION_NONE, nullptr, &alias_error.error);
-        if (collection.object == nullptr || secret_collection_get_locked(collection.object)) {
+        auto* proxy = G_DBUS_PROXY(service.object);
+        ErrorHolder locked_error;
+        const VariantHolder locked(g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+            "/org/freedesktop/secrets/aliases/" SECRET_COLLECTION_DEFAULT,
+            "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &locked_error.error));
+        if (locked.value == nullptr) {
+            return std::unexpected(SecretServiceError::Unavailable);
+        }
+        GVariant* boxed = nullptr;
+        g_variant_get(locked.value, "(v)", &boxed);
+        const VariantHolder flag(boxed);
+        if (flag.value == nullptr || !g_variant_is_of_type(flag.value, G_VARIANT_TYPE_BOOLEAN) ||
+            g_variant_get_boolean(flag.value)) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
         return {};
@@ -194,6 +220,14 @@ bool is_secret_service_key_id(std::string_view key_id) noexcept {
         }
     }
     return true;
+}
+
+bool secret_service_answers(SecretService& service) {
+    // An id no key of ours takes: ids are random 128-bit values.
+    constexpr std::string_view probe = "00000000000000000000000000000000";
+    std::array<std::uint8_t, secret_service_key_bytes> out{};
+    const auto found = service.lookup(probe, out);
+    return found || found.error() != SecretServiceError::Unavailable;
 }
 
 SecretService& desktop_secret_service() noexcept {

@@ -1,11 +1,14 @@
 #include "platform/local_socket.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace vorlamen::platform {
 namespace {
@@ -56,6 +59,72 @@ TEST_F(LocalSocketTest, SilentPeerTimesOut) {
     const auto read = server->read_byte();
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), std::errc::resource_unavailable_try_again);
+}
+
+TEST_F(LocalSocketTest, DuplicateReadsWhatTheOtherEndSends) {
+    const fs::path path = dir_ / "s";
+    auto listener = listen_local(path, 128);
+    ASSERT_TRUE(listener.has_value());
+    auto client = connect_local(path);
+    ASSERT_TRUE(client.has_value());
+    auto server = listener->accept();
+    ASSERT_TRUE(server.has_value());
+    auto reader = server->duplicate();
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_NE(reader->fd(), server->fd());
+    EXPECT_NE(::fcntl(reader->fd(), F_GETFD) & FD_CLOEXEC, 0);
+
+    const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
+    ASSERT_TRUE(client->send_all(bytes).has_value());
+    std::array<std::uint8_t, 8> got{};
+    std::size_t total = 0;
+    while (total < 3) {
+        const auto n = reader->receive_some(std::span(got).subspan(total));
+        ASSERT_TRUE(n.has_value());
+        ASSERT_GT(*n, 0u);
+        total += *n;
+    }
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[2], 3);
+    EXPECT_EQ(reader->receive_some({}).value(), 0u) << "an empty buffer reads nothing";
+}
+
+TEST_F(LocalSocketTest, ShutdownWakesAReaderOnTheDuplicate) {
+    const fs::path path = dir_ / "s";
+    auto listener = listen_local(path);
+    ASSERT_TRUE(listener.has_value());
+    auto client = connect_local(path);
+    ASSERT_TRUE(client.has_value());
+    auto server = listener->accept();
+    ASSERT_TRUE(server.has_value());
+    auto reader = server->duplicate();
+    ASSERT_TRUE(reader.has_value());
+    std::optional<std::size_t> read;
+    std::jthread waiting([&] {
+        std::array<std::uint8_t, 4> buffer{};
+        read = reader->receive_some(buffer).value_or(99);
+    });
+    server->shutdown_both();
+    waiting.join();
+    EXPECT_EQ(read, 0u) << "the end of the stream";
+    server->shutdown_both();  // twice is harmless
+    const std::array<std::uint8_t, 1> byte = {7};
+    EXPECT_FALSE(server->send_all(byte).has_value()) << "no SIGPIPE, an error";
+}
+
+TEST_F(LocalSocketTest, FullPeerMakesASendTimeOut) {
+    const fs::path path = dir_ / "s";
+    auto listener = listen_local(path);
+    ASSERT_TRUE(listener.has_value());
+    auto client = connect_local(path);
+    ASSERT_TRUE(client.has_value());
+    auto server = listener->accept();
+    ASSERT_TRUE(server.has_value());
+    ASSERT_TRUE(server->set_send_timeout(std::chrono::milliseconds(1)).has_value());
+    const std::vector<std::uint8_t> big(64 * 1024 * 1024, 0);
+    const auto sent = server->send_all(big);
+    ASSERT_FALSE(sent.has_value());
+    EXPECT_EQ(sent.error(), std::errc::resource_unavailable_try_again);
 }
 
 TEST_F(LocalSocketTest, WakeEndsAWaitFromAnotherThread) {

@@ -39,6 +39,7 @@ TEST(SecretService, NoSessionBusIsUnavailable) {
     EXPECT_EQ(service.lookup(id, key), std::unexpected(SecretServiceError::Unavailable));
     EXPECT_EQ(key, (std::array<std::uint8_t, secret_service_key_bytes>{}));
     EXPECT_EQ(service.clear(id), std::unexpected(SecretServiceError::Unavailable));
+    EXPECT_FALSE(secret_service_answers(service));
 }
 
 TEST(SecretService, ForeignIdsNeverReachTheService) {
@@ -52,6 +53,7 @@ TEST(SecretService, ForeignIdsNeverReachTheService) {
 
 TEST(MemorySecretService, KeepsAndForgetsKeys) {
     testing::MemorySecretService service;
+    EXPECT_TRUE(secret_service_answers(service));
     const std::string id = "00112233445566778899aabbccddeeff";
     std::array<std::uint8_t, secret_service_key_bytes> key{};
     key.fill(9);

@@ -5,7 +5,7 @@ import uuid
 
 from aiohttp import web
 
-from . import changes
+from . import changes, signals
 
 from .requests import read_body, read_object
 from .state import state_of
@@ -84,11 +84,14 @@ async def delete_account(request):
     session = state.session_of(request)
     state.require_reauth(session)
     account_id = session["account_id"]
+    devices = [row["id"] for row in state.all("SELECT id FROM devices WHERE account_id = ?",
+                                              account_id)]
     with state.transaction():
         # The accounts row stays so that others still read the person, marked deleted.
         state.run("INSERT OR IGNORE INTO deleted_accounts VALUES (?)", account_id)
         state.run("DELETE FROM sessions WHERE account_id = ?", account_id)
         state.run("DELETE FROM devices WHERE account_id = ?", account_id)
+    signals.devices_removed(request, devices)
     return web.Response(status=204)
 
 

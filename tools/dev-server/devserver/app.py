@@ -1,5 +1,6 @@
 """The aiohttp application: routes, and every failure answered as {"error": code}."""
 
+import re
 import sys
 import traceback
 
@@ -35,6 +36,16 @@ async def conventions(request, handler):
         return failure_response(500, "internal_error")
 
 
+# An id in a path is read by the reader of ids in bodies, in every form it takes; aiohttp's plain
+# "{name}" stops at braces, so the braced form never reached it.
+_PATH_ID = re.compile(r"\{(\w+_id)\}")
+
+
+def _ids_in_every_form(table):
+    return [web.RouteDef(route.method, _PATH_ID.sub(r"{\1:[^/]+}", route.path), route.handler,
+                         route.kwargs) for route in table]
+
+
 def make_app(state, test_controls_on):
     middlewares = [conventions]
     if test_controls_on:
@@ -44,37 +55,41 @@ def make_app(state, test_controls_on):
     app = web.Application(middlewares=middlewares, client_max_size=CLIENT_MAX_SIZE)
     app["state"] = state
     app["hub"] = signals.Hub()
-    app.add_routes(auth.routes)
-    app.add_routes(devices.routes)
-    app.add_routes(people.routes)
-    app.add_routes(items.routes)
-    app.add_routes(item_push.routes)
-    app.add_routes(invitations.routes)
-    app.add_routes(named_records.routes)
-    app.add_routes(events.routes)
-    app.add_routes(sync.routes)
-    app.add_routes(manifest.routes)
-    app.add_routes(spaces.routes)
-    app.add_routes(space_changes.routes)
-    app.add_routes(signals.routes)
-    app.add_routes(account_ops.routes)
-    app.add_routes(recovery.routes)
-    app.add_routes(recovery_code.routes)
-    app.add_routes(keepings.routes)
-    app.add_routes(moves.routes)
+
+    def add_routes(table):
+        app.add_routes(_ids_in_every_form(table))
+
+    add_routes(auth.routes)
+    add_routes(devices.routes)
+    add_routes(people.routes)
+    add_routes(items.routes)
+    add_routes(item_push.routes)
+    add_routes(invitations.routes)
+    add_routes(named_records.routes)
+    add_routes(events.routes)
+    add_routes(sync.routes)
+    add_routes(manifest.routes)
+    add_routes(spaces.routes)
+    add_routes(space_changes.routes)
+    add_routes(signals.routes)
+    add_routes(account_ops.routes)
+    add_routes(recovery.routes)
+    add_routes(recovery_code.routes)
+    add_routes(keepings.routes)
+    add_routes(moves.routes)
     if test_controls_on:
         app["controls"] = test_controls.Controls()
         app["traffic"] = traffic.Traffic()
-        app.add_routes(test_controls.routes)
-        app.add_routes(traffic.routes)
-        app.add_routes(seed_controls.routes)
-        app.add_routes(named_records.test_routes)
-        app.add_routes(item_push.test_routes)
+        add_routes(test_controls.routes)
+        add_routes(traffic.routes)
+        add_routes(seed_controls.routes)
+        add_routes(named_records.test_routes)
+        add_routes(item_push.test_routes)
         app["sync_controls"] = sync.SyncControls()
-        app.add_routes(sync.test_routes)
-        app.add_routes(spaces.test_routes)
-        app.add_routes(space_changes.test_routes)
-        app.add_routes(signals.test_routes)
-        app.add_routes(account_ops.test_routes)
-        app.add_routes(recovery.test_routes)
+        add_routes(sync.test_routes)
+        add_routes(spaces.test_routes)
+        add_routes(space_changes.test_routes)
+        add_routes(signals.test_routes)
+        add_routes(account_ops.test_routes)
+        add_routes(recovery.test_routes)
     return app

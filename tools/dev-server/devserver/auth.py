@@ -25,14 +25,23 @@ RECOVERY = ("publicKey", "keyset", "signature")
 routes = web.RouteTableDef()
 
 
+# The weakest key derivation the client signs in with: an account stored with less could never
+# be signed in to again, so sign-up, the keyset change and recovery all refuse it here.
+MIN_MEMORY_KIB, MIN_ITERATIONS, MIN_PARALLELISM = 19456, 2, 1
+
+
 def read_kdf(body):
     kdf = body.record("kdf", *KDF)
-    return {
+    read = {
         "salt": kdf.data("salt", length=16),
         "memory_kib": kdf.uint("memoryKib", 32),
         "iterations": kdf.uint("iterations", 32),
         "parallelism": kdf.uint("parallelism", 32),
     }
+    if (read["memory_kib"] < MIN_MEMORY_KIB or read["iterations"] < MIN_ITERATIONS
+            or read["parallelism"] < MIN_PARALLELISM):
+        raise invalid_request()
+    return read
 
 
 def read_device(body):

@@ -25,6 +25,7 @@ async def delete_device(request):
         state.require_reauth(session)
     state.run("UPDATE devices SET revoked = 1 WHERE id = ?", device_id)
     state.run("UPDATE sessions SET revoked = 1 WHERE device_id = ?", device_id)
+    signals.devices_removed(request, [device_id])
     changes.log_changed(state, session["account_id"], "device")
     signals.account_changed(request, session["account_id"])
     return web.Response(status=204)

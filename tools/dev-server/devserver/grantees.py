@@ -1,6 +1,7 @@
 """Who an item grant reaches: a user grant its user; a group grant the group's members (every
-member of the space for its everyone group); a space grant the space's members. Groups and spaces
-are those placed by the /_test/ controls (the circles table) and those made through the API.
+member of the space for its everyone group); a space grant the space's members. Who belongs to a space is kept in one place, the space's roles,
+whether the space was made through the API or placed by a /_test/ control; a group or space
+placed with an item (the circles table) only shows in access lists.
 """
 
 import json
@@ -64,8 +65,6 @@ def holders(state, grantee_type, grantee_id):
         return [grantee_id]
     found = []
     if grantee_type == "space":
-        found += [row["account_id"] for row in state.all(
-            "SELECT account_id FROM space_members WHERE space_id = ? ORDER BY rowid", grantee_id)]
         found += _space_role_ids(state, grantee_id)
     elif grantee_type == "group":
         group = _api_group(state, grantee_id)

@@ -12,8 +12,7 @@ from aiohttp import web
 from . import changes, signals
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
-from .requests import read_body
-from .seed_controls import place_circle
+from .requests import members_once, read_body
 from .state import state_of
 from .statements import item_access_statement, item_version_statement, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
@@ -106,9 +105,9 @@ def new_item(state, request, item_id, caller_id, body):
                                  account["identity_epoch"], caller_id, body))
     else:
         owner_type, owner_id = owner.text("type"), owner.id("id")
-        space = state.one("SELECT key_epoch FROM circles WHERE kind = 'space' AND id = ?",
-                          owner_id)
-        member = state.one("SELECT 1 FROM space_members WHERE space_id = ? AND account_id = ?",
+        # Any member of the space may save a new item into it.
+        space = state.one("SELECT key_epoch FROM space_details WHERE id = ?", owner_id)
+        member = state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?",
                            owner_id, caller_id)
         if owner_type != "space" or space is None or member is None:
             raise ApiFailure(403, "forbidden")
@@ -309,13 +308,22 @@ async def raw_history(request):
 
 @test_routes.post("/_test/spaces")
 async def place_space(request):
-    """{"space": a circle record, "members": [{"id"}]}: a space and who belongs to it."""
+    """{"space": a circle record, "members": [{"id"}]}: a space and who belongs to it, kept in the
+    tables a space made through the API is kept in, each member a confirmed "member" without the
+    space's key."""
     state = state_of(request)
     body = await read_body(request)
     space = body.record("space")
-    members = [member.id("id") for member in body.records("members")]
+    space_id = space.id("id")
+    members = [member for _, member in members_once(body.records("members"), "id")]
     with state.transaction():
-        place_circle(state, "space", space)
-        for member in members:
-            state.run("INSERT OR IGNORE INTO space_members VALUES (?, ?)", space.id("id"), member)
+        state.run("DELETE FROM space_roles WHERE space_id = ?", space_id)
+        state.run("INSERT OR REPLACE INTO space_details VALUES (?, ?, NULL, ?, ?, ?, ?, '{}', 0, 0)",
+                  space_id, space.text("name"), space.uint("keyEpoch", 64),
+                  space.data("publicKey"), space.data("publicKeySignature"),
+                  space.id("signedBy"))
+        state.run("INSERT OR IGNORE INTO space_extras VALUES (?, '[]', NULL, '[]')", space_id)
+        for position, member in enumerate(members):
+            state.run("INSERT INTO space_roles VALUES (?, ?, ?, 'member', 1, 0, NULL)", space_id,
+                      member, position)
     return web.Response(status=204)

@@ -4,7 +4,7 @@ challenge."""
 
 from aiohttp import web
 
-from . import account_ops
+from . import account_ops, signals
 from .auth import (RECOVERY, account_json, codes_match, live_account, read_device, read_kdf,
                    register_device, signed_in)
 from .requests import read_body, read_object
@@ -16,7 +16,6 @@ from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339
 # The wait before a started recovery may be completed; --recovery-wait and a test control change
 # it.
 DEFAULT_WAIT_SECONDS = 24 * 3600
-MIN_MEMORY_KIB, MIN_ITERATIONS, MIN_PARALLELISM = 19456, 2, 1
 
 routes = web.RouteTableDef()
 test_routes = web.RouteTableDef()
@@ -83,9 +82,6 @@ async def complete_recovery(request):
     row = proved_account(state, body, "complete", device)
     available_recovery(state, row["id"])
     kdf = read_kdf(body)
-    if (kdf["memory_kib"] < MIN_MEMORY_KIB or kdf["iterations"] < MIN_ITERATIONS
-            or kdf["parallelism"] < MIN_PARALLELISM):
-        raise invalid_request()
     version = body.uint("keysetVersion", 64)
     if version != row["keyset_version"] + 1:
         raise ApiFailure(409, "version_conflict")
@@ -103,6 +99,9 @@ async def complete_recovery(request):
                          recovery_login_key_statement(account_id, epoch, recovery_key),
                          recovery_signature)):
         raise ApiFailure(400, "invalid_signature")
+    others = [row["id"] for row in state.all(
+        "SELECT id FROM devices WHERE account_id = ? AND id != ? AND revoked = 0", account_id,
+        device["id"])]
     with state.transaction():
         state.run("UPDATE accounts SET salt = ?, memory_kib = ?, iterations = ?, parallelism = ?,"
                   " keyset_version = ?, keyset = ?, login_public_key = ?,"
@@ -116,6 +115,7 @@ async def complete_recovery(request):
         state.run("UPDATE sessions SET revoked = 1 WHERE account_id = ? AND device_id != ?",
                   account_id, device["id"])
         state.run("DELETE FROM recoveries WHERE account_id = ?", account_id)
+    signals.devices_removed(request, others)
     return answer(signed_in(state, account_id, device["id"]))
 
 

@@ -182,3 +182,17 @@ class Body:
     def keys(self):
         """The member names, in the order they came."""
         return list(self._members)
+
+
+def members_once(records, key):
+    """(record, id) for each record of a member list, in order, the id read from `key`; a person
+    listed twice is refused as an unreadable list."""
+    seen = set()
+    listed = []
+    for record in records:
+        member_id = record.id(key)
+        if member_id in seen:
+            raise invalid_request()
+        seen.add(member_id)
+        listed.append((record, member_id))
+    return listed

@@ -9,7 +9,7 @@ handshake headers and messages seen."""
 import asyncio
 import secrets
 
-from aiohttp import WSMsgType, web
+from aiohttp import WSCloseCode, WSMsgType, web
 
 from .requests import read_object
 from .state import state_of
@@ -97,6 +97,21 @@ def item_changed(request, item_id):
     _notify(request, {bytes(row["grantee_id"]) for row in rows})
 
 
+def devices_removed(request, device_ids):
+    """The devices were removed: their unused tickets are void and their open connections are
+    closed, so that nothing more reaches them."""
+    hub = hub_of(request)
+    gone = {bytes(device_id) for device_id in device_ids}
+    for ticket in [t for t, (_, device_id, _) in hub.tickets.items() if device_id in gone]:
+        del hub.tickets[ticket]
+    for connection in list(hub.open):
+        _, device_id, ws = connection
+        if device_id in gone:
+            hub.open.remove(connection)
+            asyncio.ensure_future(_quietly(ws.close(code=WSCloseCode.POLICY_VIOLATION,
+                                                    message=b"device_revoked")))
+
+
 def account_changed(request, account_id):
     """A change that only the account itself can see was accepted."""
     _notify(request, {bytes(account_id)})
@@ -138,6 +153,9 @@ async def listen(request):
     if issued is None or state_of(request).now() >= issued[2]:
         raise ApiFailure(401, "unauthorized")
     account_id, device_id, _ = issued
+    device = state_of(request).one("SELECT revoked FROM devices WHERE id = ?", device_id)
+    if device is None or device["revoked"]:
+        raise ApiFailure(401, "device_revoked")
     ws = web.WebSocketResponse(autoping=True)
     await ws.prepare(request)
     connection = [account_id, device_id, ws]
@@ -154,7 +172,8 @@ async def listen(request):
             elif message.type == WSMsgType.BINARY:
                 hub.log(device_id, "in", "binary", message.data.decode("utf-8", "replace"))
     finally:
-        hub.open.remove(connection)
+        if connection in hub.open:
+            hub.open.remove(connection)
         if closer is not None:
             closer.cancel()
     return ws

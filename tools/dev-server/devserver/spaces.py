@@ -9,7 +9,7 @@ import json
 from aiohttp import web
 
 from .people import person_json
-from .requests import read_body, read_object
+from .requests import members_once, read_body, read_object
 from .state import state_of
 from .statements import item_access_statement, transcript, u64, verifies
 from .wire import (ApiFailure, answer, b64url, b64url_decode, invalid_request, uuid_bytes,
@@ -259,10 +259,9 @@ async def create_everyone(request):
         raise ApiFailure(400, "invalid_signature")
     listed = []
     grants = []
-    for member in body.records("members"):
+    for member, member_id in members_once(body.records("members"), "userId"):
         if member.keys() != ["userId", "wrappedKey", "signature"]:
             raise invalid_request()
-        member_id = member.id("userId")
         if not state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?",
                          space["id"], member_id):
             raise invalid_request()
@@ -357,8 +356,8 @@ async def seed_space(request):
                   space.data("publicKey"), space.data("publicKeySignature"),
                   space.id("signedBy"), json.dumps(policies), space.flag("rotationPending"),
                   space.flag("everyonePending"))
-        for position, member in enumerate(body.records("members")):
-            account_id = member.id("id")
+        for position, (member, account_id) in enumerate(
+                members_once(body.records("members"), "id")):
             if not state.one("SELECT 1 FROM accounts WHERE id = ?", account_id):
                 raise invalid_request()
             grant = raw["members"][position].get("key")
@@ -552,11 +551,10 @@ def check_space_rotation(state, space, caller_id, body, keepers, covered=frozens
         raise ApiFailure(400, "invalid_signature")
 
     admins = {}
-    for entry in body.records("admins"):
+    for entry, member_id in members_once(body.records("admins"), "userId"):
         if entry.keys() != ["userId", "wrappedKey", "signature"]:
             raise invalid_request()
-        member_id = entry.id("userId")
-        if member_id not in keepers or member_id in admins:
+        if member_id not in keepers:
             raise invalid_request()
         member_epoch = _identity_epoch(state, member_id)
         wrapped = entry.data("wrappedKey", at_least=48)
@@ -676,11 +674,10 @@ def check_group_rotation(state, caller_id, group_id, group, space_id, space_epoc
                     space_signature):
         raise ApiFailure(400, "invalid_signature")
     members = {}
-    for entry in body.records("members"):
+    for entry, member_id in members_once(body.records("members"), "userId"):
         if entry.keys() != ["userId", "wrappedKey", "signature"]:
             raise invalid_request()
-        member_id = entry.id("userId")
-        if member_id in members or not state.one(
+        if not state.one(
                 "SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?", space_id,
                 member_id):
             raise invalid_request()

@@ -64,8 +64,6 @@ CREATE TABLE IF NOT EXISTS backup_invitations (
 CREATE TABLE IF NOT EXISTS named_records (
     account_id BLOB NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,
     ciphertext BLOB NOT NULL, PRIMARY KEY (account_id, name));
-CREATE TABLE IF NOT EXISTS space_members (
-    space_id BLOB NOT NULL, account_id BLOB NOT NULL, PRIMARY KEY (space_id, account_id));
 CREATE TABLE IF NOT EXISTS space_invitations (
     position INTEGER PRIMARY KEY, id BLOB NOT NULL, email TEXT NOT NULL, role TEXT NOT NULL,
     space_id BLOB NOT NULL, space_name TEXT NOT NULL, space_key_epoch INTEGER NOT NULL,

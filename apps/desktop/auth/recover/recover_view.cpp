@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -196,6 +196,30 @@ class RecoverView::ViewInput final : public AuthInput {
     RecoverView& view_;
 };
 
+// The steps' pages, as tall as the one shown: a plain stack answers height-for-width with its
+// tallest page, which spread a short step's parts over the room of the longest.
+class ShownPageStack final : public QStackedLayout {
+  public:
+    using QStackedLayout::QStackedLayout;
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override {
+        const QWidget* page = currentWidget();
+        if (page == nullptr) {
+            return 0;
+        }
+        return page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const QWidget* page = currentWidget();
+        return page != nullptr ? page->sizeHint() : QSize();
+    }
+    [[nodiscard]] QSize minimumSize() const override {
+        const QWidget* page = currentWidget();
+        return page != nullptr ? page->minimumSizeHint() : QSize();
+    }
+};
+
 struct RecoverView::Widgets {
     explicit Widgets(framework::AppContext& context) : meter(context) {}
 
@@ -207,7 +231,7 @@ struct RecoverView::Widgets {
     design::CodeFieldView* code = nullptr;
 
     StepHeader* header = nullptr;
-    QStackedWidget* pages = nullptr;
+    QStackedLayout* pages = nullptr;
     std::array<QWidget*, 4> page{};         // by `RecoverStep`
     std::array<HeadingParts, 4> heading{};  // by `RecoverStep`
     std::array<TextLine*, 4> form_error{};  // `Codes` and `NewPassword`
@@ -255,6 +279,9 @@ RecoverView::RecoverView(ScreenSetup setup, UtcOffset utc_offset, QWidget* paren
     hooks.focus_view = [this] {
         show_step(controller_->step);
         widgets_->submit->setFocus(Qt::OtherFocusReason);
+        if (!isVisible()) {
+            first_focus_ = widgets_->submit;
+        }
     };
     hooks.changed = [this] { refresh(); };
     hooks.emit_event = [this](RecoverEvent event) {
@@ -324,8 +351,9 @@ void RecoverView::build() {
     column->addWidget(w.header);
     w.header_gap = new QSpacerItem(0, 2 * rem, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addSpacerItem(w.header_gap);
-    w.pages = new QStackedWidget;
-    column->addWidget(w.pages);
+    auto* stack = new QWidget;
+    w.pages = new ShownPageStack(stack);
+    column->addWidget(stack);
     w.submit_gap = new QSpacerItem(0, rem * 3 / 2, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addSpacerItem(w.submit_gap);
     w.submit = design::main_button(context, QStringLiteral("submit"), QStringLiteral(" "), false);
@@ -520,13 +548,9 @@ void RecoverView::show_step(RecoverStep step) {
                    w.page[static_cast<std::size_t>(RecoverStep::NewPassword)]) {
         w.new_password_fields->insertWidget(0, w.recovery_code_field->widget());
     }
-    for (std::size_t i = 0; i < w.page.size(); ++i) {
-        // Only the page shown takes room, so a short step is not as tall as the longest.
-        const bool current = i == static_cast<std::size_t>(step);
-        w.page[i]->setSizePolicy(current ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-                                 current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    }
+    // Only the page shown takes room (`ShownPageStack`).
     w.pages->setCurrentWidget(w.page[static_cast<std::size_t>(step)]);
+    w.pages->invalidate();
     const bool waiting = step == RecoverStep::Waiting;
     w.header->setVisible(!waiting);
     w.submit->setVisible(!waiting);
@@ -534,6 +558,14 @@ void RecoverView::show_step(RecoverStep step) {
     w.submit_gap->changeSize(0, waiting ? 0 : rem * 3 / 2, QSizePolicy::Minimum,
                              QSizePolicy::Fixed);
     layout()->invalidate();
+}
+
+void RecoverView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (first_focus_ != nullptr) {
+        first_focus_->setFocus(Qt::OtherFocusReason);
+        first_focus_.clear();
+    }
 }
 
 void RecoverView::refresh() {
@@ -593,6 +625,7 @@ void RecoverView::refresh() {
             break;
         }
     }
+    set_reading_focus_order(*this);
 }
 
 void RecoverView::changeEvent(QEvent* event) {

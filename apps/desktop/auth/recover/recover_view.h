@@ -41,8 +41,12 @@ class RecoverView final : public QWidget {
   protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // The submit, when the first step gave it the focus before the view was shown: the window's
+    // first focus would otherwise go to the first control in the chain.
+    QPointer<QWidget> first_focus_;
     struct Widgets;
     class ViewInput;
 

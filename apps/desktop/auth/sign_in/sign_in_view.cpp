@@ -229,13 +229,15 @@ void SignInView::refresh() {
     } else {
         key_field_->line()->show_text(tr_key("account.secretKeyHint"), LineKind::Muted);
     }
-    error_->show_text(state.error ? std::optional<QString>(q(*state.error)) : std::nullopt,
-                      LineKind::Error);
+    const std::optional<std::string> error =
+        state.error ? state.error : keyring_missing_text(setup_.context.globals());
+    error_->show_text(error ? std::optional<QString>(q(*error)) : std::nullopt, LineKind::Error);
     set_button_label(*submit_, state.busy ? tr_key("account.signingIn") : tr_key("account.signIn"),
                      state.can_submit());
     kept_note_->show_text(
         kept_shown_ ? std::optional<QString>(tr_key("signIn.keptAccount")) : std::nullopt,
         LineKind::Muted);
+    set_reading_focus_order(*this);
 }
 
 void SignInView::retranslate() {

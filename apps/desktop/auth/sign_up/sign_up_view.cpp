@@ -1,5 +1,6 @@
 #include "auth/sign_up/sign_up_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -90,6 +91,9 @@ void Slot::show_built(const QString& key, const std::function<QWidget*()>& build
     if (shown_ && key == key_) {
         return;
     }
+    const QWidget* focused = QApplication::focusWidget();
+    const bool had_focus = child_ != nullptr && focused != nullptr &&
+                           (focused == child_ || child_->isAncestorOf(focused));
     if (child_ != nullptr) {
         child_->hide();
         child_->setObjectName({});
@@ -105,6 +109,10 @@ void Slot::show_built(const QString& key, const std::function<QWidget*()>& build
     // Shown now rather than when the layout's posted show arrives, so that a kept input can take
     // the focus back before the next key press.
     child_->show();
+    // A rebuilt control that held the focus (the box just ticked with Space) keeps it.
+    if (had_focus && (child_->focusPolicy() & Qt::TabFocus) != 0 && child_->isEnabled()) {
+        child_->setFocus(Qt::TabFocusReason);
+    }
 }
 
 SignUpView::SignUpView(ScreenSetup setup, QWidget* parent)
@@ -118,6 +126,7 @@ SignUpView::SignUpView(ScreenSetup setup, SignUpOperations operations, QWidget* 
       email_edit_(new design::kit::TextInput),
       password_edit_(new design::kit::TextInput),
       confirmation_edit_(new design::kit::TextInput) {
+    email_edit_->setPlaceholderText(qs(i18n::translate("signUp.emailPlaceholder")));
     password_edit_->set_masked(true);
     confirmation_edit_->set_masked(true);
     code_view_ = new design::CodeFieldView(context_, design::CodeField{&code_state_, false});
@@ -348,12 +357,16 @@ void SignUpView::refresh() {
         draw_again_ = false;
         draw();
     } while (draw_again_);
+    set_reading_focus_order(*this);
     drawing_ = false;
 }
 
 void SignUpView::draw() {
     SignUp& view = *controller_;
-    const QString error = view.error ? qs(*view.error) : QString();
+    // Without a Secret Service the last step would fail: that is said from the first one on.
+    const std::optional<std::string> keyring = keyring_missing_text(context_.globals());
+    const bool error_shown = view.error.has_value() || keyring.has_value();
+    const QString error = view.error ? qs(*view.error) : keyring ? qs(*keyring) : QString();
     switch (view.step) {
         case SignUpStep::Email: {
             pages_->setCurrentIndex(0);
@@ -370,7 +383,7 @@ void SignUpView::draw() {
             show_field(*email_field_, qs(i18n::translate("account.email")), email_edit_,
                        QStringLiteral("email"), view.error.has_value(), false, nullptr,
                        email_error_);
-            email_error_->setVisible(view.error.has_value());
+            email_error_->setVisible(error_shown);
             show_button(*email_button_);
             const QString have = qs(i18n::translate("signUp.haveAccount"));
             const QString sign_in = qs(i18n::translate("account.signIn"));
@@ -475,7 +488,7 @@ void SignUpView::draw() {
                             .checked = view.acknowledged});
                 });
             password_error_->set_text(error);
-            password_error_->setVisible(view.error.has_value());
+            password_error_->setVisible(error_shown);
             show_button(*password_button_);
             return;
         }
@@ -501,6 +514,7 @@ bool SignUpView::eventFilter(QObject* watched, QEvent* event) {
 void SignUpView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && controller_ != nullptr) {
+        email_edit_->setPlaceholderText(qs(i18n::translate("signUp.emailPlaceholder")));
         code_header_->refresh();
         password_header_->refresh();
         refresh();

@@ -37,7 +37,7 @@ std::size_t EntryList::index_bytes() const noexcept {
     // A node of the id index: the key, the value, the next pointer and the cached hash.
     constexpr std::size_t index_node_bytes =
         sizeof(vault::ItemId) + sizeof(std::uint32_t) + 2 * sizeof(void*);
-    return views_.capacity() * sizeof(std::string_view) +
+    return views_.capacity() * sizeof(std::string_view) + keys_.capacity() * sizeof(SearchKey) +
            tag_ids_.capacity() * sizeof(std::uint32_t) +
            (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) +
            index_.size() * index_node_bytes + index_.bucket_count() * sizeof(void*);
@@ -51,20 +51,20 @@ void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes) {
     list_->arena_.reserve(text_bytes);
 }
 
-EntryListBuilder::Ref EntryListBuilder::put(std::string_view text) {
-    vault::SecretString& arena = list_->arena_;
+EntryListBuilder::Ref EntryListBuilder::put(std::string_view text, bool search) {
+    vault::SecretString& arena = search ? list_->search_arena_ : list_->arena_;
     if (arena.size() + text.size() > max_entry_text_bytes) {
         too_large_ = true;
         return {};
     }
-    const Ref ref{static_cast<std::uint32_t>(arena.size()),
-                  static_cast<std::uint32_t>(text.size())};
+    const Ref ref{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size()),
+                  search};
     arena.append(text);
     return ref;
 }
 
 EntryListBuilder::Ref EntryListBuilder::put_folded(std::string_view text) {
-    vault::SecretString& arena = list_->arena_;
+    vault::SecretString& arena = list_->search_arena_;
     const std::size_t start = arena.size();
     append_folded(arena, text);
     if (arena.size() > max_entry_text_bytes) {
@@ -72,7 +72,8 @@ EntryListBuilder::Ref EntryListBuilder::put_folded(std::string_view text) {
         arena.resize(start);
         return {};
     }
-    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start)};
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
+            true};
 }
 
 EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_view> texts,
@@ -112,7 +113,7 @@ void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
     // the folded tags are viewed inside it.
     const Ref title = put_folded(texts.title);
     entry.folded_title_size = title.size;
-    const auto separate = [this] { (void)put(" "); };
+    const auto separate = [this] { (void)put(" ", true); };
     if (!fields.detail_concealed && !texts.detail.empty()) {
         separate();
         (void)put_folded(texts.detail);
@@ -131,8 +132,8 @@ void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
         separate();
         (void)put_folded(url);
     }
-    entry.search_text = {title.offset,
-                         static_cast<std::uint32_t>(list_->arena_.size() - title.offset)};
+    entry.search_text = {
+        title.offset, static_cast<std::uint32_t>(list_->search_arena_.size() - title.offset), true};
     pending_.push_back(std::move(entry));
 }
 
@@ -155,14 +156,15 @@ void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previo
     entry.sort_key = put(previous.sort_key);
     // The folded tags lie inside the search text: copy it whole and view them at the same
     // distances from its start.
-    const Ref search = put(previous.search_text);
+    const Ref search = put(previous.search_text, true);
     entry.search_text = search;
     entry.folded_title_size = static_cast<std::uint32_t>(previous.folded_title.size());
     entry.folded_tags = {static_cast<std::uint32_t>(view_refs_.size()),
                          static_cast<std::uint32_t>(previous.folded_tags.size())};
     for (const std::string_view tag : previous.folded_tags) {
         const auto distance = static_cast<std::uint32_t>(tag.data() - previous.search_text.data());
-        view_refs_.push_back({search.offset + distance, static_cast<std::uint32_t>(tag.size())});
+        view_refs_.push_back(
+            {search.offset + distance, static_cast<std::uint32_t>(tag.size()), true});
     }
     pending_.push_back(std::move(entry));
 }
@@ -176,7 +178,10 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         return std::unexpected(EntryListError::TooLarge);
     }
     const std::string_view arena = list->arena_.view();
-    const auto view = [arena](Ref ref) { return arena.substr(ref.offset, ref.size); };
+    const std::string_view search_arena = list->search_arena_.view();
+    const auto view = [arena, search_arena](Ref ref) {
+        return (ref.search ? search_arena : arena).substr(ref.offset, ref.size);
+    };
     list->views_.reserve(refs.size());
     for (const Ref ref : refs) {
         list->views_.push_back(view(ref));
@@ -214,10 +219,47 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         out.sort_key = view(entry.sort_key);
     }
     if (sort) {
-        std::stable_sort(
-            list->entries_.begin(), list->entries_.end(),
-            [](const ListEntry& a, const ListEntry& b) { return a.sort_key < b.sort_key; });
+        // Positions sorted on (key, position), a total order, so the plain sort keeps ties in
+        // build order; the entries then move once.
+        std::vector<std::uint32_t> order(list->entries_.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        const std::vector<ListEntry>& built = list->entries_;
+        std::sort(order.begin(), order.end(), [&built](std::uint32_t a, std::uint32_t b) {
+            const int by_key = built[a].sort_key.compare(built[b].sort_key);
+            return by_key != 0 ? by_key < 0 : a < b;
+        });
+        std::vector<ListEntry> sorted;
+        sorted.reserve(built.size());
+        for (const std::uint32_t i : order) {
+            sorted.push_back(std::move(list->entries_[i]));
+        }
+        list->entries_ = std::move(sorted);
     }
+
+    if (sort) {
+        // Lay the search texts out in list order, so that a filter pass reads them one after
+        // another rather than jumping through the arena in the order they were added.
+        vault::SecretString ordered;
+        ordered.reserve(list->search_arena_.size());
+        for (ListEntry& entry : list->entries_) {
+            const std::size_t offset = ordered.size();
+            ordered.append(entry.search_text);
+            const std::string_view moved(ordered.data() + offset, entry.search_text.size());
+            const auto first =
+                static_cast<std::size_t>(entry.folded_tags.data() - list->views_.data());
+            for (std::size_t i = 0; i < entry.folded_tags.size(); ++i) {
+                std::string_view& tag = list->views_[first + i];
+                tag = moved.substr(static_cast<std::size_t>(tag.data() - entry.search_text.data()),
+                                   tag.size());
+            }
+            entry.folded_title = moved.substr(0, entry.folded_title.size());
+            entry.search_text = moved;
+        }
+        list->search_arena_ = std::move(ordered);
+    }
+    const std::string_view sorted_search = list->search_arena_.view();
 
     // The tag dictionary, in order of first use over the sorted entries.
     std::unordered_map<std::string_view, std::uint32_t> tag_index;
@@ -234,6 +276,20 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         }
         entry.tag_ids =
             std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
+    }
+    list->keys_.reserve(list->entries_.size());
+    for (const ListEntry& entry : list->entries_) {
+        SearchKey key;
+        key.offset = static_cast<std::uint32_t>(entry.search_text.data() - sorted_search.data());
+        key.size = static_cast<std::uint32_t>(entry.search_text.size());
+        key.title_size = static_cast<std::uint32_t>(entry.folded_title.size());
+        key.kind = entry.kind;
+        key.flags = static_cast<std::uint8_t>(
+            (entry.archived ? SearchKey::Archived : 0) | (entry.trashed ? SearchKey::Trashed : 0) |
+            (entry.mine ? SearchKey::Mine : 0) | (entry.in_space ? SearchKey::InSpace : 0) |
+            (entry.shared_with_me ? SearchKey::SharedWithMe : 0) |
+            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged));
+        list->keys_.push_back(key);
     }
     list->index_.reserve(list->entries_.size());
     for (std::size_t i = 0; i < list->entries_.size(); ++i) {

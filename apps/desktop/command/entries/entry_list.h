@@ -22,12 +22,33 @@
 
 namespace vorlamen::command {
 
-// Texts are viewed through 32-bit offsets: a list whose texts pass this many bytes is refused.
+// Texts are viewed through 32-bit offsets: a list whose texts pass this many bytes (shown texts
+// or search texts) is refused.
 inline constexpr std::size_t max_entry_text_bytes = 0xFFFF'FFFF;
 
 enum class EntryListError : std::uint8_t {
     // The texts passed `max_entry_text_bytes`.
     TooLarge = 0,
+};
+
+// What the filter reads of every entry, kept together apart from the entries so that a pass
+// over all of them touches 16 bytes and the entry's search text, which lie one after another.
+struct SearchKey {
+    enum Flag : std::uint8_t {
+        Archived = 1,
+        Trashed = 2,
+        Mine = 4,
+        InSpace = 8,
+        SharedWithMe = 16,
+        Shared = 32,
+        // The entry carries tags.
+        Tagged = 64,
+    };
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint32_t title_size = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t kind = 0;
 };
 
 class EntryList {
@@ -52,8 +73,14 @@ class EntryList {
         return folded_tags_[id];
     }
 
+    // By entry index; `search_text` of entry i is `search_texts().substr(keys[i].offset, ...)`.
+    [[nodiscard]] std::span<const SearchKey> search_keys() const noexcept { return keys_; }
+    [[nodiscard]] std::string_view search_texts() const noexcept { return search_arena_.view(); }
+
     // The bytes of every text the entries view.
-    [[nodiscard]] std::size_t text_bytes() const noexcept { return arena_.size(); }
+    [[nodiscard]] std::size_t text_bytes() const noexcept {
+        return arena_.size() + search_arena_.size();
+    }
     // The bytes of the search index beside the texts: tag ids, views and the id index.
     [[nodiscard]] std::size_t index_bytes() const noexcept;
 
@@ -61,7 +88,9 @@ class EntryList {
     friend class EntryListBuilder;
 
     vault::SecretString arena_;
+    vault::SecretString search_arena_;
     std::vector<ListEntry> entries_;
+    std::vector<SearchKey> keys_;
     std::vector<std::string_view> views_;
     std::vector<std::uint32_t> tag_ids_;
     std::vector<std::string_view> tags_;
@@ -112,12 +141,14 @@ class EntryListBuilder {
     struct Ref {
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
+        // In the search texts' arena rather than the shown texts'.
+        bool search = false;
     };
     struct Range {
         std::uint32_t first = 0;
         std::uint32_t count = 0;
     };
-    Ref put(std::string_view text);
+    Ref put(std::string_view text, bool search = false);
     Ref put_folded(std::string_view text);
     Range put_list(std::span<const std::string_view> texts, bool folded);
 

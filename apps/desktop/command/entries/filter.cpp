@@ -100,59 +100,70 @@ void filter_entries(const EntryList& list, const SearchQuery& query, ListScope s
         bit_prefixes == prefix_bits ? ~std::uint64_t{0} : (std::uint64_t{1} << bit_prefixes) - 1;
 
     const std::span<const ListEntry> entries = list.entries();
-    for (std::uint32_t index = 0; index < entries.size(); ++index) {
-        const ListEntry& entry = entries[index];
-        if (!scope_admits(entry, scope, space)) {
+    const std::span<const SearchKey> keys = list.search_keys();
+    const std::string_view texts = list.search_texts();
+    const bool tag_tests = !out.chosen_tag_ids.empty() || bit_prefixes > 0;
+    for (std::uint32_t index = 0; index < keys.size(); ++index) {
+        const SearchKey& key = keys[index];
+        if (!scope_admits_key(key, scope)) {
             continue;
         }
-        if (query.kind != no_kind && entry.kind != query.kind) {
+        if (query.kind != no_kind && key.kind != query.kind) {
             continue;
         }
         if (!query.kinds.empty() &&
-            std::find(query.kinds.begin(), query.kinds.end(), entry.kind) == query.kinds.end()) {
+            std::find(query.kinds.begin(), query.kinds.end(), key.kind) == query.kinds.end()) {
             continue;
         }
-        if (!std::all_of(out.chosen_tag_ids.begin(), out.chosen_tag_ids.end(),
-                         [&entry](std::uint32_t id) {
-                             return std::find(entry.tag_ids.begin(), entry.tag_ids.end(), id) !=
-                                    entry.tag_ids.end();
-                         })) {
+        // Only these tests reach the entry itself.
+        if (scope == ListScope::OneSpace && entries[index].space_id != space) {
             continue;
         }
-        if (bit_prefixes > 0) {
-            std::uint64_t found = 0;
-            for (const std::uint32_t id : entry.tag_ids) {
-                found |= out.tag_prefix_bits[id];
-            }
-            if (found != all_prefixes) {
+        if (tag_tests) {
+            if ((key.flags & SearchKey::Tagged) == 0) {
                 continue;
             }
-            bool rest = true;
-            for (std::size_t p = bit_prefixes; p < query.tag_prefixes.size() && rest; ++p) {
-                rest = has_tag_with_prefix(entry, query.tag_prefixes[p]);
-            }
-            if (!rest) {
+            const ListEntry& entry = entries[index];
+            if (!std::all_of(out.chosen_tag_ids.begin(), out.chosen_tag_ids.end(),
+                             [&entry](std::uint32_t id) {
+                                 return std::find(entry.tag_ids.begin(), entry.tag_ids.end(), id) !=
+                                        entry.tag_ids.end();
+                             })) {
                 continue;
+            }
+            if (bit_prefixes > 0) {
+                std::uint64_t found = 0;
+                for (const std::uint32_t id : entry.tag_ids) {
+                    found |= out.tag_prefix_bits[id];
+                }
+                if (found != all_prefixes) {
+                    continue;
+                }
+                bool rest = true;
+                for (std::size_t p = bit_prefixes; p < query.tag_prefixes.size() && rest; ++p) {
+                    rest = has_tag_with_prefix(entry, query.tag_prefixes[p]);
+                }
+                if (!rest) {
+                    continue;
+                }
             }
         }
-        // Each entry stops at its first missing word; a repeated word is tested once.
+        const std::string_view search = texts.substr(key.offset, key.size);
+        // Each entry stops at its first missing word; a repeated word is tested once. The title
+        // is the prefix of the search text, so a word is in the title exactly when its first
+        // occurrence ends within it.
         bool all_words = true;
+        bool in_title = true;
         for (const std::string_view word : query.distinct_words) {
-            if (!contains_word(entry.search_text, word)) {
+            const std::size_t at = find_word(search, word);
+            if (at == std::string_view::npos) {
                 all_words = false;
                 break;
             }
+            in_title = in_title && at + word.size() <= key.title_size;
         }
         if (!all_words) {
             continue;
-        }
-        // The title is the prefix of the search text, so a word found within it is in the title.
-        bool in_title = true;
-        for (const std::string_view word : query.distinct_words) {
-            if (!contains_word(entry.folded_title, word)) {
-                in_title = false;
-                break;
-            }
         }
         (in_title ? out.primary : out.secondary).push_back(index);
     }
@@ -164,7 +175,8 @@ void filter_entries(const EntryList& list, const SearchQuery& query, ListScope s
     out.ranks.resize(out.primary.size());
     std::array<std::size_t, 5> starts{};
     for (std::size_t i = 0; i < out.primary.size(); ++i) {
-        const std::uint8_t rank = match_rank(query, entries[out.primary[i]].folded_title);
+        const SearchKey& key = keys[out.primary[i]];
+        const std::uint8_t rank = match_rank(query, texts.substr(key.offset, key.title_size));
         out.ranks[i] = rank;
         ++starts[rank + 1];
     }

@@ -39,9 +39,9 @@ void build_picker(const EntryList& list, const PickerInput& input, const ListLab
     if (piece.empty() || (piece.front() != '#' && piece.front() != '$')) {
         return;
     }
-    vault::SecretString prefix;
-    append_folded(prefix, piece.substr(1));
-    const std::string_view p = prefix.view();
+    scratch.prefix.clear();
+    append_folded(scratch.prefix, piece.substr(1));
+    const std::string_view p = scratch.prefix.view();
 
     if (piece.front() == '#') {
         kind = PickerChoice::Kind::Tag;
@@ -73,8 +73,7 @@ void build_picker(const EntryList& list, const PickerInput& input, const ListLab
                       return a < b;
                   });
         for (const std::uint32_t id : scratch.order) {
-            choices.push_back(
-                {PickerChoice::Kind::Tag, std::string(list.tag(id)), 0, scratch.counts[id]});
+            choices.push_back({PickerChoice::Kind::Tag, list.tag(id), 0, scratch.counts[id]});
         }
         return;
     }

@@ -13,6 +13,7 @@
 #include "command/entries/entry_list.h"
 #include "command/entries/labels.h"
 #include "command/entries/list_entry.h"
+#include "vault/base/secret.h"
 
 namespace vorlamen::command {
 
@@ -20,8 +21,8 @@ namespace vorlamen::command {
 struct PickerChoice {
     enum class Kind : std::uint8_t { Tag = 0, Type = 1 };
     Kind kind = Kind::Tag;
-    // The tag, for a tag choice.
-    std::string tag;
+    // The tag, for a tag choice; it views the list the picker was built from.
+    std::string_view tag;
     // The kind byte, for a type choice.
     std::uint8_t item_kind = 0;
     std::uint64_t count = 0;
@@ -42,6 +43,7 @@ struct PickerInput {
 struct PickerScratch {
     std::vector<std::uint64_t> counts;
     std::vector<std::uint32_t> order;
+    vault::SecretString prefix;
 };
 
 // The next kind the type picker offers after position `from` of the scan order (0 to start),

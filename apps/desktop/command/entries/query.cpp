@@ -18,11 +18,9 @@ void parse_search_query(std::string_view search_text, std::span<const std::strin
     query.joined_words.clear();
     query.distinct_words.clear();
     query.seen.clear();
-    {
-        vault::SecretString folded;
-        append_folded(folded, search_text);
-        query.folded.assign(folded.view());
-    }
+    query.fold_buffer.clear();
+    append_folded(query.fold_buffer, search_text);
+    query.folded.assign(query.fold_buffer.view());
     // Folding is idempotent, so the rest of a "$" piece, folded once more, is the piece itself.
     for_each_piece(query.folded, [&](std::string_view piece) {
         if (piece == "#" || piece == "$") {

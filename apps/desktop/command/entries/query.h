@@ -14,14 +14,16 @@
 
 #include "command/entries/labels.h"
 #include "command/entries/list_entry.h"
+#include "vault/base/secret.h"
 
 namespace vorlamen::command {
 
 // Parsed afresh on every rebuild into buffers the rebuild keeps, so that a keystroke allocates
 // nothing once they have grown. The views point into `folded`.
 struct SearchQuery {
-    // The whole search text folded.
+    // The whole search text folded, and the buffer it is folded in.
     std::string folded;
+    vault::SecretString fold_buffer;
     // The plain words, folded, in text order; a repeated word as often as typed.
     std::vector<std::string_view> words;
     // Kinds of "$" pieces, in the order found.

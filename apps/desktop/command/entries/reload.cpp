@@ -237,6 +237,24 @@ std::string site_host(std::string_view address) {
     return std::string(address);
 }
 
+std::expected<std::shared_ptr<const EntryList>, EntryListError> entry_list_of_items(
+    std::span<const vault::Item> items) {
+    EntryListBuilder builder;
+    IconImages building;
+    FreshEntry fresh;
+    for (const vault::Item& item : items) {
+        fill_from_item(item, fresh, building, {});
+        apply_access(fresh.fields, nullptr, {});
+        const std::optional<std::string_view> key =
+            fresh.site_key ? std::optional<std::string_view>(*fresh.site_key) : std::nullopt;
+        if (fresh.fields.kind == 0 && key && fresh.stored_icon && fresh.stored_icon->site == *key) {
+            fresh.fields.icon = fresh.stored_image;
+        }
+        builder.add(fresh.fields, fresh.texts());
+    }
+    return builder.finish(true);
+}
+
 void ReloadMemo::clear() {
     list_.reset();
     rows_.clear();
@@ -295,8 +313,10 @@ struct ReloadPasses {
         // The items opened one by one; dropped (and wiped) once the entries are built.
         std::vector<vault::Item> opened;
         opened.reserve(unknown);
-        std::vector<FreshEntry> fresh(rows->size());
-        std::vector<bool> is_fresh(rows->size(), false);
+        // One slot per row the memo does not know.
+        std::vector<FreshEntry> fresh_slots(unknown);
+        std::vector<std::uint32_t> slot_of(rows->size(), 0);
+        std::size_t next_slot = 0;
         bool cached_icons_needed = false;
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const vault::ItemRowRef& row = (*rows)[i];
@@ -320,14 +340,15 @@ struct ReloadPasses {
                 // Reserved for every unknown row, so the items the texts view never move.
                 item = &opened.emplace_back(std::move(*read));
             }
-            fill_from_item(*item, fresh[i], building, view.icon_images);
-            is_fresh[i] = true;
-            if (fresh[i].fields.kind == 0) {
+            slot_of[i] = static_cast<std::uint32_t>(next_slot);
+            FreshEntry& fresh = fresh_slots[next_slot++];
+            fill_from_item(*item, fresh, building, view.icon_images);
+            if (fresh.fields.kind == 0) {
                 const std::optional<std::string_view> key =
-                    fresh[i].site_key ? std::optional<std::string_view>(*fresh[i].site_key)
-                                      : std::nullopt;
+                    fresh.site_key ? std::optional<std::string_view>(*fresh.site_key)
+                                   : std::nullopt;
                 cached_icons_needed |=
-                    needs_cached_icon(key, fresh[i].stored_icon, fresh[i].stored_icon_usable);
+                    needs_cached_icon(key, fresh.stored_icon, fresh.stored_icon_usable);
             }
         }
         std::map<std::string, vault::SiteIcon> cached;
@@ -369,9 +390,10 @@ struct ReloadPasses {
                     building.try_emplace(*stored_icon, stored_image);
                 }
             } else {
-                fields = fresh[i].fields;
-                stored_icon = fresh[i].stored_icon;
-                stored_image = fresh[i].stored_image;
+                const FreshEntry& fresh = fresh_slots[slot_of[i]];
+                fields = fresh.fields;
+                stored_icon = fresh.stored_icon;
+                stored_image = fresh.stored_image;
             }
             fields.trashed = row.trashed_at.has_value();
             fields.trashed_at = row.trashed_at;
@@ -382,8 +404,9 @@ struct ReloadPasses {
             fields.icon.reset();
             const std::optional<std::string_view> key =
                 previous != nullptr ? previous->site_key
-                : fresh[i].site_key ? std::optional<std::string_view>(*fresh[i].site_key)
-                                    : std::nullopt;
+                : fresh_slots[slot_of[i]].site_key
+                    ? std::optional<std::string_view>(*fresh_slots[slot_of[i]].site_key)
+                    : std::nullopt;
             if (fields.kind == 0 && key) {
                 if (stored_image && stored_icon && stored_icon->site == *key) {
                     fields.icon = stored_image;
@@ -395,7 +418,7 @@ struct ReloadPasses {
             if (previous != nullptr) {
                 builder.add_copy(fields, *previous);
             } else {
-                builder.add(fields, fresh[i].texts());
+                builder.add(fields, fresh_slots[slot_of[i]].texts());
             }
             memo_rows.insert_or_assign(row.id,
                                        ReloadMemo::Row{row.nonce, 0, stored_icon, stored_image});

@@ -9,9 +9,11 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +48,11 @@ using IconImages = std::map<IconKey, std::shared_ptr<const IconImage>>;
 // The host an address shows: the address parsed as a URL, or only when that fails behind
 // "https://"; the host as the URL parser gives it, else the address itself.
 [[nodiscard]] std::string site_host(std::string_view address);
+
+// The entries of `items` as the reload builds them for items the account owns and never
+// synced (no server row), live, in the reload's order. TooLarge past the texts' limit.
+[[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> entry_list_of_items(
+    std::span<const vault::Item> items);
 
 // What the reload keeps between calls: the last list with each entry's row nonce and stored
 // icon, and the review facts under the salt they were computed with. No password, key or code.

@@ -43,6 +43,15 @@ std::size_t find_word(std::string_view text, std::string_view word) noexcept {
             }
         }
     }
+    if (n <= 16) {
+        // The last positions, fewer than 16: a plain compare, cheaper here than memmem's set-up.
+        for (; i + n <= text.size(); ++i) {
+            if (s[i] == word.front() && std::memcmp(s + i + 1, word.data() + 1, n - 1) == 0) {
+                return i;
+            }
+        }
+        return std::string_view::npos;
+    }
     const void* found = ::memmem(s + i, text.size() - i, word.data(), n);
     return found == nullptr ? std::string_view::npos
                             : static_cast<std::size_t>(static_cast<const char*>(found) - s);

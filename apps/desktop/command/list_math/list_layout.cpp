@@ -27,14 +27,14 @@ std::size_t clamped_index(double value, std::size_t limit) noexcept {
 }  // namespace
 
 double usable_rem(double rem_px) noexcept {
-    return std::isfinite(rem_px) && rem_px > 0.0 ? rem_px : 16.0;
+    return std::isfinite(rem_px) && rem_px >= min_rem_px && rem_px <= max_rem_px ? rem_px : 16.0;
 }
 
 void ListLayout::lay_out(const LayoutInput& input) {
     rem_ = usable_rem(input.rem_px);
     row_ = list_row_rem * rem_;
     top_ = list_top_rem * rem_;
-    notices_ = usable_length(input.notice_block_px);
+    notices_ = std::min(usable_length(input.notice_block_px), max_notice_block_px);
     double y = top_ + notices_;
     nothing_top_ = y;
     nothing_height_ = input.nothing_shared ? nothing_shared_rem * rem_ : 0.0;

@@ -35,6 +35,12 @@ inline constexpr double fade_top_rem = 6.0;
 inline constexpr double fade_bottom_rem = 6.0;
 inline constexpr double fade_bottom_notices_rem = 10.75;
 
+// The rem sizes and notice block taken as given; beyond them pixel sums of a long list would lose
+// whole rows to rounding.
+inline constexpr double min_rem_px = 1.0;
+inline constexpr double max_rem_px = 256.0;
+inline constexpr double max_notice_block_px = 1'000'000.0;
+
 // A run of flat row indices [first, end); empty when first == end.
 struct VisibleRange {
     std::size_t first = 0;
@@ -51,9 +57,10 @@ struct VisibleRange {
 enum class FirstPullBlock : std::uint8_t { None, Rows, HeaderAndRows };
 
 struct LayoutInput {
-    // One rem in px; a value that is not a positive finite number counts as 16.
+    // One rem in px; a value outside [`min_rem_px`, `max_rem_px`] (NaN among them) counts as 16.
     double rem_px = 16.0;
-    // The measured height of the home-notices block, 0 without one; NaN or negative count as 0.
+    // The measured height of the home-notices block, 0 without one; NaN or negative count as 0,
+    // more than `max_notice_block_px` as that.
     double notice_block_px = 0.0;
     bool nothing_shared = false;
     // The number of rows of each section, in order.
@@ -138,7 +145,7 @@ class ListLayout {
     std::vector<SectionPlace> sections_;
 };
 
-// A rem size that is usable: `rem_px` when positive and finite, else 16.
+// A rem size that is usable: `rem_px` within [`min_rem_px`, `max_rem_px`], else 16.
 [[nodiscard]] double usable_rem(double rem_px) noexcept;
 
 }  // namespace vorlamen::command

@@ -1,8 +1,13 @@
 #include "design/kit/button.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "design/icon_pixmap.h"
 
@@ -24,6 +29,11 @@ void Button::set_colors(const ButtonColors& enabled, const ButtonColors& disable
 
 void Button::set_radius(double radius) {
     radius_ = radius;
+    update();
+}
+
+void Button::set_focus_ring(const QColor& colour) {
+    focus_ring_ = colour;
     update();
 }
 
@@ -78,6 +88,20 @@ void Button::paintEvent(QPaintEvent*) {
     painter.fillPath(plate, current_background());
     painter.setPen(QPen(colors.border, 1));
     painter.drawPath(plate);
+    if (focus_shown_ && hasFocus() && focus_ring_.isValid()) {
+        // On a plate of nearly the ring's colour (the accent button) the ring would not show:
+        // it is drawn a little inside, in the label's colour, instead.
+        const QColor plate_colour = current_background();
+        const int distance = std::abs(plate_colour.red() - focus_ring_.red()) +
+                             std::abs(plate_colour.green() - focus_ring_.green()) +
+                             std::abs(plate_colour.blue() - focus_ring_.blue());
+        const bool alike = plate_colour.alpha() > 128 && distance < 120;
+        const double inset = alike ? 3 : 1;
+        painter.setPen(QPen(alike ? colors.label : focus_ring_, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                std::max(0.0, radius_ - inset), std::max(0.0, radius_ - inset));
+    }
     if (loading_) {
         const QPixmap loader = icon_pixmap("icons/loader-circle.svg", QSize(18, 18), colors.label,
                                            devicePixelRatioF());
@@ -94,6 +118,29 @@ void Button::enterEvent(QEnterEvent* event) {
 
 void Button::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
+    update();
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !loading_ &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void Button::focusInEvent(QFocusEvent* event) {
+    // A press focuses the button too; only the keyboard's way there (or the program's) shows.
+    focus_shown_ = event->reason() != Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void Button::focusOutEvent(QFocusEvent* event) {
+    focus_shown_ = false;
+    QAbstractButton::focusOutEvent(event);
     update();
 }
 

@@ -27,6 +27,9 @@ class Button final : public QAbstractButton {
     void set_colors(const ButtonColors& enabled, const ButtonColors& disabled);
     void set_radius(double radius);
     void set_loading(bool loading);
+    // The colour of the 2 px ring drawn inside the plate while the button holds the keyboard
+    // focus (given by anything but a mouse press); the ring is off while the colour is invalid.
+    void set_focus_ring(const QColor& colour);
     [[nodiscard]] bool loading() const noexcept { return loading_; }
     [[nodiscard]] const ButtonColors& colors() const noexcept { return enabled_; }
     [[nodiscard]] const ButtonColors& disabled_colors() const noexcept { return disabled_; }
@@ -42,6 +45,10 @@ class Button final : public QAbstractButton {
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Enter clicks as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     QHBoxLayout* row_;
@@ -49,6 +56,8 @@ class Button final : public QAbstractButton {
     ButtonColors disabled_;
     double radius_ = 12;
     bool loading_ = false;
+    QColor focus_ring_;
+    bool focus_shown_ = false;
     int turn_ = 0;
     int timer_ = 0;
     void timerEvent(QTimerEvent* event) override;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/log.h"
 #include "platform/random_bytes.h"
@@ -48,28 +49,42 @@ class QtClipboardPort final : public ClipboardPort {
     void clear() override { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
 };
 
-using Digest = std::array<std::uint8_t, crypto_generichash_BYTES>;
+// A keyed SipHash: the digest only tells whether the clipboard still holds our text, and is never
+// shown or kept past the clear, so a short keyed hash does; the full-size keyed hash cost more
+// than the copy itself.
+using Digest = std::array<std::uint8_t, crypto_shorthash_siphashx24_BYTES>;
+using DigestKey = std::array<std::uint8_t, crypto_shorthash_siphashx24_KEYBYTES>;
+
+// One key for the process, drawn on the first clear: a key alone tells nothing, and drawing one
+// per copy would cost a system call each time. Null when the random source failed.
+const DigestKey* digest_key() {
+    static const std::optional<DigestKey> key = []() -> std::optional<DigestKey> {
+        DigestKey drawn{};
+        if (auto keyed = platform::random_bytes(drawn); !keyed) {
+            platform::log_failure("can't clear the clipboard later", keyed.error().message());
+            return std::nullopt;
+        }
+        return drawn;
+    }();
+    return key ? &*key : nullptr;
+}
 
 struct PendingClear {
     ClipboardPort* port = nullptr;
+    const DigestKey* key = nullptr;
     std::size_t length = 0;
-    std::array<std::uint8_t, crypto_generichash_KEYBYTES> key{};
     Digest digest{};
     bool done = false;
 
     PendingClear() = default;
     PendingClear(const PendingClear&) = delete;
     PendingClear& operator=(const PendingClear&) = delete;
-    ~PendingClear() {
-        sodium_memzero(key.data(), key.size());
-        sodium_memzero(digest.data(), digest.size());
-    }
+    ~PendingClear() { sodium_memzero(digest.data(), digest.size()); }
 };
 
 Digest keyed_digest(const PendingClear& pending, const std::uint8_t* data, std::size_t size) {
     Digest digest{};
-    crypto_generichash(digest.data(), digest.size(), data, size, pending.key.data(),
-                       pending.key.size());
+    crypto_shorthash_siphashx24(digest.data(), data, size, pending.key->data());
     return digest;
 }
 
@@ -147,13 +162,14 @@ std::expected<void, ClipboardError> copy_to_clipboard(framework::AppContext& con
 
 void clear_clipboard_later(framework::AppContext& context, ClipboardPort& port,
                            const vault::SecretString& value) {
-    auto pending = std::make_shared<PendingClear>();
-    pending->port = &port;
-    pending->length = value.size();
-    if (auto keyed = platform::random_bytes(pending->key); !keyed) {
-        platform::log_failure("can't clear the clipboard later", keyed.error().message());
+    const DigestKey* key = digest_key();
+    if (key == nullptr) {
         return;
     }
+    auto pending = std::make_shared<PendingClear>();
+    pending->port = &port;
+    pending->key = key;
+    pending->length = value.size();
     pending->digest = keyed_digest(*pending, value.bytes().data(), value.size());
 
     // Qt hands a clipboard it owns to the desktop's clipboard manager when it quits: a secret

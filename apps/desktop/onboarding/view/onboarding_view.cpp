@@ -132,6 +132,7 @@ design::kit::Button* step_button(framework::AppContext& context, const QString& 
     button->setObjectName(id);
     button->set_colors(colors, off);
     button->set_radius(10);
+    button->set_focus_ring(kit(globals, "ring"));
     button->setFixedHeight(40);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->row()->setContentsMargins(20, 0, 20, 0);
@@ -547,6 +548,13 @@ void OnboardingView::build_page(const PageDrawing& drawing) {
             input->setParent(this);
         }
     }
+    // Whether this window's focus is nobody's or the old page's (a focus in another window, the
+    // authentication window that opened this one, counts as nobody's): the new page's way on
+    // then takes it.
+    const QWidget* before = QApplication::focusWidget();
+    const bool focus_free =
+        before == nullptr || before->window() != window() || before == this ||
+        (page_ != nullptr && page_->root != nullptr && page_->root->isAncestorOf(before));
     std::unique_ptr<Page> old = std::move(page_);
     page_ = std::make_unique<Page>();
     if (const auto* welcome = std::get_if<WelcomeDrawing>(&drawing)) {
@@ -571,6 +579,29 @@ void OnboardingView::build_page(const PageDrawing& drawing) {
                                ? account_key_port_.get()
                                : recovery_code_port_.get();
         port->focus();
+    } else if (focus_free) {
+        focus_way_on();
+    }
+}
+
+void OnboardingView::focus_way_on() {
+    // The page's way on holds the focus from the start, its mark shown, so that Enter or Space
+    // goes on and a person sees where Tab starts.
+    for (const char* id : {"start", "next"}) {
+        auto* button = page_->root->findChild<QWidget*>(QString::fromLatin1(id));
+        if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const QWidget* focused = window()->focusWidget();
+    if (page_ != nullptr && page_->root != nullptr && !page_->keeper &&
+        (focused == nullptr || focused == this)) {
+        focus_way_on();
     }
 }
 
@@ -905,6 +936,7 @@ void OnboardingView::update_keeper(const KeeperStepDrawing& drawing) {
             auto* sent = text(drawing.sent.value_or(""),
                               font_style(14, 400, 20, kit(globals, "foreground")));
             sent->setObjectName(q(drawing.sent_id));
+            sent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             middle = sent;
         }
         if (keeper.middle != nullptr) {
@@ -933,6 +965,8 @@ void OnboardingView::update_keeper(const KeeperStepDrawing& drawing) {
         } else if (drawing.mark) {
             end = row(6);
             end->setObjectName(q(drawing.mark->id));
+            // As wide as the check and its text: room left in the row goes to the middle part.
+            end->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             end->layout()->addWidget(
                 new design::IconView("icons/check.svg", 14, kit(globals, "foreground")));
             end->layout()->addWidget(

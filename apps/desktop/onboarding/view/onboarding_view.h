@@ -51,12 +51,16 @@ class OnboardingView final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A view made before its window shows gives the page's way on the focus then.
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct Page;
     struct KeeperRow;
 
     void build_page(const PageDrawing& drawing);
+    // Focuses the page's Start or Continue button, when one is shown and enabled.
+    void focus_way_on();
     void update_page(const StepPageDrawing& drawing);
     [[nodiscard]] QWidget* build_welcome(const WelcomeDrawing& drawing);
     [[nodiscard]] QWidget* build_step(const StepPageDrawing& drawing);

@@ -14,7 +14,9 @@
 #include "account/account_start.h"
 #include "account/backup/install.h"
 #include "account/usage_events.h"
+#include "bridge/bridge_startup.h"
 #include "command/details/hide_app.h"
+#include "command/list_globals.h"
 #include "design/palette.h"
 #include "design/start_up.h"
 #include "framework/application.h"
@@ -152,6 +154,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
     set_open_first_window(context, [](framework::AppContext& app) { open_first_window(app); });
 
     install_session_wiring(context, platform::system_idle_time());
+    command::install_page_request(context);
     auto account_hooks = std::make_shared<DesktopAccountHooks>(settings_file());
     account_hooks->vault_taker = [&context] { return hand_over_vault(context); };
     if (auto opened = open_account_service(context, account_hooks); !opened) {
@@ -231,6 +234,15 @@ int run_application(framework::Application& app, HandOver hand_over) {
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    hooks.bridge = [](framework::AppContext& app_context) -> std::expected<void, BridgeError> {
+        auto started = desktop_bridge::start_desktop_bridge(app_context);
+        if (!started) {
+            return std::unexpected(BridgeError{
+                started.error().no_thread ? BridgeFailure::NoThread : BridgeFailure::NotStarted,
+                std::move(started.error().text)});
+        }
+        return {};
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);

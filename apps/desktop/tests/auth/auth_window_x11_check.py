@@ -10,8 +10,8 @@ code; the mailed code typed digit by digit is checked on the sixth digit with no
 password, its confirmation and "acknowledge" enable "Create account", whose click creates the
 account with one POST v1/account; the root reports AccountCreated once, with vault.sqlite,
 device.json and the open vault, and "signed_up" reaches v1/events. Then the demo saves the
-other screens. Every screenshot, 848 x 672, goes to SHOTS. Prints every failed check and exits
-1 on any.
+other screens, the sign-in screen with both its error lines among them. Every screenshot,
+848 x 672, goes to SHOTS. Prints every failed check and exits 1 on any.
 """
 import json
 import os
@@ -187,9 +187,10 @@ def sign_up(demo, dev, shots, folder):
 
 
 def other_screens(demo, dev, shots, folder):
-    for language, names in (("en", ["sign-in", "recover-email", "recover-codes",
-                                     "recover-waiting", "recover-new-password"]),
-                            ("pt-BR", ["pt-BR-sign-in", "pt-BR-recover-waiting"])):
+    for language, names in (("en", ["sign-in", "sign-in-errors", "recover-email",
+                                     "recover-codes", "recover-waiting", "recover-new-password"]),
+                            ("pt-BR", ["pt-BR-sign-in", "pt-BR-sign-in-errors",
+                                       "pt-BR-recover-waiting"])):
         env = dict(os.environ, VORLAMEN_APP_DATA_DIR=folder, VORLAMEN_API_URL=dev.url,
                    QT_QPA_PLATFORM="xcb")
         saving = subprocess.run([demo, "--shots", shots, "--lang", language], env=env,

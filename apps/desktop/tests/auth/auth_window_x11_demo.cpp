@@ -7,8 +7,9 @@
 //   shot PATH    saves the window as the X server shows it: "shot PATH W H", or "shot PATH failed".
 // The root's events come as "event AccountCreated" or "event Finished", followed by "files yes"
 // or "files no" (vault.sqlite and device.json both exist) and "session vault" or "session none".
-// With "--shots DIR" it instead saves the sign-in screen and the recovery screen's four steps
-// into DIR and ends; "--lang pt-BR" draws in Portuguese.
+// With "--shots DIR" it instead saves the sign-in screen (as it opens and with both its error
+// lines) and the recovery screen's four steps into DIR and ends; "--lang pt-BR" draws in
+// Portuguese.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include "account/usage_events.h"
 #include "auth/auth.h"
 #include "auth/recover/recover_view.h"
+#include "auth/sign_in/sign_in_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
@@ -43,6 +45,7 @@
 #include "platform/secret_service.h"
 #include "platform/testing/x11_wait.h"
 #include "shell/entry/data_folder.h"
+#include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/account/account_service.h"
 #include "sync/account/device_sealer.h"
@@ -156,6 +159,13 @@ int save_screens(framework::AppContext& context, QWidget& window, auth::Auth& ro
     const auto recover = [&root] { return qobject_cast<auth::recover::RecoverView*>(root.view()); };
     root.show_screen(auth::AuthScreen::SignIn, std::nullopt);
     save("sign-in");
+    // Its tallest state: both error lines, the longer one the missing keyring's.
+    if (auto* sign_in = qobject_cast<auth::sign_in::SignInView*>(root.view())) {
+        sign_in->controller().invalid_account_key = true;
+        sign_in->controller().error = i18n::translate("errors.noSecretService");
+        sign_in->refresh();
+        save("sign-in-errors");
+    }
     if (all) {
         root.show_screen(auth::AuthScreen::Recover, "ana@example.test");
         save("recover-email");

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTest>
 #include <QTimeZone>
 
@@ -279,7 +279,7 @@ TEST_F(RecoverViewTest, TheWaitShowsTimeLeftTheDateAndProgressInTheComputersZone
 
 TEST_F(RecoverViewTest, StepsArePagesBuiltOnce) {
     open(std::string("ana@b.co"), false, std::nullopt);
-    auto* pages = view_->findChild<QStackedWidget*>();
+    auto* pages = view_->findChild<QStackedLayout*>();
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->count(), 4);
     QLineEdit* recovery_code = edit("recovery-code");

@@ -96,7 +96,7 @@ TEST_F(CommandHeaderTest, TypingATagOpensThePickerAndEnterPicksIt) {
     EXPECT_EQ(view_->record().picker_highlight, 2u);
     QTest::keyClick(&search(), Qt::Key_Down);
     EXPECT_EQ(view_->record().picker_highlight, 0u);
-    const std::string first = (*view_->record().picker)[0].tag;
+    const std::string first((*view_->record().picker)[0].tag);
     QTest::keyClick(&search(), Qt::Key_Return);
     EXPECT_EQ(search().text(), QStringLiteral("mail "));
     EXPECT_EQ(view_->record().tag_filters, (std::vector<QString>{QString::fromStdString(first)}));

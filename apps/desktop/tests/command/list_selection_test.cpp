@@ -194,9 +194,9 @@ TEST_F(ListSelectionTest, DoubleClicksAndRightReachTheirCallouts) {
     // A shift double click does not confirm, nor does a click made with the keyboard.
     select_row(window_, host_, 4, {.shift = true, .mouse_clicks = 2});
     select_row(window_, host_, 4, {.mouse_clicks = 0});
-    EXPECT_TRUE(on_search_key_down(window_, host_, SearchKey::Right, false, true));
-    EXPECT_FALSE(on_search_key_down(window_, host_, SearchKey::Right, false, false));
-    EXPECT_FALSE(on_search_key_down(window_, host_, SearchKey::Right, true, true));
+    EXPECT_TRUE(on_search_key_down(window_, host_, SearchFieldKey::Right, false, true));
+    EXPECT_FALSE(on_search_key_down(window_, host_, SearchFieldKey::Right, false, false));
+    EXPECT_FALSE(on_search_key_down(window_, host_, SearchFieldKey::Right, true, true));
     EXPECT_EQ(host_.recorded.calls, (std::vector<std::string>{"fill b", "quick 0", "open c"}));
 }
 
@@ -278,20 +278,20 @@ TEST_F(ListSelectionTest, PickingATagLeavesTheWordsBefore) {
 TEST_F(ListSelectionTest, ChipsGoNewestFirst) {
     window_.kind_filter = 0;
     window_.tag_filters = {QStringLiteral("work"), QStringLiteral("World")};
-    EXPECT_FALSE(on_search_key_down(window_, host_, SearchKey::Backspace, true, true));
-    EXPECT_TRUE(on_search_key_down(window_, host_, SearchKey::Backspace, false, true));
+    EXPECT_FALSE(on_search_key_down(window_, host_, SearchFieldKey::Backspace, true, true));
+    EXPECT_TRUE(on_search_key_down(window_, host_, SearchFieldKey::Backspace, false, true));
     EXPECT_EQ(window_.tag_filters, (std::vector<QString>{QStringLiteral("work")}));
-    EXPECT_TRUE(on_search_key_down(window_, host_, SearchKey::Backspace, false, true));
+    EXPECT_TRUE(on_search_key_down(window_, host_, SearchFieldKey::Backspace, false, true));
     EXPECT_TRUE(window_.tag_filters.empty());
     EXPECT_TRUE(window_.kind_filter.has_value());
-    EXPECT_TRUE(on_search_key_down(window_, host_, SearchKey::Backspace, false, true));
+    EXPECT_TRUE(on_search_key_down(window_, host_, SearchFieldKey::Backspace, false, true));
     EXPECT_FALSE(window_.kind_filter.has_value());
-    EXPECT_FALSE(on_search_key_down(window_, host_, SearchKey::Backspace, false, true));
+    EXPECT_FALSE(on_search_key_down(window_, host_, SearchFieldKey::Backspace, false, true));
     EXPECT_EQ(host_.focuses, 3);
     // With text the key goes on to the field.
     window_.tag_filters = {QStringLiteral("work")};
     type("x");
-    EXPECT_FALSE(on_search_key_down(window_, host_, SearchKey::Backspace, false, true));
+    EXPECT_FALSE(on_search_key_down(window_, host_, SearchFieldKey::Backspace, false, true));
     // The chip handlers: removing a tag keeps the others' order.
     window_.tag_filters = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     remove_tag_filter(window_, host_, QStringLiteral("b"));

@@ -65,6 +65,18 @@ class WindowListTest : public design::testing::DesignTest {
         return out;
     }
 
+    // The flat index of the row of the entry titled `title`.
+    static std::size_t kept_row(const CommandWindow& record, std::string_view title) {
+        const auto rows = window_rows(record);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].quick_action && (*record.rebuild()->list)[rows[i].entry].title == title) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no row " << title;
+        return 0;
+    }
+
     vault::testing::TempDir dir_;
     vault::testing::TestAccount account_ = vault::testing::make_account();
     std::unique_ptr<CommandWindowView> view_;
@@ -138,6 +150,19 @@ TEST_F(WindowListTest, SelectionSurvivesAReload) {
     ASSERT_EQ(rows(), (std::vector<std::string>{"Aaa", "Bank", "Mail"}));
     EXPECT_EQ(record.selected_index, mail + 1);  // still Mail
 
+    // A quick action is found again by its kind.
+    record.selected_index = 0;
+    ASSERT_TRUE(window_rows(record)[0].quick_action);
+    const QuickAction action = window_rows(record)[0].action;
+    notice_vault_change(context_);
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Aab")));
+    }
+    notice_vault_change(context_);
+    EXPECT_EQ(window_rows(record)[record.selected_index].action, action);
+    record.selected_index = kept_row(record, "Mail");
+
     // A vanished item keeps the index.
     const std::size_t kept = record.selected_index;
     {
@@ -148,6 +173,22 @@ TEST_F(WindowListTest, SelectionSurvivesAReload) {
     }
     notice_vault_change(context_);
     EXPECT_EQ(record.selected_index, kept);
+}
+
+TEST_F(WindowListTest, ThePickerFollowsTheSearch) {
+    open_session(context_, stocked_store());
+    CommandWindow& record = view_->record();
+    record.picker_highlight = 10;
+    record.search_text = QStringLiteral("$");
+    view_->refresh_entries();
+    ASSERT_TRUE(record.picker.has_value());
+    EXPECT_EQ(record.picker_kind, PickerChoice::Kind::Type);
+    ASSERT_EQ(record.picker->size(), 6u);
+    EXPECT_EQ((*record.picker)[1].count, 2u);  // the two notes
+    EXPECT_EQ(record.picker_highlight, 5u);    // lowered to the last, never raised
+    record.picker_dismissed = true;
+    view_->refresh_entries();
+    EXPECT_FALSE(record.picker.has_value());
 }
 
 TEST_F(WindowListTest, ACodeLinkAndAPageRequestRebuild) {

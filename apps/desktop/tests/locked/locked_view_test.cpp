@@ -23,6 +23,7 @@
 #include "locked/lock_screen.h"
 #include "locked/session/session.h"
 #include "shell/actions/actions.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "vault/store/items.h"
@@ -81,8 +82,7 @@ class LockedViewTest : public design::testing::DesignTest {
   protected:
     void SetUp() override {
         DesignTest::SetUp();
-        context_.globals().set(
-            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::WindowSystemChoice{windows_});
         context_.globals().set(window::AnimationSetting{[] { return false; }});
         install_start_up_globals(context_);
         install_session(context_);
@@ -117,6 +117,9 @@ class LockedViewTest : public design::testing::DesignTest {
     QAbstractButton* button(const char* id) const {
         return view()->findChild<QAbstractButton*>(QString::fromUtf8(id));
     }
+    std::shared_ptr<window::testing::FakeWindowSystem> windows_ =
+        std::make_shared<window::testing::FakeWindowSystem>();
+
     // Key presses carrying each character, as the keyboard sends them (non-ASCII included).
     void type(const QString& text) {
         for (const QChar ch : text) {
@@ -265,6 +268,64 @@ TEST_F(LockedViewTest, UnlockingReloadsTheListOnce) {
     ASSERT_EQ(record.entries->size(), 1u);
     EXPECT_EQ((*record.entries)[0].title, "Bank");
     EXPECT_EQ(command::window_rows(record).size(), 3u);  // the actions and the item
+}
+
+// Escape typed as a person types it, through the application's key bindings: on the lock screen
+// with its help closed, and in the unlocked window with nothing searched, it hides the window.
+TEST_F(LockedViewTest, TypedEscapeHidesTheWindowLockedAndWithAnEmptySearch) {
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()));
+    view()->input()->setFocus();
+    QTest::keyClick(view()->input(), Qt::Key_Escape);
+    scheduler_.advance(0ms);
+    EXPECT_FALSE(window_->isVisible()) << "locked";
+
+    window_->show();
+    type(QStringLiteral("secret"));
+    enter();
+    unlocker_.pending.at(0)(
+        vault::testing::create_store(dir_ / "vault.sqlite", vault::testing::make_account()));
+    ASSERT_EQ(window_->record().lock_view, nullptr);
+    window_->search_field()->setFocus();
+    window_->search_field()->setText(QStringLiteral("mail"));
+    QTest::keyClick(window_->search_field(), Qt::Key_Escape);
+    scheduler_.advance(0ms);
+    EXPECT_TRUE(window_->isVisible()) << "unlocked, something searched";
+    window_->search_field()->clear();
+    QTest::keyClick(window_->search_field(), Qt::Key_Escape);
+    scheduler_.advance(0ms);
+    EXPECT_FALSE(window_->isVisible()) << "unlocked, nothing searched";
+}
+
+// A left press on the bar's free parts moves the window; the field and the buttons keep theirs.
+TEST_F(LockedViewTest, TheBarMovesTheWindowOutsideTheFieldAndTheButtons) {
+    QWidget* bar = view()->findChild<QWidget*>(QStringLiteral("locked-bar"));
+    QWidget* group = view()->findChild<QWidget*>(QStringLiteral("locked-buttons"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(group, nullptr);
+    QWidget* key = view()->findChild<QWidget*>(QStringLiteral("key-mark"));
+    const auto moves = [this] { return windows_->calls(window_.get()).moves; };
+    struct Row {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        Qt::MouseButton button;
+        int moves;
+    };
+    const Row rows[] = {
+        {"the bar's padding", bar, QPoint(6, 36), Qt::LeftButton, 1},
+        {"the key mark", key, QPoint(10, 10), Qt::LeftButton, 1},
+        {"the bar, right button", bar, QPoint(6, 36), Qt::RightButton, 0},
+        {"the field", view()->input(), QPoint(20, 14), Qt::LeftButton, 0},
+        {"a button", button("help"), QPoint(8, 8), Qt::LeftButton, 0},
+        {"between the buttons", group, QPoint(group->width() / 2, 1), Qt::LeftButton, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = moves();
+        QTest::mousePress(row.widget, row.button, {}, row.at);
+        QTest::mouseRelease(row.widget, row.button, {}, row.at);
+        EXPECT_EQ(moves() - before, row.moves);
+    }
 }
 
 TEST_F(LockedViewTest, HelpPanelOpensClosesAndEscapeFollowsIt) {

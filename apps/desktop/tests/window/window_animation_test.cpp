@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "../design/design_fixture.h"
@@ -59,6 +60,34 @@ TEST_F(WindowAnimationTest, GrowsFastThenSlowlyAndEndsExactly) {
         }
     }
     EXPECT_GT(heights[1] - heights[0], heights.back() - heights[heights.size() - 2]);
+}
+
+// Locking and unlocking, ten times over, with the X server's answers to each resize arriving a
+// frame late (the window reads the geometry of the frame before the last): each animation's
+// frames are placed from where it began, so no rounding piles up and the window ends where it
+// started.
+TEST_F(WindowAnimationTest, RoundTripsKeepTheCentreAndTheTop) {
+    const QRect start = window_.geometry();
+    for (int trip = 0; trip < 10; ++trip) {
+        // The command window's unlock and lock.
+        for (const auto& [size, duration] :
+             {std::pair{QSize(800, 540), 180ms}, std::pair{QSize(560, 72), 150ms}}) {
+            QRect answered = window_.geometry();
+            auto task = animate_window(window_, context_, size.width(), size.height(), duration);
+            ASSERT_TRUE(task.has_value());
+            for (int frame = 0; task->active() && frame < 40; ++frame) {
+                const QRect shown = window_.geometry();
+                window_.setGeometry(answered);
+                answered = shown;
+                scheduler_.advance(16ms);
+            }
+            ASSERT_EQ(content_size(window_), size);
+            // Twice the centre, so that half pixels count.
+            EXPECT_EQ(2 * window_.x() + window_.width(), 2 * start.x() + start.width()) << trip;
+            EXPECT_EQ(window_.y(), start.y());
+        }
+    }
+    EXPECT_EQ(window_.geometry(), start);
 }
 
 TEST_F(WindowAnimationTest, ASecondAnimationCancelsTheFirst) {

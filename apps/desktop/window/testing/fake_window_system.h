@@ -25,6 +25,8 @@ class FakeWindowSystem final : public WindowSystem {
         std::vector<const QWidget*> placed_below;
         // Each keep-above request, in order: true kept it above, false let it sink.
         std::vector<bool> kept_above;
+        // How many moves with the pointer were started.
+        int moves = 0;
     };
 
     bool x11 = true;
@@ -53,6 +55,8 @@ class FakeWindowSystem final : public WindowSystem {
     void keep_above(QWidget& window, bool above) override {
         calls_[&window].kept_above.push_back(above);
     }
+
+    void start_move(QWidget& window) override { calls_[&window].moves += 1; }
 
     [[nodiscard]] const Calls& calls(const QWidget* window) { return calls_[window]; }
 

@@ -11,6 +11,10 @@ namespace vorlamen::native_host {
 // (107 bytes) for the peer's names.
 inline constexpr std::size_t max_joined_socket_path_bytes = 103;
 
+// The bridge's folder under the local folder, and its socket's file name.
+inline constexpr std::string_view bridge_socket_folder_name = "com.dunmorvel.vorlamen";
+inline constexpr std::string_view bridge_socket_file_name = "bridge.sock";
+
 // The folder under the local folder that holds sockets whose joined path is too long.
 inline constexpr std::string_view socket_fallback_folder_name = "com.dunmorvel.vorlamen.sockets";
 
@@ -32,5 +36,13 @@ inline constexpr std::string_view socket_fallback_folder_name = "com.dunmorvel.v
 [[nodiscard]] std::filesystem::path bridge_socket_path(
     const std::optional<std::filesystem::path>& local_folder,
     const std::filesystem::path& directory, std::string_view file_name);
+
+// Where the application listens and the native host connects: `bridge_socket_path` of the
+// bridge's folder under `local_folder` (`platform::local_folder()` in both programs).
+[[nodiscard]] inline std::filesystem::path application_socket_path(
+    const std::filesystem::path& local_folder) {
+    return bridge_socket_path(local_folder, local_folder / bridge_socket_folder_name,
+                              bridge_socket_file_name);
+}
 
 }  // namespace vorlamen::native_host

@@ -41,15 +41,32 @@ class LocalConnection {
 
     // The user id of the process at the other end (SO_PEERCRED).
     [[nodiscard]] std::expected<uid_t, std::error_code> peer_uid() const noexcept;
+    // A second descriptor of the same connection (close-on-exec), for a reader on another
+    // thread than the writer.
+    [[nodiscard]] std::expected<LocalConnection, std::error_code> duplicate() const noexcept;
+    // Makes a later send give std::errc::resource_unavailable_try_again after `timeout` without
+    // room; 0 waits for ever.
+    [[nodiscard]] std::expected<void, std::error_code> set_send_timeout(
+        std::chrono::milliseconds timeout) noexcept;
     // Makes a later read give std::errc::resource_unavailable_try_again after `timeout` without
-    // data.
+    // data; 0 waits for ever.
     [[nodiscard]] std::expected<void, std::error_code> set_receive_timeout(
         std::chrono::milliseconds timeout) noexcept;
     // One byte, or none when the peer closed without sending one. Interrupted reads are retried.
     [[nodiscard]] std::expected<std::optional<std::uint8_t>, std::error_code> read_byte() noexcept;
-    // Sends all of `bytes` (interrupted sends are retried; never raises SIGPIPE).
+    // Up to `out.size()` bytes as they arrive: how many were read, 0 when the peer has closed.
+    // Interrupted reads are retried; an empty `out` reads nothing and gives 0.
+    [[nodiscard]] std::expected<std::size_t, std::error_code> receive_some(
+        std::span<std::uint8_t> out) noexcept;
+    // Sends all of `bytes` (interrupted sends are retried; never raises SIGPIPE). A send that
+    // takes no byte gives std::errc::io_error.
     [[nodiscard]] std::expected<void, std::error_code> send_all(
         std::span<const std::uint8_t> bytes) noexcept;
+    // Ends both directions for every descriptor of this connection: a reader on a duplicate
+    // wakes with the end of the stream. Errors (a peer already gone) are ignored.
+    void shutdown_both() noexcept;
+
+    [[nodiscard]] int fd() const noexcept { return fd_.get(); }
 
   private:
     UniqueFd fd_;
@@ -86,10 +103,11 @@ class LocalListener {
     UniqueFd fd_;
 };
 
-// Binds and listens at `path`. A path over `max_local_socket_path_bytes` gives
+// Binds and listens at `path`, with room for `backlog` connections not yet accepted (none: the
+// system's largest). A path over `max_local_socket_path_bytes` gives
 // std::errc::filename_too_long; something already at the path gives the bind error.
 [[nodiscard]] std::expected<LocalListener, std::error_code> listen_local(
-    const std::filesystem::path& path) noexcept;
+    const std::filesystem::path& path, std::optional<int> backlog = std::nullopt) noexcept;
 
 // Connects to the socket at `path`.
 [[nodiscard]] std::expected<LocalConnection, std::error_code> connect_local(

@@ -50,6 +50,10 @@ class SecretService {
 // True for 32 lower-case hexadecimal digits.
 [[nodiscard]] bool is_secret_service_key_id(std::string_view key_id) noexcept;
 
+// Whether `service` answers at all: a lookup of a key nobody stores finds nothing rather than
+// no service (a locked default collection counts as none). Blocks as the lookup does.
+[[nodiscard]] bool secret_service_answers(SecretService& service);
+
 // The session bus's Secret Service through libsecret; one instance for the process, safe to call
 // from any thread (calls are serialised). Every call blocks on D-Bus.
 [[nodiscard]] SecretService& desktop_secret_service() noexcept;

@@ -618,11 +618,14 @@ namespace {
 
 // Reads `text` whole into `sink`; `name` is the record's, for the messages.
 std::expected<void, ReadError> read_into(std::string_view text, RecordSink& sink,
-                                         std::string_view name) {
-    switch (vault::read_json_events(text, sink).end) {
+                                         std::string_view name, vault::JsonKeys keys) {
+    switch (vault::read_json_events(text, sink, true, keys).end) {
         case JsonEnd::Complete:
         case JsonEnd::SinkStopped:
         case JsonEnd::Malformed:
+            break;
+        case JsonEnd::RepeatedKey:
+            sink.fail(ReadErrorKind::DuplicateField, "a key given twice");
             break;
         case JsonEnd::TooDeep:
             sink.fail(ReadErrorKind::TooDeep, too_deep_detail());
@@ -643,7 +646,7 @@ std::expected<void, ReadError> read_into(std::string_view text, RecordSink& sink
 std::expected<void, ReadError> read_record_text(std::string_view text, const RecordSpec& spec,
                                                 void* target) {
     RecordSink sink(spec, target);
-    return read_into(text, sink, spec.name);
+    return read_into(text, sink, spec.name, spec.keys);
 }
 
 std::expected<void, ReadError> read_record_value(const Json& value, const RecordSpec& spec,
@@ -659,7 +662,7 @@ std::expected<void, ReadError> read_record_value(const Json& value, const Record
 std::expected<void, ReadError> read_list_text(std::string_view text, const FieldSpec& list,
                                               void* target) {
     RecordSink sink(*list.record, target, &list);
-    return read_into(text, sink, list.record->name);
+    return read_into(text, sink, list.record->name, list.record->keys);
 }
 
 std::expected<Json, ReadError> parse_generic_json(std::string_view text) {
@@ -681,6 +684,7 @@ std::expected<Json, ReadError> parse_generic_json(std::string_view text) {
             }
             break;
         case JsonEnd::SinkStopped:
+        case JsonEnd::RepeatedKey:  // not asked for: a later value replaces an earlier one
             break;
     }
     return std::unexpected(record_error(ReadErrorKind::SyntaxError, what, "not well-formed JSON"));

@@ -113,10 +113,6 @@ std::expected<bool, ClientError> store_circles(vault::VaultStore& store,
     if (!cached) {
         return std::unexpected(ClientError(std::move(cached.error())));
     }
-    const StoredCircles before = records_of(*cached);
-    const bool changed =
-        granted_circle_ids(before.spaces, before.groups) != granted_circle_ids(spaces, groups);
-
     std::vector<vault::ServerCircleRow> rows;
     rows.reserve(spaces.size() + groups.size());
     for (const SpaceJson& space : spaces) {
@@ -125,12 +121,15 @@ std::expected<bool, ClientError> store_circles(vault::VaultStore& store,
     for (const GroupJson& group : groups) {
         rows.push_back(row_of(group_kind, group.id, write_group_json(group)));
     }
-
     std::vector<vault::ServerCircleRow> sorted = rows;
     std::sort(sorted.begin(), sorted.end(), listed_before);
     if (sorted == *cached) {
-        return changed;
+        return false;  // the same rows hold the same circles, so the same grants
     }
+
+    const StoredCircles before = records_of(*cached);
+    const bool changed =
+        granted_circle_ids(before.spaces, before.groups) != granted_circle_ids(spaces, groups);
     if (auto replaced = replace_rows(store, *cached, rows); !replaced) {
         return std::unexpected(ClientError(std::move(replaced.error())));
     }

@@ -53,8 +53,8 @@ constexpr FieldSpec group_detail_json_fields[] = {
 
 }  // namespace
 
-const RecordSpec group_detail_json_spec{"struct GroupDetailJson", group_detail_json_fields,
-                                        ArrayForm::Never};
+const RecordSpec group_detail_json_spec =
+    unique_keys({"struct GroupDetailJson", group_detail_json_fields, ArrayForm::Never});
 
 // A grant is a JSON object: its users never read the array form.
 const RecordSpec key_wrap_json_spec{"struct KeyWrapJson", key_wrap_json_fields, ArrayForm::Never};
@@ -79,7 +79,8 @@ constexpr FieldSpec space_json_fields[] = {
 
 }  // namespace
 
-const RecordSpec space_json_spec{"struct SpaceJson", space_json_fields, ArrayForm::Never};
+const RecordSpec space_json_spec =
+    unique_keys({"struct SpaceJson", space_json_fields, ArrayForm::Never});
 
 }  // namespace detail
 

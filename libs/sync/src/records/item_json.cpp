@@ -98,10 +98,6 @@ std::expected<ItemResponse, vault::ReadError> read_item_response(std::string_vie
     return detail::read_record<ItemResponse>(text, detail::item_response_spec);
 }
 
-std::expected<AccessJson, vault::ReadError> read_access_json(std::string_view text) {
-    return detail::read_record<AccessJson>(text, detail::access_json_spec);
-}
-
 std::expected<AccessJson, vault::ReadError> read_access_json_value(
     const nlohmann::ordered_json& value) {
     return detail::read_record<AccessJson>(value, detail::access_json_spec);

@@ -72,10 +72,6 @@ bool skipped(const ClientError& error) {
 }  // namespace
 }  // namespace detail
 
-std::expected<PersonJson, vault::ReadError> read_person_json(std::string_view text) {
-    return detail::read_record<PersonJson>(text, detail::person_json_spec);
-}
-
 std::expected<PersonResponse, vault::ReadError> read_person_response(std::string_view text) {
     return detail::read_record<PersonResponse>(text, detail::person_response_spec);
 }

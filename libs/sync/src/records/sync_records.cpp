@@ -96,17 +96,8 @@ std::expected<std::vector<RecordJson>, vault::ReadError> read_record_json_list(
     return detail::read_list<RecordJson>(text, detail::record_json_spec);
 }
 
-std::expected<PendingRecovery, vault::ReadError> read_pending_recovery(std::string_view text) {
-    return detail::read_record<PendingRecovery>(text, detail::pending_recovery_spec);
-}
-
 std::expected<BackupJson, vault::ReadError> read_backup_json(std::string_view text) {
     return detail::read_record<BackupJson>(text, detail::backup_json_spec);
-}
-
-std::expected<BackupInvitationJson, vault::ReadError> read_backup_invitation_json(
-    std::string_view text) {
-    return detail::read_record<BackupInvitationJson>(text, detail::backup_invitation_json_spec);
 }
 
 std::expected<GroupJson, vault::ReadError> read_group_json(std::string_view text) {

@@ -47,7 +47,8 @@ constexpr FieldSpec audit_list_fields[] = {
     list_field<&AuditListJson::events>("events", audit_spec, required),
     field<&AuditListJson::next>("next", optional),
 };
-constexpr RecordSpec audit_list_spec{"struct AuditListJson", audit_list_fields, ArrayForm::Never};
+constexpr RecordSpec audit_list_spec =
+    unique_keys({"struct AuditListJson", audit_list_fields, ArrayForm::Never});
 
 constexpr FieldSpec via_fields[] = {
     field<&ViaJson::type>("type", required),

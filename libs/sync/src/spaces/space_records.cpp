@@ -127,10 +127,10 @@ constexpr FieldSpec space_detail_fields[] = {
 }  // namespace
 
 const RecordSpec space_list_json_spec{"struct SpaceListJson", space_list_fields};
-const RecordSpec space_detail_json_spec{"struct SpaceDetailJson", space_detail_fields,
-                                        ArrayForm::Never};
-const RecordSpec outside_list_json_spec{"struct OutsideListJson", outside_list_fields,
-                                        ArrayForm::Never};
+const RecordSpec space_detail_json_spec =
+    unique_keys({"struct SpaceDetailJson", space_detail_fields, ArrayForm::Never});
+const RecordSpec outside_list_json_spec =
+    unique_keys({"struct OutsideListJson", outside_list_fields, ArrayForm::Never});
 const RecordSpec listed_items_json_spec{"struct ListedItemsJson", listed_items_fields,
                                         ArrayForm::Never};
 

@@ -149,6 +149,7 @@ TEST_F(Keyring, SavedSecretsOpenWithTheStoredKey) {
 }
 
 TEST_F(Keyring, SecondSaveReplacesTheKey) {
+    EXPECT_TRUE(platform::secret_service_answers(platform::desktop_secret_service()));
     ASSERT_TRUE(store_.save_device_secrets(account_key, seed_of(1), std::nullopt));
     const std::string first = key_id_of(*store_.read_device_secrets());
     ASSERT_TRUE(store_.save_device_secrets(account_key, seed_of(2), std::nullopt));
@@ -198,6 +199,7 @@ TEST_F(Keyring, RefusesDamagedForeignAndForgottenValues) {
 // Without a usable service the save ends at once with nothing written anywhere. The key drawn
 // is known, so the files can be searched for it.
 void expect_unavailable_save() {
+    EXPECT_FALSE(platform::secret_service_answers(platform::desktop_secret_service()));
     const std::vector<std::uint8_t> key_bytes = {0x5a, 0xa5, 0x3c, 0xc3, 0x96, 0x69, 0x0f, 0xf0};
     platform::testing::FixedRandom random(key_bytes);
     vault::testing::TempDir dir;

@@ -105,6 +105,7 @@ TEST(SpaceJson, RefusesMalformed) {
          R"({"keyEpoch":18446744073709551616,)" + body.substr(body.find("\"publicKey\""))},
         {"key twice, first null", R"({"key":null,"key":null,)" + body},
         {"name twice, equal", R"({"name":"Casa",)" + body},
+        {"an unknown key twice", R"({"x":1,"x":1,)" + body},
         {"key empty object", space_with("key", Json::object())},
         {"granteeKeyEpoch -1", space_with("key", Json::parse(R"({"keyEpoch": 4,
             "granteeKeyEpoch": -1, "wrappedKey": "AA", "wrappedBy":

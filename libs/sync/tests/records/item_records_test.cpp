@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sync/client/api_records.h"
 #include "sync/records/item_access.h"
 #include "sync/records/item_json.h"
 #include "sync/records/item_versions.h"
@@ -13,6 +14,11 @@
 
 namespace vorlamen::sync {
 namespace {
+
+// An access record alone; the service sends one only inside an item.
+std::expected<AccessJson, vault::ReadError> read_access_json(std::string_view text) {
+    return detail::read_record<AccessJson>(text, detail::access_json_spec);
+}
 
 using Json = nlohmann::ordered_json;
 using vault::ReadErrorKind;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sync/client/api_records.h"
 #include "sync/records/invitations.h"
 #include "sync/records/people.h"
 #include "vault/base/encoding.h"
@@ -16,6 +17,11 @@
 
 namespace vorlamen::sync {
 namespace {
+
+// A person record alone; the service sends one only inside larger answers.
+std::expected<PersonJson, vault::ReadError> read_person_json(std::string_view text) {
+    return detail::read_record<PersonJson>(text, detail::person_json_spec);
+}
 
 using Json = nlohmann::ordered_json;
 

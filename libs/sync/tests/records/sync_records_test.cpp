@@ -6,12 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "sync/client/api_records.h"
 #include "sync/records/circle_records.h"
 #include "sync/records/sync_records.h"
 #include "vault/base/encoding.h"
 
 namespace vorlamen::sync {
 namespace {
+
+// Records the service sends only inside larger answers, read alone.
+std::expected<PendingRecovery, vault::ReadError> read_pending_recovery(std::string_view text) {
+    return detail::read_record<PendingRecovery>(text, detail::pending_recovery_spec);
+}
+std::expected<BackupInvitationJson, vault::ReadError> read_backup_invitation_json(
+    std::string_view text) {
+    return detail::read_record<BackupInvitationJson>(text, detail::backup_invitation_json_spec);
+}
 
 using Json = nlohmann::ordered_json;
 

@@ -18,7 +18,10 @@
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/public_key.h"
 #include "vault/crypto/statements.h"
+#include "vault/store/items.h"
 #include "vault/store/people_rows.h"
+#include "vault/store/server_rows.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::sync::testing {
 namespace {
@@ -76,6 +79,62 @@ TEST_F(SpaceChangesTest, ANewSpaceReachesBothDevicesOfTheAccount) {
         EXPECT_EQ(std::vector<std::uint8_t>(b_key->key.data(), b_key->key.data() + 32),
                   std::vector<std::uint8_t>(a_key->key.data(), a_key->key.data() + 32));
         EXPECT_EQ(activity(id), std::vector<std::string>{"space.created"});
+    }
+}
+
+// A space made through the API takes new items from its owner and from a member, and the owner's
+// other device opens both after its round: the space's key reaches the items' grants.
+TEST_F(SpaceChangesTest, NewItemsOfItsOwnerAndOfAMemberReachTheSpace) {
+    const vault::IdBytes id = make_space();
+    join(c_, id);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto save_and_push = [&](LocalDevice& device, const vault::Item& item) {
+        sync_round(device);  // the space and its keys as the device's ring holds them
+        {
+            auto guard = hold(device);
+            ASSERT_TRUE(vault::save_new_item_to_space(guard.store(), {item}, id));
+        }
+        server_->clear_requests();
+        auto synced = run(device, [&] {
+            return authorized(device.service(),
+                              [&](ApiClient client, const ServerSession& session) {
+                                  return engine_sync(*device.vault, client, session);
+                              });
+        });
+        ASSERT_TRUE(synced) << synced.error().debug();
+        // Taken, nothing left to send. (A plain member's round also counts the owner's item as
+        // failed: the space's grant reaches it, but only the space's keepers hold that key.)
+        EXPECT_EQ(synced->pushed, 1u);
+        EXPECT_EQ(synced->pending, 0u);
+        const auto puts = requests_to("PUT", "/v1/items/" + item.id.to_string());
+        ASSERT_EQ(puts.size(), 1u);
+        EXPECT_EQ(body_of(puts[0])["owner"], (Json{{"type", "space"}, {"id", uuid_text(id)}}));
+    };
+    const vault::Item owners = vault::testing::note_item("the owner's");
+    const vault::Item members = vault::testing::note_item("a member's");
+    {
+        SCOPED_TRACE("owner");
+        save_and_push(*a_.local, owners);
+    }
+    {
+        SCOPED_TRACE("member");
+        save_and_push(*c_.local, members);
+    }
+
+    sync_round(*b_);
+    for (const vault::Item* item : {&owners, &members}) {
+        SCOPED_TRACE(item->title.view());
+        auto guard = hold(*b_);
+        auto row = vault::read_server_item(guard.store(), item->id);
+        ASSERT_TRUE(row && *row);
+        EXPECT_EQ((*row)->owner.kind, vault::ItemOwner::Kind::Space);
+        EXPECT_EQ((*row)->owner.id, id);
+        auto ring = unlock_circle_keys(guard);
+        ASSERT_TRUE(ring) << ring.error().debug();
+        auto opened = open_server_item(*ring, **row);
+        ring->drop();
+        ASSERT_TRUE(opened) << opened.error().debug();
+        EXPECT_EQ(opened->title, item->title);
     }
 }
 
@@ -573,6 +632,12 @@ TEST(AuditListJsonReader, ReadsPagesAndRefusesBadOnes) {
         {"events twice", R"({"events":[],"events":[]})", false},
         {"details twice", R"({"events":[)" + event + R"(,"details":1,"details":2}]})", false},
         {"an unknown key twice", R"({"events":[)" + event + R"(,"x":1,"x":2}]})", false},
+        {"an unknown key of the page twice", R"({"events":[],"x":1,"x":2})", false},
+        {"an unknown key twice after next", R"({"next":null,"events":[],"x":{},"x":{}})", false},
+        {"a key twice inside details",
+         R"({"events":[)" + event + R"(,"details":{"a":[{"b":1,"b":1}]}}]})", false},
+        {"a key twice in a skipped value", R"({"events":[],"x":{"y":1,"y":2}})", false},
+        {"the same key in two objects", R"({"events":[],"x":{"y":1},"z":{"y":1}})", true},
         {"details at the depth limit", R"({"events":[)" + event + R"(,"details":)" + deep + "}]}",
          true},
         {"details past the depth limit",

@@ -87,12 +87,17 @@ TEST(SpaceRecords, RefusesMalformedAnswersWhole) {
          R"({"space":{"id":")" + std::string(id1) + R"("},"members":[],"groups":[]})"},
         {"negative avatar version", detail_with_member(R"(,"role":"member","avatarVersion":-1)")},
         {"member as array", R"({"space":{},"members":[[]],"groups":[],"invitations":[]})"},
+        {"an unknown key twice", detail_with_member(R"(,"role":"member")", R"(,"x":1,"x":2)")},
+        {"a key twice in a skipped value",
+         detail_with_member(R"(,"role":"member","x":{"y":1,"y":1})")},
     };
     for (const Case& c : details) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(read_space_detail_json(c.text));
     }
     EXPECT_FALSE(read_outside_list_json(R"({})"));
+    EXPECT_TRUE(read_outside_list_json(R"({"outside":[],"x":1})"));
+    EXPECT_FALSE(read_outside_list_json(R"({"outside":[],"x":1,"x":1})"));
     EXPECT_FALSE(read_outside_list_json(R"({"outside":[{"person":{)" + person_keys() +
                                         R"(},"items":[{"itemId":")" + std::string(id1) +
                                         R"("}]}]})"));

@@ -1,6 +1,6 @@
 #include "vault/draft/draft_dates.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 #include "calendar.h"
@@ -70,19 +70,25 @@ std::string format_day(std::int64_t time, DateStyle style) {
         --days;
     }
     const CivilDay day = civil_from_days(days);
-    char year[32];
+    // Written by hand, not through printf: exports write two dates for every item. The year has
+    // at least four digits, after a minus sign when negative; month and day have two.
+    std::string year;
     if (day.year < 0) {
-        std::snprintf(year, sizeof year, "-%04lld", -static_cast<long long>(day.year));
-    } else {
-        std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(day.year));
+        year.push_back('-');
     }
-    char text[48];
+    char digits[24];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, day.year < 0 ? -day.year : day.year);
+    const auto length = static_cast<std::size_t>(written.ptr - digits);
+    year.append(length < 4 ? 4 - length : 0, '0').append(digits, length);
+    const auto two = [](unsigned value) {
+        return std::string{static_cast<char>('0' + value / 10 % 10),
+                           static_cast<char>('0' + value % 10)};
+    };
     if (style == DateStyle::DayFirst) {
-        std::snprintf(text, sizeof text, "%02u/%02u/%s", day.day, day.month, year);
-    } else {
-        std::snprintf(text, sizeof text, "%s-%02u-%02u", year, day.month, day.day);
+        return two(day.day) + '/' + two(day.month) + '/' + year;
     }
-    return text;
+    return year + '-' + two(day.month) + '-' + two(day.day);
 }
 
 std::optional<std::int64_t> parse_day(std::string_view text, DateStyle style) {

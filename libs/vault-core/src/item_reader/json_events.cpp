@@ -41,8 +41,8 @@ JsonFault classify_json_fault(const nlohmann::detail::exception& fault, bool at_
 
 }  // namespace json_feed
 
-JsonRead read_json_events(std::string_view text, JsonEventSink& sink, bool whole) {
-    return json_feed::feed(text, sink, whole);
+JsonRead read_json_events(std::string_view text, JsonEventSink& sink, bool whole, JsonKeys keys) {
+    return json_feed::feed(text, sink, whole, keys);
 }
 
 }  // namespace vorlamen::vault

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "vault/item_reader/json_events.h"
 
@@ -49,13 +52,58 @@ class CountingIterator {
 // The fault of a parse error in our terms. `at_end`: the parser had read the whole text.
 JsonFault classify_json_fault(const nlohmann::detail::exception& fault, bool at_end);
 
+// The keys of the open objects, for `JsonKeys::Unique`. An object's keys are compared one by one
+// while it has few; past `few_keys` they move into a hash set, so a large object stays linear.
+class OpenKeys {
+  public:
+    void open(bool object) { frames_.push_back(Frame{object ? keys_.size() : npos, nullptr}); }
+    void close() {
+        const Frame& frame = frames_.back();
+        if (frame.first != npos) {
+            keys_.resize(frame.first);
+        }
+        frames_.pop_back();
+    }
+    // False when the innermost object holds `key` already.
+    bool add(const std::string& key) {
+        Frame& frame = frames_.back();
+        if (frame.many) {
+            return frame.many->insert(key).second;
+        }
+        for (std::size_t i = frame.first; i < keys_.size(); ++i) {
+            if (keys_[i] == key) {
+                return false;
+            }
+        }
+        if (keys_.size() - frame.first < few_keys) {
+            keys_.push_back(key);
+            return true;
+        }
+        frame.many = std::make_unique<std::unordered_set<std::string>>(
+            std::make_move_iterator(keys_.begin() + static_cast<std::ptrdiff_t>(frame.first)),
+            std::make_move_iterator(keys_.end()));
+        keys_.resize(frame.first);
+        return frame.many->insert(key).second;
+    }
+
+  private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t few_keys = 32;
+    struct Frame {
+        std::size_t first;  // the object's first key in `keys_`; npos for an array
+        std::unique_ptr<std::unordered_set<std::string>> many;
+    };
+    std::vector<std::string> keys_;
+    std::vector<Frame> frames_;
+};
+
 // nlohmann's SAX interface over `Sink`: counts the nesting, notes when the value is complete and
 // turns a parse error into our terms.
 template <typename Sink>
 class SaxHandler {
   public:
-    SaxHandler(Sink& sink, std::string_view text, const char** mark) noexcept
-        : sink_(sink), text_(text), mark_(mark) {}
+    SaxHandler(Sink& sink, std::string_view text, const char** mark, JsonKeys keys) noexcept
+        : sink_(sink), text_(text), mark_(mark), unique_(keys == JsonKeys::Unique) {}
 
     JsonRead& read() noexcept { return read_; }
 
@@ -85,6 +133,10 @@ class SaxHandler {
         return scalar(event);
     }
     bool key(nlohmann::json::string_t& value) {
+        if (unique_ && !keys_.add(value)) {
+            read_.end = JsonEnd::RepeatedKey;
+            return false;
+        }
         JsonEvent event{.type = JsonEventType::Key, .text = &value};
         return deliver(event);
     }
@@ -125,11 +177,17 @@ class SaxHandler {
             return false;
         }
         ++depth_;
+        if (unique_) {
+            keys_.open(type == JsonEventType::StartObject);
+        }
         JsonEvent event{.type = type};
         return deliver(event);
     }
     bool close(JsonEventType type) {
         --depth_;
+        if (unique_) {
+            keys_.close();
+        }
         JsonEvent event{.type = type};
         if (!deliver(event)) {
             return false;
@@ -149,19 +207,21 @@ class SaxHandler {
     JsonRead read_;
     std::size_t depth_ = 0;
     bool complete_ = false;
+    bool unique_;
+    OpenKeys keys_;
 };
 
 // `read_json_events` for `Sink`: any type with `bool on_json_event(JsonEvent&)`, as
 // `JsonEventSink` declares it.
 template <typename Sink>
-JsonRead feed(std::string_view text, Sink& sink, bool whole) {
+JsonRead feed(std::string_view text, Sink& sink, bool whole, JsonKeys keys = JsonKeys::Repeatable) {
     // nlohmann skips a byte order mark; refused here as at the first byte.
     if (text.starts_with("\xEF\xBB\xBF")) {
         return JsonRead{JsonEnd::Malformed, JsonFault::ByteOrderMark, 1};
     }
     const char* begin = text.data();
     const char* mark = begin;
-    SaxHandler<Sink> handler(sink, text, &mark);
+    SaxHandler<Sink> handler(sink, text, &mark, keys);
     CountingIterator first(begin, &mark);
     CountingIterator last(begin + text.size(), &mark);
     // Every failure reaches the handler, which stops the parser; nothing is thrown.

@@ -230,6 +230,9 @@ std::optional<ReadError> run_text(std::unique_ptr<Frame> root, std::string_view 
         case JsonEnd::Malformed:
             machine.fail(ReadErrorKind::SyntaxError, std::string(syntax_message(read.fault)));
             break;
+        case JsonEnd::RepeatedKey:  // not asked for: the item's own rules judge a repeat
+            machine.fail(ReadErrorKind::DuplicateField, "a key given twice");
+            break;
     }
     if (machine.failed() || !machine.finished()) {
         ReadError error = machine.failed() ? machine.take_error()

@@ -216,23 +216,28 @@ std::expected<SecretString, GeneratorError> generate_easy_to_type(const Password
 std::expected<SecretString, GeneratorError> generate_random(const PasswordRecipe& recipe,
                                                             platform::RandomSource& random) {
     const Removed removed(recipe);
-    std::string pool;
+    // The pool in fixed storage: it is built on every call, and at most every class is in it.
+    std::array<char, full_pool_size> pool_chars{};
     std::array<std::uint8_t, full_pool_size> class_of{};  // class list index per pool entry
+    std::size_t pool_size = 0;
     std::size_t class_count = 0;
     for (CharacterClass cls : character_class_order) {
         if (!class_switch(recipe, cls)) {
             continue;
         }
-        const std::string chars = class_characters_with(removed, cls);
-        if (chars.empty()) {
-            continue;
+        const std::size_t before = pool_size;
+        for (char c : character_class_alphabets[std::to_underlying(cls)]) {
+            if (!removed(c)) {
+                pool_chars[pool_size] = c;
+                class_of[pool_size] = static_cast<std::uint8_t>(class_count);
+                ++pool_size;
+            }
         }
-        for (std::size_t i = 0; i < chars.size(); ++i) {
-            class_of[pool.size() + i] = static_cast<std::uint8_t>(class_count);
+        if (pool_size != before) {
+            ++class_count;
         }
-        pool += chars;
-        ++class_count;
     }
+    const std::string_view pool(pool_chars.data(), pool_size);
     if (class_count == 0) {
         const bool any_on = recipe.lowercase || recipe.uppercase || recipe.digits || recipe.symbols;
         return std::unexpected(any_on ? GeneratorError::nothing_left()
@@ -308,8 +313,8 @@ std::uint32_t counted_bits(std::span<const std::size_t> sizes, unsigned long len
     mpz_set_ui(sum, 0);
     for (std::size_t left = 0; left <= total; ++left) {
         const long c = coefficient[left];
-        if (c == 0) {
-            continue;
+        if (c == 0 || (left == 0 && length > 0)) {
+            continue;  // no term, or 0^length
         }
         mpz_ui_pow_ui(term, left, length);
         if (c > 0) {
@@ -468,12 +473,17 @@ std::uint32_t recipe_strength_bits(const PasswordRecipe& recipe) {
     if (recipe.length > max_password_length) {
         return 0;
     }
+    // Nothing removed, the usual case: every class keeps its whole alphabet.
+    const bool whole = recipe.excluded.empty() && !recipe.avoid_ambiguous;
     const Removed removed(recipe);
     std::array<std::size_t, 4> sizes{};
     std::size_t count = 0;
     for (CharacterClass cls : character_class_order) {
         if (class_switch(recipe, cls)) {
-            if (std::size_t size = class_size(removed, cls); size > 0) {
+            const std::size_t size = whole
+                                         ? character_class_alphabets[std::to_underlying(cls)].size()
+                                         : class_size(removed, cls);
+            if (size > 0) {
                 sizes[count++] = size;
             }
         }

@@ -45,16 +45,44 @@ std::string fingerprint(std::string_view salt, const SecretString& password) {
     return password_fingerprint(as_bytes(salt), password.view());
 }
 
+void count_login(ReviewContext& context, std::string_view salt, const Item& item) {
+    const Login* login = item.content.login();
+    if (login != nullptr && !login->password.empty()) {
+        context.add(item.id, fingerprint(salt, login->password));
+    }
+}
+
 }  // namespace
 
-std::vector<Item> list_live_items(VaultStore& store) {
+std::vector<SharedItem> list_live_items(VaultStore& store) {
     // Locked is the normal state of a closed vault: nothing to review, nothing to report.
     if (!store.is_unlocked()) {
         return {};
     }
-    // One read transaction holds the database's shared lock for the whole pass, instead of one
-    // lock and unlock per row; without it the pass is only slower.
+    // The rows and each row's reading come from one snapshot, so that a row another connection
+    // deletes or saves again meanwhile is not taken for one that does not open; it also holds the
+    // database's shared lock once for the whole pass instead of once per row.
     auto reading = store.read_transaction();
+    if (!reading) {
+        platform::log_failure("could not list the items for the security review",
+                              reading.error().message());
+        return {};
+    }
+    // The store's listing shares the items its cache holds and opens the others on several
+    // threads; only when it fails are the rows read one by one below.
+    if (auto listed = list_items(store, ItemFilter::Live)) {
+        std::vector<SharedItem> items;
+        items.reserve(listed->size());
+        for (SharedItem& item : *listed) {
+            if (!item->archived_at.has_value()) {
+                items.push_back(std::move(item));
+            }
+        }
+        (void)reading->commit();
+        return items;
+    } else if (listed.error() == VaultErrorKind::Locked) {
+        return {};
+    }
     auto rows = list_item_rows(store, ItemFilter::Live);
     if (!rows) {
         if (rows.error() != VaultErrorKind::Locked) {
@@ -65,7 +93,7 @@ std::vector<Item> list_live_items(VaultStore& store) {
     }
     // One damaged row must not hide the findings of every other item, so it is skipped and
     // reported instead of ending the listing.
-    std::vector<Item> items;
+    std::vector<SharedItem> items;
     items.reserve(rows->size());
     std::size_t skipped = 0;
     std::string first_error;
@@ -80,11 +108,9 @@ std::vector<Item> list_live_items(VaultStore& store) {
         if (item->archived_at.has_value()) {
             continue;
         }
-        items.push_back(std::move(*item));
+        items.emplace_back(std::move(*item));
     }
-    if (reading) {
-        (void)reading->commit();  // nothing was written; a failure only rolls back the reads
-    }
+    (void)reading->commit();  // nothing was written; a failure only rolls back the reads
     if (skipped > 0) {
         platform::log_failure(
             "the security review skipped " + std::to_string(skipped) + " items that do not open",
@@ -96,11 +122,7 @@ std::vector<Item> list_live_items(VaultStore& store) {
 ReviewContext ReviewContext::build(std::string_view salt, std::span<const Item> items) {
     ReviewContext context;
     for (const Item& item : items) {
-        const Login* login = item.content.login();
-        if (login == nullptr || login->password.empty()) {
-            continue;
-        }
-        context.add(item.id, fingerprint(salt, login->password));
+        count_login(context, salt, item);
     }
     return context;
 }
@@ -110,6 +132,14 @@ ReviewContext ReviewContext::build(
     ReviewContext context;
     for (const auto& [id, print] : fingerprints) {
         context.add(id, print);
+    }
+    return context;
+}
+
+ReviewContext ReviewContext::build(std::string_view salt, std::span<const SharedItem> items) {
+    ReviewContext context;
+    for (const SharedItem& shared : items) {
+        count_login(context, salt, *shared);
     }
     return context;
 }
@@ -239,7 +269,7 @@ std::expected<void, VaultError> dismiss_finding(VaultStore& store, const ItemId&
         }
     }
 
-    const std::vector<Item> live = list_live_items(store);
+    const std::vector<SharedItem> live = list_live_items(store);
     const ReviewContext context = ReviewContext::build(state.salt.view(), live);
     const std::vector<Finding> findings = findings_for_item(state, *item, context, now);
     const auto finding = std::find_if(findings.begin(), findings.end(),

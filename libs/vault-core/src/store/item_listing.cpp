@@ -1,7 +1,7 @@
 // list_items: one statement reads every selected row; the cache gives the items it holds for the
 // row's nonce, and the other rows are opened on a few threads and then cached. A row opened here
 // is checked against the id's index as a lookup by id would find it, so a damaged id fails the
-// listing as it fails read_item_row.
+// listing as it fails read_item_row; the scan and that check share one read transaction.
 
 #include <algorithm>
 #include <atomic>
@@ -236,11 +236,21 @@ std::vector<std::optional<std::expected<SharedItem, VaultError>>> open_rows(
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
                                                               unsigned threads) {
     STORE_TRY(state, store.unlocked());
-    STORE_TRY(statement, prepare_scan(store.conn(), filter));
-    Scan scan = scan_rows(statement, *state);
+    Scan scan;
+    std::optional<RowFailure> failure;
+    {
+        // The scan and the id check read one snapshot: read apart, a row another connection
+        // deleted or saved again between them would look damaged.
+        STORE_TRY(reading, store.read_transaction());
+        {
+            STORE_TRY(statement, prepare_scan(store.conn(), filter));
+            scan = scan_rows(statement, *state);
+        }  // reset before the commit
+        failure = first_unindexed(store.conn(), scan.to_open);
+        STORE_CHECK(reading.commit());  // nothing was written: this only ends the snapshot
+    }
 
     // Rows are opened only up to the first one the index does not find: the listing fails there.
-    std::optional<RowFailure> failure = first_unindexed(store.conn(), scan.to_open);
     std::span<const RowToOpen> to_open(scan.to_open);
     if (failure) {
         const auto before = std::ranges::find_if(

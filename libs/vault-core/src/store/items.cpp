@@ -164,11 +164,14 @@ std::expected<Statement, VaultError> prepare_listing(Connection& connection, Ite
 std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& store,
                                                                   ItemFilter filter) {
     STORE_CHECK(store.unlocked());
+    // Inside a caller's read transaction this is part of its snapshot.
+    STORE_TRY(reading, store.read_transaction());
     STORE_TRY(statement, prepare_listing(store.conn(), filter));
     std::vector<ItemRowRef> rows;
     for (;;) {
         STORE_TRY(row, statement.step());
         if (!row) {
+            STORE_CHECK(reading.commit());
             return rows;
         }
         STORE_TRY(id, statement.blob(0));
@@ -181,6 +184,9 @@ std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& st
 
 std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError> list_trashed_items(
     VaultStore& store) {
+    // The listing and the trash times read one snapshot: an item another connection deleted
+    // between them would look damaged.
+    STORE_TRY(reading, store.read_transaction());
     STORE_TRY(items, list_items(store, ItemFilter::Trashed));
     std::vector<std::pair<Item, std::int64_t>> trashed;
     trashed.reserve(items.size());
@@ -191,6 +197,7 @@ std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError> list_trash
         }
         trashed.emplace_back(std::move(item).take(), *trashed_at);
     }
+    STORE_CHECK(reading.commit());
     return trashed;
 }
 

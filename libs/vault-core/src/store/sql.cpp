@@ -2,14 +2,36 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vorlamen::vault {
 namespace {
 
-constexpr int busy_timeout_ms = 5000;
+// How long a statement waits for another connection's lock before it fails with SQLITE_BUSY, and
+// how often it looks again meanwhile.
+constexpr auto busy_timeout = std::chrono::milliseconds(5000);
+constexpr auto busy_poll = std::chrono::milliseconds(1);
+
+// SQLite's own handler sleeps in growing steps of up to 100 ms, so a waiter kept missing the
+// short moments between another writer's commits and could lose to it for the whole timeout.
+// This one looks again every millisecond or two. A lock is waited for on the thread that steps
+// the statement, from the call with `attempts` 0 on, so the start of the wait is kept per thread.
+int busy_wait(void*, int attempts) {
+    thread_local std::chrono::steady_clock::time_point waiting_since;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) {
+        waiting_since = now;
+    }
+    if (now - waiting_since >= busy_timeout) {
+        return 0;  // give up: the statement fails with SQLITE_BUSY
+    }
+    std::this_thread::sleep_for(busy_poll);
+    return 1;
+}
 
 VaultError sqlite_error(int code, const char* message) {
     return VaultError(DatabaseError{DatabaseError::Kind::Sqlite, code,
@@ -231,8 +253,8 @@ std::expected<Connection, VaultError> Connection::open(const std::filesystem::pa
     }
     Connection connection(db);
     sqlite3_extended_result_codes(db, 1);
-    if (const int timeout_rc = sqlite3_busy_timeout(db, busy_timeout_ms); timeout_rc != SQLITE_OK) {
-        return std::unexpected(connection.last_error(timeout_rc));
+    if (const int busy_rc = sqlite3_busy_handler(db, &busy_wait, nullptr); busy_rc != SQLITE_OK) {
+        return std::unexpected(connection.last_error(busy_rc));
     }
     if (auto pragma = connection.execute("PRAGMA secure_delete = 1"); !pragma) {
         return std::unexpected(pragma.error());

@@ -603,12 +603,16 @@ std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within
     if (bytes.starts_with(byte_order_mark)) {
         bytes.remove_prefix(byte_order_mark.size());
     }
-    if (!probe_backup_format(bytes)) {
-        return std::unexpected(ImportError::Unrecognized);
-    }
+    // A file that reads whole with our format name is one the probe recognises too, so the probe's
+    // own pass over the text runs only to tell another file from a damaged backup.
     const auto file = parse_backup_file(bytes);
-    if (!file) {
-        return std::unexpected(ImportError::Invalid);
+    if (!file || file->format != backup_format) {
+        if (!probe_backup_format(bytes)) {
+            return std::unexpected(ImportError::Unrecognized);
+        }
+        if (!file) {
+            return std::unexpected(ImportError::Invalid);
+        }
     }
     if (file->version > backup_version) {
         return std::unexpected(ImportError::NewerVersion);

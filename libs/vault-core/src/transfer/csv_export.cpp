@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "vault/base/bytes.h"
+#include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/totp/totp.h"
 
@@ -200,13 +202,23 @@ ExportCsvRow record_cells(const Item& item) {
         }
         row.cells[Tags].append(item.tags[i].view());
     }
+    // One field a line; a line feed inside a label or value is followed by a space, which marks
+    // the next line as the same field's, so that the import can put the value back whole.
+    const auto append_folded = [&](std::string_view text) {
+        for (const char c : text) {
+            row.cells[Fields].push_back(c);
+            if (c == '\n') {
+                row.cells[Fields].push_back(' ');
+            }
+        }
+    };
     for (std::size_t i = 0; i < item.fields.size(); ++i) {
         if (i > 0) {
             row.cells[Fields].push_back('\n');
         }
-        row.cells[Fields].append(item.fields[i].label.view());
+        append_folded(item.fields[i].label.view());
         row.cells[Fields].append(": ");
-        row.cells[Fields].append(item.fields[i].value.view());
+        append_folded(item.fields[i].value.view());
     }
     row.cells[Created] = SecretString(export_date_text(item.created_at));
     row.cells[Updated] = SecretString(export_date_text(item.updated_at));
@@ -216,12 +228,285 @@ ExportCsvRow record_cells(const Item& item) {
     return row;
 }
 
+// --- the item's own JSON ----------------------------------------------------------------------
+
+// Reads the JSON text an item writes of itself, the common case only: UTF-8 strings with the short
+// escapes and \u escapes outside the surrogates, integers, true, false, null, arrays and objects
+// no deeper than 64 levels, without white space. Anything else (invalid UTF-8, surrogate escapes,
+// fractions, exponents, "-0", deeper nesting, or text that is not such JSON at all) gives nothing,
+// and the caller reads the text with the strict reader, which gives the same value for every text
+// this one reads.
+class OwnJsonReader {
+  public:
+    explicit OwnJsonReader(std::string_view text) noexcept : text_(text) {}
+
+    std::optional<JsonValue> read() {
+        auto value = read_value(0);
+        if (!value || at_ != text_.size()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+  private:
+    static constexpr int max_depth = 64;
+
+    bool take(char c) noexcept {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool take_word(std::string_view word) noexcept {
+        if (text_.substr(at_, word.size()) == word) {
+            at_ += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<JsonValue> read_value(int depth) {
+        if (at_ >= text_.size()) {
+            return std::nullopt;
+        }
+        switch (text_[at_]) {
+            case '"': {
+                auto text = read_string();
+                if (!text) {
+                    return std::nullopt;
+                }
+                return JsonValue(std::move(*text));
+            }
+            case '{':
+                return depth < max_depth ? read_object(depth + 1) : std::nullopt;
+            case '[':
+                return depth < max_depth ? read_array(depth + 1) : std::nullopt;
+            case 't':
+                return take_word("true") ? std::optional<JsonValue>(JsonValue(true)) : std::nullopt;
+            case 'f':
+                return take_word("false") ? std::optional<JsonValue>(JsonValue(false))
+                                          : std::nullopt;
+            case 'n':
+                return take_word("null") ? std::optional<JsonValue>(JsonValue()) : std::nullopt;
+            default:
+                return read_integer();
+        }
+    }
+
+    std::optional<JsonValue> read_integer() {
+        const bool negative = take('-');
+        const std::size_t digits_from = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            ++at_;
+        }
+        const std::string_view digits = text_.substr(digits_from, at_ - digits_from);
+        if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) {
+            return std::nullopt;
+        }
+        if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) {
+            return std::nullopt;
+        }
+        std::uint64_t magnitude = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+        if (error != std::errc() || end != digits.data() + digits.size()) {
+            return std::nullopt;
+        }
+        if (!negative) {
+            return JsonValue(magnitude);
+        }
+        const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+        if (magnitude == 0 || magnitude > limit) {
+            return std::nullopt;
+        }
+        return JsonValue(magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                            : -static_cast<std::int64_t>(magnitude));
+    }
+
+    std::optional<SecretString> read_string() {
+        ++at_;  // the opening quote
+        SecretString out;
+        std::size_t plain_from = at_;
+        bool escaped = false;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                const std::string_view rest = text_.substr(plain_from, at_ - plain_from);
+                ++at_;
+                if (!escaped) {
+                    return SecretString(rest);  // one allocation, the usual case
+                }
+                out.append(rest);
+                return out;
+            }
+            if (c < 0x20) {
+                return std::nullopt;
+            }
+            if (c >= 0x80) {
+                const CodePoint point = code_point_at(text_, at_);
+                if (point.value == 0xFFFD && point.length == 1) {
+                    return std::nullopt;  // not UTF-8
+                }
+                at_ += point.length;
+                continue;
+            }
+            if (c != '\\') {
+                ++at_;
+                continue;
+            }
+            out.append(text_.substr(plain_from, at_ - plain_from));
+            escaped = true;
+            if (at_ + 1 >= text_.size()) {
+                return std::nullopt;
+            }
+            char unescaped = 0;
+            switch (text_[at_ + 1]) {
+                case '"':
+                    unescaped = '"';
+                    break;
+                case '\\':
+                    unescaped = '\\';
+                    break;
+                case '/':
+                    unescaped = '/';
+                    break;
+                case 'b':
+                    unescaped = '\b';
+                    break;
+                case 'f':
+                    unescaped = '\f';
+                    break;
+                case 'n':
+                    unescaped = '\n';
+                    break;
+                case 'r':
+                    unescaped = '\r';
+                    break;
+                case 't':
+                    unescaped = '\t';
+                    break;
+                case 'u':
+                    if (!append_escaped_point(out)) {
+                        return std::nullopt;
+                    }
+                    plain_from = at_;
+                    continue;
+                default:
+                    return std::nullopt;
+            }
+            out.push_back(unescaped);
+            at_ += 2;
+            plain_from = at_;
+        }
+        return std::nullopt;
+    }
+
+    // "\\uXXXX" at `at_` outside the surrogates, appended as UTF-8.
+    bool append_escaped_point(SecretString& out) {
+        if (at_ + 6 > text_.size()) {
+            return false;
+        }
+        std::uint32_t point = 0;
+        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
+            const char h = text_[i];
+            const int digit = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                return false;
+            }
+            point = point * 16 + static_cast<std::uint32_t>(digit);
+        }
+        if (point >= 0xD800 && point <= 0xDFFF) {
+            return false;
+        }
+        if (point < 0x80) {
+            out.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (point >> 6)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (point >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        }
+        at_ += 6;
+        return true;
+    }
+
+    std::optional<JsonValue> read_array(int depth) {
+        ++at_;  // '['
+        JsonArray array;
+        if (take(']')) {
+            return JsonValue(std::move(array));
+        }
+        for (;;) {
+            auto element = read_value(depth);
+            if (!element) {
+                return std::nullopt;
+            }
+            array.push_back(std::move(*element));
+            if (take(']')) {
+                return JsonValue(std::move(array));
+            }
+            if (!take(',')) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    std::optional<JsonValue> read_object(int depth) {
+        ++at_;  // '{'
+        JsonObject object;
+        if (take('}')) {
+            return JsonValue(std::move(object));
+        }
+        for (;;) {
+            if (at_ >= text_.size() || text_[at_] != '"') {
+                return std::nullopt;
+            }
+            auto key = read_string();
+            if (!key || !take(':')) {
+                return std::nullopt;
+            }
+            auto value = read_value(depth);
+            if (!value) {
+                return std::nullopt;
+            }
+            object.push_back({std::move(*key), std::move(*value)});
+            if (take('}')) {
+                return JsonValue(std::move(object));
+            }
+            if (!take(',')) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The item's JSON text as a value: the fast reader for the usual text, the strict one otherwise.
+std::optional<JsonValue> item_json_value(std::string_view text) {
+    if (auto value = OwnJsonReader(text).read()) {
+        return value;
+    }
+    auto parsed = parse_json_value(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return std::move(*parsed);
+}
+
 std::expected<ExportCsvRow, VaultError> make_row(const Item& item) {
     auto json = item.to_json();
     if (!json) {
         return std::unexpected(json.error());
     }
-    auto parsed = parse_json_value(view_of(*json));
+    auto parsed = item_json_value(view_of(*json));
     json->clear();
     if (!parsed || parsed->type() != JsonValue::Type::Object) {
         return std::unexpected(VaultError(VaultErrorKind::Corrupted));
@@ -403,10 +688,14 @@ std::string export_date_text(std::int64_t millis) {
         rest += millis_per_day;
     }
     const std::int64_t seconds = rest / 1000;
-    char time[16];
-    std::snprintf(time, sizeof time, "T%02lld:%02lld:%02lldZ",
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60));
+    const auto two = [](std::int64_t value, char* out) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+    };
+    char time[] = "T00:00:00Z";
+    two(seconds / 3600, time + 1);
+    two(seconds / 60 % 60, time + 4);
+    two(seconds % 60, time + 7);
     return format_day(millis, DateStyle::YearFirst) + time;
 }
 

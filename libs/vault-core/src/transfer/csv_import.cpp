@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "csv_reader.h"
 #include "vault/base/ascii.h"
@@ -59,6 +60,7 @@ constexpr auto header_names = std::to_array<HeaderName>({
     {"loginusername", Role::UserName},
     {"password", Role::Password},
     {"loginpassword", Role::Password},
+    {"pwd", Role::Password},
     {"note", Role::Notes},
     {"notes", Role::Notes},
     {"extra", Role::Notes},
@@ -68,6 +70,7 @@ constexpr auto header_names = std::to_array<HeaderName>({
     {"totp", Role::Code},
     {"otpauth", Role::Code},
     {"logintotp", Role::Code},
+    {"otpsecret", Role::Code},
     {"fav", Role::Favorite},
     {"favorite", Role::Favorite},
     {"tags", Role::Folder},
@@ -176,6 +179,11 @@ void for_each_line(std::string_view cell, Each each) {
     });
 }
 
+// Header texts never hold these; a record read as the header that holds one was data.
+bool looks_like_a_value(std::string_view field) noexcept {
+    return field.find("://") != std::string_view::npos || field.find('@') != std::string_view::npos;
+}
+
 class Import final : public transfer_detail::CsvRowHandler {
   public:
     Import(const platform::Clock& clock, platform::RandomSource& random)
@@ -192,6 +200,7 @@ class Import final : public transfer_detail::CsvRowHandler {
             failure_ = ImportError::Invalid;
             return false;
         }
+        data_rows_ = true;
         read_data_row(row);
         return true;
     }
@@ -201,6 +210,10 @@ class Import final : public transfer_detail::CsvRowHandler {
             // A header the reader cannot split is no header.
             failure_ = header_read_ ? ImportError::Invalid : ImportError::Unrecognized;
         } else if (!header_read_) {
+            failure_ = ImportError::Unrecognized;
+        } else if (!data_rows_ && header_holds_a_value_) {
+            // A file without a header whose one record was taken for it: it gives nothing, and
+            // an empty import would hide that the file was not understood.
             failure_ = ImportError::Unrecognized;
         }
         if (failure_) {
@@ -221,12 +234,19 @@ class Import final : public transfer_detail::CsvRowHandler {
         }
         for (std::size_t column = 0; column < row.size(); ++column) {
             const std::string name = normalize_header(row.field(column));
+            bool used = false;
             for (const HeaderName& known : header_names) {
                 std::optional<std::size_t>& taken = columns_[std::size_t(known.role)];
                 if (known.name == name && !taken) {
                     taken = column;
+                    used = true;
                 }
             }
+            // Columns without a name are padding (a trailing ","), not data the reader drops.
+            if (!used && !is_blank(row.field(column))) {
+                ++result_.ignored_columns;
+            }
+            header_holds_a_value_ = header_holds_a_value_ || looks_like_a_value(row.field(column));
         }
         if (!columns_[std::size_t(Role::UserName)] && !columns_[std::size_t(Role::Password)]) {
             failure_ = ImportError::Unrecognized;
@@ -272,11 +292,16 @@ class Import final : public transfer_detail::CsvRowHandler {
             is_one_of(type, {"note", "secure_note"}) || equals_ignoring_ascii_case(site, note_site);
         const bool nothing_to_log_in =
             site.empty() && is_blank(user_name) && is_blank(password) && code.empty();
-        if (nothing_to_log_in && !marked_note && is_blank(notes)) {
+        // Our own file gives every kind of item a row; one that holds only custom fields keeps
+        // them.
+        const bool own_fields = own_export_ && !is_blank(cell(row, Role::Fields));
+        if (nothing_to_log_in && !marked_note && is_blank(notes) && !own_fields) {
             ++result_.skipped_rows;
             return;
         }
-        const bool login = !marked_note && !nothing_to_log_in;
+        // A login of our own file stays one with nothing to sign in with but its custom fields.
+        const bool own_login = own_fields && type == "login";
+        const bool login = !marked_note && (!nothing_to_log_in || own_login);
 
         ImportDraft draft;
         draft.title = SecretString(trim(cell(row, Role::Title)));
@@ -286,17 +311,49 @@ class Import final : public transfer_detail::CsvRowHandler {
                        [&](std::string_view piece) { add_tag(draft, piece); });
         draft.created = read_count(trim(cell(row, Role::Created)));
         draft.archived_at = archive_time(trim(cell(row, Role::Archived)));
-        for_each_line(cell(row, Role::Fields), [&](std::string_view line) {
-            const std::size_t colon = line.find(": ");
-            if (colon != std::string_view::npos) {
-                add_field(draft, line.substr(0, colon), line.substr(colon + 2),
-                          FieldKind::Concealed);
-            }
-        });
+        read_fields(draft, cell(row, Role::Fields));
         if (login) {
             draft.content = login_of(draft, site_cell, user_name, password, code);
         }
         result_.items.push_back(finish_draft(std::move(draft), clock_, random_));
+    }
+
+    // Each line with ": " gives a field: label before it, value after. In our own file a line
+    // that starts with a space continues the field before it, the space standing for the line
+    // feed, and labels and values are kept exactly, blank values and CRs included; elsewhere a CR
+    // that ends a line is dropped, labels are trimmed and blank values left out.
+    void read_fields(ImportDraft& draft, std::string_view cell) const {
+        if (!own_export_) {
+            for_each_line(cell, [&](std::string_view line) {
+                const std::size_t colon = line.find(": ");
+                if (colon != std::string_view::npos) {
+                    add_field(draft, line.substr(0, colon), line.substr(colon + 2),
+                              FieldKind::Concealed);
+                }
+            });
+            return;
+        }
+        std::vector<SecretString> entries;
+        for_each_piece(cell, "\n", [&](std::string_view line) {
+            if (!entries.empty() && line.starts_with(' ')) {
+                entries.back().push_back('\n');
+                entries.back().append(line.substr(1));
+            } else {
+                entries.emplace_back(line);
+            }
+        });
+        for (const SecretString& entry : entries) {
+            const std::string_view text = entry.view();
+            const std::size_t colon = text.find(": ");
+            if (colon == std::string_view::npos) {
+                continue;
+            }
+            CustomField field;
+            field.label = SecretString(text.substr(0, colon));
+            field.value = SecretString(text.substr(colon + 2));
+            field.kind = FieldKind::Concealed;
+            draft.fields.push_back(std::move(field));
+        }
     }
 
     std::optional<std::int64_t> archive_time(std::string_view value) const {
@@ -337,6 +394,8 @@ class Import final : public transfer_detail::CsvRowHandler {
     ImportResult result_;
     std::array<std::optional<std::size_t>, role_count> columns_{};
     bool header_read_ = false;
+    bool data_rows_ = false;
+    bool header_holds_a_value_ = false;
     // The header starts with the application's own export columns, in order.
     bool own_export_ = false;
     std::optional<ImportError> failure_;

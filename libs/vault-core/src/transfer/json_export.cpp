@@ -278,7 +278,11 @@ void fill_note(ImportDraft& draft, Entry& entry) {
     if (entry.ssh_key) {
         add_field(draft, "private key", entry.ssh_key->private_key.view(), FieldKind::Concealed);
         add_field(draft, "public key", entry.ssh_key->public_key.view(), FieldKind::Text);
-        add_field(draft, "fingerprint", entry.ssh_key->key_fingerprint.view(), FieldKind::Text);
+        // Either name may carry it: "keyFingerprint" when it holds a text, else "fingerprint".
+        const SecretString& fingerprint = entry.ssh_key->key_fingerprint.empty()
+                                              ? entry.ssh_key->fingerprint
+                                              : entry.ssh_key->key_fingerprint;
+        add_field(draft, "fingerprint", fingerprint.view(), FieldKind::Text);
     }
     add_extra_fields(draft, entry.extra);
 }

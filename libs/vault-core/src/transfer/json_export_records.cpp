@@ -328,6 +328,7 @@ constexpr auto keys_for(const SshKeyEntry*) {
         key<&SshKeyEntry::private_key>("privateKey"),
         key<&SshKeyEntry::public_key>("publicKey"),
         key<&SshKeyEntry::key_fingerprint>("keyFingerprint"),
+        key<&SshKeyEntry::fingerprint>("fingerprint"),
     };
 }
 constexpr auto keys_for(const Folder*) {

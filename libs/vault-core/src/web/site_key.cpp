@@ -24,6 +24,11 @@ std::optional<SiteAddress> read_site_address(std::string_view address) {
         }
         retry = AddressReading::AfterNoHost;
     }
+    // A text that already names a scheme and an authority is not a bare host: reading it again
+    // behind "https://" would turn its scheme into the host ("https://exa mple.com" into "https").
+    if (trimmed.find("://") != std::string_view::npos) {
+        return std::nullopt;
+    }
     SecretString prefixed("https://");  // the address may hold "user:password@"
     prefixed.append(trimmed);
     std::expected<Url, UrlError> url = parse_url(prefixed.view());

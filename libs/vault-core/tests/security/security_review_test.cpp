@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "vault/base/encoding.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/security/security_review.h"
+#include "vault/testing/row_rewriter.h"
 
 namespace vorlamen::vault {
 
@@ -69,11 +71,12 @@ struct Reviewed {
 
 // One pass as the security list runs it.
 std::vector<Reviewed> review_pass(VaultStore& store, std::int64_t now) {
-    const std::vector<Item> items = list_live_items(store);
+    const std::vector<SharedItem> items = list_live_items(store);
     const SecurityState state = SecurityState::load(store);
     const ReviewContext context = ReviewContext::build(state.salt.view(), items);
     std::vector<Reviewed> out;
-    for (const Item& item : items) {
+    for (const SharedItem& shared : items) {
+        const Item& item = *shared;
         Reviewed reviewed{
             std::string(item.title.view()), findings_for_item(state, item, context, now), {}};
         for (const Finding& finding : reviewed.findings) {
@@ -88,26 +91,26 @@ std::vector<Reviewed> review_pass(VaultStore& store, std::int64_t now) {
 // The same pass from facts computed per item, a context built from their fingerprints, and the
 // dismissal test by id text: what a caller that keeps facts between passes runs.
 std::vector<Reviewed> facts_pass(VaultStore& store, std::int64_t now) {
-    const std::vector<Item> items = list_live_items(store);
+    const std::vector<SharedItem> items = list_live_items(store);
     const SecurityState state = SecurityState::load(store);
     std::vector<ReviewFacts> facts;
     std::vector<std::pair<ItemId, std::string_view>> prints;
     facts.reserve(items.size());
-    for (const Item& item : items) {
-        facts.push_back(review_facts(item, state.salt.view()));
+    for (const SharedItem& item : items) {
+        facts.push_back(review_facts(*item, state.salt.view()));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (facts[i].fingerprint) {
-            prints.emplace_back(items[i].id, *facts[i].fingerprint);
+            prints.emplace_back(items[i]->id, *facts[i].fingerprint);
         }
     }
     const ReviewContext context = ReviewContext::build(prints);
     std::vector<Reviewed> out;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        Reviewed reviewed{std::string(items[i].title.view()),
-                          findings_from_facts(items[i].id, facts[i], state, context, now),
+        Reviewed reviewed{std::string(items[i]->title.view()),
+                          findings_from_facts(items[i]->id, facts[i], state, context, now),
                           {}};
-        const std::string id_text = items[i].id.to_string();
+        const std::string id_text = items[i]->id.to_string();
         for (const Finding& finding : reviewed.findings) {
             reviewed.dismissed.push_back(
                 is_dismissed(state.dismissed, id_text, finding.kind, finding.basis));
@@ -546,6 +549,40 @@ TEST(PasswordFindings, BreachedReusedAndWeakComeInThatOrder) {
               (std::vector{password_finding(FindingKind::Breached, print, 0, 4294967295),
                            password_finding(FindingKind::Reused, print, 1),
                            password_finding(FindingKind::Weak, print)}));
+}
+
+// Another store on the file deletes and saves again some items, a round per transaction, while the
+// review lists: every pass has every item, as the file held them at one moment, none taken for a
+// row that does not open. Each pass waits for a new round, so each meets a rewriting writer.
+TEST(SecurityReviewBesideAWriter, EachPassReadsOneMoment) {
+    constexpr int passes = 20;
+    testing::TempDir dir;
+    const std::filesystem::path db = dir / "vault.sqlite";
+    const testing::TestAccount account = testing::make_account();
+    VaultStore store = testing::create_store(db, account);
+    std::vector<Item> rewritten;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 200; ++i) {
+        const std::string title = "login " + std::to_string(i);
+        Item item = testing::login_item(title, "pw " + std::to_string(i));
+        ASSERT_TRUE(save_item(store, item).has_value());
+        if (i % 50 == 0) {
+            rewritten.push_back(item);
+        }
+        titles.push_back(title);
+    }
+    std::ranges::sort(titles);
+
+    testing::RowRewriter writer(db, account, rewritten, false);
+    for (int i = 0; i < passes; ++i) {
+        ASSERT_TRUE(writer.wait_for_round()) << *writer.failure();
+        std::vector<std::string> listed;
+        for (const SharedItem& item : list_live_items(store)) {
+            listed.emplace_back(item->title.view());
+        }
+        std::ranges::sort(listed);
+        ASSERT_EQ(listed, titles) << "pass " << i;
+    }
 }
 
 TEST(ReviewFacts, ByKind) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "vault/store/items.h"
 #include "vault/store/unlock.h"
 #include "vault/testing/released_blocks.h"
+#include "vault/testing/row_rewriter.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
@@ -215,6 +218,94 @@ TEST(ItemListing, AnIdDamagedAmongManyRowsIsCorrupted) {
             VaultStore store = testing::open_unlocked(db, account);
             EXPECT_EQ(list_items(store, ItemFilter::All, threads).error(),
                       VaultErrorKind::Corrupted);
+        }
+    }
+}
+
+// Another store on the file deletes and saves again some of the items, a round per transaction,
+// while this one lists: each listing must succeed with every item, as the file held them at one
+// moment. Read apart, a row rewritten between the scan and its id check looked damaged. Each
+// listing waits for a new round, so that every one of them meets a rewriting writer.
+TEST(ItemListingBesideAWriter, EachListingReadsOneMoment) {
+    constexpr int listings = 30;
+    using Listing = std::function<std::expected<std::vector<std::string>, VaultError>(VaultStore&)>;
+    const auto ids_of = [](const auto& items, const auto& id_of) {
+        std::vector<std::string> ids;
+        for (const auto& item : items) {
+            ids.push_back(encode_hex(id_of(item).span()));
+        }
+        std::ranges::sort(ids);
+        return ids;
+    };
+    const auto shared_ids = [&](std::expected<std::vector<SharedItem>, VaultError> items)
+        -> std::expected<std::vector<std::string>, VaultError> {
+        if (!items) {
+            return std::unexpected(items.error());
+        }
+        return ids_of(*items, [](const SharedItem& item) { return item->id; });
+    };
+    struct Row {
+        const char* name;
+        bool trashed;
+        Listing list;
+    };
+    const Row rows[] = {
+        {"list_items on one thread", false,
+         [&](VaultStore& store) { return shared_ids(list_items(store, ItemFilter::Live, 1)); }},
+        {"list_items on four threads", false,
+         [&](VaultStore& store) { return shared_ids(list_items(store, ItemFilter::Live, 4)); }},
+        {"list_trashed_items", true,
+         [&](VaultStore& store) -> std::expected<std::vector<std::string>, VaultError> {
+             auto trashed = list_trashed_items(store);
+             if (!trashed) {
+                 return std::unexpected(trashed.error());
+             }
+             return ids_of(*trashed, [](const auto& entry) { return entry.first.id; });
+         }},
+        {"list_item_rows", false,
+         [&](VaultStore& store) -> std::expected<std::vector<std::string>, VaultError> {
+             auto refs = list_item_rows(store, ItemFilter::Live);
+             if (!refs) {
+                 return std::unexpected(refs.error());
+             }
+             return ids_of(*refs, [](const ItemRowRef& ref) { return ref.id; });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::filesystem::path db = dir / "vault.sqlite";
+        const testing::TestAccount account = testing::make_account();
+        VaultStore store = testing::create_store(db, account);
+        const std::vector<Item> kept = mixed_items(400);
+        const std::vector<Item> rewritten = mixed_items(3);
+        ASSERT_TRUE(save_new_item_to_space(store, kept, std::nullopt).has_value());
+        ASSERT_TRUE(save_new_item_to_space(store, rewritten, std::nullopt).has_value());
+        if (row.trashed) {
+            for (const std::vector<Item>* items : {&kept, &rewritten}) {
+                for (const Item& item : *items) {
+                    ASSERT_TRUE(trash_item(store, item.id, 1'700'000'000'000).has_value());
+                }
+            }
+        }
+        std::vector<Item> all = kept;
+        all.insert(all.end(), rewritten.begin(), rewritten.end());
+        const std::vector<std::string> expected =
+            ids_of(all, [](const Item& item) { return item.id; });
+
+        testing::RowRewriter writer(db, account, rewritten, row.trashed);
+        int failed = 0;
+        for (int i = 0; i < listings; ++i) {
+            ASSERT_TRUE(writer.wait_for_round()) << *writer.failure();
+            auto listed = row.list(store);
+            if (!listed) {
+                ADD_FAILURE() << "listing " << i << ": " << listed.error().debug();
+                if (++failed == 3) {
+                    break;
+                }
+                continue;
+            }
+            EXPECT_EQ(*listed, expected) << "listing " << i;
         }
     }
 }

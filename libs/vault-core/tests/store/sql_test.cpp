@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
+#include <string>
 #include <thread>
 
 #include "vault/store/items.h"
@@ -198,6 +202,46 @@ TEST_F(TwoWritersTest, TheSecondWaitsForTheFirstsCommit) {
     ASSERT_TRUE(saved.has_value()) << saved.error().debug();
     EXPECT_TRUE(read_item(b, first_.id).has_value());
     EXPECT_TRUE(read_item(a, second_.id).has_value());
+}
+
+// Two stores that save in a loop, each on its own thread: a waiter that polls seldom keeps missing
+// the short moments between the other's commits and falls far behind, or runs out its timeout.
+// The counts are compared with each other, not with a time, so the check is one of fairness.
+TEST_F(TwoWritersTest, BothMakeSteadyProgress) {
+    constexpr auto run_for = std::chrono::milliseconds(2500);
+    VaultStore a = testing::open_unlocked(db_, account_);
+    VaultStore b = testing::open_unlocked(db_, account_);
+    std::latch ready(2);
+    std::atomic<bool> stop{false};
+    struct Tally {
+        long saves = 0;
+        std::string failure;
+    };
+    const auto writer = [&](VaultStore& store, Item item, Tally& tally) {
+        ready.arrive_and_wait();
+        while (!stop.load()) {
+            item.title = SecretString("save " + std::to_string(tally.saves));
+            if (auto saved = save_item(store, item); !saved) {
+                tally.failure = saved.error().debug();
+                return;
+            }
+            ++tally.saves;
+        }
+    };
+    Tally tally_a;
+    Tally tally_b;
+    std::thread thread_a(writer, std::ref(a), first_, std::ref(tally_a));
+    std::thread thread_b(writer, std::ref(b), second_, std::ref(tally_b));
+    std::this_thread::sleep_for(run_for);
+    stop = true;
+    thread_a.join();
+    thread_b.join();
+    EXPECT_EQ(tally_a.failure, "");
+    EXPECT_EQ(tally_b.failure, "");
+    const long fewer = std::min(tally_a.saves, tally_b.saves);
+    const long more = std::max(tally_a.saves, tally_b.saves);
+    EXPECT_GT(fewer, 0);
+    EXPECT_GE(fewer * 5, more) << tally_a.saves << " against " << tally_b.saves;
 }
 
 TEST_F(TwoWritersTest, TheSecondGivesUpAfterTheBusyTimeoutLeavingNothing) {

@@ -126,7 +126,9 @@ def make_row(item, otpauth):
     cells[6] = get(item, "notes")
     cells[7] = "1" if get(item, "favorite") else ""
     cells[8] = ",".join(get(item, "tags"))
-    cells[9] = "\n".join(get(f, "label") + ": " + get(f, "value") for f in get(item, "fields"))
+    # A line feed inside a field is followed by one space, so the line reads as a continuation.
+    cells[9] = "\n".join((get(f, "label") + ": " + get(f, "value")).replace("\n", "\n ")
+                         for f in get(item, "fields"))
     cells[10] = date_text(get(item, "created_at"))
     cells[11] = date_text(get(item, "updated_at"))
     archived = get(item, "archived_at")

@@ -162,6 +162,28 @@ TEST(CsvExportRows, EachKindFlattensOnlyWhatHasNoColumn) {
     EXPECT_EQ(extra_cell(key, "api_key_expires_at"), "2027-01-15T08:00:00Z");
 }
 
+// Each text reaches its cell unchanged through the item's JSON, whichever of its characters the
+// JSON form escapes: quotes, backslashes, control characters (short escapes and \u00XX), and
+// UTF-8 of two, three and four bytes, the replacement character itself included.
+TEST(CsvExportRows, TextsKeepEveryCharacterThroughTheJsonForm) {
+    const std::vector<std::string> values = {
+        "plain",
+        "\"quoted\" and back\\slash / slash",
+        "\b\f\n\r\t\x01\x1f\x7f",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1 \xEF\xBF\xBD",
+        "mixed \xC3\xA9\n\"\x02\xF0\x9F\x98\x80",
+    };
+    for (const std::string& value : values) {
+        Item item = testing::sample_credit_card();
+        item.content.credit_card()->cardholder_name = text(value);
+        item.content.credit_card()->issuer = text(value + value);
+        const ExportCsvRow row = row_of(item);
+        EXPECT_EQ(extra_cell(row, "credit_card_cardholder_name"), value) << value;
+        EXPECT_EQ(extra_cell(row, "credit_card_issuer"), value + value) << value;
+        EXPECT_EQ(extra_cell(row, "credit_card_expiry_year"), "2027") << value;
+    }
+}
+
 TEST(CsvExportRows, AFailureEndsTheRows) {
     std::vector<Item> items = {testing::sample_login(), testing::sample_secure_note(),
                                testing::sample_identity()};
@@ -343,6 +365,108 @@ TEST(CsvExportGuard, TheImportReadsOurFileBackExactly) {
             EXPECT_EQ(got.content.login()->totp, login->totp);
         }
     }
+}
+
+// Custom field values that the fields cell must carry whole: line feeds, blank and empty values,
+// ": " inside, non-ASCII text, a CR, leading spaces on a later line and a formula's first
+// character.
+std::vector<CustomField> hard_fields() {
+    const auto field = [](std::string_view label, std::string_view value, FieldKind kind) {
+        return CustomField{SecretString(label), SecretString(value), kind};
+    };
+    return {
+        field("private key",
+              "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\nQyNTUxOQAAACD=\n"
+              "-----END OPENSSH PRIVATE KEY-----\n",
+              FieldKind::Concealed),
+        field("empty", "", FieldKind::Text),
+        field("blank", "  ", FieldKind::Text),
+        field("Hint", "x: y\nz: w", FieldKind::Concealed),
+        field("Größe", "日本語 ünïcödé\n第二行", FieldKind::Text),
+        field("windows", "one\r\ntwo\r", FieldKind::Text),
+        field("indented", "a\n  b\n\n c", FieldKind::Text),
+        field("=formula", "=SUM(A1)\n+1", FieldKind::Text),
+        field("multi\nline label", "v", FieldKind::Text),
+    };
+}
+
+// What an import keeps of texts outside the fields cell: empty tags and sites are dropped, notes
+// lose their CRs before line feeds and their trailing white space (all ASCII in the samples).
+std::vector<SecretString> non_empty(const std::vector<SecretString>& texts) {
+    std::vector<SecretString> kept;
+    for (const SecretString& t : texts) {
+        if (!t.empty()) {
+            kept.push_back(t);
+        }
+    }
+    return kept;
+}
+std::string imported_notes(std::string_view notes) {
+    std::string out;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (!(notes[i] == '\r' && i + 1 < notes.size() && notes[i + 1] == '\n')) {
+            out.push_back(notes[i]);
+        }
+    }
+    while (!out.empty() && std::string_view(" \t\n\r\f\v").find(out.back()) != std::string::npos) {
+        out.pop_back();
+    }
+    return out;
+}
+
+TEST(CsvExportRoundTrip, EveryKindKeepsItsFieldsWhole) {
+    std::vector<Item> items;
+    for (const testing::SampleItem& sample : testing::sample_items()) {
+        Item item = sample.make();
+        for (CustomField& field : hard_fields()) {
+            item.fields.push_back(std::move(field));
+        }
+        items.push_back(std::move(item));
+    }
+    const std::string file = file_of(items);
+    platform::testing::FixedClock clock(5);
+    platform::testing::FixedRandom random({0x45});
+    auto imported = import_generic_csv(file, clock, random);
+    ASSERT_TRUE(imported.has_value()) << describe(imported.error());
+    ASSERT_EQ(imported->items.size(), items.size()) << "no row is skipped";
+    EXPECT_EQ(imported->skipped_rows, 0U);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(testing::sample_items()[i].name);
+        const Item& want = items[i];
+        const Item& got = imported->items[i];
+        EXPECT_EQ(got.title, want.title);
+        EXPECT_EQ(got.tags, non_empty(want.tags));
+        EXPECT_EQ(got.favorite, want.favorite);
+        EXPECT_EQ(got.notes.view(), imported_notes(want.notes.view()));
+        EXPECT_EQ(got.archived_at.has_value(), want.archived_at.has_value());
+        ASSERT_EQ(got.fields.size(), want.fields.size());
+        for (std::size_t f = 0; f < want.fields.size(); ++f) {
+            SCOPED_TRACE(want.fields[f].label.view());
+            EXPECT_EQ(got.fields[f].label, want.fields[f].label);
+            EXPECT_EQ(got.fields[f].value, want.fields[f].value);
+        }
+        // Only logins and notes are read back; every other kind comes back as a note.
+        if (const Login* login = want.content.login()) {
+            ASSERT_NE(got.content.login(), nullptr);
+            EXPECT_EQ(got.content.login()->username, login->username);
+            EXPECT_EQ(got.content.login()->password, login->password);
+            EXPECT_EQ(got.content.login()->urls, non_empty(login->urls));
+            EXPECT_EQ(got.content.login()->totp, login->totp);
+        } else {
+            EXPECT_EQ(got.content.kind(), ContentKind::SecureNote);
+        }
+    }
+}
+
+TEST(CsvExportRoundTrip, AFieldsCellReadsInASpreadsheetAsLines) {
+    Item note = base_item("11111111-2222-4333-8444-555555555557", "Key");
+    note.fields = hard_fields();
+    note.fields.resize(1);
+    note.fields.push_back(CustomField{text("PIN"), text("1234"), FieldKind::Concealed});
+    const ExportCsvRow row = row_of(note);
+    EXPECT_EQ(row.cells[9].view(),
+              "private key: -----BEGIN OPENSSH PRIVATE KEY-----\n b3BlbnNzaC1rZXktdjEAAAAA\n "
+              "QyNTUxOQAAACD=\n -----END OPENSSH PRIVATE KEY-----\n \nPIN: 1234");
 }
 
 TEST(CsvExportGuard, AnotherProgramsFileKeepsItsApostrophes) {

@@ -215,7 +215,8 @@ TEST(ImportGenericCsv, DialectsOfTheManagers) {
          {{.title = "Streaming",
            .username = "ivy",
            .password = "pw",
-           .urls = {"https://stream.example.com"}}}},
+           .urls = {"https://stream.example.com"},
+           .totp = true}}},
         {"keepassxc.csv",
          {{.title = "Mailbox",
            .username = "jack",
@@ -301,6 +302,47 @@ TEST(ImportGenericCsv, HeaderRoles) {
     }
 }
 
+// Names that two other managers' exports give their password and code columns, and the count of
+// the columns no role takes.
+TEST(ImportGenericCsv, PwdAndOtpSecretColumnsAndIgnoredColumns) {
+    const ImportResult pwd = imported(
+        "Name,Url,MatchUrl,Login,Pwd,Note,custom_fields\n"
+        "A,https://a.example,1,ana,pa,,\n"
+        "B,https://b.example,0,bea,pb,n,\"{\"\"k\"\":\"\"v\"\"}\"\n");
+    ASSERT_EQ(pwd.items.size(), 2U);
+    EXPECT_EQ(pwd.items[0].content.login()->password, std::string_view("pa"));
+    EXPECT_EQ(pwd.items[1].content.login()->password, std::string_view("pb"));
+    EXPECT_EQ(pwd.ignored_columns, 2U) << "MatchUrl and custom_fields";
+
+    const ImportResult code = imported(
+        "title,username,password,otpSecret\n"
+        "T,u,p,JBSWY3DPEHPK3PXP\n");
+    ASSERT_EQ(code.items.size(), 1U);
+    EXPECT_TRUE(code.items[0].content.login()->totp.has_value());
+    EXPECT_EQ(code.ignored_columns, 0U);
+
+    struct Row {
+        const char* name;
+        std::string header;
+        std::uint64_t ignored;
+    };
+    const Row rows[] = {
+        {"every column named", "name,url,username,password,note", 0},
+        {"a later column of a taken role", "username,email,password", 1},
+        {"unknown names", "username,color,Time Last Used", 2},
+        {"blank names are padding", "username,password,, ,", 0},
+        {"a name of punctuation only", "username,--", 1},
+        {"our own export's unread columns",
+         "type,title,url,username,password,otpauth,notes,favorite,tags,fields,created,updated,"
+         "archived,credit_card_number",
+         3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(imported(row.header + "\nx,x\n").ignored_columns, row.ignored);
+    }
+}
+
 TEST(ImportGenericCsv, EveryRuleOfARow) {
     struct Row {
         const char* name;
@@ -381,6 +423,7 @@ TEST(ImportGenericCsv, EmptyAndUnrecognizedFiles) {
     EXPECT_TRUE(header_only.items.empty());
     EXPECT_EQ(header_only.skipped_rows, 0U);
     EXPECT_EQ(header_only.format, ImportFormat::Csv);
+    EXPECT_TRUE(imported("name,url,username,password,note,,\n").items.empty());
     EXPECT_TRUE(imported("\n\nusername\n\n\n").items.empty()) << "blank lines are no records";
 
     struct Row {
@@ -398,6 +441,11 @@ TEST(ImportGenericCsv, EmptyAndUnrecognizedFiles) {
         {"a header that does not split", read_fixture("header_unterminated_quote.csv"),
          ImportError::Unrecognized},
         {"JSON text", R"({"items": []})", ImportError::Unrecognized},
+        // The one record of a file without a header, read as the header.
+        {"one record with a site and no header", read_fixture("no_header_one_record.csv"),
+         ImportError::Unrecognized},
+        {"one record with an e-mail and no header", "Login,Mail,ana@example.test,secret\n",
+         ImportError::Unrecognized},
         {"an unterminated quote", read_fixture("unterminated_quote.csv"), ImportError::Invalid},
         {"text after a closing quote", read_fixture("text_after_quote.csv"), ImportError::Invalid},
         // Python's csv module would read A"B literally: pinned, RFC 4180 refuses it.

@@ -485,6 +485,41 @@ TEST(ImportExportedJson, ObjectsOfOtherKeysBecomeFields) {
                                }));
 }
 
+TEST(ImportExportedJson, SshFingerprintUnderEitherName) {
+    struct Row {
+        const char* name;
+        const char* keys;
+        const char* fingerprint;  // nullptr: no fingerprint field
+    };
+    const Row rows[] = {
+        {"keyFingerprint", R"("keyFingerprint": "SHA256:a")", "SHA256:a"},
+        {"fingerprint", R"("fingerprint": "SHA256:b")", "SHA256:b"},
+        {"both, keyFingerprint first", R"("keyFingerprint": "SHA256:a", "fingerprint": "SHA256:b")",
+         "SHA256:a"},
+        {"both, fingerprint first", R"("fingerprint": "SHA256:b", "keyFingerprint": "SHA256:a")",
+         "SHA256:a"},
+        {"an empty keyFingerprint", R"("keyFingerprint": "", "fingerprint": "SHA256:b")",
+         "SHA256:b"},
+        {"a null fingerprint", R"("fingerprint": null)", nullptr},
+        {"neither", R"("publicKey": "p")", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Item item = one_item(std::string(R"({"type": 5, "sshKey": {"privateKey": "k", )") +
+                                   row.keys + "}}");
+        std::optional<std::string> got;
+        for (const CustomField& field : item.fields) {
+            if (field.label == std::string_view("fingerprint")) {
+                got = std::string(field.value.view());
+            }
+        }
+        EXPECT_EQ(got,
+                  row.fingerprint ? std::optional<std::string>(row.fingerprint) : std::nullopt);
+    }
+    // The name is read as a string like every other key.
+    EXPECT_FALSE(import_json(R"({"items": [{"sshKey": {"fingerprint": 1}}]})").has_value());
+}
+
 TEST(SortedEntries, ByKeyBytesWithTheLastOfARepeatedKey) {
     auto parsed = parse_json_value(R"({"b": 1, "ab": 2, "a": 3, "\u00e9": 4, "B": 5, "a": 6})");
     ASSERT_TRUE(parsed.has_value());

@@ -21,6 +21,7 @@
 #include "vault/item/item.h"
 #include "vault/model/card.h"
 #include "vault/security/security_review.h"
+#include "vault/store/shared_item.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::command::details {
@@ -161,7 +162,7 @@ struct DetailsModel {
 };
 
 // Lists the items a review context is built from when none is shared.
-using ListReviewItems = std::function<std::vector<vault::Item>(vault::VaultStore&)>;
+using ListReviewItems = std::function<std::vector<vault::SharedItem>(vault::VaultStore&)>;
 
 struct ModelInputs {
     std::optional<HeldFor> held;

@@ -86,6 +86,26 @@ TEST_F(FilterTest, ScopesAdmitByFlags) {
     }
 }
 
+TEST_F(FilterTest, SearchKeysAdmitAsEntriesDo) {
+    for (int bits = 0; bits < 64; ++bits) {
+        auto& entry = add("e" + std::to_string(bits));
+        entry.fields.archived = (bits & 1) != 0;
+        entry.fields.trashed = (bits & 2) != 0;
+        entry.fields.mine = (bits & 4) != 0;
+        entry.fields.in_space = (bits & 8) != 0;
+        entry.fields.shared_with_me = (bits & 16) != 0;
+        entry.fields.shared = (bits & 32) != 0;
+    }
+    const auto built = list();
+    for (std::uint8_t scope = 0; scope < 8; ++scope) {
+        for (std::size_t i = 0; i < built->size(); ++i) {
+            EXPECT_EQ(scope_admits_key(built->search_keys()[i], static_cast<ListScope>(scope)),
+                      scope_admits((*built)[i], static_cast<ListScope>(scope), {}))
+                << int(scope) << " " << i;
+        }
+    }
+}
+
 TEST_F(FilterTest, SecondaryMatchesAndPickerParts) {
     auto& bank = add("Bank");
     bank.urls = {"https://mail.example.com"};

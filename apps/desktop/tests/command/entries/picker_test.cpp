@@ -16,7 +16,7 @@ class PickerTest : public EntriesTest {
         std::vector<std::pair<std::string, std::uint64_t>> out;
         for (const PickerChoice& choice : result_.picker) {
             EXPECT_EQ(choice.kind, PickerChoice::Kind::Tag);
-            out.emplace_back(choice.tag, choice.count);
+            out.emplace_back(std::string(choice.tag), choice.count);
         }
         return out;
     }

@@ -284,11 +284,31 @@ TEST_F(ReloadTest, CountsItemsToReviewAndPublishesTheReuseMaps) {
 
     // The maps equal those built from the live unarchived items.
     const vault::SecurityState state = vault::SecurityState::load(store());
-    std::vector<vault::Item> live = vault::list_live_items(store());
+    std::vector<vault::SharedItem> live = vault::list_live_items(store());
     release();
     const vault::ReviewContext expected = vault::ReviewContext::build(state.salt.view(), live);
     EXPECT_EQ(outcome.review_context->uses, expected.uses);
     EXPECT_EQ(outcome.review_context->owner, expected.owner);
+}
+
+TEST_F(ReloadTest, AFailingFirstPassKeepsTheView) {
+    save(vault::testing::note_item("note"));
+    ASSERT_FALSE(reload().failed);
+    const auto entries = view_.entries;
+    view_.spaces = {SpaceRef{"Family", {}}};
+    view_.review_count = 2;
+    // A row whose nonce the cache never saw and that does not open.
+    vault::testing::raw_exec(dir_ / "vault.sqlite", "UPDATE items SET nonce = x'00'");
+    ::testing::internal::CaptureStderr();
+    const ReloadOutcome outcome = reload();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.review_context, nullptr);
+    EXPECT_EQ(view_.entries, entries);
+    EXPECT_EQ(view_.spaces.size(), 1u);
+    EXPECT_EQ(view_.review_count, 2u);
+    EXPECT_EQ(logged.find("vorlamen: could not read the vault: "), 0u) << logged;
+    EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line";
 }
 
 TEST_F(ReloadTest, ALockedReloadEmptiesEverything) {

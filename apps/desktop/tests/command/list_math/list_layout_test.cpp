@@ -137,7 +137,7 @@ TEST(ListLayout, BadLengthsFallBack) {
     const std::vector<std::uint32_t> rows{4, 0, 3};
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
-    for (const double rem : {0.0, -3.0, nan, inf}) {
+    for (const double rem : {0.0, -3.0, nan, inf, 1e300, 1e-300}) {
         LayoutInput input;
         input.rem_px = rem;
         input.notice_block_px = nan;

@@ -9,12 +9,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "account/backup/backup_state.h"
+#include "design/icon_pixmap.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -62,6 +65,15 @@ class OnboardingViewTest : public ::testing::Test {
         ports.current_shortcut = [] {
             return std::optional(StoredShortcut{shell::shortcut::default_key_combo(), true, true});
         };
+        if (backup_) {
+            ports.backup_state = [this]() -> const backup::State* { return &*backup_; };
+            ports.own_email = [] { return std::string("me@example.com"); };
+            ports.give_copy = [this](const vault::ItemId&, std::string) {
+                auto [promise, future] = framework::make_promise<InviteResult>();
+                give_copies_.push_back(std::move(promise));
+                return std::move(future);
+            };
+        }
         view_ = std::make_unique<OnboardingView>(context_, initial_onboarding(start, with_import),
                                                  std::move(ports), scheduler_, nullptr,
                                                  [this](std::string_view svg) {
@@ -109,6 +121,9 @@ class OnboardingViewTest : public ::testing::Test {
 
     framework::testing::FakeScheduler scheduler_;
     framework::AppContext context_{*framework::Application::instance(), scheduler_};
+    // With a backup state, the keeper steps can give copies, answered through `give_copies_`.
+    std::optional<backup::State> backup_;
+    std::vector<framework::Promise<InviteResult>> give_copies_;
     std::unique_ptr<OnboardingView> view_;
     int finished_ = 0;
     std::vector<std::filesystem::path> opened_;
@@ -129,6 +144,43 @@ TEST_F(OnboardingViewTest, WelcomeShowsItsCardAndElements) {
     EXPECT_TRUE(shows("Get started"));
     EXPECT_TRUE(shows("Open my keyring"));
     EXPECT_EQ(element("progress"), nullptr);
+}
+
+// The page's way on holds the focus from the start, with its mark, before any key is pressed;
+// the next page's does as well.
+TEST_F(OnboardingViewTest, TheWayOnHoldsTheFocusWithItsMarkFromTheStart) {
+    // The window that opens the onboarding still holds the focus while the view is made.
+    QLineEdit opener;
+    opener.show();
+    opener.activateWindow();
+    opener.setFocus(Qt::OtherFocusReason);
+    make();
+    view_->activateWindow();
+    settle();
+    QWidget* start = element("start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(view_->focusWidget(), start);
+    const QImage marked = start->grab().toImage();
+    element("go-to-vault")->setFocus(Qt::MouseFocusReason);
+    EXPECT_NE(start->grab().toImage(), marked) << "no focus mark on start";
+    start->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(start->grab().toImage(), marked);
+    click("start");
+    EXPECT_EQ(view_->focusWidget(), element("next"));
+
+    // As the program does it: the view made first, then laid into its window and shown.
+    view_.reset();
+    make();
+    view_->hide();
+    QWidget window;
+    auto* fill = new QVBoxLayout(&window);
+    fill->addWidget(view_.get());
+    window.show();
+    window.activateWindow();
+    settle();
+    EXPECT_EQ(window.focusWidget(), element("start"));
+    fill->removeWidget(view_.get());
+    view_->setParent(nullptr);
 }
 
 TEST_F(OnboardingViewTest, OpenMyKeyringFinishesOnce) {
@@ -177,6 +229,38 @@ TEST_F(OnboardingViewTest, TheAccountKeyStepFocusesItsInput) {
     auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(element("secret-key-field")->isAncestorOf(focused));
+}
+
+// The mark of a given copy: the check, then 6 px, then its text.
+TEST_F(OnboardingViewTest, TheSentMarkKeepsItsTextBesideTheCheck) {
+    backup_ = backup::empty_backup_state();
+    backup::BackupCodeItem key;
+    key.item_id[0] = 1;
+    key.kind = SpareKeyKind::AccountKey;
+    backup_->account_items = {key};
+    make();
+    view_->activateWindow();
+    for (int i = 0; i < 3; ++i) {
+        click(i == 0 ? "start" : "next");
+    }
+    ASSERT_NE(element("secret-key-field"), nullptr);
+    auto* input = element("secret-key-field")->findChild<QLineEdit*>();
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("friend@example.com"));
+    settle();
+    click("secret-key-invite");
+    ASSERT_EQ(give_copies_.size(), 1u);
+    give_copies_[0].set_value(
+        InviteResult(sync::BackupCopyOutcome{sync::BackupCopyOutcome::Shared{sync::ItemAccess{}}}));
+    settle();
+    QWidget* mark = element("secret-key-invited");
+    ASSERT_NE(mark, nullptr);
+    auto* check = mark->findChild<design::IconView*>();
+    auto* words = mark->findChild<design::TrackedText*>();
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->x() - (check->x() + check->width()), 6);
 }
 
 TEST_F(OnboardingViewTest, ARefreshUpdatesThePageInPlace) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "design/app_assets.h"
+#include "design/palette.h"
+#include "design/start_up.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/window_globals.h"
 #include "shell/shell.h"
@@ -84,6 +86,18 @@ TEST_F(TrayTest, BeforeTheFirstRefreshOnlyOpenAndQuitAreEnabled) {
     EXPECT_EQ(made->icon->toolTip(), QStringLiteral("Vorlamen"));
     const QSize size = made->icon->icon().availableSizes().value(0);
     EXPECT_EQ(size, QSize(tray_icon_size, tray_icon_size));
+}
+
+TEST_F(TrayTest, DisabledEntriesTakeTheThemesDisabledColourWithoutAnEtchedCopy) {
+    design::start_design(context_);
+    start(std::nullopt);
+    const QPalette& colours = tray().menu->palette();
+    const QColor disabled = design::palette::palette(context_.globals()).disabled_foreground;
+    for (const QPalette::ColorRole role :
+         {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        EXPECT_EQ(colours.color(QPalette::Disabled, role), disabled) << role;
+    }
+    EXPECT_EQ(colours.color(QPalette::Disabled, QPalette::Light).alpha(), 0);
 }
 
 TEST_F(TrayTest, AnImageThatDoesNotDecodeMakesNoTray) {

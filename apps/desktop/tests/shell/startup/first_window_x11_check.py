@@ -8,8 +8,9 @@ Run under xvfb-run in a session bus with an unlocked Secret Service, one walk pe
 a data folder and a dev server of its own. WALK is one of:
   empty       On an empty data folder one 848 x 672 window titled "Vorlamen" opens and, with no
               tray on the display, ctrl-q ends the program with status 0.
-  sign_up     On an empty data folder the program signs up from the keyboard (the e-mail, the
-              code the dev server mails with --print-mail, the master password): one POST
+  sign_up     On an empty data folder the program signs up from the keyboard alone (the e-mail,
+              the code the dev server mails with --print-mail, the master password, Tab to the
+              acknowledgement, Space, Tab to "Create account", Enter): one POST
               v1/account, "onboardingPending" becomes true in settings.json and the 600 x 644
               onboarding window shows its welcome page. Ended there by SIGINT, the onboarding
               stays pending: restarted, the program opens the command window locked, and
@@ -22,13 +23,14 @@ a data folder and a dev server of its own. WALK is one of:
               800 x 540 command window alone on the screen; ctrl-q ends the program.
   locked      On an account signed up through AUTH_DEMO the program opens the command window
               locked, at 560 x 72; with "--start-hidden" no window shows until a second plain
-              copy asks for one.
+              copy asks for one; unpinned, Escape on the lock screen hides it.
   tray        On such an account under trayer, started hidden, only the tray icon shows and its
               menu's Quit ends the program with status 0.
-Screenshots of each state go to SHOTS. The "acknowledge" box, outside the tab chain, is clicked
-where AUTH_DEMO (auth_window_x11_demo, the same window) places it on the filled password step;
-the onboarding's buttons where ONBOARDING_DEMO (onboarding_window_x11_demo, the view the program
-makes) places them. Every wait is for a condition, with a deadline that grows with the machine's
+Screenshots of each state go to SHOTS, the focused acknowledgement box and "Create account"
+among them. The onboarding's buttons are clicked where ONBOARDING_DEMO
+(onboarding_window_x11_demo, the view the program makes) places them; AUTH_DEMO
+(auth_window_x11_demo, the same authentication window) makes the account of the walks that
+start on one. Every wait is for a condition, with a deadline that grows with the machine's
 load. Prints every failed check and exits 1 on any.
 """
 import json
@@ -241,34 +243,6 @@ def demo_env(folder, dev):
                 QT_QPA_PLATFORM="xcb")
 
 
-def acknowledge_offset(demo, dev, folder):
-    """Where "acknowledge" sits in the window on the password step filled as sign_up fills it,
-    as the same window drawn by the demo shows it: (x, y) of its centre, or None."""
-    note("the place of acknowledge")
-    program = LineProgram([demo], env=demo_env(folder, dev), answers=True)
-    window = Window(program)
-    try:
-        if not program.expect("ready", 120 * load()):
-            return None
-        address = "layout@example.test"
-        type_text(address)
-        keys("Return")
-        code = dev.code_for(address)
-        if code is None or not wait_for(lambda: (window.element("code") or {}).get("focused")):
-            return None
-        type_text(code)
-        if not wait_for(lambda: window.element("password")):
-            return None
-        type_text(PASSWORD)
-        keys("Tab")
-        type_text(PASSWORD)
-        box = wait_for(lambda: window.text("confirmation") is None and
-                       window.root_box("acknowledge"))
-        return centre(box) if box else None
-    finally:
-        program.close()
-
-
 def demo_account(demo, dev, folder):
     """Signs EMAIL up with PASSWORD on the data folder `folder` through the demo, the window
     and the account service as the program makes them, for the walks that start on an account;
@@ -382,7 +356,7 @@ def unlock_to_onboarding(program, what):
     return copy, still_picture(None)
 
 
-def sign_up(program, dev, shots, acknowledge):
+def sign_up(program, dev, shots):
     """Signs up on an empty data folder with the keyboard only, each step waited for on the
     dev server's side and on the window's picture."""
     copy = program.start()
@@ -404,18 +378,22 @@ def sign_up(program, dev, shots, acknowledge):
     check(wait_for(lambda: dev.requests("POST", "/v1/auth/email-codes/check")),
           "the sixth digit did not check the code")
     still_picture(code_page)
-    # The password step focuses the password; Tab goes on to the confirmation.
+    # The password step focuses the password; Tab goes on to its reveal button, then to the
+    # confirmation, its reveal button and the acknowledgement, which Space ticks; one more Tab
+    # reaches "Create account", which Enter presses.
     note("the master password")
     type_text(PASSWORD)
-    keys("Tab")
+    keys("Tab", "Tab")
     type_text(PASSWORD)
-    # "acknowledge" is outside the tab chain: a click where the same window places it, which
-    # leaves the focus in the confirmation, where Enter creates the account.
-    found = window_ids()[:1]
-    origin = window_box(found[0]) if found else None
-    check(origin is not None and acknowledge is not None, "no place to click acknowledge at")
-    if origin is not None and acknowledge is not None:
-        click(origin[0] + acknowledge[0], origin[1] + acknowledge[1])
+    filled = still_picture(None)
+    keys("Tab", "Tab")
+    acknowledge_focused = still_picture(filled)
+    shot(shots, "sign-up-acknowledge-focused")
+    keys("space")
+    ticked = still_picture(acknowledge_focused)
+    keys("Tab")
+    still_picture(ticked)
+    shot(shots, "sign-up-create-focused")
     keys("Return")
     created = wait_for(lambda: dev.requests("POST", "/v1/account"), 180)
     check(len(created or []) == 1, f"{len(created or [])} POST v1/account")
@@ -432,10 +410,7 @@ def sign_up(program, dev, shots, acknowledge):
 def walk_sign_up(program, dev, shots, auth_demo, onboarding_demo, root):
     """Signing up from the keyboard: the onboarding, left pending when the program ends under
     it, and the next unlock opening it again on its welcome page."""
-    layout = os.path.join(root, "layout")
-    os.makedirs(layout, mode=0o700)
-    acknowledge = acknowledge_offset(auth_demo, dev, layout)
-    copy, welcome = sign_up(program, dev, shots, acknowledge)
+    copy, welcome = sign_up(program, dev, shots)
     stop(copy, "signed up")
     check(read_pending(program.settings) is True,
           f"ended on the onboarding: onboardingPending is {read_pending(program.settings)!r}")
@@ -511,6 +486,19 @@ def walk_locked(program, dev, shots, auth_demo, onboarding_demo, root):
     shot(shots, "second-copy")
     check(sizes == [(560, 72)], f"second copy: windows {sizes}, not the command window")
     stop(copy, "start hidden")
+
+    # Escape on the lock screen, its help closed, hides the application. Pinned (the default)
+    # it minimises, which needs a window manager; unpinned it hides.
+    with open(program.settings, "w") as f:
+        json.dump({"pinned": False}, f)
+    copy = program.start()
+    wait_for(lambda: visible_windows() == [(560, 72)])
+    still_picture(None)
+    focus_window()
+    keys("Escape")
+    check(wait_for(lambda: visible_windows() == [], 30),
+          f"Escape on the lock screen: windows {visible_windows()}")
+    stop(copy, "unpinned")
 
 
 def program_windows():

@@ -7,7 +7,8 @@
 // - an object, or (unless the table says otherwise) an array of the fields' values in table order;
 // - unknown keys skipped whatever their value, or set aside for the table's finishing step;
 // - a missing required field, null in a required field (or in an optional one the table marks as
-//   refusing it), a repeated key, a value of the wrong form refuse the record; absent fields keep
+//   refusing it), a repeated listed key (any repeated key where the outer table asks for unique
+//   keys), a value of the wrong form refuse the record; absent fields keep
 //   the record's initial values, its defaults;
 // - strict u32/u64 (no sign, fraction or exponent), strict base64url, the four UUID text forms;
 // - only white space after the value; `vault::max_json_depth` nested levels read, one more
@@ -86,9 +87,18 @@ struct RecordSpec {
     // The array form's least number of values (AtMost): later optional fields may be left off,
     // earlier ones must be written, null where they take it.
     std::size_t least_array_length = 0;
+    // Read from text as the whole answer: `Unique` refuses a key given twice anywhere in it, in a
+    // value that is skipped or set aside too; `Repeatable` refuses only a listed key given twice.
+    vault::JsonKeys keys = vault::JsonKeys::Repeatable;
 };
 
 // --- building tables ---------------------------------------------------------------------------
+
+// `spec` for an answer that may not hold a key twice anywhere.
+constexpr RecordSpec unique_keys(RecordSpec spec) {
+    spec.keys = vault::JsonKeys::Unique;
+    return spec;
+}
 
 template <class>
 struct MemberOf;

@@ -118,7 +118,6 @@ enum class AccessJsonField : std::uint8_t {
     std::string_view text);
 [[nodiscard]] std::expected<ItemResponse, vault::ReadError> read_item_response(
     std::string_view text);
-[[nodiscard]] std::expected<AccessJson, vault::ReadError> read_access_json(std::string_view text);
 [[nodiscard]] std::expected<AccessJson, vault::ReadError> read_access_json_value(
     const nlohmann::ordered_json& value);
 // The element of `array` at `next` as an `AccessJson`, `next` then moved past it; none once `next`

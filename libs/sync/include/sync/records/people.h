@@ -50,7 +50,6 @@ struct PersonResponse {
     friend bool operator==(const PersonResponse&, const PersonResponse&) = default;
 };
 
-[[nodiscard]] std::expected<PersonJson, vault::ReadError> read_person_json(std::string_view text);
 [[nodiscard]] std::expected<PersonResponse, vault::ReadError> read_person_response(
     std::string_view text);
 

@@ -86,11 +86,7 @@ struct ConflictJson {
 [[nodiscard]] std::expected<RecordJson, vault::ReadError> read_record_json(std::string_view text);
 [[nodiscard]] std::expected<std::vector<RecordJson>, vault::ReadError> read_record_json_list(
     std::string_view text);
-[[nodiscard]] std::expected<PendingRecovery, vault::ReadError> read_pending_recovery(
-    std::string_view text);
 [[nodiscard]] std::expected<BackupJson, vault::ReadError> read_backup_json(std::string_view text);
-[[nodiscard]] std::expected<BackupInvitationJson, vault::ReadError> read_backup_invitation_json(
-    std::string_view text);
 [[nodiscard]] std::expected<GroupJson, vault::ReadError> read_group_json(std::string_view text);
 [[nodiscard]] std::expected<std::vector<GroupJson>, vault::ReadError> read_group_json_list(
     std::string_view text);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vault/base/secret.h"
 
@@ -67,7 +68,15 @@ enum class JsonEnd : std::uint8_t {
     TooDeep,       // an array or object opened past `max_json_depth`; the sink did not see it
     TrailingText,  // the value was complete, and something other than white space follows it
     Malformed,     // not well-formed JSON; `JsonRead::fault` says how
+    RepeatedKey,   // `JsonKeys::Unique`: an object named a key twice; the sink did not see the
+                   // second
 };
+
+// Whether a key may be given twice in one object. Formats that let a later value replace an
+// earlier one read with `Repeatable`; answers that must not hold a key twice anywhere, nested
+// values the reader skips or keeps whole included, read with `Unique`, so that no reader of them
+// has to find the repeat on its own.
+enum class JsonKeys : std::uint8_t { Repeatable, Unique };
 
 // How the text is not well-formed. Every value names a fault of the text, never its content.
 enum class JsonFault : std::uint8_t {
@@ -92,10 +101,11 @@ struct JsonRead {
 
 // Feeds the one JSON value at the start of `text` (after white space) to `sink`. `whole`: the
 // value must be the text's only value, so anything but white space after it ends the reading as
-// `TrailingText`; otherwise reading stops just after the value. The sink sees events up to the
-// one at which the reading stopped.
+// `TrailingText`; otherwise reading stops just after the value. `keys`: with `Unique`, a key met a
+// second time in the same object stops the reading as `RepeatedKey`, at the offset just after it.
+// The sink sees events up to the one at which the reading stopped.
 [[nodiscard]] JsonRead read_json_events(std::string_view text, JsonEventSink& sink,
-                                        bool whole = true);
+                                        bool whole = true, JsonKeys keys = JsonKeys::Repeatable);
 
 // The text of a String or Key event as a secret; the tokenizer's buffer is overwritten, so no copy
 // is left in it.

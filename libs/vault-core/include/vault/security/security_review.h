@@ -11,8 +11,8 @@
 //   items = list_live_items(store);
 //   state = SecurityState::load(store);
 //   context = ReviewContext::build(state.salt.view(), items);
-//   for each item: findings_for_item(state, item, context, now), and for each finding
-//                  is_dismissed(state.dismissed, item, finding.kind, finding.basis).
+//   for each item: findings_for_item(state, *item, context, now), and for each finding
+//                  is_dismissed(state.dismissed, *item, finding.kind, finding.basis).
 // A caller that keeps results between passes computes `review_facts` once per changed item and
 // salt, builds the context from the kept fingerprints and runs `findings_from_facts` instead.
 // Callers hold the session's vault mutex for the whole pass; nothing here locks or keeps state.
@@ -34,6 +34,7 @@
 #include "vault/base/vault_error.h"
 #include "vault/item/item.h"
 #include "vault/security/security_state.h"
+#include "vault/store/shared_item.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::vault {
@@ -68,6 +69,8 @@ struct ReviewContext {
     // Fingerprints every login with a non-empty password under the salt text's UTF-8 bytes (the
     // salt is never decoded); other items are not counted. Cannot fail.
     [[nodiscard]] static ReviewContext build(std::string_view salt, std::span<const Item> items);
+    [[nodiscard]] static ReviewContext build(std::string_view salt,
+                                             std::span<const SharedItem> items);
     // The same maps from fingerprints computed earlier (`ReviewFacts::fingerprint` of the logins
     // that have one), in item order. Cannot fail.
     [[nodiscard]] static ReviewContext build(
@@ -92,11 +95,11 @@ struct ReviewFacts {
 // The facts of `item` under the salt text's UTF-8 bytes. Cannot fail.
 [[nodiscard]] ReviewFacts review_facts(const Item& item, std::string_view salt);
 
-// The items to review and to count: the store's live rows, in its order, without archived items.
-// Never fails: a locked store gives nothing; a failing listing gives nothing and one log line;
-// rows that do not open are skipped and the pass logs one line with their number and the first
-// error's text (the error texts carry no item content).
-[[nodiscard]] std::vector<Item> list_live_items(VaultStore& store);
+// The items to review and to count: the store's live rows, in its order, without archived items,
+// each shared with the store's cache. Never fails: a locked store gives nothing; a failing
+// listing gives nothing and one log line; rows that do not open are skipped and the pass logs one
+// line with their number and the first error's text (the error texts carry no item content).
+[[nodiscard]] std::vector<SharedItem> list_live_items(VaultStore& store);
 
 // The findings of one item at `now` (milliseconds since 1970, any value): for a login with a
 // non-empty password breached, reused and weak in that order, each as it applies; for a card with

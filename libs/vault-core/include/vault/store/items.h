@@ -84,14 +84,15 @@ inline constexpr unsigned max_listing_threads = 4;
 // is returned. Rows the cache does not hold are read in the same statement and then opened on up
 // to `threads` threads (the caller's included; at most max_listing_threads, fewer for few rows,
 // 0 counts as 1); the store and its connection are used only on the caller's thread, and the
-// result does not depend on the number of threads.
+// result does not depend on the number of threads. The rows and their id check come from one read
+// transaction (a savepoint inside the caller's), so another connection's writes never show half.
 [[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
                                                                             ItemFilter filter,
                                                                             unsigned threads);
 // list_items on as many threads as the machine has cores, up to max_listing_threads.
 [[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
                                                                             ItemFilter filter);
-// The trashed items with their trash times, each the caller's own copy.
+// The trashed items with their trash times, each the caller's own copy, read in one transaction.
 [[nodiscard]] std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError>
 list_trashed_items(VaultStore& store);
 

@@ -8,7 +8,9 @@
 // File: the header (the fixed names, then the extra names in order of first appearance), one
 // record per item; "," between fields, a line feed after every record; a field is quoted only when
 // it holds a comma, a double quote, a CR or a LF, inner quotes doubled; UTF-8 without a byte-order
-// mark. A data cell that a spreadsheet would run as a formula (any leading apostrophes, then one
+// mark. The fields cell holds one custom field a line, "label: value"; a line feed inside a label
+// or value is followed by one space, so that the line reads as the same field's. A data cell that
+// a spreadsheet would run as a formula (any leading apostrophes, then one
 // of = + - @ tab CR) gets one more "'" in front, which the CSV import takes off again for a file
 // with this header.
 

@@ -27,10 +27,12 @@ namespace vorlamen::vault {
 // selects it:
 //   title "name" "title"; site "url" "uri" "website" "loginuri" "websiteaddress";
 //   user name "user" "login" "email" "username" "emailaddress" "loginusername";
-//   password "password" "loginpassword"; notes "note" "notes" "extra" "comment" "comments";
-//   one-time code "otp" "totp" "otpauth" "logintotp"; favourite "fav" "favorite";
+//   password "password" "loginpassword" "pwd"; notes "note" "notes" "extra" "comment" "comments";
+//   one-time code "otp" "totp" "otpauth" "logintotp" "otpsecret"; favourite "fav" "favorite";
 //   folder "tags" "folder" "grouping"; type "type"; creation time "timecreated";
 //   custom fields "fields"; archived "archived" "archivedat" "archiveddate".
+// Every other column with a non-blank name, and a later column for a role already taken, is
+// counted in `ignored_columns`.
 //
 // In a file whose first thirteen header fields are exactly the CSV export's columns, every cell
 // that starts with one or more "'" and then one of = + - @ tab CR loses its first "'" before any
@@ -48,16 +50,20 @@ namespace vorlamen::vault {
 //   into tags at every "\" and ","; the creation time is a decimal count of milliseconds; archived
 //   "false", "no", "0" or empty leaves it, an RFC 3339 date-time archives it then, and any other
 //   value archives it at the time `clock` reads; every "label: value" line of the custom fields
-//   gives a concealed field;
+//   gives a concealed field (in our own file a line starting with a space continues the field
+//   before it after a line feed, values are kept exactly, blank ones too, and a row holding only
+//   custom fields becomes a secure note instead of being skipped);
 // - a login takes the site cell's lines (cut at LF, a CR before it dropped), each trimmed, the
 //   non-empty ones in order, and a one-time code that `read_totp_text` refuses becomes the
 //   concealed field "TOTP"; a secure note drops site, user name, password and code.
 //
 // Fails with Unrecognized when there is no header, the header is not valid UTF-8, or it has
-// neither a user-name nor a password column; with Invalid when a data row breaks the CSV syntax
-// (an unterminated quote, text after a closing quote, a quote inside an unquoted field) or one of
-// its fields is not valid UTF-8. A failure returns its kind alone; the items made so far are
-// dropped and every byte read is wiped. Memory grows with the input and its largest field only.
+// neither a user-name nor a password column, or when the header is the file's only record and one
+// of its fields holds "://" or "@" (a file without a header, whose one record is data); with
+// Invalid when a data row breaks the CSV syntax (an unterminated quote, text after a closing quote,
+// a quote inside an unquoted field) or one of its fields is not valid UTF-8. A failure returns its
+// kind alone; the items made so far are dropped and every byte read is wiped. Memory grows with the
+// input and its largest field only.
 [[nodiscard]] std::expected<ImportResult, ImportError> import_generic_csv(
     std::string_view text, const platform::Clock& clock = platform::system_clock(),
     platform::RandomSource& random = platform::system_random());

@@ -67,6 +67,7 @@ struct ImportResult {
     std::uint64_t skipped_rows = 0;          // empty rows and browser pages left out
     std::uint64_t attachments = 0;           // attached files found and not imported
     std::uint64_t unsupported_passkeys = 0;  // passkeys that could not be taken over
+    std::uint64_t ignored_columns = 0;       // named CSV columns the reader takes nothing from
     ImportFormat format = ImportFormat::Csv;
 };
 

@@ -87,6 +87,7 @@ struct SshKeyEntry {
     SecretString private_key;      // "privateKey"
     SecretString public_key;       // "publicKey"
     SecretString key_fingerprint;  // "keyFingerprint"
+    SecretString fingerprint;      // "fingerprint", the same under the name some exports write
 };
 
 struct Entry {

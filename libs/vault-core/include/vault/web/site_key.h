@@ -31,9 +31,9 @@ struct SiteAddress {
 };
 
 // `address` with White_Space trimmed at both ends, parsed as a URL; when that fails or gives no
-// host, "https://" followed by the trimmed text is parsed instead. Nothing for a blank text or
-// when the second parse fails too. A present result always has a host, possibly the empty one
-// of "file:///x".
+// host, "https://" followed by the trimmed text is parsed instead, unless the text holds "://"
+// already. Nothing for a blank text or when neither reading gives a host. A present result always
+// has a host, possibly the empty one of "file:///x".
 [[nodiscard]] std::optional<SiteAddress> read_site_address(std::string_view address);
 
 // The key under which a site's icon is kept: for the scheme "https" exactly, the host serialised

@@ -366,7 +366,7 @@ TEST_F(DetailsModelTest, SharedReviewContextListsNothing) {
     };
     const DetailsModel built_here = build(first.id, counting);
     EXPECT_EQ(listed, 1);
-    std::vector<vault::Item> items = vault::list_live_items(store_);
+    const std::vector<vault::SharedItem> items = vault::list_live_items(store_);
     const vault::SecurityState state = vault::SecurityState::load(store_);
     const vault::ReviewContext context = vault::ReviewContext::build(state.salt.view(), items);
     counting.review = &context;

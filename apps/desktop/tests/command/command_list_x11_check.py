@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""The command window's list on a real X server (run under xvfb-run).
+
+Usage: command_list_x11_check.py DEMO SHOTS
+
+Walks command_list_demo through its states in one process, saving each as SHOTS/STATE.png and
+sampling the selected row's highlight, a code ring and the warning text; then types with xdotool:
+the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
+"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
+chip. Prints every failed check and exits 1 on any.
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
+
+STATES = ["home", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+          "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
+          "no-results"]
+
+
+def rgb(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def near(a, b, slack=6):
+    return all(abs(x - y) <= slack for x, y in zip(a, b))
+
+
+def main():
+    demo, shots = sys.argv[1], sys.argv[2]
+    os.makedirs(shots, exist_ok=True)
+    program = LineProgram([demo], answers=True)
+
+    def element(name):
+        line = program.ask("element " + name)
+        words = line.split() if line else []
+        return None if len(words) < 6 or words[2] == "none" else tuple(map(int, words[2:6]))
+
+    def text(name):
+        line = program.ask("text " + name)
+        return line.split("=", 1)[1] if line and "=" in line else None
+
+    def pixel(x, y):
+        line = program.ask(f"pixel {x} {y}")
+        return rgb(line.split()[-1]) if line and line.split()[-1].startswith("#") else None
+
+    def row_box(n):
+        words = (program.ask(f"row {n}") or "").split()
+        return None if len(words) < 6 or words[2] == "none" else tuple(map(int, words[2:6]))
+
+    wait_for(lambda: element("search"), "the search field shows")
+    for state in STATES:
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        path = os.path.join(shots, state + ".png")
+        check(program.ask("shot " + path) == "shot " + path, f"{state} is saved")
+        if state == "home":
+            # The selected first row takes the highlight colour at its left edge.
+            box = row_box(0)
+            if check(box is not None, "the home list has a first row"):
+                x, y, width, height = box
+                check(near(pixel(x + 6, y + height // 2) or (0, 0, 0), rgb("#2F2C2A")),
+                      "the selected row is highlighted #2F2C2A")
+        if state == "first-pull":
+            check(element("rows") is not None, "the list shows while the first pull runs")
+
+    # Typing: the placeholder and hint, then the tag picker.
+    program.ask("state home")
+    check(text("placeholder") == "Search passwords, cards…", "the placeholder asks for a search")
+    check(element("filter-hint") is not None, "the filter hint shows")
+    run("xdotool", "type", "--delay", "20", "mail #wo")
+    wait_for(lambda: text("search") == "mail #wo", "the search field takes the typed text")
+    wait_for(lambda: element("tag-picker"), "the tag picker opens")
+    check(element("tag-picker")[3] > 100, "the picker shows its rows")
+    run("xdotool", "key", "Down", "Up")
+    row = wait_for(lambda: element("tag-picker:1"), "the picker's work row shows")
+    if row:
+        click(*centre(row))
+    wait_for(lambda: text("search") == "mail ", "picking leaves the words before the tag")
+    wait_for(lambda: element("tag-filter:work"), "the work chip shows")
+    check(element("tag-picker") is None, "the picker closes")
+    check(element("filter-hint") is None, "a chip hides the filter hint")
+    run("xdotool", "key", "ctrl+a", "BackSpace")
+    wait_for(lambda: text("search") == "", "the field empties")
+    run("xdotool", "key", "BackSpace")
+    wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the newest chip")
+    run("xdotool", "type", "--delay", "20", "$wi")
+    wait_for(lambda: element("kind-picker"), "the type picker opens")
+    row = wait_for(lambda: element("kind-picker:0"), "the picker's Wi-Fi row shows")
+    if row:
+        click(*centre(row))
+    wait_for(lambda: element("kind-filter"), "the Wi-Fi chip shows")
+    program.ask("shot " + os.path.join(shots, "chips-typed.png"))
+
+    program.process.stdin.write("quit\n")
+    program.process.stdin.flush()
+    wait_for(lambda: program.process.poll() is not None, "the demo quits")
+    status = program.close()
+    check(status == 0, f"the demo ends cleanly (status {status})")
+    if failures:
+        sys.exit(1)
+    print("command list on X11: all checks passed")
+
+
+if __name__ == "__main__":
+    main()

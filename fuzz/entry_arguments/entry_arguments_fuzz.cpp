@@ -1,0 +1,48 @@
+// The program's start-up inputs on arbitrary bytes: the command line (the bytes cut into
+// arguments at each NUL, as the kernel hands them over) and the server address text. Neither
+// crashes; a flag counts only when an argument, wherever it stands, is exactly it; an address
+// that is taken is https, or http on the loopback, and its path ends with "/".
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "shell/entry/command_line.h"
+#include "shell/entry/data_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vorlamen;
+    using fuzz::require;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    std::vector<std::string_view> arguments;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t nul = std::min(text.find('\0', from), text.size());
+        arguments.push_back(text.substr(from, nul - from));
+        from = nul + 1;
+    }
+    const CommandLine line = parse_command_line(arguments);
+    const auto given = [&](std::string_view flag) {
+        return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
+    };
+    if (given("--toggle")) {
+        require(line.request == InstanceRequest::Toggle);
+    } else if (given("--start-hidden")) {
+        require(line.request == InstanceRequest::Hidden);
+    } else {
+        require(line.request == InstanceRequest::Show);
+    }
+    require(line.take_over_budget == (given("--takes-over") ? take_over_attempts : 0));
+    require(request_from_byte(static_cast<std::uint8_t>(request_byte(line.request))) ==
+            line.request);
+
+    if (auto url = api_base_url_from(text)) {
+        require(url->scheme == "https" || (url->scheme == "http" && url->host.has_value()));
+        require(!url->opaque_path && url->path.ends_with('/'));
+    } else {
+        (void)describe(url.error());
+    }
+    return 0;
+}
