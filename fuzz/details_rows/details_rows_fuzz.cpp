@@ -59,12 +59,12 @@ void check_runs(std::string_view value) {
     boundary[value.size()] = true;
     std::size_t at = 0;
     for (const RevealRun& run : reveal_runs(value)) {
-        require(run.begin == at && run.end > run.begin && run.end <= value.size(),
-                "runs tile the value");
-        require(boundary[run.end], "runs end on code points");
+        require(run.begin == at && run.end > run.begin &&
+                run.end <= value.size());  // runs tile the value
+        require(boundary[run.end]);        // runs end on code points
         at = run.end;
     }
-    require(at == value.size(), "runs cover the value");
+    require(at == value.size());  // runs cover the value
 }
 
 }  // namespace
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string_view used : {"BR", "US", ""}) {
         for (const FieldRow& row : item_summary_rows(*item, used)) {
             if (row.concealed) {
-                require(is_dots(row.text.view()) || is_card_mask(row.text.view()),
-                        "a concealed row shows only a mask");
+                require(is_dots(row.text.view()) ||
+                        is_card_mask(row.text.view()));  // a concealed row shows only a mask
             }
             (void)copy_label(row.label.view());
             check_runs(row.text.view());
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t index = 0; index <= lists; ++index) {
             const auto value = field_display_value(*item, static_cast<DetailField>(code), index);
             if (value) {
-                require(!value->text.empty(), "a value is never empty");
+                require(!value->text.empty());  // a value is never empty
                 check_runs(value->text.view());
                 (void)group_revealed_card(value->text.view());
             }
