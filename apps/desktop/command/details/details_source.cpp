@@ -87,6 +87,24 @@ ShareSummary share_summary(const framework::AppContext& context, const vault::It
     return summary;
 }
 
+std::optional<ItemActionFlags> item_action_flags(framework::AppContext& context,
+                                                 ActionFlagsCache& cache, const vault::ItemId& id) {
+    sync::SharedVault* vault = session_vault(context);
+    if (vault == nullptr) {
+        cache.clear();
+        return std::nullopt;
+    }
+    auto guard = vault->lock();
+    if (!guard) {
+        cache.clear();
+        return std::nullopt;
+    }
+    vault::VaultStore& store = guard->store();
+    return cache.flags(vault, store.change_count(), id, [&store](const vault::ItemId& item) {
+        return read_item_facts(store, item, std::nullopt);
+    });
+}
+
 DetailsSource session_details_source(framework::AppContext& context, const platform::Clock& clock,
                                      std::string region) {
     DetailsSource source;

@@ -29,6 +29,13 @@ namespace vorlamen::command::details {
 [[nodiscard]] ShareSummary share_summary(const framework::AppContext& context,
                                          const vault::ItemId& id);
 
+// The action flags of `id` under the session's vault lock, through `cache` (its entries hold for
+// one vault and change count). None while locked (the cache is then emptied) or when the item
+// cannot be read (logged once per item and store state).
+[[nodiscard]] std::optional<ItemActionFlags> item_action_flags(framework::AppContext& context,
+                                                               ActionFlagsCache& cache,
+                                                               const vault::ItemId& id);
+
 // The page's reads over the session of `context`, which must outlive it. `region` is the region
 // phone numbers without "+" are read in.
 [[nodiscard]] DetailsSource session_details_source(framework::AppContext& context,

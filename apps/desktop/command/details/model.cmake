@@ -9,7 +9,7 @@ target_include_directories(vorlamen_desktop_details_model PUBLIC ${vorlamen_desk
 target_link_libraries(vorlamen_desktop_details_model
     PUBLIC vorlamen_desktop_details_fields vorlamen_desktop_list_math vorlamen_desktop_keepers
            vorlamen_desktop_settings_texts vorlamen_sync vorlamen_vault_security
-           vorlamen_vault_store vorlamen_vault_model vorlamen_vault_base)
+           vorlamen_vault_store vorlamen_vault_model vorlamen_vault_base vorlamen_platform)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_details_model_tests

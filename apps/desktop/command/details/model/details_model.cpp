@@ -5,6 +5,7 @@
 
 #include "account/keepers/account_code_items.h"
 #include "command/list_math/list_values.h"
+#include "platform/log.h"
 #include "settings/elements/settings_texts.h"
 #include "shell/i18n/translate.h"
 #include "sync/keys/key_ring.h"
@@ -290,6 +291,33 @@ std::expected<ItemFacts, vault::VaultError> read_item_facts(vault::VaultStore& s
         return std::unexpected(std::move(item.error()));
     }
     return facts_of_item(store, *item, held);
+}
+
+std::optional<ItemActionFlags> ActionFlagsCache::flags(const void* vault,
+                                                       std::uint64_t change_count,
+                                                       const vault::ItemId& id, const Read& read) {
+    if (vault != vault_ || change_count != change_count_) {
+        entries_.clear();
+        vault_ = vault;
+        change_count_ = change_count;
+    }
+    if (const auto found = entries_.find(id); found != entries_.end()) {
+        return found->second;
+    }
+    std::optional<ItemActionFlags> flags;
+    if (auto facts = read(id)) {
+        flags = action_flags_of(*facts);
+    } else {
+        platform::log_failure("could not read the item", facts.error().message());
+    }
+    entries_.emplace(id, flags);
+    return flags;
+}
+
+void ActionFlagsCache::clear() noexcept {
+    entries_.clear();
+    vault_ = nullptr;
+    change_count_ = 0;
 }
 
 ItemActionFlags DetailsModel::action_flags() const noexcept {

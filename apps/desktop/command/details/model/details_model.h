@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +131,28 @@ struct ItemActionFlags {
 // `read_item` and `facts_of_item`; the decrypted item is wiped before this returns.
 [[nodiscard]] std::expected<ItemFacts, vault::VaultError> read_item_facts(
     vault::VaultStore& store, const vault::ItemId& id, const std::optional<HeldFor>& held);
+
+// The action flags of items as last read, per item and store state: a repeat reads nothing until
+// the store's change count moves or another vault is shown. A failed read is kept too, so its log
+// line is written once per item and store state.
+class ActionFlagsCache {
+  public:
+    using Read = std::function<std::expected<ItemFacts, vault::VaultError>(const vault::ItemId&)>;
+
+    // The flags of `id` in the store `vault` names at `change_count`; `read` runs on a miss.
+    // None when the read failed (logged "vorlamen: could not read the item: " on that miss).
+    [[nodiscard]] std::optional<ItemActionFlags> flags(const void* vault,
+                                                       std::uint64_t change_count,
+                                                       const vault::ItemId& id, const Read& read);
+    // Drops every entry, as when the vault locks or is replaced.
+    void clear() noexcept;
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+
+  private:
+    const void* vault_ = nullptr;
+    std::uint64_t change_count_ = 0;
+    std::map<vault::ItemId, std::optional<ItemActionFlags>> entries_;
+};
 
 struct DetailsModel {
     std::optional<std::int64_t> trashed;

@@ -7,6 +7,7 @@
 
 #include "../../design/design_fixture.h"
 #include "command/command_window_view.h"
+#include "command/details/details_source.h"
 #include "command/list_globals.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
@@ -95,6 +96,19 @@ TEST_F(DetailsPageTest, ADeletedItemClosesThePageOnTheNextReload) {
     view_->reload_vault_view();
     EXPECT_EQ(::testing::internal::GetCapturedStderr().find("vorlamen:"), std::string::npos);
     EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+TEST_F(DetailsPageTest, ActionFlagsThroughTheSession) {
+    ActionFlagsCache cache;
+    EXPECT_FALSE(item_action_flags(context_, cache, vault::ItemId{}).has_value());
+    unlock();
+    const auto flags = item_action_flags(context_, cache, login_.id);
+    ASSERT_TRUE(flags.has_value());
+    EXPECT_EQ(flags->access, 2);
+    EXPECT_EQ(flags->kind, 0);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(item_action_flags(context_, cache, login_.id), flags);
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST_F(DetailsPageTest, MissingItemLogsAndOpensNothing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
@@ -398,6 +399,39 @@ TEST_F(DetailsModelTest, TitlesDatesAndTags) {
 TEST_F(DetailsModelTest, MissingItemIsAnError) {
     const auto model = build_details_model(store_, vault::testing::note_item("x").id, {});
     ASSERT_FALSE(model.has_value());
+}
+
+TEST_F(DetailsModelTest, ActionFlagsAreCachedPerStoreState) {
+    const vault::Item own = login("own", strong_password);
+    ActionFlagsCache cache;
+    int reads = 0;
+    const ActionFlagsCache::Read read = [&](const vault::ItemId& id) {
+        ++reads;
+        return read_item_facts(store_, id, std::nullopt);
+    };
+    const auto first = cache.flags(&store_, store_.change_count(), own.id, read);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, build(own.id).action_flags());
+    EXPECT_EQ(cache.flags(&store_, store_.change_count(), own.id, read), first);
+    EXPECT_EQ(reads, 1);
+    vault::Item changed = own;
+    changed.favorite = true;
+    save(changed);
+    const auto after = cache.flags(&store_, store_.change_count(), own.id, read);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(after->favorite, 1);
+
+    // An unreadable item logs once per store state.
+    const vault::ItemId missing = vault::testing::note_item("gone").id;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(cache.flags(&store_, store_.change_count(), missing, read).has_value());
+    EXPECT_FALSE(cache.flags(&store_, store_.change_count(), missing, read).has_value());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.starts_with("vorlamen: could not read the item: ")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    EXPECT_EQ(reads, 3);
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
 }
 
 TEST_F(DetailsModelTest, ActionFlagsEqualTheModels) {
