@@ -4,7 +4,8 @@
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
-                       syncing command/entries command/list_math)
+                       syncing command/entries command/list_math command/details/model
+                       account/backup)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -19,13 +20,18 @@ add_library(vorlamen_desktop_command STATIC
     command/trash_prompt_text.cpp
     command/lock_animation.cpp
     command/details/hide_app.cpp
+    command/details/details.cpp
+    command/details/details_source.cpp
+    command/details/field_row_widget.cpp
+    command/details/details_view.cpp
+    command/details/details_page.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
-           vorlamen_desktop_list_math
+           vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
@@ -49,6 +55,9 @@ if(VORLAMEN_TESTS)
                 tests/command/list_view_test.cpp
                 tests/command/command_header_test.cpp
                 tests/command/window_list_test.cpp
+                tests/command/details/details_controller_test.cpp
+                tests/command/details/details_view_test.cpp
+                tests/command/details/details_page_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
@@ -64,6 +73,11 @@ if(VORLAMEN_TESTS)
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+
+    # The details page of a made-up item in one of its states, for screenshots.
+    add_executable(details_demo ${PROJECT_SOURCE_DIR}/tools/details-demo/main.cpp)
+    target_link_libraries(details_demo PRIVATE vorlamen_desktop_command vorlamen_desktop_design
+                          vorlamen_platform)
 endif()
 
 # The frame demo can show the command window too.

@@ -15,6 +15,8 @@
 #include <QWindow>
 
 #include "account/accounts.h"
+#include "command/details/details_page.h"
+#include "command/details/details_source.h"
 #include "command/details/hide_app.h"
 #include "command/dialog_keys.h"
 #include "command/entries/relevance.h"
@@ -167,12 +169,15 @@ CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScree
     auto* view = new CommandWindowView(context, port);
     view->set_refresh_entries(
         [&context](CommandWindow& window) { window.refresh_entries(context); });
+    // The rows and the details page read codes through the same reader.
+    view->set_read_current_code(details::session_code_reader(context, platform::system_clock()));
     return view;
 }
 
 void CommandWindowView::reload_vault_view() {
     record_.reload_vault_view(context_);
     renew_codes();
+    details::refresh_details_page(*this);
 }
 
 void CommandWindowView::renew_codes() {

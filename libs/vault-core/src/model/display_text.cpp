@@ -171,6 +171,36 @@ SecretString identity_display_name(const Identity& identity) {
     return name;
 }
 
+SecretString join_present(std::string_view first, std::string_view second) {
+    SecretString out;
+    out.reserve(first.size() + second.size() + 2);
+    out.append(first);
+    if (!first.empty() && !second.empty()) {
+        out.append(", ");
+    }
+    out.append(second);
+    return out;
+}
+
+SecretString address_text(const Address& address) {
+    const SecretString lines[] = {
+        join_present(address.line1.view(), address.line2.view()),
+        join_present(address.city.view(), address.region.view()),
+        join_present(address.postal_code.view(), address.country.view()),
+    };
+    SecretString out;
+    for (const SecretString& line : lines) {
+        if (line.empty()) {
+            continue;
+        }
+        if (!out.empty()) {
+            out.push_back('\n');
+        }
+        out.append(line.view());
+    }
+    return out;
+}
+
 std::optional<SecretString> display_host_of(std::string_view url) {
     const std::string_view trimmed = trim(url);
     if (trimmed.empty()) {

@@ -197,5 +197,40 @@ TEST(ConcealedDots, OnePerScalarValueWithinBounds) {
     }
 }
 
+TEST(AddressText, JoinsPresentPartsByLine) {
+    struct Row {
+        const char* name;
+        Address address;
+        std::string_view expected;
+    };
+    const auto address = [](std::string_view l1, std::string_view l2, std::string_view city,
+                            std::string_view region, std::string_view postal,
+                            std::string_view country) {
+        Address a;
+        a.line1 = SecretString(l1);
+        a.line2 = SecretString(l2);
+        a.city = SecretString(city);
+        a.region = SecretString(region);
+        a.postal_code = SecretString(postal);
+        a.country = SecretString(country);
+        return a;
+    };
+    const Row rows[] = {
+        {"every part", address("1 Main St", "Apt 2", "Springfield", "IL", "62701", "US"),
+         "1 Main St, Apt 2\nSpringfield, IL\n62701, US"},
+        {"city and country", address("", "", "Lisbon", "", "", "Portugal"), "Lisbon\nPortugal"},
+        {"second parts alone", address("", "Apt 2", "", "SP", "", ""), "Apt 2\nSP"},
+        {"spaces count as present", address(" ", "", "", "", "", ""), " "},
+        {"every part empty", address("", "", "", "", "", ""), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(address_text(row.address).view(), row.expected);
+    }
+    EXPECT_EQ(join_present("a", "b").view(), "a, b");
+    EXPECT_EQ(join_present("", "b").view(), "b");
+    EXPECT_EQ(join_present("a", "").view(), "a");
+}
+
 }  // namespace
 }  // namespace vorlamen::vault

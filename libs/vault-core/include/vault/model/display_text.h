@@ -30,6 +30,15 @@ inline constexpr std::size_t note_subtitle_characters = 60;
 // out (parts are not trimmed, so one of spaces counts). Empty when all three are.
 [[nodiscard]] SecretString identity_display_name(const Identity& identity);
 
+// Two address parts joined with ", ", each empty one left out (parts are not trimmed, so one of
+// spaces counts).
+[[nodiscard]] SecretString join_present(std::string_view first, std::string_view second);
+
+// An address as a block of up to three lines joined by "\n": line 1 and line 2, then city and
+// region, then postal code and country, each pair through `join_present` and empty lines left
+// out. Empty when every part is.
+[[nodiscard]] SecretString address_text(const Address& address);
+
 // The host a login's address shows as: the WHATWG host of the trimmed text, or of "https://"
 // followed by it, serialised (lower-case ASCII, IPv6 in brackets) and without a leading "www."
 // when longer than that. Nothing for a blank text, one that gives no host either way, or an empty

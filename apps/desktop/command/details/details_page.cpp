@@ -1,0 +1,67 @@
+#include "command/details/details_page.h"
+
+#include "command/command_window_view.h"
+#include "command/details/details_source.h"
+#include "platform/clock.h"
+
+namespace vorlamen::command::details {
+
+void DetailsPage::focus() {
+    if (view_ != nullptr) {
+        view_->setFocus();
+    }
+}
+
+bool DetailsPage::reload_after_unlock() {
+    return view_ != nullptr && view_->refresh_item();
+}
+
+bool open_details_page(CommandWindowView& window, framework::AppContext& context,
+                       const vault::ItemId& id) {
+    QPointer<CommandWindowView> host(&window);
+    auto* view =
+        new DetailsView(context.globals(), context.scheduler(),
+                        session_details_source(context, platform::system_clock()), DetailsHooks{},
+                        [host](const DetailsEvent& event) {
+                            // The menus take the other events when they land.
+                            if (event.tag != DetailsEventTag::GoBack || host.isNull()) {
+                                return;
+                            }
+                            // Later: the page that sends this is still on the stack.
+                            QMetaObject::invokeMethod(
+                                host,
+                                [host] {
+                                    if (host.isNull()) {
+                                        return;
+                                    }
+                                    remove_child_view(host->record(), ChildViewKind::Details);
+                                    host->refresh();
+                                    host->focus_current_view();
+                                },
+                                Qt::QueuedConnection);
+                        });
+    auto page = std::make_unique<DetailsPage>(view);
+    if (!view->open_item(id)) {
+        return false;
+    }
+    push_child_view(window.record(), std::move(page));
+    window.refresh();
+    window.focus_current_view();
+    return true;
+}
+
+void refresh_details_page(CommandWindowView& window) {
+    for (const auto& child : window.record().child_views) {
+        if (child->kind() != ChildViewKind::Details) {
+            continue;
+        }
+        if (!child->reload_after_unlock()) {
+            remove_child_view(window.record(), ChildViewKind::Details);
+            window.refresh();
+            window.focus_current_view();
+        }
+        return;
+    }
+}
+
+}  // namespace vorlamen::command::details

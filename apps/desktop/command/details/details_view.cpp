@@ -1,0 +1,437 @@
+#include "command/details/details_view.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "design/element_id.h"
+#include "design/fonts.h"
+#include "design/kit/theme_set.h"
+#include "design/notice_bar.h"
+#include "design/palette.h"
+
+namespace vorlamen::command::details {
+namespace {
+
+constexpr double rem = 16.0;
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont font_px(std::string_view family, int px, int weight) {
+    QFont font(q(family));
+    font.setPixelSize(px);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+// A tag's pill; a click searches for the tag.
+class TagChip final : public QLabel {
+  public:
+    TagChip(const QString& text, std::function<void()> click, QWidget* parent)
+        : QLabel(text, parent), click_(std::move(click)) {
+        setFont(font_px(design::interface_family, 14, 600));
+        setContentsMargins(10, 3, 10, 3);
+        setCursor(Qt::PointingHandCursor);
+        setTextFormat(Qt::PlainText);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor back = palette().color(QPalette::WindowText);
+        back.setAlphaF(underMouse() ? 0.16f : 0.08f);
+        painter.setBrush(back);
+        painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && click_) {
+            click_();
+        }
+    }
+
+  private:
+    std::function<void()> click_;
+};
+
+}  // namespace
+
+// The strip of the selected row's buttons over the bottom of the list.
+class DetailsFooter final : public QWidget {
+  public:
+    DetailsFooter(const framework::AppGlobals& globals, std::function<void(std::string)> click,
+                  QWidget* parent)
+        : QWidget(parent), globals_(globals), click_(std::move(click)) {
+        setObjectName("details-footer");
+    }
+    void set_buttons(std::vector<FooterButton> buttons) {
+        buttons_ = std::move(buttons);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor back = design::kit::kit_color(globals_, "background");
+        QLinearGradient fade(0, 0, 0, height());
+        QColor clear = back;
+        clear.setAlpha(0);
+        fade.setColorAt(0, clear);
+        fade.setColorAt(1, back);
+        painter.fillRect(rect(), fade);
+        boxes_.clear();
+        const QFont label = font_px(design::interface_family, 14, 500);
+        const QFont hint = font_px(design::interface_family, 12, 600);
+        const QFontMetrics label_m(label);
+        const QFontMetrics hint_m(hint);
+        const int h = static_cast<int>(2.25 * rem);
+        const int top = height() - h - static_cast<int>(0.75 * rem);
+        int x = static_cast<int>(0.75 * rem);
+        const QColor fill = design::kit::kit_color(globals_, "muted.background");
+        const QColor text = design::kit::kit_color(globals_, "foreground");
+        const QColor muted = design::kit::kit_color(globals_, "muted.foreground");
+        for (const FooterButton& button : buttons_) {
+            const QString l = q(button.label);
+            const QString k = button.space_cap ? QStringLiteral("\u2423") : q(button.keys);
+            const int w = 24 + label_m.horizontalAdvance(l) +
+                          (k.isEmpty() ? 0 : 8 + hint_m.horizontalAdvance(k));
+            const QRect box(x, top, w, h);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(box, h / 2.0, h / 2.0);
+            painter.setFont(label);
+            painter.setPen(text);
+            painter.drawText(box.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, l);
+            if (!k.isEmpty()) {
+                painter.setFont(hint);
+                painter.setPen(muted);
+                painter.drawText(box.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, k);
+            }
+            boxes_.emplace_back(box, button.id);
+            x += w + 1;
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        for (const auto& [box, id] : boxes_) {
+            if (box.contains(event->position().toPoint())) {
+                click_(id);
+                return;
+            }
+        }
+        event->ignore();
+    }
+
+  private:
+    const framework::AppGlobals& globals_;
+    std::function<void(std::string)> click_;
+    std::vector<FooterButton> buttons_;
+    std::vector<std::pair<QRect, std::string>> boxes_;
+};
+
+DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Scheduler& scheduler,
+                         DetailsSource source, DetailsHooks hooks, DetailsController::Emit send,
+                         FooterKeys keys, QWidget* parent)
+    : QWidget(parent),
+      globals_(globals),
+      scheduler_(scheduler),
+      controller_(std::move(source), std::move(hooks), std::move(send)),
+      keys_(std::move(keys)) {
+    setObjectName("details");
+    setFocusPolicy(Qt::StrongFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName("details-header");
+    auto* header_layout = new QVBoxLayout(header);
+    header_layout->setContentsMargins(12, 12, 12, 8);
+    title_ = new QLabel(header);
+    title_->setObjectName("details-title");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(font_px(design::interface_family, 18, 600));
+    subtitle_ = new QLabel(header);
+    subtitle_->setObjectName("details-subtitle");
+    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_->setFont(font_px(design::interface_family, 14, 400));
+    header_layout->addWidget(title_);
+    header_layout->addWidget(subtitle_);
+    outer->addWidget(header);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("fields");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column_ = new QWidget(scroll_);
+    auto* column_layout = new QVBoxLayout(column_);
+    column_layout->setContentsMargins(12, 0, 12, static_cast<int>(6 * rem));
+    column_layout->setSpacing(2);
+    notices_ = new QWidget(column_);
+    notices_->setObjectName("notices");
+    auto* notices_layout = new QVBoxLayout(notices_);
+    notices_layout->setContentsMargins(0, 0, 0, 8);
+    notices_layout->setSpacing(4);
+    column_layout->addWidget(notices_);
+    auto* rows_holder = new QWidget(column_);
+    rows_layout_ = new QVBoxLayout(rows_holder);
+    rows_layout_->setContentsMargins(0, 0, 0, 0);
+    rows_layout_->setSpacing(2);
+    column_layout->addWidget(rows_holder);
+    tags_ = new QWidget(column_);
+    tags_->setObjectName("tags");
+    auto* tags_layout = new QHBoxLayout(tags_);
+    tags_layout->setContentsMargins(12, 8, 12, 0);
+    tags_layout->setSpacing(6);
+    column_layout->addWidget(tags_);
+    dates_ = new QLabel(column_);
+    dates_->setObjectName("dates");
+    dates_->setTextFormat(Qt::PlainText);
+    dates_->setFont(font_px(design::interface_family, 12, 400));
+    dates_->setContentsMargins(12, 4, 12, 0);
+    column_layout->addWidget(dates_);
+    column_layout->addStretch(1);
+    scroll_->setWidget(column_);
+    outer->addWidget(scroll_, 1);
+
+    footer_widget_ = new DetailsFooter(
+        globals_,
+        [this](const std::string& id) {
+            controller_.click_footer(id, false);
+            render();
+        },
+        this);
+}
+
+DetailsView::~DetailsView() {
+    controller_.forget_secrets();
+}
+
+bool DetailsView::open_item(const vault::ItemId& id) {
+    if (!controller_.open(id)) {
+        return false;
+    }
+    ticker_ = scheduler_.every(std::chrono::seconds(1), this, [this] { tick(); });
+    render();
+    return true;
+}
+
+bool DetailsView::refresh_item() {
+    if (!controller_.refresh()) {
+        return false;
+    }
+    render();
+    return true;
+}
+
+void DetailsView::forget_secrets() {
+    controller_.forget_secrets();
+    render();
+}
+
+void DetailsView::tick() {
+    const Details& details = controller_.state();
+    if (!details.has_code_row()) {
+        return;
+    }
+    controller_.renew_code();
+    for (FieldRowWidget* row : rows_) {
+        if (row->index() < details.model.rows.size() &&
+            details.model.rows[row->index()].field == DetailField::Totp) {
+            row->update();
+            ++code_repaints_;
+        }
+    }
+}
+
+void DetailsView::rebuild_notices() {
+    const Details& details = controller_.state();
+    if (details.model.notices == shown_notices_) {
+        return;
+    }
+    shown_notices_ = details.model.notices;
+    auto* layout = static_cast<QVBoxLayout*>(notices_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const design::palette::Palette& palette = design::palette::palette(globals_);
+    for (std::size_t n = 0; n < shown_notices_.size(); ++n) {
+        const Notice& notice = shown_notices_[n];
+        design::NoticeBar bar;
+        bar.id = design::element_id("notice", n);
+        bar.text = q(notice.text);
+        bar.icon = q(notice.icon);
+        bar.icon_color = notice.tone == NoticeTone::Danger ? palette.error
+                         : notice.tone == NoticeTone::Neutral
+                             ? design::kit::kit_color(globals_, "muted.foreground")
+                         : notice.tone == NoticeTone::Warning
+                             ? design::kit::kit_color(globals_, "warning.background")
+                             : palette.key;
+        if (notice.link) {
+            const NoticeAction action = notice.link->action;
+            bar.actions.push_back(
+                {design::element_id("notice-link", n), q(notice.link->label),
+                 std::make_shared<std::function<void(QMouseEvent*)>>([this, action](QMouseEvent*) {
+                     controller_.run_notice_action(action);
+                     render();
+                 })});
+        }
+        layout->addWidget(new design::NoticeBarView(globals_, std::move(bar), notices_));
+    }
+    notices_->setVisible(!shown_notices_.empty());
+}
+
+void DetailsView::rebuild_tags() {
+    const Details& details = controller_.state();
+    std::vector<std::string> tags;
+    for (const vault::SecretString& tag : details.model.tags) {
+        tags.emplace_back(tag.view());
+    }
+    if (tags == shown_tags_) {
+        return;
+    }
+    shown_tags_ = std::move(tags);
+    auto* layout = static_cast<QHBoxLayout*>(tags_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t n = 0; n < shown_tags_.size(); ++n) {
+        auto* chip = new TagChip(
+            q(shown_tags_[n]).simplified(), [this, n] { controller_.click_tag(n); }, tags_);
+        chip->setObjectName(design::element_id("tag", n));
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+    tags_->setVisible(!shown_tags_.empty());
+}
+
+void DetailsView::render() {
+    const Details& details = controller_.state();
+    const DetailsModel& model = details.model;
+    title_->setText(q(model.title.view()).simplified());
+    subtitle_->setText(q(model.subtitle));
+    rebuild_notices();
+    // Rows update in place; widgets come and go only when the count changes.
+    while (rows_.size() > model.rows.size()) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    while (rows_.size() < model.rows.size()) {
+        auto* row = new FieldRowWidget(
+            globals_, controller_, rows_.size(), [this] { render(); }, column_);
+        rows_layout_->addWidget(row);
+        row->show();
+        rows_.push_back(row);
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->set_index(i);
+    }
+    rebuild_tags();
+    dates_->setText(q(model.dates));
+    footer_ = footer_buttons(details, controller_.hooks(), keys_);
+    footer_widget_->set_buttons(footer_);
+    footer_widget_->setGeometry(0, height() - static_cast<int>(6 * rem), width(),
+                                static_cast<int>(6 * rem));
+    footer_widget_->raise();
+    update();
+}
+
+void DetailsView::scroll_to_selected() {
+    const std::size_t selected = controller_.state().selected_row;
+    if (selected >= rows_.size()) {
+        return;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    FieldRowWidget* row = rows_[selected];
+    const QPoint at = row->mapTo(column_, QPoint(0, 0));
+    const double offset = -bar->value();
+    const double result =
+        scroll_offset_for_row(selected, at.y(), row->height(), 0, scroll_->viewport()->height(),
+                              offset, rem, bar->maximum());
+    bar->setValue(static_cast<int>(-result));
+}
+
+KeyAnswer DetailsView::press(DetailsKey key) {
+    const KeyAnswer answer = controller_.on_key(key);
+    if (answer == KeyAnswer::Handled) {
+        if (key == DetailsKey::Up || key == DetailsKey::Down) {
+            scroll_to_selected();
+        }
+        render();
+    }
+    return answer;
+}
+
+void DetailsView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool ctrl_shift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    std::optional<DetailsKey> key;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            key = DetailsKey::Up;
+            break;
+        case Qt::Key_Down:
+            key = DetailsKey::Down;
+            break;
+        case Qt::Key_Escape:
+            key = DetailsKey::Dismiss;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            key = ctrl ? DetailsKey::Fill : DetailsKey::CopySelected;
+            break;
+        case Qt::Key_Space:
+            key = DetailsKey::ToggleReveal;
+            break;
+        case Qt::Key_Left:
+            key = DetailsKey::GoBack;
+            break;
+        case Qt::Key_Delete:
+            key = DetailsKey::Delete;
+            break;
+        case Qt::Key_C:
+            key = ctrl ? std::optional(DetailsKey::CopyField) : std::nullopt;
+            break;
+        case Qt::Key_E:
+            key = ctrl ? std::optional(DetailsKey::Edit) : std::nullopt;
+            break;
+        case Qt::Key_K:
+            key = ctrl ? std::optional(DetailsKey::OpenActions) : std::nullopt;
+            break;
+        case Qt::Key_D:
+            key = ctrl ? std::optional(DetailsKey::ToggleFavorite) : std::nullopt;
+            break;
+        case Qt::Key_P:
+            key = ctrl ? std::optional(DetailsKey::TogglePin) : std::nullopt;
+            break;
+        case Qt::Key_I:
+            key = ctrl ? std::optional(DetailsKey::Share) : std::nullopt;
+            break;
+        case Qt::Key_A:
+            key = ctrl_shift ? std::optional(DetailsKey::ToggleArchive) : std::nullopt;
+            break;
+        default:
+            break;
+    }
+    if (!key || press(*key) == KeyAnswer::Declined) {
+        event->ignore();
+        QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace vorlamen::command::details

@@ -1,0 +1,83 @@
+#pragma once
+
+// The details page on screen: the header slot (title over subtitle until the header lands), the
+// notices, the "fields" list of rows with the tags and dates, and the footer of the selected
+// row's buttons. It holds the controller by value, updates its widgets in place when the state
+// changes (rows are added or removed only when their number does) and repaints only the code row
+// on the ticker.
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "command/details/details.h"
+#include "command/details/field_row_widget.h"
+#include "framework/app_globals.h"
+#include "framework/foreground_task.h"
+#include "framework/scheduler.h"
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vorlamen::command::details {
+
+class DetailsFooter;
+
+class DetailsView final : public QWidget {
+    Q_OBJECT
+  public:
+    DetailsView(const framework::AppGlobals& globals, framework::Scheduler& scheduler,
+                DetailsSource source, DetailsHooks hooks, DetailsController::Emit send,
+                FooterKeys keys = {}, QWidget* parent = nullptr);
+    ~DetailsView() override;
+
+    // Opens `id`; false (nothing shown) when it could not be read.
+    [[nodiscard]] bool open_item(const vault::ItemId& id);
+    // Rebuilds after a vault change; false when the item went.
+    [[nodiscard]] bool refresh_item();
+    // Brings the widgets in line with the state.
+    void render();
+    using QWidget::render;
+    // Wipes revealed values and the code, as when the vault locks.
+    void forget_secrets();
+    // A key of the page; Declined goes on outwards.
+    KeyAnswer press(DetailsKey key);
+
+    [[nodiscard]] DetailsController& controller() noexcept { return controller_; }
+    [[nodiscard]] const std::vector<FieldRowWidget*>& rows() const noexcept { return rows_; }
+    // The ticker's repaints of the code row so far.
+    [[nodiscard]] std::size_t code_repaints() const noexcept { return code_repaints_; }
+    [[nodiscard]] const std::vector<FooterButton>& footer() const noexcept { return footer_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void tick();
+    void scroll_to_selected();
+    void rebuild_notices();
+    void rebuild_tags();
+
+    const framework::AppGlobals& globals_;
+    framework::Scheduler& scheduler_;
+    DetailsController controller_;
+    FooterKeys keys_;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QWidget* notices_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* column_ = nullptr;
+    QVBoxLayout* rows_layout_ = nullptr;
+    QWidget* tags_ = nullptr;
+    QLabel* dates_ = nullptr;
+    DetailsFooter* footer_widget_ = nullptr;
+    std::vector<FieldRowWidget*> rows_;
+    std::vector<Notice> shown_notices_;
+    std::vector<std::string> shown_tags_;
+    std::vector<FooterButton> footer_;
+    framework::ForegroundTask ticker_;
+    std::size_t code_repaints_ = 0;
+};
+
+}  // namespace vorlamen::command::details

@@ -1,0 +1,124 @@
+#include "command/details/details_page.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include <memory>
+
+#include "../../design/design_fixture.h"
+#include "command/command_window_view.h"
+#include "command/details/details_source.h"
+#include "command/list_globals.h"
+#include "locked/session/session.h"
+#include "shell/globals/globals.h"
+#include "vault/store/items.h"
+#include "vault/testing/store_fixture.h"
+#include "window/testing/fake_window_system.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::command::details {
+namespace {
+
+class DetailsPageTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        context_.globals().set(
+            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::AnimationSetting{[] { return false; }});
+        install_start_up_globals(context_);
+        install_session(context_);
+        install_page_request(context_);
+        view_.reset(CommandWindow::open(context_, nullptr));
+        view_->show();
+    }
+    void TearDown() override { view_.reset(); }
+    void unlock() {
+        vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", account_);
+        login_ = vault::testing::login_item("Bank", "correct horse battery staple 9!");
+        EXPECT_TRUE(vault::save_item(store, login_).has_value());
+        note_ = vault::testing::note_item("Mail");
+        EXPECT_TRUE(vault::save_item(store, note_).has_value());
+        open_session(context_, std::move(store));
+    }
+    DetailsView* shown() {
+        ChildView* child = shown_child_view(view_->record());
+        auto* page = dynamic_cast<DetailsPage*>(child);
+        return page != nullptr ? page->view() : nullptr;
+    }
+
+    vault::testing::TempDir dir_;
+    vault::testing::TestAccount account_ = vault::testing::make_account();
+    vault::Item login_;
+    vault::Item note_;
+    std::unique_ptr<CommandWindowView> view_;
+};
+
+TEST_F(DetailsPageTest, LockedOpensNothingSilently) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(open_details_page(*view_, context_, vault::ItemId{}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("vorlamen:"), std::string::npos);
+    EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+TEST_F(DetailsPageTest, OpensAsTheDetailsPageAndGoesBack) {
+    unlock();
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
+    DetailsView* page = shown();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shown_child_view(view_->record())->kind(), ChildViewKind::Details);
+    const Details& state = page->controller().state();
+    ASSERT_LT(state.selected_row, state.model.rows.size());
+    EXPECT_EQ(state.model.rows[state.selected_row].field, DetailField::Password);
+    EXPECT_TRUE(page->isVisible());
+
+    // Another item replaces the page.
+    ASSERT_TRUE(open_details_page(*view_, context_, note_.id));
+    EXPECT_EQ(view_->record().child_views.size(), 1u);
+    EXPECT_EQ(shown()->controller().state().model.title.view(), "Mail");
+
+    EXPECT_EQ(shown()->press(DetailsKey::Dismiss), KeyAnswer::Handled);
+    EXPECT_NE(shown_child_view(view_->record()), nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+TEST_F(DetailsPageTest, ADeletedItemClosesThePageOnTheNextReload) {
+    unlock();
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
+    {
+        const Session* session = context_.globals().find<Session>();
+        auto guard = session->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::delete_item_everywhere(guard->store(), login_.id).has_value());
+    }
+    ::testing::internal::CaptureStderr();
+    view_->reload_vault_view();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("vorlamen:"), std::string::npos);
+    EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+TEST_F(DetailsPageTest, ActionFlagsThroughTheSession) {
+    ActionFlagsCache cache;
+    EXPECT_FALSE(item_action_flags(context_, cache, vault::ItemId{}).has_value());
+    unlock();
+    const auto flags = item_action_flags(context_, cache, login_.id);
+    ASSERT_TRUE(flags.has_value());
+    EXPECT_EQ(flags->access, 2);
+    EXPECT_EQ(flags->kind, 0);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(item_action_flags(context_, cache, login_.id), flags);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST_F(DetailsPageTest, MissingItemLogsAndOpensNothing) {
+    unlock();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(open_details_page(*view_, context_, vault::testing::note_item("x").id));
+    EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with(
+        "vorlamen: could not read the item: "));
+    EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+}  // namespace
+}  // namespace vorlamen::command::details

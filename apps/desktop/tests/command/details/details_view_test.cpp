@@ -1,0 +1,162 @@
+#include "command/details/details_view.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QTest>
+
+#include <chrono>
+
+#include "../../design/design_fixture.h"
+#include "design/palette.h"
+#include "tests/command/details/fake_details_source.h"
+#include "vault/testing/released_blocks.h"
+
+namespace vorlamen::command::details {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeVault;
+using testing::make_row;
+using F = DetailField;
+
+class DetailsViewTest : public design::testing::DesignTest {
+  protected:
+    void open_view() {
+        vault_.now_ns = 0;
+        DetailsHooks hooks;
+        hooks.item_action_codes = [](const ItemActionFlags&) {
+            return std::vector<std::uint8_t>{3, 7};
+        };
+        view_ = std::make_unique<DetailsView>(
+            context_.globals(), scheduler_, vault_.source(), std::move(hooks),
+            [this](const DetailsEvent& e) { events_.push_back(e); },
+            FooterKeys{"ctrl+c", "ctrl+k"});
+        view_->resize(520, 640);
+        view_->show();
+        ASSERT_TRUE(view_->open_item(vault::ItemId{}));
+    }
+    QImage grab() {
+        QImage image(view_->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view_->render(&image);
+        return image;
+    }
+
+    FakeVault vault_;
+    std::vector<DetailsEvent> events_;
+    std::unique_ptr<DetailsView> view_;
+};
+
+TEST_F(DetailsViewTest, RevealShowsColouredRunsAndHidesAgain) {
+    vault_.model = testing::login_model();
+    vault_.values[static_cast<std::uint64_t>(F::Password)] = "ab12!?cd";
+    open_view();
+    ASSERT_EQ(view_->rows().size(), 3u);
+    FieldRowWidget* password = view_->rows()[0];
+    EXPECT_EQ(password->objectName(), "field:0");
+    QWidget* reveal = password->findChild<QWidget*>("reveal-field:0");
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(reveal->isVisible());
+    EXPECT_EQ(view_->press(DetailsKey::ToggleReveal), KeyAnswer::Handled);
+    grab();
+    const auto& painted = password->last_painted();
+    ASSERT_EQ(painted.runs.size(), 4u);
+    EXPECT_EQ(painted.runs[0].first, RunClass::Plain);
+    EXPECT_EQ(painted.runs[1].first, RunClass::Digit);
+    EXPECT_EQ(painted.runs[2].first, RunClass::Symbol);
+    EXPECT_EQ(painted.runs[3].first, RunClass::Plain);
+    const auto& palette = design::palette::palette(context_.globals());
+    EXPECT_EQ(painted.runs[1].second, palette.key);
+    EXPECT_EQ(painted.runs[2].second, palette.error);
+    EXPECT_EQ(painted.family, "JetBrains Mono");
+    EXPECT_EQ(painted.pixel_size, 16);
+    EXPECT_EQ(painted.length, 8);
+    EXPECT_EQ(view_->footer()[1].label, "Hide");
+    {
+        vault::testing::ReleasedBlocks blocks;
+        EXPECT_EQ(view_->press(DetailsKey::ToggleReveal), KeyAnswer::Handled);
+        EXPECT_GE(blocks.count(), 1u);
+        EXPECT_TRUE(blocks.all_zeroed());
+    }
+    grab();
+    EXPECT_TRUE(password->last_painted().runs.empty());
+    EXPECT_EQ(password->last_painted().length, 8);  // the mask's dots
+}
+
+TEST_F(DetailsViewTest, CardNumbersRevealInFourGroups) {
+    for (const char* stored : {"4111111111111111", "4111 1111 1111 1111"}) {
+        SCOPED_TRACE(stored);
+        vault_.model = DetailsModel{};
+        vault_.model.rows = {make_row(F::CardNumber, "•••• •••• •••• 1111", true)};
+        vault_.values[static_cast<std::uint64_t>(F::CardNumber)] = stored;
+        open_view();
+        view_->press(DetailsKey::ToggleReveal);
+        grab();
+        const auto& painted = view_->rows()[0]->last_painted();
+        EXPECT_EQ(painted.length, 19);
+        // Digits and the three separating spaces.
+        EXPECT_EQ(painted.runs.size(), 7u);
+    }
+}
+
+TEST_F(DetailsViewTest, TickerRepaintsOnlyTheCodeRow) {
+    vault_.model = testing::login_model();
+    vault_.model.rows.insert(vault_.model.rows.begin() + 1, make_row(F::Totp, "", false));
+    vault_.has_code = true;
+    open_view();
+    EXPECT_EQ(vault_.code_reads, 1);
+    scheduler_.advance(3s);
+    EXPECT_EQ(view_->code_repaints(), 3u);
+    EXPECT_EQ(vault_.code_reads, 1);
+    vault_.now_ns = 7'000'000'000LL;
+    scheduler_.advance(1s);
+    EXPECT_EQ(vault_.code_reads, 2);
+
+    FakeVault plain;
+    plain.model = testing::login_model();
+    vault_.model = plain.model;
+    vault_.has_code = false;
+    open_view();
+    const int reads = vault_.code_reads;
+    scheduler_.advance(5s);
+    EXPECT_EQ(view_->code_repaints(), 0u);
+    EXPECT_EQ(vault_.code_reads, reads);
+}
+
+TEST_F(DetailsViewTest, RowsUpdateInPlaceAndTagsSearch) {
+    vault_.model = testing::login_model();
+    open_view();
+    const std::vector<FieldRowWidget*> before = view_->rows();
+    vault_.model.rows[1] = make_row(F::Url, "b.example");
+    ASSERT_TRUE(view_->refresh_item());
+    EXPECT_EQ(view_->rows(), before);
+    vault_.model.rows.push_back(make_row(F::Custom, "x"));
+    ASSERT_TRUE(view_->refresh_item());
+    ASSERT_EQ(view_->rows().size(), 4u);
+    EXPECT_EQ(view_->rows()[0], before[0]);
+    QWidget* chip = view_->findChild<QWidget*>("tag:0");
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].tag, DetailsEventTag::SearchTag);
+    EXPECT_EQ(events_[0].text, " Work Tag ");
+    vault_.gone = true;
+    EXPECT_FALSE(view_->refresh_item());
+}
+
+TEST_F(DetailsViewTest, KeysReachTheController) {
+    vault_.model = testing::login_model();
+    open_view();
+    QTest::keyClick(view_.get(), Qt::Key_Down);
+    EXPECT_EQ(view_->controller().state().selected_row, 1u);
+    QTest::keyClick(view_.get(), Qt::Key_Up);
+    QTest::keyClick(view_.get(), Qt::Key_Up);
+    EXPECT_EQ(view_->controller().state().selected_row, 2u);
+    QTest::keyClick(view_.get(), Qt::Key_Escape);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].tag, DetailsEventTag::GoBack);
+    EXPECT_EQ(view_->footer().back().id, "actions");
+}
+
+}  // namespace
+}  // namespace vorlamen::command::details
