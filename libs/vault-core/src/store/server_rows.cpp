@@ -36,6 +36,45 @@ std::expected<Signature, VaultError> signature_of(ByteView bytes) {
     return *fixed_bytes<signature_bytes>(bytes);
 }
 
+std::expected<ItemOwner, VaultError> owner_of(std::string_view type, const IdBytes& id) {
+    if (type == "space") {
+        return ItemOwner{ItemOwner::Kind::Space, id};
+    }
+    if (type == "user") {
+        return ItemOwner{ItemOwner::Kind::User, id};
+    }
+    return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+}
+
+std::expected<ItemGrantee, VaultError> grantee_of(std::string_view type, const IdBytes& id) {
+    if (type == "user") {
+        return ItemGrantee{ItemGrantee::Kind::User, id};
+    }
+    if (type == "group") {
+        return ItemGrantee{ItemGrantee::Kind::Group, id};
+    }
+    if (type == "space") {
+        return ItemGrantee{ItemGrantee::Kind::Space, id};
+    }
+    return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+}
+
+// A missing level is the permission itself.
+std::expected<ItemPermission, VaultError> level_of(const std::optional<std::string_view>& text,
+                                                   ItemPermission permission) {
+    if (!text) {
+        return permission;
+    }
+    return permission_of(*text);
+}
+
+std::expected<std::uint32_t, VaultError> access_count_of(std::int64_t count) {
+    if (count < 0 || count > std::int64_t{0xFFFFFFFF}) {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    return static_cast<std::uint32_t>(count);
+}
+
 // Column positions in `server_item_columns`.
 enum Column : int {
     c_id,
@@ -77,25 +116,14 @@ std::expected<ServerItemRow, VaultError> read_server_item_row(const Statement& s
     STORE_TRY(id, store::item_id_of(id_blob));
     row.id = id;
     STORE_TRY(owner_type, s.text(c_owner_type));
-    if (owner_type == "space") {
-        row.owner = ItemOwner{ItemOwner::Kind::Space, owner_id};
-    } else if (owner_type == "user") {
-        row.owner = ItemOwner{ItemOwner::Kind::User, owner_id};
-    } else {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
+    STORE_TRY(owner, owner_of(owner_type, owner_id));
+    row.owner = owner;
     STORE_TRY(level_text, s.optional_text(c_level));
-    if (level_text) {
-        STORE_TRY(level, permission_of(*level_text));
-        row.level = level;
-    } else {
-        row.level = row.permission;
-    }
-    STORE_TRY(access_count, s.integer(c_access_count));
-    if (access_count < 0 || access_count > std::int64_t{0xFFFFFFFF}) {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
-    row.access_count = static_cast<std::uint32_t>(access_count);
+    STORE_TRY(level, level_of(level_text, row.permission));
+    row.level = level;
+    STORE_TRY(stored_count, s.integer(c_access_count));
+    STORE_TRY(access_count, access_count_of(stored_count));
+    row.access_count = access_count;
     STORE_TRY(version, s.integer(c_version));
     STORE_TRY(checked_version, store::unsigned_of(version));
     row.version = checked_version;
@@ -109,15 +137,8 @@ std::expected<ServerItemRow, VaultError> read_server_item_row(const Statement& s
     STORE_TRY(checked_signature, signature_of(signature));
     row.signature = checked_signature;
     STORE_TRY(grantee_type, s.text(c_grantee_type));
-    if (grantee_type == "user") {
-        row.grantee = ItemGrantee{ItemGrantee::Kind::User, grantee_id};
-    } else if (grantee_type == "group") {
-        row.grantee = ItemGrantee{ItemGrantee::Kind::Group, grantee_id};
-    } else if (grantee_type == "space") {
-        row.grantee = ItemGrantee{ItemGrantee::Kind::Space, grantee_id};
-    } else {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
+    STORE_TRY(grantee, grantee_of(grantee_type, grantee_id));
+    row.grantee = grantee;
     STORE_TRY(item_key_epoch, s.integer(c_item_key_epoch));
     STORE_TRY(checked_item_key_epoch, store::unsigned_of(item_key_epoch));
     row.item_key_epoch = checked_item_key_epoch;
@@ -207,35 +228,17 @@ std::expected<ServerAccessRow, VaultError> read_server_access_row(const Statemen
     STORE_TRY(id, store::item_id_of(id_blob));
     row.id = id;
     STORE_TRY(owner_type, s.text(a_owner_type));
-    if (owner_type == "space") {
-        row.owner = ItemOwner{ItemOwner::Kind::Space, owner_id};
-    } else if (owner_type == "user") {
-        row.owner = ItemOwner{ItemOwner::Kind::User, owner_id};
-    } else {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
+    STORE_TRY(owner, owner_of(owner_type, owner_id));
+    row.owner = owner;
     STORE_TRY(level_text, s.optional_text(a_level));
-    if (level_text) {
-        STORE_TRY(level, permission_of(*level_text));
-        row.level = level;
-    } else {
-        row.level = row.permission;
-    }
-    STORE_TRY(access_count, s.integer(a_access_count));
-    if (access_count < 0 || access_count > std::int64_t{0xFFFFFFFF}) {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
-    row.access_count = static_cast<std::uint32_t>(access_count);
+    STORE_TRY(level, level_of(level_text, row.permission));
+    row.level = level;
+    STORE_TRY(stored_count, s.integer(a_access_count));
+    STORE_TRY(access_count, access_count_of(stored_count));
+    row.access_count = access_count;
     STORE_TRY(grantee_type, s.text(a_grantee_type));
-    if (grantee_type == "user") {
-        row.grantee = ItemGrantee{ItemGrantee::Kind::User, grantee_id};
-    } else if (grantee_type == "group") {
-        row.grantee = ItemGrantee{ItemGrantee::Kind::Group, grantee_id};
-    } else if (grantee_type == "space") {
-        row.grantee = ItemGrantee{ItemGrantee::Kind::Space, grantee_id};
-    } else {
-        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
-    }
+    STORE_TRY(grantee, grantee_of(grantee_type, grantee_id));
+    row.grantee = grantee;
     STORE_TRY(granted_by, s.blob(a_granted_by));
     STORE_TRY(checked_granted_by, fixed_bytes<id_bytes>(granted_by));
     row.granted_by = checked_granted_by;
