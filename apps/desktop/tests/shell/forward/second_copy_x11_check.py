@@ -3,7 +3,7 @@
 
 Usage: second_copy_x11_check.py VORLAMEN DEV_SERVER
 
-Run under xvfb-run and dbus-run-session. On an empty data folder the running copy shows its
+Run under xvfb-run, in a session with an unlocked keyring. On an empty data folder the running copy shows its
 848 x 672 authentication window; a plain second copy brings it forward, "--toggle" hides it
 while it is in front and shows it otherwise, "--start-hidden" changes nothing visible, and once
 the window was closed a plain second copy opens it again. Prints every failed check and exits 1
@@ -107,8 +107,9 @@ def main():
         if handled(env["VORLAMEN_APP_DATA_DIR"], window):
             check(auth_window_shown_and_active(), "--start-hidden changed the shown window")
 
-        # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again.
-        run("xdotool", "key", "alt+F4")
+        # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again. The key
+        # goes to our window even if another one took the focus meanwhile.
+        run("xdotool", "windowactivate", "--sync", str(window), "key", "alt+F4")
         check(poll(lambda: not visible_windows()), "Alt+F4 did not close the window")
         check(copy.poll() is None, "closing the window ended the program")
         second()
