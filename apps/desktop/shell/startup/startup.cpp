@@ -37,6 +37,7 @@
 #include "shell/first_window.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
+#include "shell/links/link_listener.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
 #include "shell/startup/update_folder.h"
@@ -104,10 +105,11 @@ void install_foreground_window(framework::AppContext& context) {
 }
 
 void start_instance_requests(framework::AppContext& context, InstanceGuard guard,
+                             framework::Sender<OpenedLinks> links,
                              std::function<void(framework::AppContext&, InstanceRequest)> act) {
     auto [requests, reader] =
         framework::make_channel<InstanceRequest>(framework::ChannelCapacity::Unbounded);
-    auto started = start_instance_listener(std::move(guard), std::move(requests));
+    auto started = start_instance_listener(std::move(guard), std::move(requests), std::move(links));
     if (!started) {
         platform::fatal(thread_failure, started.error().message());
     }
@@ -176,7 +178,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
 
     install_foreground_window(context);
     if (hand_over.guard) {
-        start_instance_requests(context, std::move(*hand_over.guard),
+        start_instance_requests(context, std::move(*hand_over.guard), std::move(hand_over.links),
                                 std::move(hooks.instance_request));
     }
 
@@ -244,6 +246,10 @@ int run_application(framework::Application& app, HandOver hand_over) {
                 std::move(started.error().text)});
         }
         return {};
+    };
+    hooks.fill_and_links = [](framework::AppContext& app_context,
+                              framework::Receiver<OpenedLinks> links) {
+        links::start_link_listener(app_context, std::move(links));
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);
