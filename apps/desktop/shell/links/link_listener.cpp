@@ -2,6 +2,9 @@
 
 #include <deque>
 
+#include "platform/executable_path.h"
+#include "platform/log.h"
+#include "platform/url_handler.h"
 #include "shell/entry/link_message.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/code_links.h"
@@ -23,6 +26,19 @@ LinkTargets program_link_targets(framework::AppContext& context) {
             },
         .refresh_invites = [&context] { syncing::desktop_sync_hooks(context)->refresh_invites(); },
     };
+}
+
+void register_link_handler(framework::AppContext& context) {
+    const auto& program = platform::executable_path();
+    if (!program) {
+        return;
+    }
+    (void)context.pool().run([program = *program] {
+        if (auto registered = platform::register_url_handler(program); !registered) {
+            platform::log_failure("could not register the link handler",
+                                  platform::describe(registered.error()));
+        }
+    });
 }
 
 void handle_link_list(framework::AppContext& context, const OpenedLinks& links,

@@ -37,4 +37,8 @@ void start_link_listener(framework::AppContext& context, framework::Receiver<Ope
                          LinkTargets targets);
 void start_link_listener(framework::AppContext& context, framework::Receiver<OpenedLinks> receiver);
 
+// Makes the desktop open our links and one-time-code links with this program, on the
+// background pool; a failure is one log line.
+void register_link_handler(framework::AppContext& context);
+
 }  // namespace vorlamen::links

@@ -250,6 +250,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
     hooks.fill_and_links = [](framework::AppContext& app_context,
                               framework::Receiver<OpenedLinks> links) {
         links::start_link_listener(app_context, std::move(links));
+        links::register_link_handler(app_context);
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);
