@@ -1,5 +1,6 @@
 #include "platform/url_handler.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ std::expected<void, UrlHandlerError> make_default(const std::filesystem::path& x
     return {};
 }
 
+bool needs_no_quotes(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '.' || c == '_' || c == '-' || c == '+';
+}
+
 }  // namespace
 
 std::string describe(const UrlHandlerError& error) {
@@ -62,6 +68,13 @@ std::expected<std::string, UrlHandlerError> url_handler_entry_text(
     auto text = autostart_entry_text("Vorlamen", program, "%u");
     if (!text) {
         return std::unexpected(UrlHandlerError{UrlHandlerErrorKind::InvalidPath, {}});
+    }
+    // xdg-open's own reading of an entry, where no desktop environment opens the link, takes
+    // the first word of Exec as it stands, quotes included: a path that needs no quotes gets
+    // none.
+    if (!program.native().empty() && std::ranges::all_of(program.native(), needs_no_quotes)) {
+        *text =
+            "[Desktop Entry]\nType=Application\nName=Vorlamen\nExec=" + program.native() + " %u\n";
     }
     *text +=
         "MimeType=x-scheme-handler/vorlamen;x-scheme-handler/otpauth;"

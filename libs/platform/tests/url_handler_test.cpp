@@ -135,6 +135,10 @@ TEST_F(UrlHandlerTest, TheEntryIsValidAndStartsTheProgramWithTheLink) {
         }
         EXPECT_EQ(out, expected + "\", \"%u\"]");
     }
+    EXPECT_NE(url_handler_entry_text("/opt/vorlamen-0.9/vorlamen")
+                  ->find("\nExec=/opt/vorlamen-0.9/vorlamen %u\n"),
+              std::string::npos)
+        << "xdg-open reads the first word of Exec as the program, quotes included";
     EXPECT_EQ(url_handler_entry_text("/h/line\nbreak").error().kind,
               UrlHandlerErrorKind::InvalidPath);
 }

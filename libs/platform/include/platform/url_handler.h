@@ -28,8 +28,8 @@ struct UrlHandlerError {
 // "xdg-mime is not installed" and the like.
 [[nodiscard]] std::string describe(const UrlHandlerError& error);
 
-// The entry: the program's own path, quoted and escaped, then "%u"; the three schemes as its
-// MIME types; shown in no menu.
+// The entry: the program's own path (quoted and escaped where it holds anything but letters,
+// digits and "/._+-"), then "%u"; the three schemes as its MIME types; shown in no menu.
 [[nodiscard]] std::expected<std::string, UrlHandlerError> url_handler_entry_text(
     const std::filesystem::path& program);
 
