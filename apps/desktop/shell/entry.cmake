@@ -2,7 +2,7 @@
 # copy per app data folder, the app data folder and server address, open at login, the crash
 # flag and fatal-error handler, and the locale choice. Below the views.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/i18n shell/entry/arguments)
+vorlamen_desktop_areas(framework shell/i18n shell/entry/arguments shell/crash)
 
 set(VORLAMEN_CRASH_REPORT_ENDPOINT "" CACHE STRING "Where crash reports go; empty: nowhere")
 
@@ -19,7 +19,7 @@ target_link_libraries(vorlamen_desktop_entry
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_entry_arguments vorlamen_platform
            vorlamen_vault_web
     PRIVATE vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_native_host_core
-            PkgConfig::SODIUM)
+            vorlamen_desktop_crash PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS)
     # A first copy for the tests: prints "ready" once it listens, then each request's byte.

@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
+#include "platform/crash_capture.h"
+#include "platform/files.h"
 #include "platform/named_thread.h"
 #include "shell/crash/crash_filter.h"
 
@@ -44,6 +47,14 @@ void run_sender(const std::shared_ptr<CrashClient::Shared>& shared) {
     }
 }
 
+std::vector<CrashModule> modules_of(const std::vector<platform::ModuleSnapshot>& modules) {
+    std::vector<CrashModule> out;
+    for (const platform::ModuleSnapshot& module : modules) {
+        out.push_back(CrashModule{module.path, module.base, module.size, module.build_id});
+    }
+    return out;
+}
+
 double seconds_now() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -80,6 +91,16 @@ EnvelopeSender curl_envelope_sender(const CrashEndpoint& endpoint) {
         curl_easy_cleanup(easy);
         return sent;
     };
+}
+
+std::unique_ptr<CrashClient> start_crash_client(CrashReportConfig config,
+                                                std::optional<std::string> os_version) {
+    const auto endpoint = parse_crash_endpoint(config.endpoint);
+    if (!endpoint) {
+        return nullptr;
+    }
+    return CrashClient::start(std::move(config), std::move(os_version),
+                              curl_envelope_sender(*endpoint));
 }
 
 std::unique_ptr<CrashClient> CrashClient::start(CrashReportConfig config,
@@ -134,6 +155,39 @@ void CrashClient::report_fatal(std::string_view location) noexcept {
         input.fatal = true;
         input.message = "fatal error";
         input.panic_location = std::string(location);
+        for (platform::StackFrame& frame : platform::capture_stack()) {
+            input.frames.push_back(CrashFrame{frame.address, std::move(frame.function)});
+        }
+        input.modules = modules_of(platform::loaded_modules());
+        report(input);
+    } catch (...) {
+    }
+    // The abort that follows is this failure, already reported.
+    platform::mark_crash_reported();
+}
+
+void CrashClient::report_pending_crash(const std::filesystem::path& path) noexcept {
+    try {
+        std::vector<std::uint8_t> bytes(platform::pending_crash_bytes() + 1);
+        auto read = platform::read_file_start(path, bytes);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        if (!read) {
+            return;
+        }
+        bytes.resize(*read);
+        const auto crash = platform::read_pending_crash(bytes);
+        if (!crash) {
+            return;
+        }
+        CrashEventInput input;
+        input.fatal = true;
+        input.message = "crash signal " + std::to_string(crash->signal);
+        input.signal = crash->signal;
+        for (const std::uintptr_t address : crash->frames) {
+            input.frames.push_back(CrashFrame{address, {}});
+        }
+        input.modules = modules_of(crash->modules);
         report(input);
     } catch (...) {
     }

@@ -27,6 +27,13 @@ using EnvelopeSender = std::function<bool(const std::string& envelope)>;
 // The libcurl sender to `endpoint` (its own easy handle, no redirects, `report_send_timeout`).
 [[nodiscard]] EnvelopeSender curl_envelope_sender(const CrashEndpoint& endpoint);
 
+class CrashClient;
+
+// The client of this build's endpoint setting (`config.endpoint`), or none when it is empty or
+// not a usable endpoint, or the sender cannot start.
+[[nodiscard]] std::unique_ptr<CrashClient> start_crash_client(
+    CrashReportConfig config, std::optional<std::string> os_version);
+
 class CrashClient final : public CrashReporter {
   public:
     // Starts the sender thread "crash-reports"; none when it cannot start. `os_version` is the
@@ -44,6 +51,10 @@ class CrashClient final : public CrashReporter {
     // Builds, filters and queues one event; dropped when the filter drops it or
     // `max_pending_reports` wait already.
     void report(const CrashEventInput& input) noexcept;
+
+    // Reports the record a crash of an earlier run left at `path` (its frames and modules) and
+    // removes the file, also when it does not read or the report is dropped.
+    void report_pending_crash(const std::filesystem::path& path) noexcept;
 
     struct Shared;
 
