@@ -907,6 +907,54 @@ TEST_F(MethodsTest, AFailedSharingReadSparesTheSummaryNotTheDetail) {
     EXPECT_EQ(log.find("team@example.com"), std::string::npos);
 }
 
+TEST_F(MethodsTest, PasskeysAreFoundByRelyingPartyAndCredential) {
+    auto passkey = [](std::string_view rp, std::vector<std::uint8_t> credential) {
+        vault::Passkey key;
+        key.rp_id = text(rp);
+        key.credential_id = vault::SecretBytes(std::span<const std::uint8_t>(credential));
+        return key;
+    };
+    vault::Item item = vault::testing::base_item("60000000-0000-4000-8000-000000000001", "Keys");
+    vault::Login login;
+    login.passkeys.push_back(passkey("example.com", {1, 2}));
+    login.passkeys.push_back(passkey("other.example", {3}));
+    login.passkeys.push_back(passkey("example.com", {4}));
+    item.content = std::move(login);
+    save(item);
+    vault::Item archived = item;
+    archived.id = id_from_text("60000000-0000-4000-8000-000000000002");
+    archived.content.login()->passkeys = {passkey("archived.example", {9})};
+    archived.archived_at = 5;
+    save(archived);
+
+    const VaultView view{&store_, true};
+    const std::vector<std::uint8_t> first{1, 2};
+    EXPECT_EQ(find_passkey_item(view, "example.com", first)->id, item.id);
+    EXPECT_EQ(find_passkey_item(view, "other.example", std::vector<std::uint8_t>{3})->id, item.id);
+    EXPECT_EQ(find_passkey_item(view, "EXAMPLE.com", first).error().code,
+              BridgeErrorCode::NotFound);
+    EXPECT_EQ(find_passkey_item(view, "example.com", std::vector<std::uint8_t>{1}).error().code,
+              BridgeErrorCode::NotFound);
+    EXPECT_EQ(
+        find_passkey_item(view, "archived.example", std::vector<std::uint8_t>{9}).error().code,
+        BridgeErrorCode::NotFound);
+    EXPECT_EQ(find_passkey_item({nullptr, false}, "example.com", first).error().code,
+              BridgeErrorCode::NoVault);
+
+    auto credentials = [&](std::vector<std::vector<std::uint8_t>> allowed) {
+        std::vector<std::vector<std::uint8_t>> found;
+        for (const vault::Passkey* key : passkeys_for_rp(item, "example.com", allowed)) {
+            found.emplace_back(key->credential_id.span().begin(), key->credential_id.span().end());
+        }
+        return found;
+    };
+    using Ids = std::vector<std::vector<std::uint8_t>>;
+    EXPECT_EQ(credentials({}), (Ids{{1, 2}, {4}}));
+    EXPECT_EQ(credentials({{4}, {3}}), (Ids{{4}}));
+    EXPECT_EQ(credentials({{1}}), Ids{});
+    EXPECT_TRUE(passkeys_for_rp(vault::testing::note_item("n"), "example.com", {}).empty());
+}
+
 TEST(BridgeErrorFromVault, MapsEveryKindAndLogsTheUnmapped) {
     using K = vault::VaultErrorKind;
     struct Row {
