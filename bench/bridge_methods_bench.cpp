@@ -172,6 +172,8 @@ void SearchAfterChange(benchmark::State& state) {
         timing.baseline([&] {
             auto guard = must(bench.vault->lock(), "lock");
             vault::VaultStore& store = guard.store();
+            // The same single snapshot the rebuild reads in, so the pair compares the work.
+            auto snapshot = must(store.read_transaction(), "read_transaction");
             const auto icons = must(vault::list_site_icons(store), "list_site_icons");
             const auto items =
                 must(vault::list_items(store, vault::ItemFilter::Live), "list_items");

@@ -620,6 +620,12 @@ std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& vie
     built.store = *store;
     built.account_id = (*store)->account().id;
     built.change_count = (*store)->change_count();
+    // One snapshot for every read of the rebuild: the icons, the items and each item's server
+    // row agree, and the database is locked once rather than once per statement.
+    auto snapshot = (*store)->read_transaction();
+    if (!snapshot) {
+        return std::unexpected(bridge_error_from_vault(snapshot.error()));
+    }
     auto icons = vault::list_site_icons(**store);
     if (!icons) {
         return std::unexpected(bridge_error_from_vault(icons.error()));

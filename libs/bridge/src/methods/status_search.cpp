@@ -81,6 +81,10 @@ Done search_uncached(const MethodDeps& deps, const VaultView& view,
     if (!store) {
         return fail(store.error());
     }
+    auto snapshot = (*store)->read_transaction();
+    if (!snapshot) {
+        return fail(bridge_error_from_vault(snapshot.error()));
+    }
     auto icons = vault::list_site_icons(**store);
     if (!icons) {
         return fail(bridge_error_from_vault(icons.error()));
