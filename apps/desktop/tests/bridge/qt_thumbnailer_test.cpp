@@ -105,8 +105,12 @@ TEST(QtAvatarThumbnailer, AgreesWithImageMagicksLanczosWithinTolerance) {
                 total[2] += std::abs(qBlue(a) - qBlue(b));
             }
         }
-        for (const double channel : total) {
-            EXPECT_LE(channel / (128 * 128), tolerance) << row.name.toStdString();
+        const char* channels[] = {"red", "green", "blue"};
+        for (int c = 0; c < 3; ++c) {
+            const double mean = total[c] / (128 * 128);
+            EXPECT_LE(mean, tolerance) << row.name.toStdString() << " " << channels[c];
+            // The figures, for the test report (--gtest_output=xml).
+            RecordProperty(row.name.toStdString() + "_" + channels[c], std::to_string(mean));
         }
     }
 }
