@@ -665,6 +665,28 @@ std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& vie
     return built;
 }
 
+SummaryCache::Held::~Held() {
+    if (cache_ == nullptr) {
+        return;
+    }
+    const std::uint64_t generation = cache_->cached_generation_;
+    cache_->drop_if_left(generation);
+    lock_.unlock();
+    // A `clear` that came after the check above and found the lock taken left the drop to us.
+    if (cache_->generation_.load() != generation) {
+        std::unique_lock again(cache_->mutex_, std::try_to_lock);
+        if (again.owns_lock()) {
+            cache_->drop_if_left(generation);
+        }
+    }
+}
+
+void SummaryCache::drop_if_left(std::uint64_t generation) noexcept {
+    if (cached_ && generation_.load() != generation) {
+        cached_.reset();
+    }
+}
+
 std::expected<SummaryCache::Held, BridgeError> SummaryCache::fresh(const VaultView& view,
                                                                    AvatarThumbnailer& thumbnailer) {
     auto store = require_vault(view);
@@ -672,13 +694,15 @@ std::expected<SummaryCache::Held, BridgeError> SummaryCache::fresh(const VaultVi
         return std::unexpected(store.error());
     }
     std::unique_lock lock(mutex_);
+    const std::uint64_t generation = generation_.load();
     if (!(*store)->is_unlocked()) {
         cached_.reset();
         return std::unexpected(BridgeError::of(BridgeErrorCode::Locked));
     }
-    if (cached_ && cached_->store == *store && cached_->account_id == (*store)->account().id &&
+    if (cached_ && cached_generation_ == generation && cached_->store == *store &&
+        cached_->account_id == (*store)->account().id &&
         cached_->change_count == (*store)->change_count()) {
-        return Held{std::move(lock), &*cached_};
+        return Held(*this, std::move(lock), *cached_);
     }
     cached_.reset();
     auto built = build_summaries(view, thumbnailer);
@@ -686,14 +710,15 @@ std::expected<SummaryCache::Held, BridgeError> SummaryCache::fresh(const VaultVi
         return std::unexpected(built.error());
     }
     cached_ = std::move(*built);
-    return Held{std::move(lock), &*cached_};
+    cached_generation_ = generation;
+    return Held(*this, std::move(lock), *cached_);
 }
 
 void SummaryCache::clear() noexcept {
-    std::optional<CachedSummaries> old;
-    {
-        std::lock_guard lock(mutex_);
-        old.swap(cached_);
+    generation_.fetch_add(1);
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) {
+        cached_.reset();
     }
 }
 

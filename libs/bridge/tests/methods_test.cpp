@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bridge/handler_state.h"
@@ -294,6 +295,28 @@ TEST_F(MethodsTest, TheCacheFollowsEveryWriteAndTheVaultSlot) {
     state.set_vault(nullptr);
     (void)run_method(deps, ctx, SearchRequest{""});
     EXPECT_EQ(thumbnailer_.calls, before + 1);
+}
+
+TEST_F(MethodsTest, ClearingTheCacheNeverWaitsForARequest) {
+    const VaultView view{&store_, true};
+    {
+        auto held = cache_.fresh(view, thumbnailer_);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(thumbnailer_.calls, 1);
+        // The slot changes on another thread while a request holds the summaries: it returns
+        // at once, and the request keeps what it holds until it lets go.
+        std::thread([&] { cache_.clear(); }).join();
+        EXPECT_EQ((**held).entries.size(), 9u);
+    }
+    auto again = cache_.fresh(view, thumbnailer_);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(thumbnailer_.calls, 2);  // dropped as the first request let go
+    again = std::unexpected(BridgeError{});
+    (void)cache_.fresh(view, thumbnailer_);
+    EXPECT_EQ(thumbnailer_.calls, 2);
+    cache_.clear();
+    (void)cache_.fresh(view, thumbnailer_);
+    EXPECT_EQ(thumbnailer_.calls, 3);
 }
 
 TEST_F(MethodsTest, ALongQueryOfManyWordsIsAnswered) {

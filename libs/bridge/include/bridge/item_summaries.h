@@ -4,6 +4,7 @@
 // opens, and single values copied on request. Concealed values never enter a detail: only
 // `field_value` and `copy_field_value` read them, for the clipboard.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -179,22 +180,47 @@ struct CachedSummaries {
 // count reuses them; any other rebuilds them once. Holds no concealed value.
 class SummaryCache {
   public:
-    // The lock held while the summaries are used, and the summaries, fresh for the open vault of
-    // `view`: rebuilt first when stale. The no-vault rule and a locked store answer as the
-    // listing would; a rebuild's failure leaves the cache empty.
-    struct Held {
-        std::unique_lock<std::mutex> lock;
-        const CachedSummaries* summaries = nullptr;
+    // The summaries in use, with the cache's lock; when it goes, summaries the vault slot left
+    // meanwhile are dropped.
+    class Held {
+      public:
+        Held(Held&& other) noexcept
+            : cache_(std::exchange(other.cache_, nullptr)),
+              lock_(std::move(other.lock_)),
+              summaries_(other.summaries_) {}
+        Held& operator=(Held&&) = delete;
+        ~Held();
+        [[nodiscard]] const CachedSummaries& operator*() const noexcept { return *summaries_; }
+        [[nodiscard]] const CachedSummaries* get() const noexcept { return summaries_; }
+
+      private:
+        friend class SummaryCache;
+        Held(SummaryCache& cache, std::unique_lock<std::mutex> lock,
+             const CachedSummaries& summaries)
+            : cache_(&cache), lock_(std::move(lock)), summaries_(&summaries) {}
+        SummaryCache* cache_;
+        std::unique_lock<std::mutex> lock_;
+        const CachedSummaries* summaries_;
     };
+
+    // The summaries, fresh for the open vault of `view`: rebuilt first when stale. The no-vault
+    // rule and a locked store answer as the listing would; a rebuild's failure leaves the cache
+    // empty. Waits for another request using them (both hold the vault's lock, so none does).
     [[nodiscard]] std::expected<Held, BridgeError> fresh(const VaultView& view,
                                                          AvatarThumbnailer& thumbnailer);
 
-    // Drops (and so wipes) what is cached: the vault slot changed.
+    // The vault slot changed: what is cached is dropped (and so wiped) now, or, while a request
+    // uses it, as that request lets go. Never waits, so the main thread may call it.
     void clear() noexcept;
 
   private:
+    // Drops the summaries when the slot moved past `generation`; with the lock held.
+    void drop_if_left(std::uint64_t generation) noexcept;
+
     std::mutex mutex_;
+    std::atomic<std::uint64_t> generation_{0};  // moved by each `clear`
     std::optional<CachedSummaries> cached_;
+    std::uint64_t cached_generation_ = 0;
 };
 
 }  // namespace vorlamen::bridge

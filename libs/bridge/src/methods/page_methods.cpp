@@ -116,9 +116,9 @@ Done suggest(const MethodDeps& deps, RequestContext& context, const SuggestReque
         if (!fresh) {
             return fail(fresh.error());
         }
-        held = std::move(*fresh);
+        held.emplace(std::move(*fresh));
     }
-    SummaryContext summaries{view, &*icons, &thumbnailer, {}, held ? held->summaries : nullptr};
+    SummaryContext summaries{view, &*icons, &thumbnailer, {}, held ? held->get() : nullptr};
 
     const std::vector<SiteLogin> matches = logins_for_site(*items, *page);
     std::vector<const vault::Item*> logins;

@@ -60,7 +60,7 @@ Done search_cached(const MethodDeps& deps, const VaultView& view,
     if (!held) {
         return fail(held.error());
     }
-    const CachedSummaries& cached = *held->summaries;
+    const CachedSummaries& cached = **held;
     std::vector<ItemSummary> found;
     for (const std::uint32_t position : cached.title_order) {
         const CachedSummary& entry = cached.entries[position];
