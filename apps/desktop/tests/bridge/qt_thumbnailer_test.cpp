@@ -147,5 +147,43 @@ TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
     }
 }
 
+TEST(QtAvatarThumbnailer, AnIdentitysSummaryShowsItsAvatarOrNoIcon) {
+    QByteArray over = png_of(gradient(8, 8));
+    over.append(QByteArray(int(max_avatar_bytes), '\0'));
+    struct Row {
+        std::string name;
+        QByteArray avatar;
+        bool icon;
+    };
+    for (const Row& row :
+         {Row{"a picture", png_of(gradient(300, 200)), true},
+          Row{"over the byte bound", over, false},
+          Row{"over the pixel bound", png_of(QImage(4097, 2, QImage::Format_RGB888)), false},
+          Row{"not a picture", QByteArray("not a picture"), false}}) {
+        vault::Item item;
+        vault::Identity identity;
+        identity.first_name = vault::SecretString("Ana");
+        identity.avatar = vault::Avatar{vault::SecretString("image/png"),
+                                        vault::SecretBytes(span_of(row.avatar))};
+        item.content = std::move(identity);
+        QtAvatarThumbnailer thumbnailer;
+        bridge::SummaryContext context{{nullptr, false}, nullptr, &thumbnailer, {}, nullptr};
+        const bridge::ItemSummary summary = bridge::summarize_item(item, context);
+        vault::SecretBytes json =
+            bridge::serialize_app_message(bridge::Reply{1, bridge::ItemsResult{{summary}, false}});
+        const std::string text(json.span().begin(), json.span().end());
+        EXPECT_EQ(text.find(R"("icon":null)") == std::string::npos, row.icon) << row.name;
+        if (row.icon) {
+            ASSERT_TRUE(summary.icon.has_value());
+            EXPECT_TRUE(summary.icon->starts_with(jpeg_prefix));
+            QImage image;
+            ASSERT_TRUE(image.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(
+                                               summary.icon->substr(jpeg_prefix.size()))),
+                                           "JPEG"));
+            EXPECT_EQ(image.size(), QSize(128, 128));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::desktop_bridge
