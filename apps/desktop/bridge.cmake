@@ -13,10 +13,11 @@ add_library(vorlamen_desktop_bridge STATIC
     bridge/bridge_events.cpp
     bridge/pairing_answers.cpp
     bridge/owner_check.cpp
+    bridge/qt_thumbnailer.cpp
 )
 target_link_libraries(vorlamen_desktop_bridge
     PUBLIC vorlamen_bridge vorlamen_desktop_framework vorlamen_desktop_command
-           vorlamen_desktop_window
+           vorlamen_desktop_window Qt6::Gui
     PRIVATE vorlamen_desktop_account vorlamen_desktop_forward vorlamen_desktop_globals
             vorlamen_desktop_syncing vorlamen_desktop_session vorlamen_desktop_prefs
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
@@ -29,6 +30,7 @@ if(VORLAMEN_TESTS)
             tests/bridge/bridge_global_test.cpp
             tests/bridge/bridge_startup_test.cpp
             tests/bridge/bridge_events_test.cpp
+            tests/bridge/qt_thumbnailer_test.cpp
         LINK vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_forward
              vorlamen_desktop_globals vorlamen_desktop_window vorlamen_desktop_command
              vorlamen_desktop_i18n vorlamen_desktop_account

@@ -1,7 +1,9 @@
 #include "bridge/bridge_events.h"
 
 #include <chrono>
+#include <utility>
 
+#include "account/usage_events.h"
 #include "bridge/owner_check.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
@@ -73,6 +75,10 @@ void handle_bridge_event(framework::AppContext& context, bridge::BridgeEvent eve
             },
             [&](bridge::ConfirmEvent& confirm) {
                 show_owner_check(context, confirm.kind, confirm.site, std::move(confirm.answer));
+            },
+            [&](bridge::UsageEvent& usage) {
+                record_usage(
+                    UsageEvent{UsageEventKind::ExtensionFilled, std::to_underlying(usage.kind), 0});
             },
         },
         event);

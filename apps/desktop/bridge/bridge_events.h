@@ -14,7 +14,8 @@ namespace vorlamen::desktop_bridge {
 // flag; show-app brings the application forward; a page sets `ForegroundContext` to its parsed
 // address (none when it does not parse) and brings the application forward; sync-now asks for
 // a round; a pairing prompt is shown (and the application brought forward) or withdrawn; a
-// confirmation shows the owner check. Main thread.
+// confirmation shows the owner check; a fill is counted as "extension_filled" with its item's
+// kind. Main thread.
 void handle_bridge_event(framework::AppContext& context, bridge::BridgeEvent event);
 
 // Reads `events` one at a time on the main thread with `handle_bridge_event` until every sender

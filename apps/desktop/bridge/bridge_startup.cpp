@@ -7,8 +7,10 @@
 #include "bridge/bridge_events.h"
 #include "bridge/bridge_global.h"
 #include "bridge/connection.h"
+#include "bridge/methods.h"
 #include "bridge/pairing_answers.h"
 #include "bridge/peer_check.h"
+#include "bridge/qt_thumbnailer.h"
 #include "locked/session/session.h"
 #include "platform/executable_path.h"
 #include "platform/secret_service.h"
@@ -19,18 +21,15 @@
 
 namespace vorlamen::desktop_bridge {
 
-bridge::MethodOutcome UnbuiltMethods::run_method(bridge::RequestContext&,
-                                                 const bridge::BridgeRequest&) {
-    return bridge::Done{bridge::BridgeError::of(bridge::BridgeErrorCode::Internal), std::nullopt};
-}
-
 DesktopBridgeHandler::DesktopBridgeHandler(std::optional<std::filesystem::path> host,
                                            std::shared_ptr<bridge::HandlerState> state,
                                            std::shared_ptr<bridge::MethodRunner> runner,
                                            bridge::ConfirmTimes times)
     : host_(std::move(host)),
       state_(std::move(state)),
-      runner_(runner ? std::move(runner) : std::make_shared<UnbuiltMethods>()),
+      runner_(runner ? std::move(runner)
+                     : std::make_shared<bridge::VaultMethods>(
+                           state_->summaries(), std::make_shared<QtAvatarThumbnailer>())),
       times_(times) {}
 
 vault::SecretBytes DesktopBridgeHandler::handle(std::uint32_t connection_id,

@@ -21,17 +21,10 @@
 
 namespace vorlamen::desktop_bridge {
 
-// The methods until they are built: every call is answered "internal" with its id.
-class UnbuiltMethods final : public bridge::MethodRunner {
-  public:
-    bridge::MethodOutcome run_method(bridge::RequestContext& context,
-                                     const bridge::BridgeRequest& request) override;
-};
-
-// The program's handler: requests go through the request entry with `runner` (the unbuilt
-// methods without one) and this system's user verifier (none on Linux); a pairing prompt becomes
-// a `Pairing` event with the client's name cleaned as the settings list shows it; the peer check
-// is the library's.
+// The program's handler: requests go through the request entry with `runner` (the vault's
+// methods over the state's summary cache, with Qt's avatar thumbnails, without one) and this
+// system's user verifier (none on Linux); a pairing prompt becomes a `Pairing` event with the
+// client's name cleaned as the settings list shows it; the peer check is the library's.
 class DesktopBridgeHandler final : public bridge::BridgeHandler {
   public:
     DesktopBridgeHandler(std::optional<std::filesystem::path> host,
@@ -80,7 +73,7 @@ struct DesktopBridgeStart {
     std::optional<std::filesystem::path> local_folder;  // none: `platform::local_folder()`
     std::shared_ptr<sync::DeviceSealer> sealer;         // none: the desktop's Secret Service
     bridge::BridgeOptions options;
-    std::shared_ptr<bridge::MethodRunner> runner;  // none: `UnbuiltMethods`
+    std::shared_ptr<bridge::MethodRunner> runner;  // none: `bridge::VaultMethods`
     bridge::ConfirmTimes confirm_times;
 };
 // The program's: `app_data_dir()`, the folder of `executable_path()`.

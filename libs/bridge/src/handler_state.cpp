@@ -78,6 +78,7 @@ void HandlerState::set_vault(std::shared_ptr<sync::SharedVault> vault) {
         std::lock_guard lock(vault_mutex_);
         old = std::exchange(vault_, std::move(vault));
     }
+    summaries_.clear();
     // The old handle goes outside the lock: it may be the last one.
 }
 

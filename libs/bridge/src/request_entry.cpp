@@ -36,6 +36,16 @@ decltype(auto) with_context(HandlerState& state, bool user_verified, Work&& work
     return work(context);
 }
 
+vault::ContentKind filled_kind(const FillData& data) noexcept {
+    if (std::holds_alternative<CardFill>(data)) {
+        return vault::ContentKind::CreditCard;
+    }
+    if (std::holds_alternative<IdentityFill>(data)) {
+        return vault::ContentKind::Identity;
+    }
+    return vault::ContentKind::Login;
+}
+
 void send_post_action(BridgeEventSink& events, PostAction post, std::uint32_t connection_id) {
     std::visit(
         [&](auto&& action) {
@@ -153,6 +163,11 @@ vault::SecretBytes handle(RequestEntry& entry, std::uint32_t connection_id,
     Done& done = std::get<Done>(outcome);
     if (done.post && std::holds_alternative<ReplyResult>(done.result)) {
         send_post_action(events, std::move(*done.post), connection_id);
+    }
+    if (auto* reply = std::get_if<ReplyResult>(&done.result)) {
+        if (const auto* filled = std::get_if<FillResult>(reply)) {
+            events.send_bridge_event(UsageEvent{filled_kind(filled->data)});
+        }
     }
     done.post.reset();
 

@@ -28,6 +28,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Usage events go to one sink per process; each test points it at its own list.
+std::vector<nlohmann::ordered_json>*& recorded_usage() {
+    static std::vector<nlohmann::ordered_json>* recorded = nullptr;
+    return recorded;
+}
+
+bool usage_sink_installed() {
+    static const bool installed =
+        install_usage_sink(UsageSink{[](nlohmann::ordered_json event) {
+                                         if (recorded_usage() != nullptr) {
+                                             recorded_usage()->push_back(std::move(event));
+                                         }
+                                     },
+                                     "install"});
+    return installed;
+}
+
 class BridgeEventsTest : public ::testing::Test {
   protected:
     BridgeEventsTest() {
@@ -212,16 +229,8 @@ TEST_F(BridgeEventsTest, TheOwnerCheckAnswersYesOnlyForAllow) {
 // `decide_pairing`'s answers as the person sees them.
 TEST_F(BridgeEventsTest, PairingAnswersShowTheOutcome) {
     std::vector<nlohmann::ordered_json> usage;
-    static std::vector<nlohmann::ordered_json>* recorded = nullptr;
-    recorded = &usage;
-    static const bool installed =
-        install_usage_sink(UsageSink{[](nlohmann::ordered_json event) {
-                                         if (recorded != nullptr) {
-                                             recorded->push_back(std::move(event));
-                                         }
-                                     },
-                                     "install"});
-    ASSERT_TRUE(installed);
+    recorded_usage() = &usage;
+    ASSERT_TRUE(usage_sink_installed());
     set_usage_events_enabled(true);
 
     struct Case {
@@ -264,8 +273,28 @@ TEST_F(BridgeEventsTest, PairingAnswersShowTheOutcome) {
     show_pairing_outcome(context_, bridge::PairingDecision::NotPending);
     EXPECT_EQ(toast_text(), QStringLiteral("O pedido de conexão não está mais valendo. Tente de "
                                            "novo pela extensão."));
-    recorded = nullptr;
+    recorded_usage() = nullptr;
     set_usage_events_enabled(false);
+}
+
+TEST_F(BridgeEventsTest, AFillIsCountedWithItsKind) {
+    std::vector<nlohmann::ordered_json> usage;
+    recorded_usage() = &usage;
+    ASSERT_TRUE(usage_sink_installed());
+    set_usage_events_enabled(true);
+    for (const auto kind : {vault::ContentKind::Login, vault::ContentKind::CreditCard,
+                            vault::ContentKind::Identity}) {
+        usage.clear();
+        handle_bridge_event(context_, bridge::UsageEvent{kind});
+        ASSERT_EQ(usage.size(), 1u);
+        EXPECT_EQ(usage[0]["event"], "extension_filled");
+        EXPECT_EQ(usage[0]["properties"]["kind"], vault::content_kind_name(kind));
+    }
+    set_usage_events_enabled(false);
+    usage.clear();
+    handle_bridge_event(context_, bridge::UsageEvent{vault::ContentKind::Login});
+    EXPECT_TRUE(usage.empty());
+    recorded_usage() = nullptr;
 }
 
 }  // namespace

@@ -36,13 +36,25 @@ TEST(DesktopBridgeHandler, AnswersThroughTheEntryAndPassesCleanedPrompts) {
     init.events = sink;
     auto state = std::make_shared<bridge::HandlerState>(std::move(init));
     DesktopBridgeHandler handler(std::nullopt, state);
-    // The methods are not built yet: a call is answered "internal" with its id.
+    // The program's methods answer, with the call's id; without a vault the status is missing.
     EXPECT_EQ(text_of(handler.handle(
                   3, vault::SecretBytes(vault::as_bytes(R"({"id":3,"method":"status"})")))),
-              R"({"type":"failure","id":3,"error":{"code":"internal"}})");
+              R"({"type":"reply","id":3,"result":{"kind":"status","status":"missing",)"
+              R"("shortcut":[],"theme":"light","submit_after_fill":true}})");
+    EXPECT_EQ(
+        text_of(handler.handle(
+            4, vault::SecretBytes(vault::as_bytes(R"({"id":4,"method":"search","query":""})")))),
+        R"({"type":"failure","id":4,"error":{"code":"no_vault"}})");
+    // Methods still to be built answer "internal" with the call's id.
+    EXPECT_EQ(text_of(handler.handle(5, vault::SecretBytes(vault::as_bytes(
+                                            R"({"id":5,"method":"check_code","url":"https://a.b",)"
+                                            R"("link":"otpauth://totp/x?secret=AA"})")))),
+              R"({"type":"failure","id":5,"error":{"code":"internal"}})");
     EXPECT_EQ(text_of(handler.handle(3, vault::SecretBytes(vault::as_bytes("{}")))),
               R"({"type":"failure","id":0,"error":{"code":"invalid_input","field":"request"}})");
-    EXPECT_TRUE(sink->events.empty()) << "status counts as no activity";
+    ASSERT_EQ(sink->events.size(), 1u) << "status and check_code count as no activity";
+    EXPECT_TRUE(std::holds_alternative<bridge::ActivityEvent>(sink->events[0]));  // the search
+    sink->events.clear();
     handler.on_pairing_request(bridge::PairingPrompt{"Chrome", "123456", 4});
     handler.on_pairing_request(std::nullopt);
     handler.on_pairing_request(

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "vault/base/secret.h"
+#include "vault/item/item_content.h"
 
 namespace vorlamen::bridge {
 
@@ -97,8 +98,13 @@ struct ConfirmEvent {
     std::string site;
     ConfirmAnswerSender answer;
 };
+// A fill was answered: the program counts it with the filled item's kind (login, credit card or
+// identity), on the main thread where usage is counted.
+struct UsageEvent {
+    vault::ContentKind kind = vault::ContentKind::Login;
+};
 using BridgeEvent = std::variant<ActivityEvent, CopyEvent, ShowAppEvent, ShowPageEvent,
-                                 SyncNowEvent, PairingEvent, ConfirmEvent>;
+                                 SyncNowEvent, PairingEvent, ConfirmEvent, UsageEvent>;
 
 // Where the bridge's threads send events; the program's implementation hands them to the main
 // thread without waiting. Any thread.

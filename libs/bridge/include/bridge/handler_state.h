@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/bridge_event.h"
+#include "bridge/item_summaries.h"
 #include "sync/records/shared_vault.h"
 
 namespace vorlamen::bridge {
@@ -46,6 +47,10 @@ class HandlerState {
     [[nodiscard]] bool submit_after_fill() const;
     void set_submit_after_fill(bool value);
 
+    // The summaries of the open vault at its last change count; emptied (wiped) whenever the
+    // vault slot changes.
+    [[nodiscard]] SummaryCache& summaries() noexcept { return summaries_; }
+
     // Held without waiting while the user is asked to confirm, so prompts never overlap.
     [[nodiscard]] std::mutex& confirmation_lock() noexcept { return confirmation_; }
 
@@ -63,6 +68,7 @@ class HandlerState {
     mutable std::mutex submit_mutex_;
     bool submit_after_fill_;
     std::mutex confirmation_;
+    SummaryCache summaries_;
 };
 
 }  // namespace vorlamen::bridge
