@@ -24,8 +24,8 @@ import threading
 
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import (DEADLINE, LineProgram, centre, check, click, failures, run,  # noqa: E402
-                       save_still_screen, wait_for)
+from x11_check import (DEADLINE, LineProgram, centre, check, click, failures, ping,  # noqa: E402
+                       run, save_still_screen, viewable, wait_for)
 
 # A reply the program gives on its own, without the person: well inside the program's 60 s wait
 # for an owner check, so that an answer that never came is not taken for one given at once.
@@ -226,6 +226,10 @@ def owner_check_shown(demo, message):
     if shown:
         check(shown[2] == message, f"the owner check asks {message!r} ({shown[2]!r})")
         check(shown[1] == "command", "the owner check is on the command window")
+        # Qt may not have sent its window to the server yet when it reports the dialog shown,
+        # and a close request that comes while it takes in its mapping can go unanswered.
+        if wait_for(lambda: viewable(shown[0]), "the owner check's window is mapped"):
+            check(ping(shown[0]), "the owner check's program answers a ping")
     return shown
 
 
