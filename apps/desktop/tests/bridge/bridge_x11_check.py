@@ -215,6 +215,12 @@ class Demo:
         check(status == 0, f"the demo ends cleanly (status {status})")
 
 
+def hide_app(demo):
+    """Escape in the empty search hides the application."""
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: demo.element("search") is None, "Escape hides the command window")
+
+
 def click_button(demo, index, label):
     found = wait_for(lambda: demo.button(index), f"the owner check shows {label}")
     if found and check(found[1] == label, f"button {index} reads {label} ({found[1]})"):
@@ -237,7 +243,9 @@ def patient_run(program, root, host_folder, shots):
     demo = Demo(program, os.path.join(root, "patient"), host_folder)
     relays = []
     try:
-        # The prompt: the extension's own code in two halves and its name cleaned.
+        # The prompt, brought forward with the command window: the extension's own code in two
+        # halves and its name cleaned.
+        hide_app(demo)
         first = demo.extension()
         relays.append(first.relay)
         texts = demo.prompt_for(first, RAW_CLIENT)
@@ -286,9 +294,12 @@ def patient_run(program, root, host_folder, shots):
 
         if not paired:
             return
-        # The owner check: Allow confirms, without user verification.
+        # The owner check, brought forward with the command window: Allow confirms, without
+        # user verification.
+        hide_app(demo)
         first.call(sign_in(10))
         owner_check_shown(demo, "Sign in to example.com with a passkey?")
+        check(demo.element("search") is not None, "the owner check brings the command window")
         detail = demo.ask("detail")
         check(detail == "detail =A page in your browser asked Vorlamen for this. Only allow it "
               "if you asked for it just now.", f"the owner check explains itself ({detail})")
