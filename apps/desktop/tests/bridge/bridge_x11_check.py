@@ -5,12 +5,14 @@ Usage: bridge_x11_check.py DEMO RELAY CLIENT_DIR SHOTS
 
 Starts bridge_x11_demo twice, each in folders of its own, and talks to it as extensions do:
 through RELAY started under the native host's name, with the bridge's Python client from
-CLIENT_DIR. The first run keeps the program's waits; it checks the prompt with the code and the
-cleaned name (saved as SHOTS/pairing-prompt.png), Enter doing nothing and a click on Connect
-pairing, Escape refusing, the owner check with Allow (saved as SHOTS/owner-check.png), Refuse and
-closing, and two sign-ins at once from two connections. The second run waits 2 s for a pairing
-and 3 s for an owner check; it checks an expired request answered with Connect and an owner check
-left open past its wait. Prints every failed check and exits 1 on any.
+CLIENT_DIR. The first run keeps the program's waits; it checks the prompt, brought forward with
+the hidden command window, with the code and the cleaned name (saved as
+SHOTS/pairing-prompt.png), Enter doing nothing and a click on Connect pairing, Escape refusing,
+a prompt closing when its extension leaves, the owner check with Allow (saved as
+SHOTS/owner-check.png), Refuse and closing, and two sign-ins at once from two connections. The
+second run waits 2 s for a pairing and 3 s for an owner check; it checks an expired request
+answered with Connect and an owner check left open past its wait. Prints every failed check and
+exits 1 on any.
 """
 import json
 import os
@@ -291,6 +293,12 @@ def patient_run(program, root, host_folder, shots):
         check(rejected == {"type": "pair_rejected"}, f"Escape refuses ({rejected})")
         wait_for(lambda: demo.panel() is None, "Escape closes the prompt")
         check(len(demo.toasts()) == toasts_before, "a refusal shows no toast")
+
+        # An extension that leaves takes its prompt with it.
+        leaving = demo.extension()
+        demo.prompt_for(leaving, "Brave")
+        leaving.relay.close()
+        wait_for(lambda: demo.panel() is None, "the prompt of an extension that left closes")
 
         if not paired:
             return
