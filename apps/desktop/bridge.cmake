@@ -37,3 +37,20 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_shortcut vorlamen_desktop_design vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_sync_testing vorlamen_platform_testing)
 endif()
+
+if(VORLAMEN_TESTS)
+    # The pairing prompt and the owner check on a real X server: the command window and
+    # start-up's bridge slot with test methods, driven through the test relay by the bridge's
+    # Python client; the screenshots stay in the build folder.
+    add_executable(bridge_x11_demo tests/bridge/bridge_x11_demo.cpp)
+    target_link_libraries(bridge_x11_demo PRIVATE
+        vorlamen_desktop_bridge vorlamen_desktop_command vorlamen_desktop_design
+        vorlamen_desktop_window vorlamen_desktop_x11_answers vorlamen_sync_testing)
+    add_dependencies(bridge_x11_demo bridge_test_relay)
+    vorlamen_add_x11_test(desktop_bridge_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/bridge/bridge_x11_check.py
+                $<TARGET_FILE:bridge_x11_demo> $<TARGET_FILE:bridge_test_relay>
+                ${PROJECT_SOURCE_DIR}/libs/bridge/tests/client
+                ${CMAKE_CURRENT_BINARY_DIR}/bridge_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()
