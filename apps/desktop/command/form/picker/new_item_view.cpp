@@ -13,7 +13,7 @@
 #include "design/element_id.h"
 #include "design/keycap.h"
 #include "design/kind_icon.h"
-#include "design/palette.h"
+#include "design/kit/theme_set.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
@@ -186,10 +186,9 @@ void NewItemView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto& palette = design::palette::palette(context_.globals());
     const QWidget* row = rows_.at(picker_.selected);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.tile);
+    painter.setBrush(design::kit::kit_color(context_.globals(), "muted.background"));
     painter.drawRoundedRect(QRectF(row->geometry()), 12, 12);
 }
 
