@@ -148,7 +148,7 @@ Stock& stock() {
         // The store's cache is warmed by one listing.
         auto guard = must(context->globals().find<Session>()->vault->lock(), "lock");
         benchmark::DoNotOptimize(
-            must(vault::list_items(guard->store(), vault::ItemFilter::Live), "list_items"));
+            must(vault::list_items(guard.store(), vault::ItemFilter::Live), "list_items"));
         return stock;
     }();
     return made;
@@ -171,7 +171,7 @@ void BM_OpenStored(benchmark::State& state) {
         "read_item",
         [&] {
             auto guard = must(vault_of()->lock(), "lock");
-            benchmark::DoNotOptimize(must(vault::read_item(guard->store(), s.opened), "read"));
+            benchmark::DoNotOptimize(must(vault::read_item(guard.store(), s.opened), "read"));
         });
     remove_child_view(s.window->record(), command::ChildViewKind::ItemForm);
 }
@@ -189,7 +189,7 @@ void BM_SuggestionsFirstOpen(benchmark::State& state) {
         "list_and_lower",
         [&] {
             auto guard = must(vault_of()->lock(), "lock");
-            auto items = must(vault::list_items(guard->store(), vault::ItemFilter::Live), "list");
+            auto items = must(vault::list_items(guard.store(), vault::ItemFilter::Live), "list");
             for (const vault::SharedItem& item : items) {
                 for (const auto& tag : item->tags) {
                     benchmark::DoNotOptimize(vault::to_lower_case(tag.view()));
@@ -216,7 +216,7 @@ void BM_OpenWarm(benchmark::State& state) {
         [&] {
             auto guard = must(vault_of()->lock(), "lock");
             benchmark::DoNotOptimize(
-                must(vault::list_items(guard->store(), vault::ItemFilter::Live), "list"));
+                must(vault::list_items(guard.store(), vault::ItemFilter::Live), "list"));
         });
 }
 BENCHMARK(BM_OpenWarm)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -188,7 +188,59 @@ vault::Draft ItemForm::current_draft() const {
 }
 
 bool ItemForm::has_unsaved_changes() const {
-    return !(current_draft() == baseline);
+    // The comparison `current_draft() == baseline` makes, without building the draft.
+    const vault::Draft& b = baseline;
+    const auto entity = company ? vault::IdentityEntity::Company : vault::IdentityEntity::Person;
+    if (b.kind != kind || !(b.title == title_input.text) || b.entity != entity ||
+        b.wifi_security != wifi_security || b.phone_region != phone_region ||
+        b.password_recipe != recipe || b.account != account) {
+        return true;
+    }
+    const vault::DraftLocale locale = draft_locale();
+    if (b.default_region != locale.default_region || b.date_style != locale.date_style) {
+        return true;
+    }
+    for (std::size_t i = 0; i < vault::draft_value_count; ++i) {
+        const auto id = static_cast<FieldId>(i);
+        std::string_view shown;
+        if (id == FieldId::Notes) {
+            shown = notes_input.text.view();
+        } else if (const auto found = inputs.find(id); found != inputs.end()) {
+            shown = found->second.text.view();
+        }
+        if (b.value(id) != shown) {
+            return true;
+        }
+    }
+    if (b.urls.size() != site_inputs.size() || b.fields.size() != custom_inputs.size() ||
+        b.tags != tags || b.kept_passkeys.size() != passkeys.size() ||
+        b.kept_sign_ins.size() != sign_ins.size()) {
+        return true;
+    }
+    for (std::size_t i = 0; i < site_inputs.size(); ++i) {
+        if (!(b.urls[i] == site_inputs[i].input.text)) {
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < custom_inputs.size(); ++i) {
+        const vault::DraftField& field = b.fields[i];
+        const CustomFieldRow& row = custom_inputs[i];
+        if (field.concealed != row.concealed || !(field.label == row.name.text) ||
+            !(field.value == row.value.text)) {
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < passkeys.size(); ++i) {
+        if (b.kept_passkeys[i] != passkeys[i].index) {
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < sign_ins.size(); ++i) {
+        if (b.kept_sign_ins[i] != sign_ins[i].index) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<FormFocus> ItemForm::focus_order() const {

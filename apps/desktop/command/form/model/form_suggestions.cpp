@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <tuple>
+#include <unordered_map>
 
 #include "vault/base/unicode.h"
 
@@ -22,71 +22,77 @@ bool key_less(const Keyed& a, const Keyed& b) noexcept {
     return order != 0 ? order < 0 : a.order < b.order;
 }
 
+// Each distinct text once, in the order first met, with its lower-case form: items share few
+// tags and addresses, so only those are lower-cased and sorted.
+struct Distinct {
+    std::vector<Keyed> texts;
+    std::unordered_map<std::string_view, std::size_t> index;
+
+    // The entry of `text`, made at its first meeting.
+    Keyed& meet(std::string_view text) {
+        const auto [at, fresh] = index.try_emplace(text, texts.size());
+        if (fresh) {
+            texts.push_back({vault::SecretString(), text, texts.size(), 0});
+        }
+        return texts[at->second];
+    }
+    void lower_and_sort() {
+        for (Keyed& entry : texts) {
+            entry.key = vault::to_lower_case(entry.text);
+        }
+        std::ranges::sort(texts, key_less);
+    }
+};
+
 std::vector<vault::SecretString> tags_of(std::span<const vault::Item* const> items) {
-    std::vector<Keyed> met;
-    std::size_t order = 0;
+    // Sorting by the lower-case form keeps the listing order among equal forms, and of texts
+    // equal byte for byte only the first stays: so each distinct text once, at its first place.
+    Distinct distinct;
     for (const vault::Item* item : items) {
         for (const vault::SecretString& tag : item->tags) {
-            met.push_back({vault::to_lower_case(tag.view()), tag.view(), order++, 0});
+            distinct.meet(tag.view());
         }
     }
-    std::ranges::sort(met, key_less);
-    // Later byte-equal copies go: within each lower-case group, sort its members by text to
-    // find them without comparing every pair.
-    std::vector<bool> dropped(met.size(), false);
-    std::vector<std::size_t> group;
-    for (std::size_t start = 0; start < met.size();) {
-        std::size_t end = start + 1;
-        while (end < met.size() && met[end].key == met[start].key) {
-            ++end;
-        }
-        if (end - start > 1) {
-            group.clear();
-            for (std::size_t i = start; i < end; ++i) {
-                group.push_back(i);
-            }
-            std::ranges::sort(group, [&](std::size_t a, std::size_t b) {
-                return std::tie(met[a].text, met[a].order) < std::tie(met[b].text, met[b].order);
-            });
-            for (std::size_t i = 1; i < group.size(); ++i) {
-                if (met[group[i]].text == met[group[i - 1]].text) {
-                    dropped[group[i]] = true;
-                }
-            }
-        }
-        start = end;
-    }
+    distinct.lower_and_sort();
     std::vector<vault::SecretString> tags;
-    for (std::size_t i = 0; i < met.size(); ++i) {
-        if (!dropped[i]) {
-            tags.emplace_back(met[i].text);
-        }
+    tags.reserve(distinct.texts.size());
+    for (const Keyed& entry : distinct.texts) {
+        tags.emplace_back(entry.text);
     }
     return tags;
 }
 
 std::vector<KnownEmail> emails_of(std::span<const vault::Item* const> items) {
-    std::vector<Keyed> met;
-    std::size_t order = 0;
+    // Uses and the latest update per trimmed text, then per lower-case group.
+    Distinct distinct;
+    std::vector<std::uint64_t> uses;
     for (const vault::Item* item : items) {
         const std::string_view candidate = vault::trim(email_candidate(*item));
         if (!is_email_candidate(candidate)) {
             continue;
         }
-        met.push_back({vault::to_lower_case(candidate), candidate, order++, item->updated_at});
+        Keyed& entry = distinct.meet(candidate);
+        if (entry.order == uses.size()) {
+            uses.push_back(0);
+            entry.updated_at = item->updated_at;
+        }
+        ++uses[entry.order];
+        entry.updated_at = std::max(entry.updated_at, item->updated_at);
     }
-    std::ranges::sort(met, key_less);
+    distinct.lower_and_sort();
     struct Group {
         std::string_view text;
         std::uint64_t uses = 0;
         std::int64_t latest = 0;
     };
     std::vector<Group> groups;
+    const std::vector<Keyed>& met = distinct.texts;
     for (std::size_t start = 0; start < met.size();) {
+        // The group's first member is the text met first: ties sort by meeting order.
         Group group{met[start].text, 0, met[start].updated_at};
         std::size_t end = start;
         while (end < met.size() && met[end].key == met[start].key) {
-            ++group.uses;
+            group.uses += uses[met[end].order];
             group.latest = std::max(group.latest, met[end].updated_at);
             ++end;
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "shell/i18n/region.h"
@@ -272,6 +273,49 @@ TEST(ItemFormState, DraftsTakeTheDefaultRegionAndTheLocalesDates) {
     EXPECT_EQ(draft_locale().default_region, i18n::default_region());
     const ItemForm form = ItemForm::make(ContentKind::Identity, false, nullptr);
     EXPECT_EQ(form.phone_region, i18n::default_region());
+}
+
+}  // namespace
+}  // namespace vorlamen::command::form
+
+namespace vorlamen::command::form {
+namespace {
+
+// The direct test of unsaved changes answers as comparing the current draft with the baseline.
+TEST(ItemFormState, UnsavedChangesAgreeWithTheDraftComparison) {
+    struct Row {
+        const char* name;
+        std::function<void(ItemForm&)> change;
+    };
+    const std::vector<Row> rows = {
+        {"nothing", [](ItemForm&) {}},
+        {"title", [](ItemForm& f) { f.title_input.text = vault::SecretString("x"); }},
+        {"user name", [](ItemForm& f) { f.inputs.at(FieldId::Username).text.append(" "); }},
+        {"notes", [](ItemForm& f) { f.notes_input.text.clear(); }},
+        {"website", [](ItemForm& f) { f.site_inputs[1].input.text.append("/"); }},
+        {"website removed", [](ItemForm& f) { f.site_inputs.pop_back(); }},
+        {"custom concealed", [](ItemForm& f) { f.custom_inputs[0].concealed ^= true; }},
+        {"custom value", [](ItemForm& f) { f.custom_inputs[2].value.text.append("!"); }},
+        {"tag", [](ItemForm& f) { f.tags.emplace_back("new"); }},
+        {"passkey kept", [](ItemForm& f) { f.passkeys.erase(f.passkeys.begin()); }},
+        {"sign-in kept", [](ItemForm& f) { f.sign_ins.clear(); }},
+        {"recipe", [](ItemForm& f) { f.recipe = vault::PasswordRecipe{}; }},
+        {"company", [](ItemForm& f) { f.company = true; }},
+        {"wifi", [](ItemForm& f) { f.wifi_security = vault::WifiSecurity::Wep; }},
+        {"phone region", [](ItemForm& f) { f.phone_region = "ZZ"; }},
+        {"account", [](ItemForm& f) { f.account = vault::AccountCode{}; }},
+        {"kind", [](ItemForm& f) { f.kind = ContentKind::SecureNote; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const vault::Item item = testing::full_login();
+        ItemForm form = ItemForm::make(ContentKind::Login, false, nullptr);
+        form.load_item(item);
+        form.build_fields(vault::Draft::from_item(item, draft_locale()));
+        row.change(form);
+        EXPECT_EQ(form.has_unsaved_changes(), !(form.current_draft() == form.baseline));
+        EXPECT_EQ(form.has_unsaved_changes(), std::string_view(row.name) != "nothing");
+    }
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ TEST_F(FormOpenersTest, LockingReleasesFormsAndListsWiped) {
     vault::Item login = testing::full_login();
     open_with({login});
     ASSERT_NE(open_bulk_edit(*view_, context_, std::vector{login.id}), nullptr);
+    // What the window's lock screen runs when the vault locks.
     vault::testing::ReleasedBlocks blocks;
     clear_for_lock(record());
     EXPECT_TRUE(kinds().empty());

@@ -86,6 +86,9 @@ TEST_F(NewItemPickerTest, ArrowsWrapAndHoverThenEnterOpensIdentity) {
     EXPECT_EQ(picker_view()->picker().selected, 0u);
     // The list beneath does not move.
     EXPECT_EQ(record().selected_index, 0u);
+    // From another row first: a pointer already there would not move.
+    QTest::mouseMove(picker_view()->row(0));
+    EXPECT_EQ(picker_view()->picker().selected, 0u);
     QTest::mouseMove(picker_view()->row(3));
     EXPECT_EQ(picker_view()->picker().selected, 3u);
     press(Qt::Key_Return);
