@@ -3,8 +3,8 @@
 # later windows plug into. Above the command, lock and authentication views.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
-                       design window locked/session syncing command locked account
-                       shell/forward shell/store_page)
+                       design window locked/session syncing command command/form locked
+                       account shell/forward shell/store_page)
 
 add_library(vorlamen_desktop_shell STATIC
     shell/shell.cpp
@@ -18,7 +18,8 @@ target_link_libraries(vorlamen_desktop_shell
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
             vorlamen_desktop_prefs vorlamen_desktop_updates vorlamen_desktop_design
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
-            vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_account
+            vorlamen_desktop_command vorlamen_desktop_form vorlamen_desktop_locked
+            vorlamen_desktop_account
             vorlamen_desktop_forward vorlamen_platform)
 # The first-window openers: the authentication window, the account's files, bringing the
 # application forward, and whether the onboarding offers the global shortcut.

@@ -4,7 +4,8 @@
 //   state NAME   shows state NAME and answers "state NAME" (or "state NAME unknown");
 //   shot FILE    writes the window's part of the screen to FILE (PNG), answers "shot FILE";
 //   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
-//   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel.
+//   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
+//   picker       "picker N" for the new-item picker's selected row, or "picker none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
 // first-pull, codes, page-request, code-link, empty, no-results.
 //
@@ -28,6 +29,8 @@
 
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
+#include "command/form/openers.h"
+#include "command/form/picker/new_item_view.h"
 #include "command/list_globals.h"
 #include "command/list_selection.h"
 #include "design/start_up.h"
@@ -35,6 +38,7 @@
 #include "framework/application.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/code_links.h"
 #include "tests/x11/element_answers.h"
 
@@ -100,6 +104,7 @@ class Demo {
     explicit Demo(framework::AppContext& context) : context_(context) {
         install_page_request(context);
         view_.reset(CommandWindow::open(context, nullptr));
+        form::install_item_form_openers(*view_, context);
         view_->set_read_current_code([](const vault::ItemId&) -> std::optional<CurrentCode> {
             return CurrentCode{vault::SecretString("123456"), 22, 30};
         });
@@ -109,6 +114,7 @@ class Demo {
 
     bool show_state(const QString& state) {
         CommandWindow& record = view_->record();
+        record.child_views.clear();
         const std::int64_t now = platform::now_millis();
         std::vector<testing::PlainEntry> plain = demo_entries(now);
         record.search_text.clear();
@@ -187,6 +193,10 @@ int main(int argc, char** argv) {
 
     framework::AppContext context(app);
     design::start_design(context);
+    if (!context.keymap().install(default_key_bindings())) {
+        std::fprintf(stderr, "command_list_demo: the key bindings\n");
+        return EXIT_FAILURE;
+    }
     Demo demo(context);
     if (!demo.show_state(parser.value("state"))) {
         std::fprintf(stderr, "command_list_demo: unknown state\n");
@@ -235,6 +245,15 @@ int main(int argc, char** argv) {
             return "pixel " + rest + " none";
         }
         return "pixel " + rest + " " + screen.pixelColor(x, y).name().toStdString();
+    };
+    verbs["picker"] = [&](const std::string&) -> std::optional<std::string> {
+        for (const auto& child : view.record().child_views) {
+            if (child->kind() == ChildViewKind::NewItem) {
+                const auto* picker = static_cast<form::picker::NewItemView*>(child.get());
+                return "picker " + std::to_string(picker->picker().selected);
+            }
+        }
+        return std::string("picker none");
     };
     const bool screenshot = parser.isSet("screenshot");
     std::unique_ptr<x11_testing::ElementAnswers> answers;

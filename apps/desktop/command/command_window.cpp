@@ -92,6 +92,7 @@ void clear_for_lock(CommandWindow& window) {
     window.picker_dismissed = false;
     window.item_subject.reset();
     window.copied.reset();
+    window.code_link_pending = false;
     window.search_text.clear();
     window.selected_index = 0;
 }

@@ -182,6 +182,8 @@ struct CommandWindow {
     std::optional<TrashPrompt> trash_prompt;
     std::optional<PurgePrompt> purge_prompt;
     std::optional<CopiedMark> copied;
+    // The form shown serves a waiting code link; the form's save clears it.
+    bool code_link_pending = false;
     // When the window last lost activation to another program.
     std::optional<Instant> hidden_at;
 

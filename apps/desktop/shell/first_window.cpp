@@ -17,6 +17,8 @@
 #include "account/usage_events.h"
 #include "auth/auth.h"
 #include "command/command_window.h"
+#include "command/command_window_view.h"
+#include "command/form/openers.h"
 #include "locked/lock_screen.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
@@ -215,7 +217,9 @@ void open_first_window(framework::AppContext& context) {
 
 void open_command_window(framework::AppContext& context) {
     if (command_window(context.globals()) == nullptr) {
-        QWidget* window = command::CommandWindow::open(context, &command_window_port(context));
+        command::CommandWindowView* window =
+            command::CommandWindow::open(context, &command_window_port(context));
+        command::form::install_item_form_openers(*window, context);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     show_app(context);

@@ -36,12 +36,13 @@ add_library(vorlamen_desktop_i18n STATIC
     shell/i18n/backend.cpp
     shell/i18n/translate.cpp
     shell/i18n/locale.cpp
+    shell/i18n/region.cpp
     ${vorlamen_i18n_generated}/builtin_tables.cpp
     ${vorlamen_i18n_generated}/shell/i18n/known_keys.h
 )
 target_include_directories(vorlamen_desktop_i18n PUBLIC ${vorlamen_desktop_dir} ${vorlamen_i18n_generated})
 target_link_libraries(vorlamen_desktop_i18n
-    PUBLIC vorlamen_desktop_i18n_format vorlamen_vault_item vorlamen_vault_base)
+    PUBLIC vorlamen_desktop_i18n_format vorlamen_vault_item vorlamen_vault_base vorlamen_platform)
 
 if(TARGET Qt6::Core)
     add_library(vorlamen_desktop_ui_language STATIC shell/i18n/ui_language.cpp)
@@ -56,7 +57,9 @@ if(VORLAMEN_TESTS AND TARGET Qt6::Core)
             tests/shell/i18n/table_checks_test.cpp
             tests/shell/i18n/translate_test.cpp
             tests/shell/i18n/locale_test.cpp
-        LINK vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_vault_testing Qt6::Widgets)
+            tests/shell/i18n/region_test.cpp
+        LINK vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_vault_testing
+             vorlamen_platform_testing Qt6::Widgets)
 
     # The real tables pass the checks; each fixture pair fails with its own fault.
     add_test(NAME i18n_tables COMMAND i18n_pack --check ${vorlamen_i18n_tables})

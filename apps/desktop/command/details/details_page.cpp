@@ -3,6 +3,7 @@
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
+#include "shell/i18n/region.h"
 
 namespace vorlamen::command::details {
 
@@ -19,27 +20,27 @@ bool DetailsPage::reload_after_unlock() {
 bool open_details_page(CommandWindowView& window, framework::AppContext& context,
                        const vault::ItemId& id) {
     QPointer<CommandWindowView> host(&window);
-    auto* view =
-        new DetailsView(context.globals(), context.scheduler(),
-                        session_details_source(context, platform::system_clock()), DetailsHooks{},
-                        [host](const DetailsEvent& event) {
-                            // The menus take the other events when they land.
-                            if (event.tag != DetailsEventTag::GoBack || host.isNull()) {
-                                return;
-                            }
-                            // Later: the page that sends this is still on the stack.
-                            QMetaObject::invokeMethod(
-                                host,
-                                [host] {
-                                    if (host.isNull()) {
-                                        return;
-                                    }
-                                    remove_child_view(host->record(), ChildViewKind::Details);
-                                    host->refresh();
-                                    host->focus_current_view();
-                                },
-                                Qt::QueuedConnection);
-                        });
+    auto* view = new DetailsView(
+        context.globals(), context.scheduler(),
+        session_details_source(context, platform::system_clock(), i18n::default_region()),
+        DetailsHooks{}, [host](const DetailsEvent& event) {
+            // The menus take the other events when they land.
+            if (event.tag != DetailsEventTag::GoBack || host.isNull()) {
+                return;
+            }
+            // Later: the page that sends this is still on the stack.
+            QMetaObject::invokeMethod(
+                host,
+                [host] {
+                    if (host.isNull()) {
+                        return;
+                    }
+                    remove_child_view(host->record(), ChildViewKind::Details);
+                    host->refresh();
+                    host->focus_current_view();
+                },
+                Qt::QueuedConnection);
+        });
     auto page = std::make_unique<DetailsPage>(view);
     if (!view->open_item(id)) {
         return false;

@@ -7,7 +7,8 @@ Walks command_list_demo through its states in one process, saving each as SHOTS/
 sampling the selected row's highlight, a code ring and the warning text; then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
-chip. Prints every failed check and exits 1 on any.
+chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it.
+Prints every failed check and exits 1 on any.
 """
 import os
 import sys
@@ -94,6 +95,23 @@ def main():
         click(*centre(row))
     wait_for(lambda: element("kind-filter"), "the Wi-Fi chip shows")
     program.ask("shot " + os.path.join(shots, "chips-typed.png"))
+
+    # The new-item picker: real keys, and the highlight on Card.
+    program.ask("state home")
+    run("xdotool", "key", "ctrl+n")
+    wait_for(lambda: element("new-item"), "ctrl+n shows the new-item picker")
+    check(element("kind:5") is not None and element("kind:6") is None, "the picker has six rows")
+    run("xdotool", "key", "Down", "Down")
+    wait_for(lambda: program.ask("picker") == "picker 2", "Down Down highlights Card")
+    card, login = element("kind:2"), element("kind:0")
+    if check(card is not None and login is not None, "the Card and Login rows show"):
+        shade = pixel(card[0] + 4, card[1] + card[3] // 2)
+        plain = pixel(login[0] + 4, login[1] + login[3] // 2)
+        check(shade is not None and plain is not None and not near(shade, plain),
+              "the Card row is highlighted and Login no longer is")
+    program.ask("shot " + os.path.join(shots, "new-item.png"))
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("new-item") is None, "Escape closes the picker")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

@@ -1,0 +1,37 @@
+# The item form and the new-item picker as the command window's child views: the form's state and
+# controller, its suggestion cache, the view of its inputs, the picker, and every opener. Above the
+# command window.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(command command/form/model framework shell/globals shell/actions
+                       shell/i18n design window locked/session account/backup)
+
+add_library(vorlamen_desktop_form STATIC
+    command/form/item_form.cpp
+    command/form/form_suggestion_cache.cpp
+    command/form/item_form_view.cpp
+    command/form/picker/new_item.cpp
+    command/form/picker/new_item_view.cpp
+    command/form/openers.cpp
+)
+target_link_libraries(vorlamen_desktop_form
+    PUBLIC vorlamen_desktop_command vorlamen_desktop_form_model vorlamen_desktop_framework
+           vorlamen_vault_draft vorlamen_sync Qt6::Widgets
+    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
+            vorlamen_desktop_design vorlamen_desktop_window vorlamen_desktop_session
+            vorlamen_desktop_backup vorlamen_vault_store vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_form_tests
+        SOURCES tests/command/form/item_form_test.cpp
+                tests/command/form/openers_test.cpp
+                tests/command/form/picker_test.cpp
+        LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
+             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
+             vorlamen_desktop_backup vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_vault_testing vorlamen_platform_testing)
+endif()
+
+# The list demo shows the picker and the form for the list's X11 check.
+if(TARGET command_list_demo)
+    target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_form)
+endif()

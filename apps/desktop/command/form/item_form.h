@@ -1,0 +1,250 @@
+#pragma once
+
+// The item form's state and controller: one editable draft of an item of any kind (or of several
+// items at once) held as plain inputs, without widgets. `ItemFormView` draws it; the openers in
+// "command/form/openers.h" make it. Everything runs on the main thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "command/form/model/form_fields.h"
+#include "command/form/model/form_suggestions.h"
+#include "framework/foreground_task.h"
+#include "vault/base/item_id.h"
+#include "vault/base/secret.h"
+#include "vault/base/transcript.h"
+#include "vault/draft/draft.h"
+#include "vault/item/item.h"
+#include "vault/item/login.h"
+
+namespace vorlamen::framework {
+class AppContext;
+}
+namespace vorlamen::sync {
+struct SpaceEntry;
+}
+
+namespace vorlamen::command::form {
+
+// A text input as plain state; the view binds one widget to each.
+struct FormInput {
+    vault::SecretString text;
+    // Translated; empty for none.
+    std::string placeholder;
+    bool masked = false;
+    InputKey key;
+};
+
+// Where the keyboard focus is or goes: an input, the options button under the password, or one
+// of the generator panel's eight controls.
+struct FormFocus {
+    enum class Target : std::uint8_t { Input = 0, OptionsButton = 1, PanelControl = 2 };
+    Target target = Target::Input;
+    InputKey key;
+    std::uint8_t control = 0;
+
+    [[nodiscard]] static FormFocus input(InputKey key) noexcept { return {Target::Input, key, 0}; }
+    friend bool operator==(const FormFocus&, const FormFocus&) = default;
+};
+
+// The generator panel has this many focusable controls.
+inline constexpr std::uint8_t generator_panel_controls = 8;
+// Password lengths the form's generator offers.
+inline constexpr std::uint64_t generator_min_length = 8;
+inline constexpr std::uint64_t generator_min_easy_length = 10;
+inline constexpr std::uint64_t generator_max_length = 64;
+
+struct SiteInput {
+    std::uint32_t id = 0;
+    FormInput input;
+};
+
+struct CustomFieldRow {
+    FormInput name;
+    FormInput value;
+    std::uint32_t row = 0;
+    bool concealed = false;
+};
+
+struct PasskeyRow {
+    vault::SecretString label;
+    std::uint64_t index = 0;
+};
+
+struct SignInRow {
+    vault::SecretString provider;
+    vault::SecretString account;
+    std::uint64_t index = 0;
+};
+
+struct SpaceChoice {
+    vault::IdBytes id{};
+    std::string name;
+    friend bool operator==(const SpaceChoice&, const SpaceChoice&) = default;
+};
+
+struct BulkItem {
+    vault::ItemId id;
+    std::int64_t updated_at = 0;
+};
+
+struct BulkEdit {
+    std::vector<BulkItem> items;
+    vault::Draft merged;
+    bool kinds_differ = false;
+    bool titles_differ = false;
+};
+
+// What the form asks of the command window. Tags never renumber.
+struct ItemFormEvent {
+    enum Tag : std::uint8_t { Closed = 0, Saved = 1, SavedMany = 2, TogglePin = 3 };
+    Tag tag = Closed;
+    // Saved: the item saved.
+    vault::ItemId item;
+    // SavedMany: how many items were written.
+    std::uint64_t count = 0;
+};
+
+// The locale every draft of the form is made with: the default region, and day-first dates when
+// the UI speaks Portuguese.
+[[nodiscard]] vault::DraftLocale draft_locale();
+
+// The spaces a new item may be saved in, in stored order: every space where the account is a
+// plain member, and an owner's or admin's space only while it can manage the space's keys.
+[[nodiscard]] std::vector<SpaceChoice> save_in_choices(std::span<const sync::SpaceEntry> spaces);
+
+// The generator options of a recipe as the form offers them: the defaults without one, the length
+// raised to 8 (10 for easy to type) and lowered to 64.
+[[nodiscard]] vault::PasswordRecipe form_generator_options(
+    const std::optional<vault::PasswordRecipe>& recipe);
+
+struct ItemForm {
+    // --- what is edited --------------------------------------------------------------------
+    vault::ContentKind kind = vault::ContentKind::SecureNote;
+    bool company = false;
+    std::optional<vault::WifiSecurity> wifi_security;
+    std::optional<vault::ItemId> editing;
+    std::optional<std::int64_t> loaded_updated_at;
+    std::optional<BulkEdit> bulk;
+    std::optional<vault::IdBytes> save_in;
+    std::vector<SpaceChoice> spaces;
+    bool pinned = false;
+
+    // --- the draft and its inputs ------------------------------------------------------------
+    vault::Draft baseline;
+    FormInput title_input;
+    FormInput notes_input;
+    std::map<vault::FieldId, FormInput> inputs;
+    std::vector<SiteInput> site_inputs;
+    std::uint32_t next_site_id = 0;
+    std::vector<CustomFieldRow> custom_inputs;
+    std::vector<vault::SecretString> tags;
+    std::optional<FormInput> tag_input;
+    std::size_t tag_choice = 0;
+    // The vault's hashtags and addresses, shared with the suggestion cache and never changed.
+    std::shared_ptr<const FormSuggestions> suggestions;
+    std::vector<PasskeyRow> passkeys;
+    std::vector<SignInRow> sign_ins;
+    std::uint64_t previous_password_count = 0;
+    std::optional<vault::PasswordRecipe> recipe;
+    std::string phone_region;
+    // An account item's whole record, which the form never edits but a save must keep.
+    std::optional<vault::AccountCode> account;
+
+    // --- the generator panel under the password ---------------------------------------------
+    vault::PasswordRecipe generator;
+    std::optional<vault::PasswordRecipe> other_style_options;
+    FormInput excluded_input;
+    bool options_open = false;
+    std::optional<std::uint8_t> generated;
+
+    // --- suggestions and lookups ---------------------------------------------------------------
+    bool email_suggestions_open = false;
+    std::size_t email_choice = 0;
+    bool suggestions_dismissed = false;
+    // Empty when no token could be made: then no lookup runs.
+    std::string places_session;
+    std::vector<std::array<vault::SecretString, 3>> address_suggestions;
+    framework::ForegroundTask address_lookup;
+    std::size_t address_choice = 0;
+    std::map<vault::FieldId, vault::SecretString> filled_address;
+    bool filling_address = false;
+
+    // --- status and popups ---------------------------------------------------------------------
+    std::map<vault::FieldId, std::uint8_t> invalid;
+    bool changed_elsewhere = false;
+    std::string title_placeholder;
+    std::optional<std::uint8_t> menu;
+    std::optional<std::size_t> menu_choice;
+    framework::ForegroundTask menu_task;
+
+    // --- focus and the view -------------------------------------------------------------------
+    // The focus to give once the view shows: Qt cannot focus a hidden widget.
+    std::optional<FormFocus> pending_focus;
+    // Raised by every `build_fields`, so the view remakes its widgets only then.
+    std::uint64_t inputs_generation = 0;
+    // Where the form's events go; empty sends nowhere.
+    std::function<void(const ItemFormEvent&)> send;
+
+    // An empty form of `kind` with the given suggestion lists (null: none): the defaults of every
+    // field, a baseline draft of the kind and a fresh places token; no field inputs yet.
+    [[nodiscard]] static ItemForm make(vault::ContentKind kind, bool pinned,
+                                       std::shared_ptr<const FormSuggestions> suggestions);
+    // The same, with the lists of the open vault (`form_suggestions`); none while locked.
+    [[nodiscard]] static ItemForm make(vault::ContentKind kind, bool pinned,
+                                       framework::AppContext& context);
+    // A form for a new item prefilled with `draft`: the save-in spaces read under the vault lock
+    // (none while locked or when they cannot be read, then with a log line), `make` with the
+    // draft's kind, `build_fields` and the first focus.
+    [[nodiscard]] static ItemForm new_from(const vault::Draft& draft, bool pinned,
+                                           framework::AppContext& context);
+
+    // Shows `draft`: replaces every input, list and choice taken from a draft, and the baseline,
+    // keeping what is stored (editing, bulk, spaces, save-in, row numbering). A kind outside 0 to
+    // 6 gets no field inputs.
+    void build_fields(const vault::Draft& draft);
+    // What a save of `item` needs: `editing`, `loaded_updated_at` and, for a login, its passkey
+    // and sign-in rows and the number of its previous passwords.
+    void load_item(const vault::Item& item);
+    // The draft the inputs hold now.
+    [[nodiscard]] vault::Draft current_draft() const;
+    // The inputs differ from the baseline.
+    [[nodiscard]] bool has_unsaved_changes() const;
+
+    // The focus handles in tab order: the title, then each row of the kind's layout.
+    [[nodiscard]] std::vector<FormFocus> focus_order() const;
+    // Records the second entry of the focus order (the first after the title) as the focus to
+    // give; nothing with fewer than two.
+    void focus_first_field();
+    // Keeps `current` when it is in the focus order, else `focus_first_field`. True when it
+    // recorded a new focus.
+    bool refocus(const std::optional<FormFocus>& current);
+    // Records the input of `id` as the focus to give; false when the form has none.
+    bool focus_field(vault::FieldId id);
+
+    // The input of `key`, or null.
+    [[nodiscard]] FormInput* input(InputKey key);
+    [[nodiscard]] const FormInput* input(InputKey key) const;
+    // Stores a text typed into the input of `key` as it is; false for an unknown key.
+    bool store_typed_text(InputKey key, std::string_view text);
+
+    [[nodiscard]] std::span<const vault::SecretString> vault_tags() const noexcept;
+    [[nodiscard]] std::span<const KnownEmail> known_emails() const noexcept;
+};
+
+// An input with `text`, the placeholder of `placeholder_key` (none: no placeholder) and masking.
+[[nodiscard]] FormInput make_field_input(std::string_view text,
+                                         std::optional<std::string_view> placeholder_key,
+                                         bool concealed, InputKey key);
+// The two inputs of `field`, on the next row number of `form`.
+[[nodiscard]] CustomFieldRow make_custom_field_inputs(ItemForm& form,
+                                                      const vault::DraftField& field);
+
+}  // namespace vorlamen::command::form

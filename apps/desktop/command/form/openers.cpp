@@ -1,0 +1,382 @@
+#include "command/form/openers.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "account/backup/backup_state.h"
+#include "command/command_window_view.h"
+#include "command/details/details_page.h"
+#include "command/details/hide_app.h"
+#include "command/form/item_form_view.h"
+#include "command/form/picker/new_item_view.h"
+#include "framework/app_context.h"
+#include "locked/session/session.h"
+#include "platform/log.h"
+#include "shell/actions/actions.h"
+#include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
+#include "sync/keys/key_ring.h"
+#include "vault/store/items.h"
+#include "window/new_item_requests.h"
+
+namespace vorlamen::command::form {
+
+namespace {
+
+// The open vault, or null while locked.
+std::shared_ptr<sync::SharedVault> open_vault(framework::AppContext& context) {
+    const auto* session = context.globals().find<Session>();
+    return session != nullptr ? session->vault : nullptr;
+}
+
+std::vector<SpaceChoice> new_item_spaces(framework::AppContext& context) {
+    const auto vault = open_vault(context);
+    if (vault == nullptr) {
+        return {};
+    }
+    auto guard = vault->lock();
+    if (!guard) {
+        return {};
+    }
+    auto spaces = sync::stored_spaces(guard->store());
+    if (!spaces) {
+        platform::log_failure("could not read the spaces", spaces.error().message());
+        return {};
+    }
+    return save_in_choices(spaces->spaces);
+}
+
+bool form_shown(const CommandWindow& record) {
+    return std::ranges::any_of(record.child_views, [](const auto& view) {
+        return view->kind() == ChildViewKind::ItemForm;
+    });
+}
+
+}  // namespace
+
+ItemForm ItemForm::new_from(const vault::Draft& draft, bool pinned,
+                            framework::AppContext& context) {
+    std::vector<SpaceChoice> spaces = new_item_spaces(context);
+    ItemForm form = make(draft.kind, pinned, context);
+    form.spaces = std::move(spaces);
+    form.build_fields(draft);
+    form.focus_first_field();
+    return form;
+}
+
+std::optional<ItemForm> open_item_form_for_item(framework::AppContext& context,
+                                                const vault::ItemId& id, bool pinned,
+                                                std::optional<vault::SecretString> code_link) {
+    const auto vault = open_vault(context);
+    if (vault == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<vault::Item> item;
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return std::nullopt;
+        }
+        auto trashed = vault::item_trashed_at(guard->store(), id);
+        std::expected<vault::Item, vault::VaultError> read =
+            !trashed               ? std::unexpected(trashed.error())
+            : trashed->has_value() ? std::expected<vault::Item, vault::VaultError>(
+                                         std::unexpected(vault::VaultError::item_not_found(id)))
+                                   : vault::read_item(guard->store(), id);
+        if (!read) {
+            // Only a trashed item is reported as not found; one that is gone says nothing.
+            const bool reported = (trashed && trashed->has_value()) ||
+                                  read.error().kind() != vault::VaultErrorKind::ItemNotFound;
+            if (reported) {
+                platform::log_failure("could not read the item", read.error().message());
+            }
+            return std::nullopt;
+        }
+        item = *std::move(read);
+    }
+    ItemForm form = ItemForm::make(item->content.kind(), pinned, context);
+    form.load_item(*item);
+    vault::Draft draft = vault::Draft::from_item(*item, draft_locale());
+    if (code_link) {
+        draft.set(vault::FieldId::OneTimeCode, code_link->view());
+        code_link.reset();
+    }
+    form.build_fields(draft);
+    form.focus_first_field();
+    return form;
+}
+
+ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& context,
+                             const FormTarget& target) {
+    const bool pinned = is_pinned(context.globals());
+    if (const auto* id = std::get_if<vault::ItemId>(&target)) {
+        std::optional<ItemForm> form = open_item_form_for_item(context, *id, pinned);
+        if (!form) {
+            return nullptr;
+        }
+        return show_item_form(window, context, *std::move(form));
+    }
+    const auto kind = std::get<vault::ContentKind>(target);
+    const std::optional<vault::Url> page = details::foreground_context(context.globals());
+    const vault::Draft draft =
+        vault::Draft::new_for_page(kind, page ? &*page : nullptr, draft_locale());
+    return show_item_form(window, context, ItemForm::new_from(draft, pinned, context));
+}
+
+ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& context,
+                             const vault::Draft& draft) {
+    return show_item_form(window, context,
+                          ItemForm::new_from(draft, is_pinned(context.globals()), context));
+}
+
+ItemFormView* open_item_form_with_code(CommandWindowView& window, framework::AppContext& context,
+                                       const vault::ItemId& id, vault::SecretString code_link) {
+    std::optional<ItemForm> form =
+        open_item_form_for_item(context, id, is_pinned(context.globals()), std::move(code_link));
+    if (!form) {
+        return nullptr;
+    }
+    ItemFormView* view = show_item_form(window, context, *std::move(form));
+    window.record().code_link_pending = true;
+    return view;
+}
+
+ItemFormView* open_bulk_edit(CommandWindowView& window, framework::AppContext& context,
+                             std::span<const vault::ItemId> ids) {
+    if (ids.size() == 1) {
+        return open_item_form(window, context, FormTarget{ids.front()});
+    }
+    const auto vault = open_vault(context);
+    if (vault == nullptr || ids.empty()) {
+        return nullptr;
+    }
+    std::vector<vault::Item> items;
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return nullptr;
+        }
+        for (const vault::ItemId& id : ids) {
+            auto trashed = vault::item_trashed_at(guard->store(), id);
+            if (!trashed) {
+                platform::log_failure("could not read the items", trashed.error().message());
+                return nullptr;
+            }
+            if (trashed->has_value()) {
+                platform::log_failure("could not read the items",
+                                      vault::VaultError::item_not_found(id).message());
+                return nullptr;
+            }
+            auto read = vault::read_item(guard->store(), id);
+            if (!read) {
+                if (read.error().kind() == vault::VaultErrorKind::ItemNotFound) {
+                    continue;
+                }
+                platform::log_failure("could not read the items", read.error().message());
+                return nullptr;
+            }
+            items.push_back(*std::move(read));
+        }
+    }
+    if (items.size() < 2) {
+        return nullptr;
+    }
+    const vault::DraftLocale locale = draft_locale();
+    std::vector<vault::Draft> drafts;
+    drafts.reserve(items.size());
+    for (const vault::Item& item : items) {
+        drafts.push_back(vault::Draft::from_item(item, locale));
+    }
+    std::optional<vault::Draft> merged = vault::Draft::merge_for_bulk_edit(drafts);
+    if (!merged) {
+        return nullptr;
+    }
+    ItemForm form = ItemForm::make(merged->kind, is_pinned(context.globals()), context);
+    BulkEdit bulk;
+    for (const vault::Item& item : items) {
+        bulk.items.push_back({item.id, item.updated_at});
+        bulk.kinds_differ = bulk.kinds_differ || item.content.kind() != merged->kind;
+        bulk.titles_differ = bulk.titles_differ || !(item.title == items.front().title);
+    }
+    bulk.merged = *merged;
+    form.bulk = std::move(bulk);
+    form.build_fields(*merged);
+    const std::string differs = i18n::translate("bulk.differs");
+    for (const vault::FieldId id : form_fields_of_kind(merged->kind)) {
+        if (!vault::values_differ(drafts, id)) {
+            continue;
+        }
+        if (const auto found = form.inputs.find(id); found != form.inputs.end()) {
+            found->second.placeholder = differs;
+        }
+    }
+    form.focus_first_field();
+    return show_item_form(window, context, std::move(form));
+}
+
+ItemFormView* show_item_form(CommandWindowView& window, framework::AppContext& context,
+                             ItemForm form) {
+    QPointer<CommandWindowView> host(&window);
+    form.send = [host, &context](const ItemFormEvent& event) {
+        if (host.isNull()) {
+            return;
+        }
+        // Later: the form that sends this must not be dropped while it runs.
+        QMetaObject::invokeMethod(
+            host,
+            [host, &context, event] {
+                if (!host.isNull()) {
+                    on_item_form_event(*host, context, event);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    auto view = std::make_unique<ItemFormView>(context, std::move(form));
+    ItemFormView* shown = view.get();
+    window.close_menu();
+    push_child_view(window.record(), std::move(view));
+    window.refresh();
+    window.focus_current_view();
+    return shown;
+}
+
+void refocus_form(ItemFormView& view) {
+    view.focus();
+}
+
+void on_item_form_event(CommandWindowView& window, framework::AppContext& /*context*/,
+                        const ItemFormEvent& event) {
+    if (event.tag != ItemFormEvent::Closed) {
+        return;
+    }
+    if (remove_child_view(window.record(), ChildViewKind::ItemForm)) {
+        window.refresh();
+        window.focus_current_view();
+    }
+}
+
+void open_new_item(CommandWindowView& window, framework::AppContext& context) {
+    QPointer<CommandWindowView> host(&window);
+    picker::NewItem state;
+    state.send = [host, &context](const picker::NewItemChosen& chosen) {
+        if (host.isNull()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            host,
+            [host, &context, chosen] {
+                if (!host.isNull()) {
+                    on_new_item_chosen(*host, context, chosen);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    window.close_menu();
+    push_child_view(window.record(),
+                    std::make_unique<picker::NewItemView>(context, std::move(state)));
+    window.refresh();
+    window.focus_current_view();
+}
+
+void on_new_item_chosen(CommandWindowView& window, framework::AppContext& context,
+                        const picker::NewItemChosen& chosen) {
+    if (chosen.kind) {
+        open_item_form(window, context, FormTarget{*chosen.kind});
+        return;
+    }
+    if (remove_child_view(window.record(), ChildViewKind::NewItem)) {
+        window.focus_search();
+        window.refresh();
+    }
+}
+
+void open_item_share(CommandWindowView& window, framework::AppContext& context,
+                     const vault::ItemId& id) {
+    CommandWindow& record = window.record();
+    if (record.lock_view != nullptr || form_shown(record) || record.entries == nullptr) {
+        return;
+    }
+    const auto entries = record.entries->entries();
+    if (std::ranges::none_of(entries, [&id](const ListEntry& entry) { return entry.id == id; })) {
+        return;
+    }
+    remove_child_view(record, ChildViewKind::NewItem);
+    remove_child_view(record, ChildViewKind::MoveToSpace);
+    remove_child_view(record, ChildViewKind::ItemHistory);
+    record.purge_prompt.reset();
+    record.trash_prompt.reset();
+    const auto details_of = [&record]() -> details::DetailsPage* {
+        for (const auto& view : record.child_views) {
+            if (view->kind() == ChildViewKind::Details) {
+                return static_cast<details::DetailsPage*>(view.get());
+            }
+        }
+        return nullptr;
+    };
+    details::DetailsPage* page = details_of();
+    if (page == nullptr || page->view() == nullptr ||
+        !(page->view()->controller().state().item_id == id)) {
+        if (!details::open_details_page(window, context, id)) {
+            window.refresh();
+            return;
+        }
+        page = details_of();
+    }
+    window.refresh();
+    if (page == nullptr || page->view() == nullptr) {
+        return;
+    }
+    details::DetailsController& controller = page->view()->controller();
+    const details::Details& state = controller.state();
+    const bool idle = !state.share_sheet && !state.keep_sheet && !state.menu_open &&
+                      !state.confirm_trash && !state.removing_field && !state.keep_dialog_open;
+    if (idle && controller.hooks().toggle_share_sheet) {
+        controller.hooks().toggle_share_sheet();
+    }
+}
+
+void install_item_form_openers(CommandWindowView& window, framework::AppContext& context) {
+    QPointer<CommandWindowView> host(&window);
+    context.keys().on_action<command_window::CreateItem>(
+        &window, [host, &context](const command_window::CreateItem&) {
+            if (host.isNull() || host->record().lock_view != nullptr) {
+                return framework::Handling::Declined;
+            }
+            const ChildView* top = shown_child_view(host->record());
+            if (top != nullptr && top->kind() != ChildViewKind::Details &&
+                top->kind() != ChildViewKind::NewItem) {
+                return framework::Handling::Declined;
+            }
+            open_new_item(*host, context);
+            return framework::Handling::Handled;
+        });
+    framework::AppGlobals& globals = context.globals();
+    // The subscriptions end with the window.
+    auto requests = globals.observe<NewItemRequests>(&window, [host, &context](const auto&) {
+        if (host.isNull() || host->record().lock_view != nullptr ||
+            open_vault(context) == nullptr || form_shown(host->record())) {
+            return;
+        }
+        open_new_item(*host, context);
+    });
+    auto backup = globals.observe<backup::State>(&window, [host, &context](const auto&) {
+        if (host.isNull() || host->record().lock_view != nullptr ||
+            open_vault(context) == nullptr) {
+            return;
+        }
+        const auto* pending = backup::find_backup_state(context);
+        if (pending == nullptr || pending->dialog_request.tag != 1) {
+            return;
+        }
+        if (const auto request = backup::take_backup_dialog_request(context);
+            request && request->tag == 1) {
+            open_item_share(*host, context, request->item);
+        }
+    });
+    requests.detach();
+    backup.detach();
+}
+
+}  // namespace vorlamen::command::form

@@ -1,0 +1,383 @@
+#include "command/form/openers.h"
+
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "command/details/details_page.h"
+#include "command/details/hide_app.h"
+#include "command/form/form_suggestion_cache.h"
+#include "shell/i18n/translate.h"
+#include "tests/command/form/form_test_items.h"
+#include "tests/command/form/form_window_fixture.h"
+#include "vault/testing/released_blocks.h"
+#include "vault/web/url.h"
+#include "window/new_item_requests.h"
+
+namespace vorlamen::command::form {
+namespace {
+
+using testing::FormWindowTest;
+using vault::ContentKind;
+using vault::FieldId;
+
+class FormOpenersTest : public FormWindowTest {};
+
+// Our own log lines written while `run` runs; Qt's platform notes are left out.
+std::string captured_log(const std::function<void()>& run) {
+    ::testing::internal::CaptureStderr();
+    run();
+    const std::string all = ::testing::internal::GetCapturedStderr();
+    std::string ours;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::string_view line = std::string_view(all).substr(start, end - start);
+        if (line.starts_with("vorlamen: ")) {
+            ours.append(line);
+            ours.push_back('\n');
+        }
+        start = end + 1;
+    }
+    return ours;
+}
+
+TEST_F(FormOpenersTest, ANewLoginTakesThePageOrigin) {
+    open_with({});
+    struct Row {
+        const char* name;
+        std::optional<std::string_view> page;
+        std::string_view website;
+    };
+    const Row rows[] = {
+        {"https with port and path", "https://Example.com:8443/a?b", "https://example.com:8443"},
+        {"http", "http://h/", "http://h"},
+        {"file", "file:///x", ""},
+        {"no page", std::nullopt, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<vault::Url> url;
+        if (row.page) {
+            auto parsed = vault::parse_url(*row.page);
+            ASSERT_TRUE(parsed.has_value());
+            url = *parsed;
+        }
+        details::set_foreground_context(context_, url);
+        ItemFormView* view = open_item_form(*view_, context_, FormTarget{ContentKind::Login});
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->form().site_inputs.size(), 1u);
+        EXPECT_EQ(view->form().site_inputs[0].input.text.view(), row.website);
+        EXPECT_FALSE(view->form().editing.has_value());
+    }
+}
+
+TEST_F(FormOpenersTest, NewItemsFocusTheirFirstField) {
+    open_with({});
+    struct Row {
+        ContentKind kind;
+        const char* widget;
+    };
+    const Row rows[] = {
+        {ContentKind::SecureNote, "notes"},      {ContentKind::Login, "input:1"},
+        {ContentKind::CreditCard, "input:1025"}, {ContentKind::Identity, "input:2561"},
+        {ContentKind::Wifi, "input:7681"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.widget);
+        ItemFormView* view = open_item_form(*view_, context_, FormTarget{row.kind});
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), row.widget);
+        EXPECT_EQ(kinds(), std::vector<ChildViewKind>{ChildViewKind::ItemForm});
+    }
+}
+
+TEST_F(FormOpenersTest, WhileLockedNewFormsHaveNoListsOrSpaces) {
+    ItemFormView* view = open_item_form(*view_, context_, FormTarget{ContentKind::Login});
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->form().spaces.empty());
+    EXPECT_TRUE(view->form().vault_tags().empty());
+    EXPECT_TRUE(view->form().known_emails().empty());
+}
+
+TEST_F(FormOpenersTest, OneStoredLoginOpensForEditing) {
+    const vault::Item login = testing::full_login();
+    open_with({login});
+    ItemFormView* view = open_item_form(*view_, context_, FormTarget{login.id});
+    ASSERT_NE(view, nullptr);
+    const ItemForm& form = view->form();
+    EXPECT_EQ(form.editing, login.id);
+    ASSERT_TRUE(form.loaded_updated_at.has_value());
+    EXPECT_EQ(form.title_input.text.view(), "Bank");
+    EXPECT_EQ(form.passkeys.size(), 2u);
+    EXPECT_EQ(form.previous_password_count, 3u);
+    // The widgets show the state: the title, the masked password.
+    auto* title = view->findChild<QLineEdit*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Bank"));
+    auto* password =
+        qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(FieldId::Password)));
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(QApplication::focusWidget(), view->input_widget(InputKey::field(FieldId::Username)));
+    EXPECT_FALSE(view->form().has_unsaved_changes());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(view->form().has_unsaved_changes());
+    // The form's own key context is "ItemForm".
+    EXPECT_EQ(view->objectName(), QStringLiteral("item-form"));
+    EXPECT_NE(view->rows_scroll(), nullptr);
+    EXPECT_EQ(view->rows_scroll()->objectName(), QStringLiteral("form-rows"));
+}
+
+TEST_F(FormOpenersTest, ReadFailuresFollowTheirRules) {
+    const vault::Item trashed = vault::testing::note_item("Trashed");
+    const vault::Item gone = vault::testing::note_item("Gone");
+    open_with({trashed, gone});
+    with_store([&](vault::VaultStore& store) {
+        ASSERT_TRUE(vault::trash_item(store, trashed.id, 5).has_value());
+        ASSERT_TRUE(vault::delete_item_everywhere(store, gone.id).has_value());
+    });
+    std::string log = captured_log(
+        [&] { EXPECT_EQ(open_item_form(*view_, context_, FormTarget{trashed.id}), nullptr); });
+    EXPECT_EQ(log,
+              "vorlamen: could not read the item: item " + trashed.id.to_string() + " not found\n");
+    log = captured_log(
+        [&] { EXPECT_EQ(open_item_form(*view_, context_, FormTarget{gone.id}), nullptr); });
+    EXPECT_EQ(log, "");
+    lock_vault(context_);
+    log = captured_log(
+        [&] { EXPECT_EQ(open_item_form(*view_, context_, FormTarget{trashed.id}), nullptr); });
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(kinds().empty());
+}
+
+TEST_F(FormOpenersTest, ACodeLinkReplacesTheCodeAndMarksTheWindow) {
+    const vault::Item login = testing::full_login();
+    open_with({login});
+    const std::string link = "otpauth://totp/Bank:me?secret=JBSWY3DPEHPK3PXP&issuer=Bank";
+    ItemFormView* view =
+        open_item_form_with_code(*view_, context_, login.id, vault::SecretString(link));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->form().inputs.at(FieldId::OneTimeCode).text.view(), link);
+    EXPECT_TRUE(record().code_link_pending);
+    EXPECT_EQ(view->form().editing, login.id);
+}
+
+TEST_F(FormOpenersTest, BulkEditMergesAndMarksWhatDiffers) {
+    vault::Item a = testing::full_login("Same", "one");
+    vault::Item b = testing::full_login("Same", "two");
+    b.id = vault::testing::note_item("x").id;
+    vault::Item note = vault::testing::note_item("Note");
+    open_with({a, b, note});
+    ItemFormView* view = open_bulk_edit(*view_, context_, std::vector{a.id, b.id});
+    ASSERT_NE(view, nullptr);
+    const ItemForm& form = view->form();
+    ASSERT_TRUE(form.bulk.has_value());
+    EXPECT_FALSE(form.bulk->titles_differ);
+    EXPECT_FALSE(form.bulk->kinds_differ);
+    EXPECT_EQ(form.bulk->items.size(), 2u);
+    EXPECT_FALSE(form.editing.has_value());
+    const std::string differs = i18n::translate("bulk.differs");
+    EXPECT_EQ(differs, "Different values");
+    for (const auto& [id, input] : form.inputs) {
+        SCOPED_TRACE(static_cast<int>(id));
+        EXPECT_EQ(input.placeholder == differs, id == FieldId::Password);
+    }
+
+    view = open_bulk_edit(*view_, context_, std::vector{a.id, note.id});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->form().kind, ContentKind::SecureNote);
+    EXPECT_TRUE(view->form().bulk->kinds_differ);
+    EXPECT_TRUE(view->form().bulk->titles_differ);
+
+    view = open_bulk_edit(*view_, context_, std::vector{note.id});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->form().editing, note.id);
+    EXPECT_FALSE(view->form().bulk.has_value());
+}
+
+TEST_F(FormOpenersTest, BulkEditReadFailures) {
+    const vault::Item a = vault::testing::note_item("A");
+    const vault::Item b = vault::testing::note_item("B");
+    const vault::Item c = vault::testing::note_item("C");
+    const vault::Item d = vault::testing::note_item("D");
+    open_with({a, b, c, d});
+    with_store([&](vault::VaultStore& store) {
+        ASSERT_TRUE(vault::trash_item(store, a.id, 5).has_value());
+        ASSERT_TRUE(vault::delete_item_everywhere(store, b.id).has_value());
+    });
+    std::string log = captured_log([&] {
+        EXPECT_EQ(open_bulk_edit(*view_, context_, std::vector{c.id, a.id}), nullptr);
+    });
+    EXPECT_EQ(log.rfind("vorlamen: could not read the items: ", 0), 0u) << log;
+    log = captured_log([&] {
+        ItemFormView* view = open_bulk_edit(*view_, context_, std::vector{b.id, c.id, d.id});
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->form().bulk->items.size(), 2u);
+    });
+    EXPECT_EQ(log, "");
+    remove_child_view(record(), ChildViewKind::ItemForm);
+    log = captured_log([&] {
+        EXPECT_EQ(open_bulk_edit(*view_, context_, std::vector{b.id, c.id}), nullptr);
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(kinds().empty());
+}
+
+// Another view of a kind, standing in for views other issues build.
+class StandInView final : public ChildView {
+  public:
+    explicit StandInView(ChildViewKind kind) : kind_(kind), widget_(new QWidget) {
+        widget_->setFocusPolicy(Qt::StrongFocus);
+    }
+    ~StandInView() override { delete widget_.data(); }
+    [[nodiscard]] ChildViewKind kind() const override { return kind_; }
+    [[nodiscard]] QWidget* widget() override { return widget_; }
+    void focus() override { widget_->setFocus(); }
+
+  private:
+    ChildViewKind kind_;
+    QPointer<QWidget> widget_;
+};
+
+TEST_F(FormOpenersTest, ANewFormReplacesTheShownOneInPlace) {
+    const vault::Item login = testing::full_login();
+    open_with({login});
+    push_child_view(record(), std::make_unique<StandInView>(ChildViewKind::Details));
+    push_child_view(record(), std::make_unique<StandInView>(ChildViewKind::Generator));
+    ItemFormView* edited = open_item_form(*view_, context_, FormTarget{login.id});
+    ASSERT_NE(edited, nullptr);
+    ASSERT_TRUE(edited->form().store_typed_text(InputKey::title(), "Changed"));
+    ASSERT_TRUE(edited->form().has_unsaved_changes());
+    {
+        vault::testing::ReleasedBlocks blocks;
+        ItemFormView* fresh = open_item_form(*view_, context_, FormTarget{ContentKind::Login});
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_GE(blocks.count(), 10u);
+        EXPECT_TRUE(blocks.all_zeroed());
+    }
+    EXPECT_EQ(kinds(), (std::vector<ChildViewKind>{ChildViewKind::Details, ChildViewKind::Generator,
+                                                   ChildViewKind::ItemForm}));
+    EXPECT_FALSE(form_view()->form().editing.has_value());
+}
+
+TEST_F(FormOpenersTest, LockingReleasesFormsAndListsWiped) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    ASSERT_NE(open_bulk_edit(*view_, context_, std::vector{login.id}), nullptr);
+    // What the window's lock screen runs when the vault locks.
+    vault::testing::ReleasedBlocks blocks;
+    clear_for_lock(record());
+    EXPECT_TRUE(kinds().empty());
+    EXPECT_GE(blocks.count(), 10u);
+    EXPECT_TRUE(blocks.all_zeroed());
+}
+
+TEST_F(FormOpenersTest, TheSuggestionCacheFollowsTheStore) {
+    vault::Item first = testing::full_login("A");
+    open_with({first, testing::identity_item()});
+    const auto lists = form_suggestions(context_);
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->known_emails.size(), 2u);
+    // No change: the same lists, not listed again.
+    EXPECT_EQ(form_suggestions(context_), lists);
+    ItemFormView* view = open_item_form(*view_, context_, FormTarget{ContentKind::Login});
+    EXPECT_EQ(view->form().suggestions, lists);
+    // A save: the next opening lists again and finds the new item.
+    vault::Item second = vault::testing::login_item("B", "pw");
+    second.content.login()->username = vault::SecretString("new@z.io");
+    second.tags = {vault::SecretString("fresh")};
+    with_store([&](vault::VaultStore& store) {
+        ASSERT_TRUE(vault::save_item(store, second).has_value());
+    });
+    const auto after = form_suggestions(context_);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, lists);
+    EXPECT_EQ(after->known_emails.size(), 3u);
+    EXPECT_TRUE(
+        std::ranges::any_of(after->vault_tags, [](const auto& tag) { return tag == "fresh"; }));
+    remove_child_view(record(), ChildViewKind::ItemForm);
+    // Locking lets the kept lists go, wiped.
+    std::weak_ptr<const FormSuggestions> kept = after;
+    vault::testing::ReleasedBlocks blocks;
+    const_cast<std::shared_ptr<const FormSuggestions>&>(after).reset();
+    const_cast<std::shared_ptr<const FormSuggestions>&>(lists).reset();
+    lock_vault(context_);
+    EXPECT_TRUE(kept.expired());
+    EXPECT_TRUE(blocks.all_zeroed());
+    EXPECT_EQ(form_suggestions(context_), nullptr);
+}
+
+TEST_F(FormOpenersTest, OpenItemShareKeepsViewsInStep) {
+    const vault::Item bank = vault::testing::note_item("Bank");
+    open_with({bank});
+    ASSERT_NE(record().entries, nullptr);
+    // Nothing while a form is shown.
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{ContentKind::Login}), nullptr);
+    record().trash_prompt = TrashPrompt{{bank.id}, QStringLiteral("Bank")};
+    open_item_share(*view_, context_, bank.id);
+    EXPECT_EQ(kinds(), std::vector<ChildViewKind>{ChildViewKind::ItemForm});
+    EXPECT_TRUE(record().trash_prompt.has_value());
+    remove_child_view(record(), ChildViewKind::ItemForm);
+
+    // The item's history above its details: the history goes, the details stay and share once.
+    ASSERT_TRUE(details::open_details_page(*view_, context_, bank.id));
+    auto* page = static_cast<details::DetailsPage*>(record().child_views.front().get());
+    int shares = 0;
+    page->view()->controller().hooks().toggle_share_sheet = [&shares] { ++shares; };
+    push_child_view(record(), std::make_unique<StandInView>(ChildViewKind::ItemHistory));
+    push_child_view(record(), std::make_unique<StandInView>(ChildViewKind::NewItem));
+    record().purge_prompt = PurgePrompt{bank.id, QStringLiteral("Bank")};
+    open_item_share(*view_, context_, bank.id);
+    EXPECT_EQ(kinds(), std::vector<ChildViewKind>{ChildViewKind::Details});
+    EXPECT_EQ(record().child_views.front().get(), page);
+    EXPECT_EQ(shares, 1);
+    EXPECT_FALSE(record().trash_prompt.has_value());
+    EXPECT_FALSE(record().purge_prompt.has_value());
+
+    // An id no entry has changes nothing.
+    open_item_share(*view_, context_, vault::testing::note_item("x").id);
+    EXPECT_EQ(shares, 1);
+}
+
+TEST_F(FormOpenersTest, TheBackupRequestIsServedOnceWhileUnlocked) {
+    const vault::Item bank = vault::testing::note_item("Bank");
+    backup::request_backup_dialog(context_, bank.id);
+    // Locked: left waiting.
+    EXPECT_TRUE(kinds().empty());
+    EXPECT_EQ(backup::backup_state(context_).dialog_request.tag, 1);
+    open_with({bank});
+    backup::request_backup_dialog(context_, bank.id);
+    settle();
+    EXPECT_EQ(kinds(), std::vector<ChildViewKind>{ChildViewKind::Details});
+    EXPECT_EQ(backup::backup_state(context_).dialog_request.tag, 0);
+    remove_child_view(record(), ChildViewKind::Details);
+    // Served: another change of the state opens nothing.
+    backup::set_backup_state(context_, backup::backup_state(context_));
+    EXPECT_TRUE(kinds().empty());
+}
+
+TEST_F(FormOpenersTest, ClosingTheLastViewFocusesTheSearch) {
+    open_with({});
+    ItemFormView* view = open_item_form(*view_, context_, FormTarget{ContentKind::SecureNote});
+    ASSERT_NE(view, nullptr);
+    view->form().send(ItemFormEvent{ItemFormEvent::Closed, {}, 0});
+    settle();
+    EXPECT_TRUE(kinds().empty());
+    EXPECT_EQ(QApplication::focusWidget(), view_->search_field());
+
+    // A form on top keeps a focus inside its order, else takes its first field.
+    view = open_item_form(*view_, context_, FormTarget{ContentKind::Login});
+    QWidget* code = view->input_widget(InputKey::field(FieldId::OneTimeCode));
+    code->setFocus();
+    view_->focus_current_view();
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    view_->search_field()->setFocus();
+    view_->focus_current_view();
+    EXPECT_EQ(QApplication::focusWidget(), view->input_widget(InputKey::field(FieldId::Username)));
+}
+
+}  // namespace
+}  // namespace vorlamen::command::form
