@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(crash::filter_crash_event(event, home).has_value());
     }
 
-    const json event = json::parse(std::string_view(reinterpret_cast<const char*>(data), size),
-                                   nullptr, false);
+    const json event =
+        json::parse(std::string_view(reinterpret_cast<const char*>(data), size), nullptr, false);
     if (event.is_discarded()) {
         return 0;
     }
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(text.find("://") == std::string::npos);
             }
         }
-        if (const auto breadcrumbs = filtered->find("breadcrumbs"); breadcrumbs != filtered->end()) {
+        if (const auto breadcrumbs = filtered->find("breadcrumbs");
+            breadcrumbs != filtered->end()) {
             require(breadcrumbs->empty());
         }
     }

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(bounded(release.id) && bounded(release.version_id));
     const auto joined = os_text(release, text);
     if (release.id) {
-        require(joined == (release.version_id ? *release.id + " " + *release.version_id
-                                              : *release.id));
+        require(joined ==
+                (release.version_id ? *release.id + " " + *release.version_id : *release.id));
     } else if (joined) {
         require(joined->find_first_not_of("0123456789.") == std::string::npos);
     }
