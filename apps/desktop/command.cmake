@@ -25,6 +25,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/field_row_widget.cpp
     command/details/details_view.cpp
     command/details/details_page.cpp
+    command/details/opening.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -58,6 +59,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_controller_test.cpp
                 tests/command/details/details_view_test.cpp
                 tests/command/details/details_page_test.cpp
+                tests/command/details/opening_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
