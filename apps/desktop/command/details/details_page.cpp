@@ -40,6 +40,7 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
                                 },
                                 Qt::QueuedConnection);
                         });
+    view->bind_keys(context.keys(), context.keymap());
     auto page = std::make_unique<DetailsPage>(view);
     if (!view->open_item(id)) {
         return false;

@@ -1,7 +1,6 @@
 #include "command/details/details_view.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -12,9 +11,14 @@
 
 #include "design/element_id.h"
 #include "design/fonts.h"
+#include "design/icon_pixmap.h"
+#include "design/keycap.h"
 #include "design/kit/theme_set.h"
+#include "design/menu.h"
 #include "design/notice_bar.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
+#include "shell/actions/actions.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -104,9 +108,14 @@ class DetailsFooter final : public QWidget {
         const QColor muted = design::kit::kit_color(globals_, "muted.foreground");
         for (const FooterButton& button : buttons_) {
             const QString l = q(button.label);
-            const QString k = button.space_cap ? QStringLiteral("\u2423") : q(button.keys);
-            const int w = 24 + label_m.horizontalAdvance(l) +
-                          (k.isEmpty() ? 0 : 8 + hint_m.horizontalAdvance(k));
+            const QString k = button.space_cap ? QString() : q(button.keys);
+            // The space bar's hint is a key cap with the space icon rather than a text.
+            const design::Keycap cap;
+            const QSize cap_size = design::keycap_size(cap);
+            const int hint_w = button.space_cap ? cap_size.width()
+                               : k.isEmpty()    ? 0
+                                                : hint_m.horizontalAdvance(k);
+            const int w = 24 + label_m.horizontalAdvance(l) + (hint_w == 0 ? 0 : 8 + hint_w);
             const QRect box(x, top, w, h);
             painter.setPen(Qt::NoPen);
             painter.setBrush(fill);
@@ -114,7 +123,18 @@ class DetailsFooter final : public QWidget {
             painter.setFont(label);
             painter.setPen(text);
             painter.drawText(box.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, l);
-            if (!k.isEmpty()) {
+            if (button.space_cap) {
+                const QPointF at(box.right() - 12 - cap_size.width() + 1,
+                                 box.center().y() - cap_size.height() / 2.0 + 0.5);
+                design::paint_keycap(painter, at, cap, globals_);
+                const QPixmap icon = design::icon_pixmap("icons/space.svg", QSize(14, 14), muted,
+                                                         devicePixelRatioF());
+                if (!icon.isNull()) {
+                    painter.drawPixmap(QPointF(at.x() + (cap_size.width() - 14) / 2.0,
+                                               at.y() + (cap_size.height() - 14) / 2.0),
+                                       icon);
+                }
+            } else if (!k.isEmpty()) {
                 painter.setFont(hint);
                 painter.setPen(muted);
                 painter.drawText(box.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, k);
@@ -342,6 +362,8 @@ void DetailsView::render() {
     }
     rebuild_tags();
     dates_->setText(q(model.dates));
+    // A sheet or the keep dialog moves the bindings to "ItemShare" from the next key on.
+    framework::set_key_context(this, details.key_context());
     footer_ = footer_buttons(details, controller_.hooks(), keys_);
     footer_widget_->set_buttons(footer_);
     footer_widget_->setGeometry(0, height() - static_cast<int>(6 * rem), width(),
@@ -376,62 +398,38 @@ KeyAnswer DetailsView::press(DetailsKey key) {
     return answer;
 }
 
-void DetailsView::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods == Qt::ControlModifier;
-    const bool ctrl_shift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
-    std::optional<DetailsKey> key;
-    switch (event->key()) {
-        case Qt::Key_Up:
-            key = DetailsKey::Up;
-            break;
-        case Qt::Key_Down:
-            key = DetailsKey::Down;
-            break;
-        case Qt::Key_Escape:
-            key = DetailsKey::Dismiss;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            key = ctrl ? DetailsKey::Fill : DetailsKey::CopySelected;
-            break;
-        case Qt::Key_Space:
-            key = DetailsKey::ToggleReveal;
-            break;
-        case Qt::Key_Left:
-            key = DetailsKey::GoBack;
-            break;
-        case Qt::Key_Delete:
-            key = DetailsKey::Delete;
-            break;
-        case Qt::Key_C:
-            key = ctrl ? std::optional(DetailsKey::CopyField) : std::nullopt;
-            break;
-        case Qt::Key_E:
-            key = ctrl ? std::optional(DetailsKey::Edit) : std::nullopt;
-            break;
-        case Qt::Key_K:
-            key = ctrl ? std::optional(DetailsKey::OpenActions) : std::nullopt;
-            break;
-        case Qt::Key_D:
-            key = ctrl ? std::optional(DetailsKey::ToggleFavorite) : std::nullopt;
-            break;
-        case Qt::Key_P:
-            key = ctrl ? std::optional(DetailsKey::TogglePin) : std::nullopt;
-            break;
-        case Qt::Key_I:
-            key = ctrl ? std::optional(DetailsKey::Share) : std::nullopt;
-            break;
-        case Qt::Key_A:
-            key = ctrl_shift ? std::optional(DetailsKey::ToggleArchive) : std::nullopt;
-            break;
-        default:
-            break;
-    }
-    if (!key || press(*key) == KeyAnswer::Declined) {
-        event->ignore();
-        QWidget::keyPressEvent(event);
-    }
+void DetailsView::bind_keys(framework::KeyDispatcher& keys, const framework::Keymap& keymap) {
+    // The footer shows what the keymap binds, as the menus do.
+    const auto bound = [&keymap](const framework::Action& action) {
+        QStringList names;
+        for (const std::string& name : keymap.keystroke_for(action, "ItemDetails")) {
+            names.push_back(QString::fromStdString(name));
+        }
+        return design::menu::keystroke_text(names).toStdString();
+    };
+    keys_ = FooterKeys{bound(item_details::CopyField{}), bound(item_details::OpenActions{})};
+    const auto on = [this, &keys]<class A>(DetailsKey key) {
+        keys.on_action<A>(this, [this, key](const A&) {
+            return press(key) == KeyAnswer::Handled ? framework::Handling::Handled
+                                                    : framework::Handling::Declined;
+        });
+    };
+    on.template operator()<command_window::SelectPrevious>(DetailsKey::Up);
+    on.template operator()<command_window::SelectNext>(DetailsKey::Down);
+    on.template operator()<command_window::Dismiss>(DetailsKey::Dismiss);
+    on.template operator()<command_window::Delete>(DetailsKey::Delete);
+    on.template operator()<command_window::ToggleArchive>(DetailsKey::ToggleArchive);
+    on.template operator()<item_details::CopySelected>(DetailsKey::CopySelected);
+    on.template operator()<item_details::CopyField>(DetailsKey::CopyField);
+    on.template operator()<item_details::ToggleReveal>(DetailsKey::ToggleReveal);
+    on.template operator()<item_details::GoBack>(DetailsKey::GoBack);
+    on.template operator()<item_details::OpenActions>(DetailsKey::OpenActions);
+    on.template operator()<item_details::Edit>(DetailsKey::Edit);
+    on.template operator()<item_details::Fill>(DetailsKey::Fill);
+    on.template operator()<item_details::ToggleFavorite>(DetailsKey::ToggleFavorite);
+    on.template operator()<item_details::TogglePin>(DetailsKey::TogglePin);
+    on.template operator()<item_share::Share>(DetailsKey::Share);
+    render();
 }
 
 }  // namespace vorlamen::command::details

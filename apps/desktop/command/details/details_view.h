@@ -14,6 +14,8 @@
 #include "command/details/field_row_widget.h"
 #include "framework/app_globals.h"
 #include "framework/foreground_task.h"
+#include "framework/key_dispatcher.h"
+#include "framework/keymap.h"
 #include "framework/scheduler.h"
 
 class QLabel;
@@ -43,15 +45,16 @@ class DetailsView final : public QWidget {
     void forget_secrets();
     // A key of the page; Declined goes on outwards.
     KeyAnswer press(DetailsKey key);
+    // Takes the page's actions from `keys` in the key context "ItemDetails" ("ItemShare" while a
+    // sheet or the keep dialog is open) and shows `keymap`'s keystrokes in the footer. Both must
+    // outlive the view.
+    void bind_keys(framework::KeyDispatcher& keys, const framework::Keymap& keymap);
 
     [[nodiscard]] DetailsController& controller() noexcept { return controller_; }
     [[nodiscard]] const std::vector<FieldRowWidget*>& rows() const noexcept { return rows_; }
     // The ticker's repaints of the code row so far.
     [[nodiscard]] std::size_t code_repaints() const noexcept { return code_repaints_; }
     [[nodiscard]] const std::vector<FooterButton>& footer() const noexcept { return footer_; }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void tick();

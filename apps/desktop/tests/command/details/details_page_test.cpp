@@ -10,6 +10,7 @@
 #include "command/details/details_source.h"
 #include "command/list_globals.h"
 #include "locked/session/session.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
@@ -79,6 +80,22 @@ TEST_F(DetailsPageTest, OpensAsTheDetailsPageAndGoesBack) {
 
     EXPECT_EQ(shown()->press(DetailsKey::Dismiss), KeyAnswer::Handled);
     EXPECT_NE(shown_child_view(view_->record()), nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+TEST_F(DetailsPageTest, TheWindowsKeysReachThePage) {
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+    unlock();
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
+    DetailsView* page = shown();
+    ASSERT_NE(page, nullptr);
+    const std::size_t selected = page->controller().state().selected_row;
+    // "down" is bound in the window's context, which encloses the page's.
+    QTest::keyClick(page, Qt::Key_Down);
+    EXPECT_EQ(page->controller().state().selected_row,
+              (selected + 1) % page->controller().state().model.rows.size());
+    QTest::keyClick(page, Qt::Key_Left);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shown_child_view(view_->record()), nullptr);
 }

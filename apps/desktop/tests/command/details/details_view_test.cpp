@@ -8,6 +8,9 @@
 
 #include "../../design/design_fixture.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
+#include "shell/actions/actions.h"
+#include "shell/actions/bindings.h"
 #include "tests/command/details/fake_details_source.h"
 #include "vault/testing/released_blocks.h"
 
@@ -29,10 +32,17 @@ class DetailsViewTest : public design::testing::DesignTest {
         };
         view_ = std::make_unique<DetailsView>(
             context_.globals(), scheduler_, vault_.source(), std::move(hooks),
-            [this](const DetailsEvent& e) { events_.push_back(e); },
-            FooterKeys{"ctrl+c", "ctrl+k"});
+            [this](const DetailsEvent& e) { events_.push_back(e); });
+        ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+        view_->bind_keys(context_.keys(), context_.keymap());
+        // The list keys are bound in the window around the page.
+        framework::set_key_context(&host_, "CommandWindow");
+        view_->setParent(&host_);
+        host_.resize(520, 640);
         view_->resize(520, 640);
+        host_.show();
         view_->show();
+        view_->setFocus();
         ASSERT_TRUE(view_->open_item(vault::ItemId{}));
     }
     QImage grab() {
@@ -44,6 +54,7 @@ class DetailsViewTest : public design::testing::DesignTest {
 
     FakeVault vault_;
     std::vector<DetailsEvent> events_;
+    QWidget host_;
     std::unique_ptr<DetailsView> view_;
 };
 
@@ -155,7 +166,31 @@ TEST_F(DetailsViewTest, KeysReachTheController) {
     QTest::keyClick(view_.get(), Qt::Key_Escape);
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].tag, DetailsEventTag::GoBack);
+    // The footer shows the keymap's keystroke.
     EXPECT_EQ(view_->footer().back().id, "actions");
+    EXPECT_EQ(view_->footer().back().keys, "ctrl+k");
+    EXPECT_EQ(framework::key_context_of(view_.get()), "ItemDetails");
+
+    // A key whose hook is empty declines and goes on outwards.
+    int outward = 0;
+    framework::Subscription app_edit =
+        context_.keys().on_app_action<item_details::Edit>([&outward](const item_details::Edit&) {
+            ++outward;
+            return framework::Handling::Handled;
+        });
+    view_->controller().state().model.access = 0;
+    QTest::keyClick(view_.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(outward, 1);
+
+    // A sheet moves the page to "ItemShare", where the details' own keys are not bound.
+    view_->controller().state().share_sheet.emplace();
+    view_->render();
+    EXPECT_EQ(framework::key_context_of(view_.get()), "ItemShare");
+    const std::size_t selected = view_->controller().state().selected_row;
+    const std::size_t revealed = view_->controller().state().revealed.size();
+    QTest::keyClick(view_.get(), Qt::Key_Space);
+    EXPECT_EQ(view_->controller().state().revealed.size(), revealed);
+    EXPECT_EQ(view_->controller().state().selected_row, selected);
 }
 
 }  // namespace
