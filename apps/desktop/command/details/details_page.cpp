@@ -3,6 +3,7 @@
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
+#include "window/translucent_window.h"
 
 namespace vorlamen::command::details {
 
@@ -41,6 +42,8 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
                                 Qt::QueuedConnection);
                         });
     view->bind_keys(context.keys(), context.keymap());
+    // The window is registered translucent exactly when transparency effects are on.
+    view->set_opaque_backdrop(window::transparency_off(context));
     auto page = std::make_unique<DetailsPage>(view);
     if (!view->open_item(id)) {
         return false;

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -45,6 +46,8 @@ class TagChip final : public QLabel {
         setContentsMargins(10, 3, 10, 3);
         setCursor(Qt::PointingHandCursor);
         setTextFormat(Qt::PlainText);
+        // Repainted on entering and leaving, for the hover shade.
+        setAttribute(Qt::WA_Hover);
     }
 
   protected:
@@ -83,18 +86,26 @@ class DetailsFooter final : public QWidget {
         buttons_ = std::move(buttons);
         update();
     }
+    void set_opaque(bool opaque) {
+        opaque_ = opaque;
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor back = design::kit::kit_color(globals_, "background");
-        QLinearGradient fade(0, 0, 0, height());
-        QColor clear = back;
-        clear.setAlpha(0);
-        fade.setColorAt(0, clear);
-        fade.setColorAt(1, back);
-        painter.fillRect(rect(), fade);
+        // Over a translucent window the rows scroll under a fade; an opaque one ends the list
+        // above the footer, which then has no background of its own.
+        if (!opaque_) {
+            const QColor back = design::kit::kit_color(globals_, "background");
+            QLinearGradient fade(0, 0, 0, height());
+            QColor clear = back;
+            clear.setAlpha(0);
+            fade.setColorAt(0, clear);
+            fade.setColorAt(1, back);
+            painter.fillRect(rect(), fade);
+        }
         boxes_.clear();
         const QFont label = font_px(design::interface_family, 14, 500);
         const QFont hint = font_px(design::interface_family, 12, 600);
@@ -106,24 +117,37 @@ class DetailsFooter final : public QWidget {
         const QColor fill = design::kit::kit_color(globals_, "muted.background");
         const QColor text = design::kit::kit_color(globals_, "foreground");
         const QColor muted = design::kit::kit_color(globals_, "muted.foreground");
+        // The buttons share one pill that clips them, 1 px apart.
+        const design::Keycap cap;
+        const QSize cap_size = design::keycap_size(cap);
+        std::vector<int> widths;
+        int group = 0;
         for (const FooterButton& button : buttons_) {
+            const int hint_w = button.space_cap      ? cap_size.width()
+                               : button.keys.empty() ? 0
+                                                     : hint_m.horizontalAdvance(q(button.keys));
+            widths.push_back(24 + label_m.horizontalAdvance(q(button.label)) +
+                             (hint_w == 0 ? 0 : 8 + hint_w));
+            group += widths.back() + (widths.size() > 1 ? 1 : 0);
+        }
+        if (buttons_.empty()) {
+            return;
+        }
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(x, top, group, h), h / 2.0, h / 2.0);
+        painter.save();
+        painter.setClipPath(pill);
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const FooterButton& button = buttons_[i];
             const QString l = q(button.label);
             const QString k = button.space_cap ? QString() : q(button.keys);
-            // The space bar's hint is a key cap with the space icon rather than a text.
-            const design::Keycap cap;
-            const QSize cap_size = design::keycap_size(cap);
-            const int hint_w = button.space_cap ? cap_size.width()
-                               : k.isEmpty()    ? 0
-                                                : hint_m.horizontalAdvance(k);
-            const int w = 24 + label_m.horizontalAdvance(l) + (hint_w == 0 ? 0 : 8 + hint_w);
-            const QRect box(x, top, w, h);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(box, h / 2.0, h / 2.0);
+            const QRect box(x, top, widths[i], h);
+            painter.fillRect(box, fill);
             painter.setFont(label);
             painter.setPen(text);
             painter.drawText(box.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, l);
             if (button.space_cap) {
+                // The space bar's hint is a key cap with the space icon rather than a text.
                 const QPointF at(box.right() - 12 - cap_size.width() + 1,
                                  box.center().y() - cap_size.height() / 2.0 + 0.5);
                 design::paint_keycap(painter, at, cap, globals_);
@@ -140,8 +164,9 @@ class DetailsFooter final : public QWidget {
                 painter.drawText(box.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, k);
             }
             boxes_.emplace_back(box, button.id);
-            x += w + 1;
+            x += widths[i] + 1;
         }
+        painter.restore();
     }
     void mousePressEvent(QMouseEvent* event) override {
         for (const auto& [box, id] : boxes_) {
@@ -158,6 +183,7 @@ class DetailsFooter final : public QWidget {
     std::function<void(std::string)> click_;
     std::vector<FooterButton> buttons_;
     std::vector<std::pair<QRect, std::string>> boxes_;
+    bool opaque_ = true;
 };
 
 DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Scheduler& scheduler,
@@ -197,6 +223,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column_ = new QWidget(scroll_);
     auto* column_layout = new QVBoxLayout(column_);
+    column_layout_ = column_layout;
     column_layout->setContentsMargins(12, 0, 12, static_cast<int>(6 * rem));
     column_layout->setSpacing(2);
     notices_ = new QWidget(column_);
@@ -359,6 +386,7 @@ void DetailsView::render() {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->set_index(i);
+        rows_[i]->set_translucent(!opaque_);
     }
     rebuild_tags();
     dates_->setText(q(model.dates));
@@ -396,6 +424,14 @@ KeyAnswer DetailsView::press(DetailsKey key) {
         render();
     }
     return answer;
+}
+
+void DetailsView::set_opaque_backdrop(bool opaque) {
+    opaque_ = opaque;
+    // Opaque, the list ends 6 rem up so that its last row stays above the footer.
+    column_layout_->setContentsMargins(12, 0, 12, opaque ? static_cast<int>(6 * rem) : 0);
+    footer_widget_->set_opaque(opaque);
+    render();
 }
 
 void DetailsView::bind_keys(framework::KeyDispatcher& keys, const framework::Keymap& keymap) {

@@ -49,6 +49,10 @@ class DetailsView final : public QWidget {
     // sheet or the keep dialog is open) and shows `keymap`'s keystrokes in the footer. Both must
     // outlive the view.
     void bind_keys(framework::KeyDispatcher& keys, const framework::Keymap& keymap);
+    // Styles the page for a window with an opaque background (true, the default) or a
+    // translucent one: selection colours, the list's bottom margin and the footer's fade.
+    void set_opaque_backdrop(bool opaque);
+    [[nodiscard]] bool opaque_backdrop() const noexcept { return opaque_; }
 
     [[nodiscard]] DetailsController& controller() noexcept { return controller_; }
     [[nodiscard]] const std::vector<FieldRowWidget*>& rows() const noexcept { return rows_; }
@@ -72,6 +76,8 @@ class DetailsView final : public QWidget {
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;
     QVBoxLayout* rows_layout_ = nullptr;
+    QVBoxLayout* column_layout_ = nullptr;
+    bool opaque_ = true;
     QWidget* tags_ = nullptr;
     QLabel* dates_ = nullptr;
     DetailsFooter* footer_widget_ = nullptr;

@@ -44,6 +44,8 @@ class FieldRowWidget final : public QWidget {
 
     // Shows another row in place.
     void set_index(std::size_t index);
+    // Selection colours for a window with a translucent background (true) or an opaque one.
+    void set_translucent(bool translucent);
     [[nodiscard]] std::size_t index() const noexcept { return index_; }
     // Brings the reveal button and the height in line with the state.
     void sync();
@@ -73,6 +75,7 @@ class FieldRowWidget final : public QWidget {
     const framework::AppGlobals& globals_;
     DetailsController& controller_;
     std::size_t index_;
+    bool translucent_ = false;
     std::function<void()> changed_;
     QToolButton* reveal_ = nullptr;
     PaintedValue painted_;
