@@ -76,10 +76,15 @@ if(VORLAMEN_TESTS)
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 
-    # The details page of a made-up item in one of its states, for screenshots.
+    # The details page of a made-up item in one of its states, for screenshots and the page's
+    # X11 check.
     add_executable(details_demo ${PROJECT_SOURCE_DIR}/tools/details-demo/main.cpp)
     target_link_libraries(details_demo PRIVATE vorlamen_desktop_command vorlamen_desktop_design
-                          vorlamen_platform)
+                          vorlamen_desktop_actions vorlamen_desktop_x11_answers vorlamen_platform)
+    vorlamen_add_x11_test(desktop_details_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/details_x11_check.py
+                $<TARGET_FILE:details_demo> ${CMAKE_CURRENT_BINARY_DIR}/details_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()
 
 # The frame demo can show the command window too.
