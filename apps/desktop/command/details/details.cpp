@@ -33,7 +33,7 @@ bool Details::has_code_row() const noexcept {
 }
 
 std::string_view Details::key_context() const noexcept {
-    return share_sheet || keep_sheet || keep_dialog_open ? "ItemShare" : "ItemDetails";
+    return share_sheet || keep_sheet || keep_dialog ? "ItemShare" : "ItemDetails";
 }
 
 DetailField main_field(vault::ContentKind kind, bool has_password) noexcept {
@@ -350,7 +350,7 @@ void DetailsController::activate(std::size_t row) {
 
 bool DetailsController::overlay_open() const noexcept {
     return details_.confirm_trash || details_.removing_field || details_.menu_open ||
-           details_.share_sheet || details_.keep_sheet || details_.keep_dialog_open;
+           details_.share_sheet || details_.keep_sheet || details_.keep_dialog.has_value();
 }
 
 bool DetailsController::offers(std::uint8_t code) const {
@@ -409,8 +409,8 @@ KeyAnswer DetailsController::on_key(DetailsKey key) {
                 details_.removing_field.reset();
             } else if (details_.confirm_trash) {
                 details_.confirm_trash = false;
-            } else if (details_.keep_dialog_open) {
-                if (!details_.keep_dialog_busy) {
+            } else if (details_.keep_dialog) {
+                if (!details_.keep_dialog->busy) {
                     return run(hooks_.close_keep_dialog);
                 }
             } else if (details_.keep_sheet) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "account/backup/keep_sheet.h"
 #include "command/details/fields/field_values.h"
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
@@ -101,8 +102,8 @@ struct Details {
     std::optional<HeldFor> kept_for;
     ShareSummary share_summary;
     std::optional<ShareAccess> share_list;
-    bool keep_dialog_open = false;
-    bool keep_dialog_busy = false;
+    // The keep dialog while open; its `busy` holds Escape off while it works.
+    std::optional<backup::KeepSheet> keep_dialog;
     bool keep_row_menu_open = false;
     std::vector<RevealedValue> revealed;
     vault::ItemId item_id;

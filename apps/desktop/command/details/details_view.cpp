@@ -193,6 +193,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
       globals_(globals),
       scheduler_(scheduler),
       controller_(std::move(source), std::move(hooks), std::move(send)),
+      keepers_port_(controller_, [this] { return refresh_item(); }),
       keys_(std::move(keys)) {
     setObjectName("details");
     setFocusPolicy(Qt::StrongFocus);

@@ -12,6 +12,7 @@
 
 #include "command/details/details.h"
 #include "command/details/field_row_widget.h"
+#include "command/details/keepers_port.h"
 #include "framework/app_globals.h"
 #include "framework/foreground_task.h"
 #include "framework/key_dispatcher.h"
@@ -55,6 +56,8 @@ class DetailsView final : public QWidget {
     [[nodiscard]] bool opaque_backdrop() const noexcept { return opaque_; }
 
     [[nodiscard]] DetailsController& controller() noexcept { return controller_; }
+    // What the backup state reaches: its render is `refresh_item`.
+    [[nodiscard]] backup::DetailsPort& keepers_port() noexcept { return keepers_port_; }
     [[nodiscard]] const std::vector<FieldRowWidget*>& rows() const noexcept { return rows_; }
     // The ticker's repaints of the code row so far.
     [[nodiscard]] std::size_t code_repaints() const noexcept { return code_repaints_; }
@@ -69,6 +72,7 @@ class DetailsView final : public QWidget {
     const framework::AppGlobals& globals_;
     framework::Scheduler& scheduler_;
     DetailsController controller_;
+    DetailsKeepersPort keepers_port_;
     FooterKeys keys_;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;

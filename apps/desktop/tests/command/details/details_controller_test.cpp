@@ -137,8 +137,8 @@ TEST_F(DetailsControllerTest, KeysAsATable) {
          [](const Details& d) { return !d.confirm_trash; }},
         {"escape waits for a busy keep dialog",
          [](Details& d) {
-             d.keep_dialog_open = true;
-             d.keep_dialog_busy = true;
+             d.keep_dialog.emplace();
+             d.keep_dialog->busy = true;
          },
          DetailsKey::Dismiss,
          KeyAnswer::Handled,
@@ -146,7 +146,7 @@ TEST_F(DetailsControllerTest, KeysAsATable) {
          {},
          any},
         {"escape closes an idle keep dialog",
-         [](Details& d) { d.keep_dialog_open = true; },
+         [](Details& d) { d.keep_dialog.emplace(); },
          DetailsKey::Dismiss,
          KeyAnswer::Handled,
          {"close keep dialog"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <chrono>
@@ -153,6 +154,22 @@ TEST_F(DetailsViewTest, RowsUpdateInPlaceAndTagsSearch) {
     EXPECT_EQ(events_[0].text, " Work Tag ");
     vault_.gone = true;
     EXPECT_FALSE(view_->refresh_item());
+}
+
+TEST_F(DetailsViewTest, TheKeepersPortRendersByReadingTheItemAgain) {
+    vault_.model = testing::login_model();
+    open_view();
+    backup::DetailsPort& port = view_->keepers_port();
+    EXPECT_EQ(port.item(), vault::ItemId{});
+    EXPECT_FALSE(port.shows_invitations());
+    view_->controller().state().keep_sheet.emplace();
+    EXPECT_TRUE(port.shows_invitations());
+    const int builds = vault_.model_builds;
+    vault_.model.title = vault::SecretString("Renamed");
+    port.render();
+    EXPECT_EQ(vault_.model_builds, builds + 1);
+    EXPECT_EQ(view_->controller().state().model.title.view(), "Renamed");
+    EXPECT_EQ(view_->findChild<QLabel*>("details-title")->text(), "Renamed");
 }
 
 TEST_F(DetailsViewTest, KeysReachTheController) {
