@@ -106,6 +106,29 @@ std::vector<FooterButton> footer_buttons(const Details& details, const DetailsHo
     return buttons;
 }
 
+FocusTarget focus_when_top(const Details& details, bool focus_inside, bool on_closed_sheet_input,
+                           bool share_row_menu_open) noexcept {
+    if (focus_inside && !on_closed_sheet_input) {
+        return FocusTarget::Stay;
+    }
+    if (!details.keep_dialog) {
+        if (details.keep_sheet) {
+            return details.keep_row_menu_open ? FocusTarget::SheetFocus : FocusTarget::KeepInput;
+        }
+        if (details.share_sheet) {
+            return share_row_menu_open ? FocusTarget::SheetFocus : FocusTarget::ShareInput;
+        }
+        if (details.menu_open) {
+            return FocusTarget::MenuFocus;
+        }
+        return FocusTarget::View;
+    }
+    if (details.keep_dialog->dialog && backup::needs_password(*details.keep_dialog->dialog)) {
+        return FocusTarget::PasswordInput;
+    }
+    return FocusTarget::View;
+}
+
 DetailsController::DetailsController(DetailsSource source, DetailsHooks hooks, Emit send)
     : source_(std::move(source)), hooks_(std::move(hooks)), emit_(std::move(send)) {}
 

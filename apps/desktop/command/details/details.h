@@ -196,6 +196,26 @@ struct FooterKeys {
                                                        const DetailsHooks& hooks,
                                                        const FooterKeys& keys);
 
+// Where the focus goes when the page is the top page again.
+enum class FocusTarget : std::uint8_t {
+    Stay,
+    KeepInput,
+    SheetFocus,
+    ShareInput,
+    MenuFocus,
+    PasswordInput,
+    View,
+};
+
+// The focus when the page above closed: it stays inside the page (`focus_inside`) unless it is
+// on the input of a sheet closed since (`on_closed_sheet_input`); else, with no keep dialog, the
+// keep sheet's input (its sheet focus while its row menu is open), the share sheet's input (its
+// sheet focus while `share_row_menu_open`), the actions menu; a keep dialog that asks for the
+// master password takes its password input; anything else the page itself.
+[[nodiscard]] FocusTarget focus_when_top(const Details& details, bool focus_inside,
+                                         bool on_closed_sheet_input,
+                                         bool share_row_menu_open) noexcept;
+
 class DetailsController {
   public:
     using Emit = std::function<void(const DetailsEvent&)>;

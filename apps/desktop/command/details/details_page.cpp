@@ -1,5 +1,7 @@
 #include "command/details/details_page.h"
 
+#include <QApplication>
+
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
@@ -8,7 +10,15 @@
 namespace vorlamen::command::details {
 
 void DetailsPage::focus() {
-    if (view_ != nullptr) {
+    if (view_ == nullptr) {
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    const bool inside = focused != nullptr && (focused == view_ || view_->isAncestorOf(focused));
+    // No sheet input exists yet, so none can be left over from a closed sheet.
+    const FocusTarget target = focus_when_top(view_->controller().state(), inside, false, false);
+    if (target != FocusTarget::Stay) {
+        // The sheets', menu's and dialog's inputs take their targets when they land.
         view_->setFocus();
     }
 }
