@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "account/backup/account_items.h"
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
@@ -57,6 +58,10 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
     auto page = std::make_unique<DetailsPage>(view);
     if (!view->open_item(id)) {
         return false;
+    }
+    // An account item, own or kept, loads the people its keepers are named from.
+    if (view->controller().state().model.account_role <= 1) {
+        people::load_people(context);
     }
     push_child_view(window.record(), std::move(page));
     window.refresh();

@@ -4,10 +4,12 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
 #include <memory>
 #include <set>
 
 #include "../../design/design_fixture.h"
+#include "account/backup/account_items.h"
 #include "command/command_window_view.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
@@ -15,6 +17,7 @@
 #include "command/list_globals.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
+#include "vault/crypto/code_text.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"
@@ -287,6 +290,28 @@ TEST_F(OpeningTest, NoRecordMeansNothingToWrite) {
                      {ItemGrantee::Kind::User, account_.row.id});
     EXPECT_EQ(record_seen_received(store, gift_.id), false);
     EXPECT_FALSE(read_seen_received(store).value().has_value());
+}
+
+TEST_F(OpeningTest, AnAccountItemLoadsThePeopleAnOrdinaryOneDoesNot) {
+    unlock();
+    std::array<std::uint8_t, vault::code_payload_bytes> bytes{};
+    bytes.fill(0x42);
+    vault::Item code = vault::testing::note_item("");
+    code.content = vault::AccountCode{vault::SecretString(account_.row.email),
+                                      vault::format_secret_key(bytes, vault::recovery_code_prefix)};
+    with_store(
+        [&](vault::VaultStore& store) { ASSERT_TRUE(vault::save_item(store, code).has_value()); });
+    view_->reload_vault_view();
+    const auto people_loaded = [this] {
+        const people::People* found = context_.globals().find<people::People>();
+        return found != nullptr && found->people.has_value();
+    };
+    ASSERT_FALSE(people_loaded());
+    ASSERT_TRUE(open_item_by_id(*view_, context_, login_.id));
+    EXPECT_FALSE(people_loaded());
+    ASSERT_TRUE(open_item_by_id(*view_, context_, code.id));
+    EXPECT_EQ(shown()->controller().state().model.account_role, 0);
+    EXPECT_TRUE(people_loaded());
 }
 
 TEST_F(OpeningTest, TheWindowOwnsItsActionFlags) {
