@@ -72,6 +72,28 @@ class TagChip final : public QLabel {
     std::function<void()> click_;
 };
 
+// A full-size layer under an open sheet: a left-button press beside the sheet closes it.
+class SheetBackdrop final : public QWidget {
+  public:
+    SheetBackdrop(const char* id, std::function<void()> press, QWidget* parent)
+        : QWidget(parent), press_(std::move(press)) {
+        setObjectName(id);
+        hide();
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            press_();
+            return;
+        }
+        event->ignore();
+    }
+
+  private:
+    std::function<void()> press_;
+};
+
 }  // namespace
 
 // The strip of the selected row's buttons over the bottom of the list.
@@ -261,6 +283,45 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
             render();
         },
         this);
+    share_backdrop_ = new SheetBackdrop(
+        "share-sheet",
+        [this] {
+            if (controller_.state().share_sheet) {
+                controller_.state().share_sheet.reset();
+                setFocus();
+                render();
+            }
+        },
+        this);
+    keep_backdrop_ = new SheetBackdrop(
+        "keep-sheet",
+        [this] {
+            if (const auto& close = controller_.hooks().close_keep_sheet) {
+                close();
+                render();
+            }
+        },
+        this);
+}
+
+void DetailsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_layers();
+}
+
+void DetailsView::place_layers() {
+    footer_widget_->setGeometry(0, height() - static_cast<int>(6 * rem), width(),
+                                static_cast<int>(6 * rem));
+    footer_widget_->raise();
+    const Details& details = controller_.state();
+    for (auto [layer, open] : {std::pair{share_backdrop_, details.share_sheet.has_value()},
+                               std::pair{keep_backdrop_, details.keep_sheet.has_value()}}) {
+        layer->setGeometry(rect());
+        layer->setVisible(open);
+        if (open) {
+            layer->raise();
+        }
+    }
 }
 
 DetailsView::~DetailsView() {
@@ -395,9 +456,7 @@ void DetailsView::render() {
     framework::set_key_context(this, details.key_context());
     footer_ = footer_buttons(details, controller_.hooks(), keys_);
     footer_widget_->set_buttons(footer_);
-    footer_widget_->setGeometry(0, height() - static_cast<int>(6 * rem), width(),
-                                static_cast<int>(6 * rem));
-    footer_widget_->raise();
+    place_layers();
     update();
 }
 

@@ -63,8 +63,13 @@ class DetailsView final : public QWidget {
     [[nodiscard]] std::size_t code_repaints() const noexcept { return code_repaints_; }
     [[nodiscard]] const std::vector<FooterButton>& footer() const noexcept { return footer_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void tick();
+    // The footer over the list's bottom and the open sheets' backdrops over everything.
+    void place_layers();
     void scroll_to_selected();
     void rebuild_notices();
     void rebuild_tags();
@@ -85,6 +90,8 @@ class DetailsView final : public QWidget {
     QWidget* tags_ = nullptr;
     QLabel* dates_ = nullptr;
     DetailsFooter* footer_widget_ = nullptr;
+    QWidget* share_backdrop_ = nullptr;
+    QWidget* keep_backdrop_ = nullptr;
     std::vector<FieldRowWidget*> rows_;
     std::vector<Notice> shown_notices_;
     std::vector<std::string> shown_tags_;

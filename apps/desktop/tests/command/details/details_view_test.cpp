@@ -172,6 +172,37 @@ TEST_F(DetailsViewTest, TheKeepersPortRendersByReadingTheItemAgain) {
     EXPECT_EQ(view_->findChild<QLabel*>("details-title")->text(), "Renamed");
 }
 
+TEST_F(DetailsViewTest, APressBesideASheetClosesIt) {
+    vault_.model = testing::login_model();
+    open_view();
+    auto* share = view_->findChild<QWidget*>("share-sheet");
+    auto* keep = view_->findChild<QWidget*>("keep-sheet");
+    ASSERT_NE(share, nullptr);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_FALSE(share->isVisible());
+    view_->controller().state().share_sheet.emplace();
+    view_->render();
+    ASSERT_TRUE(share->isVisible());
+    EXPECT_EQ(share->geometry(), view_->rect());
+    QTest::mouseClick(share, Qt::RightButton);
+    EXPECT_TRUE(view_->controller().state().share_sheet.has_value());
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_FALSE(view_->controller().state().share_sheet.has_value());
+    EXPECT_FALSE(share->isVisible());
+
+    int closed = 0;
+    view_->controller().hooks().close_keep_sheet = [&] {
+        ++closed;
+        view_->controller().state().keep_sheet.reset();
+    };
+    view_->controller().state().keep_sheet.emplace();
+    view_->render();
+    ASSERT_TRUE(keep->isVisible());
+    QTest::mouseClick(keep, Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(keep->isVisible());
+}
+
 TEST_F(DetailsViewTest, KeysReachTheController) {
     vault_.model = testing::login_model();
     open_view();
