@@ -239,6 +239,21 @@ void DetailsController::read_code_now() {
     details_.code = ShownCode{std::move(*code), now + left * second_ns};
 }
 
+std::uint32_t DetailsController::code_seconds_left() const {
+    if (!details_.code) {
+        return 0;
+    }
+    const std::int64_t now = source_.now_ns ? source_.now_ns() : 0;
+    const std::int64_t left = details_.code->expires_ns - now;
+    if (left <= 0) {
+        return 0;
+    }
+    // Rounded up: a code with 6.2 s left reads "7 s" as the one just read does.
+    const std::int64_t seconds = (left + second_ns - 1) / second_ns;
+    return static_cast<std::uint32_t>(
+        std::min<std::int64_t>(seconds, details_.code->code.seconds_left));
+}
+
 bool DetailsController::renew_code() {
     if (!open_ || !details_.has_code_row()) {
         return false;

@@ -246,6 +246,9 @@ class DetailsController {
 
     // Reads the code again when it ran out (or was never read); true when it changed.
     bool renew_code();
+    // The shown code's whole seconds left now, counted down from its read to its expiry; 0
+    // without a code.
+    [[nodiscard]] std::uint32_t code_seconds_left() const;
 
     [[nodiscard]] const Details& state() const noexcept { return details_; }
     [[nodiscard]] Details& state() noexcept { return details_; }

@@ -265,11 +265,13 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
         note = QString::fromStdString(i18n::translate("item.copied"));
         note_color = colors.accent;
     } else if (code_row && details.code) {
-        const std::string seconds = std::to_string(details.code->code.seconds_left);
+        // Counted down between reads by the ticker's repaints.
+        const std::uint32_t left = controller_.code_seconds_left();
+        const std::string seconds = std::to_string(left);
         note = QString::fromStdString(i18n::translate("details.seconds", {{"seconds", seconds}}));
-        const double fraction =
-            std::min(1.0, static_cast<double>(details.code->code.seconds_left) /
-                              std::max<std::uint32_t>(details.code->code.period, 1));
+        const double fraction = std::min(
+            1.0, static_cast<double>(left) / std::max<std::uint32_t>(details.code->code.period, 1));
+        painted_.ring = fraction;
         const QRectF ring(padding, y + (label_metrics.height() - 14) / 2.0, 14, 14);
         paint_countdown_ring(painter, ring, fraction, colors.track, colors.accent);
         note_x += 20;
@@ -279,6 +281,7 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
     } else if (shown->hint) {
         note = QString::fromUtf8(shown->hint->data(), static_cast<qsizetype>(shown->hint->size()));
     }
+    painted_.note = note;
     if (!note.isEmpty()) {
         painter.setPen(note_color);
         painter.drawText(

@@ -57,6 +57,9 @@ class FieldRowWidget final : public QWidget {
         int pixel_size = 0;
         // The characters drawn, for checks on their number only.
         qsizetype length = 0;
+        // The note under the value, and the countdown ring's filled fraction (-1: no ring).
+        QString note;
+        double ring = -1.0;
     };
     [[nodiscard]] const PaintedValue& last_painted() const noexcept { return painted_; }
 

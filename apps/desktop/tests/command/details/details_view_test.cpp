@@ -135,6 +135,25 @@ TEST_F(DetailsViewTest, TickerRepaintsOnlyTheCodeRow) {
     EXPECT_EQ(vault_.code_reads, reads);
 }
 
+TEST_F(DetailsViewTest, TheCodeRowCountsDownBetweenReads) {
+    vault_.model = testing::login_model();
+    vault_.model.rows.insert(vault_.model.rows.begin() + 1, make_row(F::Totp, "", false));
+    vault_.has_code = true;
+    vault_.seconds_left = 7;
+    open_view();
+    FieldRowWidget* code = view_->rows()[1];
+    grab();
+    EXPECT_EQ(code->last_painted().note, "7 s");
+    EXPECT_DOUBLE_EQ(code->last_painted().ring, 7.0 / 30.0);
+    EXPECT_EQ(code->last_painted().length, 7);  // "287 082"
+    vault_.now_ns = 3'000'000'000LL;
+    scheduler_.advance(1s);
+    grab();
+    EXPECT_EQ(code->last_painted().note, "4 s");
+    EXPECT_DOUBLE_EQ(code->last_painted().ring, 4.0 / 30.0);
+    EXPECT_EQ(vault_.code_reads, 1);
+}
+
 TEST_F(DetailsViewTest, RowsUpdateInPlaceAndTagsSearch) {
     vault_.model = testing::login_model();
     open_view();
