@@ -224,6 +224,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
     outer->setSpacing(0);
 
     auto* header = new QWidget(this);
+    header_ = header;
     header->setObjectName("details-header");
     auto* header_layout = new QVBoxLayout(header);
     header_layout->setContentsMargins(12, 12, 12, 8);
@@ -302,6 +303,29 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
             }
         },
         this);
+    const auto layer = [this](const char* id) {
+        auto* widget = new QWidget(this);
+        widget->setObjectName(id);
+        widget->hide();
+        return widget;
+    };
+    sheets_layer_ = layer("details-sheets");
+    menu_layer_ = layer("details-menu");
+    keep_dialog_layer_ = layer("details-keep-dialog");
+}
+
+QWidget* DetailsView::slot(DetailsSlot slot) const noexcept {
+    switch (slot) {
+        case DetailsSlot::Header:
+            return header_;
+        case DetailsSlot::Sheets:
+            return sheets_layer_;
+        case DetailsSlot::Menu:
+            return menu_layer_;
+        case DetailsSlot::KeepDialog:
+            return keep_dialog_layer_;
+    }
+    return nullptr;
 }
 
 void DetailsView::resizeEvent(QResizeEvent* event) {
@@ -321,6 +345,11 @@ void DetailsView::place_layers() {
         if (open) {
             layer->raise();
         }
+    }
+    // The filled layers lie above the backdrops, each above the one before.
+    for (QWidget* layer : {sheets_layer_, menu_layer_, keep_dialog_layer_}) {
+        layer->setGeometry(rect());
+        layer->raise();
     }
 }
 

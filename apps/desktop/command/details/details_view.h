@@ -27,6 +27,11 @@ namespace vorlamen::command::details {
 
 class DetailsFooter;
 
+// The places later parts of the page fill, in the page's child order: the header row (title over
+// subtitle until it is filled), then, over everything, the sheets, the actions menu with the
+// confirmations, and the keep dialog. The layers start hidden; whoever fills one shows it.
+enum class DetailsSlot : std::uint8_t { Header, Sheets, Menu, KeepDialog };
+
 class DetailsView final : public QWidget {
     Q_OBJECT
   public:
@@ -56,6 +61,8 @@ class DetailsView final : public QWidget {
     [[nodiscard]] bool opaque_backdrop() const noexcept { return opaque_; }
 
     [[nodiscard]] DetailsController& controller() noexcept { return controller_; }
+    // The widget of `slot`: the header row, or a full-size layer laid over the page.
+    [[nodiscard]] QWidget* slot(DetailsSlot slot) const noexcept;
     // What the backup state reaches: its render is `refresh_item`.
     [[nodiscard]] backup::DetailsPort& keepers_port() noexcept { return keepers_port_; }
     [[nodiscard]] const std::vector<FieldRowWidget*>& rows() const noexcept { return rows_; }
@@ -90,6 +97,10 @@ class DetailsView final : public QWidget {
     QWidget* tags_ = nullptr;
     QLabel* dates_ = nullptr;
     DetailsFooter* footer_widget_ = nullptr;
+    QWidget* header_ = nullptr;
+    QWidget* sheets_layer_ = nullptr;
+    QWidget* menu_layer_ = nullptr;
+    QWidget* keep_dialog_layer_ = nullptr;
     QWidget* share_backdrop_ = nullptr;
     QWidget* keep_backdrop_ = nullptr;
     std::vector<FieldRowWidget*> rows_;

@@ -220,6 +220,19 @@ TEST_F(DetailsViewTest, APressBesideASheetClosesIt) {
     QTest::mouseClick(keep, Qt::LeftButton);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(keep->isVisible());
+
+    // The slots later parts fill: hidden layers over the page, above the backdrops.
+    EXPECT_EQ(view_->slot(DetailsSlot::Header)->objectName(), "details-header");
+    QWidget* sheets = view_->slot(DetailsSlot::Sheets);
+    EXPECT_FALSE(sheets->isVisible());
+    view_->controller().state().share_sheet.emplace();
+    view_->render();
+    sheets->show();
+    const QList<QObject*> order = view_->children();
+    EXPECT_GT(order.indexOf(sheets), order.indexOf(share));
+    EXPECT_GT(order.indexOf(view_->slot(DetailsSlot::KeepDialog)),
+              order.indexOf(view_->slot(DetailsSlot::Menu)));
+    EXPECT_EQ(sheets->geometry(), view_->rect());
 }
 
 TEST_F(DetailsViewTest, KeysReachTheController) {
