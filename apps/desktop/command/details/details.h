@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "command/details/fields/field_values.h"
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
+#include "command/entries/list_entry.h"
 #include "command/row_codes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
@@ -108,6 +110,8 @@ struct Details {
     std::vector<RevealedValue> revealed;
     vault::ItemId item_id;
     std::uint64_t share_generation = 0;
+    // The item's site icon as its list entry had it; handed on to the move and history views.
+    std::shared_ptr<const IconImage> icon;
     std::uint64_t keep_counter = 0;
     std::size_t selected_row = 0;
     bool pinned = false;

@@ -29,7 +29,7 @@ bool DetailsPage::reload_after_unlock() {
 }
 
 bool open_details_page(CommandWindowView& window, framework::AppContext& context,
-                       const vault::ItemId& id) {
+                       const vault::ItemId& id, std::shared_ptr<const IconImage> icon) {
     QPointer<CommandWindowView> host(&window);
     auto* view =
         new DetailsView(context.globals(), context.scheduler(),
@@ -59,6 +59,7 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
     if (!view->open_item(id)) {
         return false;
     }
+    view->controller().state().icon = std::move(icon);
     // An account item, own or kept, loads the people its keepers are named from.
     if (view->controller().state().model.account_role <= 1) {
         people::load_people(context);

@@ -89,8 +89,9 @@ bool open_item(CommandWindowView& window, framework::AppContext& context, std::s
     }
     // Copied: remembering rebuilds the list, which may replace the entries.
     const vault::ItemId id = (*record.entries)[entry_index].id;
+    std::shared_ptr<const IconImage> icon = (*record.entries)[entry_index].icon;
     remember_received_item(window, context, id);
-    if (!open_details_page(window, context, id)) {
+    if (!open_details_page(window, context, id, std::move(icon))) {
         return false;
     }
     if (record.picker) {

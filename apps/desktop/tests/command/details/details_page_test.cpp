@@ -104,6 +104,16 @@ TEST_F(DetailsPageTest, TheWindowsKeysReachThePage) {
     EXPECT_EQ(shown_child_view(view_->record()), nullptr);
 }
 
+TEST_F(DetailsPageTest, TheEntrysIconStaysWithThePage) {
+    unlock();
+    auto icon = std::make_shared<const IconImage>(IconImage{IconImage::Format::Png, {1, 2, 3}});
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id, icon));
+    EXPECT_EQ(shown()->controller().state().icon, icon);
+    view_->reload_vault_view();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->controller().state().icon, icon);
+}
+
 TEST_F(DetailsPageTest, ADeletedItemClosesThePageOnTheNextReload) {
     unlock();
     ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
