@@ -6,6 +6,7 @@
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
+#include "shell/globals/globals.h"
 #include "window/translucent_window.h"
 
 namespace vorlamen::command::details {
@@ -60,6 +61,7 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
         return false;
     }
     view->controller().state().icon = std::move(icon);
+    view->controller().state().pinned = is_pinned(context.globals());
     // An account item, own or kept, loads the people its keepers are named from.
     if (view->controller().state().model.account_role <= 1) {
         people::load_people(context);

@@ -104,14 +104,19 @@ TEST_F(DetailsPageTest, TheWindowsKeysReachThePage) {
     EXPECT_EQ(shown_child_view(view_->record()), nullptr);
 }
 
-TEST_F(DetailsPageTest, TheEntrysIconStaysWithThePage) {
+TEST_F(DetailsPageTest, TheEntrysIconAndThePinnedFlag) {
     unlock();
     auto icon = std::make_shared<const IconImage>(IconImage{IconImage::Format::Png, {1, 2, 3}});
     ASSERT_TRUE(open_details_page(*view_, context_, login_.id, icon));
     EXPECT_EQ(shown()->controller().state().icon, icon);
+    EXPECT_FALSE(shown()->controller().state().pinned);
     view_->reload_vault_view();
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->controller().state().icon, icon);
+    // The page mirrors the app-wide pinned flag as it opens.
+    context_.globals().set(Pinned{true});
+    ASSERT_TRUE(open_details_page(*view_, context_, note_.id));
+    EXPECT_TRUE(shown()->controller().state().pinned);
 }
 
 TEST_F(DetailsPageTest, ADeletedItemClosesThePageOnTheNextReload) {
