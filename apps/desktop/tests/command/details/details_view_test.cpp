@@ -240,6 +240,13 @@ TEST_F(DetailsViewTest, KeysReachTheController) {
     open_view();
     QTest::keyClick(view_.get(), Qt::Key_Down);
     EXPECT_EQ(view_->controller().state().selected_row, 1u);
+    // The url row: open and fill on Enter, copying the site on the keymap's ctrl-c.
+    ASSERT_GE(view_->footer().size(), 2u);
+    EXPECT_EQ(view_->footer()[0].id, "copy");
+    EXPECT_EQ(view_->footer()[0].label, "Open and fill");
+    EXPECT_EQ(view_->footer()[0].keys, "\u21B5");
+    EXPECT_EQ(view_->footer()[1].id, "copy-site");
+    EXPECT_EQ(view_->footer()[1].keys, "ctrl+c");
     QTest::keyClick(view_.get(), Qt::Key_Up);
     QTest::keyClick(view_.get(), Qt::Key_Up);
     EXPECT_EQ(view_->controller().state().selected_row, 2u);
