@@ -25,6 +25,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/field_row_widget.cpp
     command/details/details_view.cpp
     command/details/details_page.cpp
+    command/details/opening.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -58,6 +59,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_controller_test.cpp
                 tests/command/details/details_view_test.cpp
                 tests/command/details/details_page_test.cpp
+                tests/command/details/opening_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
@@ -74,10 +76,15 @@ if(VORLAMEN_TESTS)
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 
-    # The details page of a made-up item in one of its states, for screenshots.
+    # The details page of a made-up item in one of its states, for screenshots and the page's
+    # X11 check.
     add_executable(details_demo ${PROJECT_SOURCE_DIR}/tools/details-demo/main.cpp)
     target_link_libraries(details_demo PRIVATE vorlamen_desktop_command vorlamen_desktop_design
-                          vorlamen_platform)
+                          vorlamen_desktop_actions vorlamen_desktop_x11_answers vorlamen_platform)
+    vorlamen_add_x11_test(desktop_details_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/details_x11_check.py
+                $<TARGET_FILE:details_demo> ${CMAKE_CURRENT_BINARY_DIR}/details_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()
 
 # The frame demo can show the command window too.

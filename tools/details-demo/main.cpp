@@ -1,25 +1,44 @@
-// The details page of a made-up login in one of its states, for screenshots.
+// The details page of a made-up login in one of its states, for screenshots and the X11 check
+// of the page. It answers element queries on standard input (element_answers.h) and these:
+//   state NAME     shows state NAME and answers "state NAME" (or "state NAME unknown");
+//   shot FILE      writes the window's part of the screen to FILE (PNG), answers "shot FILE";
+//   pixel X Y      "pixel X Y #RRGGBB" for the screen pixel;
+//   count ID COLOR "count ID N": the pixels of element ID on screen within 24 of COLOR (#RRGGBB)
+//                  in each channel, or "count ID none";
+//   colors         "colors TEXT DIGIT SYMBOL" as #RRGGBB: the revealed runs' three colours;
+//   footer         "footer ID=LABEL ..." for the footer's buttons, spaces in labels as "_".
 //
 //   details_demo [--state STATE] [--screenshot FILE]
-// States: login (a weak password with its notice, rows, tags, dates and footer) and revealed
-// (the same with the password "ab12!?cd" revealed). With --screenshot it writes the page once it
-// is still and exits.
+// States: login (a weak password with its notice, rows, tags, dates and footer, in an opaque
+// window), translucent (the same styled for a translucent window) and revealed (the password
+// "ab12!?cd" revealed). With --screenshot it writes the page once it is still and exits.
 
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 
 #include "command/details/details_view.h"
 #include "command/details/fields/summary_rows.h"
+#include "design/kit/theme_set.h"
+#include "design/palette.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "framework/key_context.h"
 #include "platform/log.h"
+#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
+#include "tests/x11/element_answers.h"
 #include "vault/item/totp_record.h"
 
 namespace {
@@ -61,6 +80,26 @@ DetailsModel demo_model(const vault::Item& item) {
     return model;
 }
 
+QImage grab_screen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->grabWindow(0).toImage() : QImage();
+}
+
+// The window around the page: the command window's key context and its background.
+class Host final : public QWidget {
+  public:
+    explicit Host(const framework::AppGlobals& globals) {
+        setObjectName("details-host");
+        framework::set_key_context(this, "CommandWindow");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, design::kit::kit_color(globals, "background"));
+        setPalette(colours);
+        setAutoFillBackground(true);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +112,9 @@ int main(int argc, char** argv) {
 
     framework::AppContext context(app);
     design::start_design(context);
+    if (!context.keymap().install(default_key_bindings())) {
+        return EXIT_FAILURE;
+    }
     const vault::Item item = demo_item();
     DetailsSource source;
     source.build_model = [&item](const vault::ItemId&, const std::optional<HeldFor>&)
@@ -87,23 +129,120 @@ int main(int argc, char** argv) {
         return std::vector<std::uint8_t>{1, 3, 7, 8};
     };
     hooks.copy_item_field = [](const FieldRef&) {};
-    DetailsView view(
+    Host host(context.globals());
+    auto* view = new DetailsView(
         context.globals(), context.scheduler(), std::move(source), std::move(hooks),
-        [](const DetailsEvent&) {}, FooterKeys{"ctrl+c", "ctrl+k"});
-    view.resize(560, 640);
-    view.setAutoFillBackground(true);
-    view.show();
-    if (!view.open_item(item.id)) {
-        return EXIT_FAILURE;
-    }
-    const QString state = parser.value("state");
-    if (state == "revealed") {
-        view.press(DetailsKey::ToggleReveal);
-    } else if (state != "login") {
+        [](const DetailsEvent&) {}, {}, &host);
+    host.layout()->addWidget(view);
+    view->bind_keys(context.keys(), context.keymap());
+    host.resize(560, 640);
+    host.show();
+    // Without a window manager the keyboard comes only to a window that takes it.
+    host.activateWindow();
+    view->setFocus();
+
+    const auto show_state = [&](const QString& state) {
+        if (state != "login" && state != "translucent" && state != "revealed") {
+            return false;
+        }
+        if (!view->open_item(item.id)) {
+            return false;
+        }
+        view->set_opaque_backdrop(state != "translucent");
+        if (state == "revealed") {
+            view->press(DetailsKey::ToggleReveal);
+        }
+        view->setFocus();
+        return true;
+    };
+    if (!show_state(parser.value("state"))) {
         std::fprintf(stderr, "details_demo: unknown state\n");
         return EXIT_FAILURE;
     }
+    const auto window_shot = [&host] {
+        const QImage screen = grab_screen();
+        return screen.copy(QRect(host.mapToGlobal(QPoint(0, 0)), host.size()));
+    };
+
+    x11_testing::Verbs verbs;
+    verbs["state"] = [&](const std::string& rest) -> std::optional<std::string> {
+        const bool known = show_state(QString::fromStdString(rest));
+        return "state " + rest + (known ? "" : " unknown");
+    };
+    verbs["shot"] = [&](const std::string& rest) -> std::optional<std::string> {
+        // Drawn now, so that the screen holds the state just shown.
+        QCoreApplication::processEvents();
+        host.repaint();
+        const bool saved = window_shot().save(QString::fromStdString(rest), "PNG");
+        return "shot " + rest + (saved ? "" : " failed");
+    };
+    verbs["pixel"] = [&](const std::string& rest) -> std::optional<std::string> {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) {
+            return "pixel " + rest + " none";
+        }
+        const QImage screen = grab_screen();
+        if (!screen.rect().contains(x, y)) {
+            return "pixel " + rest + " none";
+        }
+        return "pixel " + rest + " " + screen.pixelColor(x, y).name().toStdString();
+    };
+    verbs["count"] = [&](const std::string& rest) -> std::optional<std::string> {
+        std::istringstream words(rest);
+        std::string id;
+        std::string colour;
+        words >> id >> colour;
+        QWidget* element = x11_testing::visible_element(host, QString::fromStdString(id));
+        const QColor wanted(QString::fromStdString(colour));
+        if (element == nullptr || !wanted.isValid()) {
+            return "count " + id + " none";
+        }
+        QCoreApplication::processEvents();
+        host.repaint();
+        const QImage screen = grab_screen();
+        const QRect box(element->mapToGlobal(QPoint(0, 0)), element->size());
+        long count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!screen.rect().contains(x, y)) {
+                    continue;
+                }
+                const QColor at = screen.pixelColor(x, y);
+                if (std::abs(at.red() - wanted.red()) <= 24 &&
+                    std::abs(at.green() - wanted.green()) <= 24 &&
+                    std::abs(at.blue() - wanted.blue()) <= 24) {
+                    ++count;
+                }
+            }
+        }
+        return "count " + id + " " + std::to_string(count);
+    };
+    verbs["colors"] = [&](const std::string&) -> std::optional<std::string> {
+        const design::palette::Palette& palette = design::palette::palette(context.globals());
+        return "colors " +
+               design::kit::kit_color(context.globals(), "foreground").name().toStdString() + " " +
+               palette.key.name().toStdString() + " " + palette.error.name().toStdString();
+    };
+    verbs["footer"] = [&](const std::string&) -> std::optional<std::string> {
+        std::string line = "footer";
+        for (const FooterButton& button : view->footer()) {
+            std::string label = button.label;
+            std::replace(label.begin(), label.end(), ' ', '_');
+            line += " " + button.id + "=" + label;
+        }
+        return line;
+    };
     if (!parser.isSet("screenshot")) {
+        x11_testing::ElementAnswers answers(
+            host,
+            [](QWidget& element) -> std::optional<QString> {
+                if (auto* label = qobject_cast<QLabel*>(&element)) {
+                    return label->text();
+                }
+                return std::nullopt;
+            },
+            std::move(verbs));
         return QCoreApplication::exec();
     }
     // Written once three grabs in a row are the same.
@@ -111,10 +250,10 @@ int main(int argc, char** argv) {
     int same = 0;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &app, [&] {
-        if (view.windowHandle() == nullptr || !view.windowHandle()->isExposed()) {
+        if (host.windowHandle() == nullptr || !host.windowHandle()->isExposed()) {
             return;
         }
-        const QImage picture = view.grab().toImage();
+        const QImage picture = host.grab().toImage();
         same = !picture.isNull() && picture == last ? same + 1 : 1;
         last = picture;
         if (same < 3) {

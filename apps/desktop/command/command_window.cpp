@@ -81,6 +81,7 @@ void clear_for_lock(CommandWindow& window) {
     }
     // Each code is wiped as its entry goes.
     window.row_codes.clear();
+    window.action_flags.clear();
     window.open_menu.reset();
     window.menu_highlight.reset();
     window.purge_prompt.reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command/child_view.h"
+#include "command/details/model/details_model.h"
 #include "command/entries/entry_list.h"
 #include "command/entries/labels.h"
 #include "command/entries/list_entry.h"
@@ -175,6 +176,10 @@ struct CommandWindow {
     ReloadMemo reload_memo;
     // Which entries matter to the page in front and to a code link; null for none.
     const EntryRelevance* relevance = nullptr;
+
+    // The items' action flags that the selection summary and the fill actions ask for on every
+    // draw, read through `details::item_action_flags`; emptied on lock.
+    details::ActionFlagsCache action_flags;
 
     std::optional<CommandMenuKind> open_menu;
     std::optional<std::size_t> menu_highlight;

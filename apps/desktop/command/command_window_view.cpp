@@ -18,6 +18,7 @@
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/details/hide_app.h"
+#include "command/details/opening.h"
 #include "command/dialog_keys.h"
 #include "command/entries/relevance.h"
 #include "command/list_globals.h"
@@ -171,6 +172,7 @@ CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScree
         [&context](CommandWindow& window) { window.refresh_entries(context); });
     // The rows and the details page read codes through the same reader.
     view->set_read_current_code(details::session_code_reader(context, platform::system_clock()));
+    view->adopt_list_callouts(std::make_unique<details::DetailsCallouts>(*view, context));
     return view;
 }
 

@@ -67,6 +67,11 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     void set_refresh_entries(RefreshEntries refresh) { refresh_entries_ = std::move(refresh); }
     // Where the list's call-outs go (null: nowhere); the caller keeps it alive.
     void set_list_callouts(ListCallouts* callouts) { callouts_ = callouts; }
+    // Where the list's call-outs go, owned by the window from now on.
+    void adopt_list_callouts(std::unique_ptr<ListCallouts> callouts) {
+        owned_callouts_ = std::move(callouts);
+        callouts_ = owned_callouts_.get();
+    }
     // Rebuilds the entries (while unlocked) and renews their codes; runs after the reset that
     // follows a long absence and whenever the page the window was called up for changes.
     void refresh_entries();
@@ -147,6 +152,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QScrollBar* scrollbar_ = nullptr;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
+    std::unique_ptr<ListCallouts> owned_callouts_;
     // The relevance of the last rebuild, which the record points at.
     std::unique_ptr<const EntryRelevance> relevance_;
     // Built at the first trash prompt, then shown, hidden and given new texts.

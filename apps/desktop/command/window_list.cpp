@@ -5,6 +5,7 @@
 
 #include "command/command_window.h"
 #include "command/details/hide_app.h"
+#include "command/details/opening.h"
 #include "command/list_globals.h"
 #include "locked/session/session.h"
 #include "shell/globals/code_links.h"
@@ -56,7 +57,11 @@ void CommandWindow::reload_vault_view(framework::AppContext& context) {
     }
     row_codes.clear();
     refresh_entries(context);
-    restore_selection(*this, remembered);
+    // Back on the row it was on: its item, its quick action, else the first item row.
+    details::select_list_row(
+        *this, remembered.item     ? details::ListRowTarget::item_row(*remembered.item)
+               : remembered.action ? details::ListRowTarget::action_row(*remembered.action)
+                                   : details::ListRowTarget::first_item());
 }
 
 void CommandWindow::refresh_entries(framework::AppContext& context) {

@@ -33,7 +33,7 @@ bool Details::has_code_row() const noexcept {
 }
 
 std::string_view Details::key_context() const noexcept {
-    return share_sheet || keep_sheet || keep_dialog_open ? "ItemShare" : "ItemDetails";
+    return share_sheet || keep_sheet || keep_dialog ? "ItemShare" : "ItemDetails";
 }
 
 DetailField main_field(vault::ContentKind kind, bool has_password) noexcept {
@@ -104,6 +104,29 @@ std::vector<FooterButton> footer_buttons(const Details& details, const DetailsHo
         }
     }
     return buttons;
+}
+
+FocusTarget focus_when_top(const Details& details, bool focus_inside, bool on_closed_sheet_input,
+                           bool share_row_menu_open) noexcept {
+    if (focus_inside && !on_closed_sheet_input) {
+        return FocusTarget::Stay;
+    }
+    if (!details.keep_dialog) {
+        if (details.keep_sheet) {
+            return details.keep_row_menu_open ? FocusTarget::SheetFocus : FocusTarget::KeepInput;
+        }
+        if (details.share_sheet) {
+            return share_row_menu_open ? FocusTarget::SheetFocus : FocusTarget::ShareInput;
+        }
+        if (details.menu_open) {
+            return FocusTarget::MenuFocus;
+        }
+        return FocusTarget::View;
+    }
+    if (details.keep_dialog->dialog && backup::needs_password(*details.keep_dialog->dialog)) {
+        return FocusTarget::PasswordInput;
+    }
+    return FocusTarget::View;
 }
 
 DetailsController::DetailsController(DetailsSource source, DetailsHooks hooks, Emit send)
@@ -214,6 +237,21 @@ void DetailsController::read_code_now() {
     const std::int64_t now = source_.now_ns ? source_.now_ns() : 0;
     const std::int64_t left = std::max<std::int64_t>(code->seconds_left, 1);
     details_.code = ShownCode{std::move(*code), now + left * second_ns};
+}
+
+std::uint32_t DetailsController::code_seconds_left() const {
+    if (!details_.code) {
+        return 0;
+    }
+    const std::int64_t now = source_.now_ns ? source_.now_ns() : 0;
+    const std::int64_t left = details_.code->expires_ns - now;
+    if (left <= 0) {
+        return 0;
+    }
+    // Rounded up: a code with 6.2 s left reads "7 s" as the one just read does.
+    const std::int64_t seconds = (left + second_ns - 1) / second_ns;
+    return static_cast<std::uint32_t>(
+        std::min<std::int64_t>(seconds, details_.code->code.seconds_left));
 }
 
 bool DetailsController::renew_code() {
@@ -350,7 +388,7 @@ void DetailsController::activate(std::size_t row) {
 
 bool DetailsController::overlay_open() const noexcept {
     return details_.confirm_trash || details_.removing_field || details_.menu_open ||
-           details_.share_sheet || details_.keep_sheet || details_.keep_dialog_open;
+           details_.share_sheet || details_.keep_sheet || details_.keep_dialog.has_value();
 }
 
 bool DetailsController::offers(std::uint8_t code) const {
@@ -409,8 +447,8 @@ KeyAnswer DetailsController::on_key(DetailsKey key) {
                 details_.removing_field.reset();
             } else if (details_.confirm_trash) {
                 details_.confirm_trash = false;
-            } else if (details_.keep_dialog_open) {
-                if (!details_.keep_dialog_busy) {
+            } else if (details_.keep_dialog) {
+                if (!details_.keep_dialog->busy) {
                     return run(hooks_.close_keep_dialog);
                 }
             } else if (details_.keep_sheet) {

@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "account/backup/keep_sheet.h"
 #include "command/details/fields/field_values.h"
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
+#include "command/entries/list_entry.h"
 #include "command/row_codes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
@@ -101,12 +104,14 @@ struct Details {
     std::optional<HeldFor> kept_for;
     ShareSummary share_summary;
     std::optional<ShareAccess> share_list;
-    bool keep_dialog_open = false;
-    bool keep_dialog_busy = false;
+    // The keep dialog while open; its `busy` holds Escape off while it works.
+    std::optional<backup::KeepSheet> keep_dialog;
     bool keep_row_menu_open = false;
     std::vector<RevealedValue> revealed;
     vault::ItemId item_id;
     std::uint64_t share_generation = 0;
+    // The item's site icon as its list entry had it; handed on to the move and history views.
+    std::shared_ptr<const IconImage> icon;
     std::uint64_t keep_counter = 0;
     std::size_t selected_row = 0;
     bool pinned = false;
@@ -195,6 +200,26 @@ struct FooterKeys {
                                                        const DetailsHooks& hooks,
                                                        const FooterKeys& keys);
 
+// Where the focus goes when the page is the top page again.
+enum class FocusTarget : std::uint8_t {
+    Stay,
+    KeepInput,
+    SheetFocus,
+    ShareInput,
+    MenuFocus,
+    PasswordInput,
+    View,
+};
+
+// The focus when the page above closed: it stays inside the page (`focus_inside`) unless it is
+// on the input of a sheet closed since (`on_closed_sheet_input`); else, with no keep dialog, the
+// keep sheet's input (its sheet focus while its row menu is open), the share sheet's input (its
+// sheet focus while `share_row_menu_open`), the actions menu; a keep dialog that asks for the
+// master password takes its password input; anything else the page itself.
+[[nodiscard]] FocusTarget focus_when_top(const Details& details, bool focus_inside,
+                                         bool on_closed_sheet_input,
+                                         bool share_row_menu_open) noexcept;
+
 class DetailsController {
   public:
     using Emit = std::function<void(const DetailsEvent&)>;
@@ -225,6 +250,9 @@ class DetailsController {
 
     // Reads the code again when it ran out (or was never read); true when it changed.
     bool renew_code();
+    // The shown code's whole seconds left now, counted down from its read to its expiry; 0
+    // without a code.
+    [[nodiscard]] std::uint32_t code_seconds_left() const;
 
     [[nodiscard]] const Details& state() const noexcept { return details_; }
     [[nodiscard]] Details& state() noexcept { return details_; }

@@ -1,14 +1,27 @@
 #include "command/details/details_page.h"
 
+#include <QApplication>
+
+#include "account/backup/account_items.h"
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
+#include "shell/globals/globals.h"
 #include "shell/i18n/region.h"
+#include "window/translucent_window.h"
 
 namespace vorlamen::command::details {
 
 void DetailsPage::focus() {
-    if (view_ != nullptr) {
+    if (view_ == nullptr) {
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    const bool inside = focused != nullptr && (focused == view_ || view_->isAncestorOf(focused));
+    // No sheet input exists yet, so none can be left over from a closed sheet.
+    const FocusTarget target = focus_when_top(view_->controller().state(), inside, false, false);
+    if (target != FocusTarget::Stay) {
+        // The sheets', menu's and dialog's inputs take their targets when they land.
         view_->setFocus();
     }
 }
@@ -18,7 +31,7 @@ bool DetailsPage::reload_after_unlock() {
 }
 
 bool open_details_page(CommandWindowView& window, framework::AppContext& context,
-                       const vault::ItemId& id) {
+                       const vault::ItemId& id, std::shared_ptr<const IconImage> icon) {
     QPointer<CommandWindowView> host(&window);
     auto* view = new DetailsView(
         context.globals(), context.scheduler(),
@@ -41,9 +54,18 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
                 },
                 Qt::QueuedConnection);
         });
+    view->bind_keys(context.keys(), context.keymap());
+    // The window is registered translucent exactly when transparency effects are on.
+    view->set_opaque_backdrop(window::transparency_off(context));
     auto page = std::make_unique<DetailsPage>(view);
     if (!view->open_item(id)) {
         return false;
+    }
+    view->controller().state().icon = std::move(icon);
+    view->controller().state().pinned = is_pinned(context.globals());
+    // An account item, own or kept, loads the people its keepers are named from.
+    if (view->controller().state().model.account_role <= 1) {
+        people::load_people(context);
     }
     push_child_view(window.record(), std::move(page));
     window.refresh();

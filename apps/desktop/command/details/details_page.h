@@ -35,8 +35,9 @@ class DetailsPage final : public ChildView {
 // Opens the details page of `id` in `window` over the session of `context` (both outlive the
 // page): nothing while locked, a log line when the item cannot be read. On success the page
 // replaces any details page above a kind-0 page, gets the focus, and its GoBack closes it.
+// `icon` is the list entry's site icon, kept on the page for the views opened from it.
 bool open_details_page(CommandWindowView& window, framework::AppContext& context,
-                       const vault::ItemId& id);
+                       const vault::ItemId& id, std::shared_ptr<const IconImage> icon = nullptr);
 
 // Refreshes the window's details page after a vault change; one that can no longer show its
 // item closes without a message and the new top view takes the focus.

@@ -1,20 +1,25 @@
 #include "command/details/details_view.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "design/element_id.h"
 #include "design/fonts.h"
+#include "design/icon_pixmap.h"
+#include "design/keycap.h"
 #include "design/kit/theme_set.h"
+#include "design/menu.h"
 #include "design/notice_bar.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
+#include "shell/actions/actions.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -41,6 +46,8 @@ class TagChip final : public QLabel {
         setContentsMargins(10, 3, 10, 3);
         setCursor(Qt::PointingHandCursor);
         setTextFormat(Qt::PlainText);
+        // Repainted on entering and leaving, for the hover shade.
+        setAttribute(Qt::WA_Hover);
     }
 
   protected:
@@ -65,6 +72,28 @@ class TagChip final : public QLabel {
     std::function<void()> click_;
 };
 
+// A full-size layer under an open sheet: a left-button press beside the sheet closes it.
+class SheetBackdrop final : public QWidget {
+  public:
+    SheetBackdrop(const char* id, std::function<void()> press, QWidget* parent)
+        : QWidget(parent), press_(std::move(press)) {
+        setObjectName(id);
+        hide();
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            press_();
+            return;
+        }
+        event->ignore();
+    }
+
+  private:
+    std::function<void()> press_;
+};
+
 }  // namespace
 
 // The strip of the selected row's buttons over the bottom of the list.
@@ -79,18 +108,26 @@ class DetailsFooter final : public QWidget {
         buttons_ = std::move(buttons);
         update();
     }
+    void set_opaque(bool opaque) {
+        opaque_ = opaque;
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor back = design::kit::kit_color(globals_, "background");
-        QLinearGradient fade(0, 0, 0, height());
-        QColor clear = back;
-        clear.setAlpha(0);
-        fade.setColorAt(0, clear);
-        fade.setColorAt(1, back);
-        painter.fillRect(rect(), fade);
+        // Over a translucent window the rows scroll under a fade; an opaque one ends the list
+        // above the footer, which then has no background of its own.
+        if (!opaque_) {
+            const QColor back = design::kit::kit_color(globals_, "background");
+            QLinearGradient fade(0, 0, 0, height());
+            QColor clear = back;
+            clear.setAlpha(0);
+            fade.setColorAt(0, clear);
+            fade.setColorAt(1, back);
+            painter.fillRect(rect(), fade);
+        }
         boxes_.clear();
         const QFont label = font_px(design::interface_family, 14, 500);
         const QFont hint = font_px(design::interface_family, 12, 600);
@@ -102,26 +139,56 @@ class DetailsFooter final : public QWidget {
         const QColor fill = design::kit::kit_color(globals_, "muted.background");
         const QColor text = design::kit::kit_color(globals_, "foreground");
         const QColor muted = design::kit::kit_color(globals_, "muted.foreground");
+        // The buttons share one pill that clips them, 1 px apart.
+        const design::Keycap cap;
+        const QSize cap_size = design::keycap_size(cap);
+        std::vector<int> widths;
+        int group = 0;
         for (const FooterButton& button : buttons_) {
+            const int hint_w = button.space_cap      ? cap_size.width()
+                               : button.keys.empty() ? 0
+                                                     : hint_m.horizontalAdvance(q(button.keys));
+            widths.push_back(24 + label_m.horizontalAdvance(q(button.label)) +
+                             (hint_w == 0 ? 0 : 8 + hint_w));
+            group += widths.back() + (widths.size() > 1 ? 1 : 0);
+        }
+        if (buttons_.empty()) {
+            return;
+        }
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(x, top, group, h), h / 2.0, h / 2.0);
+        painter.save();
+        painter.setClipPath(pill);
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const FooterButton& button = buttons_[i];
             const QString l = q(button.label);
-            const QString k = button.space_cap ? QStringLiteral("\u2423") : q(button.keys);
-            const int w = 24 + label_m.horizontalAdvance(l) +
-                          (k.isEmpty() ? 0 : 8 + hint_m.horizontalAdvance(k));
-            const QRect box(x, top, w, h);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(box, h / 2.0, h / 2.0);
+            const QString k = button.space_cap ? QString() : q(button.keys);
+            const QRect box(x, top, widths[i], h);
+            painter.fillRect(box, fill);
             painter.setFont(label);
             painter.setPen(text);
             painter.drawText(box.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, l);
-            if (!k.isEmpty()) {
+            if (button.space_cap) {
+                // The space bar's hint is a key cap with the space icon rather than a text.
+                const QPointF at(box.right() - 12 - cap_size.width() + 1,
+                                 box.center().y() - cap_size.height() / 2.0 + 0.5);
+                design::paint_keycap(painter, at, cap, globals_);
+                const QPixmap icon = design::icon_pixmap("icons/space.svg", QSize(14, 14), muted,
+                                                         devicePixelRatioF());
+                if (!icon.isNull()) {
+                    painter.drawPixmap(QPointF(at.x() + (cap_size.width() - 14) / 2.0,
+                                               at.y() + (cap_size.height() - 14) / 2.0),
+                                       icon);
+                }
+            } else if (!k.isEmpty()) {
                 painter.setFont(hint);
                 painter.setPen(muted);
                 painter.drawText(box.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, k);
             }
             boxes_.emplace_back(box, button.id);
-            x += w + 1;
+            x += widths[i] + 1;
         }
+        painter.restore();
     }
     void mousePressEvent(QMouseEvent* event) override {
         for (const auto& [box, id] : boxes_) {
@@ -138,6 +205,7 @@ class DetailsFooter final : public QWidget {
     std::function<void(std::string)> click_;
     std::vector<FooterButton> buttons_;
     std::vector<std::pair<QRect, std::string>> boxes_;
+    bool opaque_ = true;
 };
 
 DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Scheduler& scheduler,
@@ -147,6 +215,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
       globals_(globals),
       scheduler_(scheduler),
       controller_(std::move(source), std::move(hooks), std::move(send)),
+      keepers_port_(controller_, [this] { return refresh_item(); }),
       keys_(std::move(keys)) {
     setObjectName("details");
     setFocusPolicy(Qt::StrongFocus);
@@ -155,6 +224,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
     outer->setSpacing(0);
 
     auto* header = new QWidget(this);
+    header_ = header;
     header->setObjectName("details-header");
     auto* header_layout = new QVBoxLayout(header);
     header_layout->setContentsMargins(12, 12, 12, 8);
@@ -177,6 +247,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column_ = new QWidget(scroll_);
     auto* column_layout = new QVBoxLayout(column_);
+    column_layout_ = column_layout;
     column_layout->setContentsMargins(12, 0, 12, static_cast<int>(6 * rem));
     column_layout->setSpacing(2);
     notices_ = new QWidget(column_);
@@ -213,6 +284,73 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
             render();
         },
         this);
+    share_backdrop_ = new SheetBackdrop(
+        "share-sheet",
+        [this] {
+            if (controller_.state().share_sheet) {
+                controller_.state().share_sheet.reset();
+                setFocus();
+                render();
+            }
+        },
+        this);
+    keep_backdrop_ = new SheetBackdrop(
+        "keep-sheet",
+        [this] {
+            if (const auto& close = controller_.hooks().close_keep_sheet) {
+                close();
+                render();
+            }
+        },
+        this);
+    const auto layer = [this](const char* id) {
+        auto* widget = new QWidget(this);
+        widget->setObjectName(id);
+        widget->hide();
+        return widget;
+    };
+    sheets_layer_ = layer("details-sheets");
+    menu_layer_ = layer("details-menu");
+    keep_dialog_layer_ = layer("details-keep-dialog");
+}
+
+QWidget* DetailsView::slot(DetailsSlot slot) const noexcept {
+    switch (slot) {
+        case DetailsSlot::Header:
+            return header_;
+        case DetailsSlot::Sheets:
+            return sheets_layer_;
+        case DetailsSlot::Menu:
+            return menu_layer_;
+        case DetailsSlot::KeepDialog:
+            return keep_dialog_layer_;
+    }
+    return nullptr;
+}
+
+void DetailsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_layers();
+}
+
+void DetailsView::place_layers() {
+    footer_widget_->setGeometry(0, height() - static_cast<int>(6 * rem), width(),
+                                static_cast<int>(6 * rem));
+    footer_widget_->raise();
+    const Details& details = controller_.state();
+    for (auto [layer, open] : {std::pair{share_backdrop_, details.share_sheet.has_value()},
+                               std::pair{keep_backdrop_, details.keep_sheet.has_value()}}) {
+        layer->setGeometry(rect());
+        layer->setVisible(open);
+        if (open) {
+            layer->raise();
+        }
+    }
+    // The filled layers lie above the backdrops, each above the one before.
+    for (QWidget* layer : {sheets_layer_, menu_layer_, keep_dialog_layer_}) {
+        layer->setGeometry(rect());
+        layer->raise();
+    }
 }
 
 DetailsView::~DetailsView() {
@@ -339,14 +477,15 @@ void DetailsView::render() {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->set_index(i);
+        rows_[i]->set_translucent(!opaque_);
     }
     rebuild_tags();
     dates_->setText(q(model.dates));
+    // A sheet or the keep dialog moves the bindings to "ItemShare" from the next key on.
+    framework::set_key_context(this, details.key_context());
     footer_ = footer_buttons(details, controller_.hooks(), keys_);
     footer_widget_->set_buttons(footer_);
-    footer_widget_->setGeometry(0, height() - static_cast<int>(6 * rem), width(),
-                                static_cast<int>(6 * rem));
-    footer_widget_->raise();
+    place_layers();
     update();
 }
 
@@ -376,62 +515,46 @@ KeyAnswer DetailsView::press(DetailsKey key) {
     return answer;
 }
 
-void DetailsView::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods == Qt::ControlModifier;
-    const bool ctrl_shift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
-    std::optional<DetailsKey> key;
-    switch (event->key()) {
-        case Qt::Key_Up:
-            key = DetailsKey::Up;
-            break;
-        case Qt::Key_Down:
-            key = DetailsKey::Down;
-            break;
-        case Qt::Key_Escape:
-            key = DetailsKey::Dismiss;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            key = ctrl ? DetailsKey::Fill : DetailsKey::CopySelected;
-            break;
-        case Qt::Key_Space:
-            key = DetailsKey::ToggleReveal;
-            break;
-        case Qt::Key_Left:
-            key = DetailsKey::GoBack;
-            break;
-        case Qt::Key_Delete:
-            key = DetailsKey::Delete;
-            break;
-        case Qt::Key_C:
-            key = ctrl ? std::optional(DetailsKey::CopyField) : std::nullopt;
-            break;
-        case Qt::Key_E:
-            key = ctrl ? std::optional(DetailsKey::Edit) : std::nullopt;
-            break;
-        case Qt::Key_K:
-            key = ctrl ? std::optional(DetailsKey::OpenActions) : std::nullopt;
-            break;
-        case Qt::Key_D:
-            key = ctrl ? std::optional(DetailsKey::ToggleFavorite) : std::nullopt;
-            break;
-        case Qt::Key_P:
-            key = ctrl ? std::optional(DetailsKey::TogglePin) : std::nullopt;
-            break;
-        case Qt::Key_I:
-            key = ctrl ? std::optional(DetailsKey::Share) : std::nullopt;
-            break;
-        case Qt::Key_A:
-            key = ctrl_shift ? std::optional(DetailsKey::ToggleArchive) : std::nullopt;
-            break;
-        default:
-            break;
-    }
-    if (!key || press(*key) == KeyAnswer::Declined) {
-        event->ignore();
-        QWidget::keyPressEvent(event);
-    }
+void DetailsView::set_opaque_backdrop(bool opaque) {
+    opaque_ = opaque;
+    // Opaque, the list ends 6 rem up so that its last row stays above the footer.
+    column_layout_->setContentsMargins(12, 0, 12, opaque ? static_cast<int>(6 * rem) : 0);
+    footer_widget_->set_opaque(opaque);
+    render();
+}
+
+void DetailsView::bind_keys(framework::KeyDispatcher& keys, const framework::Keymap& keymap) {
+    // The footer shows what the keymap binds, as the menus do.
+    const auto bound = [&keymap](const framework::Action& action) {
+        QStringList names;
+        for (const std::string& name : keymap.keystroke_for(action, "ItemDetails")) {
+            names.push_back(QString::fromStdString(name));
+        }
+        return design::menu::keystroke_text(names).toStdString();
+    };
+    keys_ = FooterKeys{bound(item_details::CopyField{}), bound(item_details::OpenActions{})};
+    const auto on = [this, &keys]<class A>(DetailsKey key) {
+        keys.on_action<A>(this, [this, key](const A&) {
+            return press(key) == KeyAnswer::Handled ? framework::Handling::Handled
+                                                    : framework::Handling::Declined;
+        });
+    };
+    on.template operator()<command_window::SelectPrevious>(DetailsKey::Up);
+    on.template operator()<command_window::SelectNext>(DetailsKey::Down);
+    on.template operator()<command_window::Dismiss>(DetailsKey::Dismiss);
+    on.template operator()<command_window::Delete>(DetailsKey::Delete);
+    on.template operator()<command_window::ToggleArchive>(DetailsKey::ToggleArchive);
+    on.template operator()<item_details::CopySelected>(DetailsKey::CopySelected);
+    on.template operator()<item_details::CopyField>(DetailsKey::CopyField);
+    on.template operator()<item_details::ToggleReveal>(DetailsKey::ToggleReveal);
+    on.template operator()<item_details::GoBack>(DetailsKey::GoBack);
+    on.template operator()<item_details::OpenActions>(DetailsKey::OpenActions);
+    on.template operator()<item_details::Edit>(DetailsKey::Edit);
+    on.template operator()<item_details::Fill>(DetailsKey::Fill);
+    on.template operator()<item_details::ToggleFavorite>(DetailsKey::ToggleFavorite);
+    on.template operator()<item_details::TogglePin>(DetailsKey::TogglePin);
+    on.template operator()<item_share::Share>(DetailsKey::Share);
+    render();
 }
 
 }  // namespace vorlamen::command::details

@@ -56,8 +56,10 @@ FieldRowColors field_row_colors(const framework::AppGlobals& globals, bool trans
     colors.warning = design::kit::kit_color(globals, "warning.background");
     colors.danger = palette.error;
     colors.track = design::kit::kit_color(globals, "border");
-    colors.selected = translucent ? with_alpha(colors.text, 0.1)
-                                  : design::kit::kit_color(globals, "muted.background");
+    // Over an opaque background a faint wash of the text colour; a translucent window takes the
+    // theme's muted background, which stays visible over a blurred desktop.
+    colors.selected = translucent ? design::kit::kit_color(globals, "muted.background")
+                                  : with_alpha(colors.text, 0.1);
     colors.hovered = with_alpha(colors.selected, 0.5);
     return colors;
 }
@@ -89,6 +91,13 @@ void FieldRowWidget::set_index(std::size_t index) {
     setObjectName(design::element_id("field", index));
     reveal_->setObjectName(design::element_id("reveal-field", index));
     sync();
+}
+
+void FieldRowWidget::set_translucent(bool translucent) {
+    if (translucent_ != translucent) {
+        translucent_ = translucent;
+        update();
+    }
 }
 
 const FieldRow* FieldRowWidget::row() const noexcept {
@@ -138,7 +147,7 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
         return;
     }
     const Details& details = controller_.state();
-    const FieldRowColors colors = field_row_colors(globals_, false);
+    const FieldRowColors colors = field_row_colors(globals_, translucent_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (details.selected_row == index_) {
@@ -256,11 +265,13 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
         note = QString::fromStdString(i18n::translate("item.copied"));
         note_color = colors.accent;
     } else if (code_row && details.code) {
-        const std::string seconds = std::to_string(details.code->code.seconds_left);
+        // Counted down between reads by the ticker's repaints.
+        const std::uint32_t left = controller_.code_seconds_left();
+        const std::string seconds = std::to_string(left);
         note = QString::fromStdString(i18n::translate("details.seconds", {{"seconds", seconds}}));
-        const double fraction =
-            std::min(1.0, static_cast<double>(details.code->code.seconds_left) /
-                              std::max<std::uint32_t>(details.code->code.period, 1));
+        const double fraction = std::min(
+            1.0, static_cast<double>(left) / std::max<std::uint32_t>(details.code->code.period, 1));
+        painted_.ring = fraction;
         const QRectF ring(padding, y + (label_metrics.height() - 14) / 2.0, 14, 14);
         paint_countdown_ring(painter, ring, fraction, colors.track, colors.accent);
         note_x += 20;
@@ -270,6 +281,7 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
     } else if (shown->hint) {
         note = QString::fromUtf8(shown->hint->data(), static_cast<qsizetype>(shown->hint->size()));
     }
+    painted_.note = note;
     if (!note.isEmpty()) {
         painter.setPen(note_color);
         painter.drawText(

@@ -44,6 +44,8 @@ class FieldRowWidget final : public QWidget {
 
     // Shows another row in place.
     void set_index(std::size_t index);
+    // Selection colours for a window with a translucent background (true) or an opaque one.
+    void set_translucent(bool translucent);
     [[nodiscard]] std::size_t index() const noexcept { return index_; }
     // Brings the reveal button and the height in line with the state.
     void sync();
@@ -55,6 +57,9 @@ class FieldRowWidget final : public QWidget {
         int pixel_size = 0;
         // The characters drawn, for checks on their number only.
         qsizetype length = 0;
+        // The note under the value, and the countdown ring's filled fraction (-1: no ring).
+        QString note;
+        double ring = -1.0;
     };
     [[nodiscard]] const PaintedValue& last_painted() const noexcept { return painted_; }
 
@@ -73,6 +78,7 @@ class FieldRowWidget final : public QWidget {
     const framework::AppGlobals& globals_;
     DetailsController& controller_;
     std::size_t index_;
+    bool translucent_ = false;
     std::function<void()> changed_;
     QToolButton* reveal_ = nullptr;
     PaintedValue painted_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "command/details/details_page.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list_globals.h"
 #include "design/kit/theme_set.h"
@@ -513,6 +514,65 @@ TEST_F(LockedViewTest, UnlockingDropsTheViewsOverAnItemThatCannotBeReadAgain) {
         EXPECT_EQ(left, c.left);
         record.child_views.clear();
     }
+}
+
+// The real details page through a lock and an unlock: it goes with the lock, its revealed value
+// with it; after the unlock a page opens again, reads its item again after each noticed change,
+// and an item deleted meanwhile takes it and the views over it away.
+TEST_F(LockedViewTest, TheDetailsPageThroughALockAndAnUnlock) {
+    using command::ChildViewKind;
+    const auto account = vault::testing::make_account();
+    const std::filesystem::path path = dir_ / "vault.sqlite";
+    vault::Item login = vault::testing::login_item("Bank", "correct horse battery staple 9!");
+    {
+        vault::VaultStore store = vault::testing::create_store(path, account);
+        ASSERT_TRUE(vault::save_item(store, login).has_value());
+        open_session(context_, std::move(store));
+    }
+    command::CommandWindow& record = window_->record();
+    const auto page = [&record]() -> command::details::DetailsView* {
+        auto* shown = dynamic_cast<command::details::DetailsPage*>(shown_child_view(record));
+        return shown != nullptr ? shown->view() : nullptr;
+    };
+    ASSERT_TRUE(command::details::open_details_page(*window_, context_, login.id));
+    ASSERT_EQ(page()->press(command::details::DetailsKey::ToggleReveal),
+              command::details::KeyAnswer::Handled);
+    ASSERT_FALSE(page()->controller().state().revealed.empty());
+
+    lock_vault(context_);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_TRUE(record.child_views.empty());
+
+    type(QStringLiteral("secret"));
+    enter();
+    unlocker_.pending.at(0)(vault::testing::open_unlocked(path, account));
+    ASSERT_EQ(record.lock_view, nullptr);
+    ASSERT_TRUE(command::details::open_details_page(*window_, context_, login.id));
+    (void)command::push_child_view(
+        record, std::make_unique<ReloadingView>(ChildViewKind::ItemHistory, true));
+
+    // Saved elsewhere: the page shows the new title after the next notice.
+    const auto with_store = [this](auto step) {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        step(guard->store());
+    };
+    login.title = vault::SecretString("Bank of Ana");
+    with_store(
+        [&](vault::VaultStore& store) { ASSERT_TRUE(vault::save_item(store, login).has_value()); });
+    port_->update_lock_screen(false);
+    ASSERT_EQ(record.child_views.size(), 2u);
+    auto* details = dynamic_cast<command::details::DetailsPage*>(record.child_views[0].get());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->view()->controller().state().model.title.view(), "Bank of Ana");
+
+    with_store([&](vault::VaultStore& store) {
+        ASSERT_TRUE(vault::delete_item_everywhere(store, login.id).has_value());
+    });
+    ::testing::internal::CaptureStderr();
+    port_->update_lock_screen(false);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("vorlamen:"), std::string::npos);
+    EXPECT_TRUE(record.child_views.empty());
 }
 
 TEST_F(LockedViewTest, UnlockingBringsAnInactiveWindowForward) {

@@ -29,6 +29,8 @@ bool is_upper_letter(char32_t c) noexcept {
 
 std::vector<RevealRun> reveal_runs(std::string_view value) {
     std::vector<RevealRun> runs;
+    // One allocation for a password's runs, which rarely outnumber a quarter of its bytes.
+    runs.reserve(value.size() / 4 + 1);
     for (std::size_t at = 0; at < value.size();) {
         const vault::CodePoint cp = vault::code_point_at(value, at);
         const RunClass kind = class_of(cp.value);

@@ -118,18 +118,25 @@ FieldRow sign_in_row(const vault::SignIn& sign_in, std::size_t index) {
 }
 
 // Fills the text and flags of an ordinary row from its value.
-void set_value(FieldRow& row, const FieldValue& value, const vault::Item& item,
+// Takes the plain value's text over when it is shown as it is, saving a copy per row.
+void set_value(FieldRow& row, FieldValue&& value, const vault::Item& item,
                std::string_view region) {
     const std::string_view text = value.text.view();
     row.is_notes = row.field == DetailField::Notes || row.field == DetailField::Note;
     row.multiline = row.is_notes || text.find('\n') != std::string_view::npos;
+    if (row.field == DetailField::CardNumber && item.content.credit_card() != nullptr) {
+        if (const auto brand = vault::detect_card_brand(text)) {
+            row.hint = SecretString(vault::card_brand_name(*brand));
+        }
+    }
+    // `text` is not read past the branch below, which may take the value's buffer.
     if (!value.concealed) {
         if (row.field == DetailField::Url && text.ends_with('/')) {
             row.text = SecretString(text.substr(0, text.size() - 1));
         } else if (row.field == DetailField::Phone) {
             row.text = phone_display(text, region);
         } else {
-            row.text = SecretString(text);
+            row.text = std::move(value.text);
         }
         row.monospace = row.field == DetailField::CardExpiry || row.field == DetailField::KeyId;
     } else {
@@ -140,11 +147,6 @@ void set_value(FieldRow& row, const FieldValue& value, const vault::Item& item,
         row.text = mask ? std::move(*mask) : SecretString(vault::concealed_dots(text));
         row.concealed = true;
         row.monospace = true;
-    }
-    if (row.field == DetailField::CardNumber && item.content.credit_card() != nullptr) {
-        if (const auto brand = vault::detect_card_brand(text)) {
-            row.hint = SecretString(vault::card_brand_name(*brand));
-        }
     }
     if (row.field == DetailField::Custom) {
         row.label = SecretString(item.fields[row.index].label.view());
@@ -234,12 +236,12 @@ std::vector<FieldRow> item_summary_rows(const vault::Item& item, std::string_vie
                 break;
         }
         // The plain value is a SecretString, wiped over its capacity as it goes.
-        const std::optional<FieldValue> value = field_display_value(item, key.field, key.index);
+        std::optional<FieldValue> value = field_display_value(item, key.field, key.index);
         if (!value) {
             continue;
         }
         FieldRow row = new_row(key.field, key.index);
-        set_value(row, *value, item, region);
+        set_value(row, std::move(*value), item, region);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -137,8 +137,8 @@ TEST_F(DetailsControllerTest, KeysAsATable) {
          [](const Details& d) { return !d.confirm_trash; }},
         {"escape waits for a busy keep dialog",
          [](Details& d) {
-             d.keep_dialog_open = true;
-             d.keep_dialog_busy = true;
+             d.keep_dialog.emplace();
+             d.keep_dialog->busy = true;
          },
          DetailsKey::Dismiss,
          KeyAnswer::Handled,
@@ -146,7 +146,7 @@ TEST_F(DetailsControllerTest, KeysAsATable) {
          {},
          any},
         {"escape closes an idle keep dialog",
-         [](Details& d) { d.keep_dialog_open = true; },
+         [](Details& d) { d.keep_dialog.emplace(); },
          DetailsKey::Dismiss,
          KeyAnswer::Handled,
          {"close keep dialog"},
@@ -519,6 +519,76 @@ TEST(MainField, ByKind) {
     EXPECT_EQ(main_field(vault::ContentKind::Wifi, false), F::Ssid);
     EXPECT_EQ(main_field(vault::ContentKind::Identity, true), F::FullName);
     EXPECT_EQ(main_field(vault::ContentKind::Account, true), F::Code);
+}
+
+}  // namespace
+}  // namespace vorlamen::command::details
+
+namespace vorlamen::command::details {
+namespace {
+
+TEST(DetailsFocus, WhenThePageIsTopAgain) {
+    using T = FocusTarget;
+    using Dialog = backup::KeepDialog;
+    struct Case {
+        const char* name;
+        std::function<void(Details&)> set;
+        bool inside;
+        bool closed_input;
+        bool share_menu;
+        T want;
+    };
+    const auto dialog = [](Dialog value) {
+        return [value](Details& d) {
+            d.keep_sheet.emplace();
+            d.keep_dialog.emplace();
+            d.keep_dialog->dialog = value;
+        };
+    };
+    const Case cases[] = {
+        {"stays inside", [](Details& d) { d.share_sheet.emplace(); }, true, false, false, T::Stay},
+        {"a closed sheet's input", [](Details&) {}, true, true, false, T::View},
+        {"nothing open", [](Details&) {}, false, false, false, T::View},
+        {"keep sheet", [](Details& d) { d.keep_sheet.emplace(); }, false, false, false,
+         T::KeepInput},
+        {"keep sheet's row menu",
+         [](Details& d) {
+             d.keep_sheet.emplace();
+             d.keep_row_menu_open = true;
+         },
+         false, false, false, T::SheetFocus},
+        {"keep sheet before share sheet",
+         [](Details& d) {
+             d.keep_sheet.emplace();
+             d.share_sheet.emplace();
+         },
+         false, false, false, T::KeepInput},
+        {"share sheet", [](Details& d) { d.share_sheet.emplace(); }, false, false, false,
+         T::ShareInput},
+        {"share sheet's row menu", [](Details& d) { d.share_sheet.emplace(); }, false, false, true,
+         T::SheetFocus},
+        {"actions menu", [](Details& d) { d.menu_open = true; }, false, false, false, T::MenuFocus},
+        {"new code asks for the password", dialog({Dialog::NewCode{}}), false, false, false,
+         T::PasswordInput},
+        {"leaving does not", dialog({Dialog::Leave{}}), false, false, false, T::View},
+        {"removing with a new recovery code",
+         dialog({Dialog::RemoveKeeper{"Ana", std::nullopt, {}, true, true}}), false, false, false,
+         T::PasswordInput},
+        {"removing alone", dialog({Dialog::RemoveKeeper{"Ana", std::nullopt, {}, true, false}}),
+         false, false, false, T::View},
+        {"a dialog with the menu open",
+         [](Details& d) {
+             d.keep_dialog.emplace();
+             d.menu_open = true;
+         },
+         false, false, false, T::View},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Details details;
+        c.set(details);
+        EXPECT_EQ(focus_when_top(details, c.inside, c.closed_input, c.share_menu), c.want);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "../../design/design_fixture.h"
@@ -10,7 +12,10 @@
 #include "command/details/details_source.h"
 #include "command/list_globals.h"
 #include "locked/session/session.h"
+#include "platform/testing/fixed_clock.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
+#include "vault/item/totp_record.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
@@ -83,6 +88,37 @@ TEST_F(DetailsPageTest, OpensAsTheDetailsPageAndGoesBack) {
     EXPECT_EQ(shown_child_view(view_->record()), nullptr);
 }
 
+TEST_F(DetailsPageTest, TheWindowsKeysReachThePage) {
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+    unlock();
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
+    DetailsView* page = shown();
+    ASSERT_NE(page, nullptr);
+    const std::size_t selected = page->controller().state().selected_row;
+    // "down" is bound in the window's context, which encloses the page's.
+    QTest::keyClick(page, Qt::Key_Down);
+    EXPECT_EQ(page->controller().state().selected_row,
+              (selected + 1) % page->controller().state().model.rows.size());
+    QTest::keyClick(page, Qt::Key_Left);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shown_child_view(view_->record()), nullptr);
+}
+
+TEST_F(DetailsPageTest, TheEntrysIconAndThePinnedFlag) {
+    unlock();
+    auto icon = std::make_shared<const IconImage>(IconImage{IconImage::Format::Png, {1, 2, 3}});
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id, icon));
+    EXPECT_EQ(shown()->controller().state().icon, icon);
+    EXPECT_FALSE(shown()->controller().state().pinned);
+    view_->reload_vault_view();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->controller().state().icon, icon);
+    // The page mirrors the app-wide pinned flag as it opens.
+    context_.globals().set(Pinned{true});
+    ASSERT_TRUE(open_details_page(*view_, context_, note_.id));
+    EXPECT_TRUE(shown()->controller().state().pinned);
+}
+
 TEST_F(DetailsPageTest, ADeletedItemClosesThePageOnTheNextReload) {
     unlock();
     ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
@@ -109,6 +145,56 @@ TEST_F(DetailsPageTest, ActionFlagsThroughTheSession) {
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(item_action_flags(context_, cache, login_.id), flags);
     EXPECT_EQ(cache.size(), 1u);
+}
+
+// The session's code reader against Debian's oathtool, an independent RFC 6238 implementation,
+// at a fixed time 7 s before the end of a 30 s period.
+TEST_F(DetailsPageTest, TheCurrentCodeAgreesWithOathtool) {
+    constexpr const char* oathtool = "/usr/bin/oathtool";
+    if (!std::filesystem::exists(oathtool)) {
+        GTEST_SKIP() << "oathtool is not installed";
+    }
+    constexpr std::int64_t seconds = 1'111'111'103;  // 23 s into its period
+    platform::testing::FixedClock clock(seconds * 1000 + 400);
+    const ReadCurrentCode reader = session_code_reader(context_, clock);
+    EXPECT_FALSE(reader(login_.id).has_value());  // locked
+
+    unlock();
+    // RFC 6238's SHA-1 key, "12345678901234567890".
+    std::vector<std::uint8_t> key(20);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>('0' + (i + 1) % 10);
+    }
+    login_.content.login()->totp =
+        *vault::TotpRecord::make(vault::SecretBytes(key), vault::TotpAlgorithm::SHA1, 6, 30);
+    vault::Item trashed = vault::testing::login_item("Old", "a password 1!");
+    trashed.content.login()->totp = login_.content.login()->totp;
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::save_item(guard->store(), login_).has_value());
+        ASSERT_TRUE(vault::save_item(guard->store(), trashed).has_value());
+        ASSERT_TRUE(vault::trash_item(guard->store(), trashed.id, 5).has_value());
+    }
+    const std::string command = std::string(oathtool) + " --totp -b -d 6 -s 30s -N @" +
+                                std::to_string(seconds) + " GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[32] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_TRUE(read);
+    std::string expected(line);
+    expected.erase(expected.find_last_not_of("\r\n") + 1);
+
+    const std::optional<CurrentCode> code = reader(login_.id);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(code->code.view(), expected);
+    EXPECT_EQ(code->seconds_left, 7u);
+    EXPECT_EQ(code->period, 30u);
+    EXPECT_FALSE(reader(trashed.id).has_value());
+    EXPECT_FALSE(reader(note_.id).has_value());
+    EXPECT_FALSE(reader(vault::testing::note_item("missing").id).has_value());
 }
 
 TEST_F(DetailsPageTest, MissingItemLogsAndOpensNothing) {

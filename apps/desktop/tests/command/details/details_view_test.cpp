@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <chrono>
 
 #include "../../design/design_fixture.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
+#include "shell/actions/actions.h"
+#include "shell/actions/bindings.h"
 #include "tests/command/details/fake_details_source.h"
 #include "vault/testing/released_blocks.h"
 
@@ -29,10 +33,17 @@ class DetailsViewTest : public design::testing::DesignTest {
         };
         view_ = std::make_unique<DetailsView>(
             context_.globals(), scheduler_, vault_.source(), std::move(hooks),
-            [this](const DetailsEvent& e) { events_.push_back(e); },
-            FooterKeys{"ctrl+c", "ctrl+k"});
+            [this](const DetailsEvent& e) { events_.push_back(e); });
+        ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+        view_->bind_keys(context_.keys(), context_.keymap());
+        // The list keys are bound in the window around the page.
+        framework::set_key_context(&host_, "CommandWindow");
+        view_->setParent(&host_);
+        host_.resize(520, 640);
         view_->resize(520, 640);
+        host_.show();
         view_->show();
+        view_->setFocus();
         ASSERT_TRUE(view_->open_item(vault::ItemId{}));
     }
     QImage grab() {
@@ -44,6 +55,7 @@ class DetailsViewTest : public design::testing::DesignTest {
 
     FakeVault vault_;
     std::vector<DetailsEvent> events_;
+    QWidget host_;
     std::unique_ptr<DetailsView> view_;
 };
 
@@ -123,6 +135,25 @@ TEST_F(DetailsViewTest, TickerRepaintsOnlyTheCodeRow) {
     EXPECT_EQ(vault_.code_reads, reads);
 }
 
+TEST_F(DetailsViewTest, TheCodeRowCountsDownBetweenReads) {
+    vault_.model = testing::login_model();
+    vault_.model.rows.insert(vault_.model.rows.begin() + 1, make_row(F::Totp, "", false));
+    vault_.has_code = true;
+    vault_.seconds_left = 7;
+    open_view();
+    FieldRowWidget* code = view_->rows()[1];
+    grab();
+    EXPECT_EQ(code->last_painted().note, "7 s");
+    EXPECT_DOUBLE_EQ(code->last_painted().ring, 7.0 / 30.0);
+    EXPECT_EQ(code->last_painted().length, 7);  // "287 082"
+    vault_.now_ns = 3'000'000'000LL;
+    scheduler_.advance(1s);
+    grab();
+    EXPECT_EQ(code->last_painted().note, "4 s");
+    EXPECT_DOUBLE_EQ(code->last_painted().ring, 4.0 / 30.0);
+    EXPECT_EQ(vault_.code_reads, 1);
+}
+
 TEST_F(DetailsViewTest, RowsUpdateInPlaceAndTagsSearch) {
     vault_.model = testing::login_model();
     open_view();
@@ -144,18 +175,109 @@ TEST_F(DetailsViewTest, RowsUpdateInPlaceAndTagsSearch) {
     EXPECT_FALSE(view_->refresh_item());
 }
 
+TEST_F(DetailsViewTest, TheKeepersPortRendersByReadingTheItemAgain) {
+    vault_.model = testing::login_model();
+    open_view();
+    backup::DetailsPort& port = view_->keepers_port();
+    EXPECT_EQ(port.item(), vault::ItemId{});
+    EXPECT_FALSE(port.shows_invitations());
+    view_->controller().state().keep_sheet.emplace();
+    EXPECT_TRUE(port.shows_invitations());
+    const int builds = vault_.model_builds;
+    vault_.model.title = vault::SecretString("Renamed");
+    port.render();
+    EXPECT_EQ(vault_.model_builds, builds + 1);
+    EXPECT_EQ(view_->controller().state().model.title.view(), "Renamed");
+    EXPECT_EQ(view_->findChild<QLabel*>("details-title")->text(), "Renamed");
+}
+
+TEST_F(DetailsViewTest, APressBesideASheetClosesIt) {
+    vault_.model = testing::login_model();
+    open_view();
+    auto* share = view_->findChild<QWidget*>("share-sheet");
+    auto* keep = view_->findChild<QWidget*>("keep-sheet");
+    ASSERT_NE(share, nullptr);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_FALSE(share->isVisible());
+    view_->controller().state().share_sheet.emplace();
+    view_->render();
+    ASSERT_TRUE(share->isVisible());
+    EXPECT_EQ(share->geometry(), view_->rect());
+    QTest::mouseClick(share, Qt::RightButton);
+    EXPECT_TRUE(view_->controller().state().share_sheet.has_value());
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_FALSE(view_->controller().state().share_sheet.has_value());
+    EXPECT_FALSE(share->isVisible());
+
+    int closed = 0;
+    view_->controller().hooks().close_keep_sheet = [&] {
+        ++closed;
+        view_->controller().state().keep_sheet.reset();
+    };
+    view_->controller().state().keep_sheet.emplace();
+    view_->render();
+    ASSERT_TRUE(keep->isVisible());
+    QTest::mouseClick(keep, Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(keep->isVisible());
+
+    // The slots later parts fill: hidden layers over the page, above the backdrops.
+    EXPECT_EQ(view_->slot(DetailsSlot::Header)->objectName(), "details-header");
+    QWidget* sheets = view_->slot(DetailsSlot::Sheets);
+    EXPECT_FALSE(sheets->isVisible());
+    view_->controller().state().share_sheet.emplace();
+    view_->render();
+    sheets->show();
+    const QList<QObject*> order = view_->children();
+    EXPECT_GT(order.indexOf(sheets), order.indexOf(share));
+    EXPECT_GT(order.indexOf(view_->slot(DetailsSlot::KeepDialog)),
+              order.indexOf(view_->slot(DetailsSlot::Menu)));
+    EXPECT_EQ(sheets->geometry(), view_->rect());
+}
+
 TEST_F(DetailsViewTest, KeysReachTheController) {
     vault_.model = testing::login_model();
     open_view();
     QTest::keyClick(view_.get(), Qt::Key_Down);
     EXPECT_EQ(view_->controller().state().selected_row, 1u);
+    // The url row: open and fill on Enter, copying the site on the keymap's ctrl-c.
+    ASSERT_GE(view_->footer().size(), 2u);
+    EXPECT_EQ(view_->footer()[0].id, "copy");
+    EXPECT_EQ(view_->footer()[0].label, "Open and fill");
+    EXPECT_EQ(view_->footer()[0].keys, "\u21B5");
+    EXPECT_EQ(view_->footer()[1].id, "copy-site");
+    EXPECT_EQ(view_->footer()[1].keys, "ctrl+c");
     QTest::keyClick(view_.get(), Qt::Key_Up);
     QTest::keyClick(view_.get(), Qt::Key_Up);
     EXPECT_EQ(view_->controller().state().selected_row, 2u);
     QTest::keyClick(view_.get(), Qt::Key_Escape);
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].tag, DetailsEventTag::GoBack);
+    // The footer shows the keymap's keystroke.
     EXPECT_EQ(view_->footer().back().id, "actions");
+    EXPECT_EQ(view_->footer().back().keys, "ctrl+k");
+    EXPECT_EQ(framework::key_context_of(view_.get()), "ItemDetails");
+
+    // A key whose hook is empty declines and goes on outwards.
+    int outward = 0;
+    framework::Subscription app_edit =
+        context_.keys().on_app_action<item_details::Edit>([&outward](const item_details::Edit&) {
+            ++outward;
+            return framework::Handling::Handled;
+        });
+    view_->controller().state().model.access = 0;
+    QTest::keyClick(view_.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(outward, 1);
+
+    // A sheet moves the page to "ItemShare", where the details' own keys are not bound.
+    view_->controller().state().share_sheet.emplace();
+    view_->render();
+    EXPECT_EQ(framework::key_context_of(view_.get()), "ItemShare");
+    const std::size_t selected = view_->controller().state().selected_row;
+    const std::size_t revealed = view_->controller().state().revealed.size();
+    QTest::keyClick(view_.get(), Qt::Key_Space);
+    EXPECT_EQ(view_->controller().state().revealed.size(), revealed);
+    EXPECT_EQ(view_->controller().state().selected_row, selected);
 }
 
 }  // namespace
