@@ -331,7 +331,7 @@ void open_item_share(CommandWindowView& window, framework::AppContext& context,
     details::DetailsController& controller = page->view()->controller();
     const details::Details& state = controller.state();
     const bool idle = !state.share_sheet && !state.keep_sheet && !state.menu_open &&
-                      !state.confirm_trash && !state.removing_field && !state.keep_dialog_open;
+                      !state.confirm_trash && !state.removing_field && !state.keep_dialog;
     if (idle && controller.hooks().toggle_share_sheet) {
         controller.hooks().toggle_share_sheet();
     }
