@@ -1,0 +1,41 @@
+# The item form's typing rules, Qt-free: what a keystroke makes of a field's text, the phone
+# country table and its picker rows, the e-mail suggestions and the writes of a picked address.
+# The country names are generated at build time from ICU's locale data into the build tree.
+include_guard(GLOBAL)
+
+add_executable(vorlamen_country_names_gen command/form/model/country_names_gen.cpp)
+target_include_directories(vorlamen_country_names_gen PRIVATE ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_country_names_gen PRIVATE PkgConfig::ICU)
+
+set(vorlamen_country_names_cpp ${CMAKE_CURRENT_BINARY_DIR}/command/form/model/country_names.cpp)
+add_custom_command(
+    OUTPUT ${vorlamen_country_names_cpp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/command/form/model
+    COMMAND vorlamen_country_names_gen ${vorlamen_country_names_cpp}
+    DEPENDS vorlamen_country_names_gen
+    COMMENT "Generating the country names from ICU's locale data"
+    VERBATIM)
+
+add_library(vorlamen_desktop_form_model STATIC
+    command/form/model/address_fill.cpp
+    command/form/model/country_table.cpp
+    command/form/model/email_suggestions.cpp
+    command/form/model/typed_replacement.cpp
+    ${vorlamen_country_names_cpp}
+)
+target_include_directories(vorlamen_desktop_form_model PUBLIC ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_desktop_form_model
+    PUBLIC vorlamen_vault_draft vorlamen_vault_model vorlamen_vault_base vorlamen_sync_spaces)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+    find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+    vorlamen_desktop_test_program(desktop_form_model_tests
+        SOURCES
+            tests/command/form/model/address_fill_test.cpp
+            tests/command/form/model/country_table_test.cpp
+            tests/command/form/model/email_suggestions_test.cpp
+            tests/command/form/model/typed_replacement_test.cpp
+        LINK vorlamen_desktop_form_model PkgConfig::ICU ${PHONENUMBER_LIBRARY})
+    target_include_directories(desktop_form_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
+endif()

@@ -1,0 +1,91 @@
+#include "command/form/model/typed_replacement.h"
+
+#include "vault/base/unicode.h"
+#include "vault/model/card.h"
+#include "vault/model/phone.h"
+
+namespace vorlamen::command::form {
+
+namespace {
+
+bool is_two_letter_region(std::string_view region) noexcept {
+    return region.size() == 2 && region[0] >= 'A' && region[0] <= 'Z' && region[1] >= 'A' &&
+           region[1] <= 'Z';
+}
+
+bool begins_with_plus(std::string_view text) noexcept {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const auto point = vault::code_point_at(text, offset);
+        if (!vault::is_white_space(point.value)) {
+            return text[offset] == '+';
+        }
+        offset += point.length;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t code_point_boundary(std::string_view utf8, std::size_t offset) noexcept {
+    if (offset >= utf8.size()) {
+        return utf8.size();
+    }
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto length = vault::code_point_at(utf8, at).length;
+        if (at + length > offset) {
+            return at;
+        }
+        at += length;
+    }
+    return utf8.size();
+}
+
+TypedReplacement typed_replacement(vault::FieldId field, std::string_view text, std::size_t caret,
+                                   std::string_view phone_region, std::string_view card_number) {
+    TypedReplacement result;
+    vault::SecretString replaced;
+    switch (field) {
+        case vault::FieldId::CardholderName: {
+            replaced = vault::to_upper_case(text);
+            // Root-locale upper-casing has no context rules, so the prefix's upper case is the
+            // prefix of the whole text's.
+            const std::size_t at = code_point_boundary(text, caret);
+            result.caret = vault::to_upper_case(text.substr(0, at)).size();
+            break;
+        }
+        case vault::FieldId::CardNumber:
+            replaced = vault::format_card_number_input(text);
+            break;
+        case vault::FieldId::Expiry:
+            replaced = vault::format_expiry_input(text);
+            break;
+        case vault::FieldId::SecurityCode:
+            replaced = vault::limit_security_code(text, card_number);
+            break;
+        case vault::FieldId::Phone: {
+            std::string_view region = phone_region;
+            if (begins_with_plus(text)) {
+                // "+800 …" may read as the non-geographic "001", which no country button shows.
+                auto found = vault::phone_region_of(text, phone_region);
+                if (found && is_two_letter_region(*found)) {
+                    result.region = std::move(*found);
+                    region = *result.region;
+                }
+            }
+            replaced = vault::format_phone_input(text, region);
+            break;
+        }
+        default:
+            return result;
+    }
+    if (replaced.view() != text) {
+        result.text = std::move(replaced);
+    } else {
+        result.caret.reset();
+    }
+    return result;
+}
+
+}  // namespace vorlamen::command::form
