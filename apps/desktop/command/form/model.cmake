@@ -18,14 +18,17 @@ add_custom_command(
 
 add_library(vorlamen_desktop_form_model STATIC
     command/form/model/address_fill.cpp
+    command/form/model/address_suggestion.cpp
     command/form/model/country_table.cpp
     command/form/model/email_suggestions.cpp
+    command/form/model/list_moves.cpp
     command/form/model/typed_replacement.cpp
     ${vorlamen_country_names_cpp}
 )
 target_include_directories(vorlamen_desktop_form_model PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form_model
-    PUBLIC vorlamen_vault_draft vorlamen_vault_model vorlamen_vault_base vorlamen_sync_spaces)
+    PUBLIC vorlamen_vault_draft vorlamen_vault_model vorlamen_vault_base vorlamen_sync_spaces
+    PRIVATE PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
@@ -35,6 +38,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/form/model/address_fill_test.cpp
             tests/command/form/model/country_table_test.cpp
             tests/command/form/model/email_suggestions_test.cpp
+            tests/command/form/model/list_moves_test.cpp
             tests/command/form/model/typed_replacement_test.cpp
         LINK vorlamen_desktop_form_model PkgConfig::ICU ${PHONENUMBER_LIBRARY})
     target_include_directories(desktop_form_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})

@@ -48,11 +48,15 @@ TypedReplacement typed_replacement(vault::FieldId field, std::string_view text, 
     vault::SecretString replaced;
     switch (field) {
         case vault::FieldId::CardholderName: {
-            replaced = vault::to_upper_case(text);
-            // Root-locale upper-casing has no context rules, so the prefix's upper case is the
-            // prefix of the whole text's.
+            // Root-locale upper-casing has no context rules, so the two sides of the caret are
+            // mapped apart and the caret lands between them, with no second pass over the text.
             const std::size_t at = code_point_boundary(text, caret);
-            result.caret = vault::to_upper_case(text.substr(0, at)).size();
+            const auto before = vault::to_upper_case(text.substr(0, at));
+            const auto rest = vault::to_upper_case(text.substr(at));
+            replaced.reserve(before.size() + rest.size());
+            replaced.append(before.view());
+            replaced.append(rest.view());
+            result.caret = before.size();
             break;
         }
         case vault::FieldId::CardNumber:
