@@ -82,6 +82,12 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
     std::vector<Kept> kept;
     kept.reserve(country_count);
     for (std::size_t i = 0; i < country_count; ++i) {
+        const std::string_view name = names[i];
+        const bool code_typed = ascii_equal_ignoring_case(t, table[i].code);
+        const bool by_text = t.empty() || code_typed || name.find(t) != std::string_view::npos;
+        if (!by_text && !by_calling_code) {
+            continue;  // no calling code can keep it, so the metadata is not asked
+        }
         const auto code = vault::country_calling_code_of(table[i].code);
         if (!code || *code > 0xFFFF) {
             continue;
@@ -89,11 +95,7 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
         char buffer[8];
         const auto written = std::to_chars(buffer, buffer + sizeof buffer, *code);
         const std::string_view calling(buffer, written.ptr);
-        const std::string_view name = names[i];
-        const bool code_typed = ascii_equal_ignoring_case(t, table[i].code);
-        const bool keep = t.empty() || name.find(t) != std::string_view::npos || code_typed ||
-                          (by_calling_code && calling.starts_with(digits));
-        if (!keep) {
+        if (!by_text && !calling.starts_with(digits)) {
             continue;
         }
         CountryRank rank = CountryRank::Other;

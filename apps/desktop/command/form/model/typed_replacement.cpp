@@ -51,6 +51,11 @@ TypedReplacement typed_replacement(vault::FieldId field, std::string_view text, 
             // Root-locale upper-casing has no context rules, so the two sides of the caret are
             // mapped apart and the caret lands between them, with no second pass over the text.
             const std::size_t at = code_point_boundary(text, caret);
+            if (at == text.size()) {
+                replaced = vault::to_upper_case(text);
+                result.caret = replaced.size();
+                break;
+            }
             const auto before = vault::to_upper_case(text.substr(0, at));
             const auto rest = vault::to_upper_case(text.substr(at));
             replaced.reserve(before.size() + rest.size());
