@@ -1,0 +1,19 @@
+# The item form's widgets and steps on Qt: the address list's lookups and fill, the phone
+# country picker, and the e-mail and address lists under their inputs.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(framework design account command/form/model shell/i18n)
+
+add_library(vorlamen_desktop_form STATIC
+    command/form/address_suggestions.cpp
+)
+target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_desktop_form
+    PUBLIC vorlamen_desktop_form_model vorlamen_desktop_account vorlamen_desktop_design
+           vorlamen_desktop_framework vorlamen_desktop_i18n Qt6::Widgets)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_form_tests
+        SOURCES
+            tests/command/form/address_suggestions_test.cpp
+        LINK vorlamen_desktop_form vorlamen_desktop_framework_testing)
+endif()
