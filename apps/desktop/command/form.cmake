@@ -5,7 +5,10 @@ vorlamen_desktop_areas(framework design account command/form/model shell/i18n)
 
 add_library(vorlamen_desktop_form STATIC
     command/form/address_suggestions.cpp
+    command/form/caret.cpp
     command/form/country_picker.cpp
+    command/form/email_list.cpp
+    command/form/suggestion_lists.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
@@ -16,6 +19,9 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_form_tests
         SOURCES
             tests/command/form/address_suggestions_test.cpp
+            tests/command/form/caret_test.cpp
             tests/command/form/country_picker_test.cpp
-        LINK vorlamen_desktop_form vorlamen_desktop_framework_testing)
+            tests/command/form/email_list_test.cpp
+            tests/command/form/suggestion_lists_test.cpp
+        LINK vorlamen_desktop_form vorlamen_desktop_framework_testing PkgConfig::ICU)
 endif()
