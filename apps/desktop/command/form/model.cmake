@@ -42,4 +42,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/form/model/typed_replacement_test.cpp
         LINK vorlamen_desktop_form_model PkgConfig::ICU ${PHONENUMBER_LIBRARY})
     target_include_directories(desktop_form_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
+    target_link_libraries(desktop_form_model_tests PRIVATE nlohmann_json::nlohmann_json)
+    target_compile_definitions(desktop_form_model_tests PRIVATE
+        VORLAMEN_COUNTRY_RANK_REFERENCE="${vorlamen_desktop_dir}/tests/command/form/model/country_rank_reference.py")
 endif()

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <phonenumbers/phonenumberutil.h>
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
 
 #include <algorithm>
 #include <set>
@@ -207,6 +210,40 @@ TEST(CountryRows, AnyBytesGiveASubsetOfTheTable) {
     for (const auto query : queries) {
         for (const auto& row : phone_country_rows(query, Language::English)) {
             EXPECT_LT(country_position(row.code), country_count);
+        }
+    }
+}
+
+// The same codes in the same order as a reference written in Python from the ranking's
+// description (NFD, marks removed, lower case), over the library's own calling codes.
+TEST(CountryRows, MatchAnIndependentReference) {
+    const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
+    const std::vector<std::string> queries{"",   "br", " BR ", "são",   "SAO",  "+",
+                                           "+1", "5",  "35",   "+++55", "ilha", "guin"};
+    nlohmann::json given{{"rows", nlohmann::json::array()}, {"queries", queries}};
+    for (const auto& entry : country_table()) {
+        const int code = util.GetCountryCodeForRegion(std::string(entry.code));
+        given["rows"].push_back({entry.code, entry.english, entry.portuguese,
+                                 code == 0 ? nlohmann::json(nullptr) : nlohmann::json(code)});
+    }
+    QProcess python;
+    python.start("/usr/bin/python3", {VORLAMEN_COUNTRY_RANK_REFERENCE});
+    ASSERT_TRUE(python.waitForStarted());
+    python.write(QByteArray::fromStdString(given.dump()));
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
+    ASSERT_GE(lines.size(), static_cast<qsizetype>(2 * queries.size()));
+    std::size_t line = 0;
+    for (const auto language : {Language::English, Language::Portuguese}) {
+        for (const auto& query : queries) {
+            SCOPED_TRACE(query);
+            std::string ours;
+            for (const auto& code : codes_of(phone_country_rows(query, language))) {
+                ours += (ours.empty() ? "" : " ") + code;
+            }
+            EXPECT_EQ(ours, lines[static_cast<qsizetype>(line++)].toStdString());
         }
     }
 }
