@@ -92,13 +92,19 @@ CountryOptionRow::CountryOptionRow(framework::AppContext& context, const Country
 }
 
 void CountryOptionRow::place(std::size_t index, bool highlighted, bool current) {
-    index_ = index;
-    setObjectName(design::element_id("phone-country-option", index));
+    if (index != index_ || objectName().isEmpty()) {
+        index_ = index;
+        setObjectName(design::element_id("phone-country-option", index));
+    }
     if (highlighted_ != highlighted) {
         highlighted_ = highlighted;
         update();
     }
-    name_->setFont(row_font(highlighted || current ? 500 : 400));
+    // A font change lays the label out again, so only a changed weight is set.
+    const int weight = highlighted || current ? 500 : 400;
+    if (name_->font().weight() != static_cast<QFont::Weight>(weight)) {
+        name_->setFont(row_font(weight));
+    }
 }
 
 void CountryOptionRow::mousePressEvent(QMouseEvent* event) {
@@ -140,24 +146,26 @@ CountryPickerPanel::CountryPickerPanel(framework::AppContext& context, QWidget* 
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setFocusPolicy(Qt::NoFocus);
-    list_layout_ = new QVBoxLayout(body);
-    list_layout_->setContentsMargins(0, 0, 0, 0);
-    list_layout_->setSpacing(0);
-    list_->setWidget(body);
+    // The rows are placed by hand at fixed heights, so a keystroke moves and shows them without
+    // a layout pass over all 245.
+    body_ = new QWidget;
+    body_->setFocusPolicy(Qt::NoFocus);
+    list_->setWidgetResizable(false);
+    list_->setWidget(body_);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_rows(); });
+    // The viewport narrows when the scroll bar appears; the rows follow its width.
+    list_->viewport()->installEventFilter(this);
     layout->addWidget(list_);
 
     // Made once: a keystroke only re-orders, shows and hides them.
     const auto all = phone_country_rows("", ui_country_language());
     by_position_.assign(country_count, nullptr);
     for (const auto& row : all) {
-        auto* option = new CountryOptionRow(context, row, body);
+        auto* option = new CountryOptionRow(context, row, body_);
         option->hide();
         connect(option, &CountryOptionRow::clicked, this, &CountryPickerPanel::row_clicked);
         by_position_[country_position(row.code)] = option;
     }
-    list_layout_->addStretch(1);
 
     no_country_->setObjectName(QStringLiteral("no-country"));
     no_country_->setTextFormat(Qt::PlainText);
@@ -168,11 +176,8 @@ CountryPickerPanel::CountryPickerPanel(framework::AppContext& context, QWidget* 
 
 void CountryPickerPanel::refresh(const std::vector<CountryRow>& rows, std::int64_t highlighted,
                                  std::string_view region) {
-    for (CountryOptionRow* row : shown_) {
-        row->hide();
-        list_layout_->removeWidget(row);
-    }
-    shown_.clear();
+    std::vector<CountryOptionRow*> shown;
+    shown.reserve(rows.size());
     const std::size_t chosen =
         rows.empty() ? 0 : static_cast<std::size_t>(step_highlight(highlighted, 0, rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -182,20 +187,54 @@ void CountryPickerPanel::refresh(const std::vector<CountryRow>& rows, std::int64
         if (option == nullptr) {
             continue;
         }
-        option->place(i, i == chosen, rows[i].code == region);
-        list_layout_->insertWidget(static_cast<int>(shown_.size()), option);
-        option->show();
-        shown_.push_back(option);
+        option->place(shown.size(), i == chosen, rows[i].code == region);
+        shown.push_back(option);
     }
+    for (CountryOptionRow* row : shown_) {
+        if (row->index() >= shown.size() || shown[row->index()] != row) {
+            row->hide();
+        }
+    }
+    shown_ = std::move(shown);
     list_->setVisible(!shown_.empty());
     no_country_->setVisible(shown_.empty());
     const int content = static_cast<int>(shown_.size()) * row_height;
     list_->setFixedHeight(std::min(content, country_list_max_height));
-    list_->widget()->adjustSize();
+    body_->setFixedSize(list_->viewport()->width(), content);
     if (!shown_.empty()) {
         list_->ensureVisible(0, static_cast<int>(chosen) * row_height + row_height / 2, 0,
                              row_height / 2 + 1);
     }
+    place_rows();
+}
+
+// Only the rows in the band are shown; the others wait hidden, so a keystroke costs the rows
+// in view, not all 245.
+void CountryPickerPanel::place_rows() {
+    const int width = list_->viewport()->width();
+    if (body_->width() != width) {
+        body_->setFixedWidth(width);
+    }
+    const int top = list_->verticalScrollBar()->value();
+    const int bottom = top + list_->viewport()->height();
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        CountryOptionRow* row = shown_[i];
+        const QRect at(0, static_cast<int>(i) * row_height, width, row_height);
+        const bool in_view = at.bottom() >= top && at.top() < bottom;
+        if (in_view && row->geometry() != at) {
+            row->setGeometry(at);
+        }
+        if (row->isHidden() == in_view) {
+            row->setVisible(in_view);
+        }
+    }
+}
+
+bool CountryPickerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+        place_rows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<CountryOptionRow*> CountryPickerPanel::shown_rows() const {

@@ -72,7 +72,7 @@ class CountryOptionRow final : public QWidget {
 
 // The picker under the phone input: the search box, then the "phone-countries" list (at most
 // 198 px high, scrolling) or "form.noCountry". The 245 rows are made on opening; `refresh`
-// re-orders, shows and hides them and keeps the highlighted row in view.
+// re-orders them, keeps the highlighted row in view and shows only the rows in the band.
 class CountryPickerPanel final : public QWidget {
     Q_OBJECT
   public:
@@ -86,17 +86,22 @@ class CountryPickerPanel final : public QWidget {
 
     [[nodiscard]] QScrollArea* list() const noexcept { return list_; }
     [[nodiscard]] QLabel* no_country() const noexcept { return no_country_; }
-    // The row widgets of the codes shown, in list order.
+    // The row widgets of the list, in list order (those outside the band hidden).
     [[nodiscard]] std::vector<CountryOptionRow*> shown_rows() const;
 
   signals:
     // A row was clicked: its index in the list drawn last.
     void row_clicked(std::size_t index);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void place_rows();
+
     QLineEdit* search_;
     QScrollArea* list_;
-    QVBoxLayout* list_layout_;
+    QWidget* body_ = nullptr;
     QLabel* no_country_;
     std::vector<CountryOptionRow*> by_position_;  // table order
     std::vector<CountryOptionRow*> shown_;

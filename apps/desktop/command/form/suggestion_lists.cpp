@@ -204,6 +204,16 @@ AddressSuggestionList::AddressSuggestionList(framework::AppContext& context, QWi
     footer->setContentsMargins(padding, 0, padding, 0);
     layout->addWidget(footer);
     connect(band_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_rows(); });
+    // The viewport narrows when the scroll bar appears; the rows follow its width.
+    band_->viewport()->installEventFilter(this);
+}
+
+bool AddressSuggestionList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == band_->viewport() && event->type() == QEvent::Resize) {
+        body_->setFixedWidth(band_->viewport()->width());
+        place_rows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AddressSuggestionList::refresh(std::vector<AddressSuggestionEntry> entries,

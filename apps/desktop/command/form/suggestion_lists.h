@@ -97,6 +97,9 @@ class AddressSuggestionList final : public QWidget {
   signals:
     void picked(std::size_t index);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void place_rows();
 

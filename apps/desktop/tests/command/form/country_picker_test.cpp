@@ -134,6 +134,10 @@ TEST_F(CountryPickerTest, OpensAlphabeticalOnTheCurrentCountry) {
     open();
     const auto shown = row_.panel_->shown_rows();
     ASSERT_EQ(shown.size(), country_count);
+    // Only the rows in the band are shown; the others wait hidden.
+    const auto in_view = std::ranges::count_if(shown, [](auto* row) { return row->isVisible(); });
+    EXPECT_GT(in_view, 0);
+    EXPECT_LT(in_view, 10);
     EXPECT_EQ(row_.highlighted_name(), "Brazil");
     EXPECT_EQ(row_.shown_codes().front(), "Afghanistan");
     EXPECT_LE(row_.panel_->list()->height(), country_list_max_height);
