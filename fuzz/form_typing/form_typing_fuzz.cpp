@@ -16,6 +16,7 @@
 #include "fuzz_input.h"
 #include "vault/base/search_fold.h"
 #include "vault/base/unicode.h"
+#include "vault/draft/draft_values.h"
 
 namespace form = vorlamen::command::form;
 namespace vault = vorlamen::vault;
@@ -46,6 +47,12 @@ void check_typing(FuzzInput& in) {
     const auto second = form::typed_replacement(field, shown, first.caret.value_or(shown.size()),
                                                 next_region, card_number);
     require(!second.text);
+
+    // Leaving the expiry: a normal form reads again and is its own normal form.
+    if (const auto normal = form::normalized_card_expiry(text)) {
+        require(vault::parse_card_expiry(normal->view()).has_value());
+        require(!form::normalized_card_expiry(normal->view()));
+    }
 }
 
 void check_countries(FuzzInput& in) {

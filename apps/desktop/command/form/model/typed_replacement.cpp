@@ -1,6 +1,10 @@
 #include "command/form/model/typed_replacement.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "vault/base/unicode.h"
+#include "vault/draft/draft_values.h"
 #include "vault/model/card.h"
 #include "vault/model/phone.h"
 
@@ -26,6 +30,30 @@ bool begins_with_plus(std::string_view text) noexcept {
 }
 
 }  // namespace
+
+std::optional<vault::SecretString> normalized_card_expiry(std::string_view text) {
+    const auto expiry = vault::parse_card_expiry(text);
+    if (!expiry) {
+        return std::nullopt;
+    }
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%02u/%04u", unsigned{expiry->month},
+                  unsigned{expiry->year});
+    vault::SecretString normal{std::string_view(formatted)};
+    if (normal.view() == text) {
+        return std::nullopt;
+    }
+    return normal;
+}
+
+std::optional<std::string_view> committed_tag(std::span<const std::string> tags,
+                                              std::string_view typed) noexcept {
+    const std::string_view tag = vault::trim(typed);
+    if (tag.empty() || std::ranges::find(tags, tag) != tags.end()) {
+        return std::nullopt;
+    }
+    return tag;
+}
 
 std::size_t code_point_boundary(std::string_view utf8, std::size_t offset) noexcept {
     if (offset >= utf8.size()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,16 @@ struct TypedReplacement {
 [[nodiscard]] TypedReplacement typed_replacement(vault::FieldId field, std::string_view text,
                                                  std::size_t caret, std::string_view phone_region,
                                                  std::string_view card_number);
+
+// The card expiry as it reads after leaving the field: a text that `parse_card_expiry` reads
+// becomes the two-digit month, "/" and the four-digit year ("3/27" gives "03/2027"); nothing when
+// it does not read or already reads so.
+[[nodiscard]] std::optional<vault::SecretString> normalized_card_expiry(std::string_view text);
+
+// The hashtag that leaving the tag input commits: the typed text trimmed, unless it is empty or
+// equals an existing tag byte for byte (letter case counts: "Work" and "work" are two tags).
+[[nodiscard]] std::optional<std::string_view> committed_tag(std::span<const std::string> tags,
+                                                            std::string_view typed) noexcept;
 
 // The start of the code point holding byte `offset` of `utf8`, walking as `code_point_at`
 // does; `utf8.size()` for an offset at or past the end.

@@ -140,5 +140,34 @@ TEST(CodePointBoundary, StepsBackToTheStart) {
     }
 }
 
+TEST(NormalizedCardExpiry, OnLeavingTheField) {
+    struct Row {
+        std::string_view typed;
+        std::optional<std::string_view> shown;  // nothing: left as typed
+    };
+    const Row rows[] = {
+        {"08/30", "08/2030"},       {"3/27", "03/2027"},       {"1/2030", "01/2030"},
+        {" 08 / 2030 ", "08/2030"}, {"08/2030", std::nullopt}, {"08/203", std::nullopt},
+        {"13/30", std::nullopt},    {"", std::nullopt},        {"08-30", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const auto normal = normalized_card_expiry(row.typed);
+        ASSERT_EQ(normal.has_value(), row.shown.has_value());
+        if (normal) {
+            EXPECT_EQ(normal->view(), *row.shown);
+        }
+    }
+}
+
+TEST(CommittedTag, TrimmedOnceAndCaseKept) {
+    const std::vector<std::string> tags{"work", "Home"};
+    EXPECT_EQ(committed_tag({}, "  work  "), "work");
+    EXPECT_EQ(committed_tag(tags, "  work  "), std::nullopt);
+    EXPECT_EQ(committed_tag(tags, "Work"), "Work");
+    EXPECT_EQ(committed_tag(tags, " \t"), std::nullopt);
+    EXPECT_EQ(committed_tag(tags, ""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorlamen::command::form
