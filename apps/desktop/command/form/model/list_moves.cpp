@@ -48,4 +48,17 @@ std::optional<vault::SecretString> phone_text_for_country(std::string_view phone
     return laid_out;
 }
 
+std::optional<CountryButton> country_button(std::string_view region) {
+    const std::size_t position = country_position(region);
+    if (position >= country_count) {
+        return std::nullopt;
+    }
+    const std::string_view code = country_table()[position].code;
+    const auto calling = vault::country_calling_code_of(code);
+    if (!calling || *calling > 0xFFFF) {
+        return std::nullopt;
+    }
+    return CountryButton{code, static_cast<std::uint16_t>(*calling)};
+}
+
 }  // namespace vorlamen::command::form

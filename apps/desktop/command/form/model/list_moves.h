@@ -33,4 +33,13 @@ namespace vorlamen::command::form {
 [[nodiscard]] std::optional<vault::SecretString> phone_text_for_country(std::string_view phone,
                                                                         std::string_view region);
 
+// What the phone input's country button shows for `region`: the table's code (for its flag) and
+// the calling code. Nothing for a region outside the table or without numbering metadata, and
+// then the form shows no button.
+struct CountryButton {
+    std::string_view code;
+    std::uint16_t calling_code = 0;
+};
+[[nodiscard]] std::optional<CountryButton> country_button(std::string_view region);
+
 }  // namespace vorlamen::command::form

@@ -85,5 +85,23 @@ TEST_F(SuggestionListsTest, AddressBandMakesRowsOnlyForWhatIsInView) {
     EXPECT_EQ(list->rows_in_view().size(), 1u);
 }
 
+// Every text these lists and the picker show exists in both tables, the count text with its
+// placeholder in each.
+TEST(FormTexts, ExistInBothTables) {
+    const char* keys[] = {"form.searchCountry", "form.noCountry", "form.emailInOneItem",
+                          "form.emailInItems", "form.addressesFromGoogle"};
+    for (const char* locale : {"en", "pt-BR"}) {
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(locale) + " " + key);
+            const auto text = i18n::translate_for_locale(locale, key);
+            ASSERT_TRUE(text.has_value());
+            EXPECT_FALSE(text->empty());
+        }
+        const auto count = i18n::translate_for_locale(locale, "form.emailInItems");
+        ASSERT_TRUE(count.has_value());
+        EXPECT_NE(count->find("%{count}"), std::string_view::npos) << locale;
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::command::form

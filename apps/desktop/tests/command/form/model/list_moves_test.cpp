@@ -84,6 +84,18 @@ TEST(PhoneTextForCountry, LaysOutNationalNumbersOnly) {
     }
 }
 
+TEST(CountryButton, OnlyForTableRegions) {
+    const auto brazil = country_button("BR");
+    ASSERT_TRUE(brazil);
+    EXPECT_EQ(brazil->code, "BR");
+    EXPECT_EQ(brazil->calling_code, 55);
+    EXPECT_EQ(country_button("XK")->calling_code, 383);
+    EXPECT_FALSE(country_button("br"));  // regions are kept upper case
+    EXPECT_FALSE(country_button("001"));
+    EXPECT_FALSE(country_button("ZZ"));
+    EXPECT_FALSE(country_button(""));
+}
+
 TEST(TakeSuggestions, KeepsOrderAndEmptiesWhatWasReceived) {
     std::vector<sync::PlaceSuggestion> received{{"place-4", "Rua Augusta, 1500", "São Paulo"},
                                                 {"place-5", "Rua Augusta, 274", ""}};
