@@ -1,5 +1,6 @@
-# The item form's widgets and steps on Qt: the address list's lookups and fill, the phone
-# country picker, and the e-mail and address lists under their inputs.
+# The item form's widgets and steps on Qt: the typing rules on a line edit, the address list's
+# lookups and fill, the phone country picker, and the e-mail and address lists under their
+# inputs.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework design account command/form/model shell/i18n)
 
@@ -9,6 +10,7 @@ add_library(vorlamen_desktop_form STATIC
     command/form/country_picker.cpp
     command/form/email_list.cpp
     command/form/suggestion_lists.cpp
+    command/form/typed_input.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
@@ -23,5 +25,6 @@ if(VORLAMEN_TESTS)
             tests/command/form/country_picker_test.cpp
             tests/command/form/email_list_test.cpp
             tests/command/form/suggestion_lists_test.cpp
+            tests/command/form/typed_input_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_framework_testing PkgConfig::ICU)
 endif()
