@@ -18,7 +18,8 @@ target_compile_definitions(vorlamen_desktop_entry PRIVATE
 target_link_libraries(vorlamen_desktop_entry
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_entry_arguments vorlamen_platform
            vorlamen_vault_web
-    PRIVATE vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_native_host_core)
+    PRIVATE vorlamen_desktop_ui_language vorlamen_desktop_i18n vorlamen_native_host_core
+            PkgConfig::SODIUM)
 
 if(VORLAMEN_TESTS)
     # A first copy for the tests: prints "ready" once it listens, then each request's byte.
@@ -28,6 +29,7 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_entry_tests
         SOURCES
             tests/shell/entry/command_line_test.cpp
+            tests/shell/entry/link_message_test.cpp
             tests/shell/entry/data_folder_test.cpp
             tests/shell/entry/locale_choice_test.cpp
             tests/shell/entry/single_instance_test.cpp

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions settings/prefs updates shell/entry
                        account design window locked/session syncing command locked auth
                        shell/forward shell account/backup shell/shortcut onboarding/view bridge
-                       settings/window)
+                       settings/window shell/links)
 
 add_library(vorlamen_desktop_startup STATIC
     shell/startup/startup.cpp
@@ -19,7 +19,7 @@ target_link_libraries(vorlamen_desktop_startup
             vorlamen_desktop_command vorlamen_desktop_locked vorlamen_desktop_forward
             vorlamen_desktop_backup vorlamen_desktop_shortcut
             vorlamen_desktop_onboarding_view vorlamen_desktop_bridge
-            vorlamen_desktop_settings_window vorlamen_platform)
+            vorlamen_desktop_settings_window vorlamen_desktop_links vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_startup_tests
@@ -49,9 +49,11 @@ if(VORLAMEN_TESTS)
             ENVIRONMENT "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
     endforeach()
 
-    # A second copy of the program on the same data folder, under openbox.
+    # A second copy of the program on the same data folder, under openbox. Its keyring is
+    # unlocked beforehand: a keyring started on demand asks for a password in a window of its own,
+    # which would take the focus and the keys meant for ours.
     vorlamen_add_x11_test(desktop_second_copy_x11 SERVER "-screen 0 1280x900x24"
-        COMMAND dbus-run-session --
+        COMMAND ${PROJECT_SOURCE_DIR}/libs/sync/tests/keyring_session.sh --run
                 /usr/bin/python3 ${vorlamen_desktop_dir}/tests/shell/forward/second_copy_x11_check.py
                 $<TARGET_FILE:vorlamen> ${PROJECT_SOURCE_DIR}/tools/dev-server/server.py
         ENVIRONMENT "XDG_SESSION_TYPE=x11;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")

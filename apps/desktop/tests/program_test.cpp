@@ -53,6 +53,7 @@ class ProgramTest : public ::testing::Test {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             if (text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+                text.rfind("XDG_CONFIG_HOME=", 0) != 0 && text.rfind("XDG_DATA_HOME=", 0) != 0 &&
                 text.rfind("DISPLAY=", 0) != 0 && text.rfind("VORLAMEN_APP_DATA_DIR=", 0) != 0 &&
                 text.rfind("VORLAMEN_API_URL=", 0) != 0) {
                 environment.push_back(text);
@@ -60,6 +61,9 @@ class ProgramTest : public ::testing::Test {
         }
         environment.push_back("QT_QPA_PLATFORM=offscreen");
         environment.push_back("XDG_RUNTIME_DIR=" + (folder_ / "runtime").string());
+        // Entries the program writes for the desktop (open at login, the link handler) stay here.
+        environment.push_back("XDG_CONFIG_HOME=" + (folder_ / "config").string());
+        environment.push_back("XDG_DATA_HOME=" + (folder_ / "data").string());
         // A data folder of its own, so that copies started by other tests are not "another copy".
         environment.push_back("VORLAMEN_APP_DATA_DIR=" + (folder_ / "app").string());
         for (const auto& text : extra_environment) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/utf8.h"
+#include "vault/base/ascii.h"
+#include "vault/totp/totp.h"
+
 namespace vorlamen {
 
 char request_byte(InstanceRequest request) noexcept {
@@ -13,6 +17,8 @@ char request_byte(InstanceRequest request) noexcept {
             return 't';
         case InstanceRequest::Hidden:
             return 'h';
+        case InstanceRequest::OpenLinks:
+            return 'l';
     }
     return 's';
 }
@@ -25,13 +31,32 @@ std::optional<InstanceRequest> request_from_byte(std::uint8_t byte) noexcept {
             return InstanceRequest::Toggle;
         case 'h':
             return InstanceRequest::Hidden;
+        case 'l':
+            return InstanceRequest::OpenLinks;
         default:
             return std::nullopt;
     }
 }
 
+bool is_program_link(std::string_view text) noexcept {
+    constexpr std::string_view own = "vorlamen:";
+    return (text.size() >= own.size() &&
+            vault::equals_ignoring_ascii_case(text.substr(0, own.size()), own)) ||
+           vault::is_one_time_code_link(text);
+}
+
 CommandLine parse_command_line(std::span<const std::string_view> arguments) noexcept {
     CommandLine line;
+    for (const std::string_view argument : arguments) {
+        if (line.links.size() < max_opened_links && argument.size() <= max_link_bytes &&
+            is_program_link(argument) && platform::is_utf8(argument)) {
+            try {
+                line.links.emplace_back(argument);
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+    }
     for (const std::string_view argument : arguments) {
         if (argument == "--toggle") {
             line.request = InstanceRequest::Toggle;

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/data_folder.h"
+#include "shell/entry/link_message.h"
 
 namespace vorlamen {
 
@@ -15,11 +16,13 @@ int run_program_entry(int argc, char** argv, EntryHooks hooks) {
     static NoCrashReporter reporter(crash_report_config(platform::profile_text()));
     install_fatal_error_handler(reporter);
 
-    const CommandLine command_line = parse_command_line(argc, argv);
+    CommandLine command_line = parse_command_line(argc, argv);
     auto outcome =
-        check_single_instance(app_data_dir(), command_line.request, command_line.take_over_budget);
+        check_single_instance(app_data_dir(), command_line.request, command_line.take_over_budget,
+                              sleep_for, command_line.links);
     std::optional<InstanceGuard> guard;
     if (std::holds_alternative<OtherCopyRuns>(outcome)) {
+        wipe_links(command_line.links);
         reporter.flush();
         return 0;
     }
@@ -31,14 +34,16 @@ int run_program_entry(int argc, char** argv, EntryHooks hooks) {
     }
 
     framework::Application app(argc, argv);
-    // Nothing feeds the links yet; the sender lives as long as the loop, so the channel stays
-    // open for the reader.
+    // The sender lives as long as the loop, so the channel stays open for the reader.
     auto [links_sender, links_receiver] =
         framework::make_channel<OpenedLinks>(framework::ChannelCapacity::Unbounded);
+    if (!command_line.links.empty()) {
+        (void)links_sender.send(std::move(command_line.links));
+    }
     int status = 0;
     if (hooks.start) {
-        status = hooks.start(
-            app, HandOver{std::move(guard), std::move(links_receiver), command_line.request});
+        status = hooks.start(app, HandOver{std::move(guard), std::move(links_receiver),
+                                           links_sender, command_line.request});
     }
     reporter.flush();
     return status;

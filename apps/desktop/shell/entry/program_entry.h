@@ -13,15 +13,14 @@
 
 namespace vorlamen {
 
-// A batch of links the system opened with the program.
-using OpenedLinks = std::vector<std::string>;
-
 // What the program entry hands to the start-up callback, which owns it from then on.
 struct HandOver {
     // Present only when this copy holds the single-instance lock.
     std::optional<InstanceGuard> guard;
-    // The links opened with the program, in batches.
+    // The links opened with the program, in batches: those of its own command line first.
     framework::Receiver<OpenedLinks> opened_links;
+    // A sender of the same channel, for the links later copies hand over.
+    framework::Sender<OpenedLinks> links;
     InstanceRequest request = InstanceRequest::Show;
 };
 

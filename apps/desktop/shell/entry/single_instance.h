@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <variant>
 
@@ -17,7 +18,7 @@ namespace vorlamen {
 
 // One copy of the program runs per app data folder: the first holds an exclusive lock on
 // "instance.lock" there and listens on "instance.sock"; a later copy sends its request to it as
-// one byte and ends.
+// one byte, or the links it was started with, and ends.
 
 // Tries a later copy makes to hand its request over, 50 ms apart.
 inline constexpr unsigned delivery_tries = 40;
@@ -56,12 +57,14 @@ void sleep_for(std::chrono::milliseconds duration);
 
 // Creates the folders (0700), then tries the lock once and `take_over_budget` more times
 // `take_over_pause` apart. Taken: removes a stale socket, binds a new one and gives `FirstCopy`.
-// Held elsewhere to the end: sends `request` to the running copy (up to `delivery_tries`, logging
-// when none got through) and gives `OtherCopyRuns`. Every descriptor is close-on-exec.
+// Held elsewhere to the end: sends the running copy `request`, or the link message of `links`
+// when there are any (up to `delivery_tries`, logging when none got through), and gives
+// `OtherCopyRuns`. Every descriptor is close-on-exec.
 [[nodiscard]] SingleInstanceOutcome check_single_instance(const std::filesystem::path& app_data_dir,
                                                           InstanceRequest request,
                                                           unsigned take_over_budget,
-                                                          const Pause& pause = sleep_for);
+                                                          const Pause& pause = sleep_for,
+                                                          const OpenedLinks& links = {});
 
 // The running listener; dropping it ends the listener thread at once, which closes the socket
 // and releases the lock.
@@ -83,13 +86,17 @@ class InstanceListener {
 
 // Starts the thread "instance-listen" that owns `guard`. For each connection from this user it
 // reads the first byte (waiting at most `request_timeout`) and hands a request byte to `deliver`
-// on that thread; other bytes and other users are ignored. The thread ends when `deliver` answers
-// false (its reader is gone) or the returned handle is dropped.
+// on that thread. A link message, read whole within `request_timeout` of the connection, goes to
+// `deliver_links` instead; one that does not read, or any message when `deliver_links` is empty,
+// is dropped whole. Other bytes and other users are ignored. The thread ends when a delivery
+// answers false (its reader is gone) or the returned handle is dropped.
 [[nodiscard]] std::expected<InstanceListener, std::error_code> start_instance_listener(
-    InstanceGuard guard, std::move_only_function<bool(InstanceRequest)> deliver);
+    InstanceGuard guard, std::move_only_function<bool(InstanceRequest)> deliver,
+    std::move_only_function<bool(OpenedLinks)> deliver_links = {});
 
-// The same, sending each request into a channel to the main thread.
+// The same, sending each request and each batch of links into a channel to the main thread.
 [[nodiscard]] std::expected<InstanceListener, std::error_code> start_instance_listener(
-    InstanceGuard guard, framework::Sender<InstanceRequest> requests);
+    InstanceGuard guard, framework::Sender<InstanceRequest> requests,
+    std::optional<framework::Sender<OpenedLinks>> links = std::nullopt);
 
 }  // namespace vorlamen

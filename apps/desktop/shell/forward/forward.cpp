@@ -146,6 +146,9 @@ void answer_instance_request(framework::AppContext& context, InstanceRequest req
         case InstanceRequest::Hidden:
             // The running copy keeps its windows as they are.
             return;
+        case InstanceRequest::OpenLinks:
+            // Links come with their own message, and their own reader.
+            return;
     }
 }
 

@@ -11,4 +11,8 @@ void set_waiting_link(framework::AppContext& context, vault::OtpauthEntry link) 
     context.globals().set(std::move(waiting));
 }
 
+void replace_waiting_links(framework::AppContext& context, std::deque<vault::OtpauthEntry> links) {
+    context.globals().set(Waiting{std::move(links)});
+}
+
 }  // namespace vorlamen::code_links

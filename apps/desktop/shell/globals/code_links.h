@@ -18,4 +18,8 @@ struct Waiting {
 // Appends `link` to the queue (creating the global when missing) and notifies.
 void set_waiting_link(framework::AppContext& context, vault::OtpauthEntry link);
 
+// Replaces the whole queue with `links` (the links of one batch; earlier ones are dropped and
+// wiped) and notifies.
+void replace_waiting_links(framework::AppContext& context, std::deque<vault::OtpauthEntry> links);
+
 }  // namespace vorlamen::code_links

@@ -38,6 +38,7 @@
 #include "shell/first_window.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
+#include "shell/links/link_listener.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
 #include "shell/startup/update_folder.h"
@@ -105,10 +106,11 @@ void install_foreground_window(framework::AppContext& context) {
 }
 
 void start_instance_requests(framework::AppContext& context, InstanceGuard guard,
+                             framework::Sender<OpenedLinks> links,
                              std::function<void(framework::AppContext&, InstanceRequest)> act) {
     auto [requests, reader] =
         framework::make_channel<InstanceRequest>(framework::ChannelCapacity::Unbounded);
-    auto started = start_instance_listener(std::move(guard), std::move(requests));
+    auto started = start_instance_listener(std::move(guard), std::move(requests), std::move(links));
     if (!started) {
         platform::fatal(thread_failure, started.error().message());
     }
@@ -177,7 +179,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
 
     install_foreground_window(context);
     if (hand_over.guard) {
-        start_instance_requests(context, std::move(*hand_over.guard),
+        start_instance_requests(context, std::move(*hand_over.guard), std::move(hand_over.links),
                                 std::move(hooks.instance_request));
     }
 
@@ -248,6 +250,11 @@ int run_application(framework::Application& app, HandOver hand_over) {
                 std::move(started.error().text)});
         }
         return {};
+    };
+    hooks.fill_and_links = [](framework::AppContext& app_context,
+                              framework::Receiver<OpenedLinks> links) {
+        links::start_link_listener(app_context, std::move(links));
+        links::register_link_handler(app_context);
     };
     hooks.shell.set_up_shortcut = [](framework::AppContext& app_context) {
         shortcut::set_up_shortcut(app_context);

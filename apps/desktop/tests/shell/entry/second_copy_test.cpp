@@ -106,6 +106,7 @@ class SecondCopyTest : public ::testing::Test {
             const std::string text = *entry;
             if (text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0 &&
                 text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+                text.rfind("XDG_CONFIG_HOME=", 0) != 0 && text.rfind("XDG_DATA_HOME=", 0) != 0 &&
                 text.rfind("VORLAMEN_APP_DATA_DIR=", 0) != 0) {
                 environment.push_back(text);
             }
@@ -114,6 +115,9 @@ class SecondCopyTest : public ::testing::Test {
             environment.push_back("QT_QPA_PLATFORM=offscreen");
         }
         environment.push_back("XDG_RUNTIME_DIR=" + (dir_ / "run").string());
+        // Entries the program writes for the desktop (open at login, the link handler) stay here.
+        environment.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
+        environment.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
         environment.push_back("VORLAMEN_APP_DATA_DIR=" + app().string());
         std::vector<char*> envp;
         for (auto& text : environment) {

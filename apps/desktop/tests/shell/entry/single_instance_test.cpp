@@ -235,6 +235,75 @@ TEST_F(SingleInstanceTest, ConcurrentStartsMakeOneFirstCopy) {
     EXPECT_EQ(collected.wait_for(copies - 1).size(), static_cast<std::size_t>(copies - 1));
 }
 
+// Sends `bytes` on a connection of its own and closes it.
+void send_raw(const fs::path& socket, std::string_view bytes) {
+    auto connection = platform::connect_local(socket);
+    ASSERT_TRUE(connection.has_value());
+    ASSERT_TRUE(
+        connection
+            ->send_all(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+            .has_value());
+}
+
+std::string framed(const OpenedLinks& links) {
+    std::string message = "l";
+    for (const std::string& link : links) {
+        const auto length = static_cast<std::uint32_t>(link.size());
+        for (int shift = 0; shift < 32; shift += 8) {
+            message += static_cast<char>((length >> shift) & 0xff);
+        }
+        message += link;
+    }
+    return message;
+}
+
+TEST_F(SingleInstanceTest, LinkMessagesArriveWholeOrNotAtAll) {
+    Collected collected;
+    std::mutex mutex;
+    std::vector<OpenedLinks> batches;
+    auto outcome = check_single_instance(app_, InstanceRequest::Show, 0, no_pause_);
+    auto listener = start_instance_listener(
+        std::move(std::get<FirstCopy>(outcome).guard),
+        [&collected](InstanceRequest r) { return collected.add(r); },
+        [&](OpenedLinks links) {
+            std::lock_guard lock(mutex);
+            batches.push_back(std::move(links));
+            return true;
+        });
+    ASSERT_TRUE(listener.has_value());
+
+    const OpenedLinks links = {"vorlamen://settings/devices",
+                               "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP"};
+    ASSERT_TRUE(std::get<OtherCopyRuns>(
+                    check_single_instance(app_, InstanceRequest::Toggle, 0, no_pause_, links))
+                    .delivered);
+
+    const fs::path socket = instance_socket_path(app_);
+    // Longer than a message may be, though each link is within bounds.
+    send_raw(socket, framed(OpenedLinks(8, std::string(max_link_bytes, 'a'))));
+    send_raw(socket, framed(OpenedLinks(max_opened_links + 1, "vorlamen://open")));
+    std::string past_end = framed({"vorlamen://open"});
+    past_end[1] = 16;
+    send_raw(socket, past_end);
+    send_raw(socket, framed({"vorlamen://open", "vorlamen://\xc3"}));
+    {
+        // One that does not end in time; the next connection waits for it to be dropped.
+        auto slow = platform::connect_local(socket);
+        ASSERT_TRUE(slow.has_value());
+        const std::string start = framed({"vorlamen://open"});
+        ASSERT_TRUE(
+            slow->send_all(std::span(reinterpret_cast<const std::uint8_t*>(start.data()), 3))
+                .has_value());
+        ASSERT_TRUE(std::get<OtherCopyRuns>(
+                        check_single_instance(app_, InstanceRequest::Hidden, 0, no_pause_))
+                        .delivered);
+        EXPECT_EQ(collected.wait_for(1), std::vector<InstanceRequest>{InstanceRequest::Hidden})
+            << "a link message is no request, and the listener still answers";
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(batches, std::vector<OpenedLinks>{links});
+}
+
 TEST_F(SingleInstanceTest, FolderThatCannotBeMadeFails) {
     fs::create_directories(dir_);
     std::ofstream(dir_ / "file") << "x";

@@ -3,11 +3,11 @@
 
 Usage: second_copy_x11_check.py VORLAMEN DEV_SERVER
 
-Run under xvfb-run and dbus-run-session. On an empty data folder the running copy shows its
-848 x 672 authentication window; a plain second copy brings it forward, "--toggle" hides it
-while it is in front and shows it otherwise, "--start-hidden" changes nothing visible, and once
-the window was closed a plain second copy opens it again. Prints every failed check and exits 1
-on any.
+Run under xvfb-run, in a session with an unlocked keyring. On an empty data folder the running
+copy shows its 848 x 672 authentication window; a plain second copy brings it forward,
+"--toggle" hides it while it is in front and shows it otherwise, "--start-hidden" changes nothing
+visible, and once the window was closed a plain second copy opens it again; a settings link
+opened with xdg-open opens the settings window. Prints every failed check and exits 1 on any.
 """
 import os
 import signal
@@ -66,6 +66,37 @@ def handled(app_data_dir, window):
             check(window_manager_round_trip(), "openbox answers"))
 
 
+def links(env):
+    """The desktop opens our links with the program: once the running copy registered its
+    handler, xdg-open starts a copy that hands the link over. A settings link opens the settings
+    window beside the authentication window; a link message out of bounds changes nothing."""
+    data = env["XDG_DATA_HOME"]
+    entry = os.path.join(data, "applications", "com.dunmorvel.vorlamen.desktop")
+    defaults = os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list")
+
+    def registered():
+        if not os.path.exists(entry) or not os.path.exists(defaults):
+            return False
+        with open(defaults, encoding="utf-8") as text:
+            return "x-scheme-handler/otpauth-migration=com.dunmorvel.vorlamen.desktop" in text.read()
+
+    if not check(poll(registered), "the link handler was not registered"):
+        return
+    window = visible_windows()[0][0]  # the window opened again after closing
+    socket_path = os.path.join(env["VORLAMEN_APP_DATA_DIR"], "instance.sock")
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+        connection.connect(socket_path)
+        # One link whose length runs past the end of the message.
+        connection.sendall(b"l" + (200).to_bytes(4, "little") + b"vorlamen://settings/devices")
+    if handled(env["VORLAMEN_APP_DATA_DIR"], window):
+        check(auth_window_shown_and_active(), "a bad link message changed the windows")
+    status = subprocess.run(["xdg-open", "vorlamen://settings/devices"], env=env,
+                            timeout=DEADLINE).returncode
+    check(status == 0, f"xdg-open ended with status {status}")
+    check(poll(lambda: len(visible_windows()) == 2),
+          f"a settings link: the windows are {visible_windows()}")
+
+
 def main():
     program, server = sys.argv[1:3]
     root = tempfile.mkdtemp(prefix="vorlamen-second-copy-")
@@ -76,7 +107,8 @@ def main():
                             "--test"], stdout=subprocess.PIPE, text=True)
     url = dev.stdout.readline().strip()
     env = dict(os.environ, VORLAMEN_APP_DATA_DIR=os.path.join(root, "app"),
-               XDG_CONFIG_HOME=os.path.join(root, "config"), VORLAMEN_API_URL=url,
+               XDG_CONFIG_HOME=os.path.join(root, "config"),
+               XDG_DATA_HOME=os.path.join(root, "data"), VORLAMEN_API_URL=url,
                VORLAMEN_LANG="en", QT_QPA_PLATFORM="xcb", XDG_SESSION_TYPE="x11")
     os.makedirs(env["VORLAMEN_APP_DATA_DIR"], mode=0o700)
 
@@ -107,13 +139,15 @@ def main():
         if handled(env["VORLAMEN_APP_DATA_DIR"], window):
             check(auth_window_shown_and_active(), "--start-hidden changed the shown window")
 
-        # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again.
-        run("xdotool", "key", "alt+F4")
+        # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again. The key
+        # goes to our window even if another one took the focus meanwhile.
+        run("xdotool", "windowactivate", "--sync", str(window), "key", "alt+F4")
         check(poll(lambda: not visible_windows()), "Alt+F4 did not close the window")
         check(copy.poll() is None, "closing the window ended the program")
         second()
         check(poll(auth_window_shown_and_active),
               f"after closing: a plain copy showed {visible_windows()}")
+        links(env)
     finally:
         copy.send_signal(signal.SIGINT)
         try:

@@ -76,7 +76,7 @@ class StartupTest : public ::testing::Test {
         auto [sender, receiver] =
             framework::make_channel<OpenedLinks>(framework::ChannelCapacity::Unbounded);
         links_ = std::move(sender);
-        start_application(context_, HandOver{std::nullopt, std::move(receiver), request},
+        start_application(context_, HandOver{std::nullopt, std::move(receiver), *links_, request},
                           std::move(hooks));
     }
 
