@@ -20,11 +20,13 @@ target_link_libraries(vorlamen_desktop_form
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_form_tests
         SOURCES
+            tests/command/form/address_dev_server_test.cpp
             tests/command/form/address_suggestions_test.cpp
             tests/command/form/caret_test.cpp
             tests/command/form/country_picker_test.cpp
             tests/command/form/email_list_test.cpp
             tests/command/form/suggestion_lists_test.cpp
             tests/command/form/typed_input_test.cpp
-        LINK vorlamen_desktop_form vorlamen_desktop_framework_testing PkgConfig::ICU)
+        LINK vorlamen_desktop_form vorlamen_desktop_framework_testing PkgConfig::ICU
+             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
 endif()

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "command/form/model/typed_replacement.h"
+#include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
@@ -107,6 +108,7 @@ class PhoneRow final : public QWidget, public PhoneCountryForm {
 class CountryPickerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        design::start_design(context_);
         row_.show();
         row_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&row_));

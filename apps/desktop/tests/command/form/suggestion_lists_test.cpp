@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
@@ -16,6 +17,7 @@ namespace {
 
 class SuggestionListsTest : public ::testing::Test {
   protected:
+    void SetUp() override { design::start_design(context_); }
     void TearDown() override { i18n::set_current_locale("en"); }
     framework::testing::FakeScheduler scheduler_;
     framework::AppContext context_{*framework::Application::instance(), scheduler_};
@@ -27,6 +29,7 @@ TEST_F(SuggestionListsTest, EmailRowsShowTheirUses) {
     list->refresh({{"ana@x.io", 3}, {"ana@y.io", 1}}, 0);
     host.resize(320, 200);
     host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     const auto rows = list->rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->objectName(), "email-suggestion:0");
@@ -60,6 +63,7 @@ TEST_F(SuggestionListsTest, AddressBandMakesRowsOnlyForWhatIsInView) {
     list->refresh(many, 0);
     host.resize(320, 300);
     host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(list->band()->height(), address_list_max_height);
     auto rows = list->rows_in_view();
     EXPECT_LT(rows.size(), 6u);
