@@ -132,6 +132,25 @@ TEST(TypedReplacement, SecondPassChangesNothing) {
     }
 }
 
+// A 1 MB paste into any field: cut or kept by the field's rule, never anything else.
+TEST(TypedReplacement, LongPastes) {
+    const std::string digits(1 << 20, '4');
+    const std::string letters(1 << 20, 'a');
+    const auto number = typed_replacement(FieldId::CardNumber, digits, 0, "BR", "");
+    ASSERT_TRUE(number.text);
+    EXPECT_EQ(number.text->view(), "4444 4444 4444 4444 444");
+    const auto phone = typed_replacement(FieldId::Phone, "+55" + letters, 0, "BR", "");
+    EXPECT_FALSE(phone.text);  // letters: left as typed
+    const auto name =
+        typed_replacement(FieldId::CardholderName, letters, letters.size() / 2, "", "");
+    ASSERT_TRUE(name.text);
+    EXPECT_EQ(name.text->size(), letters.size());
+    EXPECT_EQ(name.caret, letters.size() / 2);
+    const auto code = typed_replacement(FieldId::SecurityCode, digits, 0, "", digits);
+    ASSERT_TRUE(code.text);
+    EXPECT_EQ(code.text->view(), "444");
+}
+
 TEST(CodePointBoundary, StepsBackToTheStart) {
     const std::string_view text = "a\xC3\x9F\xF0\x9D\x92\x9C\xFF";
     const std::size_t expected[] = {0, 1, 1, 3, 3, 3, 3, 7, 8, 8};
