@@ -1,4 +1,4 @@
-"""The phone country picker's ranking written again from its description, as an independent
+"""The phone country picker's ranking written again apart from the C++ code, as an independent
 reference: reads {"rows": [[code, english, portuguese, calling_code], ...], "queries": [...]}
 on standard input and prints, per language and query, the codes in order, one list a line."""
 import json

@@ -37,8 +37,9 @@ TEST(CountryTable, HoldsTheFlagCodesInOrder) {
     EXPECT_EQ(country_position("br"), country_count);
 }
 
-// The names the item form's own description quotes, in both languages, and the one name the
-// generator sets over ICU's data (CLDR 42 still says "Turkey").
+// CLDR's standard display names for telling rows (territories, "&" in English, the typographic
+// apostrophe), in both languages, and the one name the generator sets over ICU's data (CLDR 42
+// still says "Turkey").
 TEST(CountryTable, NamesAreTheStandardDisplayNames) {
     struct Row {
         std::string_view code;
@@ -214,8 +215,8 @@ TEST(CountryRows, AnyBytesGiveASubsetOfTheTable) {
     }
 }
 
-// The same codes in the same order as a reference written in Python from the ranking's
-// description (NFD, marks removed, lower case), over the library's own calling codes.
+// The same codes in the same order as a reference ranking written apart in Python (NFD, marks
+// removed, lower case), over the library's own calling codes.
 TEST(CountryRows, MatchAnIndependentReference) {
     const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
     const std::vector<std::string> queries{"",   "br", " BR ", "são",   "SAO",  "+",
