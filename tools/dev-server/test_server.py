@@ -1524,6 +1524,16 @@ class DevServerTest(ServerCalls):
                          ["city"], "Leeds")
         self.assertEqual(call("POST", "v1/places/address", dict(address, id="nope"),
                               token=token), (404, {"error": "not_found"}))
+        status, found = call("POST", "v1/places/suggest", dict(suggest, input=" rua "),
+                             token=token)
+        self.assertEqual([(s["id"], s["secondary"]) for s in found["suggestions"]],
+                         [("place-4", "São Paulo - SP, Brasil"), ("place-5", "Lisboa, Portugal")])
+        first = call("POST", "v1/places/address", dict(address, id="place-4"), token=token)[1]
+        second = call("POST", "v1/places/address", dict(address, id="place-5"), token=token)[1]
+        self.assertEqual((first["address"]["district"], first["address"]["postalCode"]),
+                         ("Consolação", "01304-001"))
+        self.assertEqual((second["address"]["district"], second["address"]["postalCode"]),
+                         ("Baixa", ""))
         note = {"description": "it works", "appVersion": "1.0.0", "os": "Linux"}
         self.assertEqual(call("POST", "v1/feedback", dict(note, description=" "), token=token)[0],
                          400)

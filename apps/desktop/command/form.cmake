@@ -1,9 +1,11 @@
 # The item form and the new-item picker as the command window's child views: the form's state and
-# controller, its suggestion cache, the view of its inputs, the picker, and every opener. Above the
+# controller, its suggestion cache, the view of its inputs, the picker and every opener; and the
+# form's widgets and steps on Qt: the typing rules on a line edit, the address list's lookups and
+# fill, the phone country picker, and the e-mail and address lists under their inputs. Above the
 # command window.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command command/form/model framework shell/globals shell/actions
-                       shell/i18n design window locked/session account/backup)
+                       shell/i18n design window locked/session account account/backup)
 
 add_library(vorlamen_desktop_form STATIC
     command/form/item_form.cpp
@@ -12,23 +14,41 @@ add_library(vorlamen_desktop_form STATIC
     command/form/picker/new_item.cpp
     command/form/picker/new_item_view.cpp
     command/form/openers.cpp
+    command/form/address_suggestions.cpp
+    command/form/caret.cpp
+    command/form/country_picker.cpp
+    command/form/email_list.cpp
+    command/form/suggestion_lists.cpp
+    command/form/typed_input.cpp
 )
+target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
     PUBLIC vorlamen_desktop_command vorlamen_desktop_form_model vorlamen_desktop_framework
+           vorlamen_desktop_account vorlamen_desktop_design vorlamen_desktop_i18n
            vorlamen_vault_draft vorlamen_sync Qt6::Widgets
-    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
-            vorlamen_desktop_design vorlamen_desktop_window vorlamen_desktop_session
-            vorlamen_desktop_backup vorlamen_vault_store vorlamen_platform)
+    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
+            vorlamen_desktop_session vorlamen_desktop_backup vorlamen_vault_store
+            vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_form_tests
-        SOURCES tests/command/form/item_form_test.cpp
-                tests/command/form/openers_test.cpp
-                tests/command/form/picker_test.cpp
+        SOURCES
+            tests/command/form/item_form_test.cpp
+            tests/command/form/openers_test.cpp
+            tests/command/form/picker_test.cpp
+            tests/command/form/address_dev_server_test.cpp
+            tests/command/form/address_suggestions_test.cpp
+            tests/command/form/caret_test.cpp
+            tests/command/form/country_picker_test.cpp
+            tests/command/form/email_list_test.cpp
+            tests/command/form/suggestion_lists_test.cpp
+            tests/command/form/typed_input_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
              vorlamen_desktop_backup vorlamen_desktop_framework_testing
-             vorlamen_vault_store_testing vorlamen_vault_testing vorlamen_platform_testing)
+             vorlamen_vault_store_testing vorlamen_vault_testing vorlamen_platform_testing
+             PkgConfig::ICU vorlamen_sync_account_testing vorlamen_sync_testing
+             vorlamen_sync_dev_server)
 endif()
 
 # The list demo shows the picker and the form for the list's X11 check.

@@ -26,6 +26,14 @@ PLACES = (
     ("place-3", "120 Avenida Paulista", "", {
         "line1": "Avenida Paulista, 120", "district": "Bela Vista", "city": "São Paulo",
         "region": "SP", "postalCode": "01310-000", "country": "Brasil", "countryCode": "BR"}),
+    # Two streets that share their first four characters, so one typed prefix lists both; the
+    # second has no postal code.
+    ("place-4", "Rua Augusta, 1500", "São Paulo - SP, Brasil", {
+        "line1": "Rua Augusta, 1500", "district": "Consolação", "city": "São Paulo",
+        "region": "SP", "postalCode": "01304-001", "country": "Brasil", "countryCode": "BR"}),
+    ("place-5", "Rua Augusta, 274", "Lisboa, Portugal", {
+        "line1": "Rua Augusta, 274", "district": "Baixa", "city": "Lisboa", "region": "Lisboa",
+        "postalCode": "", "country": "Portugal", "countryCode": "PT"}),
 )
 
 routes = web.RouteTableDef()

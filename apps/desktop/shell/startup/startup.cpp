@@ -13,6 +13,7 @@
 
 #include "account/account_start.h"
 #include "account/backup/install.h"
+#include "account/place_lookup.h"
 #include "account/usage_events.h"
 #include "bridge/bridge_startup.h"
 #include "command/details/hide_app.h"
@@ -237,6 +238,9 @@ int run_application(framework::Application& app, HandOver hand_over) {
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    hooks.places_and_feedback = [](framework::AppContext& started) {
+        install_place_lookup(started);
     };
     hooks.bridge = [](framework::AppContext& app_context) -> std::expected<void, BridgeError> {
         auto started = desktop_bridge::start_desktop_bridge(app_context);

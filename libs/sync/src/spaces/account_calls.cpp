@@ -140,12 +140,13 @@ std::expected<PlaceAddressResponse, ClientError> place_address(
 }
 
 std::expected<std::vector<PlaceSuggestion>, AccountErrorKind> suggest_places(
-    AccountService& service, std::string input, std::string session, std::string language) {
+    AccountService& service, std::string input, std::string session, std::string language,
+    std::stop_token cancel) {
     return authorized(service,
                       [&](ApiClient client, const ServerSession& server)
                           -> std::expected<std::vector<PlaceSuggestion>, ClientError> {
-                          auto answer =
-                              suggest_places(client, server.token.view(), input, session, language);
+                          auto answer = suggest_places(client, server.token.view(), input, session,
+                                                       language, cancel);
                           if (!answer) {
                               return std::unexpected(std::move(answer.error()));
                           }
@@ -155,12 +156,13 @@ std::expected<std::vector<PlaceSuggestion>, AccountErrorKind> suggest_places(
 
 std::expected<PlaceAddress, AccountErrorKind> place_address(AccountService& service, std::string id,
                                                             std::string session,
-                                                            std::string language) {
+                                                            std::string language,
+                                                            std::stop_token cancel) {
     return authorized(service,
                       [&](ApiClient client,
                           const ServerSession& server) -> std::expected<PlaceAddress, ClientError> {
-                          auto answer =
-                              place_address(client, server.token.view(), id, session, language);
+                          auto answer = place_address(client, server.token.view(), id, session,
+                                                      language, cancel);
                           if (!answer) {
                               return std::unexpected(std::move(answer.error()));
                           }

@@ -70,6 +70,22 @@ TEST_F(AccountCallsTest, PlacesSendTheTypedTextAndReadTheBuiltInTable) {
               std::unexpected(AccountErrorKind(AccountErrorKind::Server{"not_found"})));
 }
 
+// A lookup the form has dropped is not read: a stop requested before the call ends it offline.
+TEST_F(AccountCallsTest, PlacesStopWhenAsked) {
+    std::stop_source stop;
+    stop.request_stop();
+    server_->clear_requests();
+    const auto offline = AccountErrorKind(AccountErrorKind::Offline{});
+    auto found =
+        on_a([&] { return suggest_places(a(), "12 Mill", "s-1", "en", stop.get_token()); });
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error(), offline);
+    EXPECT_EQ(on_a([&] { return place_address(a(), "place-2", "s-1", "en", stop.get_token()); }),
+              std::unexpected(offline));
+    EXPECT_TRUE(bodies_to("/v1/places/suggest").empty());
+    EXPECT_TRUE(bodies_to("/v1/places/address").empty());
+}
+
 TEST(PlaceRecords, ReadStrictly) {
     struct Row {
         const char* name;

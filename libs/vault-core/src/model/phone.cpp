@@ -232,9 +232,17 @@ std::optional<std::size_t> country_code_length(std::string_view digits,
     return std::nullopt;
 }
 
+// The library refuses numbers of more than 250 characters, but only after its extraction has run
+// regular expressions over the whole text, which takes time quadratic in a long run of letters
+// (a pasted megabyte took minutes). No text that long after trimming holds a phone number.
+inline constexpr std::size_t max_parsed_text_bytes = 250;
+
 bool parse_with_library(std::string_view text, std::string_view region, pn::PhoneNumber& number) {
     if (!is_valid_utf8(text)) {
         return false;  // the library's own decoding is not made for arbitrary bytes
+    }
+    if (trim(text).size() > max_parsed_text_bytes) {
+        return false;
     }
     const WipedString input(text);
     return pn::PhoneNumberUtil::GetInstance()->Parse(input.text, upper_region(region), &number) ==

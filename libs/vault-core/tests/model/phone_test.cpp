@@ -297,6 +297,22 @@ TEST(PhoneRegion, FromTheNumberOrItsCode) {
     }
 }
 
+// Texts beyond the library's 250 characters are not handed to its parser, whose extraction is
+// quadratic in a long run of letters; the leading code still gives the region.
+TEST(PhoneRegion, LongTextsByTheirLeadingCode) {
+    const std::string letters(1 << 20, 'a');
+    EXPECT_EQ(phone_region_of("+55" + letters, "US"), "BR");
+    EXPECT_EQ(phone_region_of(letters, "US"), std::nullopt);
+    EXPECT_EQ(format_phone_number("+55 11 98765-4321" + letters, "US", PhoneForm::E164),
+              std::nullopt);
+    // Up to the limit after trimming, the library still reads it.
+    const std::string padded = std::string(300, ' ') + "+55 11 98765-4321" + std::string(300, ' ');
+    EXPECT_EQ(phone_region_of(padded, "US"), "BR");
+    const auto e164 = format_phone_number(padded, "US", PhoneForm::E164);
+    ASSERT_TRUE(e164);
+    EXPECT_EQ(e164->view(), "+5511987654321");
+}
+
 // The library's own Format is the reference.
 TEST(PhoneNumber, FormsFromTheLibrary) {
     const auto* util = pn::PhoneNumberUtil::GetInstance();

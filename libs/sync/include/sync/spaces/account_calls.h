@@ -85,13 +85,14 @@ struct PlaceAddressResponse {
     const ApiClient& client, std::string_view token, std::string_view id, std::string_view session,
     std::string_view language, std::stop_token cancel = {});
 
-// The calls under `authorized`, each sending the same texts on its second attempt.
+// The calls under `authorized`, each sending the same texts on its second attempt. `cancel` is
+// handed to both attempts, so a lookup the form dropped ends without its answer being read.
 [[nodiscard]] std::expected<std::vector<PlaceSuggestion>, AccountErrorKind> suggest_places(
-    AccountService& service, std::string input, std::string session, std::string language);
-[[nodiscard]] std::expected<PlaceAddress, AccountErrorKind> place_address(AccountService& service,
-                                                                          std::string id,
-                                                                          std::string session,
-                                                                          std::string language);
+    AccountService& service, std::string input, std::string session, std::string language,
+    std::stop_token cancel = {});
+[[nodiscard]] std::expected<PlaceAddress, AccountErrorKind> place_address(
+    AccountService& service, std::string id, std::string session, std::string language,
+    std::stop_token cancel = {});
 
 // --- feedback ----------------------------------------------------------------------------------
 

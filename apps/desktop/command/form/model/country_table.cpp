@@ -1,0 +1,133 @@
+#include "command/form/model/country_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+#include "vault/base/search_fold.h"
+#include "vault/base/unicode.h"
+#include "vault/model/phone.h"
+
+namespace vorlamen::command::form {
+
+namespace {
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool all_ascii_digits(std::string_view text) noexcept {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Folded with the search folding of the list, on ICU 72's Unicode 15 data.
+std::array<std::string, country_count> fold_names(CountryNameLanguage language) {
+    std::array<std::string, country_count> folded;
+    const auto table = country_table();
+    for (std::size_t i = 0; i < country_count; ++i) {
+        const auto& entry = table[i];
+        const auto name =
+            language == CountryNameLanguage::Portuguese ? entry.portuguese : entry.english;
+        folded[i] = std::string(vault::fold_for_search(name).view());
+    }
+    return folded;
+}
+
+}  // namespace
+
+std::span<const CountryEntry, country_count> country_table() noexcept {
+    return detail::country_entries;
+}
+
+std::size_t country_position(std::string_view code) noexcept {
+    const auto table = country_table();
+    const auto it = std::ranges::lower_bound(table, code, {}, &CountryEntry::code);
+    if (it == table.end() || it->code != code) {
+        return country_count;
+    }
+    return static_cast<std::size_t>(it - table.begin());
+}
+
+std::span<const std::string, country_count> folded_country_names(CountryNameLanguage language) {
+    static const auto english = fold_names(CountryNameLanguage::English);
+    static const auto portuguese = fold_names(CountryNameLanguage::Portuguese);
+    return language == CountryNameLanguage::Portuguese ? portuguese : english;
+}
+
+std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLanguage language) {
+    const auto folded_query = vault::fold_for_search(vault::trim(query));
+    const std::string_view t = folded_query.view();
+    std::string_view digits = t;
+    while (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    const bool by_calling_code = all_ascii_digits(digits);
+
+    const auto table = country_table();
+    const auto names = folded_country_names(language);
+    struct Kept {
+        CountryRank rank;
+        std::size_t position;
+        std::uint16_t calling_code;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(country_count);
+    for (std::size_t i = 0; i < country_count; ++i) {
+        const std::string_view name = names[i];
+        const bool code_typed = ascii_equal_ignoring_case(t, table[i].code);
+        const bool by_text = t.empty() || code_typed || name.find(t) != std::string_view::npos;
+        if (!by_text && !by_calling_code) {
+            continue;  // no calling code can keep it, so the metadata is not asked
+        }
+        const auto code = vault::country_calling_code_of(table[i].code);
+        if (!code || *code > 0xFFFF) {
+            continue;
+        }
+        char buffer[8];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, *code);
+        const std::string_view calling(buffer, written.ptr);
+        if (!by_text && !calling.starts_with(digits)) {
+            continue;
+        }
+        CountryRank rank = CountryRank::Other;
+        if (code_typed || (by_calling_code && calling == digits)) {
+            rank = CountryRank::Exact;
+        } else if (name.starts_with(t)) {
+            rank = CountryRank::NameStart;
+        }
+        kept.push_back({rank, i, static_cast<std::uint16_t>(*code)});
+    }
+    // The position makes the order total, so the stable sort gives the one order there is.
+    std::ranges::stable_sort(kept, [&](const Kept& a, const Kept& b) {
+        if (a.rank != b.rank) {
+            return a.rank < b.rank;
+        }
+        const int by_name = names[a.position].compare(names[b.position]);
+        if (by_name != 0) {
+            return by_name < 0;
+        }
+        return a.position < b.position;
+    });
+
+    std::vector<CountryRow> rows;
+    rows.reserve(kept.size());
+    for (const auto& k : kept) {
+        const auto& entry = table[k.position];
+        rows.push_back({std::string(entry.code),
+                        std::string(language == CountryNameLanguage::Portuguese ? entry.portuguese
+                                                                                : entry.english),
+                        k.calling_code});
+    }
+    return rows;
+}
+
+}  // namespace vorlamen::command::form
