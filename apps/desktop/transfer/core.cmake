@@ -8,6 +8,7 @@ add_library(vorlamen_desktop_transfer_core STATIC
     transfer/core/import_reading.cpp
     transfer/core/import_checks.cpp
     transfer/core/import_run.cpp
+    transfer/core/import_controller.cpp
     transfer/core/export_steps.cpp
     transfer/core/export_run.cpp
 )
@@ -23,6 +24,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/transfer/core/import_reading_test.cpp
             tests/transfer/core/import_checks_test.cpp
             tests/transfer/core/import_run_test.cpp
+            tests/transfer/core/import_controller_test.cpp
             tests/transfer/core/export_steps_test.cpp
             tests/transfer/core/export_run_test.cpp
         LINK vorlamen_desktop_transfer_core vorlamen_desktop_i18n vorlamen_vault_store_testing
