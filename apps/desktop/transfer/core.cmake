@@ -27,8 +27,13 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/transfer/core/import_controller_test.cpp
             tests/transfer/core/export_steps_test.cpp
             tests/transfer/core/export_run_test.cpp
+            tests/transfer/core/master_password_test.cpp
+            tests/account/unlock/unlock_fixture.cpp
         LINK vorlamen_desktop_transfer_core vorlamen_desktop_i18n vorlamen_vault_store_testing
-             vorlamen_vault_crypto vorlamen_platform_testing vorlamen_sync)
+             vorlamen_vault_crypto vorlamen_platform_testing vorlamen_sync vorlamen_sync_testing)
+    # The account fixture of the unlock tests: a vault file, device.json and an account service.
+    target_include_directories(desktop_transfer_core_tests PRIVATE
+        ${vorlamen_desktop_dir}/tests/account/unlock)
     target_compile_definitions(desktop_transfer_core_tests PRIVATE
         VORLAMEN_TRANSFER_TESTS_DIR="${PROJECT_SOURCE_DIR}/libs/vault-core/tests/transfer")
 endif()

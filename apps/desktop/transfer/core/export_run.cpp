@@ -4,10 +4,15 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/log.h"
 #include "shell/i18n/translate.h"
+#include "sync/account/device_secrets.h"
 #include "sync/keys/key_ring.h"
+#include "vault/base/sealed_box.h"
+#include "vault/crypto/account_keys.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
+#include "vault/store/unlock.h"
 #include "vault/transfer/backup_file.h"
 #include "vault/transfer/csv_export.h"
 
@@ -37,6 +42,55 @@ CivilDate civil_from_days(std::int64_t days) {
 }
 
 }  // namespace
+
+RecheckOutcome recheck_master_password(vault::SecretString master_password,
+                                       sync::SharedVault& vault,
+                                       const sync::AccountService& service) {
+    vault::KdfParams kdf;
+    vault::IdBytes account_id{};
+    {
+        auto guard = vault.lock();
+        if (!guard) {
+            return RecheckOutcome::Failed;
+        }
+        kdf = guard->store().account().kdf;
+        account_id = guard->store().account().id;
+    }
+    auto secret_key = service.device_secrets().open_device_secret(sync::DeviceSecret::SecretKey);
+    if (!secret_key || secret_key->size() != vault::secret_key_bytes) {
+        return RecheckOutcome::Failed;
+    }
+    auto keys = vault::derive_account_keys(master_password.view(), kdf,
+                                           std::span<const std::uint8_t, vault::secret_key_bytes>(
+                                               secret_key->data(), vault::secret_key_bytes),
+                                           account_id);
+    secret_key->clear();
+    master_password.clear();
+    if (!keys) {
+        if (keys.error().kind() == vault::VaultErrorKind::WrongPassword) {
+            return RecheckOutcome::WrongPassword;
+        }
+        platform::log_failure("vault error", keys.error().message());
+        return RecheckOutcome::Failed;
+    }
+    if (keys->unlock_key.size() != vault::key_bytes) {
+        return RecheckOutcome::Failed;
+    }
+    auto guard = vault.lock();
+    if (!guard) {
+        return RecheckOutcome::Failed;
+    }
+    auto checked = vault::check_master_password(
+        guard->store(), vault::KeyView(keys->unlock_key.data(), vault::key_bytes));
+    if (checked) {
+        return RecheckOutcome::Ok;
+    }
+    if (checked.error().kind() == vault::VaultErrorKind::WrongPassword) {
+        return RecheckOutcome::WrongPassword;
+    }
+    platform::log_failure("vault error", checked.error().message());
+    return RecheckOutcome::Failed;
+}
 
 bool may_export_item(vault::VaultStore& store, const std::set<vault::IdBytes>& allowed_spaces,
                      const vault::Item& item) {

@@ -27,6 +27,18 @@
 
 namespace vorlamen::transfer {
 
+enum class RecheckOutcome : std::uint8_t { Ok, WrongPassword, Failed };
+
+// Checks `master_password` against the open vault's keyset, the key derivation outside the store's
+// hold: the account row's cost and id are copied under one hold, the Secret Key read from the
+// device secrets, the keys derived, and the keyset opened under a second hold. Failed (nothing
+// logged) for no open vault or a Secret Key that cannot be read or is not 16 bytes; Failed with
+// the line "vorlamen: vault error: …" for any other error. The password copy and the keys are
+// wiped on every path.
+[[nodiscard]] RecheckOutcome recheck_master_password(vault::SecretString master_password,
+                                                     sync::SharedVault& vault,
+                                                     const sync::AccountService& service);
+
 // Whether `item` may be exported: true when it was never synchronised, when the user owns it, or
 // when a space of `allowed_spaces` owns it. A server row that cannot be read leaves it out.
 [[nodiscard]] bool may_export_item(vault::VaultStore& store,
