@@ -1,0 +1,153 @@
+#include "transfer/import_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "transfer/open_windows.h"
+#include "vault/transfer/backup_file.h"
+#include "window_fixture.h"
+
+namespace vorlamen::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string logins_csv(int count) {
+    std::string csv = "name,url,username,password\n";
+    for (int i = 0; i < count; ++i) {
+        csv += "Site " + std::to_string(i) + ",https://site" + std::to_string(i) +
+               ".example,ana,pw" + std::to_string(i) + "\n";
+    }
+    return csv;
+}
+
+class ImportWindowTest : public testing::WindowFixture {
+  protected:
+    fs::path write_file(const std::string& name, const std::string& bytes) {
+        const fs::path path = account_.dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    void click(QWidget& window, const char* id) {
+        auto* button = find(window, id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+    bool in_step(ImportWindow& window, const char* name) {
+        return settle([&] { return import_step_name(window.controller()) == name; });
+    }
+};
+
+TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
+    const fs::path csv = write_file("logins.csv", logins_csv(26));
+    ImportWindow window(context_, {});
+    answers_.push_back(csv);
+    click(window, "choose-file");
+    ASSERT_TRUE(in_step(window, "preview"));
+    const QString preview = shown_texts(window);
+    EXPECT_TRUE(preview.contains("Logins\n26")) << preview.toStdString();
+    EXPECT_TRUE(preview.contains("Import 26 items")) << preview.toStdString();
+    EXPECT_EQ(find(window, "import-space"), nullptr) << "no space is offered";
+
+    click(window, "import");
+    ASSERT_TRUE(in_step(window, "done"));
+    EXPECT_TRUE(shown_texts(window).contains("26 items imported"));
+    EXPECT_EQ(items(vault::ItemFilter::Live).size(), 26u);
+    const auto* open = context_.globals().find<OpenWindows>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->imports_running, 0u);
+    const auto* hold = context_.globals().find<VaultNoticeHold>();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->count, 0u);
+
+    click(window, "delete-export");
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_TRUE(shown_texts(window).contains("The file was deleted."));
+}
+
+TEST_F(ImportWindowTest, TheSameFileAgainHasNothingNew) {
+    const fs::path csv = write_file("logins.csv", logins_csv(3));
+    {
+        ImportWindow first(context_, {});
+        first.read_file(csv);
+        ASSERT_TRUE(in_step(first, "preview"));
+        click(first, "import");
+        ASSERT_TRUE(in_step(first, "done"));
+    }
+    ImportWindow again(context_, {});
+    again.read_file(csv);
+    ASSERT_TRUE(in_step(again, "preview"));
+    const QString shown = shown_texts(again);
+    EXPECT_TRUE(shown.contains("3 items are already in your keyring and will be skipped."));
+    EXPECT_TRUE(shown.contains("Nothing new to import."));
+    auto* import = find(again, "import");
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(shown.contains("Import 0 items"));
+    EXPECT_FALSE(import->isEnabled());
+    again.start_import();
+    EXPECT_EQ(import_step_name(again.controller()), "preview");
+}
+
+TEST_F(ImportWindowTest, ABackupOpensWithItsPasswordAndOffersNoDeletion) {
+    auto backup =
+        vault::encode_backup({vault::testing::note_item("Kept")}, "backup password 1", 8192, 1, 1);
+    ASSERT_TRUE(backup.has_value());
+    const fs::path path = write_file(
+        "backup.json", std::string(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    ImportWindow window(context_, {});
+    window.read_file(path);
+    ASSERT_TRUE(in_step(window, "password"));
+    auto* input = find<QLineEdit>(window, "backup-password");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(input, "wrong password");
+    click(window, "open-backup");
+    ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+    EXPECT_TRUE(shown_texts(window).contains("Wrong backup password."));
+    EXPECT_EQ(import_step_name(window.controller()), "password");
+
+    input->clear();
+    QTest::keyClicks(input, "backup password 1");
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(in_step(window, "preview"));
+    click(window, "import");
+    ASSERT_TRUE(in_step(window, "done"));
+    EXPECT_EQ(find(window, "delete-export"), nullptr);
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(ImportWindowTest, AnUnreadableFileShowsItsKindAndACancelledDialogNothing) {
+    ImportWindow window(context_, {});
+    answers_.push_back(std::nullopt);
+    click(window, "choose-file");
+    EXPECT_FALSE(window.controller().state().busy);
+    answers_.push_back(account_.dir / "missing.csv");
+    click(window, "choose-file");
+    ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+    EXPECT_TRUE(shown_texts(window).contains("Couldn't read the file."));
+}
+
+TEST_F(ImportWindowTest, OpensOnceAndClosesWhenTheVaultLocks) {
+    open_import_window(context_, nullptr);
+    const auto* open = context_.globals().find<OpenWindows>();
+    ASSERT_NE(open, nullptr);
+    QPointer<QWidget> first = open->import_window;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->size(), QSize(480, 420));
+    open_import_window(context_, nullptr);
+    EXPECT_EQ(context_.globals().find<OpenWindows>()->import_window, first);
+
+    context_.globals().set(Session{});
+    EXPECT_TRUE(settle([&] { return first.isNull(); }));
+}
+
+}  // namespace
+}  // namespace vorlamen::transfer
