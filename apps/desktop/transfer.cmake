@@ -29,4 +29,19 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_framework_testing)
     target_include_directories(desktop_transfer_tests PRIVATE
         ${vorlamen_desktop_dir}/tests/account/unlock ${vorlamen_desktop_dir}/tests/transfer/core)
+
+    # Both windows walked on a real X server; the screenshots stay in the build folder.
+    add_executable(transfer_x11_demo
+        tests/transfer/transfer_x11_demo.cpp
+        tests/account/unlock/unlock_fixture.cpp)
+    target_include_directories(transfer_x11_demo PRIVATE ${vorlamen_desktop_dir}/tests/account/unlock)
+    target_link_libraries(transfer_x11_demo PRIVATE
+        vorlamen_desktop_transfer vorlamen_desktop_session vorlamen_desktop_account
+        vorlamen_desktop_design vorlamen_desktop_x11_answers vorlamen_vault_store_testing
+        vorlamen_vault_crypto vorlamen_sync_testing vorlamen_platform_testing GTest::gtest
+        Qt6::Test)
+    vorlamen_add_x11_test(transfer_x11 SERVER "-screen 0 1280x900x24"
+        COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/transfer/transfer_x11_check.py
+                $<TARGET_FILE:transfer_x11_demo> ${CMAKE_CURRENT_BINARY_DIR}/transfer_shots
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
 endif()

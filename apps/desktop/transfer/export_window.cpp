@@ -327,7 +327,7 @@ QWidget* ExportWindow::render() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(6);
     const auto button = [this](const char* id, const QString& label, design::DesignButtonKind kind,
                                auto action) {
         auto* made = design::design_button(context_, id, label, kind);
