@@ -10,6 +10,7 @@
 #include <string>
 
 #include "transfer/open_windows.h"
+#include "vault/store/server_rows.h"
 #include "vault/transfer/backup_file.h"
 #include "window_fixture.h"
 
@@ -48,6 +49,8 @@ class ImportWindowTest : public testing::WindowFixture {
 TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
     const fs::path csv = write_file("logins.csv", logins_csv(26));
     ImportWindow window(context_, {});
+    int notices = 0;
+    auto counting = context_.globals().observe<Session>([&notices](const Session&) { ++notices; });
     answers_.push_back(csv);
     click(window, "choose-file");
     ASSERT_TRUE(in_step(window, "preview"));
@@ -60,6 +63,7 @@ TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
     ASSERT_TRUE(in_step(window, "done"));
     EXPECT_TRUE(shown_texts(window).contains("26 items imported"));
     EXPECT_EQ(items(vault::ItemFilter::Live).size(), 26u);
+    EXPECT_EQ(notices, 1) << "one notice for the whole run, at its end";
     const auto* open = context_.globals().find<OpenWindows>();
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->imports_running, 0u);
@@ -133,6 +137,59 @@ TEST_F(ImportWindowTest, AnUnreadableFileShowsItsKindAndACancelledDialogNothing)
     click(window, "choose-file");
     ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
     EXPECT_TRUE(shown_texts(window).contains("Couldn't read the file."));
+}
+
+// Into a space, an item the server already knows fails its batch before any of it is saved; the
+// batch before it stays.
+TEST_F(ImportWindowTest, AnItemTheServerKnowsFailsItsBatchInASpace) {
+    std::vector<vault::Item> backup_items;
+    for (int i = 0; i < 26; ++i) {
+        backup_items.push_back(vault::testing::note_item("Note " + std::to_string(i)));
+    }
+    auto backup = vault::encode_backup(backup_items, "backup password 1", 8192, 1, 1);
+    ASSERT_TRUE(backup.has_value());
+    const fs::path path = write_file(
+        "backup.json", std::string(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    {
+        vault::ServerItemRow row;
+        row.id = backup_items[25].id;
+        row.version = 1;
+        row.key_epoch = 1;
+        row.ciphertext = vault::Bytes{1};
+        row.author = vault::IdBytes{7};
+        row.signature.fill(0x55);
+        row.permission = vault::ItemPermission::Manage;
+        row.level = vault::ItemPermission::Manage;
+        row.item_key_epoch = 1;
+        row.grantee_key_epoch = 1;
+        row.wrapped_key.enc.fill(0x11);
+        row.wrapped_key.ciphertext = vault::Bytes(48, 0x22);
+        row.granted_by = vault::IdBytes{8};
+        row.access_signature.fill(0x66);
+        row.updated_at = 1;
+        row.owner = {vault::ItemOwner::Kind::User, vault::IdBytes{3}};
+        row.access_count = 1;
+        row.grantee = {vault::ItemGrantee::Kind::User, vault::IdBytes{3}};
+        auto guard = vault_->lock();
+        ASSERT_TRUE(vault::upsert_server_item(guard->store(), row, true).has_value());
+    }
+    ImportWindow window(context_, OfferedSpaces{{{{0x5A}, "Family"}}, std::nullopt});
+    window.read_file(path);
+    ASSERT_TRUE(in_step(window, "password"));
+    QTest::keyClicks(find<QLineEdit>(window, "backup-password"), "backup password 1");
+    click(window, "open-backup");
+    ASSERT_TRUE(in_step(window, "preview"));
+    click(window, "import-space");
+    click(window, "import-space-1");
+    EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A}));
+    EXPECT_TRUE(shown_texts(window).contains("Family"));
+    click(window, "import");
+    ASSERT_TRUE(settle([&] {
+        return import_step_name(window.controller()) == "choose" &&
+               context_.globals().find<OpenWindows>()->imports_running == 0;
+    }));
+    EXPECT_TRUE(shown_texts(window).contains("Something went wrong. Try again."));
+    EXPECT_EQ(items(vault::ItemFilter::Live).size(), 25u) << "the first batch stays";
 }
 
 TEST_F(ImportWindowTest, OpensOnceAndClosesWhenTheVaultLocks) {
