@@ -30,6 +30,18 @@ if(VORLAMEN_TESTS)
     target_include_directories(desktop_transfer_tests PRIVATE
         ${vorlamen_desktop_dir}/tests/account/unlock ${vorlamen_desktop_dir}/tests/transfer/core)
 
+    # "show-in-folder" against a stand-in file manager on a bus daemon of the test's own.
+    vorlamen_desktop_test_program(desktop_transfer_bus_tests
+        SOURCES
+            tests/transfer/show_in_folder_test.cpp
+            tests/account/unlock/unlock_fixture.cpp
+        LINK vorlamen_desktop_transfer vorlamen_desktop_session vorlamen_desktop_account
+             vorlamen_desktop_i18n vorlamen_vault_store_testing vorlamen_vault_crypto
+             vorlamen_platform_testing vorlamen_sync_testing vorlamen_desktop_framework_testing
+             Qt6::DBus)
+    target_include_directories(desktop_transfer_bus_tests PRIVATE
+        ${vorlamen_desktop_dir}/tests/account/unlock ${vorlamen_desktop_dir}/tests/transfer)
+
     # Both windows walked on a real X server; the screenshots stay in the build folder.
     add_executable(transfer_x11_demo
         tests/transfer/transfer_x11_demo.cpp

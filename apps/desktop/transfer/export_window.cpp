@@ -281,7 +281,7 @@ void ExportWindow::show_in_folder() {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
                                                        "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
     // Neither failure is shown: the file is where the user put it.
     if (!QDBusConnection::sessionBus().send(call)) {
         QDesktopServices::openUrl(
