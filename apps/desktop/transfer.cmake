@@ -1,7 +1,7 @@
 # The import and export windows on Qt Widgets: their views, the tasks behind their buttons, the
 # file dialogs and the openers the menu bar, the tray and the onboarding call.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(transfer/core framework shell/globals shell/forward window design
+vorlamen_desktop_areas(transfer/core framework shell/globals shell/actions shell/forward window design
                        locked/session account)
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 
@@ -15,6 +15,7 @@ target_link_libraries(vorlamen_desktop_transfer
     PUBLIC vorlamen_desktop_transfer_core vorlamen_desktop_framework vorlamen_desktop_design
            vorlamen_desktop_window Qt6::Widgets
     PRIVATE vorlamen_desktop_session vorlamen_desktop_account vorlamen_desktop_globals
+            vorlamen_desktop_actions
             vorlamen_desktop_forward vorlamen_desktop_i18n Qt6::DBus)
 
 if(VORLAMEN_TESTS)
@@ -24,7 +25,8 @@ if(VORLAMEN_TESTS)
             tests/transfer/export_window_test.cpp
             tests/account/unlock/unlock_fixture.cpp
         LINK vorlamen_desktop_transfer vorlamen_desktop_session vorlamen_desktop_account
-             vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_vault_store_testing
+             vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
+             vorlamen_vault_store_testing
              vorlamen_vault_crypto vorlamen_platform_testing vorlamen_sync_testing
              vorlamen_desktop_framework_testing)
     target_include_directories(desktop_transfer_tests PRIVATE

@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,9 +15,11 @@
 #include "account/usage_events.h"
 #include "design/buttons.h"
 #include "design/text_styles.h"
+#include "framework/key_context.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "transfer/core/export_run.h"
 #include "transfer/transfer_prompts.h"
@@ -196,6 +197,18 @@ ExportWindow::ExportWindow(framework::AppContext& context) : context_(context) {
     layout->setContentsMargins(24, 8, 24, 24);
     body_ = content;
     window::render_title_bar(*this, context_, content, height_);
+    framework::set_key_context(this, "TransferWindow");
+    setFocusPolicy(Qt::StrongFocus);
+    context_.keys().on_action<transfer_window::Dismiss>(this, [this](const auto&) {
+        if (!state_.saving) {
+            close();
+        }
+        return framework::Handling::Handled;
+    });
+    context_.keys().on_action<transfer_window::CloseWindow>(this, [this](const auto&) {
+        close();
+        return framework::Handling::Handled;
+    });
     refresh();
     backup_password_->setFocus();
 }
@@ -287,20 +300,6 @@ void ExportWindow::show_in_folder() {
         QDesktopServices::openUrl(
             QUrl::fromLocalFile(QString::fromStdString(state_.saved->path.parent_path().string())));
     }
-}
-
-void ExportWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        if (!state_.saving) {
-            close();
-        }
-        return;
-    }
-    if (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ExportWindow::refresh() {

@@ -33,9 +33,6 @@ class ExportWindow final : public QWidget {
         subscriptions_.push_back(std::move(subscription));
     }
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
   private:
     friend struct ExportRun;
     void refresh();

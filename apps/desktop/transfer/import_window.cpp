@@ -1,6 +1,5 @@
 #include "transfer/import_window.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,8 +10,10 @@
 #include "design/buttons.h"
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
+#include "framework/key_context.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
+#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/core/import_run.h"
@@ -156,6 +157,16 @@ ImportWindow::ImportWindow(framework::AppContext& context, OfferedSpaces offered
     layout->setContentsMargins(24, 8, 24, 24);
     body_ = content;
     window::render_title_bar(*this, context_, content, height_);
+    framework::set_key_context(this, "TransferWindow");
+    setFocusPolicy(Qt::StrongFocus);
+    context_.keys().on_action<transfer_window::Dismiss>(this, [this](const auto&) {
+        dismiss();
+        return framework::Handling::Handled;
+    });
+    context_.keys().on_action<transfer_window::CloseWindow>(this, [this](const auto&) {
+        close();
+        return framework::Handling::Handled;
+    });
     refresh();
 }
 
@@ -295,18 +306,6 @@ void ImportWindow::dismiss() {
         return;
     }
     refresh();
-}
-
-void ImportWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    if (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ImportWindow::refresh() {

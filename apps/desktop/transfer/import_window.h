@@ -46,9 +46,6 @@ class ImportWindow final : public QWidget {
         subscriptions_.push_back(std::move(subscription));
     }
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
   private:
     friend struct ImportRun;
     void check_duplicates(CheckRequest request);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "shell/actions/bindings.h"
 #include "transfer/open_windows.h"
 #include "vault/store/server_rows.h"
 #include "vault/transfer/backup_file.h"
@@ -190,6 +191,32 @@ TEST_F(ImportWindowTest, AnItemTheServerKnowsFailsItsBatchInASpace) {
     }));
     EXPECT_TRUE(shown_texts(window).contains("Something went wrong. Try again."));
     EXPECT_EQ(items(vault::ItemFilter::Live).size(), 25u) << "the first batch stays";
+}
+
+TEST_F(ImportWindowTest, EscapeWaitsForTheReadAndCtrlWClosesAlways) {
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()));
+    const fs::path csv = write_file("logins.csv", logins_csv(1));
+    QPointer<ImportWindow> window = new ImportWindow(context_, {});
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->activateWindow();
+    window->setFocus();
+    window->read_file(csv);
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isNull()) << "escape leaves the window open while the file is read";
+    ASSERT_TRUE(in_step(*window, "preview"));
+    window->setFocus();
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    EXPECT_TRUE(settle([&] { return window.isNull(); })) << "escape closes it in the preview";
+
+    window = new ImportWindow(context_, {});
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->read_file(csv);
+    window->setFocus();
+    QTest::keyClick(window.data(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(settle([&] { return window.isNull(); })) << "ctrl-w closes it while busy";
 }
 
 TEST_F(ImportWindowTest, OpensOnceAndClosesWhenTheVaultLocks) {
