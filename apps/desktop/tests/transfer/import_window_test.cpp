@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "account/usage_events.h"
 #include "shell/actions/bindings.h"
 #include "transfer/open_windows.h"
 #include "vault/store/server_rows.h"
@@ -47,7 +48,20 @@ class ImportWindowTest : public testing::WindowFixture {
     }
 };
 
+// The events every test of this program records, as their objects; the sink is process-wide.
+std::vector<nlohmann::ordered_json>& recorded_events() {
+    static std::vector<nlohmann::ordered_json> events;
+    static const bool installed = [] {
+        set_usage_events_enabled(true);
+        return install_usage_sink(
+            {[](nlohmann::ordered_json event) { events.push_back(std::move(event)); }, "install"});
+    }();
+    (void)installed;
+    return events;
+}
+
 TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
+    recorded_events().clear();
     const fs::path csv = write_file("logins.csv", logins_csv(26));
     ImportWindow window(context_, {});
     int notices = 0;
@@ -65,6 +79,10 @@ TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
     EXPECT_TRUE(shown_texts(window).contains("26 items imported"));
     EXPECT_EQ(items(vault::ItemFilter::Live).size(), 26u);
     EXPECT_EQ(notices, 1) << "one notice for the whole run, at its end";
+    ASSERT_EQ(recorded_events().size(), 1u);
+    EXPECT_EQ(recorded_events()[0]["event"], "imported");
+    EXPECT_EQ(recorded_events()[0]["properties"]["from"], "csv");
+    EXPECT_EQ(recorded_events()[0]["properties"]["items"], "11-100");
     const auto* open = context_.globals().find<OpenWindows>();
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->imports_running, 0u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/large_tests.h"
 #include "vault/testing/store_fixture.h"
 #include "vault/transfer/backup_file.h"
 
@@ -130,6 +131,21 @@ TEST_F(ReadImportFile, AFileItCannotOpenIsUnreadable) {
     write_file(dir_ / "closed.csv", csv);
     fs::permissions(dir_ / "closed.csv", fs::perms::none);
     EXPECT_EQ(describe(read_import_file(dir_ / "closed.csv")), failed(ImportError::Unreadable));
+}
+
+TEST_F(ReadImportFile, AFileOfExactlyTheLimitIsRead) {
+    if (!platform::testing::large_tests_on()) {
+        GTEST_SKIP() << platform::testing::large_tests_skipped;
+    }
+    // A CSV header, then spaces up to the limit: read whole, it reaches the CSV reader.
+    const fs::path path = dir_ / "limit.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string header = "name,username,password\n";
+        out << header << std::string(vault::max_import_bytes - header.size(), ' ');
+    }
+    ASSERT_EQ(fs::file_size(path), vault::max_import_bytes);
+    EXPECT_NE(describe(read_import_file(path)), failed(ImportError::TooLarge));
 }
 
 TEST_F(ReadImportFile, AFileAboveTheLimitIsTooLargeWithoutBeingRead) {
