@@ -1,24 +1,15 @@
 #include "transfer/open_windows.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "locked/session/session.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/window_globals.h"
 #include "sync/keys/key_ring.h"
 #include "transfer/export_window.h"
 #include "transfer/import_window.h"
-#include "window/frameless_window.h"
-#include "window/title_bar.h"
+#include "window/standalone_window.h"
 
 namespace vorlamen::transfer {
 namespace {
-
-constexpr int window_width = 480;
-constexpr int window_height = 420;
-constexpr int minimum_width = 400;
-constexpr int minimum_height = 240;
 
 OpenWindows open_windows(framework::AppContext& context) {
     const auto* open = context.globals().find<OpenWindows>();
@@ -40,33 +31,13 @@ OfferedSpaces read_offered_spaces(sync::SharedVault& vault) {
     return circles ? offered_spaces(circles->spaces) : OfferedSpaces{};
 }
 
-// Sizes, titles, places and shows a new transfer window, and brings `return_to` back when it
-// goes.
+// Opens a new transfer window as a standalone window; locking the vault closes it at once and
+// brings nothing back.
 void show_standalone(framework::AppContext& context, QWidget& window, QWidget* return_to) {
-    window.setAttribute(Qt::WA_DeleteOnClose);
-    window::set_window_title(window);
-    window.setMinimumSize(minimum_width, minimum_height);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window.setGeometry(QRect(area.center() - QPoint(window_width / 2, window_height / 2),
-                                 QSize(window_width, window_height)));
-    } else {
-        window.resize(window_width, window_height);
-    }
-    window::place_on_cursor_monitor(window, window_height);
-    shell::add_standalone_window(context, &window);
-    QPointer<QWidget> back(return_to);
-    QObject::connect(&window, &QObject::destroyed, context.root(), [&context, back] {
-        shell::update_standalone(context);
-        if (!back.isNull()) {
-            shell::bring_window_forward(*back, context);
-        }
-    });
-    // Locking closes the window at once and brings nothing back.
-    auto closes_on_lock = context.globals().observe<Session>(
-        &window, [&window, back](const Session& session) mutable {
+    auto closes_on_lock =
+        context.globals().observe<Session>(&window, [&window](const Session& session) {
             if (!session.vault) {
-                back.clear();
+                window::drop_return_window(window);
                 window.close();
             }
         });
@@ -75,9 +46,7 @@ void show_standalone(framework::AppContext& context, QWidget& window, QWidget* r
     } else if (auto* view = qobject_cast<ExportWindow*>(&window)) {
         view->hold(std::move(closes_on_lock));
     }
-    window.show();
-    window.raise();
-    window.activateWindow();
+    window::open_standalone_window(window, window::StandaloneWindowOptions{}, context, return_to);
 }
 
 ImportWindow* open_import(framework::AppContext& context, QWidget* return_to) {

@@ -238,17 +238,29 @@ TEST_F(ImportWindowTest, EscapeWaitsForTheReadAndCtrlWClosesAlways) {
 }
 
 TEST_F(ImportWindowTest, OpensOnceAndClosesWhenTheVaultLocks) {
-    open_import_window(context_, nullptr);
+    QWidget command_window;
+    open_import_window(context_, &command_window);
     const auto* open = context_.globals().find<OpenWindows>();
     ASSERT_NE(open, nullptr);
     QPointer<QWidget> first = open->import_window;
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->size(), QSize(480, 420));
-    open_import_window(context_, nullptr);
+    open_import_window(context_, &command_window);
     EXPECT_EQ(context_.globals().find<OpenWindows>()->import_window, first);
 
+    // Closed by the user, the window brings the command window back.
+    first->close();
+    ASSERT_TRUE(settle([&] { return first.isNull(); }));
+    EXPECT_TRUE(command_window.isVisible());
+
+    // Closed by the lock, it brings nothing back.
+    command_window.hide();
+    open_import_window(context_, &command_window);
+    QPointer<QWidget> second = context_.globals().find<OpenWindows>()->import_window;
+    ASSERT_FALSE(second.isNull());
     context_.globals().set(Session{});
-    EXPECT_TRUE(settle([&] { return first.isNull(); }));
+    EXPECT_TRUE(settle([&] { return second.isNull(); }));
+    EXPECT_FALSE(command_window.isVisible());
 }
 
 }  // namespace
