@@ -8,6 +8,7 @@
 
 #include "account/usage_events.h"
 #include "design/buttons.h"
+#include "design/kind_icon.h"
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
 #include "framework/key_context.h"
@@ -461,6 +462,9 @@ void ImportWindow::render_preview(QVBoxLayout& column, const ImportPreview& prev
             layout->setContentsMargins(0, 0, 0, 0);
             const std::string key =
                 "vault.categories." + std::string(vault::content_kind_names[std::size_t(row.kind)]);
+            design::kind_icon::KindIcon icon;
+            icon.kind = row.kind;
+            layout->addWidget(new design::kind_icon::KindIconView(context_.globals(), icon));
             layout->addWidget(plain_label(text_of(i18n::translate_text_key(key))), 1);
             layout->addWidget(plain_label(QString::number(row.count)));
             rows->addWidget(line);
