@@ -1,6 +1,5 @@
 #include "transfer/export_window.h"
 
-#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -14,6 +13,7 @@
 #include "account/accounts.h"
 #include "account/usage_events.h"
 #include "design/buttons.h"
+#include "design/checkbox.h"
 #include "design/text_styles.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
@@ -385,11 +385,13 @@ QWidget* ExportWindow::render() {
     if (state_.format == ExportFormat::Csv) {
         column->addWidget(
             design::notice_line(context_, design::HintKind::Warning, text("export.csvWarning")));
-        auto* acknowledge = new QCheckBox(text("export.csvAcknowledge"));
-        acknowledge->setObjectName("csv-acknowledge");
-        acknowledge->setChecked(state_.csv_acknowledged);
-        connect(acknowledge, &QCheckBox::toggled, this, [this](bool on) { set_acknowledged(on); });
-        column->addWidget(acknowledge);
+        design::Checkbox acknowledge;
+        acknowledge.focusable = true;
+        acknowledge.on_click = [this](bool on) { set_acknowledged(on); };
+        acknowledge.label = text("export.csvAcknowledge");
+        acknowledge.id = "csv-acknowledge";
+        acknowledge.checked = state_.csv_acknowledged;
+        column->addWidget(new design::CheckboxView(context_.globals(), std::move(acknowledge)));
     } else {
         field("export.password", backup_password_, ExportField::BackupPassword, std::nullopt);
         field("export.confirm", confirmation_, ExportField::Confirmation, "export.keepPassword");

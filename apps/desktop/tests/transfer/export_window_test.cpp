@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QTest>
 
 #include <filesystem>
@@ -44,7 +43,7 @@ TEST_F(ExportWindowTest, CsvWaitsForTheAcknowledgementAndTheMasterPassword) {
     EXPECT_FALSE(save(window)->isEnabled());
     type(window, "master-password", "wrong");
     EXPECT_FALSE(save(window)->isEnabled());
-    find<QCheckBox>(window, "csv-acknowledge")->setChecked(true);
+    find(window, "csv-acknowledge")->click();
     ASSERT_TRUE(save(window)->isEnabled());
 
     answers_.push_back(target);
@@ -106,7 +105,7 @@ TEST_F(ExportWindowTest, TheBackupChecksItsPasswordsAndReopens) {
 TEST_F(ExportWindowTest, AFailedWriteShowsTheInternalError) {
     ExportWindow window(context_);
     window.choose(ExportFormat::Csv);
-    find<QCheckBox>(window, "csv-acknowledge")->setChecked(true);
+    find(window, "csv-acknowledge")->click();
     type(window, "master-password", std::string(vorlamen::testing::fixture_password).c_str());
     answers_.push_back(account_.dir / "missing folder" / "export.csv");
     ASSERT_TRUE(save(window)->isEnabled());
