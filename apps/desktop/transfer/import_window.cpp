@@ -9,6 +9,7 @@
 #include "account/usage_events.h"
 #include "design/buttons.h"
 #include "design/kind_icon.h"
+#include "design/menu.h"
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
 #include "framework/key_context.h"
@@ -512,26 +513,45 @@ void ImportWindow::render_preview(QVBoxLayout& column, const ImportPreview& prev
                               });
         column.addWidget(picker);
         if (state.menu_open) {
-            auto* menu = new QWidget;
-            menu->setObjectName("import-spaces-menu");
-            auto* entries = new QVBoxLayout(menu);
-            entries->setObjectName("import-spaces");
+            auto* box = new QWidget;
+            box->setObjectName("import-spaces-menu");
+            auto* layout = new QVBoxLayout(box);
+            layout->setContentsMargins(0, 0, 0, 0);
+            design::menu::Menu menu;
+            menu.id = "import-spaces";
+            menu.selected = state.menu_highlight;
             std::vector<QString> names{text("form.personal")};
             for (const auto& space : state.spaces) {
                 names.push_back(text_of(space.name));
             }
             for (std::size_t i = 0; i < names.size(); ++i) {
+                design::menu::MenuItem item;
+                item.label = names[i];
+                item.action = std::make_shared<std::function<void()>>([this, i] {
+                    controller_.pick_target(i);
+                    refresh();
+                });
                 const bool current =
                     i == 0 ? !state.target.has_value() : state.target == state.spaces[i - 1].id;
-                auto* entry = button(("import-space-" + std::to_string(i)).c_str(),
-                                     (current ? QStringLiteral("✓ ") : QString()) + names[i],
-                                     design::DesignButtonKind::Secondary, [this, i] {
-                                         controller_.pick_target(i);
-                                         refresh();
-                                     });
-                entries->addWidget(entry);
+                if (current) {
+                    item.accessory.kind = design::menu::MenuAccessory::Kind::Dot;
+                }
+                menu.entries.emplace_back(std::move(item));
             }
-            column.addWidget(menu);
+            auto* view = new design::menu::MenuView(context_.globals(), menu);
+            QPointer<design::menu::MenuView> shown(view);
+            menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
+                [this, shown](std::size_t index, bool entered) {
+                    if (!entered || shown.isNull() || !controller_.highlight_target(index)) {
+                        return;
+                    }
+                    design::menu::Menu again = shown->menu();
+                    again.selected = index;
+                    shown->set_menu(std::move(again));
+                });
+            view->set_menu(std::move(menu));
+            layout->addWidget(view);
+            column.addWidget(box);
         }
     }
     auto* confirm = button(

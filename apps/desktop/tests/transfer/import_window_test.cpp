@@ -199,7 +199,9 @@ TEST_F(ImportWindowTest, AnItemTheServerKnowsFailsItsBatchInASpace) {
     click(window, "open-backup");
     ASSERT_TRUE(in_step(window, "preview"));
     click(window, "import-space");
-    click(window, "import-space-1");
+    auto* entry = find<QWidget>(window, "import-spaces:1");
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
     EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A}));
     EXPECT_TRUE(shown_texts(window).contains("Family"));
     click(window, "import");
