@@ -313,6 +313,8 @@ void ExportWindow::refresh() {
     }
     shown_ = render();
     body_->layout()->addWidget(shown_);
+    // At once, also in a window already shown (a layout would show it only later).
+    shown_->show();
 }
 
 void ExportWindow::update_save_button() {

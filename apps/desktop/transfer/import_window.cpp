@@ -1,6 +1,8 @@
 #include "transfer/import_window.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -160,6 +162,7 @@ ImportWindow::ImportWindow(framework::AppContext& context, OfferedSpaces offered
     body_ = content;
     window::render_title_bar(*this, context_, content, height_);
     framework::set_key_context(this, "TransferWindow");
+    qApp->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     context_.keys().on_action<transfer_window::Dismiss>(this, [this](const auto&) {
         dismiss();
@@ -310,6 +313,32 @@ void ImportWindow::dismiss() {
     refresh();
 }
 
+bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !controller_.state().menu_open) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    const auto inside = [this, at](const char* id) {
+        for (const QWidget* area : findChildren<QWidget*>(id)) {
+            if (area->isVisibleTo(this) &&
+                QRect(area->mapToGlobal(QPoint(0, 0)), area->size()).contains(at)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (inside("import-spaces-menu") || inside("import-space")) {
+        return false;
+    }
+    controller_.close_target_menu();
+    refresh();
+    return false;
+}
+
 void ImportWindow::refresh() {
     // The password field lives across steps: its text stays while the backup is tried again.
     password_input_->setParent(this);
@@ -320,6 +349,8 @@ void ImportWindow::refresh() {
     }
     shown_ = render_step();
     body_->layout()->addWidget(shown_);
+    // At once, also in a window already shown (a layout would show it only later).
+    shown_->show();
 }
 
 QWidget* ImportWindow::render_step() {

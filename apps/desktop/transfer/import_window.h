@@ -46,6 +46,10 @@ class ImportWindow final : public QWidget {
         subscriptions_.push_back(std::move(subscription));
     }
 
+  protected:
+    // A press outside the open destination menu (and its picker) closes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     friend struct ImportRun;
     void check_duplicates(CheckRequest request);

@@ -203,6 +203,14 @@ TEST_F(ImportWindowTest, AnItemTheServerKnowsFailsItsBatchInASpace) {
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton);
     EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A}));
+    window.show();
+    click(window, "import-space");
+    ASSERT_TRUE(window.controller().state().menu_open);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(find<QWidget>(window, "import-counts"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.controller().state().menu_open) << "a press outside closes the menu";
+    EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A})) << "the pick stays";
     EXPECT_TRUE(shown_texts(window).contains("Family"));
     click(window, "import");
     ASSERT_TRUE(settle([&] {
