@@ -21,6 +21,7 @@ add_library(vorlamen_desktop_window STATIC
     window/new_item_requests.cpp
     window/title_bar.cpp
     window/translucent_window.cpp
+    window/standalone_window.cpp
 )
 target_link_libraries(vorlamen_desktop_window
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window_geometry Qt6::Widgets

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace vorlamen::platform {
 namespace {
@@ -105,6 +106,38 @@ std::expected<void, std::error_code> write_file_replacing(const std::filesystem:
                                                           std::string_view contents) noexcept {
     return write_file_replacing(
         target, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
+}
+
+std::expected<void, std::error_code> write_file_via_unique_temporary(
+    const std::filesystem::path& target, std::span<const std::uint8_t> contents) noexcept {
+    try {
+        const std::filesystem::path folder = target.parent_path();
+        std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        // mkostemp opens with O_CREAT | O_EXCL and mode 0600.
+        Fd file(::mkostemp(name.data(), O_CLOEXEC));
+        if (file.get() < 0) {
+            return std::unexpected(last_error());
+        }
+        const auto fail = [&](std::error_code error) -> std::expected<void, std::error_code> {
+            ::unlink(name.c_str());
+            return std::unexpected(error);
+        };
+        if (auto written = write_all(file.get(), contents.data(), contents.size()); !written) {
+            return fail(written.error());
+        }
+        if (::fsync(file.get()) != 0) {
+            return fail(last_error());
+        }
+        if (!file.close_now()) {
+            return fail(last_error());
+        }
+        if (::rename(name.c_str(), target.c_str()) != 0) {
+            return fail(last_error());
+        }
+        return sync_folder(folder);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+    }
 }
 
 std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) noexcept {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace vorlamen::platform {
 namespace {
@@ -82,6 +87,67 @@ TEST_F(FilesTest, FailedWriteLeavesTheTargetAsItWas) {
 
     // No folder at all.
     EXPECT_FALSE(write_file_replacing(dir_ / "missing" / "a.json", std::string_view("x")));
+}
+
+// Every name in `dir`, so that a test sees that no temporary file stayed behind.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FilesTest, UniqueTemporaryWriteReplacesAndLeavesNothingElse) {
+    const fs::path target = dir_ / "Vorlamen backup.json";
+    // A user's own file with the name a fixed temporary scheme would take stays untouched.
+    {
+        std::ofstream out(dir_ / "Vorlamen backup.tmp");
+        out << "mine";
+    }
+    const std::string_view first = "first";
+    ASSERT_TRUE(write_file_via_unique_temporary(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size())));
+    EXPECT_EQ(read_file(target), "first");
+    EXPECT_EQ(mode_of(target), 0600u);
+    const std::string_view second = "second, longer";
+    ASSERT_TRUE(write_file_via_unique_temporary(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(second.data()), second.size())));
+    EXPECT_EQ(read_file(target), "second, longer");
+    EXPECT_EQ(read_file(dir_ / "Vorlamen backup.tmp"), "mine");
+    EXPECT_EQ(names_in(dir_),
+              (std::vector<std::string>{"Vorlamen backup.json", "Vorlamen backup.tmp"}));
+}
+
+TEST_F(FilesTest, UniqueTemporaryWriteFailingLeavesTheTargetWhole) {
+    const fs::path target = dir_ / "export.csv";
+    {
+        std::ofstream out(target);
+        out << "old contents";
+    }
+    const std::string_view bytes = "new";
+    const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+    // A folder the process may not write into (root may, so the case is skipped then).
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        auto refused = write_file_via_unique_temporary(target, span);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), std::make_error_code(std::errc::permission_denied));
+    }
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(read_file(target), "old contents");
+
+    // A folder where the rename fails: the target is a folder that is not empty.
+    const fs::path folder_target = dir_ / "taken";
+    fs::create_directory(folder_target);
+    { std::ofstream out(folder_target / "inside"); }
+    ASSERT_FALSE(write_file_via_unique_temporary(folder_target, span));
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"export.csv", "taken"}));
+
+    // A missing folder.
+    ASSERT_FALSE(write_file_via_unique_temporary(dir_ / "missing" / "x.csv", span));
 }
 
 TEST_F(FilesTest, CreateNewFileRefusesAnExistingPath) {

@@ -22,6 +22,7 @@
 #include "design/start_up.h"
 #include "framework/application.h"
 #include "locked/session/wiring.h"
+#include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
@@ -38,6 +39,7 @@
 #include "shell/first_window.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
 #include "shell/links/link_listener.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
@@ -45,6 +47,7 @@
 #include "shell/tray.h"
 #include "sync/spaces/space_invites.h"
 #include "syncing/sync_triggers.h"
+#include "transfer/open_windows.h"
 #include "updates/leftovers.h"
 #include "updates/update_phase.h"
 
@@ -267,6 +270,19 @@ int run_application(framework::Application& app, HandOver hand_over) {
                                         std::string_view page) {
         settings::open_settings_page(app_context, command_window, page);
     };
+    hooks.shell.open_import_window = [](framework::AppContext& app_context,
+                                        QWidget* command_window) {
+        transfer::open_import_window(app_context, command_window);
+    };
+    hooks.shell.open_export_window = [](framework::AppContext& app_context,
+                                        QWidget* command_window) {
+        transfer::open_export_window(app_context, command_window);
+    };
+    context.globals().set(onboarding::ImportFileOpener{
+        [](framework::AppContext& app_context, const std::filesystem::path& path) {
+            transfer::open_import_window_with_file(app_context, path,
+                                                   command_window(app_context.globals()));
+        }});
     hooks.shell.onboarding_view = [](framework::AppContext& app_context,
                                      const OnboardingStart& start, std::function<void()> finished) {
         return onboarding::make_onboarding_view(app_context, start, std::move(finished));

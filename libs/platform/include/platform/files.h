@@ -21,6 +21,14 @@ namespace vorlamen::platform {
 [[nodiscard]] std::expected<void, std::error_code> write_file_replacing(
     const std::filesystem::path& target, std::string_view contents) noexcept;
 
+// Writes `contents` to a fresh file ".<file name>.XXXXXX" beside `target` (created exclusively,
+// mode 0600, so no existing file is ever opened), flushes it to disk, renames it over `target` and
+// flushes the folder. Returns the first failure; on failure the fresh file is removed and `target`
+// is left exactly as it was. For folders the user owns, where a fixed temporary name could be a
+// file of theirs.
+[[nodiscard]] std::expected<void, std::error_code> write_file_via_unique_temporary(
+    const std::filesystem::path& target, std::span<const std::uint8_t> contents) noexcept;
+
 // Creates an empty file (mode 0600) only when nothing exists at `path`, and closes it at once.
 // Something already there gives std::errc::file_exists and is left untouched.
 [[nodiscard]] std::expected<void, std::error_code> create_new_file(

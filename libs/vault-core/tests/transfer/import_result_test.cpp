@@ -58,7 +58,9 @@ TEST(ImportFormat, NamesAreTheTranslationSuffixes) {
     EXPECT_EQ(import_format_name(ImportFormat::OnePassword), "one_password");
     EXPECT_EQ(import_format_name(ImportFormat::Bitwarden), "bitwarden");
     EXPECT_EQ(import_format_name(ImportFormat::Csv), "csv");
+    EXPECT_EQ(import_format_name(ImportFormat::OwnBackup), "own_backup");
     EXPECT_EQ(std::to_underlying(ImportFormat::Csv), 2);
+    EXPECT_EQ(std::to_underlying(ImportFormat::OwnBackup), 3);
 }
 
 std::vector<std::string> tags_of(const ImportDraft& draft) {

@@ -30,11 +30,12 @@ namespace vorlamen::vault {
 inline constexpr std::size_t max_import_bytes = 268'435'456;
 
 // Which reader made a result. Never renumber: the byte is stored and sent.
-enum class ImportFormat : std::uint8_t { OnePassword = 0, Bitwarden = 1, Csv = 2 };
+// OwnBackup is this application's encrypted backup, opened with its password.
+enum class ImportFormat : std::uint8_t { OnePassword = 0, Bitwarden = 1, Csv = 2, OwnBackup = 3 };
 // The format's name, the suffix of its translation key "import.formats.<name>".
-inline constexpr std::array<std::string_view, 3> import_format_names{"one_password", "bitwarden",
-                                                                     "csv"};
-static_assert(import_format_names.size() == std::size_t(ImportFormat::Csv) + 1);
+inline constexpr std::array<std::string_view, 4> import_format_names{"one_password", "bitwarden",
+                                                                     "csv", "own_backup"};
+static_assert(import_format_names.size() == std::size_t(ImportFormat::OwnBackup) + 1);
 [[nodiscard]] constexpr std::string_view import_format_name(ImportFormat format) noexcept {
     return import_format_names[std::to_underlying(format)];
 }

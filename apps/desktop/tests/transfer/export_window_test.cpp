@@ -1,0 +1,120 @@
+#include "transfer/export_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "transfer/core/import_checks.h"
+#include "window_fixture.h"
+
+namespace vorlamen::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ExportWindowTest : public testing::WindowFixture {
+  protected:
+    void type(ExportWindow& window, const char* id, const char* text) {
+        auto* input = find<QLineEdit>(window, id);
+        ASSERT_NE(input, nullptr) << id;
+        // As typed; QTest's key clicks cover ASCII only, so the edit's signal is sent by hand.
+        input->insert(QString::fromUtf8(text));
+        emit input->textEdited(input->text());
+    }
+    QAbstractButton* save(ExportWindow& window) { return find(window, "save"); }
+};
+
+TEST_F(ExportWindowTest, CsvWaitsForTheAcknowledgementAndTheMasterPassword) {
+    const fs::path target = account_.dir / "export.csv";
+    ExportWindow window(context_);
+    window.choose(ExportFormat::Csv);
+    EXPECT_FALSE(save(window)->isEnabled());
+    type(window, "master-password", "wrong");
+    EXPECT_FALSE(save(window)->isEnabled());
+    find(window, "csv-acknowledge")->click();
+    ASSERT_TRUE(save(window)->isEnabled());
+
+    answers_.push_back(target);
+    save(window)->click();
+    ASSERT_TRUE(settle([&] { return !window.state().saving; }));
+    EXPECT_TRUE(shown_texts(window).contains("Wrong master password."));
+    EXPECT_FALSE(fs::exists(target));
+
+    auto* master = find<QLineEdit>(window, "master-password");
+    master->clear();
+    QTest::keyClicks(master, std::string(vorlamen::testing::fixture_password).c_str());
+    save(window)->click();
+    ASSERT_TRUE(settle([&] { return window.state().saved.has_value(); }));
+    EXPECT_EQ(read_file(target),
+              "type,title,url,username,password,otpauth,notes,favorite,tags,fields,created,"
+              "updated,archived\n");
+    EXPECT_TRUE(proposed_name_.starts_with("Vorlamen passwords ")) << proposed_name_;
+    EXPECT_TRUE(shown_texts(window).contains("Passwords saved as “export.csv”."));
+    EXPECT_TRUE(master->text().isEmpty());
+}
+
+TEST_F(ExportWindowTest, TheBackupChecksItsPasswordsAndReopens) {
+    {
+        auto guard = vault_->lock();
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Kept")));
+    }
+    const fs::path target = account_.dir / "backup.json";
+    ExportWindow window(context_);
+    type(window, "backup-password", "ééééééééé");
+    type(window, "confirmation", "ééééééééé");
+    type(window, "master-password", std::string(vorlamen::testing::fixture_password).c_str());
+    save(window)->click();
+    EXPECT_TRUE(shown_texts(window).contains("Use at least 10 characters."));
+    EXPECT_FALSE(window.state().saving);
+
+    type(window, "backup-password", "é");
+    save(window)->click();
+    EXPECT_TRUE(shown_texts(window).contains("The passwords don't match."));
+    type(window, "confirmation", "é");
+    EXPECT_FALSE(window.state().error.has_value()) << "typing there removes its error";
+
+    answers_.push_back(std::nullopt);
+    save(window)->click();
+    ASSERT_TRUE(settle([&] { return !window.state().saving; }));
+    EXPECT_FALSE(window.state().error.has_value()) << "a cancelled dialog says nothing";
+    EXPECT_TRUE(proposed_name_.starts_with("Vorlamen backup ")) << proposed_name_;
+
+    answers_.push_back(target);
+    save(window)->click();
+    ASSERT_TRUE(settle([&] { return window.state().saved.has_value(); }));
+    const std::string bytes = read_file(target);
+    auto opened = open_backup_file(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "éééééééééé");
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_EQ(opened->items.size(), 1u);
+    EXPECT_EQ(opened->items[0].title, "Kept");
+}
+
+TEST_F(ExportWindowTest, AFailedWriteShowsTheInternalError) {
+    ExportWindow window(context_);
+    window.choose(ExportFormat::Csv);
+    find(window, "csv-acknowledge")->click();
+    type(window, "master-password", std::string(vorlamen::testing::fixture_password).c_str());
+    answers_.push_back(account_.dir / "missing folder" / "export.csv");
+    ASSERT_TRUE(save(window)->isEnabled());
+    save(window)->click();
+    EXPECT_TRUE(window.state().saving);
+    ASSERT_TRUE(settle([&] { return !window.state().saving; }));
+    EXPECT_TRUE(shown_texts(window).contains("Something went wrong. Try again."));
+    EXPECT_FALSE(window.state().saved.has_value());
+}
+
+}  // namespace
+}  // namespace vorlamen::transfer

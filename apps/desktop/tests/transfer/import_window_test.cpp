@@ -1,0 +1,277 @@
+#include "transfer/import_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "account/usage_events.h"
+#include "shell/actions/bindings.h"
+#include "transfer/open_windows.h"
+#include "vault/store/server_rows.h"
+#include "vault/transfer/backup_file.h"
+#include "window_fixture.h"
+
+namespace vorlamen::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string logins_csv(int count) {
+    std::string csv = "name,url,username,password\n";
+    for (int i = 0; i < count; ++i) {
+        csv += "Site " + std::to_string(i) + ",https://site" + std::to_string(i) +
+               ".example,ana,pw" + std::to_string(i) + "\n";
+    }
+    return csv;
+}
+
+class ImportWindowTest : public testing::WindowFixture {
+  protected:
+    fs::path write_file(const std::string& name, const std::string& bytes) {
+        const fs::path path = account_.dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    void click(QWidget& window, const char* id) {
+        auto* button = find(window, id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+    bool in_step(ImportWindow& window, const char* name) {
+        return settle([&] { return import_step_name(window.controller()) == name; });
+    }
+};
+
+// The events every test of this program records, as their objects; the sink is process-wide.
+std::vector<nlohmann::ordered_json>& recorded_events() {
+    static std::vector<nlohmann::ordered_json> events;
+    static const bool installed = [] {
+        set_usage_events_enabled(true);
+        return install_usage_sink(
+            {[](nlohmann::ordered_json event) { events.push_back(std::move(event)); }, "install"});
+    }();
+    (void)installed;
+    return events;
+}
+
+TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
+    recorded_events().clear();
+    const fs::path csv = write_file("logins.csv", logins_csv(26));
+    ImportWindow window(context_, {});
+    int notices = 0;
+    auto counting = context_.globals().observe<Session>([&notices](const Session&) { ++notices; });
+    answers_.push_back(csv);
+    click(window, "choose-file");
+    ASSERT_TRUE(in_step(window, "preview"));
+    const QString preview = shown_texts(window);
+    EXPECT_TRUE(preview.contains("Logins\n26")) << preview.toStdString();
+    EXPECT_TRUE(preview.contains("Import 26 items")) << preview.toStdString();
+    EXPECT_EQ(find(window, "import-space"), nullptr) << "no space is offered";
+
+    click(window, "import");
+    ASSERT_TRUE(in_step(window, "done"));
+    EXPECT_TRUE(shown_texts(window).contains("26 items imported"));
+    EXPECT_EQ(items(vault::ItemFilter::Live).size(), 26u);
+    EXPECT_EQ(notices, 1) << "one notice for the whole run, at its end";
+    ASSERT_EQ(recorded_events().size(), 1u);
+    EXPECT_EQ(recorded_events()[0]["event"], "imported");
+    EXPECT_EQ(recorded_events()[0]["properties"]["from"], "csv");
+    EXPECT_EQ(recorded_events()[0]["properties"]["items"], "11-100");
+    const auto* open = context_.globals().find<OpenWindows>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->imports_running, 0u);
+    const auto* hold = context_.globals().find<VaultNoticeHold>();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->count, 0u);
+
+    click(window, "delete-export");
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_TRUE(shown_texts(window).contains("The file was deleted."));
+}
+
+TEST_F(ImportWindowTest, TheSameFileAgainHasNothingNew) {
+    const fs::path csv = write_file("logins.csv", logins_csv(3));
+    {
+        ImportWindow first(context_, {});
+        first.read_file(csv);
+        ASSERT_TRUE(in_step(first, "preview"));
+        click(first, "import");
+        ASSERT_TRUE(in_step(first, "done"));
+    }
+    ImportWindow again(context_, {});
+    again.read_file(csv);
+    ASSERT_TRUE(in_step(again, "preview"));
+    const QString shown = shown_texts(again);
+    EXPECT_TRUE(shown.contains("3 items are already in your keyring and will be skipped."));
+    EXPECT_TRUE(shown.contains("Nothing new to import."));
+    auto* import = find(again, "import");
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(shown.contains("Import 0 items"));
+    EXPECT_FALSE(import->isEnabled());
+    again.start_import();
+    EXPECT_EQ(import_step_name(again.controller()), "preview");
+}
+
+TEST_F(ImportWindowTest, ABackupOpensWithItsPasswordAndOffersNoDeletion) {
+    auto backup =
+        vault::encode_backup({vault::testing::note_item("Kept")}, "backup password 1", 8192, 1, 1);
+    ASSERT_TRUE(backup.has_value());
+    const fs::path path = write_file(
+        "backup.json", std::string(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    ImportWindow window(context_, {});
+    window.read_file(path);
+    ASSERT_TRUE(in_step(window, "password"));
+    auto* input = find<QLineEdit>(window, "backup-password");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(input, "wrong password");
+    click(window, "open-backup");
+    ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+    EXPECT_TRUE(shown_texts(window).contains("Wrong backup password."));
+    EXPECT_EQ(import_step_name(window.controller()), "password");
+
+    input->clear();
+    QTest::keyClicks(input, "backup password 1");
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(in_step(window, "preview"));
+    click(window, "import");
+    ASSERT_TRUE(in_step(window, "done"));
+    EXPECT_EQ(find(window, "delete-export"), nullptr);
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(ImportWindowTest, AnUnreadableFileShowsItsKindAndACancelledDialogNothing) {
+    ImportWindow window(context_, {});
+    answers_.push_back(std::nullopt);
+    click(window, "choose-file");
+    EXPECT_FALSE(window.controller().state().busy);
+    answers_.push_back(account_.dir / "missing.csv");
+    click(window, "choose-file");
+    ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+    EXPECT_TRUE(shown_texts(window).contains("Couldn't read the file."));
+}
+
+// Into a space, an item the server already knows fails its batch before any of it is saved; the
+// batch before it stays.
+TEST_F(ImportWindowTest, AnItemTheServerKnowsFailsItsBatchInASpace) {
+    std::vector<vault::Item> backup_items;
+    for (int i = 0; i < 26; ++i) {
+        backup_items.push_back(vault::testing::note_item("Note " + std::to_string(i)));
+    }
+    auto backup = vault::encode_backup(backup_items, "backup password 1", 8192, 1, 1);
+    ASSERT_TRUE(backup.has_value());
+    const fs::path path = write_file(
+        "backup.json", std::string(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    {
+        vault::ServerItemRow row;
+        row.id = backup_items[25].id;
+        row.version = 1;
+        row.key_epoch = 1;
+        row.ciphertext = vault::Bytes{1};
+        row.author = vault::IdBytes{7};
+        row.signature.fill(0x55);
+        row.permission = vault::ItemPermission::Manage;
+        row.level = vault::ItemPermission::Manage;
+        row.item_key_epoch = 1;
+        row.grantee_key_epoch = 1;
+        row.wrapped_key.enc.fill(0x11);
+        row.wrapped_key.ciphertext = vault::Bytes(48, 0x22);
+        row.granted_by = vault::IdBytes{8};
+        row.access_signature.fill(0x66);
+        row.updated_at = 1;
+        row.owner = {vault::ItemOwner::Kind::User, vault::IdBytes{3}};
+        row.access_count = 1;
+        row.grantee = {vault::ItemGrantee::Kind::User, vault::IdBytes{3}};
+        auto guard = vault_->lock();
+        ASSERT_TRUE(vault::upsert_server_item(guard->store(), row, true).has_value());
+    }
+    ImportWindow window(context_, OfferedSpaces{{{{0x5A}, "Family"}}, std::nullopt});
+    window.read_file(path);
+    ASSERT_TRUE(in_step(window, "password"));
+    QTest::keyClicks(find<QLineEdit>(window, "backup-password"), "backup password 1");
+    click(window, "open-backup");
+    ASSERT_TRUE(in_step(window, "preview"));
+    click(window, "import-space");
+    auto* entry = find<QWidget>(window, "import-spaces:1");
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A}));
+    window.show();
+    click(window, "import-space");
+    ASSERT_TRUE(window.controller().state().menu_open);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(find<QWidget>(window, "import-counts"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.controller().state().menu_open) << "a press outside closes the menu";
+    EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A})) << "the pick stays";
+    EXPECT_TRUE(shown_texts(window).contains("Family"));
+    click(window, "import");
+    ASSERT_TRUE(settle([&] {
+        return import_step_name(window.controller()) == "choose" &&
+               context_.globals().find<OpenWindows>()->imports_running == 0;
+    }));
+    EXPECT_TRUE(shown_texts(window).contains("Something went wrong. Try again."));
+    EXPECT_EQ(items(vault::ItemFilter::Live).size(), 25u) << "the first batch stays";
+}
+
+TEST_F(ImportWindowTest, EscapeWaitsForTheReadAndCtrlWClosesAlways) {
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()));
+    const fs::path csv = write_file("logins.csv", logins_csv(1));
+    QPointer<ImportWindow> window = new ImportWindow(context_, {});
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->activateWindow();
+    window->setFocus();
+    window->read_file(csv);
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isNull()) << "escape leaves the window open while the file is read";
+    ASSERT_TRUE(in_step(*window, "preview"));
+    window->setFocus();
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    EXPECT_TRUE(settle([&] { return window.isNull(); })) << "escape closes it in the preview";
+
+    window = new ImportWindow(context_, {});
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->read_file(csv);
+    window->setFocus();
+    QTest::keyClick(window.data(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(settle([&] { return window.isNull(); })) << "ctrl-w closes it while busy";
+}
+
+TEST_F(ImportWindowTest, OpensOnceAndClosesWhenTheVaultLocks) {
+    QWidget command_window;
+    open_import_window(context_, &command_window);
+    const auto* open = context_.globals().find<OpenWindows>();
+    ASSERT_NE(open, nullptr);
+    QPointer<QWidget> first = open->import_window;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->size(), QSize(480, 420));
+    open_import_window(context_, &command_window);
+    EXPECT_EQ(context_.globals().find<OpenWindows>()->import_window, first);
+
+    // Closed by the user, the window brings the command window back.
+    first->close();
+    ASSERT_TRUE(settle([&] { return first.isNull(); }));
+    EXPECT_TRUE(command_window.isVisible());
+
+    // Closed by the lock, it brings nothing back.
+    command_window.hide();
+    open_import_window(context_, &command_window);
+    QPointer<QWidget> second = context_.globals().find<OpenWindows>()->import_window;
+    ASSERT_FALSE(second.isNull());
+    context_.globals().set(Session{});
+    EXPECT_TRUE(settle([&] { return second.isNull(); }));
+    EXPECT_FALSE(command_window.isVisible());
+}
+
+}  // namespace
+}  // namespace vorlamen::transfer

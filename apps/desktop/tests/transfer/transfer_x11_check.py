@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""The import and export windows on a real X server (run under xvfb-run).
+
+Usage: transfer_x11_check.py DEMO SHOTS
+
+Import: the window opens on the choice of sources; "choose-file" reads the demo's own backup and
+asks for its password; a wrong password shows "Wrong backup password." under the field with the
+file kept; the right one, sent with Enter, reaches the preview; "import" runs to the Done step.
+Export: the form fills in, "save" writes the backup the dialog places, and the saved view shows.
+Each of these screens is saved to SHOTS as a PNG. Prints every failed check and exits 1 on any.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from x11_check import DEADLINE, LineProgram, centre, check, click, failures, run, wait_for  # noqa
+
+
+class Demo:
+    def __init__(self, demo, mode, folder):
+        self.program = LineProgram([demo, mode, folder], answers=True)
+        check(self.program.expect("ready") == "ready", f"the {mode} window opens")
+
+    def box(self, name):
+        words = (self.program.ask("element " + name) or "").split()
+        return tuple(map(int, words[2:6])) if len(words) == 8 else None
+
+    def focused(self, name):
+        words = (self.program.ask("element " + name) or "").split()
+        return len(words) == 8 and words[7] == "focused"
+
+    def text(self, name):
+        line = self.program.ask("text " + name) or ""
+        return line.split("=", 1)[1] if "=" in line else None
+
+    def step(self):
+        return (self.program.ask("step") or "").split(" ", 1)[-1]
+
+    def click(self, name):
+        box = None
+        if wait_for(lambda: self.box(name) is not None, f"{name} shows"):
+            box = self.box(name)
+        if box is not None:
+            click(*centre(box))
+
+    def type_into(self, name, text):
+        self.click(name)
+        wait_for(lambda: self.focused(name), f"{name} takes the focus")
+        run("xdotool", "key", "ctrl+a", "BackSpace")
+        run("xdotool", "type", "--delay", "20", text)
+
+    def shot(self, path):
+        answer = self.program.ask("shot " + path) or ""
+        check(answer.startswith("shot " + path + " ") and not answer.endswith("failed"),
+              f"{path} is saved")
+
+    def close(self):
+        # The end of its input ends the demo's event loop; it is ended by force only after that.
+        self.program.process.stdin.close()
+        try:
+            status = self.program.process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            status = self.program.close()
+        check(status == 0, "the demo ends cleanly")
+
+
+def walk_import(demo, shots, folder):
+    window = Demo(demo, "import", folder)
+    check(wait_for(lambda: window.step() == "choose", "the Choose step"), "Choose first")
+    window.shot(os.path.join(shots, "import-choose.png"))
+    window.click("choose-file")
+    check(wait_for(lambda: window.step() == "password", "the Password step"),
+          "the backup asks for its password")
+    check(wait_for(lambda: window.focused("backup-password"), "the password field's focus"),
+          "the password field takes the focus")
+    run("xdotool", "type", "--delay", "20", "not the password")
+    window.click("open-backup")
+    check(wait_for(lambda: window.text("password-caption") == "Wrong backup password.",
+                   "the wrong password's message"), "a wrong password is told under the field")
+    check(window.step() == "password", "the file stays for another try")
+    window.shot(os.path.join(shots, "import-password-error.png"))
+    window.type_into("backup-password", "backup password 1")
+    run("xdotool", "key", "Return")
+    check(wait_for(lambda: window.step() == "preview", "the Preview step"),
+          "the right password reaches the preview")
+    window.shot(os.path.join(shots, "import-preview.png"))
+    window.click("import")
+    check(wait_for(lambda: window.step() == "done", "the Done step"), "the import runs to Done")
+    check(window.box("delete-export") is None, "the own backup offers no deletion")
+    window.shot(os.path.join(shots, "import-done.png"))
+    window.close()
+
+
+def walk_export(demo, shots, folder):
+    window = Demo(demo, "export", folder)
+    check(wait_for(lambda: window.step() == "form", "the export form"), "the form first")
+    window.type_into("backup-password", "backup password 1")
+    window.type_into("confirmation", "backup password 1")
+    window.type_into("master-password", "correct horse battery")
+    window.shot(os.path.join(shots, "export-form.png"))
+    window.click("save")
+    check(wait_for(lambda: window.step() == "saved", "the saved view"), "the export is saved")
+    target = (window.program.ask("file") or "file ").split(" ", 1)[1]
+    check(os.path.getsize(target) > 0 if os.path.exists(target) else False,
+          "the backup is on the disk")
+    check(window.box("show-in-folder") is not None, "the saved view offers the folder")
+    window.shot(os.path.join(shots, "export-saved.png"))
+    window.close()
+
+
+def main():
+    demo, shots = sys.argv[1], sys.argv[2]
+    os.makedirs(shots, exist_ok=True)
+    with tempfile.TemporaryDirectory() as folder:
+        walk_import(demo, shots, os.path.join(folder, "import"))
+        walk_export(demo, shots, os.path.join(folder, "export"))
+    for failure in failures:
+        print("FAILED:", failure)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
