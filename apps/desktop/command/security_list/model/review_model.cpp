@@ -212,6 +212,8 @@ bool ReviewModel::select_row(std::size_t row) {
 void ReviewModel::toggle_ignored_section() {
     ignored_open_ = !ignored_open_;
     rows_ = review_rows(groups_, entries_, ignored_open_);
+    // Closing the section under a selected ignored row leaves the header selected.
+    selected_ = rows_.empty() ? 0 : std::min(selected_, rows_.size() - 1);
 }
 
 ConfirmResult ReviewModel::confirm() {

@@ -131,7 +131,8 @@ class ReviewModel {
     bool select_next();
     bool select_previous();
     bool select_row(std::size_t row);
-    // Flips the ignored section; the selection stays on its index.
+    // Flips the ignored section; the selection stays on its index, or on the header when the
+    // section it stood in closes.
     void toggle_ignored_section();
     // On an alert row: open its item. On the header: flip the section. Else nothing.
     ConfirmResult confirm();
