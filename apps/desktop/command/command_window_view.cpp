@@ -20,6 +20,7 @@
 #include "command/details/hide_app.h"
 #include "command/dialog_keys.h"
 #include "command/entries/relevance.h"
+#include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
 #include "command/trash_prompt_text.h"
@@ -399,7 +400,18 @@ void CommandWindowView::install_dialog_handlers() {
             choose_scope_by_number(record_, *this, choose.number);
             return true;
         });
-    add.template operator()<command_window::GeneratePassword>();
+    // Opens the generator over whatever shows; inside it the generator's own ctrl-g wins.
+    keys.on_action<command_window::GeneratePassword>(
+        this, [this, route](const command_window::GeneratePassword& a) {
+            if (route(a) == framework::Handling::Handled) {
+                return framework::Handling::Handled;
+            }
+            if (record_.lock_view != nullptr) {
+                return framework::Handling::Declined;
+            }
+            generator::open_generator(*this, context_);
+            return framework::Handling::Handled;
+        });
     add.template operator()<command_window::CreateItem>();
     add_list.template operator()<command_window::Confirm>([this](const command_window::Confirm&) {
         command::confirm(record_, *this);
