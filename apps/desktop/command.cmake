@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
-                       account/backup command/generator/rules account)
+                       account/backup command/generator/rules command/security_list/model account)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -33,12 +33,15 @@ add_library(vorlamen_desktop_command STATIC
     command/generator/generator_panel.cpp
     command/generator/generator_view.cpp
     command/generator/generator_page.cpp
+    command/security_list/security_list.cpp
+    command/security_list/security_list_view.cpp
+    command/security_list/security_list_page.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
            vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
-           vorlamen_desktop_generator_rules Qt6::Widgets
+           vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU)
 
@@ -65,6 +68,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_page_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
+                tests/command/security_list/security_list_view_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

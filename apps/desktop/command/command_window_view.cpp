@@ -23,6 +23,7 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
+#include "command/security_list/security_list_page.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
 #include "design/buttons.h"
@@ -179,6 +180,7 @@ void CommandWindowView::reload_vault_view() {
     record_.reload_vault_view(context_);
     renew_codes();
     details::refresh_details_page(*this);
+    security_list::reload_security_list(*this);
 }
 
 void CommandWindowView::renew_codes() {

@@ -9,6 +9,7 @@
 
 #include "account/usage_events.h"
 #include "command/command_window_view.h"
+#include "command/security_list/security_list_page.h"
 #include "locked/session/clipboard.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
@@ -138,8 +139,17 @@ void on_generator_event(CommandWindowView& window, framework::AppContext& contex
 
 void open_quick_view(CommandWindowView& window, framework::AppContext& context,
                      QuickAction action) {
-    if (action == QuickAction::GeneratePassword) {
-        open_generator(window, context);
+    switch (action) {
+        case QuickAction::GeneratePassword:
+            open_generator(window, context);
+            return;
+        case QuickAction::Security:
+            security_list::open_security_list(window, context);
+            return;
+        case QuickAction::NewItem:
+        case QuickAction::NewLoginWithCode:
+            // The new-item picker and the form's code-link draft open once they land.
+            return;
     }
 }
 

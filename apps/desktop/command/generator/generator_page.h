@@ -49,8 +49,8 @@ bool close_generator(CommandWindowView& window);
 void on_generator_event(CommandWindowView& window, framework::AppContext& context,
                         GeneratorPorts ports, GeneratorEvent event);
 
-// The quick actions of the list's rows: the generator for GeneratePassword. The others belong
-// to the views that own them and do nothing here yet.
+// The quick actions of the list's rows: the generator, the security review. The new-item picker
+// and the code link's new login belong to views that have not landed and do nothing yet.
 void open_quick_view(CommandWindowView& window, framework::AppContext& context, QuickAction action);
 
 }  // namespace vorlamen::command::generator
