@@ -212,6 +212,28 @@ TEST_F(SecurityListViewTest, IgnoreAndShowAgain) {
     EXPECT_EQ(view->count_text()->text(), "4 items to review");
 }
 
+TEST_F(SecurityListViewTest, AFailedChangeLogsToastsAndKeepsTheView) {
+    unlock_fixture();
+    SecurityListView* view = open();
+    view->controller().select_row(2);
+    {
+        // The item goes between the pass and the press.
+        auto held = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(held.has_value());
+        ASSERT_TRUE(vault::delete_item_everywhere(held->store(), weak_.id).has_value());
+    }
+    ::testing::internal::CaptureStderr();
+    press(*view, Qt::Key_Backspace, Qt::ControlModifier);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.rfind("vorlamen: could not change the alert: ", 0), 0u) << log;
+    EXPECT_EQ(log.find("guest"), std::string::npos);
+    EXPECT_EQ(toast_message(), "Something went wrong. Try again.");
+    // Nothing was ignored; the vault change notice still brought the reload without the item.
+    EXPECT_EQ(view->controller().model().ignored_count(), 0u);
+    EXPECT_EQ(row_texts(*view).size(), 3u);
+    EXPECT_FALSE(view->controller().busy());
+}
+
 TEST_F(SecurityListViewTest, BlankBeforeTheFirstResultAndEmptyAfter) {
     vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", account_);
     open_session(context_, std::move(store));
