@@ -1,6 +1,7 @@
 #include "command/generator/generator_panel.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -18,6 +19,9 @@
 namespace vorlamen::command::generator {
 
 namespace {
+
+// 160 px cells in rows of three: the width the command window leaves the panel.
+constexpr int checkbox_columns = 3;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -85,10 +89,11 @@ GeneratorPanel::GeneratorPanel(const framework::AppGlobals& globals, GeneratorPa
     classes_row->setContentsMargins(0, 8, 0, 8);
     classes_row->addWidget(caption(globals, "generator.include", classes), 0, Qt::AlignTop);
     auto* checks = new QWidget(classes);
-    checks_row_ = new QHBoxLayout(checks);
-    checks_row_->setContentsMargins(0, 0, 0, 0);
-    checks_row_->setSpacing(12);
-    checks_row_->addStretch(1);
+    checks_grid_ = new QGridLayout(checks);
+    checks_grid_->setContentsMargins(0, 0, 0, 0);
+    checks_grid_->setHorizontalSpacing(12);
+    checks_grid_->setVerticalSpacing(8);
+    checks_grid_->setColumnStretch(checkbox_columns, 1);
     classes_row->addWidget(checks, 1);
     column->addWidget(classes);
 
@@ -183,16 +188,17 @@ void GeneratorPanel::rebuild_checkboxes() {
             focused_id = box->objectName();
         }
         // Later: the click being answered may be this checkbox's.
-        checks_row_->removeWidget(box);
+        checks_grid_->removeWidget(box);
         box->hide();
         box->deleteLater();
     }
     checkboxes_.clear();
-    QWidget* holder = checks_row_->parentWidget();
+    QWidget* holder = checks_grid_->parentWidget();
     const auto add = [&](design::Checkbox value) {
         auto* view = new design::CheckboxView(globals_, std::move(value), holder);
         view->setFixedWidth(160);
-        checks_row_->insertWidget(int(checkboxes_.size()), view);
+        const int cell = int(checkboxes_.size());
+        checks_grid_->addWidget(view, cell / checkbox_columns, cell % checkbox_columns);
         checkboxes_.emplace_back(view);
         if (view->objectName() == focused_id) {
             view->setFocus();

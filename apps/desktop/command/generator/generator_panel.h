@@ -10,6 +10,7 @@
 #include "command/generator/rules/panel_state.h"
 #include "framework/app_globals.h"
 
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -65,7 +66,8 @@ class GeneratorPanel final : public QWidget {
     std::optional<vault::PasswordStyle> shown_style_;
     design::SliderView* slider_ = nullptr;
     QLabel* length_ = nullptr;
-    QHBoxLayout* checks_row_ = nullptr;
+    // The checkbox cells, wrapping after `checkbox_columns`.
+    QGridLayout* checks_grid_ = nullptr;
     std::vector<QPointer<design::CheckboxView>> checkboxes_;
     QWidget* excluded_row_ = nullptr;
     QWidget* excluded_frame_ = nullptr;

@@ -52,6 +52,7 @@ design::kit::Button* round_button(const framework::AppGlobals& globals, const ch
         {Qt::transparent, muted, muted, colour, Qt::transparent},
         {Qt::transparent, Qt::transparent, Qt::transparent, colour, Qt::transparent});
     auto* image = new QLabel(button);
+    image->setObjectName(QString::fromLatin1(id) + QStringLiteral("-icon"));
     image->setPixmap(design::icon_pixmap(icon, QSize(18, 18), colour, 1.0));
     button->row()->addWidget(image, 0, Qt::AlignCenter);
     return button;
@@ -105,7 +106,7 @@ GeneratorView::GeneratorView(framework::AppContext& context, bool pinned,
     password_caption->setFixedWidth(116);
     password_layout->addWidget(password_caption);
     password_ = new PasswordText(password_row);
-    password_layout->addWidget(password_, 1);
+    password_layout->addWidget(password_, 1, Qt::AlignVCenter);
     status_ = new QLabel(password_row);
     status_->setObjectName(QStringLiteral("generator-status"));
     password_layout->addWidget(status_);
@@ -270,7 +271,33 @@ void GeneratorView::render() {
     status_->setProperty("status_colour", colour);
     pin_->setToolTip(q(i18n::translate(controller_->pinned ? i18n::TextKey("details.unpin")
                                                            : i18n::TextKey("details.pin"))));
-    another_->setEnabled(can_generate(controller_->panel.recipe));
+    if (auto* icon = pin_->findChild<QLabel*>(QStringLiteral("generator-pin-icon"))) {
+        icon->setPixmap(
+            controller_->pinned
+                ? design::icon_pixmap("icons/pin-filled.svg", QSize(18, 18), palette.key_mark, 1.0)
+                : design::icon_pixmap("icons/pin.svg", QSize(18, 18),
+                                      design::kit::kit_color(globals, "muted.foreground"), 1.0));
+    }
+    // Pinned, the hover background stays.
+    const QColor hover = design::kit::kit_color(globals, "muted.background");
+    const QColor rest = controller_->pinned ? hover : QColor(Qt::transparent);
+    pin_->set_colors({rest, hover, hover, palette.key_mark, Qt::transparent},
+                     {rest, rest, rest, palette.key_mark, Qt::transparent});
+    const bool can = can_generate(controller_->panel.recipe);
+    another_->setEnabled(can);
+    // The label and its keys dim with the button.
+    const QColor label_colour =
+        can ? design::kit::kit_color(globals, "foreground") : palette.disabled_foreground;
+    const QColor keys_colour = can ? palette.subtle_foreground : palette.disabled_foreground;
+    if (auto* label = another_->findChild<QLabel*>(QStringLiteral("generator-another-label"))) {
+        label->setStyleSheet(
+            QStringLiteral("color: %1; font-family: Rubik; font-size: 14px; font-weight: 500;")
+                .arg(css(label_colour)));
+    }
+    if (auto* keys = another_->findChild<QLabel*>(QStringLiteral("generator-another-keys"))) {
+        keys->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(css(keys_colour)));
+    }
     panel_->render();
 }
 

@@ -320,7 +320,9 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     auto* hint = styled_label(q(i18n::translate("security.nothingHint")),
                               design::palette::palette(globals).subtle_foreground, 14, 400, empty_);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(340);
+    hint->setFixedWidth(340);
+    // Two lines of 20 px: the column's stretch would squeeze a wrapped label.
+    hint->setMinimumHeight(hint->heightForWidth(340));
     hint->setAlignment(Qt::AlignCenter);
     empty_column->addWidget(hint, 0, Qt::AlignHCenter);
     empty_column->addStretch(1);
