@@ -323,6 +323,18 @@ TEST_F(GeneratorViewTest, SaveAsLoginHandsOverPasswordAndRecipe) {
     EXPECT_TRUE(released.all_zeroed());
 }
 
+TEST_F(GeneratorViewTest, TabWalksThePanelsControls) {
+    GeneratorView* generator = open();
+    const std::vector<QWidget*> chain = generator->panel()->focus_chain();
+    ASSERT_EQ(chain.size(), 2u + 1u + 5u + 1u);
+    EXPECT_EQ(view_->focusWidget(), generator->panel()->slider());
+    QTest::keyClick(view_->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(view_->focusWidget(), chain[3]);
+    QTest::keyClick(view_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(view_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view_->focusWidget(), chain[1]);
+}
+
 TEST_F(GeneratorViewTest, EscapeAndBackClose) {
     GeneratorView* generator = open();
     QTest::keyClick(generator->panel()->slider(), Qt::Key_Escape);

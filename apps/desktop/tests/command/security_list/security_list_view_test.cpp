@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <chrono>
@@ -232,6 +233,43 @@ TEST_F(SecurityListViewTest, AFailedChangeLogsToastsAndKeepsTheView) {
     EXPECT_EQ(view->controller().model().ignored_count(), 0u);
     EXPECT_EQ(row_texts(*view).size(), 3u);
     EXPECT_FALSE(view->controller().busy());
+}
+
+TEST_F(SecurityListViewTest, HoverSelectsDoubleClickOpensAndPressesWaitForTheChange) {
+    unlock_fixture();
+    std::vector<SecurityListEvent> events;
+    SecurityListView view(
+        context_, runner_, [&](const SecurityListEvent& event) { events.push_back(event); },
+        nullptr, clock_);
+    view.resize(800, 468);
+    view.show();
+    view.controller().set_list_entries(view_->record().entries);
+    settle();
+    const auto& items = view.rows()->items();
+    ASSERT_GE(items.size(), 3u);
+    // Hover, clicks and element ids share the same geometry.
+    const QPoint second(100, int(items[2].top + items[2].height / 2));
+    EXPECT_EQ(view.rows()->element_at(second.y()), "security-row:1");
+    QMouseEvent move(QEvent::MouseMove, QPointF(second),
+                     view.rows()->viewport()->mapToGlobal(QPointF(second)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.rows()->viewport(), &move);
+    EXPECT_EQ(view.controller().model().selected(), 1u);
+    QTest::mouseDClick(view.rows()->viewport(), Qt::LeftButton, {}, second);
+    settle();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, SecurityListEvent::Kind::Open);
+    const ReviewModel& model = view.controller().model();
+    EXPECT_EQ(events[0].item_id, model.entries()[model.rows()[1].entry].item_id);
+
+    // A second press while the first change runs does nothing.
+    const int before = runner_.changes;
+    view.controller().toggle_ignored();
+    view.controller().toggle_ignored();
+    EXPECT_TRUE(view.controller().busy());
+    EXPECT_EQ(runner_.changes - before, 1);
+    settle();
+    EXPECT_EQ(view.controller().model().ignored_count(), 1u);
 }
 
 TEST_F(SecurityListViewTest, BlankBeforeTheFirstResultAndEmptyAfter) {
