@@ -16,5 +16,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_security_model_tests
         SOURCES tests/command/security_list/model/review_model_test.cpp
         LINK vorlamen_desktop_security_model vorlamen_desktop_entries_testing
-             vorlamen_vault_store_testing vorlamen_vault_crypto vorlamen_platform_testing)
+             vorlamen_vault_store_testing vorlamen_vault_crypto vorlamen_platform_testing
+             PkgConfig::ICU)
 endif()

@@ -1,7 +1,10 @@
 #include "command/security_list/model/review_model.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -225,7 +228,23 @@ TEST(ReviewModel, CountsDistinctNotIgnoredItems) {
     EXPECT_EQ(to_review_text(1), "1 item to review");
 }
 
-// The grouped forms agree with ICU's unum_formatInt64 in en_US and pt_BR.
+// ICU's own decimal format of `value` in `locale`, as UTF-8.
+std::string icu_grouped(std::int64_t value, const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, locale, nullptr, &status);
+    std::array<UChar, 64> wide{};
+    const int32_t length =
+        unum_formatInt64(format, value, wide.data(), int32_t(wide.size()), nullptr, &status);
+    unum_close(format);
+    std::string out(std::size_t(length) * 3, '\0');
+    int32_t out_length = 0;
+    u_strToUTF8(out.data(), int32_t(out.size()), &out_length, wide.data(), length, &status);
+    out.resize(std::size_t(out_length));
+    return U_SUCCESS(status) ? out : std::string("ICU failed");
+}
+
+// The grouped forms, checked against ICU's unum_formatInt64 in en_US and pt_BR up to the
+// signed maximum (ICU takes no unsigned 64-bit value).
 TEST(ReviewTexts, GroupThousands) {
     struct Row {
         std::uint64_t value;
@@ -244,6 +263,11 @@ TEST(ReviewTexts, GroupThousands) {
         SCOPED_TRACE(row.value);
         EXPECT_EQ(group_thousands(row.value, false), row.english);
         EXPECT_EQ(group_thousands(row.value, true), row.portuguese);
+        // ICU agrees for everything a signed 64-bit integer holds.
+        if (row.value <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+            EXPECT_EQ(icu_grouped(std::int64_t(row.value), "en_US"), row.english);
+            EXPECT_EQ(icu_grouped(std::int64_t(row.value), "pt_BR"), row.portuguese);
+        }
     }
 }
 
