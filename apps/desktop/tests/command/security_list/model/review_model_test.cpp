@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -166,6 +168,46 @@ TEST_F(ReviewPassTest, IgnoreThroughTheLandedDismissalMovesTheAlert) {
     EXPECT_EQ(model.ignored_count(), 0u);
     // The selection is clamped to the rows that are left.
     EXPECT_EQ(model.selected(), model.rows().size() - 1);
+}
+
+// The record an ignore writes, read by python3's json: the dismissal's keys in their order, an
+// unknown key kept in its place and a new 24-character salt.
+TEST_F(ReviewPassTest, IgnoredRecordReadsBackInPython) {
+    const vault::Item weak = login("guest", "password");
+    const std::string before = R"({"future_key":{"kept":true},"breach_check":false})";
+    ASSERT_TRUE(
+        vault::write_record(
+            store_, vault::security_record_name,
+            vault::ByteView(reinterpret_cast<const std::uint8_t*>(before.data()), before.size()))
+            .has_value());
+    ReviewModel model;
+    model.apply_pass(review_pass(store_, now_ms));
+    const auto target = model.toggle_target();
+    ASSERT_TRUE(target.has_value());
+    platform::testing::FixedClock clock(now_ms);
+    ASSERT_TRUE(vault::dismiss_finding(store_, target->item_id, target->kind, clock).has_value());
+    auto record = vault::read_record(store_, vault::security_record_name);
+    ASSERT_TRUE(record.has_value() && record->has_value());
+    const std::filesystem::path dump = dir_ / "security.json";
+    {
+        std::ofstream out(dump, std::ios::binary);
+        out.write(reinterpret_cast<const char*>((*record)->data()),
+                  std::streamsize((*record)->size()));
+    }
+    const std::string script =
+        "import json,sys\n"
+        "r=json.load(open(sys.argv[1]))\n"
+        "d=r['dismissed'][-1]\n"
+        "assert list(d)==['item_id','kind','basis'], list(d)\n"
+        "assert d['item_id']==sys.argv[2] and d['kind']=='weak', d\n"
+        "assert list(r)[:2]==['future_key','breach_check'], list(r)\n"
+        "assert r['future_key']=={'kept':True}\n"
+        "assert len(r['salt'])==24, r['salt']\n";
+    const std::filesystem::path check = dir_ / "check.py";
+    std::ofstream(check) << script;
+    const std::string command =
+        "/usr/bin/python3 " + check.string() + " " + dump.string() + " " + weak.id.to_string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST_F(ReviewPassTest, LockedStoreGivesAnEmptyPass) {
