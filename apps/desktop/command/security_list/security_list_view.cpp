@@ -98,7 +98,29 @@ ReviewRows::ReviewRows(framework::AppContext& context, SecurityList& list, QWidg
 }
 
 void ReviewRows::relayout() {
-    items_ = review_item_rects(list_.model());
+    const ReviewModel& model = list_.model();
+    items_ = review_item_rects(model);
+    texts_.clear();
+    texts_.reserve(items_.size());
+    for (const ReviewItemRect& item : items_) {
+        PartTexts texts;
+        if (item.kind == ReviewItemRect::Kind::Caption) {
+            const ReviewGroup& group = model.groups()[item.index];
+            texts.title = q(i18n::translate(group_caption_key(group.kind))).toUpper();
+            texts.side = QString::number(group.entries.size());
+            texts.breached = group.kind == FindingKind::Breached;
+        } else if (item.kind == ReviewItemRect::Kind::IgnoredHeader) {
+            const std::string count = std::to_string(model.ignored_count());
+            texts.title = q(i18n::translate("security.ignoredSection", {{"count", count}}));
+        } else {
+            const ReviewRow& row = model.rows()[item.index];
+            const SecurityEntry& entry = model.entries()[row.entry];
+            texts.title = q(model.entry_label(row.entry));
+            texts.side = q(side_text(entry, row.kind));
+            texts.side_error = side_text_is_error(entry, row.kind);
+        }
+        texts_.push_back(std::move(texts));
+    }
     content_height_ = items_.empty() ? 0 : items_.back().top + items_.back().height + 96;
     update_scroll_range();
     viewport()->update();
@@ -165,28 +187,29 @@ void ReviewRows::paintEvent(QPaintEvent*) {
     const ReviewModel& model = list_.model();
     const double offset = verticalScrollBar()->value();
     const double width = viewport()->width();
-    const double band_top = offset;
     const double band_bottom = offset + viewport()->height();
     const QFont caption_font = rubik(12, 600);
     const QFont title_font = rubik(16, 500);
     const QFont side_font = rubik(14, 400);
-    for (const ReviewItemRect& item : items_) {
-        if (item.top + item.height < band_top || item.top > band_bottom) {
-            continue;
-        }
+    const QFontMetricsF side_metrics(side_font);
+    const QFontMetricsF title_metrics(title_font);
+    // The parts lie in order: start at the first one reaching into the band.
+    const auto first = std::partition_point(
+        items_.begin(), items_.end(),
+        [offset](const ReviewItemRect& item) { return item.top + item.height < offset; });
+    for (auto it = first; it != items_.end() && it->top <= band_bottom; ++it) {
+        const ReviewItemRect& item = *it;
+        const PartTexts& texts = texts_[std::size_t(it - items_.begin())];
         const QRectF box(0, item.top - offset, width, item.height);
         if (item.kind == ReviewItemRect::Kind::Caption) {
-            const ReviewGroup& group = model.groups()[item.index];
             painter.setPen(Qt::NoPen);
-            painter.setBrush(group.kind == FindingKind::Breached ? palette.error : caution);
+            painter.setBrush(texts.breached ? palette.error : caution);
             painter.drawEllipse(QRectF(12, box.bottom() - 8 - 4 - 8, 8, 8));
             painter.setFont(caption_font);
             painter.setPen(muted);
             const QRectF caption_box = box.adjusted(28, 0, -12, -8);
-            painter.drawText(caption_box, Qt::AlignLeft | Qt::AlignBottom,
-                             q(i18n::translate(group_caption_key(group.kind))).toUpper());
-            painter.drawText(caption_box, Qt::AlignRight | Qt::AlignBottom,
-                             QString::number(group.entries.size()));
+            painter.drawText(caption_box, Qt::AlignLeft | Qt::AlignBottom, texts.title);
+            painter.drawText(caption_box, Qt::AlignRight | Qt::AlignBottom, texts.side);
             continue;
         }
         if (item.index == model.selected()) {
@@ -202,26 +225,21 @@ void ReviewRows::paintEvent(QPaintEvent*) {
                 design::icon_pixmap(icon, QSize(16, 16), muted, devicePixelRatioF()));
             painter.setFont(rubik(14, 600));
             painter.setPen(muted);
-            const std::string count = std::to_string(model.ignored_count());
             painter.drawText(box.adjusted(34, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             q(i18n::translate("security.ignoredSection", {{"count", count}})));
+                             texts.title);
             continue;
         }
-        const ReviewRow& row = model.rows()[item.index];
-        const SecurityEntry& entry = model.entries()[row.entry];
-        const QString side = q(side_text(entry, row.kind));
         painter.setFont(side_font);
-        const double side_width = QFontMetricsF(side_font).horizontalAdvance(side);
-        painter.setPen(side_text_is_error(entry, row.kind) ? palette.error : muted);
-        painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, side);
+        const double side_width = side_metrics.horizontalAdvance(texts.side);
+        painter.setPen(texts.side_error ? palette.error : muted);
+        painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         texts.side);
         painter.setFont(title_font);
         painter.setPen(text);
         // Vault text is drawn as plain text, elided to the room left.
         const QRectF title_box = box.adjusted(12, 0, -(24 + side_width), 0);
-        const QString title =
-            QFontMetricsF(title_font)
-                .elidedText(q(model.entry_label(row.entry)), Qt::ElideRight, title_box.width());
-        painter.drawText(title_box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        painter.drawText(title_box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         title_metrics.elidedText(texts.title, Qt::ElideRight, title_box.width()));
     }
 }
 

@@ -67,9 +67,18 @@ class ReviewRows final : public QAbstractScrollArea {
     [[nodiscard]] const ReviewItemRect* item_at(double y) const;
     void update_scroll_range();
 
+    // What each part shows, worked out with the layout so that a paint only draws.
+    struct PartTexts {
+        QString title;
+        QString side;
+        bool side_error = false;
+        bool breached = false;
+    };
+
     framework::AppContext& context_;
     SecurityList& list_;
     std::vector<ReviewItemRect> items_;
+    std::vector<PartTexts> texts_;
     double content_height_ = 0;
 };
 
