@@ -102,6 +102,9 @@ void ReviewRows::relayout() {
     items_ = review_item_rects(model);
     texts_.clear();
     texts_.reserve(items_.size());
+    const QFontMetricsF side_metrics(rubik(14, 400));
+    const QFontMetricsF title_metrics(rubik(16, 500));
+    const double width = viewport()->width();
     for (const ReviewItemRect& item : items_) {
         PartTexts texts;
         if (item.kind == ReviewItemRect::Kind::Caption) {
@@ -115,9 +118,12 @@ void ReviewRows::relayout() {
         } else {
             const ReviewRow& row = model.rows()[item.index];
             const SecurityEntry& entry = model.entries()[row.entry];
-            texts.title = q(model.entry_label(row.entry));
             texts.side = q(side_text(entry, row.kind));
+            texts.side_width = side_metrics.horizontalAdvance(texts.side);
             texts.side_error = side_text_is_error(entry, row.kind);
+            // Vault text is drawn as plain text, elided to the room left.
+            texts.title = title_metrics.elidedText(q(model.entry_label(row.entry)), Qt::ElideRight,
+                                                   std::max(0.0, width - 36 - texts.side_width));
         }
         texts_.push_back(std::move(texts));
     }
@@ -134,7 +140,8 @@ void ReviewRows::update_scroll_range() {
 
 void ReviewRows::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    update_scroll_range();
+    // The titles are elided to the new width.
+    relayout();
 }
 
 const ReviewItemRect* ReviewRows::item_at(double y) const {
@@ -191,8 +198,6 @@ void ReviewRows::paintEvent(QPaintEvent*) {
     const QFont caption_font = rubik(12, 600);
     const QFont title_font = rubik(16, 500);
     const QFont side_font = rubik(14, 400);
-    const QFontMetricsF side_metrics(side_font);
-    const QFontMetricsF title_metrics(title_font);
     // The parts lie in order: start at the first one reaching into the band.
     const auto first = std::partition_point(
         items_.begin(), items_.end(),
@@ -230,16 +235,13 @@ void ReviewRows::paintEvent(QPaintEvent*) {
             continue;
         }
         painter.setFont(side_font);
-        const double side_width = side_metrics.horizontalAdvance(texts.side);
         painter.setPen(texts.side_error ? palette.error : muted);
         painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
                          texts.side);
         painter.setFont(title_font);
         painter.setPen(text);
-        // Vault text is drawn as plain text, elided to the room left.
-        const QRectF title_box = box.adjusted(12, 0, -(24 + side_width), 0);
-        painter.drawText(title_box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         title_metrics.elidedText(texts.title, Qt::ElideRight, title_box.width()));
+        painter.drawText(box.adjusted(12, 0, -(24 + texts.side_width), 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.title);
     }
 }
 

@@ -69,8 +69,10 @@ class ReviewRows final : public QAbstractScrollArea {
 
     // What each part shows, worked out with the layout so that a paint only draws.
     struct PartTexts {
+        // Rows: the title already elided to the room the side text leaves at this width.
         QString title;
         QString side;
+        double side_width = 0;
         bool side_error = false;
         bool breached = false;
     };
