@@ -3,7 +3,11 @@
 // - GeneratePasswordDefault: the default recipe, timed in turns beside one randombytes_buf of the
 //   same 160 bytes mapped into the same 79-character pool (target: within 1.5x; the generator
 //   also builds its pool from the recipe and checks every class is present);
-// - RecipeStrengthBits/128 beside GmpSixteenPowers (target: within 1.2x).
+// - RecipeStrengthBits/128 beside GmpSixteenPowers (target: within 1.2x);
+// - SliderSteps57: the length slider moved 8 -> 64 one step at a time through the options
+//   panel and the owner's set_recipe, beside 57 generate_password and recipe_strength_bits calls
+//   on the same recipes (target: within 1.2x; the panel adds its rounding, clamping and the
+//   recipe comparison).
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 #include <sodium.h>
@@ -15,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/generator/rules/form_handover.h"
 #include "paired_timing.h"
 #include "vault/model/generator.h"
 
@@ -104,5 +109,63 @@ void BM_GmpSixteenPowers(benchmark::State& state) {
     mpz_clear(term);
 }
 BENCHMARK(BM_GmpSixteenPowers);
+
+// An owner as the item form is: it keeps the generated text and level, and regenerates on each
+// real change of the recipe.
+class BenchForm final : public vorlamen::command::generator::GeneratedPasswordTarget,
+                        public vorlamen::command::generator::RecipeOwner {
+  public:
+    bool password_field_present() const override { return true; }
+    vorlamen::command::generator::GeneratorPanelState& panel() override { return panel_; }
+    void set_password_text(const SecretString& password) override {
+        text = SecretString(password.view());
+    }
+    void set_generated(unsigned value) override { level = value; }
+    void keep_recipe_to_save(const PasswordRecipe&) override {}
+    void unmark_password() override {}
+    void dismiss_suggestions() override {}
+    void rerender() override {}
+    void set_recipe(PasswordRecipe recipe) override {
+        vorlamen::command::generator::set_form_recipe(*this, std::move(recipe));
+    }
+
+    vorlamen::command::generator::GeneratorPanelState panel_ =
+        vorlamen::command::generator::GeneratorPanelState::for_generator();
+    SecretString text;
+    unsigned level = 0;
+};
+
+void BM_SliderSteps57(benchmark::State& state) {
+    vorlamen::bench::PairedTiming timing;
+    for (auto _ : state) {
+        BenchForm form;
+        form.panel_.recipe.length = 8;
+        vorlamen::command::generator::move_slider_quietly(form.panel_, 8);
+        timing.measured([&] {
+            for (int length = 9; length <= 64; ++length) {
+                vorlamen::command::generator::on_length_slider(form.panel_, length, form);
+            }
+            // From 8: one more regeneration, so both sides make 57 passwords.
+            vorlamen::command::generator::generate_form_password(form);
+            benchmark::DoNotOptimize(form.text.data());
+        });
+        timing.baseline([&] {
+            PasswordRecipe recipe;
+            for (int length = 8; length <= 64; ++length) {
+                recipe.length = std::uint64_t(length);
+                auto password = generate_password(recipe);
+                benchmark::DoNotOptimize(password);
+                benchmark::DoNotOptimize(recipe_strength_bits(recipe));
+            }
+        });
+        if (form.panel_.recipe.length != 64) {
+            state.SkipWithError("the slider did not reach 64");
+            return;
+        }
+        timing.next(state);
+    }
+    timing.report(state, "slider_steps", "generate_and_strength");
+}
+BENCHMARK(BM_SliderSteps57)->UseManualTime();
 
 }  // namespace

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
-                       account/backup)
+                       account/backup command/generator/rules command/security_list/model account)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -29,14 +29,22 @@ add_library(vorlamen_desktop_command STATIC
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
+    command/generator/generator.cpp
+    command/generator/password_text.cpp
+    command/generator/generator_panel.cpp
+    command/generator/generator_view.cpp
+    command/generator/generator_page.cpp
+    command/security_list/security_list.cpp
+    command/security_list/security_list_view.cpp
+    command/security_list/security_list_page.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
            vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
-           Qt6::Widgets
+           vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
-            vorlamen_desktop_actions vorlamen_desktop_syncing PkgConfig::ICU)
+            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)
@@ -60,6 +68,9 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_view_test.cpp
                 tests/command/details/details_page_test.cpp
                 tests/command/details/opening_test.cpp
+                tests/command/generator/generator_test.cpp
+                tests/command/generator/generator_view_test.cpp
+                tests/command/security_list/security_list_view_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
@@ -70,7 +81,9 @@ if(VORLAMEN_TESTS)
     add_executable(command_list_demo ${PROJECT_SOURCE_DIR}/tools/command-list-demo/main.cpp)
     target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_command
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
-                          vorlamen_desktop_x11_answers vorlamen_platform)
+                          vorlamen_desktop_x11_answers vorlamen_platform
+                          vorlamen_desktop_session vorlamen_desktop_globals
+                          vorlamen_desktop_actions vorlamen_vault_store_testing GTest::gtest)
     vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots

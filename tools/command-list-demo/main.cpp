@@ -7,13 +7,17 @@
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
 //   picker       "picker N" for the new-item picker's selected row, or "picker none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
-// first-pull, codes, page-request, code-link, empty, no-results.
+// first-pull, codes, page-request, code-link, empty, no-results; generator, generator-easy,
+// generator-pinned, generator-none (the generator over the list); security, security-ignored,
+// security-empty (the review over a made-up vault, opened on its own session).
 //
 //   command_list_demo [--state STATE] [--screenshot FILE]
 // shows STATE (home by default); with --screenshot it writes the screen once the window is still
 // and exits.
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -24,23 +28,35 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <QTemporaryDir>
 
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/form/openers.h"
 #include "command/form/picker/new_item_view.h"
+#include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/list_selection.h"
+#include "command/security_list/security_list_page.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/code_links.h"
+#include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
 #include "tests/x11/element_answers.h"
+#include "vault/store/items.h"
+#include "vault/testing/store_fixture.h"
+#include "window/toast.h"
 
 namespace {
 
@@ -49,10 +65,10 @@ using namespace vorlamen::command;
 
 constexpr std::int64_t day_ms = 86'400'000;
 
-std::vector<testing::PlainEntry> demo_entries(std::int64_t now) {
-    std::vector<testing::PlainEntry> entries;
+std::vector<command::testing::PlainEntry> demo_entries(std::int64_t now) {
+    std::vector<command::testing::PlainEntry> entries;
     const auto add = [&](std::string title, std::uint8_t kind, std::string detail) {
-        testing::PlainEntry entry = testing::plain_entry(std::move(title), kind);
+        command::testing::PlainEntry entry = command::testing::plain_entry(std::move(title), kind);
         entry.detail = std::move(detail);
         entry.fields.updated_at = now;
         entries.push_back(std::move(entry));
@@ -103,6 +119,9 @@ class Demo {
   public:
     explicit Demo(framework::AppContext& context) : context_(context) {
         install_page_request(context);
+        install_session(context);
+        // The real bindings, so that the checks' keys reach the views' actions.
+        (void)context.keymap().install(default_key_bindings());
         view_.reset(CommandWindow::open(context, nullptr));
         form::install_item_form_openers(*view_, context);
         view_->set_read_current_code([](const vault::ItemId&) -> std::optional<CurrentCode> {
@@ -114,9 +133,15 @@ class Demo {
 
     bool show_state(const QString& state) {
         CommandWindow& record = view_->record();
+        remove_child_view(record, ChildViewKind::Generator);
+        remove_child_view(record, ChildViewKind::SecurityList);
         record.child_views.clear();
+        set_pinned(context_, false);
+        if (state.startsWith(QStringLiteral("security"))) {
+            return show_review(state);
+        }
         const std::int64_t now = platform::now_millis();
-        std::vector<testing::PlainEntry> plain = demo_entries(now);
+        std::vector<command::testing::PlainEntry> plain = demo_entries(now);
         record.search_text.clear();
         record.tag_filters.clear();
         record.kind_filter.reset();
@@ -158,6 +183,12 @@ class Demo {
             record.first_pull = true;
         } else if (state == QStringLiteral("empty")) {
             plain.clear();
+        } else if (state.startsWith(QStringLiteral("generator"))) {
+            if (state != QStringLiteral("generator") && state != QStringLiteral("generator-easy") &&
+                state != QStringLiteral("generator-pinned") &&
+                state != QStringLiteral("generator-none")) {
+                return false;
+            }
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
             page.page = vault::parse_url("https://login.acme.com/").value();
@@ -166,19 +197,96 @@ class Demo {
         } else {
             return false;
         }
-        record.entries = testing::entry_list_of(plain, true);
+        record.entries = command::testing::entry_list_of(plain, true);
         view_->search_field()->setText(record.search_text);
         view_->list_view()->set_page_context(bridge_page_context(context_.globals()));
         view_->rebuild_list();
         record.selected_index = first_entry_row(*record.rebuild());
         view_->refresh_entries();
         view_->refresh();
+        if (state.startsWith(QStringLiteral("generator"))) {
+            show_generator(state);
+        }
         return true;
     }
 
   private:
+    void show_generator(const QString& state) {
+        set_pinned(context_, state == QStringLiteral("generator-pinned"));
+        command::generator::GeneratorView* view =
+            command::generator::open_generator(*view_, context_);
+        command::generator::Generator& controller = view->controller();
+        if (state == QStringLiteral("generator-easy")) {
+            command::generator::switch_style(controller.panel, 1, controller);
+        } else if (state == QStringLiteral("generator-pinned")) {
+            controller.show_copied(context_.scheduler(), view);
+        } else if (state == QStringLiteral("generator-none")) {
+            vault::PasswordRecipe digits;
+            digits.lowercase = digits.uppercase = digits.symbols = false;
+            controller.set_recipe(digits);
+            digits.excluded = "0123456789";
+            controller.set_recipe(digits);
+        }
+    }
+
+    // A vault of its own for each review state: reused and weak logins and an expired card, or
+    // one strong login for the empty review.
+    bool show_review(const QString& state) {
+        const bool empty = state == QStringLiteral("security-empty");
+        if (!empty && state != QStringLiteral("security") &&
+            state != QStringLiteral("security-ignored")) {
+            return false;
+        }
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        const std::filesystem::path path =
+            std::filesystem::path(folders_.back()->path().toStdString()) / "vault.sqlite";
+        vault::VaultStore store = vault::testing::create_store(path, account_);
+        const auto login = [&](std::string_view title, std::string_view password) {
+            vault::Item item = vault::testing::login_item(title, password);
+            (void)vault::save_item(store, item);
+        };
+        login("Bank", "correct horse battery staple 9!");
+        if (!empty) {
+            login("mail", "correct horse battery staple 9!");
+            login("Forum", "password");
+            vault::Item card = vault::testing::note_item("Visa card");
+            vault::CreditCard content;
+            content.number = vault::SecretString("4111111111111111");
+            content.expiry = vault::CardExpiry{3, 2025};
+            card.content = std::move(content);
+            (void)vault::save_item(store, card);
+        }
+        open_session(context_, std::move(store));
+        view_->reload_vault_view();
+        view_->refresh();
+        command::security_list::SecurityListView* review =
+            command::security_list::open_security_list(*view_, context_);
+        // Until the review's work from the pool has answered, within ten seconds.
+        const auto settle_until = [](const std::function<bool()>& done) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!done() && waited.elapsed() < 10'000) {
+                QEventLoop loop;
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+        };
+        command::security_list::SecurityList& list = review->controller();
+        settle_until([&] { return list.model().has_result(); });
+        if (state == QStringLiteral("security-ignored")) {
+            list.select_row(2);
+            list.toggle_ignored();
+            settle_until([&] { return !list.busy() && list.model().ignored_count() == 1; });
+            list.toggle_ignored_section();
+            list.select_row(list.model().rows().size() - 1);
+        }
+        return true;
+    }
+
     framework::AppContext& context_;
     std::unique_ptr<CommandWindowView> view_;
+    vault::testing::TestAccount account_ = vault::testing::make_account();
+    std::vector<std::unique_ptr<QTemporaryDir>> folders_;
 };
 
 }  // namespace
@@ -215,6 +323,9 @@ int main(int argc, char** argv) {
     x11_testing::Verbs verbs;
     verbs["state"] = [&](const std::string& rest) -> std::optional<std::string> {
         const bool known = demo.show_state(QString::fromStdString(rest));
+        // The keyboard again, to the shown view: a toast or a new view may have taken it.
+        view.activateWindow();
+        view.focus_current_view();
         return "state " + rest + (known ? "" : " unknown");
     };
     verbs["shot"] = [&](const std::string& rest) -> std::optional<std::string> {
@@ -270,7 +381,12 @@ int main(int argc, char** argv) {
                 return std::nullopt;
             },
             std::move(verbs));
-        return QCoreApplication::exec();
+        const int status = QCoreApplication::exec();
+        // The toast window is the run's own; it goes before the context it draws from.
+        if (const auto* toast = context.globals().find<window::ToastState>()) {
+            delete toast->window.data();
+        }
+        return status;
     }
     // Written once three grabs in a row are the same.
     QImage last;

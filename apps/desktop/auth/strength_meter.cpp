@@ -11,6 +11,7 @@
 #include "design/palette.h"
 #include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
+#include "vault/model/password_strength.h"
 
 namespace vorlamen::auth {
 
@@ -28,19 +29,14 @@ double painter_degrees(double clockwise_from_top) {
     return 90.0 - clockwise_from_top * 180.0 / std::numbers::pi;
 }
 
-// The level names. The tables' key names cannot end in a digit, so the level picks its key here
-// rather than through `PasswordStrength::label_key`.
+// The level's name from the one level table the generator and the item form read too.
 std::string level_name(unsigned level) {
-    switch (level) {
-        case 2:
-            return i18n::translate("generator.levels.fair");
-        case 3:
-            return i18n::translate("generator.levels.strong");
-        case 4:
-            return i18n::translate("generator.levels.veryStrong");
-        default:
-            return i18n::translate("generator.levels.weak");
-    }
+    using Level = vault::PasswordStrength::Level;
+    const Level named = level >= 4   ? Level::VeryStrong
+                        : level == 3 ? Level::Strong
+                        : level == 2 ? Level::Fair
+                                     : Level::Weak;
+    return i18n::translate_text_key(vault::PasswordStrength::label_key(named));
 }
 
 }  // namespace

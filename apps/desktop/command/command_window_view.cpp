@@ -21,8 +21,10 @@
 #include "command/details/opening.h"
 #include "command/dialog_keys.h"
 #include "command/entries/relevance.h"
+#include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
+#include "command/security_list/security_list_page.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
 #include "design/buttons.h"
@@ -180,6 +182,7 @@ void CommandWindowView::reload_vault_view() {
     record_.reload_vault_view(context_);
     renew_codes();
     details::refresh_details_page(*this);
+    security_list::reload_security_list(*this);
 }
 
 void CommandWindowView::renew_codes() {
@@ -401,7 +404,18 @@ void CommandWindowView::install_dialog_handlers() {
             choose_scope_by_number(record_, *this, choose.number);
             return true;
         });
-    add.template operator()<command_window::GeneratePassword>();
+    // Opens the generator over whatever shows; inside it the generator's own ctrl-g wins.
+    keys.on_action<command_window::GeneratePassword>(
+        this, [this, route](const command_window::GeneratePassword& a) {
+            if (route(a) == framework::Handling::Handled) {
+                return framework::Handling::Handled;
+            }
+            if (record_.lock_view != nullptr) {
+                return framework::Handling::Declined;
+            }
+            generator::open_generator(*this, context_);
+            return framework::Handling::Handled;
+        });
     add.template operator()<command_window::CreateItem>();
     add_list.template operator()<command_window::Confirm>([this](const command_window::Confirm&) {
         command::confirm(record_, *this);

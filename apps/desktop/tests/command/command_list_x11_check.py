@@ -8,7 +8,9 @@ sampling the selected row's highlight, a code ring and the warning text; then ty
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it.
-Prints every failed check and exits 1 on any.
+Then the generator and the security review: their states saved, Enter in the generator copying
+a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
+generator closing. Prints every failed check and exits 1 on any.
 """
 import os
 import sys
@@ -19,7 +21,8 @@ from x11_check import LineProgram, centre, check, click, failures, run, wait_for
 
 STATES = ["home", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
-          "no-results"]
+          "no-results", "generator", "generator-easy", "generator-pinned", "generator-none",
+          "security", "security-ignored", "security-empty"]
 
 
 def rgb(text):
@@ -67,6 +70,33 @@ def main():
                       "the selected row is highlighted #2F2C2A")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
+        if state == "generator":
+            check(text("generator-status") == "Very strong", "the new password is very strong")
+            check(text("generator-length-value") == "20", "the length reads 20")
+        if state == "generator-pinned":
+            check(text("generator-status") == "Copied", "a pinned copy shows Copied")
+        if state == "generator-none":
+            check(element("generator-note") is not None, "the no-characters note shows")
+        if state == "security":
+            check(text("security-count") == "4 items to review", "four items to review")
+            check(element("security-rows") is not None, "the review shows its rows")
+            check(element("security-bar") is not None, "the action bar shows for the first row")
+        if state == "security-ignored":
+            check(text("security-count") == "3 items to review", "three items left to review")
+            check(text("security-ignore-label") == "Show again", "an ignored row offers Show again")
+        if state == "security-empty":
+            check(element("security-empty") is not None, "the empty review says so")
+            check(element("security-bar") is None, "no action bar without alerts")
+
+    # The generator's copy, read back from the X clipboard.
+    program.ask("state generator")
+    wait_for(lambda: element("generator-password"), "the generator shows")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: element("generator") is None, "copying closes the generator")
+    copied = run("xclip", "-o", "-selection", "clipboard")
+    check(len(copied or "") == 20, "xclip reads the 20-character password")
+    hint = run("xclip", "-o", "-selection", "clipboard", "-t", "x-kde-passwordManagerHint")
+    check((hint or "").strip("\0") == "secret", "the copy is marked as a secret")
 
     # Typing: the placeholder and hint, then the tag picker.
     program.ask("state home")

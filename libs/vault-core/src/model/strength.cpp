@@ -136,18 +136,22 @@ std::string_view weak_reason_hint_key(WeakReason reason) noexcept {
     return "masterPassword.predictable";
 }
 
-std::string_view PasswordStrength::label_key() const noexcept {
-    switch (level_) {
+std::string_view PasswordStrength::label_key(Level level) noexcept {
+    switch (level) {
         case Level::Weak:
-            return "generator.levels.0";
+            return "generator.levels.weak";
         case Level::Fair:
-            return "generator.levels.1";
+            return "generator.levels.fair";
         case Level::Strong:
-            return "generator.levels.2";
+            return "generator.levels.strong";
         case Level::VeryStrong:
             break;
     }
-    return "generator.levels.3";
+    return "generator.levels.veryStrong";
+}
+
+std::string_view PasswordStrength::label_key() const noexcept {
+    return label_key(level_);
 }
 
 bool is_common_password(std::string_view password) {

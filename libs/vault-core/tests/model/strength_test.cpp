@@ -115,15 +115,16 @@ TEST(PasswordStrength, LevelsAndKeys) {
         std::string_view label;
         bool acceptable;
     } rows[] = {
-        {PasswordStrength::weak(WeakReason::Common), 1, "generator.levels.0", false},
-        {PasswordStrength::fair(), 2, "generator.levels.1", true},
-        {PasswordStrength::strong(), 3, "generator.levels.2", true},
-        {PasswordStrength::very_strong(), 4, "generator.levels.3", true},
+        {PasswordStrength::weak(WeakReason::Common), 1, "generator.levels.weak", false},
+        {PasswordStrength::fair(), 2, "generator.levels.fair", true},
+        {PasswordStrength::strong(), 3, "generator.levels.strong", true},
+        {PasswordStrength::very_strong(), 4, "generator.levels.veryStrong", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(row.verdict.level_number(), row.level);
         EXPECT_EQ(row.verdict.label_key(), row.label);
+        EXPECT_EQ(PasswordStrength::label_key(row.verdict.level()), row.label);
         EXPECT_EQ(row.verdict.is_acceptable(), row.acceptable);
         EXPECT_EQ(row.verdict.weak_reason().has_value(), !row.acceptable);
     }

@@ -63,8 +63,10 @@ class PasswordStrength {
     // The reason, present exactly when the level is Weak.
     constexpr std::optional<WeakReason> weak_reason() const noexcept { return reason_; }
     constexpr bool is_acceptable() const noexcept { return level_ != Level::Weak; }
-    // "generator.levels.0" for Weak up to "generator.levels.3" for VeryStrong.
+    // The translation key of the level's name: "generator.levels.weak", "generator.levels.fair",
+    // "generator.levels.strong", "generator.levels.veryStrong".
     [[nodiscard]] std::string_view label_key() const noexcept;
+    [[nodiscard]] static std::string_view label_key(Level level) noexcept;
 
     friend constexpr bool operator==(const PasswordStrength&, const PasswordStrength&) = default;
 

@@ -1,0 +1,156 @@
+#include "command/generator/generator_page.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "account/usage_events.h"
+#include "command/command_window_view.h"
+#include "command/security_list/security_list_page.h"
+#include "locked/session/clipboard.h"
+#include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
+#include "window/toast.h"
+
+namespace vorlamen::command::generator {
+
+namespace {
+
+bool pinned_now(const framework::AppContext& context) {
+    const Pinned* pinned = context.globals().find<Pinned>();
+    return pinned != nullptr && pinned->on;
+}
+
+GeneratorView* shown_generator(CommandWindowView& window) {
+    for (const auto& child : window.record().child_views) {
+        if (child->kind() == ChildViewKind::Generator) {
+            return static_cast<GeneratorPage&>(*child).view();
+        }
+    }
+    return nullptr;
+}
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void copy_password(CommandWindowView& window, framework::AppContext& context,
+                   ClipboardPort& clipboard, GeneratorView& view) {
+    Generator& generator = view.controller();
+    auto copied = copy_to_clipboard(context, clipboard,
+                                    vault::SecretString(generator.password().view()), true);
+    if (!copied) {
+        window::show_toast(q(i18n::translate("errors.internal")), std::nullopt, &window, context);
+        return;
+    }
+    record_usage(UsageEvent{UsageEventKind::PasswordGenerated});
+    if (pinned_now(context)) {
+        generator.show_copied(context.scheduler(), &view);
+    } else {
+        close_generator(window);
+    }
+    const ClearClipboard* clearing = context.globals().find<ClearClipboard>();
+    std::optional<QString> detail;
+    if (clearing == nullptr || clearing->on) {
+        const std::string seconds = std::to_string(clipboard_clear_delay.count());
+        detail = q(i18n::translate("details.clearsIn", {{"seconds", seconds}}));
+    }
+    window::show_toast(q(i18n::translate("details.copied.password")), detail, &window, context);
+}
+
+}  // namespace
+
+GeneratorView* open_generator(CommandWindowView& window, framework::AppContext& context,
+                              GeneratorPorts ports, platform::RandomSource& random) {
+    QPointer<CommandWindowView> host(&window);
+    framework::AppContext* app = &context;
+    auto* view = new GeneratorView(
+        context, pinned_now(context),
+        [host, app, ports](GeneratorEvent event) {
+            // Later: the view that sends this may be dropped by the answer.
+            QMetaObject::invokeMethod(
+                host,
+                [host, app, ports, event] {
+                    if (!host.isNull()) {
+                        on_generator_event(*host, *app, ports, event);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        nullptr, random);
+    push_child_view(window.record(), std::make_unique<GeneratorPage>(view));
+    window.refresh();
+    window.focus_current_view();
+    return view;
+}
+
+bool close_generator(CommandWindowView& window) {
+    if (!remove_child_view(window.record(), ChildViewKind::Generator)) {
+        return false;
+    }
+    window.refresh();
+    window.focus_current_view();
+    return true;
+}
+
+void on_generator_event(CommandWindowView& window, framework::AppContext& context,
+                        GeneratorPorts ports, GeneratorEvent event) {
+    GeneratorView* view = shown_generator(window);
+    switch (event) {
+        case GeneratorEvent::Close:
+            close_generator(window);
+            return;
+        case GeneratorEvent::Copy:
+            if (view != nullptr) {
+                copy_password(window, context,
+                              ports.clipboard != nullptr ? *ports.clipboard : qt_clipboard(),
+                              *view);
+            }
+            return;
+        case GeneratorEvent::SaveAsLogin: {
+            if (view == nullptr) {
+                return;
+            }
+            // Copies that are wiped when they go, whether or not a form took them.
+            const vault::SecretString password(view->controller().password().view());
+            const vault::PasswordRecipe recipe = view->controller().panel.recipe;
+            GeneratedPasswordTarget* target =
+                ports.opener != nullptr ? ports.opener->open_new_login(pinned_now(context))
+                                        : nullptr;
+            if (target != nullptr) {
+                take_generated_password(*target, password, recipe);
+            }
+            return;
+        }
+        case GeneratorEvent::TogglePin: {
+            const bool pinned = !pinned_now(context);
+            set_pinned(context, pinned);
+            if (view != nullptr) {
+                view->set_pinned(pinned);
+            }
+            return;
+        }
+    }
+}
+
+void open_quick_view(CommandWindowView& window, framework::AppContext& context,
+                     QuickAction action) {
+    switch (action) {
+        case QuickAction::GeneratePassword:
+            open_generator(window, context);
+            return;
+        case QuickAction::Security:
+            security_list::open_security_list(window, context);
+            return;
+        case QuickAction::NewItem:
+        case QuickAction::NewLoginWithCode:
+            // The new-item picker and the form's code-link draft open once they land.
+            return;
+    }
+}
+
+}  // namespace vorlamen::command::generator

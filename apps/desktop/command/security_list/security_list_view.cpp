@@ -1,0 +1,463 @@
+#include "command/security_list/security_list_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "design/element_id.h"
+#include "design/icon_pixmap.h"
+#include "design/kit/button.h"
+#include "design/kit/theme_set.h"
+#include "design/palette.h"
+#include "framework/key_context.h"
+#include "framework/key_dispatcher.h"
+#include "framework/keymap.h"
+#include "shell/actions/actions.h"
+#include "shell/i18n/translate.h"
+#include "window/translucent_window.h"
+
+namespace vorlamen::command::security_list {
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString css(const QColor& colour) {
+    return colour.name(QColor::HexArgb);
+}
+
+QLabel* styled_label(const QString& text, const QColor& colour, int px, int weight,
+                     QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-family: Rubik; font-size: %2px; font-weight: %3;")
+            .arg(css(colour))
+            .arg(px)
+            .arg(weight));
+    return label;
+}
+
+QFont rubik(int px, int weight) {
+    QFont font(QStringLiteral("Rubik"));
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+}  // namespace
+
+std::vector<ReviewItemRect> review_item_rects(const ReviewModel& model) {
+    std::vector<ReviewItemRect> items;
+    double y = 0;
+    std::size_t row = 0;
+    for (std::size_t g = 0; g < model.groups().size(); ++g) {
+        items.push_back({ReviewItemRect::Kind::Caption, g, y, caption_height});
+        y += caption_height;
+        for (std::size_t i = 0; i < model.groups()[g].entries.size(); ++i) {
+            items.push_back({ReviewItemRect::Kind::Row, row++, y, row_height});
+            y += row_height;
+        }
+    }
+    for (; row < model.rows().size(); ++row) {
+        if (model.rows()[row].kind == ReviewRow::Kind::IgnoredHeader) {
+            y += ignored_header_margin;
+            items.push_back({ReviewItemRect::Kind::IgnoredHeader, row, y, ignored_header_height});
+            y += ignored_header_height;
+        } else {
+            items.push_back({ReviewItemRect::Kind::Row, row, y, row_height});
+            y += row_height;
+        }
+    }
+    return items;
+}
+
+ReviewRows::ReviewRows(framework::AppContext& context, SecurityList& list, QWidget* parent)
+    : QAbstractScrollArea(parent), context_(context), list_(list) {
+    setObjectName(QStringLiteral("security-rows"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    // Room for the last rows to scroll clear of the action bar.
+    setViewportMargins(12, 0, 12, 0);
+}
+
+void ReviewRows::relayout() {
+    const ReviewModel& model = list_.model();
+    items_ = review_item_rects(model);
+    texts_.clear();
+    texts_.reserve(items_.size());
+    const QFontMetricsF side_metrics(rubik(14, 400));
+    const QFontMetricsF title_metrics(rubik(16, 500));
+    const double width = viewport()->width();
+    for (const ReviewItemRect& item : items_) {
+        PartTexts texts;
+        if (item.kind == ReviewItemRect::Kind::Caption) {
+            const ReviewGroup& group = model.groups()[item.index];
+            texts.title = q(i18n::translate(group_caption_key(group.kind))).toUpper();
+            texts.side = QString::number(group.entries.size());
+            texts.breached = group.kind == FindingKind::Breached;
+        } else if (item.kind == ReviewItemRect::Kind::IgnoredHeader) {
+            const std::string count = std::to_string(model.ignored_count());
+            texts.title = q(i18n::translate("security.ignoredSection", {{"count", count}}));
+        } else {
+            const ReviewRow& row = model.rows()[item.index];
+            const SecurityEntry& entry = model.entries()[row.entry];
+            texts.side = q(side_text(entry, row.kind));
+            texts.side_width = side_metrics.horizontalAdvance(texts.side);
+            texts.side_error = side_text_is_error(entry, row.kind);
+            // Vault text is drawn as plain text, elided to the room left.
+            texts.title = title_metrics.elidedText(q(model.entry_label(row.entry)), Qt::ElideRight,
+                                                   std::max(0.0, width - 36 - texts.side_width));
+        }
+        texts_.push_back(std::move(texts));
+    }
+    content_height_ = items_.empty() ? 0 : items_.back().top + items_.back().height + 96;
+    update_scroll_range();
+    viewport()->update();
+}
+
+void ReviewRows::update_scroll_range() {
+    verticalScrollBar()->setRange(
+        0, std::max(0, int(std::ceil(content_height_)) - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void ReviewRows::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    // The titles are elided to the new width.
+    relayout();
+}
+
+const ReviewItemRect* ReviewRows::item_at(double y) const {
+    const auto found = std::find_if(items_.begin(), items_.end(), [y](const ReviewItemRect& item) {
+        return y >= item.top && y < item.top + item.height;
+    });
+    return found == items_.end() ? nullptr : &*found;
+}
+
+QString ReviewRows::element_at(double y) const {
+    const ReviewItemRect* item = item_at(y);
+    if (item == nullptr || item->kind == ReviewItemRect::Kind::Caption) {
+        return {};
+    }
+    if (item->kind == ReviewItemRect::Kind::IgnoredHeader) {
+        return QStringLiteral("security-ignored");
+    }
+    return QStringLiteral("security-row:%1").arg(item->index);
+}
+
+void ReviewRows::scroll_to_row(std::size_t row) {
+    for (const ReviewItemRect& item : items_) {
+        if (item.kind != ReviewItemRect::Kind::Caption && item.index == row) {
+            const int top = int(item.top);
+            const int bottom = int(item.top + item.height);
+            QScrollBar* bar = verticalScrollBar();
+            if (top < bar->value()) {
+                bar->setValue(top);
+            } else if (bottom > bar->value() + viewport()->height()) {
+                bar->setValue(bottom - viewport()->height());
+            }
+            return;
+        }
+    }
+}
+
+void ReviewRows::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const framework::AppGlobals& globals = context_.globals();
+    const design::palette::Palette& palette = design::palette::palette(globals);
+    const QColor text = design::kit::kit_color(globals, "foreground");
+    const QColor muted = design::kit::kit_color(globals, "muted.foreground");
+    const QColor caution = design::kit::kit_color(globals, "warning.background");
+    QColor highlight = design::kit::kit_color(globals, "muted.background");
+    if (window::transparency_off(context_)) {
+        highlight = text;
+        highlight.setAlphaF(text.alphaF() / 10);
+    }
+    const ReviewModel& model = list_.model();
+    const double offset = verticalScrollBar()->value();
+    const double width = viewport()->width();
+    const double band_bottom = offset + viewport()->height();
+    const QFont caption_font = rubik(12, 600);
+    const QFont title_font = rubik(16, 500);
+    const QFont side_font = rubik(14, 400);
+    // The parts lie in order: start at the first one reaching into the band.
+    const auto first = std::partition_point(
+        items_.begin(), items_.end(),
+        [offset](const ReviewItemRect& item) { return item.top + item.height < offset; });
+    for (auto it = first; it != items_.end() && it->top <= band_bottom; ++it) {
+        const ReviewItemRect& item = *it;
+        const PartTexts& texts = texts_[std::size_t(it - items_.begin())];
+        const QRectF box(0, item.top - offset, width, item.height);
+        if (item.kind == ReviewItemRect::Kind::Caption) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(texts.breached ? palette.error : caution);
+            painter.drawEllipse(QRectF(12, box.bottom() - 8 - 4 - 8, 8, 8));
+            painter.setFont(caption_font);
+            painter.setPen(muted);
+            const QRectF caption_box = box.adjusted(28, 0, -12, -8);
+            painter.drawText(caption_box, Qt::AlignLeft | Qt::AlignBottom, texts.title);
+            painter.drawText(caption_box, Qt::AlignRight | Qt::AlignBottom, texts.side);
+            continue;
+        }
+        if (item.index == model.selected()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(highlight);
+            painter.drawRoundedRect(box, 12, 12);
+        }
+        if (item.kind == ReviewItemRect::Kind::IgnoredHeader) {
+            const char* icon =
+                model.ignored_open() ? "icons/chevron-down.svg" : "icons/chevron-right.svg";
+            painter.drawPixmap(
+                QPointF(12, box.center().y() - 8),
+                design::icon_pixmap(icon, QSize(16, 16), muted, devicePixelRatioF()));
+            painter.setFont(rubik(14, 600));
+            painter.setPen(muted);
+            painter.drawText(box.adjusted(34, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             texts.title);
+            continue;
+        }
+        painter.setFont(side_font);
+        painter.setPen(texts.side_error ? palette.error : muted);
+        painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         texts.side);
+        painter.setFont(title_font);
+        painter.setPen(text);
+        painter.drawText(box.adjusted(12, 0, -(24 + texts.side_width), 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.title);
+    }
+}
+
+void ReviewRows::mouseMoveEvent(QMouseEvent* event) {
+    const ReviewItemRect* item = item_at(event->position().y() + verticalScrollBar()->value());
+    if (item != nullptr && item->kind != ReviewItemRect::Kind::Caption) {
+        list_.select_row(item->index);
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ReviewRows::mousePressEvent(QMouseEvent* event) {
+    const ReviewItemRect* item = item_at(event->position().y() + verticalScrollBar()->value());
+    if (event->button() != Qt::LeftButton || item == nullptr ||
+        item->kind == ReviewItemRect::Kind::Caption) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    list_.select_row(item->index);
+    if (item->kind == ReviewItemRect::Kind::IgnoredHeader) {
+        list_.toggle_ignored_section();
+    }
+}
+
+void ReviewRows::mouseDoubleClickEvent(QMouseEvent* event) {
+    const ReviewItemRect* item = item_at(event->position().y() + verticalScrollBar()->value());
+    if (event->button() == Qt::LeftButton && item != nullptr &&
+        item->kind == ReviewItemRect::Kind::Row) {
+        list_.select_row(item->index);
+        list_.confirm();
+    }
+}
+
+SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner& runner,
+                                   std::function<void(const SecurityListEvent&)> on_event,
+                                   QWidget* parent, const platform::Clock& clock,
+                                   platform::RandomSource& random)
+    : QWidget(parent),
+      context_(context),
+      controller_(std::make_unique<SecurityList>(context, runner, this, clock, random)),
+      on_event_(std::move(on_event)) {
+    setObjectName(QStringLiteral("security-list"));
+    framework::set_key_context(this, "SecurityList");
+    setFocusPolicy(Qt::StrongFocus);
+    const framework::AppGlobals& globals = context.globals();
+    const QColor text = design::kit::kit_color(globals, "foreground");
+    const QColor muted = design::kit::kit_color(globals, "muted.foreground");
+    const QColor surface = design::kit::kit_color(globals, "muted.background");
+    const QColor keycap = design::kit::kit_color(globals, "border");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(this);
+    header->setFixedHeight(72);
+    auto* header_row = new QHBoxLayout(header);
+    header_row->setContentsMargins(16, 0, 24, 0);
+    header_row->setSpacing(8);
+    auto* back = new design::kit::Button(header);
+    back->setObjectName(QStringLiteral("security-back"));
+    back->setFixedSize(36, 36);
+    back->set_radius(18);
+    back->set_colors({Qt::transparent, surface, surface, text, Qt::transparent},
+                     {Qt::transparent, Qt::transparent, Qt::transparent, text, Qt::transparent});
+    back->setToolTip(q(i18n::translate("details.back")));
+    auto* chevron = new QLabel(back);
+    chevron->setPixmap(design::icon_pixmap("icons/chevron-left.svg", QSize(18, 18), text, 1.0));
+    back->row()->addWidget(chevron, 0, Qt::AlignCenter);
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        emit_event({SecurityListEvent::Kind::Close, {}, {}});
+    });
+    header_row->addWidget(back);
+    header_row->addWidget(styled_label(q(i18n::translate("security.open")), text, 24, 700, header));
+    count_ = styled_label({}, muted, 14, 400, header);
+    count_->setObjectName(QStringLiteral("security-count"));
+    header_row->addWidget(count_, 1, Qt::AlignBottom);
+    column->addWidget(header);
+
+    empty_ = new QWidget(this);
+    empty_->setObjectName(QStringLiteral("security-empty"));
+    auto* empty_column = new QVBoxLayout(empty_);
+    empty_column->setContentsMargins(64, 0, 64, 72);
+    empty_column->setSpacing(12);
+    empty_column->addStretch(1);
+    auto* badge = new QLabel(empty_);
+    badge->setFixedSize(56, 56);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(css(surface)));
+    badge->setPixmap(design::icon_pixmap("icons/shield-check.svg", QSize(24, 24),
+                                         design::kit::kit_color(globals, "success.background"),
+                                         1.0));
+    empty_column->addWidget(badge, 0, Qt::AlignHCenter);
+    auto* nothing =
+        styled_label(q(i18n::translate("security.nothingTitle")), text, 20, 700, empty_);
+    empty_column->addWidget(nothing, 0, Qt::AlignHCenter);
+    auto* hint = styled_label(q(i18n::translate("security.nothingHint")),
+                              design::palette::palette(globals).subtle_foreground, 14, 400, empty_);
+    hint->setWordWrap(true);
+    hint->setFixedWidth(340);
+    // Two lines of 20 px: the column's stretch would squeeze a wrapped label.
+    hint->setMinimumHeight(hint->heightForWidth(340));
+    hint->setAlignment(Qt::AlignCenter);
+    empty_column->addWidget(hint, 0, Qt::AlignHCenter);
+    empty_column->addStretch(1);
+    column->addWidget(empty_, 1);
+
+    rows_ = new ReviewRows(context, *controller_, this);
+    column->addWidget(rows_, 1);
+
+    bar_ = new QWidget(this);
+    bar_->setObjectName(QStringLiteral("security-bar"));
+    auto* bar_row = new QHBoxLayout(bar_);
+    bar_row->setContentsMargins(12, 0, 12, 12);
+    bar_row->setSpacing(1);
+    bar_row->addStretch(1);
+    const auto bar_button = [&](const char* id, QLabel*& label, std::vector<QString> caps) {
+        auto* button = new design::kit::Button(bar_);
+        button->setObjectName(QString::fromLatin1(id));
+        button->setFixedHeight(36);
+        button->set_radius(18);
+        button->set_colors({surface, keycap, keycap, text, Qt::transparent},
+                           {surface, surface, surface, text, Qt::transparent});
+        label = new QLabel(button);
+        label->setObjectName(QString::fromLatin1(id) + QStringLiteral("-label"));
+        label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 500;"));
+        button->row()->addWidget(label);
+        std::size_t n = 0;
+        for (const QString& cap : caps) {
+            auto* chip = styled_label(cap, design::palette::palette(globals).subtle_foreground, 12,
+                                      600, button);
+            chip->setObjectName(design::element_id(std::string(id) + "-key", n++));
+            button->row()->addWidget(chip);
+        }
+        bar_row->addWidget(button);
+        return button;
+    };
+    auto* primary = bar_button("security-primary", primary_label_, {QStringLiteral("\u21B5")});
+    connect(primary, &QAbstractButton::clicked, this, [this] { controller_->confirm(); });
+    std::vector<QString> ignore_caps;
+    for (const std::string& key : context.keymap().keystroke_for(
+             ::vorlamen::security_list::ToggleIgnored{}, "SecurityList")) {
+        // One cap per key of the keystroke ("ctrl-backspace": "Ctrl", "Backspace").
+        for (const QString& part : q(key).split(QLatin1Char('-'))) {
+            QString cap = part;
+            if (!cap.isEmpty()) {
+                cap[0] = cap[0].toUpper();
+            }
+            ignore_caps.push_back(cap);
+        }
+    }
+    auto* ignore = bar_button("security-ignore", ignore_label_, ignore_caps);
+    connect(ignore, &QAbstractButton::clicked, this, [this] { controller_->toggle_ignored(); });
+    column->addWidget(bar_);
+
+    controller_->on_change = [this] { render(); };
+    controller_->on_event = [this](const SecurityListEvent& event) { emit_event(event); };
+    install_actions();
+    render();
+}
+
+SecurityListView::~SecurityListView() {
+    controller_->close();
+}
+
+void SecurityListView::install_actions() {
+    framework::KeyDispatcher& keys = context_.keys();
+    const auto handle = [&]<class A>(auto run) {
+        keys.on_action<A>(this, [run](const A&) mutable {
+            run();
+            return framework::Handling::Handled;
+        });
+    };
+    SecurityList* list = controller_.get();
+    handle.template operator()<::vorlamen::command_window::SelectPrevious>([this, list] {
+        list->select_previous();
+        rows_->scroll_to_row(list->model().selected());
+    });
+    handle.template operator()<::vorlamen::command_window::SelectNext>([this, list] {
+        list->select_next();
+        rows_->scroll_to_row(list->model().selected());
+    });
+    const auto close = [this] { emit_event({SecurityListEvent::Kind::Close, {}, {}}); };
+    handle.template operator()<::vorlamen::command_window::Dismiss>(close);
+    handle.template operator()<::vorlamen::security_list::GoBack>(close);
+    handle.template operator()<::vorlamen::security_list::Confirm>([list] { list->confirm(); });
+    handle.template operator()<::vorlamen::security_list::ToggleIgnored>(
+        [list] { list->toggle_ignored(); });
+}
+
+void SecurityListView::emit_event(const SecurityListEvent& event) {
+    if (on_event_) {
+        on_event_(event);
+    }
+}
+
+void SecurityListView::render() {
+    const ReviewModel& model = controller_->model();
+    count_->setText(q(to_review_text(count_items_to_review(model.entries()))));
+    // Blank until the first pass answers.
+    empty_->setVisible(model.has_result() && model.rows().empty());
+    rows_->setVisible(model.has_result() && !model.rows().empty());
+    rows_->relayout();
+    const ReviewRow* row = model.selected_row();
+    const bool alert = row != nullptr && row->kind != ReviewRow::Kind::IgnoredHeader;
+    bar_->setVisible(alert);
+    if (alert) {
+        const SecurityEntry& entry = model.entries()[row->entry];
+        primary_label_->setText(q(i18n::translate(primary_label_key(entry.kind))));
+        ignore_label_->setText(q(i18n::translate(ignore_label_key(row->kind))));
+    }
+}
+
+void SecurityListPage::focus() {
+    if (view_ != nullptr) {
+        view_->setFocus();
+    }
+}
+
+}  // namespace vorlamen::command::security_list

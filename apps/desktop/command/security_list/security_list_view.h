@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "command/child_view.h"
+#include "command/security_list/security_list.h"
+#include "framework/app_context.h"
+
+class QLabel;
+
+namespace vorlamen::design::kit {
+class Button;
+}
+
+namespace vorlamen::command::security_list {
+
+// Where one painted part of the review's list lies, in the list's content coordinates.
+struct ReviewItemRect {
+    enum class Kind : std::uint8_t { Caption, Row, IgnoredHeader };
+    Kind kind = Kind::Row;
+    // Caption: the group; Row and IgnoredHeader: the row index.
+    std::size_t index = 0;
+    double top = 0;
+    double height = 0;
+};
+
+inline constexpr double caption_height = 36;
+inline constexpr double row_height = 44;
+inline constexpr double ignored_header_height = 40;
+inline constexpr double ignored_header_margin = 4;
+
+// The list's parts in order, for paint, hover, clicks and tests alike. Recomputed on each state
+// change, never at paint.
+[[nodiscard]] std::vector<ReviewItemRect> review_item_rects(const ReviewModel& model);
+
+// "security-rows": paints only the parts inside the visible band.
+class ReviewRows final : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    ReviewRows(framework::AppContext& context, SecurityList& list, QWidget* parent = nullptr);
+
+    // Takes the model's new rows and groups; keeps the scroll position.
+    void relayout();
+    [[nodiscard]] const std::vector<ReviewItemRect>& items() const noexcept { return items_; }
+    // The element id of the part at `y` in content coordinates ("security-row:<n>",
+    // "security-ignored"), or empty.
+    [[nodiscard]] QString element_at(double y) const;
+    void scroll_to_row(std::size_t row);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    [[nodiscard]] const ReviewItemRect* item_at(double y) const;
+    void update_scroll_range();
+
+    // What each part shows, worked out with the layout so that a paint only draws.
+    struct PartTexts {
+        // Rows: the title already elided to the room the side text leaves at this width.
+        QString title;
+        QString side;
+        double side_width = 0;
+        bool side_error = false;
+        bool breached = false;
+    };
+
+    framework::AppContext& context_;
+    SecurityList& list_;
+    std::vector<ReviewItemRect> items_;
+    std::vector<PartTexts> texts_;
+    double content_height_ = 0;
+};
+
+// The review ("security-list", key context "SecurityList"): header with the count, the empty
+// state or the rows, and the action bar for a selected alert.
+class SecurityListView final : public QWidget {
+    Q_OBJECT
+
+  public:
+    SecurityListView(framework::AppContext& context, ReviewRunner& runner,
+                     std::function<void(const SecurityListEvent&)> on_event,
+                     QWidget* parent = nullptr,
+                     const platform::Clock& clock = platform::system_clock(),
+                     platform::RandomSource& random = platform::system_random());
+    ~SecurityListView() override;
+
+    [[nodiscard]] SecurityList& controller() noexcept { return *controller_; }
+    [[nodiscard]] ReviewRows* rows() const noexcept { return rows_; }
+    [[nodiscard]] QWidget* empty_state() const noexcept { return empty_; }
+    [[nodiscard]] QWidget* action_bar() const noexcept { return bar_; }
+    [[nodiscard]] QLabel* count_text() const noexcept { return count_; }
+    void render();
+
+  private:
+    void install_actions();
+    void emit_event(const SecurityListEvent& event);
+
+    framework::AppContext& context_;
+    std::unique_ptr<SecurityList> controller_;
+    std::function<void(const SecurityListEvent&)> on_event_;
+    QLabel* count_ = nullptr;
+    QWidget* empty_ = nullptr;
+    ReviewRows* rows_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QLabel* primary_label_ = nullptr;
+    QLabel* ignore_label_ = nullptr;
+};
+
+// The review as the command window's kind-0 child view.
+class SecurityListPage final : public ChildView {
+  public:
+    // `runner` is the page's own when the view runs on it; may be null.
+    SecurityListPage(SecurityListView* view, std::unique_ptr<ReviewRunner> runner)
+        : runner_(std::move(runner)), view_(view) {}
+    ~SecurityListPage() override { delete view_.data(); }
+    [[nodiscard]] ChildViewKind kind() const override { return ChildViewKind::SecurityList; }
+    [[nodiscard]] QWidget* widget() override { return view_; }
+    void focus() override;
+    [[nodiscard]] SecurityListView* view() const noexcept { return view_; }
+
+  private:
+    std::unique_ptr<ReviewRunner> runner_;
+    QPointer<SecurityListView> view_;
+};
+
+}  // namespace vorlamen::command::security_list
