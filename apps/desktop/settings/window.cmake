@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
                        shell/entry account settings/elements design window locked/session
-                       shell/forward shell shell/shortcut onboarding/core settings/core)
+                       shell/forward shell shell/shortcut onboarding/core settings/core
+                       settings/stores)
 
 add_library(vorlamen_desktop_settings_window STATIC
     settings/window/controls.cpp
@@ -17,7 +18,8 @@ add_library(vorlamen_desktop_settings_window STATIC
     settings/window/program_effects.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_window
-    PUBLIC vorlamen_desktop_settings_core vorlamen_desktop_framework Qt6::Widgets
+    PUBLIC vorlamen_desktop_settings_core vorlamen_desktop_settings_stores
+           vorlamen_desktop_framework Qt6::Widgets
     PRIVATE vorlamen_desktop_settings_elements vorlamen_desktop_design vorlamen_desktop_window
             vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
             vorlamen_desktop_updates vorlamen_desktop_entry vorlamen_desktop_account

@@ -67,7 +67,8 @@ void end_load(framework::AppContext& context, std::uint64_t generation, std::opt
     if (end == LoadEnd::Dropped) {
         return;
     }
-    context.globals().set(Store<T>(std::move(*store)));
+    // A copy: an observer round still running may hold the value being replaced.
+    context.globals().set(Store<T>(*store));
     if (end == LoadEnd::LoadAgain) {
         again(context);
     }
@@ -344,8 +345,9 @@ void reload_settings_stores(framework::AppContext& context) {
 
 void reset_settings_stores(framework::AppContext& context) {
     auto reset = [&context]<class T>(std::type_identity<T>) {
-        const Store<T>* found = context.globals().find<Store<T>>();
-        context.globals().set(found != nullptr ? reset_store(*found) : Store<T>{});
+        if (const Store<T>* found = context.globals().find<Store<T>>()) {
+            context.globals().set(reset_store(*found));
+        }
     };
     reset(std::type_identity<Person>{});
     reset(std::type_identity<std::vector<Device>>{});

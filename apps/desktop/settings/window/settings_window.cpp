@@ -14,6 +14,7 @@
 #include "account/accounts.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
+#include "settings/stores/stores.h"
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
@@ -23,6 +24,7 @@
 #include "shell/globals/standard_frame.h"
 #include "shell/shortcut/recorder.h"
 #include "sync/account/account_service.h"
+#include "sync/spaces/space_invites.h"
 #include "updates/update_phase.h"
 #include "window/frameless_window.h"
 #include "window/press_listeners.h"
@@ -116,6 +118,14 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     }));
     subscriptions_.push_back(
         context.globals().observe<Updates>(this, [this](const Updates&) { refresh(); }));
+    subscriptions_.push_back(
+        context.globals().observe<PersonStore>(this, [this](const PersonStore&) { refresh(); }));
+    subscriptions_.push_back(
+        context.globals().observe<DevicesStore>(this, [this](const DevicesStore&) { refresh(); }));
+    subscriptions_.push_back(
+        context.globals().observe<SpacesStore>(this, [this](const SpacesStore&) { refresh(); }));
+    subscriptions_.push_back(context.globals().observe<sync::Invites>(
+        this, [this](const sync::Invites&) { refresh(); }));
     connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -123,6 +133,8 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
 SettingsWindow::~SettingsWindow() {
     qApp->removeEventFilter(this);
     subscriptions_.clear();
+    // Loads still running are dropped when they end.
+    reset_settings_stores(context_);
     const auto* open = context_.globals().find<OpenWindow>();
     if (open != nullptr && (open->window.isNull() || open->window == this)) {
         set_open_window(context_, nullptr);
@@ -139,6 +151,7 @@ void SettingsWindow::select_page(SettingsPage page) {
 }
 
 void SettingsWindow::reload() {
+    reload_settings_stores(context_);
     const auto* hooks = context_.globals().find<SettingsBridgeHooks>();
     if (hooks != nullptr && hooks->pairings) {
         const std::vector<PairingRow> pairings = hooks->pairings();
