@@ -22,6 +22,7 @@ vorlamen_desktop_areas(design)
 add_library(vorlamen_desktop_settings_elements STATIC
     settings/elements/dates.cpp
     settings/elements/small_elements.cpp
+    settings/elements/person_rows.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_elements
     PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_i18n vorlamen_desktop_design Qt6::Widgets)

@@ -36,7 +36,6 @@ namespace {
 
 constexpr QSize window_size{955, 827};
 constexpr QSize minimum_size{640, 420};
-constexpr int popup_offset = 40;
 constexpr int popup_width = 208;
 constexpr int popup_inset = 8;
 
@@ -151,6 +150,7 @@ void SettingsWindow::select_page(SettingsPage page) {
 }
 
 void SettingsWindow::reload() {
+    state_.failed_removal.reset();
     reload_settings_stores(context_);
     const auto* hooks = context_.globals().find<SettingsBridgeHooks>();
     if (hooks != nullptr && hooks->pairings) {
@@ -197,6 +197,11 @@ void SettingsWindow::dismiss() {
     close();
 }
 
+void SettingsWindow::update_state(const std::function<void(SettingsWindowState&)>& change) {
+    change(state_);
+    refresh();
+}
+
 void SettingsWindow::build_page() {
     PageView* page = render_page_body(*this);
     body_->setWidget(page);  // deletes the page it replaces
@@ -226,12 +231,13 @@ void SettingsWindow::refresh() {
     refreshing_ = false;
 }
 
-void SettingsWindow::show_popup(SettingsMenuButton& button, design::menu::Menu menu) {
+void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design::menu::Menu menu,
+                                int offset) {
     popup_claimed_ = true;
     if (popup_.isNull() || popup_owner_ != &button) {
         hide_popup();
         popup_ = new design::menu::MenuView(context_.globals(), std::move(menu), this);
-        popup_->setObjectName(button.menu_id());
+        popup_->setObjectName(menu_id);
         popup_->setFixedWidth(popup_width);
         popup_owner_ = &button;
     } else if (popup_->menu().selected != menu.selected ||
@@ -246,7 +252,7 @@ void SettingsWindow::show_popup(SettingsMenuButton& button, design::menu::Menu m
         }
     }
     popup_->adjustSize();
-    QPoint at = button.mapTo(this, QPoint(0, popup_offset));
+    QPoint at = button.mapTo(this, QPoint(0, offset));
     at.setX(std::clamp(at.x(), popup_inset,
                        std::max(popup_inset, width() - popup_inset - popup_->width())));
     at.setY(std::clamp(at.y(), popup_inset,
