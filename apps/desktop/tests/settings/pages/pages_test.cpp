@@ -23,6 +23,7 @@
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/scoped_environment.h"
+#include "settings/core/extension_rows.h"
 #include "settings/elements/person_rows.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
@@ -222,6 +223,207 @@ TEST_F(PagesTest, DevicesFailedShowsTryAgainWhichReloads) {
     EXPECT_TRUE(
         std::holds_alternative<StoreLoading>(context_->globals().find<DevicesStore>()->value));
     EXPECT_NE(element(window, QStringLiteral("devices-loading")), nullptr);
+}
+
+// The AutoFill page over a bridge double: its pairings and the results of its removals.
+class AutofillTest : public PagesTest {
+  protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        SettingsBridgeHooks hooks;
+        hooks.pairings = [this] { return pairings_; };
+        hooks.revoke_pairing = [this](std::string_view id) -> std::error_code {
+            revoked_.emplace_back(id);
+            if (fail_) {
+                return std::make_error_code(std::errc::is_a_directory);
+            }
+            std::erase_if(pairings_, [id](const PairingRow& row) { return row.id == id; });
+            return {};
+        };
+        hooks.set_submit_after_fill = [this](bool value) { submit_values_.push_back(value); };
+        context_->globals().set(std::move(hooks));
+    }
+
+    std::vector<PairingRow> pairings_;
+    std::vector<std::string> revoked_;
+    std::vector<bool> submit_values_;
+    bool fail_ = false;
+};
+
+constexpr std::int64_t march_5_ms = march_9_noon_ms - 4 * 86400000LL;
+
+TEST_F(AutofillTest, RowsNameTheBrowserNeverTheClient) {
+    pairings_ = {{"p1", "Brave Browser", march_5_ms},
+                 {"p2", "Some Chrome fork", march_5_ms},
+                 {"p3", "microsoft edge", march_5_ms}};
+    SettingsWindow& window = open("autofill");
+    EXPECT_EQ(lines(window.page_view(), "extension-name"),
+              (std::vector<std::string>{"Brave", "Google Chrome", "Microsoft Edge"}));
+    EXPECT_EQ(
+        lines(window.page_view(), "extension-date"),
+        (std::vector<std::string>{"Connected March 5", "Connected March 5", "Connected March 5"}));
+    EXPECT_NE(element(window, QStringLiteral("install-extension")), nullptr);
+    EXPECT_NE(element(window, QStringLiteral("extension-more:2")), nullptr);
+}
+
+TEST_F(AutofillTest, RemovingMovesTheRowsUpAndAFailedSaveKeepsTheRow) {
+    pairings_ = {
+        {"p1", "Brave", march_5_ms}, {"p2", "Edge", march_5_ms}, {"p3", "Arc", march_5_ms}};
+    SettingsWindow& window = open("autofill");
+    click(element(window, QStringLiteral("extension-more:0")));
+    ASSERT_NE(element(window, QStringLiteral("extension-menu")), nullptr);
+    click(element(window, QStringLiteral("extension-menu:0")));
+    EXPECT_EQ(revoked_, std::vector<std::string>{"p1"});
+    EXPECT_FALSE(window.state().open_menu);
+    EXPECT_EQ(lines(window.page_view(), "extension-name"),
+              (std::vector<std::string>{"Microsoft Edge", "Arc"}));
+    EXPECT_EQ(element(window, QStringLiteral("extension-more:2")), nullptr);
+
+    fail_ = true;
+    click(element(window, QStringLiteral("extension-more:1")));
+    ::testing::internal::CaptureStderr();
+    click(element(window, QStringLiteral("extension-menu:0")));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "vorlamen: could not remove the extension: Is a directory\n");
+    EXPECT_FALSE(window.state().open_menu);
+    EXPECT_EQ(lines(window.page_view(), "extension-date"),
+              (std::vector<std::string>{"Connected March 5", "Couldn't remove it. Try again."}));
+    // Until the next removal or reload.
+    window.reload();
+    EXPECT_EQ(lines(window.page_view(), "extension-date")[1], "Connected March 5");
+}
+
+TEST_F(AutofillTest, SubmitAfterFillSavesThenTellsTheBridge) {
+    SettingsWindow& window = open("autofill");
+    EXPECT_EQ(lines(window.page_view(), "extension-name").size(), 0U);
+    QWidget* toggle = element(window, QStringLiteral("submit-after-fill"));
+    ASSERT_NE(toggle, nullptr);
+    const bool before = window.state().submit_after_fill;
+    window.toggle_setting(SwitchSetting::SubmitAfterFill, !before);
+    EXPECT_EQ(window.state().submit_after_fill, !before);
+    EXPECT_EQ(submit_values_, std::vector<bool>{!before});
+}
+
+Space space(std::uint8_t id, std::string name, std::uint32_t members, vault::SpaceRole role,
+            bool family, std::optional<sync::SpaceOwner> owner = std::nullopt) {
+    Space made;
+    made.id = id_of(id);
+    made.name = std::move(name);
+    made.members = members;
+    made.role = role;
+    made.family = family;
+    made.owner = std::move(owner);
+    return made;
+}
+
+sync::SpaceInvitation invitation(std::uint8_t id, std::string space, std::string expiry) {
+    sync::SpaceInvitation made;
+    made.invitation_id = id_of(id);
+    made.space_name = std::move(space);
+    made.invited_by = "ana@example.test";
+    made.expiry_text = std::move(expiry);
+    made.role = vault::SpaceRole::Admin;
+    return made;
+}
+
+class SpacesTest : public PagesTest {
+  protected:
+    void set_spaces(StoreValue<std::vector<Space>> value) {
+        SpacesStore store = *context_->globals().find<SpacesStore>();
+        store.value = std::move(value);
+        context_->globals().set(std::move(store));
+    }
+    void set_invitations(std::vector<sync::SpaceInvitation> invitations) {
+        context_->globals().set(sync::Invites{std::move(invitations), true, false, false});
+    }
+    std::vector<std::string> menu_labels(SettingsWindow& window) {
+        std::vector<std::string> labels;
+        auto* menu = element<design::menu::MenuView>(window, QStringLiteral("space-menu"));
+        if (menu != nullptr) {
+            for (const auto& entry : menu->menu().entries) {
+                if (const auto* item = std::get_if<design::menu::MenuItem>(&entry)) {
+                    labels.push_back(item->label.toStdString());
+                }
+            }
+        }
+        return labels;
+    }
+};
+
+TEST_F(SpacesTest, LoadingFailedEmptyAndInvitationsOnly) {
+    set_invitations({invitation(9, "Acme", "2026-04-01T00:00:00Z")});
+    SettingsWindow& window = open("spaces");
+    QWidget* loading = element(window, QStringLiteral("spaces-loading"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_NE(element(window, QStringLiteral("spaces-header")), nullptr);
+    EXPECT_EQ(element(window, QStringLiteral("join-space:9")), nullptr);  // not while loading
+
+    set_spaces(StoreFailed{});
+    EXPECT_NE(element(window, QStringLiteral("spaces-failed")), nullptr);
+    EXPECT_NE(element(window, QStringLiteral("try-again")), nullptr);
+    EXPECT_EQ(element(window, QStringLiteral("join-space:9")), nullptr);
+
+    set_spaces(std::vector<Space>{});
+    EXPECT_NE(element(window, QStringLiteral("join-space:9")), nullptr);
+    EXPECT_EQ(element(window, QStringLiteral("no-space")), nullptr);
+    EXPECT_EQ(element(window, QStringLiteral("create-space")), nullptr);
+    EXPECT_EQ(lines(window.page_view(), "invitation-line"),
+              std::vector<std::string>{
+                  "ana@example.test invited you as Admin · open until April 1, 2026"});
+
+    set_invitations({invitation(9, "Acme", "2026-04-01")});  // a date only: no date shown
+    EXPECT_EQ(lines(window.page_view(), "invitation-line"),
+              std::vector<std::string>{"ana@example.test invited you as Admin · open until "});
+
+    set_invitations({});
+    EXPECT_NE(element(window, QStringLiteral("no-space")), nullptr);
+    EXPECT_NE(element(window, QStringLiteral("create-space")), nullptr);
+}
+
+TEST_F(SpacesTest, RowsCountMembersNameOwnersAndOfferTabsByRole) {
+    const sync::SpaceOwner owner{id_of(40), "olga@example.test", {"Olga Lima", std::nullopt}};
+    const sync::SpaceOwner unnamed{id_of(41), "rui@example.test", {}};
+    SettingsWindow& window = open("spaces");
+    set_spaces(std::vector<Space>{space(1, "Solo", 1, vault::SpaceRole::Member, false, owner),
+                                  space(2, "Acme", 12, vault::SpaceRole::Admin, false, unnamed),
+                                  space(3, "Home", 0, vault::SpaceRole::Owner, true)});
+    EXPECT_EQ(lines(window.page_view(), "space-members"),
+              (std::vector<std::string>{"1 member", "12 members", "0 members"}));
+    EXPECT_EQ(lines(window.page_view(), "space-owner"),
+              (std::vector<std::string>{"Olga Lima", "rui@example.test"}));
+
+    click(element(window, QStringLiteral("space-more:1")));
+    EXPECT_EQ(menu_labels(window), (std::vector<std::string>{"People", "Groups"}));
+    click(element(window, QStringLiteral("space-more:2")));
+    EXPECT_EQ(menu_labels(window),
+              (std::vector<std::string>{"People", "Groups", "Activity", "Rules"}));
+    click(element(window, QStringLiteral("space-more:3")));
+    EXPECT_EQ(menu_labels(window), (std::vector<std::string>{"People", "Groups"}));
+    click(element(window, QStringLiteral("space-more:3")));
+    EXPECT_FALSE(window.state().open_menu);
+
+    click(element(window, QStringLiteral("space-open:2")));
+    EXPECT_EQ(shown_spaces_, std::vector<vault::IdBytes>{id_of(2)});
+}
+
+TEST_F(SpacesTest, AnAnswerNeedsAnAccountServiceAndAnIdleWindow) {
+    SettingsWindow& window = open("spaces");
+    set_spaces(std::vector<Space>{});
+    set_invitations({invitation(9, "Acme", ""), invitation(10, "Beta", "")});
+    click(element(window, QStringLiteral("join-space:9")));
+    EXPECT_FALSE(window.state().busy);  // no account service: nothing happens
+
+    // A busy window (another answer, or a dialog's task) disables every answer.
+    window.update_state([](SettingsWindowState& state) {
+        state.busy = true;
+        state.answering = Answering{MenuId(id_of(9)), true};
+    });
+    auto* join = element<design::kit::Button>(window, QStringLiteral("join-space:9"));
+    ASSERT_NE(join, nullptr);
+    EXPECT_TRUE(join->loading());
+    EXPECT_FALSE(element(window, QStringLiteral("decline-space:9"))->isEnabled());
+    EXPECT_FALSE(element(window, QStringLiteral("join-space:10"))->isEnabled());
+    EXPECT_FALSE(element(window, QStringLiteral("decline-space:10"))->isEnabled());
 }
 
 }  // namespace
