@@ -14,22 +14,30 @@
 #include <system_error>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/menu.h"
 #include "design/start_up.h"
+#include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
+#include "platform/executable_path.h"
+#include "platform/testing/fake_hot_keys.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/scoped_environment.h"
 #include "settings/core/extension_rows.h"
 #include "settings/elements/person_rows.h"
+#include "settings/pages/row_texts.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
+#include "shell/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"
 
 namespace vorlamen::settings {
@@ -424,6 +432,109 @@ TEST_F(SpacesTest, AnAnswerNeedsAnAccountServiceAndAnIdleWindow) {
     EXPECT_FALSE(element(window, QStringLiteral("decline-space:9"))->isEnabled());
     EXPECT_FALSE(element(window, QStringLiteral("join-space:10"))->isEnabled());
     EXPECT_FALSE(element(window, QStringLiteral("decline-space:10"))->isEnabled());
+}
+
+// The Keyboard card over a hot-key service double, in a window the tests make active.
+class ShortcutRowTest : public PagesTest {
+  protected:
+    // The shortcut set up from `shortcut.json` (none: the default) on a desktop that does or
+    // does not offer global shortcuts.
+    void start(bool supported) {
+        file_ = dir_ / "shortcut.json";
+        shell::shortcut::set_up_shortcut(
+            *context_, file_, supported,
+            [this](platform::HotKeyHandler handler)
+                -> std::expected<std::unique_ptr<platform::HotKeyService>, platform::HotKeyError> {
+                auto service = std::make_unique<platform::testing::FakeHotKeys>(std::move(handler));
+                hot_keys_ = service.get();
+                return service;
+            });
+    }
+
+    SettingsWindow& open_active() {
+        SettingsWindow& window = open("general");
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+
+    std::string line(SettingsWindow& window, const char* id) {
+        auto* label = element<design::TextLabel>(window, QString::fromUtf8(id));
+        return label != nullptr ? label->text().toStdString() : std::string("(hidden)");
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::sendKeyEvent(QTest::Press, static_cast<QWidget*>(nullptr), key, QString(),
+                            modifiers);
+        QTest::sendKeyEvent(QTest::Release, static_cast<QWidget*>(nullptr), key, QString(),
+                            modifiers);
+    }
+
+    std::filesystem::path file_;
+    platform::testing::FakeHotKeys* hot_keys_ = nullptr;
+};
+
+TEST_F(ShortcutRowTest, WithoutAServiceTheDefaultShowsAndChangeIsOff) {
+    SettingsWindow& window = open("general");
+    EXPECT_EQ(line(window, "shortcut-first-line"), "Opens Vorlamen from any app.");
+    EXPECT_EQ(element(window, QStringLiteral("reset-shortcut")), nullptr);
+    QWidget* change = element(window, QStringLiteral("change-shortcut"));
+    ASSERT_NE(change, nullptr);
+    EXPECT_FALSE(change->isEnabled());
+}
+
+TEST_F(ShortcutRowTest, WithoutGlobalShortcutsTheHintNamesTheToggleCommand) {
+    start(false);
+    SettingsWindow& window = open("general");
+    EXPECT_EQ(line(window, "shortcut-first-line"),
+              "Wayland gives apps no shortcut of their own. In your desktop's keyboard settings, "
+              "add one that runs “" +
+                  shortcut_toggle_command(platform::executable_path()) + "”.");
+    EXPECT_FALSE(element(window, QStringLiteral("change-shortcut"))->isEnabled());
+    EXPECT_EQ(element(window, QStringLiteral("reset-shortcut")), nullptr);
+}
+
+TEST_F(ShortcutRowTest, RecordingTakesACombinationAndEscapeCancels) {
+    start(true);
+    SettingsWindow& window = open_active();
+    EXPECT_NE(element(window, QStringLiteral("shortcut")), nullptr);
+    EXPECT_EQ(element(window, QStringLiteral("reset-shortcut")), nullptr);
+    click(element(window, QStringLiteral("change-shortcut")));
+    ASSERT_NE(element(window, QStringLiteral("shortcut-recording")), nullptr);
+    EXPECT_EQ(line(window, "shortcut-second-line"),
+              "Use Ctrl, Alt or Super with another key. Esc cancels.");
+
+    press(Qt::Key_K, Qt::ShiftModifier);  // Shift alone is not enough
+    EXPECT_NE(element(window, QStringLiteral("shortcut-recording")), nullptr);
+    EXPECT_EQ(line(window, "shortcut-second-line").rfind("That shortcut can't be used.", 0), 0U);
+
+    press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(element(window, QStringLiteral("shortcut")), nullptr);
+    EXPECT_EQ(line(window, "shortcut-second-line"), "(hidden)");
+    std::ifstream in(file_);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(nlohmann::json::parse(saved)["shortcut"],
+              nlohmann::json::parse(R"({"key":"KeyK","command":false,"shift":true,"option":false,)"
+                                    R"("control":true})"));
+    EXPECT_NE(element(window, QStringLiteral("reset-shortcut")), nullptr);
+
+    const auto grabs = hot_keys_->grabs();
+    click(element(window, QStringLiteral("change-shortcut")));
+    EXPECT_TRUE(hot_keys_->grabs().empty());
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_NE(element(window, QStringLiteral("shortcut")), nullptr);
+    EXPECT_EQ(hot_keys_->grabs(), grabs);  // the old combination grabbed again
+}
+
+TEST_F(ShortcutRowTest, ClosingWhileRecordingGrabsTheOldCombinationAgain) {
+    start(true);
+    SettingsWindow& window = open_active();
+    const auto grabs = hot_keys_->grabs();
+    ASSERT_FALSE(grabs.empty());
+    click(element(window, QStringLiteral("change-shortcut")));
+    EXPECT_TRUE(hot_keys_->grabs().empty());
+    delete &window;
+    EXPECT_EQ(hot_keys_->grabs(), grabs);
 }
 
 }  // namespace
