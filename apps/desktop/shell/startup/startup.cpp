@@ -28,6 +28,7 @@
 #include "platform/log.h"
 #include "platform/termination_signals.h"
 #include "settings/prefs/prefs.h"
+#include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
@@ -236,6 +237,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
     framework::AppContext context(app);
     // Every round's end refreshes the settings stores a window uses.
     context.globals().set(syncing::SettingsStoreHooks{&settings::refresh_settings_stores});
+    settings::install_settings_pages(context);
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
