@@ -12,7 +12,7 @@ target_link_libraries(vorlamen_desktop_settings_stores_core PUBLIC vorlamen_sync
 if(NOT TARGET Qt6::Core)
     return()
 endif()
-vorlamen_desktop_areas(framework shell/i18n account)
+vorlamen_desktop_areas(framework shell/i18n account locked/session)
 
 add_library(vorlamen_desktop_settings_stores STATIC settings/stores/stores.cpp)
 target_link_libraries(vorlamen_desktop_settings_stores
@@ -27,6 +27,11 @@ if(VORLAMEN_TESTS)
             tests/settings/stores/stores_test.cpp
         LINK vorlamen_desktop_settings_stores vorlamen_desktop_framework_testing
              vorlamen_desktop_i18n)
+    # The loads against the dev server.
+    vorlamen_desktop_test_program(desktop_settings_stores_dev_server_tests
+        SOURCES tests/settings/stores/stores_dev_server_test.cpp
+        LINK vorlamen_desktop_settings_stores vorlamen_desktop_session vorlamen_platform_testing
+             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
     target_compile_definitions(desktop_settings_stores_tests PRIVATE
         VORLAMEN_SETTINGS_STORES_DATA="${vorlamen_desktop_dir}/tests/settings/stores/data")
 endif()

@@ -85,17 +85,21 @@ class DeviceRow final : public QWidget {
         title->setSpacing(8);
         name_ = person_rows::caption_text(globals, {});
         name_->setObjectName(QStringLiteral("device-name"));
-        title->addWidget(name_, 1);
+        name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        title->addWidget(name_);
         if (device.current) {
             badge_ = new Badge(globals);
             title->addWidget(badge_);
         }
+        title->addStretch(1);
         column->addLayout(title);
         auto* details = new QHBoxLayout;
         details->setSpacing(16);
         auto* left = new QVBoxLayout;
+        left->setContentsMargins(0, 0, 0, 0);
         left->setSpacing(0);
         auto* right = new QVBoxLayout;
+        right->setContentsMargins(0, 0, 0, 0);
         right->setSpacing(0);
         for (person_rows::OneLine** line : {&ip_, &location_}) {
             *line = new person_rows::OneLine(hint_style(globals), {});
