@@ -115,7 +115,10 @@ QWidget* spaces_header_row(const framework::AppGlobals& globals) {
         new person_rows::OneLine(style, text(i18n::translate("settingsWindow.yourAccess")));
     access->setFixedWidth(88);
     row->addWidget(access);
-    row->addSpacing(28);
+    // An empty cell as wide as the rows' menu buttons, so that the columns line up.
+    auto* menu_cell = new QWidget;
+    menu_cell->setFixedWidth(28);
+    row->addWidget(menu_cell);
     return header;
 }
 
