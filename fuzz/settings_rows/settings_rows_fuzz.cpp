@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string system = settings::system_label(platform, version);
     fuzz::require(!version || system.ends_with(" " + *version));
 
-    const settings::Instant seen = settings::instant_from_ms(static_cast<std::int64_t>(input.u64()));
+    const settings::Instant seen =
+        settings::instant_from_ms(static_cast<std::int64_t>(input.u64()));
     const settings::Instant now = settings::instant_from_ms(static_cast<std::int64_t>(input.u64()));
     fuzz::require(seen.nanos < 1'000'000'000U && now.nanos < 1'000'000'000U);
     const std::string line = settings::activity_line((flags & 2) != 0, seen, now, &date_text);
