@@ -32,6 +32,9 @@ if(VORLAMEN_TESTS)
         SOURCES tests/settings/stores/stores_dev_server_test.cpp
         LINK vorlamen_desktop_settings_stores vorlamen_desktop_session vorlamen_platform_testing
              vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
-    target_compile_definitions(desktop_settings_stores_tests PRIVATE
-        VORLAMEN_SETTINGS_STORES_DATA="${vorlamen_desktop_dir}/tests/settings/stores/data")
+    foreach(stores_tests IN ITEMS desktop_settings_stores_tests
+                                  desktop_settings_stores_dev_server_tests)
+        target_compile_definitions(${stores_tests} PRIVATE
+            VORLAMEN_SETTINGS_STORES_DATA="${vorlamen_desktop_dir}/tests/settings/stores/data")
+    endforeach()
 endif()

@@ -8,7 +8,9 @@
 #include <QEventLoop>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/local_device.h"
+#include "vault/base/encoding.h"
 
 namespace vorlamen::settings {
 namespace {
@@ -127,6 +130,67 @@ TEST_F(StoresDevServerTest, ClosingResetsAndALateResultIsDropped) {
     }
     EXPECT_TRUE(std::holds_alternative<StoreLoading>(devices().value));
     EXPECT_FALSE(devices().loading);
+}
+
+// The server's list names two spaces of one owner whose picture is version 3; the picture's
+// one scripted answer is a PNG, so that a second fetch would reach the server's own handler and
+// show in the request log.
+TEST_F(StoresDevServerTest, OnePictureFetchPerOwnerAndNoneOnReload) {
+    const std::string owner = "0b0b0b0b-0000-4000-8000-000000000001";
+    const nlohmann::json list = {
+        {"spaces",
+         {{{"id", "0a0a0a0a-0000-4000-8000-000000000001"},
+           {"name", "Acme"},
+           {"role", "member"},
+           {"members", 3},
+           {"plan", "business"},
+           {"owner", {{"id", owner}, {"email", "olga@example.test"}, {"avatarVersion", 3}}}},
+          {{"id", "0a0a0a0a-0000-4000-8000-000000000002"},
+           {"name", "Home"},
+           {"role", "admin"},
+           {"members", 2},
+           {"plan", "family"},
+           {"owner", {{"id", owner}, {"email", "olga@example.test"}, {"avatarVersion", 3}}}}}}};
+    server_->script("GET", "/v1/spaces",
+                    {{{"status", 200}, {"body", list}}, {{"status", 200}, {"body", list}}});
+    // Made by ImageMagick (convert -size 3x2 xc:#ff0000).
+    std::ifstream file(VORLAMEN_SETTINGS_STORES_DATA "/red_3x2.png", std::ios::binary);
+    const vault::Bytes png((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    server_->script("GET", "/v1/users/" + owner + "/avatar",
+                    {{{"status", 200}, {"raw", vault::encode_base64url(png)}}});
+    const auto picture_gets = [&] {
+        int count = 0;
+        for (const auto& request : server_->requests()) {
+            if (request["method"] == "GET" &&
+                request["path"].get<std::string>().starts_with("/v1/users/" + owner + "/avatar")) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    const auto pictured = [&] {
+        const SpacesStore& spaces = *context_->globals().find<SpacesStore>();
+        if (spaces.loaded() == nullptr || spaces.loaded()->size() != 2) {
+            return false;
+        }
+        for (const Space& space : *spaces.loaded()) {
+            if (!space.owner_picture || space.owner_picture->size() != QSize(3, 2)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    reload_settings_stores(*context_);
+    run_until(pictured);
+    EXPECT_EQ(picture_gets(), 1);
+
+    refresh_spaces_store(*context_);
+    EXPECT_TRUE(context_->globals().find<SpacesStore>()->loading);
+    run_until([&] { return !context_->globals().find<SpacesStore>()->loading; });
+    EXPECT_TRUE(pictured());
+    EXPECT_EQ(picture_gets(), 1);  // the previous list's picture is reused
 }
 
 }  // namespace
