@@ -1,6 +1,7 @@
-// Answering an invitation from the Spaces page against the dev server, whose answers to the
-// accept and decline requests are scripted: the toast, the busy buttons, the invitation list and
-// the spaces store after each outcome, and a window closed before the answer ends.
+// The pages against the dev server: answering an invitation from the Spaces page, whose accept
+// and decline answers are scripted (the toast, the busy buttons, the invitation list and the
+// spaces store after each outcome, and a window closed before the answer ends), and the Devices
+// page over devices the server describes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,13 +15,18 @@
 #include <optional>
 #include <thread>
 
+#include <tuple>
+#include <vector>
 #include "account/accounts.h"
 #include "design/kit/button.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
+#include "platform/testing/fixed_clock.h"
 #include "platform/testing/scoped_environment.h"
+#include "settings/elements/person_rows.h"
+#include "settings/elements/row_number.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
@@ -37,7 +43,7 @@
 namespace vorlamen::settings {
 namespace {
 
-class InvitationAnswerTest : public sync::testing::DevServerClientTest {
+class PagesDevServerTest : public sync::testing::DevServerClientTest {
   protected:
     void SetUp() override {
         DevServerClientTest::SetUp();
@@ -154,7 +160,7 @@ struct AnswerRow {
     bool stays;
 };
 
-TEST_F(InvitationAnswerTest, EachOutcomeToastsAndKeepsOrDropsTheInvitation) {
+TEST_F(PagesDevServerTest, EachOutcomeToastsAndKeepsOrDropsTheInvitation) {
     const auto refusal = [](const char* code) {
         return nlohmann::json{{"status", 409}, {"body", {{"error", code}}}};
     };
@@ -218,7 +224,7 @@ TEST_F(InvitationAnswerTest, EachOutcomeToastsAndKeepsOrDropsTheInvitation) {
     }
 }
 
-TEST_F(InvitationAnswerTest, AWindowClosedMidAnswerStillToastsAndUpdatesTheList) {
+TEST_F(PagesDevServerTest, AWindowClosedMidAnswerStillToastsAndUpdatesTheList) {
     SettingsWindow& window = open_spaces();
     script_answer(false, {{"status", 200}, {"body", nlohmann::json::object()}});
     QWidget* decline = element(window, QStringLiteral("decline-space:7"));
@@ -227,6 +233,55 @@ TEST_F(InvitationAnswerTest, AWindowClosedMidAnswerStillToastsAndUpdatesTheList)
     delete &window;
     run_until([&] { return !listed(); });
     EXPECT_EQ(toast_message(), QStringLiteral("Invitation declined."));
+}
+
+// Two more devices signed in, their last-seen times, platforms and names set on the server;
+// the page compares with 2026-03-09 12:00:00 UTC.
+TEST_F(PagesDevServerTest, DevicesShowWhatTheServerSaysOfThem) {
+    constexpr std::int64_t march_9_noon = 1773057600;
+    std::vector<std::string> ids;
+    for (const auto& [seen, platform, name] :
+         {std::tuple{march_9_noon - 299, "ios", "iPad Air"},
+          std::tuple{march_9_noon - 4 * 86400, "macos", "Mac mini"}}) {
+        const auto device = sync::testing::Device::make();
+        ASSERT_TRUE(sync::testing::sign_in(*api_, account_->account, "pw", device));
+        ids.push_back(sync::uuid_text(device.id));
+        server_->set_device(ids.back(),
+                            {{"lastSeenAt", seen}, {"platform", platform}, {"name", name}});
+    }
+    platform::testing::FixedClock clock(march_9_noon * 1000);
+    SettingsPagesHooks hooks;
+    hooks.clock = &clock;
+    context_->globals().set(std::move(hooks));
+    environment_.set("TZ", "UTC");
+    open_settings_page(*context_, nullptr, "devices");
+    SettingsWindow& window = *context_->globals().find<OpenSettingsView>()->view;
+    run_until([&] {
+        const auto* devices = context_->globals().find<DevicesStore>()->loaded();
+        return devices != nullptr && devices->size() >= 3;
+    });
+    std::vector<std::string> activity;
+    for (const auto* line : window.page_view()->findChildren<person_rows::OneLine*>(
+             QStringLiteral("device-activity"))) {
+        activity.push_back(line->text().toStdString());
+    }
+    ASSERT_GE(activity.size(), 3U);
+    EXPECT_EQ(activity.front(), "Active now");  // this device
+    EXPECT_EQ(activity[activity.size() - 2], "Active now");
+    EXPECT_EQ(activity.back(), "Seen March 5");
+    const auto* devices = context_->globals().find<DevicesStore>()->loaded();
+    EXPECT_EQ(devices->back().name, "Mac mini");
+    EXPECT_NE(element(window, QString::fromStdString(
+                                  "device-more:" + std::to_string(row_number(devices->back().id)))),
+              nullptr);
+    i18n::apply_ui_language("pt-BR");
+    window.refresh();
+    EXPECT_EQ(window.page_view()
+                  ->findChildren<person_rows::OneLine*>(QStringLiteral("device-activity"))
+                  .back()
+                  ->text(),
+              QStringLiteral("Visto em 5 de março"));
+    i18n::apply_ui_language("en");
 }
 
 }  // namespace
