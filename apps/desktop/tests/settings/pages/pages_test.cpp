@@ -29,6 +29,7 @@
 #include "platform/testing/fake_hot_keys.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/stub_programs.h"
 #include "settings/core/extension_rows.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/row_texts.h"
@@ -38,6 +39,7 @@
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/shortcut/shortcuts.h"
+#include "shell/store_page/store_page.h"
 #include "sync/spaces/space_invites.h"
 
 namespace vorlamen::settings {
@@ -310,6 +312,36 @@ TEST_F(AutofillTest, SubmitAfterFillSavesThenTellsTheBridge) {
     window.toggle_setting(SwitchSetting::SubmitAfterFill, !before);
     EXPECT_EQ(window.state().submit_after_fill, !before);
     EXPECT_EQ(submit_values_, std::vector<bool>{!before});
+}
+
+// "Install" goes through the store page's opener: with no extension id in this build, the
+// opener's refusal is logged; with one, `xdg-open` (a recorder first on PATH) gets the address.
+TEST_F(AutofillTest, InstallOpensTheStorePage) {
+    platform::testing::StubFolder stubs;
+    stubs.file("xdg-open",
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\"\n"
+               "mv \"$0.args.tmp\" \"$0.args\"\n",
+               0755);
+    environment_.set("PATH", stubs.path().string() + ":" + std::string(::getenv("PATH")));
+    SettingsWindow& window = open("autofill");
+    const shell::store_page::StorePage page = shell::store_page::built_in_store_page();
+    ::testing::internal::CaptureStderr();
+    click(element(window, QStringLiteral("install-extension")));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    if (page.extension_id.empty()) {
+        EXPECT_EQ(log,
+                  "vorlamen: could not open the Chrome Web Store: no extension id is set for "
+                  "this build\n");
+        return;
+    }
+    const std::filesystem::path args = stubs.path() / "xdg-open.args";
+    for (int i = 0; i < 500 && !std::filesystem::exists(args); ++i) {
+        QTest::qWait(10);
+    }
+    std::ifstream in(args);
+    std::string address;
+    std::getline(in, address);
+    EXPECT_EQ(address, *shell::store_page::store_page_address(page));
 }
 
 Space space(std::uint8_t id, std::string name, std::uint32_t members, vault::SpaceRole role,
