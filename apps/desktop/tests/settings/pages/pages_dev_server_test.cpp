@@ -27,6 +27,7 @@
 #include "platform/testing/scoped_environment.h"
 #include "settings/elements/person_rows.h"
 #include "settings/elements/row_number.h"
+#include "settings/elements/settings_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
@@ -184,6 +185,12 @@ TEST_F(PagesDevServerTest, EachOutcomeToastsAndKeepsOrDropsTheInvitation) {
          true},
         {"space limited", true, refusal("space_limited"),
          QStringLiteral("This space is limited and takes nothing new for now."), true},
+        // The connection drops before any answer: the server cannot be reached.
+        {"unreachable",
+         true,
+         {{"status", 200}, {"body", nlohmann::json::object()}, {"cut", 0}},
+         QString::fromStdString(settings_error_text(sync::AccountErrorKind::Offline{})),
+         true},
     };
     for (const AnswerRow& row : rows) {
         SCOPED_TRACE(row.name);
