@@ -9,7 +9,8 @@ navigation walks General, Security (its lock-after menu opened with a click and 
 Escape) and About (idle with "Check now", then ready with "Restart now" for 1.2.3), once in
 English; the language menu then switches the window to Portuguese and the walk runs again. In
 English it also shows Devices with three rows, AutoFill with one pairing and Spaces with an
-invitation, and records Ctrl+Shift+K on the Keyboard card; at the end a recording is left open,
+invitation, records Ctrl+Shift+K on the Keyboard card and has the default refused while another
+X client holds it; at the end a recording is left open,
 the window closed, and the old combination must still call the program up. Each step leaves a
 screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
 """
@@ -106,6 +107,24 @@ def joined(window, name):
     return " ".join(window.texts(name) or [])
 
 
+def hold_combination(key, modifiers):
+    """KEY with MODIFIERS ("ctrl+shift") grabbed on the root window by another X client, with
+    and without Caps and Num Lock, so that the program's grab of it fails; close the returned
+    display to let go."""
+    from Xlib import X, XK, display  # python3-xlib
+    masks = {"ctrl": X.ControlMask, "shift": X.ShiftMask, "alt": X.Mod1Mask}
+    mask = 0
+    for name in modifiers.split("+"):
+        mask |= masks[name]
+    held = display.Display()
+    code = held.keysym_to_keycode(XK.string_to_keysym(key))
+    root = held.screen().root
+    for locks in (0, X.LockMask, X.Mod2Mask, X.LockMask | X.Mod2Mask):
+        root.grab_key(code, mask | locks, True, X.GrabModeAsync, X.GrabModeAsync)
+    held.sync()
+    return held
+
+
 def walk_stores_and_shortcut(window, shots, data):
     """Devices, AutoFill and Spaces over the demo's made-up stores, then a recording."""
     words = TEXTS["en"]
@@ -149,6 +168,18 @@ def walk_stores_and_shortcut(window, shots, data):
                                               "option": False, "control": True},
           f"shortcut.json holds {saved}")
     shot(shots, "en-shortcut-recorded")
+
+    # The default held by another X client: restoring it is refused, the row says so and
+    # Ctrl+Shift+K stays grabbed. (A recorded combination held elsewhere never reaches the
+    # window: the other client's grab takes the keys.)
+    holder = hold_combination("backslash", "ctrl+shift")
+    window.click("reset-shortcut")
+    check(wait_for(lambda: joined(window, "shortcut-first-line").startswith(
+                       "That shortcut can't be used."), "the held default is refused"),
+          f"the first line reads {window.texts('shortcut-first-line')}")
+    check(window.element("reset-shortcut") is not None, "Restore default still shows")
+    shot(shots, "en-shortcut-held-elsewhere")
+    holder.close()
 
 
 def close_while_recording(window, program):
