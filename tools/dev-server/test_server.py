@@ -432,6 +432,24 @@ class DevServerTest(ServerCalls):
         self.assertEqual(listed["devices"][0]["lastLocation"], "Rede local")
         self.assertEqual(len(listed["devices"][0]), 9)
 
+        device = listed["devices"][1]["id"]
+        march_5 = 1772712000  # 2026-03-05T12:00:00Z
+        self.assertEqual(call("POST", f"_test/devices/{device}",
+                              {"lastSeenAt": march_5, "platform": "ios", "name": "iPad Air",
+                               "osVersion": "17.2"})[0], 204)
+        changed = call("GET", "v1/devices", token=token)[1]["devices"][1]
+        self.assertEqual((changed["lastSeenAt"], changed["platform"], changed["name"],
+                          changed["osVersion"]),
+                         ("2026-03-05T12:00:00Z", "ios", "iPad Air", "17.2"))
+        for name, path, body in [("unknown key", device, {"ip": "x"}),
+                                 ("empty", device, {}),
+                                 ("not a number", device, {"lastSeenAt": "soon"}),
+                                 ("a boolean", device, {"lastSeenAt": True})]:
+            with self.subTest(name):
+                self.assertEqual(call("POST", f"_test/devices/{path}", body)[0], 400)
+        self.assertEqual(call("POST", "_test/devices/00000000-0000-0000-0000-000000000000",
+                              {"name": "x"})[0], 404)
+
     def test_scripted_answers_and_request_log(self):
         call = self.server.call
         self.assertEqual(call("POST", "_test/script", {"method": "GET", "path": "/v1/account",

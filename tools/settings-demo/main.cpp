@@ -8,15 +8,19 @@
 // says, where "text ID" reads the texts of the visible labels and buttons inside that element,
 // in order, joined by "|", and one more request:
 //   phase PHASE [VERSION]   sets the update phase (idle, checking, installing, uptodate, ready,
-//                           failed, none for no updater) and answers "phase set".
+//                           failed, none for no updater) and answers "phase set";
+//   close                   closes the window and answers "close done".
 // A click on "Check now" prints "event check", on "Restart now" "event restart"; the window's
-// closing prints "event closed". Its settings and autostart entry go to VORLAMEN_APP_DATA_DIR
-// and XDG_CONFIG_HOME; without the first, both go to a new folder under /tmp.
+// closing prints "event closed", and the global shortcut calling the program up afterwards
+// "event called up". Its settings, autostart entry and shortcut go to VORLAMEN_APP_DATA_DIR and
+// XDG_CONFIG_HOME; without the first, all go to a new folder under /tmp. The window shows three
+// devices, one paired extension, one space and one invitation, made up here.
 
 #include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -34,11 +38,17 @@
 #include "framework/application.h"
 #include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
+#include "settings/elements/person_rows.h"
+#include "settings/pages/pages.h"
+#include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
+#include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/shell.h"
+#include "shell/shortcut/shortcuts.h"
+#include "sync/spaces/space_invites.h"
 #include "tests/x11/element_answers.h"
 #include "updates/update_phase.h"
 
@@ -54,6 +64,9 @@ QString widget_text(const QWidget& widget) {
     }
     if (const auto* tracked = qobject_cast<const design::TrackedText*>(&widget)) {
         return tracked->text();
+    }
+    if (const auto* line = qobject_cast<const settings::person_rows::OneLine*>(&widget)) {
+        return line->text();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
         return button->text();
@@ -117,6 +130,75 @@ std::optional<std::string> set_phase(framework::AppContext& context, const std::
     return "phase set";
 }
 
+vault::IdBytes id_of(std::uint8_t last) {
+    vault::IdBytes id{};
+    id[15] = last;
+    return id;
+}
+
+std::int64_t ms_of(const QDateTime& time) {
+    return time.toMSecsSinceEpoch();
+}
+
+// What the pages show: the bridge's one pairing (before the window opens, which reads it).
+void install_made_up_pairing(framework::AppContext& context) {
+    const QDateTime paired(QDate(QDate::currentDate().year(), 3, 5), QTime(10, 0));
+    settings::SettingsBridgeHooks bridge;
+    bridge.pairings = [at = ms_of(paired)] {
+        return std::vector<settings::PairingRow>{{"demo-pairing", "Brave Browser", at}};
+    };
+    bridge.revoke_pairing = [](std::string_view) { return std::error_code(); };
+    context.globals().set(std::move(bridge));
+}
+
+// Three devices, one space and one invitation, once the window has made its stores.
+void fill_made_up_stores(framework::AppContext& context) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<settings::Device> devices(3);
+    devices[0].id = id_of(1);
+    devices[0].name = "Work laptop";
+    devices[0].platform = "linux";
+    devices[0].os_version = "Debian 12";
+    devices[0].last_ip = "192.0.2.10";
+    devices[0].last_location = "Lisbon, Portugal";
+    devices[0].current = true;
+    devices[0].last_seen = ms_of(now);
+    devices[1].id = id_of(2);
+    devices[1].name = "iPad Air";
+    devices[1].platform = "ios";
+    devices[1].os_version = "17.2";
+    devices[1].last_ip = "198.51.100.7";
+    devices[1].last_location = "Porto, Portugal";
+    devices[1].last_seen = ms_of(now.addSecs(-120));
+    devices[2].id = id_of(3);
+    devices[2].name = "Mac mini";
+    devices[2].platform = "macos";
+    devices[2].os_version = "14.3";
+    devices[2].last_seen = ms_of(QDateTime(QDate(now.date().year(), 3, 5), QTime(12, 0)));
+    settings::DevicesStore store = *context.globals().find<settings::DevicesStore>();
+    store.value = std::move(devices);
+    context.globals().set(std::move(store));
+
+    settings::Space space;
+    space.id = id_of(20);
+    space.name = "Acme";
+    space.members = 12;
+    space.role = vault::SpaceRole::Admin;
+    space.owner = sync::SpaceOwner{id_of(30), "olga@example.test", {"Olga Lima", std::nullopt}};
+    settings::SpacesStore spaces = *context.globals().find<settings::SpacesStore>();
+    spaces.value = std::vector<settings::Space>{space};
+    context.globals().set(std::move(spaces));
+
+    sync::SpaceInvitation invitation;
+    invitation.invitation_id = id_of(40);
+    invitation.space_id = id_of(41);
+    invitation.space_name = "Northwind";
+    invitation.invited_by = "ana@example.test";
+    invitation.expiry_text = std::to_string(now.date().year() + 1) + "-01-15T12:00:00Z";
+    invitation.role = vault::SpaceRole::Member;
+    context.globals().set(sync::Invites{{invitation}, true, false, false});
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: settings_demo [--page NAME] [--lang LOCALE] [--screenshot FILE]\n");
@@ -168,6 +250,13 @@ int main(int argc, char** argv) {
     hooks.check_for_updates = [](framework::AppContext&) { say("event check"); };
     hooks.restart_into_update = [](framework::AppContext&, bool) { say("event restart"); };
     context.globals().set(std::move(hooks));
+    settings::install_settings_pages(context);
+    install_made_up_pairing(context);
+    // The global shortcut of this desktop, from the data folder's shortcut.json; calling the
+    // program up with it once the window has gone is reported.
+    shell::set_open_first_window(context, [](framework::AppContext&) { say("event called up"); });
+    shell::shortcut::set_up_shortcut(context);
+    app.setQuitOnLastWindowClosed(false);
 
     settings::open_settings_page(context, nullptr, page);
     const auto* open = context.globals().find<settings::OpenSettingsView>();
@@ -176,6 +265,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "settings_demo: no window\n");
         return 2;
     }
+    fill_made_up_stores(context);
     QObject::connect(window.data(), &QObject::destroyed, [] { say("event closed"); });
     if (!QTest::qWaitForWindowExposed(window->windowHandle(),
                                       platform::testing::x11_wait_bound_ms)) {
@@ -192,7 +282,13 @@ int main(int argc, char** argv) {
     }
     x11_testing::ElementAnswers answers(
         *window, [](QWidget& element) { return std::optional(texts(element)); },
-        {{"phase", [&context](const std::string& rest) { return set_phase(context, rest); }}});
+        {{"phase", [&context](const std::string& rest) { return set_phase(context, rest); }},
+         {"close", [&window](const std::string&) -> std::optional<std::string> {
+              if (!window.isNull()) {
+                  window->close();
+              }
+              return "close done";
+          }}});
     say("ready");
     return QApplication::exec();
 }

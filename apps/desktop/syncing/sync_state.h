@@ -14,6 +14,7 @@
 #include "sync/engine/signals_task.h"
 #include "sync/engine/sync_report.h"
 #include "sync/records/sync_records.h"
+#include "sync/spaces/sync_task.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::syncing {
@@ -114,6 +115,13 @@ bool update_sync_state(framework::AppContext& context, SyncEvent event);
 struct BackupHooks {
     std::function<void(framework::AppContext&, const std::optional<sync::Backup>&)> refresh;
     std::function<void(framework::AppContext&)> reset;
+};
+
+// What the settings window hands the sync state, installed once at start-up: the refresh of
+// its stores at the end of every round, with the round's change flags. An empty callable, or no
+// global, does nothing.
+struct SettingsStoreHooks {
+    std::function<void(framework::AppContext&, const sync::SettingsRefresh&)> refresh;
 };
 
 // For an account just signed in, created or recovered: the backup state reset, the invitations

@@ -119,7 +119,6 @@ class DesktopSyncHooks final : public sync::SyncHooks,
         return syncing::open_vault(context_.globals());
     }
 
-    // The settings stores are not kept by this program yet.
     void mark_backup_state_filled() override {}
     void refresh_backup_state(const std::optional<sync::Backup>& backup) override {
         if (const BackupHooks* hooks = context_.globals().find<BackupHooks>();
@@ -127,7 +126,12 @@ class DesktopSyncHooks final : public sync::SyncHooks,
             hooks->refresh(context_, backup);
         }
     }
-    void refresh_settings_stores(const sync::SettingsRefresh&) override {}
+    void refresh_settings_stores(const sync::SettingsRefresh& flags) override {
+        if (const SettingsStoreHooks* hooks = context_.globals().find<SettingsStoreHooks>();
+            hooks != nullptr && hooks->refresh) {
+            hooks->refresh(context_, flags);
+        }
+    }
 
     bool end_round(std::chrono::steady_clock::time_point) override {
         if (context_.globals().find<Syncing>() == nullptr) {

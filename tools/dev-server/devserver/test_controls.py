@@ -9,7 +9,7 @@ from aiohttp import web
 
 from .requests import read_object
 from .state import state_of
-from .wire import ApiFailure, answer, b64url_decode, compact
+from .wire import ApiFailure, answer, b64url_decode, compact, uuid_bytes
 
 routes = web.RouteTableDef()
 
@@ -110,6 +110,26 @@ async def set_clock(request):
     else:
         raise ApiFailure(400, "invalid_request")
     return answer({"now": state.now()})
+
+
+@routes.post("/_test/devices/{id}")
+async def set_device(request):
+    """Sets what the devices list says of one device: "lastSeenAt" (seconds on the server's
+    clock), "platform", "name" and "osVersion", each only when given."""
+    state, body = state_of(request), await read_object(request)
+    device_id = uuid_bytes(request.match_info["id"])
+    if device_id is None or state.one("SELECT id FROM devices WHERE id = ?", device_id) is None:
+        raise ApiFailure(404, "not_found")
+    columns = {"lastSeenAt": ("last_seen_at", (int, float)), "platform": ("platform", str),
+               "name": ("name", str), "osVersion": ("os_version", str)}
+    if not body or set(body) - set(columns):
+        raise ApiFailure(400, "invalid_request")
+    for key, value in body.items():
+        column, kind = columns[key]
+        if not isinstance(value, kind) or isinstance(value, bool):
+            raise ApiFailure(400, "invalid_request")
+        state.run(f"UPDATE devices SET {column} = ? WHERE id = ?", value, device_id)
+    return web.Response(status=204)
 
 
 @routes.get("/_test/email-code")

@@ -65,6 +65,8 @@ struct SettingsWindowState {
     std::optional<Answering> answering;
     std::optional<PendingSpace> pending_space;
     std::vector<ExtensionRow> extensions;
+    // The pairing whose last removal failed, until the next removal or reload.
+    std::optional<std::string> failed_removal;
     std::optional<SwitchSetting> failed_switch;  // the switch whose last change failed
 
     // The values the switches and menus show: read when the window opens, then changed only

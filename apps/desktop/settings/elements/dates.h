@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vorlamen::settings {
+#include "settings/elements/instant.h"
 
-// An instant as seconds and nanoseconds since the Unix epoch.
-struct Instant {
-    std::int64_t seconds = 0;
-    std::uint32_t nanos = 0;
-};
+namespace vorlamen::settings {
 
 // The computer's time zone, or UTC when it cannot be determined.
 [[nodiscard]] QTimeZone system_date_zone();

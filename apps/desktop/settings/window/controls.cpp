@@ -88,13 +88,25 @@ SettingsCard::SettingsCard(const framework::AppGlobals& globals, const QString& 
     }
     column->addLayout(heading);
     auto* box = new CardBox(globals);
-    auto* box_rows = new QVBoxLayout(box);
-    box_rows->setContentsMargins(1, 1, 1, 1);
-    box_rows->setSpacing(1);
+    box_rows_ = new QVBoxLayout(box);
+    box_rows_->setContentsMargins(1, 1, 1, 1);
+    box_rows_->setSpacing(1);
     for (QWidget* row : rows) {
-        box_rows->addWidget(row);
+        box_rows_->addWidget(row);
     }
     column->addWidget(box);
+}
+
+void SettingsCard::set_rows(const std::vector<QWidget*>& rows) {
+    while (QLayoutItem* item = box_rows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (QWidget* row : rows) {
+        box_rows_->addWidget(row);
+        // Shown now: a layout shows a child added to a visible parent only from a queued call.
+        row->show();
+    }
 }
 
 void SettingsCard::set_title(const QString& title) {
@@ -236,7 +248,8 @@ void SettingsMenuButton::set(const QString& label, std::vector<MenuChoice> choic
     }
     choices_ = std::move(choices);
     window_.show_popup(
-        *this, settings_popup_menu(window_, window_.state().menu_highlight, menu_id_, choices_));
+        *this, menu_id_,
+        settings_popup_menu(window_, window_.state().menu_highlight, menu_id_, choices_));
     update();
 }
 

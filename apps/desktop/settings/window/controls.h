@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -33,9 +34,12 @@ class SettingsCard final : public QWidget {
                  const std::vector<QWidget*>& rows);
 
     void set_title(const QString& title);
+    // Replaces the rows: the old ones are deleted.
+    void set_rows(const std::vector<QWidget*>& rows);
 
   private:
     design::TextLabel* title_;
+    QVBoxLayout* box_rows_;
 };
 
 [[nodiscard]] SettingsCard* settings_card(const framework::AppGlobals& globals,

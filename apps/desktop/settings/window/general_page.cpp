@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "settings/window/controls.h"
+#include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
 #include "shell/i18n/translate.h"
 
@@ -35,7 +36,14 @@ class GeneralPage final : public PageView {
             settings_switch(window, QStringLiteral("crash-reports"), SwitchSetting::CrashReports);
         crash_row_ = option_row(globals, {}, {}, crash_);
         privacy_ = settings_card(globals, {}, nullptr, {usage_row_, crash_row_});
-        set_cards({app_, privacy_});
+        const auto* filled = globals.find<SettingsPageSlots>();
+        if (filled != nullptr && filled->keyboard_row != nullptr) {
+            keyboard_row_ = filled->keyboard_row(window);
+            keyboard_ = settings_card(globals, {}, nullptr, {keyboard_row_});
+            set_cards({app_, keyboard_, privacy_});
+        } else {
+            set_cards({app_, privacy_});
+        }
         refresh();
     }
 
@@ -60,6 +68,10 @@ class GeneralPage final : public PageView {
                         i18n::translate("settingsWindow.openAtLoginHint")));
         open_at_login_->set(at_login, state.open_at_login, true);
 
+        if (keyboard_ != nullptr) {
+            keyboard_->set_title(text(i18n::translate("settingsWindow.keyboard")));
+            keyboard_row_->refresh();
+        }
         privacy_->set_title(text(i18n::translate("settingsWindow.privacy")));
         const QString usage = text(i18n::translate("settingsWindow.usageAnalytics"));
         usage_row_->set_title(usage);
@@ -80,6 +92,8 @@ class GeneralPage final : public PageView {
     OptionRow* language_row_;
     SettingsSwitch* open_at_login_;
     OptionRow* open_at_login_row_;
+    SettingsCard* keyboard_ = nullptr;
+    RowView* keyboard_row_ = nullptr;
     SettingsCard* privacy_;
     SettingsSwitch* usage_;
     OptionRow* usage_row_;

@@ -162,10 +162,19 @@ PageView* render_page_body(SettingsWindow& window) {
             return security_page(window);
         case SettingsPage::About:
             return about_page(window);
-        case SettingsPage::AutoFill:
         case SettingsPage::Account:
+            break;
+        case SettingsPage::AutoFill:
         case SettingsPage::Spaces:
         case SettingsPage::Devices:
+            if (const auto* filled = window.context().globals().find<SettingsPageSlots>()) {
+                const auto page = window.state().page == SettingsPage::AutoFill ? filled->autofill
+                                  : window.state().page == SettingsPage::Spaces ? filled->spaces
+                                                                                : filled->devices;
+                if (page != nullptr) {
+                    return page(window);
+                }
+            }
             break;
     }
     return new EmptyPage(window.state().page);

@@ -30,8 +30,25 @@ class PageView : public QWidget {
     SettingsPage page_;
 };
 
-// The body of the window's current page. The pages not drawn yet (AutoFill, Account,
-// Spaces, Devices) are empty columns.
+// A row that sets itself again from the window's state.
+class RowView : public QWidget {
+    Q_OBJECT
+
+  public:
+    virtual void refresh() = 0;
+};
+
+// The pages and rows built by the pages area, which builds on this one: filled once at
+// start-up; an empty slot draws an empty column (or no Keyboard card).
+struct SettingsPageSlots {
+    PageView* (*autofill)(SettingsWindow& window) = nullptr;
+    PageView* (*spaces)(SettingsWindow& window) = nullptr;
+    PageView* (*devices)(SettingsWindow& window) = nullptr;
+    RowView* (*keyboard_row)(SettingsWindow& window) = nullptr;
+};
+
+// The body of the window's current page: AutoFill, Spaces and Devices from their slots; the
+// Account page is not drawn yet (an empty column).
 [[nodiscard]] PageView* render_page_body(SettingsWindow& window);
 
 // The Security page: "Auto-lock" (lock after, with the computer, and the master-password

@@ -14,6 +14,7 @@
 #include "account/accounts.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
+#include "settings/stores/stores.h"
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
@@ -23,6 +24,7 @@
 #include "shell/globals/standard_frame.h"
 #include "shell/shortcut/recorder.h"
 #include "sync/account/account_service.h"
+#include "sync/spaces/space_invites.h"
 #include "updates/update_phase.h"
 #include "window/frameless_window.h"
 #include "window/press_listeners.h"
@@ -34,7 +36,6 @@ namespace {
 
 constexpr QSize window_size{955, 827};
 constexpr QSize minimum_size{640, 420};
-constexpr int popup_offset = 40;
 constexpr int popup_width = 208;
 constexpr int popup_inset = 8;
 
@@ -116,6 +117,14 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     }));
     subscriptions_.push_back(
         context.globals().observe<Updates>(this, [this](const Updates&) { refresh(); }));
+    subscriptions_.push_back(
+        context.globals().observe<PersonStore>(this, [this](const PersonStore&) { refresh(); }));
+    subscriptions_.push_back(
+        context.globals().observe<DevicesStore>(this, [this](const DevicesStore&) { refresh(); }));
+    subscriptions_.push_back(
+        context.globals().observe<SpacesStore>(this, [this](const SpacesStore&) { refresh(); }));
+    subscriptions_.push_back(context.globals().observe<sync::Invites>(
+        this, [this](const sync::Invites&) { refresh(); }));
     connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -123,6 +132,8 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
 SettingsWindow::~SettingsWindow() {
     qApp->removeEventFilter(this);
     subscriptions_.clear();
+    // Loads still running are dropped when they end.
+    reset_settings_stores(context_);
     const auto* open = context_.globals().find<OpenWindow>();
     if (open != nullptr && (open->window.isNull() || open->window == this)) {
         set_open_window(context_, nullptr);
@@ -139,6 +150,8 @@ void SettingsWindow::select_page(SettingsPage page) {
 }
 
 void SettingsWindow::reload() {
+    state_.failed_removal.reset();
+    reload_settings_stores(context_);
     const auto* hooks = context_.globals().find<SettingsBridgeHooks>();
     if (hooks != nullptr && hooks->pairings) {
         const std::vector<PairingRow> pairings = hooks->pairings();
@@ -184,6 +197,11 @@ void SettingsWindow::dismiss() {
     close();
 }
 
+void SettingsWindow::update_state(const std::function<void(SettingsWindowState&)>& change) {
+    change(state_);
+    refresh();
+}
+
 void SettingsWindow::build_page() {
     PageView* page = render_page_body(*this);
     body_->setWidget(page);  // deletes the page it replaces
@@ -213,12 +231,13 @@ void SettingsWindow::refresh() {
     refreshing_ = false;
 }
 
-void SettingsWindow::show_popup(SettingsMenuButton& button, design::menu::Menu menu) {
+void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design::menu::Menu menu,
+                                int offset) {
     popup_claimed_ = true;
     if (popup_.isNull() || popup_owner_ != &button) {
         hide_popup();
         popup_ = new design::menu::MenuView(context_.globals(), std::move(menu), this);
-        popup_->setObjectName(button.menu_id());
+        popup_->setObjectName(menu_id);
         popup_->setFixedWidth(popup_width);
         popup_owner_ = &button;
     } else if (popup_->menu().selected != menu.selected ||
@@ -233,7 +252,7 @@ void SettingsWindow::show_popup(SettingsMenuButton& button, design::menu::Menu m
         }
     }
     popup_->adjustSize();
-    QPoint at = button.mapTo(this, QPoint(0, popup_offset));
+    QPoint at = button.mapTo(this, QPoint(0, offset));
     at.setX(std::clamp(at.x(), popup_inset,
                        std::max(popup_inset, width() - popup_inset - popup_->width())));
     at.setY(std::clamp(at.y(), popup_inset,

@@ -79,12 +79,15 @@ class SettingsWindow final : public QWidget {
     // Escape: closes the open menu, else the window.
     void dismiss();
 
+    // Applies `change` to the state, then refreshes.
+    void update_state(const std::function<void(SettingsWindowState&)>& change);
     // Refreshes every widget from the state; builds the page's widgets when the page changed.
     void refresh();
 
-    // Shows `menu` as the popup of `button`, 40 px below it and at least 8 px inside the
-    // window; called by the button while its menu is open.
-    void show_popup(SettingsMenuButton& button, design::menu::Menu menu);
+    // Shows `menu` (named `menu_id`) as the popup of `button`, `offset` px below it and at
+    // least 8 px inside the window; called by the button while its menu is open.
+    void show_popup(QWidget& button, const QString& menu_id, design::menu::Menu menu,
+                    int offset = 40);
     // The popup of the open menu, or null.
     [[nodiscard]] QWidget* popup() const noexcept { return popup_; }
 
@@ -107,7 +110,7 @@ class SettingsWindow final : public QWidget {
     std::optional<SettingsPage> built_page_;
     std::size_t page_builds_ = 0;
     QPointer<design::menu::MenuView> popup_;
-    QPointer<SettingsMenuButton> popup_owner_;
+    QPointer<QWidget> popup_owner_;
     bool popup_claimed_ = false;
     bool refreshing_ = false;
     std::vector<framework::Subscription> subscriptions_;

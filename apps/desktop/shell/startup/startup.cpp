@@ -29,7 +29,9 @@
 #include "platform/idle_time.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
+#include "settings/pages/pages.h"
 #include "settings/prefs/prefs.h"
+#include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/entry/data_folder.h"
@@ -46,6 +48,7 @@
 #include "shell/startup/update_folder.h"
 #include "shell/tray.h"
 #include "sync/spaces/space_invites.h"
+#include "syncing/sync_state.h"
 #include "syncing/sync_triggers.h"
 #include "transfer/open_windows.h"
 #include "updates/leftovers.h"
@@ -238,6 +241,9 @@ void install_updates(framework::AppContext& context,
 
 int run_application(framework::Application& app, HandOver hand_over) {
     framework::AppContext context(app);
+    // Every round's end refreshes the settings stores a window uses.
+    context.globals().set(syncing::SettingsStoreHooks{&settings::refresh_settings_stores});
+    settings::install_settings_pages(context);
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());

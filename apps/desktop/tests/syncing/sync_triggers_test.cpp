@@ -237,5 +237,18 @@ TEST_F(SyncTriggersTest, StartSyncingResetsTheAccountsStateThenOpens) {
     settle();
 }
 
+TEST_F(SyncTriggersTest, TheSettingsStoresGetTheRoundsFlagsThroughTheirSlot) {
+    const auto hooks = desktop_sync_hooks(context_);
+    const sync::SettingsRefresh flags{.devices_changed = true, .circles_changed = true};
+    hooks->refresh_settings_stores(flags);  // no slot yet: nothing happens
+    std::vector<sync::SettingsRefresh> seen;
+    context_.globals().set(
+        SettingsStoreHooks{[&seen](framework::AppContext&, const sync::SettingsRefresh& got) {
+            seen.push_back(got);
+        }});
+    hooks->refresh_settings_stores(flags);
+    EXPECT_EQ(seen, std::vector<sync::SettingsRefresh>{flags});
+}
+
 }  // namespace
 }  // namespace vorlamen::syncing

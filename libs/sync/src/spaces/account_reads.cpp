@@ -32,9 +32,8 @@ std::expected<std::vector<Space>, ClientError> spaces_from_list(const SpaceListJ
         if (!role) {
             return std::unexpected(ClientError::InvalidResponse{});
         }
-        spaces.push_back(Space{summary.id, summary.name, summary.members,
-                               summary.owner ? std::optional(summary.owner->email) : std::nullopt,
-                               *role, summary.plan == "family"});
+        spaces.push_back(Space{summary.id, summary.name, summary.members, summary.owner, *role,
+                               summary.plan == "family"});
     }
     return spaces;
 }

@@ -163,6 +163,10 @@ void DevServer::place_space(const nlohmann::json& placed) {
     control("POST", "/_test/spaces", &placed);
 }
 
+void DevServer::set_device(std::string_view device_id, const nlohmann::json& fields) {
+    control("POST", "/_test/devices/" + std::string(device_id), &fields);
+}
+
 void DevServer::mark_rekey_pending(std::string_view item_id) {
     const nlohmann::json none = nlohmann::json::object();
     control("POST", "/_test/items/" + std::string(item_id) + "/rekey-pending", &none);

@@ -130,14 +130,14 @@ TEST(SpaceRecords, SpaceDetailReadsMembersWithTheirDefaults) {
 
 TEST(SpaceList, RolesAreExactAndOnlyFamilyIsAFamilySpace) {
     SpaceListJson list;
-    list.spaces.push_back(
-        {{1}, "Home", "owner", 3, "family", SpaceOwner{{2}, "o@example.test", {}}});
+    const SpaceOwner owner{{2}, "o@example.test", {"Olga", 4}};
+    list.spaces.push_back({{1}, "Home", "owner", 3, "family", owner});
     list.spaces.push_back({{3}, "Work", "admin", 1, "business", std::nullopt});
     list.spaces.push_back({{4}, "Club", "member", 1, std::nullopt, std::nullopt});
     auto spaces = spaces_from_list(list);
     ASSERT_TRUE(spaces);
-    EXPECT_EQ(spaces->at(0),
-              (Space{{1}, "Home", 3, "o@example.test", vault::SpaceRole::Owner, true}));
+    EXPECT_EQ(spaces->at(0), (Space{{1}, "Home", 3, owner, vault::SpaceRole::Owner, true}));
+    EXPECT_EQ(spaces->at(1).owner, std::nullopt);
     EXPECT_EQ(spaces->at(1).role, vault::SpaceRole::Admin);
     EXPECT_FALSE(spaces->at(1).family);
     EXPECT_FALSE(spaces->at(2).family);

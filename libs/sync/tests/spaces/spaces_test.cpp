@@ -302,8 +302,11 @@ TEST_F(SpacesTest, TheSpaceListMapsRolesAndRefusesAnUnknownOne) {
         run_on_api_runtime(a_.local->accounts, [&] { return fetch_space_list(a()); }).wait();
     ASSERT_TRUE(listed) << listed.error().debug();
     ASSERT_EQ(listed->size(), 1u);
-    EXPECT_EQ(listed->front(),
-              (Space{space_id_, "Family", 2, c_.account->email, vault::SpaceRole::Admin, true}));
+    ASSERT_TRUE(listed->front().owner);
+    EXPECT_EQ(listed->front().owner->id, c_id());
+    EXPECT_EQ(listed->front().owner->email, c_.account->email);
+    EXPECT_EQ(listed->front(), (Space{space_id_, "Family", 2, listed->front().owner,
+                                      vault::SpaceRole::Admin, true}));
 
     seed(Json::array({member(c_id(), "owner"), member(a_id(), "Admin")}));
     CaptureStderr();

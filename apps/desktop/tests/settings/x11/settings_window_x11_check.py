@@ -7,9 +7,14 @@ Run under xvfb-run. DEMO (settings_demo) shows the settings window and answers q
 its elements. The window is titled "Vorlamen" and 955 x 827 on a 1280 x 900 screen. Clicking the
 navigation walks General, Security (its lock-after menu opened with a click and closed with
 Escape) and About (idle with "Check now", then ready with "Restart now" for 1.2.3), once in
-English; the language menu then switches the window to Portuguese and the walk runs again. Each
-step leaves a screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
+English; the language menu then switches the window to Portuguese and the walk runs again. In
+English it also shows Devices with three rows, AutoFill with one pairing and Spaces with an
+invitation, records Ctrl+Shift+K on the Keyboard card and has the default refused while another
+X client holds it; at the end a recording is left open,
+the window closed, and the old combination must still call the program up. Each step leaves a
+screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
 """
+import json
 import os
 import subprocess
 import sys
@@ -21,7 +26,8 @@ from x11_check import (DEADLINE, LineProgram, WindowManager, centre, check, clic
                        failures, run, save_still_screen, wait_for, window_box, window_ids)
 
 TEXTS = {
-    "en": {"general": "General", "security": "Security", "about": "About",
+    "en": {"general": "General", "security": "Security", "about": "About", "devices": "Devices",
+           "autofill": "AutoFill", "spaces": "Space",
            "lock-after": "1 hour", "check": "Check now", "restart": "Restart now",
            "ready": "Version 1.2.3 is ready to install."},
     "pt-BR": {"general": "Geral", "security": "Segurança", "about": "Sobre",
@@ -97,6 +103,98 @@ def walk(window, program, shots, lang):
     check(program.ask("phase idle") == "phase set", "the phase turns idle again")
 
 
+def joined(window, name):
+    return " ".join(window.texts(name) or [])
+
+
+def hold_combination(key, modifiers):
+    """KEY with MODIFIERS ("ctrl+shift") grabbed on the root window by another X client, with
+    and without Caps and Num Lock, so that the program's grab of it fails; close the returned
+    display to let go."""
+    from Xlib import X, XK, display  # python3-xlib
+    masks = {"ctrl": X.ControlMask, "shift": X.ShiftMask, "alt": X.Mod1Mask}
+    mask = 0
+    for name in modifiers.split("+"):
+        mask |= masks[name]
+    held = display.Display()
+    code = held.keysym_to_keycode(XK.string_to_keysym(key))
+    root = held.screen().root
+    for locks in (0, X.LockMask, X.Mod2Mask, X.LockMask | X.Mod2Mask):
+        root.grab_key(code, mask | locks, True, X.GrabModeAsync, X.GrabModeAsync)
+    held.sync()
+    return held
+
+
+def walk_stores_and_shortcut(window, shots, data):
+    """Devices, AutoFill and Spaces over the demo's made-up stores, then a recording."""
+    words = TEXTS["en"]
+    show_page(window, "section-devices", words["devices"])
+    for row in ("device:1", "device:2", "device:3"):
+        wait_for(lambda: window.element(row), f"the row {row} shows")
+    check(window.element("device-more:1") is None, "this device has no more button")
+    check(wait_for(lambda: "Seen March 5" in joined(window, "device:3"), "March 5 shows"),
+          f"device:3 reads {window.texts('device:3')}")
+    check("This device" in joined(window, "device:1"), f"device:1 reads {window.texts('device:1')}")
+    window.click("device-more:2")
+    wait_for(lambda: window.element("device-menu:0"), "the device menu opens")
+    shot(shots, "en-devices-menu")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: window.element("device-menu") is None, "Escape closes the device menu")
+
+    show_page(window, "section-autofill", words["autofill"])
+    check(wait_for(lambda: "Connected March 5" in joined(window, "extension:0"),
+                   "the pairing shows its date"), f"extension:0 reads {window.texts('extension:0')}")
+    check("Brave" in joined(window, "extension:0"), "the pairing names Brave")
+    shot(shots, "en-autofill")
+
+    show_page(window, "section-space", words["spaces"])
+    check(wait_for(lambda: "Northwind" in joined(window, "invitation:40"),
+                   "the invitation shows"), f"invitation:40 reads {window.texts('invitation:40')}")
+    check(window.element("join-space:40") is not None, "Join shows")
+    check("12 members" in joined(window, "space:20"), f"space:20 reads {window.texts('space:20')}")
+    shot(shots, "en-spaces")
+
+    show_page(window, "section-general", words["general"])
+    window.click("change-shortcut")
+    check(wait_for(lambda: window.element("shortcut-recording"), "the recording starts"),
+          "recording")
+    shot(shots, "en-shortcut-recording")
+    run("xdotool", "key", "ctrl+shift+k")
+    check(wait_for(lambda: window.element("reset-shortcut"), "Restore default shows"),
+          "Ctrl+Shift+K ends the recording")
+    path = os.path.join(data, "shortcut.json")
+    saved = wait_for(lambda: os.path.exists(path) and json.load(open(path)), "shortcut.json")
+    check(saved and saved.get("shortcut") == {"key": "KeyK", "command": False, "shift": True,
+                                              "option": False, "control": True},
+          f"shortcut.json holds {saved}")
+    shot(shots, "en-shortcut-recorded")
+
+    # The default held by another X client: restoring it is refused, the row says so and
+    # Ctrl+Shift+K stays grabbed. (A recorded combination held elsewhere never reaches the
+    # window: the other client's grab takes the keys.)
+    holder = hold_combination("backslash", "ctrl+shift")
+    window.click("reset-shortcut")
+    check(wait_for(lambda: joined(window, "shortcut-first-line").startswith(
+                       "That shortcut can't be used."), "the held default is refused"),
+          f"the first line reads {window.texts('shortcut-first-line')}")
+    check(window.element("reset-shortcut") is not None, "Restore default still shows")
+    shot(shots, "en-shortcut-held-elsewhere")
+    holder.close()
+
+
+def close_while_recording(window, program):
+    """A recording left open as the window closes: the old combination works again."""
+    show_page(window, "section-general", TEXTS["pt-BR"]["general"])
+    window.click("change-shortcut")
+    check(wait_for(lambda: window.element("shortcut-recording"), "the second recording starts"),
+          "recording again")
+    check(program.ask("close") == "close done", "the window is asked to close")
+    check(program.expect("event closed") is not None, "the window closes")
+    run("xdotool", "key", "ctrl+shift+k")
+    check(program.expect("event called up") is not None,
+          "Ctrl+Shift+K calls the program up after the close")
+
+
 def check_window():
     found = wait_for(lambda: window_ids()[:1], "a window named Vorlamen shows")
     if not found:
@@ -121,12 +219,14 @@ def main():
             window = Window(program)
             check_window()
             walk(window, program, shots, "en")
+            walk_stores_and_shortcut(window, shots, data)
             show_page(window, "section-general", TEXTS["en"]["general"])
             window.click("language")
             window.click("language-menu:1")
             wait_for(lambda: window.texts("section-general") == ["Geral"],
                      "the navigation turns Portuguese")
             walk(window, program, shots, "pt-BR")
+            close_while_recording(window, program)
             program.process.stdin.write("quit\n")
             program.process.stdin.flush()
             try:

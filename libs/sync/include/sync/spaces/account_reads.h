@@ -24,7 +24,7 @@ struct Space {
     vault::IdBytes id{};
     std::string name;
     std::uint32_t members = 0;
-    std::optional<std::string> owner_email;
+    std::optional<SpaceOwner> owner;  // id, e-mail, name and picture version
     vault::SpaceRole role = vault::SpaceRole::Member;
     bool family = false;  // "plan" is exactly "family"; any other plan or none is a business space
     friend bool operator==(const Space&, const Space&) = default;

@@ -57,6 +57,9 @@ class DevServer {
     void mark_rekey_pending(std::string_view item_id);
     // Places a space, {"space": its circle record, "members": [{"id"}]}, for item pushes.
     void place_space(const nlohmann::json& placed);
+    // Sets what the devices list says of the device `device_id` (hyphenated): any of
+    // "lastSeenAt" (seconds), "platform", "name", "osVersion".
+    void set_device(std::string_view device_id, const nlohmann::json& fields);
     // The item's stored history as {"versions": [...]}.
     [[nodiscard]] nlohmann::json item_history(std::string_view item_id);
     // Appends space invitations (the README says the members).
