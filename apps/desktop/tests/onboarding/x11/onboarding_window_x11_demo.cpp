@@ -6,6 +6,8 @@
 //   caps         "caps =CAPS": the key caps the Shortcut step draws, then its trailing text,
 //                joined by "|", or "caps none" on another step.
 // Finishing the onboarding prints "event finished"; closing its window prints "event closed".
+// With "--import" an import opener is installed, as the program does, so the Import step is
+// shown too; a file chosen there prints "event import".
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,8 +22,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "design/start_up.h"
@@ -116,7 +120,11 @@ int main(int argc, char** argv) {
                             shell::onboarding_window_size.height());
     QObject::connect(window, &QObject::destroyed, [] { say("event closed"); });
 
-    // The program's list for a new account; Import drops out, as no import opener is installed.
+    if (std::string_view(argc > 1 ? argv[1] : "") == "--import") {
+        context.globals().set(onboarding::ImportFileOpener{
+            [](framework::AppContext&, const std::filesystem::path&) { say("event import"); }});
+    }
+    // The program's list for a new account; Import drops out unless an import opener is there.
     const shell::OnboardingStart start{
         {shell::OnboardingStep::Import, shell::OnboardingStep::Extension,
          shell::OnboardingStep::Shortcut, shell::OnboardingStep::SecretKey,

@@ -287,10 +287,11 @@ def demo_account(demo, dev, folder):
 
 def onboarding_offsets(demo):
     """Where the onboarding's buttons sit in its 600 x 644 window, as the demo drawing the same
-    view shows them: [(x, y) of "start" on the welcome page, then of "next" on each step], or
-    None."""
+    view shows them with the program's import opener: [(x, y) of "start" on the welcome page, of
+    "skip" on the Import step, then of "next" on each later step], or None."""
     note("the places of the onboarding's buttons")
-    program = LineProgram([demo], env=dict(os.environ, QT_QPA_PLATFORM="xcb"), answers=True)
+    program = LineProgram([demo, "--import"], env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+                          answers=True)
 
     def root(name):
         words = (program.ask("root " + name) or "").split()
@@ -304,7 +305,7 @@ def onboarding_offsets(demo):
     try:
         if not program.expect("ready", 120 * load()):
             return None
-        for name in ["start"] + ["next"] * 4:
+        for name in ["start", "skip"] + ["next"] * 4:
             box = wait_for(lambda: root(name) and screen(name))
             if not box:
                 return None
@@ -421,7 +422,8 @@ def walk_sign_up(program, dev, shots, auth_demo, onboarding_demo, root):
 
 
 def walk_onboarding(program, dev, shots, auth_demo, onboarding_demo, root):
-    """The onboarding reopened by an unlock: "Get started" and the four steps to "Finish"."""
+    """The onboarding reopened by an unlock: "Get started", Import skipped and the four steps to
+    "Finish"."""
     offsets = onboarding_offsets(onboarding_demo)
     demo_account(auth_demo, dev, program.folder)
     # As the sign-up leaves it (the sign_up walk checks that it does).
@@ -435,9 +437,10 @@ def walk_onboarding(program, dev, shots, auth_demo, onboarding_demo, root):
         click_in_window(offset)
         page = still_picture(page)
         shot(shots, f"onboarding-step-{number}")
-        check(page is not None, f"step {number} of 4 never settled")
+        check(page is not None, f"click {number} of {len(offsets) - 1} never settled")
         check(visible_windows() == [(600, 644)],
-              f"step {number} of 4: windows {visible_windows()}, not the onboarding")
+              f"click {number} of {len(offsets) - 1}: windows {visible_windows()}, not the "
+              "onboarding")
     if offsets:
         check(not finished_events(dev), "the onboarding finished before its last step")
         # "Finish": one event, nothing pending, and the command window on its own.
