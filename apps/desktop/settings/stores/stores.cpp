@@ -197,7 +197,8 @@ struct Begun {
     std::uint64_t generation = 0;
 };
 
-// Steps 1 to 3 of a refresh: the generation to check against, or none when nothing starts.
+// The start of a refresh (the service, the store marked loading, a new generation): the
+// generation to check the answer against, or none when no refresh starts.
 template <class T>
 std::optional<Begun<T>> begin(framework::AppContext& context) {
     Store<T>* store = store_of<T>(context.globals());
