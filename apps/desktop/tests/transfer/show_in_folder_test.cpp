@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 
 #include <signal.h>
 
@@ -93,7 +94,8 @@ TEST_F(ShowInFolderTest, AsksTheFileManagerToShowTheSavedFile) {
     ASSERT_TRUE(settle([&] { return window.state().saved.has_value(); }));
 
     window.show_in_folder();
-    ASSERT_TRUE(settle([&] { return !stand_in.shown.isEmpty(); }));
+    // The call travels through the bus daemon, another process: waited for, not only settled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stand_in.shown.isEmpty(); }, 30000));
     EXPECT_EQ(stand_in.shown,
               QStringList{"file://" + QString::fromStdString(account_.dir.path().string()) +
                           "/export%20folder/Vorlamen%20passwords.csv"});
