@@ -66,6 +66,19 @@ def handled(app_data_dir, window):
             check(window_manager_round_trip(), "openbox answers"))
 
 
+def close_with_alt_f4(app_data_dir, window):
+    """Alt+F4 on our window once the copy has handled what came before (a window shown a moment
+    ago may let the window manager's close request pass unseen), sent again while the window
+    stays; true once it is gone."""
+    handled(app_data_dir, window)
+    for _ in range(5):
+        # The key goes to our window even if another one took the focus meanwhile.
+        run("xdotool", "windowactivate", "--sync", str(window), "key", "alt+F4")
+        if poll(lambda: not visible_windows(), DEADLINE / 5):
+            return True
+    return False
+
+
 def links(env):
     """The desktop opens our links with the program: once the running copy registered its
     handler, xdg-open starts a copy that hands the link over. A settings link opens the settings
@@ -139,10 +152,9 @@ def main():
         if handled(env["VORLAMEN_APP_DATA_DIR"], window):
             check(auth_window_shown_and_active(), "--start-hidden changed the shown window")
 
-        # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again. The key
-        # goes to our window even if another one took the focus meanwhile.
-        run("xdotool", "windowactivate", "--sync", str(window), "key", "alt+F4")
-        check(poll(lambda: not visible_windows()), "Alt+F4 did not close the window")
+        # Closed by the window manager (openbox's Alt+F4): a plain copy opens it again.
+        check(close_with_alt_f4(env["VORLAMEN_APP_DATA_DIR"], window),
+              "Alt+F4 did not close the window")
         check(copy.poll() is None, "closing the window ended the program")
         second()
         check(poll(auth_window_shown_and_active),
