@@ -54,6 +54,7 @@
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "tests/x11/element_answers.h"
+#include "tests/x11/still_picture.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/toast.h"
@@ -388,27 +389,6 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    // Written once three grabs in a row are the same.
-    QImage last;
-    int same = 0;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &app, [&] {
-        if (view.windowHandle() == nullptr || !view.windowHandle()->isExposed()) {
-            return;
-        }
-        const QImage picture = window_shot();
-        same = !picture.isNull() && picture == last ? same + 1 : 1;
-        last = picture;
-        if (same < 3) {
-            return;
-        }
-        if (!picture.save(parser.value("screenshot"), "PNG")) {
-            platform::log_failure("can't write the screenshot", "the file was not written");
-            QCoreApplication::exit(EXIT_FAILURE);
-            return;
-        }
-        QCoreApplication::quit();
-    });
-    look.start(50);
-    return QCoreApplication::exec();
+    return x11_testing::save_when_still(
+        view, [&] { return window_shot(); }, parser.value("screenshot"));
 }

@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -39,6 +38,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/x11/element_answers.h"
+#include "tests/x11/still_picture.h"
 #include "vault/item/totp_record.h"
 
 namespace {
@@ -245,27 +245,6 @@ int main(int argc, char** argv) {
             std::move(verbs));
         return QCoreApplication::exec();
     }
-    // Written once three grabs in a row are the same.
-    QImage last;
-    int same = 0;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &app, [&] {
-        if (host.windowHandle() == nullptr || !host.windowHandle()->isExposed()) {
-            return;
-        }
-        const QImage picture = host.grab().toImage();
-        same = !picture.isNull() && picture == last ? same + 1 : 1;
-        last = picture;
-        if (same < 3) {
-            return;
-        }
-        if (!picture.save(parser.value("screenshot"), "PNG")) {
-            platform::log_failure("can't write the screenshot", "the file was not written");
-            QCoreApplication::exit(EXIT_FAILURE);
-            return;
-        }
-        QCoreApplication::quit();
-    });
-    look.start(50);
-    return QCoreApplication::exec();
+    return x11_testing::save_when_still(
+        host, [&] { return host.grab().toImage(); }, parser.value("screenshot"));
 }

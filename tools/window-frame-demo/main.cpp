@@ -35,6 +35,7 @@
 #include "framework/application.h"
 #include "platform/log.h"
 #include "shell/globals/standard_frame.h"
+#include "tests/x11/still_picture.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"
 #include "window/translucent_window.h"
@@ -136,8 +137,7 @@ int main(int argc, char** argv) {
     shown->show();
 
     bool told = false;
-    QImage last;
-    int same = 0;
+    x11_testing::StillPicture still(before, still_grabs);
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &app, [&] {
         if (!told) {
@@ -158,9 +158,7 @@ int main(int argc, char** argv) {
                 QCoreApplication::exit(EXIT_FAILURE);
                 return;
             }
-            same = picture != before && picture == last ? same + 1 : 1;
-            last = picture;
-            if (same < still_grabs) {
+            if (!still.add(picture)) {
                 return;
             }
             if (!picture.save(parser.value("screenshot"), "PNG")) {
