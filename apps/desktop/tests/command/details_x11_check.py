@@ -27,14 +27,8 @@ def main():
     os.makedirs(shots, exist_ok=True)
     program = LineProgram([demo], answers=True)
 
-    def element(name):
-        line = program.ask("element " + name)
-        words = line.split() if line else []
-        return None if len(words) < 6 or words[2] == "none" else tuple(map(int, words[2:6]))
-
-    def text(name):
-        line = program.ask("text " + name)
-        return line.split("=", 1)[1] if line and "=" in line else None
+    element = program.element
+    text = program.text
 
     def count(name, colour):
         words = (program.ask(f"count {name} {colour}") or "").split()

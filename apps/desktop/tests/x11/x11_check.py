@@ -342,6 +342,17 @@ class LineProgram:
         self.process.stdin.flush()
         return self.expect(request.split(" ", 1)[0] + " ", seconds)
 
+    def element(self, name):
+        """The box (x, y, width, height) the program answers for element `name`, or None."""
+        line = self.ask("element " + name)
+        words = line.split() if line else []
+        return None if len(words) < 6 or words[2] == "none" else tuple(map(int, words[2:6]))
+
+    def text(self, name):
+        """The text the program answers for element `name` ("text NAME =TEXT"), or None."""
+        line = self.ask("text " + name)
+        return line.split("=", 1)[1] if line and "=" in line else None
+
     def close(self):
         if self.process.poll() is None:
             self.process.terminate()
