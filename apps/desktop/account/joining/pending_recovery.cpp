@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "vault/base/calendar.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/item_reader/json_events.h"
 
@@ -15,27 +16,6 @@ namespace vorlamen::account::joining {
 namespace {
 
 constexpr std::int64_t ms_per_day = 86'400'000;
-
-// Proleptic Gregorian date of a day count since 1970-01-01 (H. Hinnant's civil_from_days).
-struct Civil {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-Civil civil_from_days(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
-    const unsigned year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const unsigned day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
-    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2);
-    return {year, month, day};
-}
 
 enum class Field : std::uint8_t { Email, StartedAt, AvailableAt, Unknown };
 
@@ -159,7 +139,7 @@ std::optional<std::string> format_recovery_instant(std::int64_t unix_ms) {
         in_day += ms_per_day;
         --days;
     }
-    const Civil date = civil_from_days(days);
+    const vault::CivilDay date = vault::civil_from_days(days);
     const auto millis = static_cast<unsigned>(in_day % 1000);
     const auto seconds = static_cast<unsigned>(in_day / 1000);
     std::array<char, 32> out{};

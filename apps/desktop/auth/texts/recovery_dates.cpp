@@ -6,6 +6,7 @@
 
 #include "shell/i18n/locale.h"
 #include "shell/i18n/translate.h"
+#include "vault/base/calendar.h"
 
 namespace vorlamen::auth {
 namespace {
@@ -18,35 +19,15 @@ constexpr std::array<std::string_view, 12> portuguese_months = {
 constexpr std::int64_t ms_per_minute = 60'000;
 constexpr std::int64_t minutes_per_day = 24 * 60;
 
-constexpr bool is_leap_year(std::int64_t year) noexcept {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+std::uint8_t days_in_month(std::int64_t year, std::uint8_t month) noexcept {
+    return static_cast<std::uint8_t>(vault::days_in_month(year, month));
 }
 
-constexpr std::uint8_t days_in_month(std::int64_t year, std::uint8_t month) noexcept {
-    constexpr std::array<std::uint8_t, 12> lengths = {31, 28, 31, 30, 31, 30,
-                                                      31, 31, 30, 31, 30, 31};
-    if (month == 2 && is_leap_year(year)) {
-        return 29;
-    }
-    return lengths[month - 1];
-}
-
-// Howard Hinnant's days-to-civil on the proleptic Gregorian calendar; `days` since 1970-01-01.
 CivilDate civil_from_days(std::int64_t days) noexcept {
-    days += 719'468;
-    const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
-    const std::int64_t day_of_era = days - era * 146'097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-    const std::int64_t day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
-    const auto day = static_cast<std::uint8_t>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-    const auto month =
-        static_cast<std::uint8_t>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    const vault::CivilDay day = vault::civil_from_days(days);
     // int64 milliseconds span under 300 million years: the year fits.
-    return {static_cast<std::int32_t>(year), month, day};
+    return {static_cast<std::int32_t>(day.year), static_cast<std::uint8_t>(day.month),
+            static_cast<std::uint8_t>(day.day)};
 }
 
 // Floor division for a positive divisor.

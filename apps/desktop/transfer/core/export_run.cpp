@@ -8,6 +8,7 @@
 #include "shell/i18n/translate.h"
 #include "sync/account/device_secrets.h"
 #include "sync/keys/key_ring.h"
+#include "vault/base/calendar.h"
 #include "vault/base/sealed_box.h"
 #include "vault/crypto/account_keys.h"
 #include "vault/store/items.h"
@@ -17,31 +18,6 @@
 #include "vault/transfer/csv_export.h"
 
 namespace vorlamen::transfer {
-namespace {
-
-// The civil date of a day count from 1970-01-01 (proleptic Gregorian).
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-CivilDate civil_from_days(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
-    const unsigned year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const unsigned day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const unsigned mp = (5 * day_of_year + 2) / 153;
-    const unsigned day = day_of_year - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2);
-    return {year, month, day};
-}
-
-}  // namespace
 
 RecheckOutcome recheck_master_password(vault::SecretString master_password,
                                        sync::SharedVault& vault,
@@ -146,7 +122,7 @@ std::expected<vault::SecretBytes, vault::VaultError> encode_export(
 
 std::string export_file_name(ExportFormat format, std::int64_t now_ms) {
     const std::int64_t days = now_ms < 0 ? 0 : now_ms / 86'400'000;
-    const CivilDate date = civil_from_days(days);
+    const vault::CivilDay date = vault::civil_from_days(days);
     char text[32];
     std::snprintf(text, sizeof text, " %04lld-%02u-%02u.", static_cast<long long>(date.year),
                   date.month, date.day);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "calendar.h"
+#include "vault/base/calendar.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
