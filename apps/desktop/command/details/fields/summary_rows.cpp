@@ -21,17 +21,15 @@ FieldRow new_row(DetailField field, std::size_t index) {
     return row;
 }
 
-struct Key {
-    DetailField field;
-    std::size_t index = 0;
-};
-
-void add_kind_keys(const vault::Item& item, std::vector<Key>& keys) {
+// Calls `key(field, index)` for each field of `item` in the page's order. A callback rather than
+// a list: the rows are built as the fields come, with no list to allocate per call.
+template <typename KeyFn>
+void for_each_key(const vault::Item& item, KeyFn&& key) {
     using F = DetailField;
     const vault::ItemContent& content = item.content;
-    const auto add = [&keys](std::initializer_list<F> fields) {
+    const auto add = [&key](std::initializer_list<F> fields) {
         for (F field : fields) {
-            keys.push_back({field, 0});
+            key(field, 0);
         }
     };
     switch (content.kind()) {
@@ -42,7 +40,7 @@ void add_kind_keys(const vault::Item& item, std::vector<Key>& keys) {
                 add({F::Totp});
             }
             for (std::size_t i = 0; i < login.urls.size(); ++i) {
-                keys.push_back({F::Url, i});
+                key(F::Url, i);
             }
             break;
         }
@@ -72,14 +70,14 @@ void add_kind_keys(const vault::Item& item, std::vector<Key>& keys) {
             break;
     }
     for (std::size_t i = 0; i < item.fields.size(); ++i) {
-        keys.push_back({F::Custom, i});
+        key(F::Custom, i);
     }
     if (const vault::Login* login = content.login()) {
         for (std::size_t i = 0; i < login->passkeys.size(); ++i) {
-            keys.push_back({F::Passkey, i});
+            key(F::Passkey, i);
         }
         for (std::size_t i = 0; i < login->sign_ins.size(); ++i) {
-            keys.push_back({F::SignIn, i});
+            key(F::SignIn, i);
         }
     }
     if (content.kind() != vault::ContentKind::SecureNote) {
@@ -207,43 +205,43 @@ std::string field_label(DetailField field) {
 }
 
 std::vector<FieldRow> item_summary_rows(const vault::Item& item, std::string_view region) {
-    std::vector<Key> keys;
-    add_kind_keys(item, keys);
     std::vector<FieldRow> rows;
-    rows.reserve(keys.size());
+    std::size_t count = 0;
+    for_each_key(item, [&count](DetailField, std::size_t) { ++count; });
+    rows.reserve(count);
     const vault::Login* login = item.content.login();
-    for (const Key& key : keys) {
-        switch (key.field) {
+    for_each_key(item, [&](DetailField field, std::size_t index) {
+        switch (field) {
             case DetailField::Totp: {
-                FieldRow row = new_row(DetailField::Totp, key.index);
+                FieldRow row = new_row(DetailField::Totp, index);
                 row.label = SecretString(field_label(DetailField::Totp));
                 row.monospace = true;
                 row.copyable = true;
                 rows.push_back(std::move(row));
-                continue;
+                return;
             }
             case DetailField::Passkey:
-                if (login != nullptr && key.index < login->passkeys.size()) {
-                    rows.push_back(passkey_row(login->passkeys[key.index], key.index));
+                if (login != nullptr && index < login->passkeys.size()) {
+                    rows.push_back(passkey_row(login->passkeys[index], index));
                 }
-                continue;
+                return;
             case DetailField::SignIn:
-                if (login != nullptr && key.index < login->sign_ins.size()) {
-                    rows.push_back(sign_in_row(login->sign_ins[key.index], key.index));
+                if (login != nullptr && index < login->sign_ins.size()) {
+                    rows.push_back(sign_in_row(login->sign_ins[index], index));
                 }
-                continue;
+                return;
             default:
                 break;
         }
         // The plain value is a SecretString, wiped over its capacity as it goes.
-        std::optional<FieldValue> value = field_display_value(item, key.field, key.index);
+        std::optional<FieldValue> value = field_display_value(item, field, index);
         if (!value) {
-            continue;
+            return;
         }
-        FieldRow row = new_row(key.field, key.index);
+        FieldRow row = new_row(field, index);
         set_value(row, std::move(*value), item, region);
         rows.push_back(std::move(row));
-    }
+    });
     return rows;
 }
 
