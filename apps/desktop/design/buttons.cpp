@@ -1,5 +1,6 @@
 #include "design/buttons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 #include "design/icon_pixmap.h"
@@ -26,14 +27,45 @@ kit::Button* new_button(const QString& id, const kit::ButtonColors& colors,
     return button;
 }
 
+// Keeps a button's label in the colour of its enabled or disabled state, however the state
+// changes later.
+class LabelFollowsEnabled final : public QObject {
+  public:
+    LabelFollowsEnabled(kit::Button* button, TrackedText* label)
+        : QObject(button), button_(button), label_(label) {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && event->type() == QEvent::EnabledChange) {
+            label_->set_color(button_->isEnabled() ? button_->colors().label
+                                                   : button_->disabled_colors().label);
+        }
+        return false;
+    }
+
+  private:
+    kit::Button* button_;
+    TrackedText* label_;
+};
+
+// Disabled, a compact button keeps its place but takes the muted plate and the disabled text
+// colour, as the main button does.
 kit::Button* compact(framework::AppContext& context, const QString& id, const QString& label,
                      kit::ButtonColors colors) {
-    auto* button = new_button(id, colors, colors, 36);
-    button->set_focus_ring(kit::kit_color(context.globals(), "ring"));
+    const auto& globals = context.globals();
+    const QColor muted = kit::kit_color(globals, "muted.background");
+    const kit::ButtonColors off{muted, muted, muted, palette::palette(globals).disabled_foreground,
+                                muted};
+    auto* button = new_button(id, colors, off, 36);
+    button->set_focus_ring(kit::kit_color(globals, "ring"));
     button->row()->setContentsMargins(14, 0, 14, 0);
-    button->row()->addWidget(section_title_text(label, colors.label));
+    QWidget* text = section_title_text(label, colors.label);
+    button->row()->addWidget(text);
+    if (auto* tracked = qobject_cast<TrackedText*>(text)) {
+        new LabelFollowsEnabled(button, tracked);
+    }
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    (void)context;
     return button;
 }
 

@@ -89,6 +89,15 @@ TEST_F(DesignTest, MainAndCompactButtons) {
     std::unique_ptr<kit::Button> compact(compact_button(context_, "export", "Export"));
     EXPECT_EQ(compact->height(), 36);
     EXPECT_EQ(compact->colors().label, QColor("#F7F5F3"));
+    // Disabled after it is made, its label takes the disabled text colour and no pointer-over
+    // plate; enabled again, its own colours come back.
+    auto* compact_label = qobject_cast<TrackedText*>(direct_children(*compact)[0]);
+    ASSERT_NE(compact_label, nullptr);
+    compact->setEnabled(false);
+    EXPECT_EQ(compact_label->style().color, QColor("#8F8880"));
+    EXPECT_EQ(compact->disabled_colors().hover, QColor("#2F2C2A"));
+    compact->setEnabled(true);
+    EXPECT_EQ(compact_label->style().color, QColor("#F7F5F3"));
     std::unique_ptr<kit::Button> borderless(borderless_button(context_, "skip", "Skip"));
     EXPECT_EQ(borderless->colors().background.alpha(), 0);
 }
