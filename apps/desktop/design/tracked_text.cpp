@@ -285,6 +285,16 @@ int TextLabel::line_count(int width) const {
             return lines;
         }
     }
+    if (natural_width_ < 0) {
+        natural_width_ = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
+    }
+    // Text as wide as its one unbroken line or narrower fits on it: no wrap to shape. A layout
+    // pass asks for many widths, most of them wide enough.
+    const bool hard_break =
+        text_.contains(QChar::LineSeparator) || text_.contains(QChar::ParagraphSeparator);
+    if (width >= natural_width_ && !hard_break) {
+        return 1;
+    }
     QTextLayout layout;
     wrap_layout(layout, text_, design_font(style_), width);
     const int lines = std::max(1, layout.lineCount());

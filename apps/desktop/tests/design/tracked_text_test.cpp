@@ -94,6 +94,14 @@ TEST_F(TrackedTextTest, HostileTextLaysOut) {
         EXPECT_EQ(one.heightForWidth(one.sizeHint().width()), 18);
     }
     EXPECT_GE(label.heightForWidth(10), 28);
+    // A line separator holds at any width; one pixel short of the text's width still wraps.
+    const TextStyle body{QStringLiteral("Rubik"), 14, 400, 18, Qt::white};
+    TextLabel broken(QStringLiteral("first\u2028second"), body);
+    EXPECT_EQ(broken.heightForWidth(2000), 36);
+    TextLabel sentence(QStringLiteral("Clear what was copied after a while"), body);
+    const int natural = sentence.sizeHint().width();
+    EXPECT_EQ(sentence.heightForWidth(natural + 1), 18);
+    EXPECT_EQ(sentence.heightForWidth(natural - 1), 36);
 }
 
 }  // namespace
