@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "account/accounts.h"
 #include "auth/form_parts.h"
 #include "auth/qt_auth_input.h"
+#include "auth/shown_page_stack.h"
 #include "auth/step_header.h"
 #include "auth/strength_meter.h"
 #include "design/buttons.h"
@@ -194,30 +194,6 @@ class RecoverView::ViewInput final : public AuthInput {
   private:
     std::unique_ptr<AuthInput> inner_;
     RecoverView& view_;
-};
-
-// The steps' pages, as tall as the one shown: a plain stack answers height-for-width with its
-// tallest page, which spread a short step's parts over the room of the longest.
-class ShownPageStack final : public QStackedLayout {
-  public:
-    using QStackedLayout::QStackedLayout;
-
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override {
-        const QWidget* page = currentWidget();
-        if (page == nullptr) {
-            return 0;
-        }
-        return page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
-    }
-    [[nodiscard]] QSize sizeHint() const override {
-        const QWidget* page = currentWidget();
-        return page != nullptr ? page->sizeHint() : QSize();
-    }
-    [[nodiscard]] QSize minimumSize() const override {
-        const QWidget* page = currentWidget();
-        return page != nullptr ? page->minimumSizeHint() : QSize();
-    }
 };
 
 struct RecoverView::Widgets {

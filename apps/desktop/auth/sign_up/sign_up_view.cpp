@@ -13,6 +13,7 @@
 #include "account/accounts.h"
 #include "auth/links.h"
 #include "auth/logo.h"
+#include "auth/shown_page_stack.h"
 #include "auth/sign_up/code_description.h"
 #include "auth/step_header.h"
 #include "auth/strength_meter.h"
@@ -177,8 +178,9 @@ SignUpView::SignUpView(ScreenSetup setup, SignUpOperations operations, QWidget* 
             },
     });
 
-    pages_ = new QStackedWidget;
-    column(this, 0)->addWidget(pages_);
+    auto* stack = new QWidget;
+    pages_ = new ShownPageStack(stack);
+    column(this, 0)->addWidget(stack);
     build_email_page();
     build_code_page();
     build_password_page();
@@ -370,6 +372,7 @@ void SignUpView::draw() {
     switch (view.step) {
         case SignUpStep::Email: {
             pages_->setCurrentIndex(0);
+            pages_->invalidate();
             const bool dark = dark_theme(context_.globals());
             logo_->show_built(dark ? QStringLiteral("dark") : QStringLiteral("light"), [dark] {
                 return new BrandLogo(dark ? "brand/logo-dark.svg" : "brand/logo.svg");
@@ -396,6 +399,7 @@ void SignUpView::draw() {
         }
         case SignUpStep::Code: {
             pages_->setCurrentIndex(1);
+            pages_->invalidate();
             code_header_->set_step(2, 3);
             const QString title = qs(i18n::translate("signUp.codeTitle"));
             code_title_->show_built(title, [&] {
@@ -448,6 +452,7 @@ void SignUpView::draw() {
         }
         case SignUpStep::Password: {
             pages_->setCurrentIndex(2);
+            pages_->invalidate();
             password_header_->set_step(3, 3);
             const QString title = qs(i18n::translate("signUp.passwordTitle"));
             const QString description = qs(i18n::translate("signUp.passwordDescription"));

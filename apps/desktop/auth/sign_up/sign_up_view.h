@@ -4,7 +4,7 @@
 // The step pages are built once; a refresh changes what a step shows (texts, invalid marks,
 // enabled states), and rebuilds only the parts whose drawing changed.
 
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QString>
 #include <QWidget>
 
@@ -63,7 +63,7 @@ class SignUpView final : public QWidget {
     // Draws the controller's state.
     void refresh();
 
-    [[nodiscard]] QStackedWidget* pages() const noexcept { return pages_; }
+    [[nodiscard]] QStackedLayout* pages() const noexcept { return pages_; }
     [[nodiscard]] design::kit::TextInput* email_edit() const noexcept { return email_edit_; }
     [[nodiscard]] design::kit::TextInput* password_edit() const noexcept { return password_edit_; }
     [[nodiscard]] design::kit::TextInput* confirmation_edit() const noexcept {
@@ -106,7 +106,8 @@ class SignUpView final : public QWidget {
     bool drawing_ = false;
     bool draw_again_ = false;
 
-    QStackedWidget* pages_ = nullptr;
+    // Only the page shown takes room.
+    QStackedLayout* pages_ = nullptr;
     // Email
     Slot* logo_ = nullptr;
     Slot* email_heading_ = nullptr;

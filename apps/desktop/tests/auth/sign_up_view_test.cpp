@@ -265,6 +265,22 @@ TEST_F(SignUpViewTest, ACodeRefusedAtCreationShowsTheCodeStepInvalidAndEmpty) {
     EXPECT_EQ(element("resend"), nullptr);  // the error takes the message line
 }
 
+TEST_F(SignUpViewTest, BackFromThePasswordStepTheCodeStepTakesItsOwnHeight) {
+    const auto height = [this] {
+        return view->hasHeightForWidth() ? view->heightForWidth(380) : view->sizeHint().height();
+    };
+    to_code();
+    const int code_height = height();
+    to_password();
+    const int password_height = height();
+    ASSERT_GT(password_height, code_height);
+    view->controller().back();
+    view->refresh();
+    settle();
+    ASSERT_EQ(view->controller().step, SignUpStep::Code);
+    EXPECT_EQ(height(), code_height);
+}
+
 TEST_F(SignUpViewTest, ALanguageChangeRedrawsTheTexts) {
     to_code();
     i18n::set_current_locale("pt-BR");
