@@ -209,8 +209,62 @@ TEST(RequestChecks, UserNamesCompareTrimmedAndLowerCased) {
     EXPECT_FALSE(same_user_name("ana", " ana"));  // the given name was trimmed by its check
 }
 
-// ---- the methods
-// ----------------------------------------------------------------------------------
+TEST(RequestChecks, TheLoginsOfAPageAreThoseSiteMatchFinds) {
+    // Saved texts whose hosts the URL standard reads in every way it can.
+    const std::vector<std::string_view> saved{"https://EXAMPLE.com/login",
+                                              "https://shop.example.com.",
+                                              "example.com",
+                                              "https://user:pw@example.com:8443/x",
+                                              "https:\\\\example.com\\path",
+                                              "https://exa\tmple.com",
+                                              "https://ex%61mple.com",
+                                              "https://xn--bcher-kva.example",
+                                              "https://b\u00fccher.example",
+                                              "https://example.org/?example.com",
+                                              "http://localhost:8080",
+                                              "http://LOCALHOST:8080/a",
+                                              "https://127.0.0.1",
+                                              "https://0x7f.0.0.1",
+                                              "  https://example.com  ",
+                                              "https://example.co.uk",
+                                              "https://other.com/example.com",
+                                              "ftp://example.com"};
+    const std::vector<std::string_view> pages{
+        "https://www.example.com/",      "http://example.com",     "https://b\u00fccher.example/",
+        "https://xn--bcher-kva.example", "http://localhost:8080/", "https://127.0.0.1/",
+        "https://example.com./",         "https://other.com"};
+    std::vector<vault::SharedItem> items;
+    for (const std::string_view url : saved) {
+        vault::Item item;
+        item.id = vault::new_item_id();
+        vault::Login login;
+        login.urls.emplace_back(url);
+        item.content = std::move(login);
+        items.emplace_back(std::move(item));
+    }
+    for (const std::string_view text : pages) {
+        const vault::Url page = *vault::parse_url(text);
+        std::vector<std::string> expected;
+        for (const vault::SharedItem& item : items) {
+            const std::string_view url = item->content.login()->urls[0].view();
+            if (vault::site_match(url, page) != vault::SiteMatch::NoMatch) {
+                expected.emplace_back(url);
+            }
+        }
+        std::vector<std::string> found;
+        for (const SiteLogin& login : logins_for_site(items, page)) {
+            found.emplace_back(login.item->content.login()->urls[0].view());
+        }
+        std::ranges::sort(expected);
+        std::ranges::sort(found);
+        EXPECT_EQ(found, expected) << text;
+        if (text == pages.front()) {
+            EXPECT_GE(found.size(), 6u);  // the table does reach matches
+        }
+    }
+}
+
+// ---- the methods ------------------------------------------------------------------------------
 
 class SavingTest : public ::testing::Test {
   protected:
@@ -599,8 +653,7 @@ TEST_F(SavingTest, SaveCodeReplacesOnlyWhenAsked) {
     EXPECT_EQ(made.content.login()->urls.at(0).view(), "https://www.shop.example");
 }
 
-// ---- the default space
-// ----------------------------------------------------------------------------
+// ---- the default space ------------------------------------------------------------------------
 
 class DefaultSpaceTest : public sync::testing::CircleVaultTest {
   protected:
