@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,32 @@ TEST(NewCredential, KeysReadBackAndTheAuthenticatorDataIsExact) {
         EXPECT_EQ(data[131], 0x20);
         EXPECT_TRUE(std::equal(credential->y.begin(), credential->y.end(), data.begin() + 132));
     }
+}
+
+TEST(NewCredential, PythonCryptographyReadsTheKeyToTheSamePoint) {
+    auto credential = make_p256_credential();
+    ASSERT_TRUE(credential.has_value());
+    const std::string script =
+        "import sys\n"
+        "from cryptography.hazmat.primitives import serialization as s\n"
+        "from cryptography.hazmat.primitives.asymmetric import ec\n"
+        "k = s.load_der_private_key(bytes.fromhex(sys.argv[1]), None)\n"
+        "assert isinstance(k.curve, ec.SECP256R1)\n"
+        "p = s.load_der_public_key(bytes.fromhex(sys.argv[2])).public_numbers()\n"
+        "q = k.public_key().public_numbers()\n"
+        "assert (p.x, p.y) == (q.x, q.y)\n"
+        "print('%064x%064x' % (q.x, q.y))\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" " +
+                                vault::encode_hex(credential->private_key.span()) + " " +
+                                vault::encode_hex(credential->public_key);
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[200] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(line, 128),
+              vault::encode_hex(credential->x) + vault::encode_hex(credential->y));
 }
 
 TEST(NewCredential, AFailingRandomSourceGivesNoKey) {
