@@ -181,16 +181,7 @@ class PasskeyTest : public ::testing::Test {
     }
     vault::Item login(std::string_view title, std::string_view user,
                       std::initializer_list<std::string_view> urls = {"https://example.com"}) {
-        vault::Item item;
-        item.id = vault::new_item_id();
-        item.title = text(title);
-        vault::Login content;
-        content.username = text(user);
-        content.urls = texts(urls);
-        item.content = std::move(content);
-        item.updated_at = 1000;
-        EXPECT_TRUE(vault::save_item(store_, item).has_value());
-        return item;
+        return testing::save_login_item(store_, title, user, "", urls);
     }
     static vault::Passkey passkey(std::string_view rp_id, std::uint8_t id, std::string_view user) {
         vault::Passkey key;

@@ -300,18 +300,7 @@ class SavingTest : public ::testing::Test {
 
     vault::Item login(std::string_view title, std::string_view user, std::string_view password,
                       std::initializer_list<std::string_view> urls = {"https://example.com"}) {
-        vault::Item item;
-        item.id = vault::new_item_id();
-        item.title = text(title);
-        vault::Login content;
-        content.username = text(user);
-        content.password = text(password);
-        content.urls = texts(urls);
-        item.content = std::move(content);
-        item.created_at = 1000;
-        item.updated_at = 1000;
-        EXPECT_TRUE(vault::save_item(store_, item).has_value());
-        return item;
+        return testing::save_login_item(store_, title, user, password, urls);
     }
     vault::Item read(const std::string& id) {
         return vault::read_item(store_, vault::testing::id_from_text(id)).value();

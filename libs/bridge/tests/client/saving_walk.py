@@ -21,9 +21,7 @@ from fido2.server import Fido2Server
 from fido2.webauthn import PublicKeyCredentialRpEntity
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import bridge_client  # noqa: E402
-from methods_walk import Server, Session, check  # noqa: E402
-from walk import Relay  # noqa: E402
+from methods_walk import check, start  # noqa: E402
 
 PAGE = "https://www.example.com/login?next=1"
 PASSKEY_PAGE = "https://login.example.com/sign-in"
@@ -205,23 +203,7 @@ def main():
     root = tempfile.mkdtemp(prefix="vorlamen-saving-")
     server = None
     try:
-        host_folder = os.path.join(root, "bin")
-        os.makedirs(host_folder)
-        host = os.path.join(host_folder, "vorlamen-native-host")
-        os.symlink(relay_program, host)
-        server = Server(program, root, host_folder)
-
-        print("pair and say hello", flush=True)
-        relay = Relay(host, server.socket)
-        extension = bridge_client.Extension()
-        relay.send(extension.pair_start())
-        extension.take_pair_reply(relay.receive("pair_reply"))
-        relay.send(extension.pair_reveal())
-        extension.take_pair_done(relay.receive("pair_done"))
-        server.out.wait_for("paired", "the pairing")
-        relay.send(extension.hello())
-        extension.take_hello_reply(relay.receive("hello_reply"))
-        session = Session(relay, extension)
+        server, _, session = start(program, relay_program, root)
         server.command("files on")
         server.command("unlock")
 
