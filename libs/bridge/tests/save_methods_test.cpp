@@ -2,6 +2,7 @@
 // store of our own, and the default space of saved logins over the circle fixture's spaces.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <string>
@@ -718,9 +719,19 @@ TEST_F(DefaultSpaceTest, ANewLoginGoesToTheFirstSpaceTheAccountCanManage) {
 TEST_F(DefaultSpaceTest, NoSpacesOrAnUnreadableRingLeaveTheItemPersonal) {
     EXPECT_FALSE(destination_of(vault::testing::id_from_text(save_login("ana"))).has_value());
     store_spaces({{"owner", true}, {"admin", true}, {"member", true}});
-    plant("space", vault::Bytes(16, 0x01), "{not json");
+    // A key ring that cannot be read at all: its table is gone.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE server_circles", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    {
+        auto guard = held();
+        ASSERT_FALSE(sync::stored_spaces(guard.store()).has_value());
+    }
+    ::testing::internal::CaptureStderr();
     const std::string id = save_login("bob");
-    (void)destination_of(vault::testing::id_from_text(id));  // saved, whatever the ring says
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(destination_of(vault::testing::id_from_text(id)).has_value());
 }
 
 TEST_F(DefaultSpaceTest, AnItemTheServerHoldsNeedsAMoveButStaysSaved) {
