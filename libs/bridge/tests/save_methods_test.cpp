@@ -353,7 +353,7 @@ TEST_F(SavingTest, SaveLoginMakesOneLoginAndAnswersItAgain) {
     EXPECT_EQ(logins_titled("example.com").size(), 2u);
 }
 
-TEST_F(SavingTest, SaveLoginChecksTheVaultFirstThenTheInputs) {
+TEST_F(SavingTest, EverySavingMethodFollowsTheNoVaultRule) {
     RequestContext ctx;
     ctx.vault_exists = true;
     const MethodDeps deps{nullptr, nullptr, &clock_, nullptr};
