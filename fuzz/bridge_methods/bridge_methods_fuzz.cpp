@@ -6,8 +6,10 @@
 // item's id in one of the UUID forms.
 //
 // `run_method` answers every call with a `Done`, with the cache and without it alike (the same
-// reply text for search and suggest); no field of a detail marked concealed carries a value;
-// every summary's id is a live item of the vault.
+// reply text for search and suggest), or, for a passkey use, with a confirmation whose
+// continuation then gives one; no field of a detail marked concealed carries a value; every
+// summary's id is a live item of the vault; after a save the vault still lists its items and the
+// saved item's id reads back.
 
 #include <cstdint>
 #include <cstdlib>
@@ -126,6 +128,12 @@ void check_reply(vault::VaultStore& store, const bridge::ReplyResult& result) {
             check_summaries(store, *list);
         }
         require(found->sign_in_with.size() <= bridge::max_suggestions);
+    } else if (const auto* saved = std::get_if<bridge::SavedResult>(&result)) {
+        require(vault::list_items(store, vault::ItemFilter::Live).has_value());
+        check_summaries(store, {saved->item});
+    } else if (const auto* created = std::get_if<bridge::PasskeyCreatedResult>(&result)) {
+        require(vault::list_items(store, vault::ItemFilter::Live).has_value());
+        check_summaries(store, {created->item});
     } else if (const auto* item = std::get_if<bridge::ItemResult>(&result)) {
         for (const bridge::ItemField& field : item->item.fields) {
             require(!field.concealed || !field.value.has_value());
@@ -174,8 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.vault_exists = true;
     const bridge::MethodDeps cached{&cache, &thumbnailer, &clock, nullptr};
     const bridge::MethodDeps uncached{nullptr, &thumbnailer, &clock, nullptr};
-    bridge::MethodOutcome first = bridge::run_method(cached, context, request);
-    bridge::MethodOutcome second = bridge::run_method(uncached, context, request);
+    // A passkey use is confirmed at once, its continuation run against a fresh context.
+    auto finished = [&](bridge::MethodOutcome outcome) -> bridge::MethodOutcome {
+        if (auto* asked = std::get_if<bridge::NeedsConfirmation>(&outcome)) {
+            bridge::RequestContext fresh = context;
+            return asked->continuation(fresh);
+        }
+        return outcome;
+    };
+    bridge::MethodOutcome first = finished(bridge::run_method(cached, context, request));
+    bridge::MethodOutcome second = finished(bridge::run_method(uncached, context, request));
     const auto* done = std::get_if<bridge::Done>(&first);
     const auto* other = std::get_if<bridge::Done>(&second);
     require(done != nullptr && other != nullptr);

@@ -6,6 +6,7 @@
 
 #include "bridge/item_summaries.h"
 #include "platform/log.h"
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 #include "vault/item_reader/uuid_text.h"
 #include "vault/model/display_text.h"
@@ -172,6 +173,42 @@ vault::SecretString sort_title(const vault::Item& item) {
     return vault::to_lower_case(title.view());
 }
 
+namespace {
+
+// The text every saved address of a page's site holds: its registrable domain, or for a host
+// without one the host itself. Empty when the page's host is not a domain.
+std::string site_needle(const vault::Url& page) {
+    if (!page.host || page.host->kind != vault::HostKind::Domain) {
+        return {};
+    }
+    return vault::registrable_domain(page.host->name).value_or(page.host->name);
+}
+
+// False only when `saved` cannot match: printable ASCII without "%" keeps a domain host's letters
+// as they are (up to case), so a host of the site leaves `needle` in the text. Any other text is
+// left to `site_match`, which reads it by the URL standard.
+bool may_match_site(std::string_view saved, std::string_view needle) noexcept {
+    if (needle.empty()) {
+        return true;
+    }
+    for (const char c : saved) {
+        if (c < 0x20 || c > 0x7e || c == '%') {
+            return true;
+        }
+    }
+    if (saved.size() < needle.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at + needle.size() <= saved.size(); ++at) {
+        if (vault::equals_ignoring_ascii_case(saved.substr(at, needle.size()), needle)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<SiteLogin> logins_for_site(std::span<const vault::SharedItem> items,
                                        const vault::Url& page) {
     struct Key {
@@ -186,6 +223,7 @@ std::vector<SiteLogin> logins_for_site(std::span<const vault::SharedItem> items,
     };
     std::vector<SiteLogin> found;
     std::vector<Key> keys;
+    const std::string needle = site_needle(page);
     for (const vault::SharedItem& shared : items) {
         const vault::Login* login = shared->content.login();
         if (login == nullptr) {
@@ -194,6 +232,9 @@ std::vector<SiteLogin> logins_for_site(std::span<const vault::SharedItem> items,
         bool matched = false;
         bool exact = false;
         for (const vault::SecretString& url : login->urls) {
+            if (!may_match_site(url.view(), needle)) {
+                continue;
+            }
             const vault::SiteMatch match = vault::site_match(url.view(), page);
             matched = matched || match != vault::SiteMatch::NoMatch;
             exact = exact || match == vault::SiteMatch::Exact;

@@ -169,14 +169,6 @@ TEST_F(MethodsTest, AStoreLockedBeneathTheSlotAnswersLocked) {
     }
 }
 
-TEST_F(MethodsTest, SavingAndPasskeyMethodsAnswerInternalUntilBuilt) {
-    for (std::size_t position = 11; position < bridge_method_count; ++position) {
-        EXPECT_EQ(error_code(run(bridge::testing::sample_request(position))),
-                  BridgeErrorCode::Internal)
-            << position;
-    }
-}
-
 // ---- search -------------------------------------------------------------------------------------
 
 TEST_F(MethodsTest, SearchListsVisibleItemsByLowerCasedTitle) {

@@ -45,11 +45,11 @@ TEST(DesktopBridgeHandler, AnswersThroughTheEntryAndPassesCleanedPrompts) {
         text_of(handler.handle(
             4, vault::SecretBytes(vault::as_bytes(R"({"id":4,"method":"search","query":""})")))),
         R"({"type":"failure","id":4,"error":{"code":"no_vault"}})");
-    // Methods still to be built answer "internal" with the call's id.
+    // A saving method's inputs are checked, then the no-vault rule answers.
     EXPECT_EQ(text_of(handler.handle(5, vault::SecretBytes(vault::as_bytes(
                                             R"({"id":5,"method":"check_code","url":"https://a.b",)"
                                             R"("link":"otpauth://totp/x?secret=AA"})")))),
-              R"({"type":"failure","id":5,"error":{"code":"internal"}})");
+              R"({"type":"failure","id":5,"error":{"code":"no_vault"}})");
     EXPECT_EQ(text_of(handler.handle(3, vault::SecretBytes(vault::as_bytes("{}")))),
               R"({"type":"failure","id":0,"error":{"code":"invalid_input","field":"request"}})");
     ASSERT_EQ(sink->events.size(), 1u) << "status and check_code count as no activity";

@@ -190,4 +190,25 @@ void fill_fixture_vault(vault::VaultStore& store) {
                    {vault::ItemOwner::Kind::Space, fixture_space}, 2, vault::ItemPermission::Edit);
 }
 
+vault::Item save_login_item(vault::VaultStore& store, std::string_view title, std::string_view user,
+                            std::string_view password,
+                            std::initializer_list<std::string_view> urls) {
+    vault::Item item;
+    item.id = vault::new_item_id();
+    item.title = vault::SecretString(title);
+    vault::Login login;
+    login.username = vault::SecretString(user);
+    login.password = vault::SecretString(password);
+    for (const std::string_view url : urls) {
+        login.urls.emplace_back(url);
+    }
+    item.content = std::move(login);
+    item.created_at = 1000;
+    item.updated_at = 1000;
+    if (!vault::save_item(store, item)) {
+        std::abort();
+    }
+    return item;
+}
+
 }  // namespace vorlamen::bridge::testing

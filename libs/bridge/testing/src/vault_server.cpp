@@ -2,13 +2,20 @@
 // walk:
 //   bridge_vault_server --local DIR --data DIR --exe-folder DIR
 // Prints the socket path on its first line. Pairings are accepted as they come ("paired ID").
-// Each `Copy` event prints "copy secret|plain TEXT" and each `Usage` event "usage KIND". Reads
-// commands on standard input, each answered "done COMMAND" once carried out:
-//   files on    writes the fixture vault (DATA/vault.sqlite) and DATA/device.json
+// Each `Copy` event prints "copy secret|plain TEXT", each `Usage` event "usage KIND", each
+// `SyncNow` event "sync" and each `Confirm` event "confirm SITE". Reads commands on standard
+// input, each answered "done COMMAND" once carried out:
+//   files on    writes the fixture vault (DATA/vault.sqlite, of the circle fixture's account)
+//               and DATA/device.json
 //   files off   removes DATA/device.json
 //   unlock      the open fixture vault goes to the handler state
 //   lock        the handler state's vault goes (the summary cache with it)
+//   confirm allow|refuse|verified
+//               each passkey use is confirmed as the owner check's Allow (not verified), refused,
+//               or confirmed by a system verifier (verified); until then it is left unanswered
+//   spaces      stores the circle fixture's spaces and groups in the vault
 // Ends at the end of its input.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,8 +32,11 @@
 #include "bridge/testing/fixture_vault.h"
 #include "platform/clock.h"
 #include "platform/user_verifier.h"
+#include "sync/keys/circle_cache.h"
 #include "sync/records/shared_vault.h"
+#include "sync/testing/circle_fixture.h"
 #include "sync/testing/memory_sealer.h"
+#include "vault/store/people_rows.h"
 #include "vault/testing/store_fixture.h"
 
 namespace {
@@ -34,6 +44,10 @@ namespace {
 using namespace vorlamen;
 
 std::mutex output_mutex;
+
+// How passkey uses are confirmed.
+enum class ConfirmMode { Unanswered, Allow, Refuse, Verified };
+std::atomic<ConfirmMode> confirm_mode{ConfirmMode::Unanswered};
 
 void say(const std::string& line) {
     std::lock_guard lock(output_mutex);
@@ -48,7 +62,30 @@ class PrintingSink final : public bridge::BridgeEventSink {
                 std::string(copy->text.view()));
         } else if (const auto* usage = std::get_if<bridge::UsageEvent>(&event)) {
             say("usage " + std::string(vault::content_kind_name(usage->kind)));
+        } else if (std::holds_alternative<bridge::SyncNowEvent>(event)) {
+            say("sync");
+        } else if (auto* confirm = std::get_if<bridge::ConfirmEvent>(&event)) {
+            say("confirm " + confirm->site);
+            const ConfirmMode mode = confirm_mode.load();
+            if (mode == ConfirmMode::Allow || mode == ConfirmMode::Refuse) {
+                (void)confirm->answer.send(mode == ConfirmMode::Allow);
+            }
         }
+    }
+};
+
+// A system verifier that is there only in the "verified" mode, and then always verifies.
+class ModeVerifier final : public platform::UserVerifier {
+  public:
+    platform::UserVerifierAvailability availability(
+        std::chrono::steady_clock::time_point) override {
+        return confirm_mode.load() == ConfirmMode::Verified
+                   ? platform::UserVerifierAvailability::Available
+                   : platform::UserVerifierAvailability::NotAvailable;
+    }
+    std::expected<platform::UserVerification, std::error_code> verify(
+        std::string_view, std::chrono::steady_clock::time_point) override {
+        return platform::UserVerification::Verified;
     }
 };
 
@@ -64,7 +101,7 @@ class VaultHandler final : public bridge::BridgeHandler {
 
     vault::SecretBytes handle(std::uint32_t connection_id,
                               const vault::SecretBytes& request) override {
-        bridge::RequestEntry entry{*state_, methods_, platform::no_user_verifier(), {}};
+        bridge::RequestEntry entry{*state_, methods_, verifier_, {}};
         return bridge::handle(entry, connection_id, request.span());
     }
     void on_pairing_request(std::optional<bridge::PairingPrompt> prompt) override {
@@ -81,6 +118,7 @@ class VaultHandler final : public bridge::BridgeHandler {
     const std::optional<std::filesystem::path> host_;
     const std::shared_ptr<bridge::HandlerState> state_;
     bridge::VaultMethods methods_;
+    ModeVerifier verifier_;
     const std::function<void(std::uint32_t)> accept_;
 };
 
@@ -154,14 +192,19 @@ int main(int argc, char** argv) {
     }
     say(socket.native());
 
-    std::optional<vault::testing::TestAccount> account;
     std::shared_ptr<sync::SharedVault> open;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "files on") {
             if (!open) {
-                account = vault::testing::make_account();
-                vault::VaultStore store = vault::testing::create_store(vault_path, *account);
+                // The circle fixture's account, so that its spaces verify once stored.
+                const sync::testing::CircleFixture& circles = sync::testing::circle_fixture();
+                vault::VaultStore store = vault::testing::create_store(vault_path, circles.account);
+                for (const vault::ContactRow& contact : circles.contacts) {
+                    if (!vault::upsert_contact(store, contact)) {
+                        say("failed " + line);
+                    }
+                }
                 bridge::testing::fill_fixture_vault(store);
                 open = std::make_shared<sync::SharedVault>(std::move(store));
             }
@@ -172,6 +215,18 @@ int main(int argc, char** argv) {
             state->set_vault(open);
         } else if (line == "lock") {
             state->set_vault(nullptr);
+        } else if (line == "confirm allow" || line == "confirm refuse" ||
+                   line == "confirm verified") {
+            confirm_mode = line == "confirm allow"    ? ConfirmMode::Allow
+                           : line == "confirm refuse" ? ConfirmMode::Refuse
+                                                      : ConfirmMode::Verified;
+        } else if (line == "spaces" && open) {
+            const sync::testing::CircleFixture& circles = sync::testing::circle_fixture();
+            auto guard = open->lock();
+            if (!guard || !sync::store_circles(guard->store(), circles.spaces, circles.groups)) {
+                say("failed " + line);
+                continue;
+            }
         } else {
             say("unknown " + line);
             continue;

@@ -87,6 +87,31 @@ class Session:
         return message["error"]
 
 
+def start(program, relay_program, root):
+    """The server with the relay under the native host's name in ROOT/bin, and a paired session
+    through it."""
+    host_folder = os.path.join(root, "bin")
+    os.makedirs(host_folder)
+    host = os.path.join(host_folder, "vorlamen-native-host")
+    os.symlink(relay_program, host)
+    server = Server(program, root, host_folder)
+    try:
+        print("pair and say hello", flush=True)
+        relay = Relay(host, server.socket)
+        extension = bridge_client.Extension()
+        relay.send(extension.pair_start())
+        extension.take_pair_reply(relay.receive("pair_reply"))
+        relay.send(extension.pair_reveal())
+        extension.take_pair_done(relay.receive("pair_done"))
+        server.out.wait_for("paired", "the pairing")
+        relay.send(extension.hello())
+        extension.take_hello_reply(relay.receive("hello_reply"))
+    except BaseException:
+        server.stop()
+        raise
+    return server, relay, Session(relay, extension)
+
+
 def titles(session, query):
     result = session.result("search", query=query)
     check(result["kind"] == "items", "search's kind")
@@ -98,23 +123,7 @@ def main():
     root = tempfile.mkdtemp(prefix="vorlamen-methods-")
     server = None
     try:
-        host_folder = os.path.join(root, "bin")
-        os.makedirs(host_folder)
-        host = os.path.join(host_folder, "vorlamen-native-host")
-        os.symlink(relay_program, host)
-        server = Server(program, root, host_folder)
-
-        print("pair and say hello", flush=True)
-        relay = Relay(host, server.socket)
-        extension = bridge_client.Extension()
-        relay.send(extension.pair_start())
-        extension.take_pair_reply(relay.receive("pair_reply"))
-        relay.send(extension.pair_reveal())
-        extension.take_pair_done(relay.receive("pair_done"))
-        server.out.wait_for("paired", "the pairing")
-        relay.send(extension.hello())
-        extension.take_hello_reply(relay.receive("hello_reply"))
-        session = Session(relay, extension)
+        server, relay, session = start(program, relay_program, root)
 
         print("status: missing, locked, unlocked", flush=True)
         for step, state in ((None, "missing"), ("files on", "locked"), ("unlock", "unlocked")):

@@ -4,6 +4,7 @@
 // every kind with fixed ids, hidden ones among them, and server rows for sharing.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,11 @@ inline constexpr vault::IdBytes fixture_space{0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a
 void set_server_row(vault::VaultStore& store, const vault::ItemId& id,
                     const vault::ItemOwner& owner, std::uint32_t people,
                     vault::ItemPermission level);
+
+// Saves a new login with a random id, created and updated at 1000: the saving tests' own logins.
+vault::Item save_login_item(vault::VaultStore& store, std::string_view title, std::string_view user,
+                            std::string_view password,
+                            std::initializer_list<std::string_view> urls);
 
 // Saves the items, trashes the trashed one, and gives the shared login (own, 3 people) and the
 // space login (the fixture space, 2 people) their server rows. Stops the process on a failure.
