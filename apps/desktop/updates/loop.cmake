@@ -24,3 +24,18 @@ if(VORLAMEN_TESTS)
              PkgConfig::HTTPLIB)
     target_include_directories(desktop_update_loop_tests PRIVATE ${vorlamen_desktop_dir}/tests)
 endif()
+
+if(VORLAMEN_TESTS)
+    # The loop's real pieces against a loopback feed, for update_restart_walk.
+    add_executable(update_demo tests/updates/update_demo.cpp)
+    target_link_libraries(update_demo PRIVATE vorlamen_desktop_update_loop
+                                              vorlamen_desktop_account vorlamen_desktop_session
+                                              vorlamen_desktop_entry vorlamen_sync_testing
+                                              vorlamen_vault_web vorlamen_platform)
+    add_test(NAME update_restart_walk
+             COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/updates/update_restart_walk.py
+                     $<TARGET_FILE:update_demo> $<TARGET_FILE:vorlamen>
+                     ${vorlamen_desktop_dir}/tests/x11/lsan.supp
+                     ${CMAKE_CURRENT_BINARY_DIR}/update_restart_walk)
+    set_tests_properties(update_restart_walk PROPERTIES TIMEOUT 300)
+endif()

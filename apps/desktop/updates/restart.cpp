@@ -25,29 +25,31 @@ std::vector<std::string> restart_arguments(bool start_hidden) {
     return arguments;
 }
 
-void restart_into(framework::AppContext& context,
-                  const std::optional<std::filesystem::path>& program, bool start_hidden) {
+std::optional<pid_t> restart_into(framework::AppContext& context,
+                                  const std::optional<std::filesystem::path>& program,
+                                  bool start_hidden) {
     const Updates* updates = context.globals().find<Updates>();
     if (updates == nullptr || !updates->app_folder) {
-        return;
+        return std::nullopt;
     }
     if (!program) {
         platform::log_failure(restart_failure,
                               std::make_error_code(std::errc::no_such_file_or_directory).message());
-        return;
+        return std::nullopt;
     }
     // Our descriptors are all close-on-exec, so the new copy does not inherit the instance lock:
     // it takes the lock, with its retries, once this copy has quit.
     const auto started = platform::start_detached(*program, restart_arguments(start_hidden), true);
     if (!started) {
         platform::log_failure(restart_failure, started.error().message());
-        return;
+        return std::nullopt;
     }
     QCoreApplication::quit();
+    return *started;
 }
 
 void restart_into_update(framework::AppContext& context, bool start_hidden) {
-    restart_into(context, platform::executable_path(), start_hidden);
+    (void)restart_into(context, platform::executable_path(), start_hidden);
 }
 
 }  // namespace vorlamen

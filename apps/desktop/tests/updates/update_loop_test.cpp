@@ -260,11 +260,11 @@ TEST(RestartInto, StartsTheProgramWithTheArgumentsOnlyWithAFolder) {
     framework::AppContext context(*framework::Application::instance(), scheduler);
 
     context.globals().set(Updates{UpdatePhase::Unsupported, std::nullopt, std::nullopt});
-    restart_into(context, program, true);
+    (void)restart_into(context, program, true);
     context.globals().set(Updates{UpdatePhase::Ready, "1.4.0", scratch.path()});
     ::testing::internal::CaptureStderr();
-    restart_into(context, std::nullopt, true);
-    restart_into(context, scratch.path() / "missing", true);
+    (void)restart_into(context, std::nullopt, true);
+    (void)restart_into(context, scratch.path() / "missing", true);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "vorlamen: could not restart into the update: No such file or directory\n"
               "vorlamen: could not restart into the update: No such file or directory\n");
@@ -273,7 +273,7 @@ TEST(RestartInto, StartsTheProgramWithTheArgumentsOnlyWithAFolder) {
     for (const bool hidden : {true, false}) {
         SCOPED_TRACE(hidden);
         fs::remove(written);
-        restart_into(context, program, hidden);
+        (void)restart_into(context, program, hidden);
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(written); }, settle));
         EXPECT_EQ(read_file(written), hidden ? "--takes-over\n--start-hidden\n" : "--takes-over\n");
     }
