@@ -243,6 +243,18 @@ TEST_F(UpdateLoopTest, AReadyUpdateRestartsHiddenOnceNobodyUsesTheProgram) {
     EXPECT_EQ(restarts_, std::vector<bool>{true});
 }
 
+TEST(CheckForUpdates, NothingStartsBeforeTheAccountService) {
+    updates::testing::ScratchFolder scratch;
+    framework::testing::FakeScheduler scheduler;
+    framework::AppContext context(*framework::Application::instance(), scheduler);
+    context.globals().set(Updates{UpdatePhase::Idle, std::nullopt, scratch.path()});
+    update_loop(context, UpdateSettings{{}, {}, {}});
+    check_for_updates(context);
+    scheduler.advance(10min);
+    EXPECT_EQ(current_update_phase(context).phase, UpdatePhase::Idle);
+    EXPECT_EQ(context.globals().find<Updates>()->last_check, std::nullopt);
+}
+
 TEST(RestartArguments, TakesOverAndStartsHiddenWhenAsked) {
     EXPECT_EQ(restart_arguments(false), std::vector<std::string>{"--takes-over"});
     EXPECT_EQ(restart_arguments(true),

@@ -187,6 +187,32 @@ TEST_F(DownloadTest, TheSignedNameMustBeMadeForTheVersion) {
     }
 }
 
+TEST_F(DownloadTest, MalformedSignatureFilesGiveTheVerifiersMessage) {
+    const fs::path seeds = fs::path(VORLAMEN_UPDATE_DATA) / "minisign";
+    struct Row {
+        const char* file;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"no_trusted_comment.minisig", "Invalid encoding in minisign data"},
+        {"short_signature.minisig", "Invalid encoding in minisign data"},
+        {"unknown_algorithm.minisig",
+         "This signature algorithm is not supported by this implementation"},
+        {"key_id_mismatch.minisig",
+         "the update's signature doesn't match: The signature was created with a different key "
+         "than the one provided"},
+    };
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(package_.data()), package_.size());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const auto checked =
+            check_package(source_.public_key, base64(read_file(seeds / row.file)), "1.4.0", bytes);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error(), row.error);
+    }
+}
+
 TEST(SignedFileName, TakesTheFirstFileField) {
     struct Row {
         const char* comment;

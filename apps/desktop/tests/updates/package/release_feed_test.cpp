@@ -149,6 +149,7 @@ TEST_F(FeedServerTest, ReadsOneChannel) {
     const FeedOutcome outcome = fetch_release(source_, false);
     ASSERT_TRUE(outcome && *outcome) << (outcome ? "nothing newer" : outcome.error());
     EXPECT_EQ((*outcome)->version, "0.9.1");
+    EXPECT_EQ(server_.last_user_agent(), "Vorlamen/0.9.0");
     serve_feed(false, "0.9.0");
     EXPECT_EQ(fetch_release(source_, false), FeedOutcome(std::nullopt));
 }

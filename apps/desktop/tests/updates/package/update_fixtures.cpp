@@ -147,6 +147,7 @@ LoopbackServer::LoopbackServer()
         std::optional<Served> served;
         {
             std::lock_guard lock(mutex_);
+            last_user_agent_ = request.get_header_value("User-Agent");
             if (const auto found = served_.find(request.path); found != served_.end()) {
                 served = found->second;
             }
@@ -201,6 +202,11 @@ LoopbackServer::~LoopbackServer() {
 void LoopbackServer::serve(const std::string& path, Served served) {
     std::lock_guard lock(mutex_);
     served_[path] = std::move(served);
+}
+
+std::string LoopbackServer::last_user_agent() {
+    std::lock_guard lock(mutex_);
+    return last_user_agent_;
 }
 
 std::string LoopbackServer::url(const std::string& path) const {

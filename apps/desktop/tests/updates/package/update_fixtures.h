@@ -93,6 +93,8 @@ class LoopbackServer {
     // A source for this server with the test CA, key "a" of `signer` and the feed base "/".
     [[nodiscard]] UpdateSource source(const Signer& signer) const;
     [[nodiscard]] int port() const noexcept { return port_; }
+    // The User-Agent of the last request.
+    [[nodiscard]] std::string last_user_agent();
 
   private:
     httplib::SSLServer server_;
@@ -100,6 +102,7 @@ class LoopbackServer {
     std::thread thread_;
     std::mutex mutex_;
     std::map<std::string, Served> served_;
+    std::string last_user_agent_;
 };
 
 // A feed document offering `version` for "linux-x86_64" at `url` with `signature`.
