@@ -220,6 +220,10 @@ def main():
     if process.wait(timeout=DEADLINE) != 0:
         fail("the demo ended with status %d" % process.returncode)
 
+    # The package's `vorlamen` is a script that runs the built program: read the arguments once
+    # it has.
+    built = os.path.realpath(vorlamen)
+    wait_for(lambda: os.readlink("/proc/%d/exe" % pid) == built, "the built program ran")
     with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
         arguments = cmdline.read().split(b"\0")[:-1]
     if [a.decode() for a in arguments[1:]] != ["--takes-over"]:
