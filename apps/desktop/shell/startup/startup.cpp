@@ -52,6 +52,7 @@
 #include "syncing/sync_triggers.h"
 #include "transfer/open_windows.h"
 #include "updates/leftovers.h"
+#include "updates/update_loop.h"
 #include "updates/update_phase.h"
 
 namespace vorlamen::shell {
@@ -293,6 +294,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
                                      const OnboardingStart& start, std::function<void()> finished) {
         return onboarding::make_onboarding_view(app_context, start, std::move(finished));
     };
+    install_update_hooks(hooks);
     start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());
