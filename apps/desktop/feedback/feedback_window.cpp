@@ -1,5 +1,6 @@
 #include "feedback/feedback_window.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -296,6 +297,11 @@ void FeedbackWindow::refresh() {
     if (!was_enabled && !sending) {
         text_area_->setFocus();
     }
+    std::pair<FeedbackState, bool> shows{state_.state, can_send(state_, typed_text(*text_area_))};
+    if (lower_shows_ == shows) {
+        return;  // typing that changes neither keeps the buttons as they are
+    }
+    lower_shows_ = std::move(shows);
     auto* column = static_cast<QVBoxLayout*>(page_->layout());
     if (lower_ != nullptr) {
         lower_->hide();
@@ -352,7 +358,6 @@ QWidget* FeedbackWindow::footer() {
         context_, "send", sending ? text("feedbackWindow.sending") : text("feedbackWindow.send"),
         design::DesignButtonKind::Primary, can_send(state_, typed_text(*text_area_)));
     connect(send_button, &QAbstractButton::clicked, this, [this] { send(); });
-    send_button_ = send_button;
     column->addWidget(design::footer_row(cancel, send_button));
     return lower;
 }

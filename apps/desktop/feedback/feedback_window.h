@@ -4,11 +4,12 @@
 // and the operating system, then the thanks or why sending failed. At most one is open; it
 // closes when the vault locks.
 
-#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "feedback/core/feedback_state.h"
@@ -65,7 +66,8 @@ class FeedbackWindow final : public QWidget {
     QWidget* body_ = nullptr;
     QWidget* page_ = nullptr;
     QWidget* lower_ = nullptr;  // the failure text and the buttons of the editing page
-    QPointer<QAbstractButton> send_button_;
+    // What `lower_` shows: the state and whether "send" acts.
+    std::optional<std::pair<FeedbackState, bool>> lower_shows_;
     bool sent_shown_ = false;
     std::vector<framework::Subscription> subscriptions_;
 };
