@@ -20,6 +20,8 @@
 #include "command/list_globals.h"
 #include "design/palette.h"
 #include "design/start_up.h"
+#include "feedback/feedback_sender.h"
+#include "feedback/feedback_window.h"
 #include "framework/application.h"
 #include "locked/session/wiring.h"
 #include "onboarding/onboarding.h"
@@ -251,6 +253,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
     };
     hooks.places_and_feedback = [](framework::AppContext& started) {
         install_place_lookup(started);
+        feedback::install_feedback(started);
     };
     hooks.bridge = [](framework::AppContext& app_context) -> std::expected<void, BridgeError> {
         auto started = desktop_bridge::start_desktop_bridge(app_context);
@@ -284,6 +287,10 @@ int run_application(framework::Application& app, HandOver hand_over) {
     hooks.shell.open_export_window = [](framework::AppContext& app_context,
                                         QWidget* command_window) {
         transfer::open_export_window(app_context, command_window);
+    };
+    hooks.shell.open_feedback_window = [](framework::AppContext& app_context,
+                                          QWidget* command_window) {
+        feedback::open_feedback_window(app_context, command_window);
     };
     context.globals().set(onboarding::ImportFileOpener{
         [](framework::AppContext& app_context, const std::filesystem::path& path) {
