@@ -47,30 +47,9 @@ design::TextLabel* label(const QString& value, design::TextStyle look) {
 QWidget* header(framework::AppContext& context, const QString& title,
                 const std::optional<QString>& description) {
     const auto& globals = context.globals();
-    class Tile final : public QWidget {
-      public:
-        explicit Tile(const framework::AppGlobals& globals) : globals_(globals) {
-            setFixedSize(40, 40);
-        }
-
-      protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath tile;
-            tile.addRoundedRect(QRectF(rect()), 12, 12);
-            painter.fillPath(tile, design::kit::kit_color(globals_, "muted.background"));
-        }
-
-      private:
-        const framework::AppGlobals& globals_;
-    };
-    auto* tile = new Tile(globals);
-    auto* centre = new QHBoxLayout(tile);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(new design::IconView("icons/message-square.svg", 20,
-                                           design::palette::palette(globals).key_mark),
-                      0, Qt::AlignCenter);
+    QWidget* tile = design::icon_tile("icons/message-square.svg",
+                                      design::kit::kit_color(globals, "muted.background"),
+                                      design::palette::palette(globals).key_mark, 12);
 
     auto* row_widget = new QWidget;
     auto* row = new QHBoxLayout(row_widget);
