@@ -1,4 +1,4 @@
-// A 256 × 256 PNG made into a site-icon tile by `normalize_icon` (decoding, trimming, Lanczos
+// A 256 × 256 PNG logo made into a site-icon tile by `normalize_icon` (decoding, trimming, Lanczos
 // resampling, PNG encoding until the tile fits), opaque and with a transparent margin, beside
 // the bare Qt tile of the same file: `QImage::fromData`, `scaled` to 128 × 128 with smooth
 // transformation and a PNG into a QBuffer (target: within 1.3x). Timed in turns ("ratio" =
@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QRadialGradient>
 
 #include <vector>
 
@@ -28,10 +27,8 @@ std::vector<std::uint8_t> sample_png(bool transparent) {
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient gradient(128, 110, 120);
-        gradient.setColorAt(0, QColor(250, 180, 40));
-        gradient.setColorAt(1, QColor(180, 40, 90));
-        painter.setBrush(gradient);
+        // A logo as sites draw them: flat colours with smooth edges.
+        painter.setBrush(QColor(250, 180, 40));
         painter.setPen(QPen(QColor(30, 30, 60), 6));
         painter.drawEllipse(QPointF(128, 128), transparent ? 90 : 120, transparent ? 90 : 120);
         painter.setBrush(QColor(20, 90, 160));

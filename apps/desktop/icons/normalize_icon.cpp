@@ -149,7 +149,6 @@ std::optional<std::vector<std::uint8_t>> encode_tile_png(const RgbaImage& tile) 
         return std::nullopt;
     }
     QImageWriter writer(&buffer, "png");
-    writer.setQuality(0);  // Qt's PNG writer reads quality 0 as the strongest compression
     if (!writer.write(image)) {
         return std::nullopt;
     }

@@ -28,7 +28,7 @@ double lanczos(double x) {
 // Each output pixel's weights over a span of input pixels, normalised to sum 1.
 struct Taps {
     int first = 0;
-    std::vector<double> weights;
+    std::vector<float> weights;
 };
 
 std::vector<Taps> taps_for(int source, int target) {
@@ -42,20 +42,21 @@ std::vector<Taps> taps_for(int source, int target) {
         const int last = std::min(source, static_cast<int>(centre + support + 0.5));
         Taps& taps = all[static_cast<std::size_t>(i)];
         taps.first = first;
+        std::vector<double> weights;
         double sum = 0;
         for (int j = first; j < last; ++j) {
             const double weight = lanczos((j - centre + 0.5) / stretch);
-            taps.weights.push_back(weight);
+            weights.push_back(weight);
             sum += weight;
         }
-        if (taps.weights.empty()) {
+        if (weights.empty()) {
             // A target far larger than the source: the nearest pixel.
             taps.first = std::clamp(static_cast<int>(centre), 0, source - 1);
-            taps.weights.push_back(1.0);
+            weights.push_back(1.0);
             sum = 1.0;
         }
-        for (double& weight : taps.weights) {
-            weight /= sum;
+        for (const double weight : weights) {
+            taps.weights.push_back(static_cast<float>(weight / sum));
         }
     }
     return all;
@@ -71,47 +72,68 @@ std::size_t index_of(int x, int y, int width) {
            4;
 }
 
-// Straight RGBA values in floating point, kept between the two passes.
+// Premultiplied RGBA values in floating point, kept between the two passes.
 struct Plane {
     int width = 0;
     int height = 0;
     std::vector<float> values;
 };
 
-// One pass along rows (`across`) or columns to `length` pixels. Colours are weighted by their
-// alpha, so transparent pixels lend none, and every value is held to 0..255 after the pass,
-// which keeps the ringing of one pass from feeding the next.
-Plane resample(const Plane& in, int length, bool across) {
-    const int source = across ? in.width : in.height;
-    const std::vector<Taps> taps = taps_for(source, length);
-    Plane out{across ? length : in.width, across ? in.height : length, {}};
-    out.values.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) *
-                      4);
-    const int lines = across ? in.height : in.width;
-    for (int line = 0; line < lines; ++line) {
-        for (int i = 0; i < length; ++i) {
-            const Taps& tap = taps[static_cast<std::size_t>(i)];
-            double colour[3] = {0, 0, 0};
-            double alpha = 0;
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const int at = tap.first + static_cast<int>(k);
-                const std::size_t from =
-                    across ? index_of(at, line, in.width) : index_of(line, at, in.width);
-                const double weight = tap.weights[k];
-                const double weighted_alpha = weight * in.values[from + 3];
-                for (std::size_t c = 0; c < 3; ++c) {
-                    colour[c] += weighted_alpha * in.values[from + c];
+// Holds alpha to 0..255 and each colour to 0..alpha: straight colours within 0..255, so the
+// ringing of one pass does not feed the next.
+void clamp_pixel(float* pixel) {
+    const float raw = pixel[3];
+    const float alpha = std::clamp(raw, 0.0f, 255.0f);
+    // The straight colour is kept when alpha is held, as in a pass on straight colours.
+    const float keep = raw > 0.0f ? alpha / raw : 0.0f;
+    pixel[3] = alpha;
+    for (int c = 0; c < 3; ++c) {
+        pixel[c] = std::clamp(pixel[c] * keep, 0.0f, alpha);
+    }
+}
+
+Plane resample_rows(const Plane& in, int width) {
+    const std::vector<Taps> taps = taps_for(in.width, width);
+    Plane out{width, in.height,
+              std::vector<float>(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(in.height) * 4)};
+    for (int y = 0; y < in.height; ++y) {
+        const float* row = &in.values[index_of(0, y, in.width)];
+        float* to = &out.values[index_of(0, y, width)];
+        for (int x = 0; x < width; ++x, to += 4) {
+            const Taps& tap = taps[static_cast<std::size_t>(x)];
+            const float* from = row + static_cast<std::size_t>(tap.first) * 4;
+            float sum[4] = {0, 0, 0, 0};
+            for (const float weight : tap.weights) {
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += weight * from[c];
                 }
-                alpha += weighted_alpha;
+                from += 4;
             }
-            const std::size_t to =
-                across ? index_of(i, line, out.width) : index_of(line, i, out.width);
-            const double unweight = std::abs(alpha) > 1e-9 ? 1.0 / alpha : 0.0;
-            for (std::size_t c = 0; c < 3; ++c) {
-                out.values[to + c] =
-                    static_cast<float>(std::clamp(colour[c] * unweight, 0.0, 255.0));
+            std::copy(sum, sum + 4, to);
+            clamp_pixel(to);
+        }
+    }
+    return out;
+}
+
+Plane resample_columns(const Plane& in, int height) {
+    const std::vector<Taps> taps = taps_for(in.height, height);
+    const std::size_t line = static_cast<std::size_t>(in.width) * 4;
+    Plane out{in.width, height, std::vector<float>(line * static_cast<std::size_t>(height), 0.0f)};
+    for (int y = 0; y < height; ++y) {
+        const Taps& tap = taps[static_cast<std::size_t>(y)];
+        float* to = &out.values[line * static_cast<std::size_t>(y)];
+        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+            const float weight = tap.weights[k];
+            const float* from =
+                &in.values[line * static_cast<std::size_t>(tap.first + static_cast<int>(k))];
+            for (std::size_t i = 0; i < line; ++i) {
+                to[i] += weight * from[i];
             }
-            out.values[to + 3] = static_cast<float>(std::clamp(alpha, 0.0, 255.0));
+        }
+        for (std::size_t i = 0; i < line; i += 4) {
+            clamp_pixel(to + i);
         }
     }
     return out;
@@ -265,26 +287,31 @@ RgbaImage lanczos_resize(const RgbaImage& image, int width, int height) {
     if (width == image.width && height == image.height) {
         return image;
     }
-    Plane plane{image.width, image.height,
-                std::vector<float>(image.pixels.begin(), image.pixels.end())};
+    Plane plane{image.width, image.height, std::vector<float>(image.pixels.size())};
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        const float alpha = image.pixels[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            plane.values[i + c] = image.pixels[i + c] * alpha / 255.0f;
+        }
+        plane.values[i + 3] = alpha;
+    }
     // The direction that grows more (or shrinks less) goes first, as ImageMagick orders them.
     const double x_factor = static_cast<double>(width) / image.width;
     const double y_factor = static_cast<double>(height) / image.height;
     if (x_factor > y_factor) {
-        plane = resample(plane, width, true);
-        plane = resample(plane, height, false);
+        plane = resample_columns(resample_rows(plane, width), height);
     } else {
-        plane = resample(plane, height, false);
-        plane = resample(plane, width, true);
+        plane = resample_rows(resample_columns(plane, height), width);
     }
     RgbaImage out = transparent_image(width, height);
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
-        out.pixels[i + 3] = to_byte(plane.values[i + 3]);
+        const float alpha = plane.values[i + 3];
+        out.pixels[i + 3] = to_byte(alpha);
         if (out.pixels[i + 3] == 0) {
             continue;  // fully transparent pixels keep no colour
         }
         for (std::size_t c = 0; c < 3; ++c) {
-            out.pixels[i + c] = to_byte(plane.values[i + c]);
+            out.pixels[i + c] = to_byte(plane.values[i + c] * 255.0f / alpha);
         }
     }
     return out;
