@@ -169,6 +169,11 @@ std::vector<std::string> TestSite::requested() const {
     return requested_;
 }
 
+std::size_t TestSite::held() const {
+    const std::lock_guard lock(mutex_);
+    return held_now_;
+}
+
 void TestSite::wait_for_held(std::size_t count) const {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return held_now_ >= count; });

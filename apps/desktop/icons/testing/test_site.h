@@ -80,6 +80,8 @@ class TestSite {
     [[nodiscard]] std::size_t most_at_once() const;
     // "host/path" of every request, in arrival order.
     [[nodiscard]] std::vector<std::string> requested() const;
+    // How many requests wait in held answers now.
+    [[nodiscard]] std::size_t held() const;
     // Blocks until `count` requests are waiting in held answers.
     void wait_for_held(std::size_t count) const;
 
