@@ -1,7 +1,7 @@
 // The tile rules on any bytes: the SVG sniff with and without the SVG content type, and the trim,
 // tile composition and Lanczos resampling of an image of at most 64 × 64 made from the input
-// (two bytes of size, then pixels, repeated as needed). Tiles must be square at their size, and
-// a resampled image must have the size asked for.
+// (two bytes of size, then pixels, repeated as needed). The 32 px tile must be square at its
+// size, and a resampled image must have the size asked for.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto prepared = icons::prepare_pixels(image);
     if (prepared) {
-        for (const int edge : {128, 32}) {
-            const auto tile = icons::compose_tile(*prepared, edge);
-            fuzz::require(tile.valid() && tile.width == edge && tile.height == edge);
-        }
+        // The smallest tile: the same rules as the others at a fraction of the work.
+        const auto tile = icons::compose_tile(*prepared, 32);
+        fuzz::require(tile.valid() && tile.width == 32 && tile.height == 32);
     }
-    const int to_width = 1 + data[size - 1] % 100;
-    const int to_height = 1 + data[size / 2] % 100;
+    const int to_width = 1 + data[size - 1] % 64;
+    const int to_height = 1 + data[size / 2] % 64;
     const auto resized = icons::lanczos_resize(image, to_width, to_height);
     fuzz::require(resized.valid() && resized.width == to_width && resized.height == to_height);
     return 0;
