@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "sync/records/shared_vault.h"
 #include "vault/base/unicode.h"
@@ -32,7 +33,19 @@ bool same_icon(const vault::SiteIcon& a, const vault::SiteIcon& b) {
 
 // The lower-cased title the scan sorts by.
 std::string sort_title(const vault::Item& item) {
-    const vault::SecretString lower = vault::to_lower_case(item.title.view());
+    const std::string_view title = item.title.view();
+    if (std::all_of(title.begin(), title.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // ASCII lowers to ASCII under Unicode's mappings too; ICU is for the rest.
+        std::string lower(title);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return lower;
+    }
+    const vault::SecretString lower = vault::to_lower_case(title);
     return std::string(lower.view());
 }
 
@@ -142,7 +155,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     };
     std::vector<Entry> entries;
     entries.reserve(items->size());
-    std::map<std::string, const vault::SiteIcon*> donors;
+    std::unordered_map<std::string, const vault::SiteIcon*> donors;
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
         auto key = item_site_key(item);
