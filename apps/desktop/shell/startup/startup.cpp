@@ -23,6 +23,7 @@
 #include "feedback/feedback_sender.h"
 #include "feedback/feedback_window.h"
 #include "framework/application.h"
+#include "icons/fetcher.h"
 #include "locked/session/wiring.h"
 #include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
@@ -250,6 +251,9 @@ int run_application(framework::Application& app, HandOver hand_over) {
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
+    };
+    hooks.icon_fetcher = [](framework::AppContext& started) {
+        icons::install_icon_fetcher(started);
     };
     hooks.places_and_feedback = [](framework::AppContext& started) {
         install_place_lookup(started);
