@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
                        shell/entry account settings/elements design window locked/session
                        shell/forward shell shell/shortcut onboarding/core settings/core
-                       settings/stores)
+                       settings/stores settings/dialogs)
 
 add_library(vorlamen_desktop_settings_window STATIC
     settings/window/controls.cpp
@@ -16,9 +16,11 @@ add_library(vorlamen_desktop_settings_window STATIC
     settings/window/about_page.cpp
     settings/window/settings_window.cpp
     settings/window/program_effects.cpp
+    settings/window/dialog_slot.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_window
     PUBLIC vorlamen_desktop_settings_core vorlamen_desktop_settings_stores
+           vorlamen_desktop_settings_dialogs_core vorlamen_desktop_design
            vorlamen_desktop_framework Qt6::Widgets
     PRIVATE vorlamen_desktop_settings_elements vorlamen_desktop_design vorlamen_desktop_window
             vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
