@@ -59,6 +59,7 @@ void new_dialog_input(SettingsWindow& window, SettingsDialog dialog) {
     fields.chosen_photo.reset();
     for (const DialogInputSpec& spec : specs) {
         auto* input = new design::kit::TextInput(&window);
+        input->setObjectName(QStringLiteral("dialog-input:%1").arg(fields.dialog_inputs.size()));
         input->hide();
         input->set_masked(spec.masked);
         input->setPlaceholderText(QString::fromStdString(spec.placeholder));
