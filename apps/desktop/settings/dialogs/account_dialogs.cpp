@@ -313,7 +313,7 @@ class DialogPanel final : public QFrame {
         auto* body = new QWidget;
         auto* rows = new QVBoxLayout(body);
         rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(12);
+        rows->setSpacing(look_.code ? 16 : 12);
         if (look_.photo) {
             rows->addWidget(photo_row(window));
         }
@@ -382,6 +382,9 @@ class DialogPanel final : public QFrame {
         } else {
             column->addWidget(dialog_single_button_row(confirm));
         }
+        // The layer centres the panel at its size hint, which does not follow the wrapped
+        // texts' height at this width.
+        setFixedHeight(column->heightForWidth(width()));
     }
 
     [[nodiscard]] const DialogLook& look() const noexcept { return look_; }
