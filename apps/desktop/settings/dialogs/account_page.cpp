@@ -371,8 +371,8 @@ QWidget* profile_row(SettingsWindow& window, const Person& person, bool loaded) 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (loaded) {
-        design::kit::Button* edit = design::compact_button(window.context(), QStringLiteral("edit-profile"),
-                                                   tr_key("settingsWindow.editProfile"));
+        design::kit::Button* edit = design::compact_button(
+            window.context(), QStringLiteral("edit-profile"), tr_key("settingsWindow.editProfile"));
         QObject::connect(edit, &QAbstractButton::clicked, edit, [view] {
             if (!view.isNull()) {
                 new_dialog_input(*view, EditProfile{});
@@ -380,8 +380,8 @@ QWidget* profile_row(SettingsWindow& window, const Person& person, bool loaded) 
         });
         buttons->addWidget(edit);
     } else {
-        design::kit::Button* again = design::compact_button(window.context(), QStringLiteral("try-again"),
-                                                    tr_key("settingsWindow.tryAgain"));
+        design::kit::Button* again = design::compact_button(
+            window.context(), QStringLiteral("try-again"), tr_key("settingsWindow.tryAgain"));
         QObject::connect(again, &QAbstractButton::clicked, again, [view] {
             if (!view.isNull()) {
                 view->reload();
@@ -389,8 +389,8 @@ QWidget* profile_row(SettingsWindow& window, const Person& person, bool loaded) 
         });
         buttons->addWidget(again);
     }
-    design::kit::Button* sign_out = design::compact_button(window.context(), QStringLiteral("sign-out"),
-                                                   tr_key("settingsWindow.signOut"));
+    design::kit::Button* sign_out = design::compact_button(
+        window.context(), QStringLiteral("sign-out"), tr_key("settingsWindow.signOut"));
     QObject::connect(sign_out, &QAbstractButton::clicked, sign_out, [view] {
         if (!view.isNull()) {
             new_dialog_input(*view, sign_out_dialog(view->context().globals()));
@@ -411,6 +411,14 @@ std::size_t account_page_builds(const PageView& page) {
 }
 
 void install_settings_dialogs(framework::AppContext& context) {
+    // The Devices page's row menu opens the remove-device dialog.
+    const auto* filled = context.globals().find<SettingsPagesHooks>();
+    SettingsPagesHooks hooks = filled != nullptr ? *filled : SettingsPagesHooks{};
+    hooks.remove_device = [](SettingsWindow& window, const vault::IdBytes& id,
+                             const std::string& name) {
+        new_dialog_input(window, RemoveDevice{name, id});
+    };
+    context.globals().set(std::move(hooks));
     context.globals().set(SettingsDialogSlots{
         .render = &render_account_dialog,
         .submit = &submit_account_dialog,

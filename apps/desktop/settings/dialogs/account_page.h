@@ -42,7 +42,7 @@ struct Person;
 [[nodiscard]] std::size_t account_page_builds(const PageView& page);
 
 // Fills the window's dialog slots with this area's dialogs, submit, Account page and add-phone
-// start, and the account hooks' reset after a sign-out.
+// start, and the Devices page's remove-device slot.
 void install_settings_dialogs(framework::AppContext& context);
 
 }  // namespace vorlamen::settings

@@ -33,6 +33,8 @@
 #include "settings/dialogs/account_dialogs.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/account_tasks.h"
+#include "settings/elements/row_number.h"
+#include "settings/elements/settings_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
@@ -409,8 +411,14 @@ TEST_F(DialogsTest, RemovingADeviceTakesExactlyThatOne) {
             &store_value<std::vector<Device>>(context_->globals()));
         return list != nullptr && list->size() == 2;
     });
-    new_dialog_input(window, RemoveDevice{"Phone", other.id});
-    EXPECT_EQ(text_of(element(*window.dialog_panel(), "dialog-title")), "");
+    // The row's menu opens the dialog for that device.
+    click(element(window, QStringLiteral("device-more:%1").arg(row_number(other.id))));
+    window.refresh();
+    click(element(window, "device-menu:0"));
+    ASSERT_TRUE(window.dialog_fields().dialog);
+    const auto* removal = std::get_if<RemoveDevice>(&*window.dialog_fields().dialog);
+    ASSERT_NE(removal, nullptr);
+    EXPECT_EQ(removal->id, other.id);
     type(window, 0, "wrong");
     enter(window, 0);
     run_until([&] { return !window.state().busy; });
@@ -654,6 +662,21 @@ TEST_F(DialogsTest, EditProfileFollowsTheTypingAndSendsTheSquarePhoto) {
         }
     }
     EXPECT_TRUE(avatar_sent);
+}
+
+TEST_F(DialogsTest, AnUnauthorizedPictureSendsTheProfileAgainToo) {
+    refuse("PUT", "/v1/account/avatar", 401, "unauthorized");
+    const auto photo =
+        photo_from_file(QString::fromStdString(data_file("tall_100x300.jpg").string()));
+    ASSERT_TRUE(photo);
+    const auto sent = sync::update_profile_call(
+        *device_->accounts, std::nullopt, vault::Bytes(photo->jpeg.begin(), photo->jpeg.end()));
+    ASSERT_TRUE(sent) << settings_error_text(sent.error());
+    std::vector<std::string> lines = request_lines();
+    std::erase_if(lines, [](const std::string& line) { return !line.starts_with("PUT "); });
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"PUT /v1/account/profile", "PUT /v1/account/avatar",
+                                        "PUT /v1/account/profile", "PUT /v1/account/avatar"}));
 }
 
 TEST_F(DialogsTest, ARefusedPhotoShowsInPlaceOfTheHint) {
