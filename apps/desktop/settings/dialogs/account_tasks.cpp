@@ -448,7 +448,13 @@ std::optional<ChosenPhoto> photo_from_file(const QString& path) {
     if (!writer.write(square.convertToFormat(QImage::Format_RGB32))) {
         return std::nullopt;
     }
-    if (!photo.image.loadFromData(photo.jpeg, "JPEG")) {
+    // Shown as the stores show pictures: decoded from the bytes sent, at the avatars' size.
+    QBuffer sent(&photo.jpeg);
+    sent.open(QIODevice::ReadOnly);
+    QImageReader shown(&sent, "jpeg");
+    shown.setScaledSize(QSize(avatar_decode_side, avatar_decode_side));
+    photo.image = shown.read();
+    if (photo.image.isNull()) {
         return std::nullopt;
     }
     return photo;

@@ -49,8 +49,8 @@ inline constexpr int profile_photo_side = 512;
 
 // The photo of the file at `path`: read (at most `max_photo_file_bytes`), its size checked
 // before decoding, its centred square scaled to `profile_photo_side` and encoded as JPEG at
-// quality 90, then decoded again for display. None for anything unreadable, too large, empty
-// or in no format the decoder knows. Any thread.
+// quality 90, then decoded again from those bytes for display at the avatars' decode size. None
+// for anything unreadable, too large, empty or in no format the decoder knows. Any thread.
 [[nodiscard]] std::optional<ChosenPhoto> photo_from_file(const QString& path);
 
 // Opens the platform's file prompt (one file); a chosen file is decoded off the main thread and

@@ -594,7 +594,10 @@ TEST(ProfilePhoto, BoundedDecodeCropAndJpeg) {
             continue;
         }
         EXPECT_TRUE(photo->jpeg.startsWith("\xff\xd8")) << c.name;
-        EXPECT_EQ(photo->image.size(), QSize(512, 512)) << c.name;
+        EXPECT_EQ(photo->image.size(), QSize(256, 256)) << c.name;
+        QImage sent;
+        ASSERT_TRUE(sent.loadFromData(photo->jpeg, "JPEG")) << c.name;
+        EXPECT_EQ(sent.size(), QSize(512, 512)) << c.name;
     }
     // The centre of the landscape: its left and right 200 px are cut off, so the square's left
     // edge is the colour of column 200, not of column 0.
@@ -602,10 +605,10 @@ TEST(ProfilePhoto, BoundedDecodeCropAndJpeg) {
     const auto photo =
         photo_from_file(QString::fromStdString(data_file("landscape_1000x600.png").string()));
     ASSERT_TRUE(photo);
-    const QColor edge = photo->image.pixelColor(0, 256);
+    const QColor edge = photo->image.pixelColor(0, 128);
     const QColor top = source.pixelColor(200, 0);
     EXPECT_NEAR(edge.red(), source.pixelColor(200, 300).red(), 24);
-    EXPECT_NEAR(photo->image.pixelColor(256, 0).blue(), top.blue(), 24);
+    EXPECT_NEAR(photo->image.pixelColor(128, 0).blue(), top.blue(), 24);
 }
 
 TEST(ProfilePhoto, LargeFilesAndSidesAreRefusedBeforeDecoding) {
@@ -653,7 +656,7 @@ TEST_F(DialogsTest, EditProfileFollowsTheTypingAndSendsTheSquarePhoto) {
     ASSERT_NE(person, nullptr);
     EXPECT_EQ(person->name, "Ana Lima");
     ASSERT_TRUE(person->picture);
-    EXPECT_EQ(person->picture->size(), QSize(512, 512));
+    EXPECT_EQ(person->picture->size(), QSize(256, 256));
     bool avatar_sent = false;
     for (const auto& request : server_->requests()) {
         if (request.value("method", "") == "PUT" &&
