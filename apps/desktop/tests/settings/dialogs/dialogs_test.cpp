@@ -649,14 +649,34 @@ TEST_F(DialogsTest, EditProfileFollowsTheTypingAndSendsTheSquarePhoto) {
     window.dialog_fields().chosen_photo =
         photo_from_file(QString::fromStdString(data_file("landscape_1000x600.png").string()));
     ASSERT_TRUE(window.dialog_fields().chosen_photo);
+    // Two spaces, one owned by the person: only that one takes the new name and picture.
+    const vault::IdBytes me = std::get<Person>(store_value<Person>(context_->globals())).id;
+    run_until([&] { return context_->globals().find<SpacesStore>()->loaded() != nullptr; });
+    SpacesStore spaces = *context_->globals().find<SpacesStore>();
+    std::vector<Space> listed(2);
+    listed[0].owner = sync::SpaceOwner{me, email, {}};
+    listed[1].owner = sync::SpaceOwner{sync::testing::Device::make().id, "o@example.test", {}};
+    spaces.value = listed;
+    context_->globals().set(std::move(spaces));
     window.refresh();
+    stall("PUT", "/v1/account/profile", 0.5);
     click(button(window, "confirm"));
+    ASSERT_TRUE(window.state().busy);
+    EXPECT_FALSE(button(window, "choose-photo")->isEnabled());
+    EXPECT_FALSE(button(window, "cancel")->isEnabled());
+    EXPECT_EQ(label(button(window, "confirm")), "Saving…");
     run_until([&] { return !window.dialog_fields().dialog.has_value(); });
     const auto* person = std::get_if<Person>(&store_value<Person>(context_->globals()));
     ASSERT_NE(person, nullptr);
     EXPECT_EQ(person->name, "Ana Lima");
     ASSERT_TRUE(person->picture);
     EXPECT_EQ(person->picture->size(), QSize(256, 256));
+    const auto& after =
+        std::get<std::vector<Space>>(store_value<std::vector<Space>>(context_->globals()));
+    EXPECT_EQ(after[0].owner->profile.name, "Ana Lima");
+    EXPECT_TRUE(after[0].owner_picture.has_value());
+    EXPECT_EQ(after[1].owner->profile.name, std::nullopt);
+    EXPECT_FALSE(after[1].owner_picture.has_value());
     bool avatar_sent = false;
     for (const auto& request : server_->requests()) {
         if (request.value("method", "") == "PUT" &&
