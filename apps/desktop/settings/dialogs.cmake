@@ -53,6 +53,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
              vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
              vorlamen_desktop_backup vorlamen_desktop_window vorlamen_desktop_account
+             vorlamen_desktop_auth vorlamen_desktop_shell vorlamen_desktop_forward
              vorlamen_vault_testing vorlamen_platform_testing vorlamen_sync_account_testing
              vorlamen_sync_testing vorlamen_sync_dev_server)
     target_compile_definitions(desktop_settings_dialogs_tests PRIVATE

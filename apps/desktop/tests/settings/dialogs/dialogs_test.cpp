@@ -22,6 +22,7 @@
 #include "account/accounts.h"
 #include "account/backup/backup_state.h"
 #include "account/backup/install.h"
+#include "auth/auth.h"
 #include "design/dialog_field.h"
 #include "design/kit/button.h"
 #include "design/start_up.h"
@@ -41,6 +42,7 @@
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
+#include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/account/account_calls.h"
@@ -378,6 +380,20 @@ TEST_F(DialogsTest, SignOutOfflineFirstShowsTheStillRegisteredForm) {
         << log;
     EXPECT_FALSE(std::filesystem::exists(device_->dir.path() / "device.json"));
     EXPECT_FALSE(std::filesystem::exists(device_->dir.path() / "vault.sqlite"));
+}
+
+TEST_F(DialogsTest, TheResetAfterSigningOutLeavesOnlyTheAuthenticationWindow) {
+    SettingsWindow& window = open("account");
+    QPointer<SettingsWindow> view(&window);
+    reset_after_sign_out(*context_);
+    run_until([&] { return view.isNull(); });
+    EXPECT_EQ(context_->globals().find<Session>()->vault, nullptr);
+    const std::vector<QWidget*> left = shell::app_windows(context_->globals());
+    ASSERT_EQ(left.size(), 1U);
+    auth::Auth* root = left.front()->findChild<auth::Auth*>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->screen(), auth::AuthScreen::SignIn);
+    delete left.front();
 }
 
 TEST_F(DialogsTest, ARevokedDeviceSignsOutAtOnce) {
