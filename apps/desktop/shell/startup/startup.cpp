@@ -32,6 +32,8 @@
 #include "platform/idle_time.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
+#include "settings/dialogs/account_page.h"
+#include "settings/dialogs/account_tasks.h"
 #include "settings/pages/pages.h"
 #include "settings/prefs/prefs.h"
 #include "settings/stores/stores.h"
@@ -171,6 +173,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
     command::install_page_request(context);
     auto account_hooks = std::make_shared<DesktopAccountHooks>(settings_file());
     account_hooks->vault_taker = [&context] { return hand_over_vault(context); };
+    account_hooks->after_sign_out = [&context] { settings::reset_after_sign_out(context); };
     if (auto opened = open_account_service(context, account_hooks); !opened) {
         platform::fatal(account_store_failure, opened.error());
     }
@@ -248,6 +251,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
     // Every round's end refreshes the settings stores a window uses.
     context.globals().set(syncing::SettingsStoreHooks{&settings::refresh_settings_stores});
     settings::install_settings_pages(context);
+    settings::install_settings_dialogs(context);
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
