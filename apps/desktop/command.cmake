@@ -37,6 +37,9 @@ add_library(vorlamen_desktop_command STATIC
     command/security_list/security_list.cpp
     command/security_list/security_list_view.cpp
     command/security_list/security_list_page.cpp
+    command/key_hint.cpp
+    command/details/item_actions.cpp
+    command/row_action_runner.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -71,6 +74,8 @@ if(VORLAMEN_TESTS)
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
+                tests/command/details/item_actions_test.cpp
+                tests/command/row_action_runner_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

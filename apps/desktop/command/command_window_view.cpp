@@ -24,6 +24,7 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
+#include "command/row_action_runner.h"
 #include "command/security_list/security_list_page.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
@@ -397,7 +398,12 @@ void CommandWindowView::install_dialog_handlers() {
             extend_selection(record_, *this, extend.direction);
             return true;
         });
-    add.template operator()<command_window::Delete>();
+    add_list.template operator()<command_window::Delete>([this](const command_window::Delete& key) {
+        sync_search_text();
+        const bool at_end =
+            search_->cursorPosition() == search_->text().size() && !search_->hasSelectedText();
+        return trash_selected(record_, *this, TrashRequest{key.caret_at_end, at_end});
+    });
     add.template operator()<command_window::ToggleArchive>();
     add_list.template operator()<command_window::ChooseSpace>(
         [this](const command_window::ChooseSpace& choose) {
@@ -515,8 +521,12 @@ void CommandWindowView::hide_command_window() {
 }
 
 void CommandWindowView::close_menu() {
-    record_.open_menu.reset();
-    record_.menu_highlight.reset();
+    const bool was_open = record_.open_menu.has_value();
+    command::close_menu(record_);
+    if (was_open) {
+        focus_search();
+        redraw();
+    }
 }
 
 void CommandWindowView::update_lock_screen(bool prompt_hello) {
