@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "account/accounts.h"
+#include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/details/hide_app.h"
@@ -175,7 +176,7 @@ CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScree
         [&context](CommandWindow& window) { window.refresh_entries(context); });
     // The rows and the details page read codes through the same reader.
     view->set_read_current_code(details::session_code_reader(context, platform::system_clock()));
-    view->adopt_list_callouts(std::make_unique<details::DetailsCallouts>(*view, context));
+    view->adopt_list_callouts(std::make_unique<details::ActionCallouts>(*view, context));
     return view;
 }
 
