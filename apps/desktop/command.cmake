@@ -55,8 +55,10 @@ target_link_libraries(vorlamen_desktop_command
             vorlamen_desktop_store_page PkgConfig::ICU)
 
 # Doubles for the tests of the list and the views built on it.
-add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)
-target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command)
+add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
+                                                    command/testing/fake_fill_requester.cpp)
+target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command
+                      PRIVATE vorlamen_bridge)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
@@ -81,6 +83,7 @@ if(VORLAMEN_TESTS)
                 tests/command/security_list/security_list_view_test.cpp
                 tests/command/details/item_actions_test.cpp
                 tests/command/row_action_runner_test.cpp
+                tests/command/details/copy_fill_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
