@@ -44,6 +44,8 @@ add_library(vorlamen_desktop_command STATIC
     command/details/copy_field.cpp
     command/details/fill_actions.cpp
     command/details/action_callouts.cpp
+    command/row_actions.cpp
+    command/row_action_strip.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry

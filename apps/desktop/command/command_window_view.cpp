@@ -18,14 +18,18 @@
 #include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
+#include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
+#include "command/details/item_actions.h"
 #include "command/details/opening.h"
 #include "command/dialog_keys.h"
 #include "command/entries/relevance.h"
 #include "command/generator/generator_page.h"
+#include "command/key_hint.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
 #include "command/row_action_runner.h"
+#include "command/row_action_strip.h"
 #include "command/security_list/security_list_page.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
@@ -141,6 +145,14 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     stack->addWidget(list_, 0, 0);
     header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
     stack->addWidget(header_, 0, 0, Qt::AlignTop);
+    strip_ = new RowActionStrip(
+        context.globals(),
+        [this](const std::string& id, bool keyboard) {
+            click_strip_button(record_, *this, strip_->state(), id, keyboard);
+        },
+        list_area);
+    strip_->set_plain(window::transparency_off(context));
+    stack->addWidget(strip_, 0, 0, Qt::AlignBottom);
     layout->addWidget(list_area, 1);
     list_area_ = list_area;
     scrollbar_ = command::list_scrollbar(*list_->verticalScrollBar(), *list_, list_scrollbar_top,
@@ -489,6 +501,22 @@ void CommandWindowView::redraw() {
     refresh();
 }
 
+void CommandWindowView::refresh_strip() {
+    StripSources sources;
+    sources.fill_action = [this](std::size_t entry_index) {
+        return details::fill_actions_for_item(record_, context_, entry_index);
+    };
+    sources.offers_item_action = [this](const ListEntry& entry) {
+        const std::optional<ItemMenuSubject> subject = callouts().item_subject(record_, entry);
+        return subject && !details::item_menu_actions(*subject).empty();
+    };
+    const framework::Keymap& keymap = context_.keymap();
+    sources.toggle_archive_keys = key_hint(keymap, command_window::ToggleArchive{});
+    sources.delete_keys = key_hint(keymap, command_window::Delete{true});
+    sources.open_actions_keys = key_hint(keymap, item_details::OpenActions{});
+    strip_->set_state(row_actions(record_, sources));
+}
+
 void CommandWindowView::show_search_text() {
     const QSignalBlocker quiet(search_);
     search_->setText(record_.search_text);
@@ -610,6 +638,7 @@ void CommandWindowView::refresh() {
     if (!list_area_->isHidden()) {
         header_->refresh();
         list_->refresh();
+        refresh_strip();
     }
     rebuild_trash_panel();
     rebuild_pairing_panel();

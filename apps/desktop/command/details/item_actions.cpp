@@ -115,6 +115,19 @@ std::vector<ItemAction> item_action_list(const ItemActionFlags& flags) {
     return actions;
 }
 
+std::vector<ItemAction> item_menu_actions(const ItemMenuSubject& subject) {
+    std::vector<ItemAction> actions;
+    if (subject.site_to_save) {
+        actions.push_back(ItemAction::SaveSiteAndFill);
+    }
+    for (const ItemAction action : item_action_list(subject.flags)) {
+        if (action != ItemAction::Fill) {
+            actions.push_back(action);
+        }
+    }
+    return actions;
+}
+
 QStringList bound_keys(const framework::Keymap& keymap, const framework::Action& action,
                        std::string_view context) {
     QStringList names;

@@ -31,6 +31,10 @@ namespace vorlamen::command::details {
 // `item_action_codes` as the list's `ItemAction`s (the same numbers).
 [[nodiscard]] std::vector<ItemAction> item_action_list(const ItemActionFlags& flags);
 
+// The item menu's actions of `subject`: `item_action_list` without Fill, with SaveSiteAndFill
+// first when the subject has a site to save.
+[[nodiscard]] std::vector<ItemAction> item_menu_actions(const ItemMenuSubject& subject);
+
 // The menu "details-menu" of `codes`: a separator before 7 and 9, labels by the favourite and
 // archive flags, each shortcut as `keymap` binds it (none without a binding), Move with its
 // managers-only description and no handler unless `move_rule` is 0, 8 and 10 with the trash
