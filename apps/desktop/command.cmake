@@ -85,6 +85,7 @@ if(VORLAMEN_TESTS)
                 tests/command/security_list/security_list_view_test.cpp
                 tests/command/details/item_actions_test.cpp
                 tests/command/row_action_runner_test.cpp
+                tests/command/row_actions_test.cpp
                 tests/command/details/copy_fill_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
