@@ -7,6 +7,7 @@
 #include "command/details/hide_app.h"
 #include "command/details/item_actions.h"
 #include "command/details/item_form_opener.h"
+#include "command/generator/generator_page.h"
 #include "command/row_action_runner.h"
 #include "window/toast.h"
 
@@ -52,6 +53,10 @@ void ActionCallouts::open_item_share(CommandWindow& /*window*/, const vault::Ite
     if (const std::shared_ptr<ItemFormOpener> opener = item_form_opener(context_.globals())) {
         opener->open_item_share(window_, id);
     }
+}
+
+void ActionCallouts::open_quick_view(CommandWindow& /*window*/, QuickAction action) {
+    generator::open_quick_view(window_, context_, action);
 }
 
 void install_copying_hooks(CommandWindowView& window, framework::AppContext& context,

@@ -26,6 +26,8 @@ class ItemFormOpener {
                                      vault::SecretString link) = 0;
     // The item's details on their share panel.
     virtual void open_item_share(CommandWindowView& window, const vault::ItemId& id) = 0;
+    // The new-item picker.
+    virtual void open_new_item(CommandWindowView& window) = 0;
 };
 
 struct ItemFormOpenerGlobal {

@@ -354,6 +354,9 @@ class FormOpener final : public details::ItemFormOpener {
     void open_item_share(CommandWindowView& window, const vault::ItemId& id) override {
         form::open_item_share(window, context_, id);
     }
+    void open_new_item(CommandWindowView& window) override {
+        form::open_new_item(window, context_);
+    }
 
   private:
     framework::AppContext& context_;

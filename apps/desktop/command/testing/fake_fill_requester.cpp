@@ -39,6 +39,10 @@ void RecordingFormOpener::edit_item_with_code(CommandWindowView&, const vault::I
     calls.push_back("edit " + id.to_string() + " with " + std::string(link.view()));
 }
 
+void RecordingFormOpener::open_new_item(CommandWindowView&) {
+    calls.push_back("new item");
+}
+
 void RecordingFormOpener::open_item_share(CommandWindowView&, const vault::ItemId& id) {
     calls.push_back("share " + id.to_string());
 }

@@ -26,13 +26,14 @@ class FakeFillRequester final : public details::FillRequester {
 
 class RecordingFormOpener final : public details::ItemFormOpener {
   public:
-    // "edit <id>", "edit <id> with <link>", "share <id>".
+    // "edit <id>", "edit <id> with <link>", "share <id>", "new item".
     std::vector<std::string> calls;
 
     void edit_item(CommandWindowView& window, const vault::ItemId& id) override;
     void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,
                              vault::SecretString link) override;
     void open_item_share(CommandWindowView& window, const vault::ItemId& id) override;
+    void open_new_item(CommandWindowView& window) override;
 };
 
 }  // namespace vorlamen::command::testing

@@ -145,6 +145,17 @@ TEST_F(FormOpenersTest, TheListsEditActionReachesTheFormThroughItsPort) {
     EXPECT_FALSE(view_->record().item_subject);
 }
 
+TEST_F(FormOpenersTest, TheNewItemQuickActionOpensThePicker) {
+    open_with({});
+    view_->reload_vault_view();
+    details::select_list_row(view_->record(),
+                             details::ListRowTarget::action_row(QuickAction::NewItem));
+    command::confirm(view_->record(), *view_);
+    const ChildView* shown = shown_child_view(view_->record());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->kind(), ChildViewKind::NewItem);
+}
+
 TEST_F(FormOpenersTest, ReadFailuresFollowTheirRules) {
     const vault::Item trashed = vault::testing::note_item("Trashed");
     const vault::Item gone = vault::testing::note_item("Gone");
