@@ -92,7 +92,8 @@ FillAction with_page(const FillEntry& entry, const vault::Url& page, bool extens
         return copy_main_field();
     }
     // The page in front is unrelated to the item: the credentials go to the item's own site.
-    FillAction action{FillKind::OpenAndFill, site, site, PageRequestKind::Fill};
+    FillAction action{FillKind::OpenAndFill, std::nullopt, site, PageRequestKind::Fill};
+    action.url = std::move(site);
     return action;
 }
 
