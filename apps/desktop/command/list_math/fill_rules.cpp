@@ -17,34 +17,17 @@ bool has_host(const vault::Url& url) noexcept {
     return url.host && url.host->kind != vault::HostKind::Empty;
 }
 
-bool any_site_matches(std::span<const std::string_view> sites, const vault::Url& page) {
-    for (const std::string_view site : sites) {
-        if (!vault::is_blank(site) && vault::site_match(site, page) != vault::SiteMatch::NoMatch) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool any_site(std::span<const std::string_view> sites) noexcept {
-    for (const std::string_view site : sites) {
-        if (!vault::is_blank(site)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::optional<vault::Url> first_site(std::span<const std::string_view> sites) {
+bool matches_page(std::span<const std::string_view> sites, const vault::Url& page) {
     for (const std::string_view site : sites) {
         if (vault::is_blank(site)) {
             continue;
         }
-        if (auto url = parse_site_url(site)) {
-            return url;
+        if (const std::optional<vault::Url> url = parse_site_url(site);
+            url && vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 FillAction copy_main_field() {
@@ -54,18 +37,25 @@ FillAction copy_main_field() {
 // The offer of a login without a page to fill: its own first site, opened in a new tab when an
 // extension takes it, else in the browser.
 FillAction login_without_page(const FillEntry& entry, bool extension_ready) {
-    std::optional<vault::Url> site = first_site(entry.sites);
-    if (!site) {
-        return copy_main_field();
-    }
     FillAction action;
+    // Parsed straight into the offer: a parsed address is several strings to move.
+    for (const std::string_view site : entry.sites) {
+        if (!vault::is_blank(site)) {
+            action.url = parse_site_url(site);
+            if (action.url) {
+                break;
+            }
+        }
+    }
+    if (!action.url) {
+        return action;
+    }
     if (!extension_ready) {
         action.kind = FillKind::VisitSite;
     } else {
         action.kind =
             entry.sign_in_provider ? FillKind::ProviderSignInInNewTab : FillKind::SignInInNewTab;
     }
-    action.url = std::move(site);
     return action;
 }
 
@@ -76,50 +66,49 @@ FillAction with_page(const FillEntry& entry, const vault::Url& page, bool extens
         }
         return FillAction{FillKind::FillOnPage, page, std::nullopt, PageRequestKind::Fill};
     }
-    if (entry.kind != kind_login || !any_site(entry.sites)) {
+    if (entry.kind != kind_login) {
         return copy_main_field();
     }
-    if (any_site_matches(entry.sites, page)) {
-        return FillAction{
-            entry.sign_in_provider ? FillKind::ProviderSignInOnPage : FillKind::SignInOnPage, page,
-            std::nullopt, PageRequestKind::Fill};
+    // One parse per site serves both the match and the first site.
+    FillAction action;
+    for (const std::string_view site : entry.sites) {
+        if (vault::is_blank(site)) {
+            continue;
+        }
+        std::optional<vault::Url> url = parse_site_url(site);
+        if (!url) {
+            continue;
+        }
+        if (vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
+            return FillAction{
+                entry.sign_in_provider ? FillKind::ProviderSignInOnPage : FillKind::SignInOnPage,
+                page, std::nullopt, PageRequestKind::Fill};
+        }
+        if (!action.url) {
+            action.url = std::move(url);
+        }
+    }
+    if (!action.url) {
+        return copy_main_field();
     }
     if (entry.sign_in_provider) {
-        return login_without_page(entry, extension_ready);
-    }
-    std::optional<vault::Url> site = first_site(entry.sites);
-    if (!site) {
-        return copy_main_field();
+        action.kind = extension_ready ? FillKind::ProviderSignInInNewTab : FillKind::VisitSite;
+        return action;
     }
     // The page in front is unrelated to the item: the credentials go to the item's own site.
-    FillAction action{FillKind::OpenAndFill, std::nullopt, site, PageRequestKind::Fill};
-    action.url = std::move(site);
+    action.kind = FillKind::OpenAndFill;
+    action.open = action.url;
     return action;
 }
 
 }  // namespace
 
 std::optional<vault::Url> parse_site_url(std::string_view text) {
-    const std::string_view trimmed = vault::trim(text);
-    if (trimmed.empty()) {
-        return std::nullopt;
+    std::optional<vault::Url> url = vault::read_saved_site(text);
+    if (url && (!is_web_page(*url) || !has_host(*url))) {
+        url.reset();
     }
-    auto url = vault::parse_url(trimmed);
-    if (url && has_host(*url)) {
-        return is_web_page(*url) ? std::optional<vault::Url>(std::move(*url)) : std::nullopt;
-    }
-    // Only a text without a scheme of its own gets one: "ftp://x" stays an ftp address.
-    if (trimmed.find("://") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string prefixed;
-    prefixed.reserve(trimmed.size() + 8);
-    prefixed.append("https://").append(trimmed);
-    url = vault::parse_url(prefixed);
-    if (url && is_web_page(*url) && has_host(*url)) {
-        return std::move(*url);
-    }
-    return std::nullopt;
+    return url;
 }
 
 PageRequestKind page_request_kind(const FillRequest& request) noexcept {
@@ -146,7 +135,7 @@ FillAction decide_fill(const FillEntry& entry, const FillSituation& situation) {
     if (situation.request != nullptr) {
         const FillRequest& request = *situation.request;
         if (login && request.page && is_web_page(*request.page) &&
-            any_site_matches(entry.sites, *request.page)) {
+            matches_page(entry.sites, *request.page)) {
             return FillAction{FillKind::AnswerPageRequest, request.page, std::nullopt,
                               page_request_kind(request)};
         }

@@ -67,10 +67,9 @@ struct FillSituation {
     bool extension_ready = false;
 };
 
-// A site text's address: trimmed of Unicode white space and parsed; a parse with a host must be
-// http or https; a text that does not parse with a host and has no "://" is parsed again with
-// "https://" in front, which must give an http(s) address with a host. None otherwise. Linear in
-// the text.
+// A site text's address: the saved site as `vault::site_match` reads it (`read_saved_site`:
+// trimmed, parsed, retried with "https://" in front when that gives no host), which must be http
+// or https. None otherwise. Linear in the text.
 [[nodiscard]] std::optional<vault::Url> parse_site_url(std::string_view text);
 
 // The request's kind: the code flag gives FillCode, a relying party SignIn, anything else Fill.

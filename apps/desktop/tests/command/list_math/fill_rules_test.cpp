@@ -32,8 +32,9 @@ TEST(ParseSiteUrl, TakesHttpAddressesAndRetriesWithHttps) {
         {" \t ", "none"},
         {"ftp://x.example/", "none"},
         {"mailto:x@y", "https://mailto:x@y/"},
-        {"https://", "none"},
-        {"http://exa mple.com", "none"},
+        {"https://", "https://https//"},
+        // As the matcher reads it: the text with "https://" in front.
+        {"http://exa mple.com", "https://http//exa%20mple.com"},
         {"\xff\xfe", "none"},
     };
     for (const Row& row : rows) {
