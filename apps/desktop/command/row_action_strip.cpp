@@ -68,7 +68,7 @@ void RowActionStrip::rebuild() {
             QFont font(QStringLiteral("Rubik"));
             font.setPixelSize(14);
             count->setFont(font);
-            row->addWidget(count);
+            row->addWidget(count, 0, Qt::AlignVCenter);
         }
         const StripButton& button = state_.buttons[i];
         const QString id = QString::fromStdString(button.id);
@@ -87,7 +87,7 @@ void RowActionStrip::rebuild() {
                                             click(button.id), this);
         }
         widget->setProperty("pressed", button.pressed);
-        row->addWidget(widget);
+        row->addWidget(widget, 0, Qt::AlignVCenter);
         if (i == 0) {
             row->addStretch(1);
         }

@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "design/keycap.h"
+#include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
@@ -24,14 +26,27 @@ QString text_of(i18n::TextKey key) {
 // A button that says whether a key press or the pointer clicked it.
 class ActionButton final : public QWidget {
   public:
-    ActionButton(std::function<void(bool)> clicked, QWidget* parent)
-        : QWidget(parent), clicked_(std::move(clicked)) {
+    ActionButton(const framework::AppGlobals& globals, std::function<void(bool)> clicked,
+                 QWidget* parent)
+        : QWidget(parent), globals_(globals), clicked_(std::move(clicked)) {
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
 
   protected:
+    // The muted background; hovered, or pressed while its menu is open, the colour of the list's
+    // selected quick-action circle.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool lit = underMouse() || property("pressed").toBool();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(design::kit::kit_color(globals_, lit ? "border" : "muted.background"));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
             clicked_) {
@@ -47,6 +62,7 @@ class ActionButton final : public QWidget {
     }
 
   private:
+    const framework::AppGlobals& globals_;
     std::function<void(bool)> clicked_;
 };
 
@@ -215,7 +231,7 @@ design::menu::Menu actions_menu(std::span<const std::uint8_t> codes, const ItemA
 QWidget* action_button(const framework::AppGlobals& globals, const QString& id,
                        const QString& label, const QStringList& keys,
                        std::function<void(bool from_keyboard)> clicked, QWidget* parent) {
-    auto* button = new ActionButton(std::move(clicked), parent);
+    auto* button = new ActionButton(globals, std::move(clicked), parent);
     button->setObjectName(id);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(8, 4, 4, 4);
