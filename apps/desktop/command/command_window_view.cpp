@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -638,7 +639,20 @@ void CommandWindowView::refresh() {
     if (!list_area_->isHidden()) {
         header_->refresh();
         list_->refresh();
-        refresh_strip();
+        // After the current step: a reload that follows in it (an unlock closing a page first)
+        // replaces the entries the strip reads, and several redraws make one refresh.
+        if (!strip_pending_) {
+            strip_pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    strip_pending_ = false;
+                    if (!list_area_->isHidden()) {
+                        refresh_strip();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
     }
     rebuild_trash_panel();
     rebuild_pairing_panel();

@@ -158,6 +158,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QWidget* list_area_ = nullptr;
     QScrollBar* scrollbar_ = nullptr;
     RowActionStrip* strip_ = nullptr;
+    // A strip refresh is queued.
+    bool strip_pending_ = false;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
     std::unique_ptr<ListCallouts> owned_callouts_;
