@@ -29,11 +29,14 @@ RowActionStrip::RowActionStrip(const framework::AppGlobals& globals, Clicked cli
 }
 
 void RowActionStrip::set_state(StripState state) {
-    if (built_ && state == state_) {
-        return;
-    }
+    // The entry "fill" runs is not drawn: a move to an entry with the same buttons keeps them.
+    const bool same_look = built_ && state.buttons == state_.buttons &&
+                           state.count_text == state_.count_text &&
+                           state.count_at == state_.count_at;
     state_ = std::move(state);
-    rebuild();
+    if (!same_look) {
+        rebuild();
+    }
 }
 
 void RowActionStrip::set_plain(bool plain) {

@@ -20,7 +20,8 @@ class RowActionStrip final : public QWidget {
     using Clicked = std::function<void(const std::string& id, bool from_keyboard)>;
     RowActionStrip(const framework::AppGlobals& globals, Clicked clicked, QWidget* parent);
 
-    // Shows `state`; the same state as shown changes nothing.
+    // Shows `state`; the widgets are made again only when its buttons or count differ from those
+    // shown.
     void set_state(StripState state);
     [[nodiscard]] const StripState& state() const noexcept { return state_; }
     // Without the fade (an opaque window).
