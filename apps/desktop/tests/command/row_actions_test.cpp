@@ -141,7 +141,7 @@ TEST_F(RowActionsTest, TheBulkTrashButtonIgnoresTheSearchText) {
 }
 
 TEST_F(RowActionsTest, AnUnchangedStripIsNotRebuilt) {
-    std::vector<testing::PlainEntry> plain = {testing::plain_entry("a")};
+    std::vector<testing::PlainEntry> plain = {testing::plain_entry("a"), testing::plain_entry("b")};
     load(plain);
     window_.selected_index = 2;
     RowActionStrip widget(context_.globals(), {}, nullptr);
@@ -149,6 +149,12 @@ TEST_F(RowActionsTest, AnUnchangedStripIsNotRebuilt) {
     widget.set_state(strip());
     EXPECT_EQ(widget.builds(), 1);
     ASSERT_NE(widget.findChild<QWidget*>(QStringLiteral("fill")), nullptr);
+    // Another login with the same buttons keeps the widgets and runs the new entry.
+    const std::optional<std::size_t> before = widget.state().fill_entry;
+    window_.selected_index = 3;
+    widget.set_state(strip());
+    EXPECT_EQ(widget.builds(), 1);
+    EXPECT_NE(widget.state().fill_entry, before);
     window_.selected_index = 0;
     widget.set_state(strip());
     EXPECT_EQ(widget.builds(), 2);
