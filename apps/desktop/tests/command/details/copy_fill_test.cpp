@@ -20,6 +20,7 @@
 #include "command/list_selection.h"
 #include "command/testing/fake_fill_requester.h"
 #include "locked/session/session.h"
+#include "platform/files.h"
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "sync/account/account_service.h"
@@ -309,6 +310,25 @@ TEST_F(CopyFillTest, ARefusedCopyRecordsNothing) {
     EXPECT_TRUE(uses_of(bank.id).empty());
     scheduler_.advance(0ms);
     EXPECT_TRUE(view_->isVisible());
+}
+
+TEST_F(CopyFillTest, AnUnsavedUseStillCopiesAndKeepsTheOldFile) {
+    const vault::Item bank = login_of("Bank", "hunter2", {});
+    unlock({bank});
+    const CopyPorts ports{&clipboard_};
+    ASSERT_EQ(copy_entry_main_field(*view_, context_, bank.id, ports), CopyOutcome::Copied);
+    const std::filesystem::path usage = dir_ / "app" / "usage.json";
+    const std::string before = file_text(usage);
+    // A folder where the temporary file would go fails the write, even for root.
+    std::filesystem::create_directories(platform::temporary_path_for(usage) / "inside");
+    clipboard_.contents.clear();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(copy_entry_main_field(*view_, context_, bank.id, ports), CopyOutcome::Copied);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.starts_with("vorlamen: could not save usage.json: ")) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos);
+    EXPECT_EQ(clipboard_.contents, "hunter2");
+    EXPECT_EQ(file_text(usage), before);
 }
 
 TEST_F(CopyFillTest, TheRowsCodeIsTheCurrentOne) {
