@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
-                       account/backup command/generator/rules command/security_list/model account)
+                       account/backup command/generator/rules command/security_list/model account
+                       shell/store_page)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -37,6 +38,14 @@ add_library(vorlamen_desktop_command STATIC
     command/security_list/security_list.cpp
     command/security_list/security_list_view.cpp
     command/security_list/security_list_page.cpp
+    command/key_hint.cpp
+    command/details/item_actions.cpp
+    command/row_action_runner.cpp
+    command/details/copy_field.cpp
+    command/details/fill_actions.cpp
+    command/details/action_callouts.cpp
+    command/row_actions.cpp
+    command/row_action_strip.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -44,11 +53,14 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
-            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU)
+            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
+            vorlamen_desktop_store_page PkgConfig::ICU)
 
 # Doubles for the tests of the list and the views built on it.
-add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)
-target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command)
+add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
+                                                    command/testing/fake_fill_requester.cpp)
+target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command
+                      PRIVATE vorlamen_bridge)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
@@ -71,6 +83,10 @@ if(VORLAMEN_TESTS)
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
+                tests/command/details/item_actions_test.cpp
+                tests/command/row_action_runner_test.cpp
+                tests/command/row_actions_test.cpp
+                tests/command/details/copy_fill_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

@@ -54,6 +54,7 @@ if(VORLAMEN_TESTS)
         tests/account/people_calls_test.cpp
         tests/account/identities_test.cpp
         tests/account/account_creation_test.cpp
+        tests/account/usage_file_test.cpp
     )
     target_link_libraries(sync_account_tests PRIVATE vorlamen_sync_account
                                                      vorlamen_sync_account_testing

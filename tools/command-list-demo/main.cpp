@@ -7,7 +7,8 @@
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
 //   picker       "picker N" for the new-item picker's selected row, or "picker none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
-// first-pull, codes, page-request, code-link, empty, no-results; generator, generator-easy,
+// first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected);
+// generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session).
 //
@@ -190,6 +191,8 @@ class Demo {
                 state != QStringLiteral("generator-none")) {
                 return false;
             }
+        } else if (state == QStringLiteral("bulk")) {
+            // Two entries selected below.
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
             page.page = vault::parse_url("https://login.acme.com/").value();
@@ -204,6 +207,14 @@ class Demo {
         view_->rebuild_list();
         record.selected_index = first_entry_row(*record.rebuild());
         view_->refresh_entries();
+        if (state == QStringLiteral("bulk")) {
+            const std::size_t first = record.selected_index;
+            for (const std::size_t row : {first, first + 1}) {
+                if (const ListEntry* entry = row_entry(record, row)) {
+                    record.multi_selection.insert(entry->id);
+                }
+            }
+        }
         view_->refresh();
         if (state.startsWith(QStringLiteral("generator"))) {
             show_generator(state);

@@ -22,6 +22,7 @@
 #include "command/entries/picker.h"
 #include "command/entries/reload.h"
 #include "command/entries/sections.h"
+#include "command/item_action.h"
 #include "command/list_math/list_layout.h"
 #include "command/lock_view.h"
 #include "framework/foreground_task.h"
@@ -183,7 +184,8 @@ struct CommandWindow {
 
     std::optional<CommandMenuKind> open_menu;
     std::optional<std::size_t> menu_highlight;
-    std::optional<vault::ItemId> item_subject;
+    // The item menu's entry, while the menu is open or an item action is about to run.
+    std::optional<ItemMenuSubject> item_subject;
     std::optional<TrashPrompt> trash_prompt;
     std::optional<PurgePrompt> purge_prompt;
     std::optional<CopiedMark> copied;

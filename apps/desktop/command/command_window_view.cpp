@@ -9,21 +9,28 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "account/accounts.h"
+#include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
+#include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
+#include "command/details/item_actions.h"
 #include "command/details/opening.h"
 #include "command/dialog_keys.h"
 #include "command/entries/relevance.h"
 #include "command/generator/generator_page.h"
+#include "command/key_hint.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
+#include "command/row_action_runner.h"
+#include "command/row_action_strip.h"
 #include "command/security_list/security_list_page.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
@@ -139,6 +146,14 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     stack->addWidget(list_, 0, 0);
     header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
     stack->addWidget(header_, 0, 0, Qt::AlignTop);
+    strip_ = new RowActionStrip(
+        context.globals(),
+        [this](const std::string& id, bool keyboard) {
+            click_strip_button(record_, *this, strip_->state(), id, keyboard);
+        },
+        list_area);
+    strip_->set_plain(window::transparency_off(context));
+    stack->addWidget(strip_, 0, 0, Qt::AlignBottom);
     layout->addWidget(list_area, 1);
     list_area_ = list_area;
     scrollbar_ = command::list_scrollbar(*list_->verticalScrollBar(), *list_, list_scrollbar_top,
@@ -174,7 +189,7 @@ CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScree
         [&context](CommandWindow& window) { window.refresh_entries(context); });
     // The rows and the details page read codes through the same reader.
     view->set_read_current_code(details::session_code_reader(context, platform::system_clock()));
-    view->adopt_list_callouts(std::make_unique<details::DetailsCallouts>(*view, context));
+    view->adopt_list_callouts(std::make_unique<details::ActionCallouts>(*view, context));
     return view;
 }
 
@@ -397,7 +412,12 @@ void CommandWindowView::install_dialog_handlers() {
             extend_selection(record_, *this, extend.direction);
             return true;
         });
-    add.template operator()<command_window::Delete>();
+    add_list.template operator()<command_window::Delete>([this](const command_window::Delete& key) {
+        sync_search_text();
+        const bool at_end =
+            search_->cursorPosition() == search_->text().size() && !search_->hasSelectedText();
+        return trash_selected(record_, *this, TrashRequest{key.caret_at_end, at_end});
+    });
     add.template operator()<command_window::ToggleArchive>();
     add_list.template operator()<command_window::ChooseSpace>(
         [this](const command_window::ChooseSpace& choose) {
@@ -482,6 +502,22 @@ void CommandWindowView::redraw() {
     refresh();
 }
 
+void CommandWindowView::refresh_strip() {
+    StripSources sources;
+    sources.fill_action = [this](std::size_t entry_index) {
+        return details::fill_actions_for_item(record_, context_, entry_index);
+    };
+    sources.offers_item_action = [this](const ListEntry& entry) {
+        const std::optional<ItemMenuSubject> subject = callouts().item_subject(record_, entry);
+        return subject && !details::item_menu_actions(*subject).empty();
+    };
+    const framework::Keymap& keymap = context_.keymap();
+    sources.toggle_archive_keys = key_hint(keymap, command_window::ToggleArchive{});
+    sources.delete_keys = key_hint(keymap, command_window::Delete{true});
+    sources.open_actions_keys = key_hint(keymap, item_details::OpenActions{});
+    strip_->set_state(row_actions(record_, sources));
+}
+
 void CommandWindowView::show_search_text() {
     const QSignalBlocker quiet(search_);
     search_->setText(record_.search_text);
@@ -515,8 +551,12 @@ void CommandWindowView::hide_command_window() {
 }
 
 void CommandWindowView::close_menu() {
-    record_.open_menu.reset();
-    record_.menu_highlight.reset();
+    const bool was_open = record_.open_menu.has_value();
+    command::close_menu(record_);
+    if (was_open) {
+        focus_search();
+        redraw();
+    }
 }
 
 void CommandWindowView::update_lock_screen(bool prompt_hello) {
@@ -599,6 +639,20 @@ void CommandWindowView::refresh() {
     if (!list_area_->isHidden()) {
         header_->refresh();
         list_->refresh();
+        // After the current step: a reload that follows in it (an unlock closing a page first)
+        // replaces the entries the strip reads, and several redraws make one refresh.
+        if (!strip_pending_) {
+            strip_pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    strip_pending_ = false;
+                    if (!list_area_->isHidden()) {
+                        refresh_strip();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
     }
     rebuild_trash_panel();
     rebuild_pairing_panel();

@@ -21,6 +21,9 @@
 #include "locked/session/session.h"
 
 class QGraphicsOpacityEffect;
+namespace vorlamen::command {
+class RowActionStrip;
+}
 class QLabel;
 class QLineEdit;
 
@@ -56,6 +59,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     [[nodiscard]] CommandListView* list_view() const noexcept { return list_; }
     [[nodiscard]] CommandHeader* header() const noexcept { return header_; }
     [[nodiscard]] QScrollBar* list_scrollbar() const noexcept { return scrollbar_; }
+    // The strip of actions over the bottom of the list.
+    [[nodiscard]] RowActionStrip* row_action_strip() const noexcept { return strip_; }
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
     [[nodiscard]] QWidget* pairing_panel() const noexcept { return pairing_panel_; }
@@ -124,6 +129,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
 
   private:
     void subscribe();
+    // Brings the strip in line with the record: the selected entry's offer and actions.
+    void refresh_strip();
     // Renews the rows' one-time codes that ran out; runs each second while unlocked.
     void renew_codes();
     void install_dialog_handlers();
@@ -150,6 +157,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     CommandHeader* header_ = nullptr;
     QWidget* list_area_ = nullptr;
     QScrollBar* scrollbar_ = nullptr;
+    RowActionStrip* strip_ = nullptr;
+    // A strip refresh is queued.
+    bool strip_pending_ = false;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
     std::unique_ptr<ListCallouts> owned_callouts_;

@@ -1,12 +1,14 @@
 # The command window list's arithmetic, Qt-free: the layout of its blocks, headers and rows (the
 # band, scroll height, scrolling to a row, page size), the trash countdown, the code ring, a code
-# in halves, the search text without its last word, site names, use scores and code-link scores.
+# in halves, the search text without its last word, site names, use scores and code-link scores; and
+# what Enter offers for an entry (fill, sign in, open, code link or copy).
 include_guard(GLOBAL)
 
 add_library(vorlamen_desktop_list_math STATIC
     command/list_math/list_layout.cpp
     command/list_math/list_values.cpp
     command/list_math/site_scores.cpp
+    command/list_math/fill_rules.cpp
 )
 target_include_directories(vorlamen_desktop_list_math PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_list_math
@@ -18,5 +20,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/list_math/list_layout_test.cpp
             tests/command/list_math/list_values_test.cpp
             tests/command/list_math/site_scores_test.cpp
+            tests/command/list_math/fill_rules_test.cpp
         LINK vorlamen_desktop_list_math)
 endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "command/details/item_actions.h"
 #include "command/entries/filter.h"
 #include "command/list_math/list_values.h"
 #include "shell/i18n/translate.h"
@@ -47,22 +48,6 @@ std::vector<vault::ItemId> selected_items(const CommandWindow& window) {
         ids.push_back(entry->id);
     }
     return ids;
-}
-
-// Whether the item menu of `entry` offers `action`.
-bool item_offers(const ListEntry& entry, ItemAction action) {
-    if (entry.trashed) {
-        return false;
-    }
-    switch (action) {
-        case ItemAction::Edit:
-            return entry.can_edit;
-        case ItemAction::ToggleFavorite:
-            return true;
-        case ItemAction::Share:
-            return entry.can_manage && !entry.in_space;
-    }
-    return false;
 }
 
 }  // namespace
@@ -330,6 +315,7 @@ void choose_scope_by_number(CommandWindow& window, ListHost& host, std::uint8_t 
 void close_menu(CommandWindow& window) {
     window.open_menu.reset();
     window.menu_highlight.reset();
+    window.item_subject.reset();
 }
 
 void run_action_on_selection(CommandWindow& window, ListHost& host, ItemAction action) {
@@ -345,11 +331,20 @@ void run_action_on_selection(CommandWindow& window, ListHost& host, ItemAction a
         return;
     }
     const ListEntry* entry = row_entry(window, clamped_selection(window));
-    if (entry == nullptr || !item_offers(*entry, action)) {
+    if (entry == nullptr) {
         return;
     }
-    window.item_subject = entry->id;
-    host.callouts().run_item_action(window, action, entry->id);
+    std::optional<ItemMenuSubject> subject = host.callouts().item_subject(window, *entry);
+    if (!subject) {
+        return;
+    }
+    const std::vector<ItemAction> offered = details::item_action_list(subject->flags);
+    if (std::find(offered.begin(), offered.end(), action) == offered.end()) {
+        return;
+    }
+    const vault::ItemId id = entry->id;
+    window.item_subject = std::move(subject);
+    host.callouts().run_item_action(window, action, id);
 }
 
 void clear_kind_filter(CommandWindow& window, ListHost& host) {

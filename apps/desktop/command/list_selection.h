@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,9 +16,6 @@
 #include "command/command_window.h"
 
 namespace vorlamen::command {
-
-// The item actions the list keys run on the selection. Never renumber.
-enum class ItemAction : std::uint8_t { Edit = 1, ToggleFavorite = 3, Share = 4 };
 
 // What the list starts in other views and menus. The default does nothing; the Parts that own
 // each operation implement it.
@@ -33,8 +31,31 @@ class ListCallouts {
     virtual void open_item(CommandWindow&, const vault::ItemId&) {}
     virtual void copy_entry_code(CommandWindow&, const vault::ItemId&) {}
     virtual void show_menu(CommandWindow&, CommandMenuKind, bool /*keyboard*/) {}
-    // An item action on one item, offered by its item menu.
+    // The subject of an entry's item menu: its flags and the page its login may save; none when
+    // the item's flags cannot be read.
+    [[nodiscard]] virtual std::optional<ItemMenuSubject> item_subject(CommandWindow&,
+                                                                      const ListEntry&) {
+        return std::nullopt;
+    }
+    // An item action on one item, offered by its item menu; `window.item_subject` holds it.
     virtual void run_item_action(CommandWindow&, ItemAction, const vault::ItemId&) {}
+    // The operations an item action runs, each filled by the issue that owns it.
+    virtual void save_site_and_fill(CommandWindow&, const vault::ItemId&, const vault::Url&) {}
+    virtual void edit_item(CommandWindow&, const vault::ItemId&) {}
+    virtual void toggle_favorite(CommandWindow&, const vault::ItemId&) {}
+    virtual void open_item_share(CommandWindow&, const vault::ItemId&) {}
+    virtual void open_move_to_space(CommandWindow&, const vault::ItemId&,
+                                    std::shared_ptr<const IconImage>) {}
+    virtual void open_history(CommandWindow&, const vault::ItemId&,
+                              std::shared_ptr<const IconImage>, bool /*may_edit*/) {}
+    // Entry indexes of `CommandWindow::entries`.
+    virtual void toggle_archive(CommandWindow&, std::span<const std::size_t>) {}
+    virtual void ask_trash(CommandWindow&, std::span<const std::size_t>) {}
+    virtual void restore_item_from_trash(CommandWindow&, const vault::ItemId&) {}
+    virtual void ask_delete_for_good(CommandWindow&, const vault::ItemId&) {}
+    // The strip's menus; `keyboard` when a key press opened it.
+    virtual void open_item_menu(CommandWindow&, bool /*keyboard*/) {}
+    virtual void open_bulk_menu(CommandWindow&, bool /*keyboard*/) {}
     // Bulk edit or bulk favourite on several items.
     virtual void run_bulk_action(CommandWindow&, ItemAction, std::span<const vault::ItemId>) {}
 };

@@ -4,6 +4,7 @@
 
 #include "account/backup/account_items.h"
 #include "command/command_window_view.h"
+#include "command/details/action_callouts.h"
 #include "command/details/details_source.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
@@ -36,9 +37,13 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
     auto* view = new DetailsView(
         context.globals(), context.scheduler(),
         session_details_source(context, platform::system_clock(), i18n::default_region()),
-        DetailsHooks{}, [host](const DetailsEvent& event) {
+        DetailsHooks{}, [host, &context](const DetailsEvent& event) {
+            if (host.isNull()) {
+                return;
+            }
             // The menus take the other events when they land.
-            if (event.tag != DetailsEventTag::GoBack || host.isNull()) {
+            if (event.tag != DetailsEventTag::GoBack) {
+                answer_details_event(*host, context, event);
                 return;
             }
             // Later: the page that sends this is still on the stack.
@@ -54,6 +59,11 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
                 },
                 Qt::QueuedConnection);
         });
+    install_copying_hooks(window, context, *view, [host, &context](const DetailsEvent& event) {
+        if (!host.isNull()) {
+            answer_details_event(*host, context, event);
+        }
+    });
     view->bind_keys(context.keys(), context.keymap());
     // The window is registered translucent exactly when transparency effects are on.
     view->set_opaque_backdrop(window::transparency_off(context));

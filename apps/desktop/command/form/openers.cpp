@@ -9,6 +9,7 @@
 #include "command/command_window_view.h"
 #include "command/details/details_page.h"
 #include "command/details/hide_app.h"
+#include "command/details/item_form_opener.h"
 #include "command/form/item_form_view.h"
 #include "command/form/picker/new_item_view.h"
 #include "framework/app_context.h"
@@ -337,6 +338,32 @@ void open_item_share(CommandWindowView& window, framework::AppContext& context,
     }
 }
 
+namespace {
+
+// The form's side of `details::ItemFormOpener`.
+class FormOpener final : public details::ItemFormOpener {
+  public:
+    explicit FormOpener(framework::AppContext& context) : context_(context) {}
+    void edit_item(CommandWindowView& window, const vault::ItemId& id) override {
+        open_item_form(window, context_, FormTarget{id});
+    }
+    void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,
+                             vault::SecretString link) override {
+        open_item_form_with_code(window, context_, id, std::move(link));
+    }
+    void open_item_share(CommandWindowView& window, const vault::ItemId& id) override {
+        form::open_item_share(window, context_, id);
+    }
+    void open_new_item(CommandWindowView& window) override {
+        form::open_new_item(window, context_);
+    }
+
+  private:
+    framework::AppContext& context_;
+};
+
+}  // namespace
+
 void install_item_form_openers(CommandWindowView& window, framework::AppContext& context) {
     QPointer<CommandWindowView> host(&window);
     context.keys().on_action<command_window::CreateItem>(
@@ -377,6 +404,10 @@ void install_item_form_openers(CommandWindowView& window, framework::AppContext&
     });
     requests.detach();
     backup.detach();
+    // The list and the details reach the form through the port; one opener serves every window.
+    if (details::item_form_opener(globals) == nullptr) {
+        globals.set(details::ItemFormOpenerGlobal{std::make_shared<FormOpener>(context)});
+    }
 }
 
 }  // namespace vorlamen::command::form

@@ -88,9 +88,11 @@ void on_new_item_chosen(CommandWindowView& window, framework::AppContext& contex
 void open_item_share(CommandWindowView& window, framework::AppContext& context,
                      const vault::ItemId& id);
 
-// Wires the openers into a new command window: ctrl-n (over no child view, the details or the
-// picker; declined otherwise), the new-item requests from the tray (while unlocked with no form
-// shown) and the backup state's request to share an item (served once, while unlocked).
+// Wires the openers into a new command window (and installs `details::ItemFormOpenerGlobal`
+// once, the port the list and details reach the form through): ctrl-n (over no child view, the
+// details or the picker; declined otherwise), the new-item requests from the tray (while unlocked
+// with no form shown) and the backup state's request to share an item (served once, while
+// unlocked).
 void install_item_form_openers(CommandWindowView& window, framework::AppContext& context);
 
 }  // namespace vorlamen::command::form

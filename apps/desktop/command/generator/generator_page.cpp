@@ -9,6 +9,7 @@
 
 #include "account/usage_events.h"
 #include "command/command_window_view.h"
+#include "command/details/item_form_opener.h"
 #include "command/security_list/security_list_page.h"
 #include "locked/session/clipboard.h"
 #include "shell/globals/globals.h"
@@ -147,8 +148,12 @@ void open_quick_view(CommandWindowView& window, framework::AppContext& context,
             security_list::open_security_list(window, context);
             return;
         case QuickAction::NewItem:
+            if (const auto opener = details::item_form_opener(context.globals())) {
+                opener->open_new_item(window);
+            }
+            return;
         case QuickAction::NewLoginWithCode:
-            // The new-item picker and the form's code-link draft open once they land.
+            // The form's code-link draft opens once it lands.
             return;
     }
 }

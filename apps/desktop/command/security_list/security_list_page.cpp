@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "command/command_window_view.h"
+#include "command/details/item_form_opener.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::security_list {
@@ -41,6 +42,9 @@ void answer(CommandWindowView& window, framework::AppContext& context,
             }
             return;
         case SecurityListEvent::Kind::Open:
+            if (const auto opener = details::item_form_opener(context.globals())) {
+                opener->edit_item(window, event.item_id);
+            }
             return;
     }
 }

@@ -12,6 +12,17 @@ std::string title_of(const CommandWindow& window, const vault::ItemId& id) {
     return index ? std::string((*window.entries)[*index].title) : "?";
 }
 
+std::string titles_of(const CommandWindow& window, std::span<const std::size_t> entries) {
+    std::string out;
+    for (const std::size_t index : entries) {
+        out += " ";
+        out += window.entries != nullptr && index < window.entries->size()
+                   ? std::string((*window.entries)[index].title)
+                   : "?";
+    }
+    return out;
+}
+
 std::string number(auto value) {
     return std::to_string(static_cast<int>(value));
 }
@@ -50,6 +61,71 @@ void RecordingCallouts::run_item_action(CommandWindow& window, ItemAction action
 void RecordingCallouts::run_bulk_action(CommandWindow&, ItemAction action,
                                         std::span<const vault::ItemId> ids) {
     calls.push_back("bulk " + number(action) + " " + std::to_string(ids.size()));
+}
+
+std::optional<ItemMenuSubject> RecordingCallouts::item_subject(CommandWindow&,
+                                                               const ListEntry& entry) {
+    ItemMenuSubject subject;
+    subject.item_id = entry.id;
+    subject.flags.trashed = entry.trashed ? 1 : 0;
+    subject.flags.archived = entry.archived ? 1 : 0;
+    subject.flags.favorite = entry.favorite ? 1 : 0;
+    subject.flags.access = entry.can_manage ? 2 : entry.can_edit ? 1 : 0;
+    subject.flags.move_rule = 0;
+    subject.flags.kind = entry.kind;
+    return subject;
+}
+
+void RecordingCallouts::save_site_and_fill(CommandWindow& window, const vault::ItemId& id,
+                                           const vault::Url& page) {
+    calls.push_back("save site " + title_of(window, id) + " " + page.href());
+}
+
+void RecordingCallouts::edit_item(CommandWindow& window, const vault::ItemId& id) {
+    calls.push_back("edit " + title_of(window, id));
+}
+
+void RecordingCallouts::toggle_favorite(CommandWindow& window, const vault::ItemId& id) {
+    calls.push_back("favorite " + title_of(window, id));
+}
+
+void RecordingCallouts::open_item_share(CommandWindow& window, const vault::ItemId& id) {
+    calls.push_back("share " + title_of(window, id));
+}
+
+void RecordingCallouts::open_move_to_space(CommandWindow& window, const vault::ItemId& id,
+                                           std::shared_ptr<const IconImage>) {
+    calls.push_back("move " + title_of(window, id));
+}
+
+void RecordingCallouts::open_history(CommandWindow& window, const vault::ItemId& id,
+                                     std::shared_ptr<const IconImage>, bool may_edit) {
+    calls.push_back("history " + title_of(window, id) + (may_edit ? " editable" : ""));
+}
+
+void RecordingCallouts::toggle_archive(CommandWindow& window,
+                                       std::span<const std::size_t> entries) {
+    calls.push_back("archive" + titles_of(window, entries));
+}
+
+void RecordingCallouts::ask_trash(CommandWindow& window, std::span<const std::size_t> entries) {
+    calls.push_back("trash" + titles_of(window, entries));
+}
+
+void RecordingCallouts::restore_item_from_trash(CommandWindow& window, const vault::ItemId& id) {
+    calls.push_back("restore item " + title_of(window, id));
+}
+
+void RecordingCallouts::ask_delete_for_good(CommandWindow& window, const vault::ItemId& id) {
+    calls.push_back("delete " + title_of(window, id));
+}
+
+void RecordingCallouts::open_item_menu(CommandWindow&, bool keyboard) {
+    calls.push_back(std::string("item menu") + (keyboard ? " keyboard" : ""));
+}
+
+void RecordingCallouts::open_bulk_menu(CommandWindow&, bool keyboard) {
+    calls.push_back(std::string("bulk menu") + (keyboard ? " keyboard" : ""));
 }
 
 }  // namespace vorlamen::command::testing

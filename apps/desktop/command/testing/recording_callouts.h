@@ -1,7 +1,7 @@
 #pragma once
 
-// A `ListCallouts` that records each call as a line ("fill Bank", "code Bank", "bulk 3 3"), for
-// the tests of the list and of the views built on it.
+// A `ListCallouts` that records each call as a line ("fill Bank", "code Bank", "bulk 3 3",
+// "trash Bank Mail"), for the tests of the list and of the views built on it.
 
 #include <string>
 #include <vector>
@@ -20,8 +20,27 @@ class RecordingCallouts final : public ListCallouts {
     void open_item(CommandWindow& window, const vault::ItemId& id) override;
     void copy_entry_code(CommandWindow& window, const vault::ItemId& id) override;
     void show_menu(CommandWindow& window, CommandMenuKind kind, bool keyboard) override;
+    // A subject whose flags follow the entry: its trash, archive and favourite marks, manage or
+    // edit access, an ordinary item that may move.
+    std::optional<ItemMenuSubject> item_subject(CommandWindow& window,
+                                                const ListEntry& entry) override;
     void run_item_action(CommandWindow& window, ItemAction action,
                          const vault::ItemId& id) override;
+    void save_site_and_fill(CommandWindow& window, const vault::ItemId& id,
+                            const vault::Url& page) override;
+    void edit_item(CommandWindow& window, const vault::ItemId& id) override;
+    void toggle_favorite(CommandWindow& window, const vault::ItemId& id) override;
+    void open_item_share(CommandWindow& window, const vault::ItemId& id) override;
+    void open_move_to_space(CommandWindow& window, const vault::ItemId& id,
+                            std::shared_ptr<const IconImage> icon) override;
+    void open_history(CommandWindow& window, const vault::ItemId& id,
+                      std::shared_ptr<const IconImage> icon, bool may_edit) override;
+    void toggle_archive(CommandWindow& window, std::span<const std::size_t> entries) override;
+    void ask_trash(CommandWindow& window, std::span<const std::size_t> entries) override;
+    void restore_item_from_trash(CommandWindow& window, const vault::ItemId& id) override;
+    void ask_delete_for_good(CommandWindow& window, const vault::ItemId& id) override;
+    void open_item_menu(CommandWindow& window, bool keyboard) override;
+    void open_bulk_menu(CommandWindow& window, bool keyboard) override;
     void run_bulk_action(CommandWindow& window, ItemAction action,
                          std::span<const vault::ItemId> ids) override;
 };

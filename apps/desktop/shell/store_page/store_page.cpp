@@ -50,6 +50,14 @@ std::expected<void, std::string> open_extension_store_page(const StorePage& page
     return start_detached(QStringLiteral("xdg-open"), *address);
 }
 
+std::expected<void, std::string> open_address(std::string_view address) {
+    const bool web = address.starts_with("https://") || address.starts_with("http://");
+    if (!web) {
+        return std::unexpected(std::string("not a web address"));
+    }
+    return start_detached(QStringLiteral("xdg-open"), std::string(address));
+}
+
 void open_store_page_in_browser(std::uint8_t id, std::span<const BrowserEntry> browsers,
                                 const StorePage& page) {
     const auto entry = std::ranges::find(browsers, id, &BrowserEntry::id);

@@ -29,6 +29,12 @@ struct StorePage {
 [[nodiscard]] std::expected<void, std::string> open_extension_store_page(
     const StorePage& page = built_in_store_page());
 
+// Opens `address` in the desktop's default browser (`xdg-open` with the address as its one
+// argument, never through a shell), never waiting for it. Only http and https addresses are
+// opened; any other fails with "not a web address". Fails with the text of why the program did
+// not start.
+[[nodiscard]] std::expected<void, std::string> open_address(std::string_view address);
+
 // A browser the user may install the extension in: its identifier, and its program when known
 // (none: the default browser). The program's path is any bytes, passed on as it is.
 struct BrowserEntry {

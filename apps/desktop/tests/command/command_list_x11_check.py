@@ -4,7 +4,8 @@
 Usage: command_list_x11_check.py DEMO SHOTS
 
 Walks command_list_demo through its states in one process, saving each as SHOTS/STATE.png and
-sampling the selected row's highlight, a code ring and the warning text; then types with xdotool:
+sampling the selected row's highlight, a code ring and the warning text, and the strip under the
+list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it.
@@ -21,7 +22,7 @@ from x11_check import LineProgram, centre, check, click, failures, run, wait_for
 
 STATES = ["home", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
-          "no-results", "generator", "generator-easy", "generator-pinned", "generator-none",
+          "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
 
 
@@ -62,6 +63,21 @@ def main():
                 x, y, width, height = box
                 check(near(pixel(x + 6, y + height // 2) or (0, 0, 0), rgb("#2F2C2A")),
                       "the selected row is highlighted #2F2C2A")
+        # The strip under the list: the app menu always, then what the selected row offers.
+        if not state.startswith(("generator", "security")):
+            check(element("app-menu") is not None, f"{state}: the strip offers the app menu")
+        if state in ("home", "search"):
+            check(element("fill") is not None and element("details") is not None,
+                  f"{state}: the selected entry offers its main action and Details")
+        if state == "empty":
+            check(element("run-action") is not None and element("fill") is None,
+                  "without entries the selected quick action offers Open")
+        if state == "trash":
+            check(element("restore") is not None, "the trash offers Restore")
+        if state == "bulk":
+            check(text("selected-count") == "2 selected", "the bulk bar counts two")
+            check(element("trash-many") is not None and element("fill") is None,
+                  "the bulk bar replaces the entry's buttons")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
         if state == "generator":

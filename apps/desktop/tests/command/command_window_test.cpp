@@ -86,7 +86,7 @@ CommandWindow busy_window(Instant hidden_at) {
     push_child_view(window, view(ChildViewKind::Details, 1));
     window.open_menu = CommandMenuKind::Item;
     window.menu_highlight = 2;
-    window.item_subject = vault::ItemId{};
+    window.item_subject = ItemMenuSubject{};
     window.trash_prompt = TrashPrompt{{vault::ItemId{}}, QStringLiteral("Bank")};
     window.purge_prompt = PurgePrompt{vault::ItemId{}, QStringLiteral("Bank")};
     window.picker = std::vector<PickerChoice>{{PickerChoice::Kind::Tag, "work", 0, 1}};

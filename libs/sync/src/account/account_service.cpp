@@ -1,5 +1,6 @@
 #include "sync/account/account_service.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "local_files.h"
@@ -103,6 +104,18 @@ bool AccountService::stop(std::chrono::steady_clock::time_point deadline) {
 UsageCounters AccountService::usage_counters() const {
     const std::lock_guard lock(usage_mutex_);
     return usage_counters_;
+}
+
+std::expected<void, std::error_code> AccountService::add_item_use(const vault::ItemId& id,
+                                                                  std::int64_t now_ms) {
+    const std::lock_guard lock(usage_mutex_);
+    std::vector<std::int64_t>& times = usage_counters_[id.bytes()];
+    times.push_back(std::max<std::int64_t>(now_ms, 0));
+    if (times.size() > usage_times_kept) {
+        times.erase(times.begin(),
+                    times.begin() + static_cast<std::ptrdiff_t>(times.size() - usage_times_kept));
+    }
+    return write_usage_file(usage_path_, usage_counters_);
 }
 
 std::optional<ServerSession> AccountService::cached_session() const {

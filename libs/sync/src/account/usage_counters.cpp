@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
 #include "sync/client/api_client.h"
+#include "vault/base/item_id.h"
 
 namespace vorlamen::sync {
 namespace {
@@ -100,6 +102,26 @@ std::optional<UsageCounters> read_usage_counters(std::string_view text) {
         return std::nullopt;
     }
     return counters;
+}
+
+std::string usage_file_text(const UsageCounters& counters) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [id, times] : counters) {
+        object[vault::ItemId(id).to_string()] = times;
+    }
+    return object.dump();
+}
+
+std::expected<void, std::error_code> write_usage_file(const std::filesystem::path& path,
+                                                      const UsageCounters& counters) {
+    std::error_code error;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error) {
+            return std::unexpected(error);
+        }
+    }
+    return platform::write_file_replacing(path, usage_file_text(counters));
 }
 
 }  // namespace vorlamen::sync

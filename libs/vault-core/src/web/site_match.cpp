@@ -162,7 +162,17 @@ SiteMatch site_match(std::string_view saved_text, const Url& page) {
         return SiteMatch::NoMatch;
     }
     const auto saved = parse_saved_site(saved_text);
-    if (!saved || !is_web_scheme(saved->scheme)) {
+    return saved ? site_match(*saved, page) : SiteMatch::NoMatch;
+}
+
+std::optional<Url> read_saved_site(std::string_view saved) {
+    return parse_saved_site(saved);
+}
+
+SiteMatch site_match(const Url& saved_url, const Url& page) {
+    const Url* saved = &saved_url;
+    if (!is_web_scheme(page.scheme) || !page.host || !saved->host ||
+        !is_web_scheme(saved->scheme)) {
         return SiteMatch::NoMatch;
     }
     // A login saved for https is never offered to a page that is not.

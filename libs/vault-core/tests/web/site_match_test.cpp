@@ -80,6 +80,9 @@ TEST(SiteMatch, ComparesSavedSiteWithPage) {
         const auto page = parse_url(row.page);
         if (page) {
             EXPECT_EQ(site_match_level(row.saved, *page), row.expected);
+            // The saved site read once gives the same answer.
+            const auto saved = read_saved_site(row.saved);
+            EXPECT_EQ(saved ? site_match(*saved, *page) : SiteMatch::NoMatch, row.expected);
         }
     }
 }

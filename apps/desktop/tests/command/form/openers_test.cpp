@@ -7,6 +7,7 @@
 
 #include "command/details/details_page.h"
 #include "command/details/hide_app.h"
+#include "command/details/opening.h"
 #include "command/form/form_suggestion_cache.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
@@ -129,6 +130,30 @@ TEST_F(FormOpenersTest, OneStoredLoginOpensForEditing) {
     EXPECT_EQ(view->objectName(), QStringLiteral("item-form"));
     EXPECT_NE(view->rows_scroll(), nullptr);
     EXPECT_EQ(view->rows_scroll()->objectName(), QStringLiteral("form-rows"));
+}
+
+TEST_F(FormOpenersTest, TheListsEditActionReachesTheFormThroughItsPort) {
+    const vault::Item login = testing::full_login();
+    open_with({login});
+    view_->reload_vault_view();
+    // Edit from the list: the selected login's subject, then the action.
+    details::select_list_row(view_->record(), details::ListRowTarget::item_row(login.id));
+    run_action_on_selection(view_->record(), *view_, ItemAction::Edit);
+    const auto* shown = dynamic_cast<const ItemFormView*>(shown_child_view(view_->record()));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->form().editing, login.id);
+    EXPECT_FALSE(view_->record().item_subject);
+}
+
+TEST_F(FormOpenersTest, TheNewItemQuickActionOpensThePicker) {
+    open_with({});
+    view_->reload_vault_view();
+    details::select_list_row(view_->record(),
+                             details::ListRowTarget::action_row(QuickAction::NewItem));
+    command::confirm(view_->record(), *view_);
+    const ChildView* shown = shown_child_view(view_->record());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->kind(), ChildViewKind::NewItem);
 }
 
 TEST_F(FormOpenersTest, ReadFailuresFollowTheirRules) {

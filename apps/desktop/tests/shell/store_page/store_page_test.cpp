@@ -101,6 +101,16 @@ TEST_F(StorePageTest, WithoutAnExtensionIdNothingStarts) {
     EXPECT_FALSE(QFile::exists(dir_.filePath("xdg-open.args")));
 }
 
+TEST_F(StorePageTest, OnlyWebAddressesOpen) {
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "-x", ""}) {
+        const auto refused = open_address(address);
+        ASSERT_FALSE(refused.has_value()) << address;
+        EXPECT_EQ(refused.error(), "not a web address");
+    }
+    ASSERT_TRUE(open_address("https://example.com/a b;$(x)").has_value());
+    EXPECT_EQ(arguments_of("xdg-open"), QStringList{"https://example.com/a b;$(x)"});
+}
+
 TEST(BuiltInStorePage, IsAnHttpsDetailPageWithAnIdOfLettersAToP) {
     const StorePage built = built_in_store_page();
     EXPECT_TRUE(built.prefix.starts_with("https://"));

@@ -32,6 +32,7 @@
 #include "sync/client/api_client.h"
 #include "sync/client/api_runtime.h"
 #include "sync/records/shared_vault.h"
+#include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/crypto/signing_key.h"
 
@@ -159,6 +160,12 @@ class AccountService {
     const NewPasswordCost& new_password_cost() const noexcept { return new_password_cost_; }
     AccountHooks& hooks() const noexcept { return *hooks_; }
     [[nodiscard]] UsageCounters usage_counters() const;
+    // Records a use of `id` at `now_ms` (a time before 1970 counts as 0): appended to its times,
+    // of which the last `usage_times_kept` stay, then the whole map written with
+    // `write_usage_file` under the usage mutex, so two uses never interleave in the file. On a
+    // write failure the map keeps the time and the file stays as it was; the failure is returned.
+    [[nodiscard]] std::expected<void, std::error_code> add_item_use(const vault::ItemId& id,
+                                                                    std::int64_t now_ms);
 
     // The slot's session while it is younger than 3300 s (a clock reading earlier than its
     // instant counts as young), else nothing; a stale session stays in the slot.

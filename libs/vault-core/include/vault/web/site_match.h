@@ -26,6 +26,12 @@ enum class SiteMatch : std::uint8_t { Exact = 1, SameSite = 0, NoMatch = 2 };
 [[nodiscard]] SiteMatch site_match(std::string_view saved, const Url& page);
 // The same with the page's address as text; a page that does not parse gives NoMatch.
 [[nodiscard]] SiteMatch site_match(std::string_view saved, std::string_view page);
+// The same with the saved site already read by `read_saved_site`.
+[[nodiscard]] SiteMatch site_match(const Url& saved, const Url& page);
+
+// A saved site text as `site_match` reads it: trimmed, parsed, and parsed once more with
+// "https://" in front when that fails or gives no host; none when neither gives a host.
+[[nodiscard]] std::optional<Url> read_saved_site(std::string_view saved);
 
 // `site_match` under a second name that callers use; any result but NoMatch is a match.
 [[nodiscard]] inline SiteMatch site_match_level(std::string_view saved, const Url& page) {

@@ -1,0 +1,39 @@
+#pragma once
+
+// A `FillRequester` that records each fill as the extension would read it, and an
+// `ItemFormOpener` that records what it was asked to open.
+
+#include <string>
+#include <vector>
+
+#include "command/details/fill_requester.h"
+#include "command/details/item_form_opener.h"
+
+namespace vorlamen::command::testing {
+
+class FakeFillRequester final : public details::FillRequester {
+  public:
+    bool ready = true;
+    // Whether a connection takes the fills.
+    bool takes = true;
+    // Each fill's "fill_page" message, in the key order the extension reads.
+    std::vector<std::string> records;
+
+    bool any_extension_ready() const override { return ready; }
+    bool send_fill_page(const details::FillPage& fill) override;
+    bool send_fill_in_new_tab(const details::FillPage& fill) override;
+};
+
+class RecordingFormOpener final : public details::ItemFormOpener {
+  public:
+    // "edit <id>", "edit <id> with <link>", "share <id>", "new item".
+    std::vector<std::string> calls;
+
+    void edit_item(CommandWindowView& window, const vault::ItemId& id) override;
+    void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,
+                             vault::SecretString link) override;
+    void open_item_share(CommandWindowView& window, const vault::ItemId& id) override;
+    void open_new_item(CommandWindowView& window) override;
+};
+
+}  // namespace vorlamen::command::testing
