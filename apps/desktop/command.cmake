@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
-                       account/backup command/generator/rules command/security_list/model account)
+                       account/backup command/generator/rules command/security_list/model account
+                       settings/elements)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -37,6 +38,7 @@ add_library(vorlamen_desktop_command STATIC
     command/security_list/security_list.cpp
     command/security_list/security_list_view.cpp
     command/security_list/security_list_page.cpp
+    command/home_notices.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -44,7 +46,8 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
-            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU)
+            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU
+            vorlamen_desktop_settings_texts)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)
@@ -71,6 +74,7 @@ if(VORLAMEN_TESTS)
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
+                tests/command/home_notices_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

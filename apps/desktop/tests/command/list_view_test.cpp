@@ -310,5 +310,42 @@ TEST_F(ListViewTest, RowsShowCodesCountdownsAndMarks) {
     EXPECT_FALSE(holds_color(image, view_->row_rect(0).adjusted(0, 0, -300, 0), warning));
 }
 
+TEST_F(ListViewTest, HomeNoticesFillTheBlockAboveTheRows) {
+    show(many(40), ListScope::All);
+    const int plain_first_row = view_->row_rect(0).top();
+    // What the rebuild makes of the globals; set here directly.
+    window_.notices = {
+        {Notice::Recovery{"2026-01-08T00:00:00Z"}},
+        {Notice::SpaceInvitation{"ana@example.com", "Home"}},
+        {Notice::BackupAsked{"dora@example.com", "Dora", {}}},
+    };
+    view_->refresh();
+    QWidget* block = view_->notice_block();
+    ASSERT_TRUE(block->isVisibleTo(view_.get()));
+    // Only the home notices get bars, numbered among themselves.
+    EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice0")), nullptr);
+    EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice1")), nullptr);
+    EXPECT_EQ(block->findChild<QWidget*>(QStringLiteral("home-notice2")), nullptr);
+    const double height = window_.list_scroll.notice_height;
+    // Two 44 px bars, the 4 px gap and the 8 px bottom padding.
+    EXPECT_GE(height, 44 * 2 + 4 + 8);
+    EXPECT_EQ(block->geometry(), QRect(12, 80, 800 - 24, static_cast<int>(height)));
+    EXPECT_EQ(window_.list_layout.notice_height(), height);
+    // The first row moves down by the block; scrolling moves the block with the rows.
+    const int first_row = view_->row_rect(0).top();
+    EXPECT_EQ(first_row, plain_first_row + static_cast<int>(height));
+    view_->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(block->y(), 50);
+    EXPECT_EQ(view_->row_rect(0).top(), first_row - 30);
+
+    // A search empties the notices: the block goes and the rows move back up.
+    window_.notices.clear();
+    view_->verticalScrollBar()->setValue(0);
+    view_->refresh();
+    EXPECT_FALSE(block->isVisibleTo(view_.get()));
+    EXPECT_EQ(window_.list_scroll.notice_height, 0.0);
+    EXPECT_EQ(view_->row_rect(0).top(), plain_first_row);
+}
+
 }  // namespace
 }  // namespace vorlamen::command
