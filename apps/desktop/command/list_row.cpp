@@ -227,6 +227,48 @@ StyledText highlighted_text(std::string_view text, const MatchHighlight* highlig
     return styled;
 }
 
+std::optional<DetailLines> entry_detail_lines(const ListEntry& entry,
+                                              const MatchHighlight* highlight,
+                                              const QColor& highlight_color) {
+    if (entry.detail.empty() && entry.card_digits.empty()) {
+        return std::nullopt;
+    }
+    DetailLines lines;
+    lines.detail_monospace = entry.detail_monospace;
+    if (!entry.detail.empty()) {
+        lines.detail = highlighted_text(entry.detail, highlight, highlight_color);
+    }
+    if (!entry.card_digits.empty()) {
+        lines.digits = highlighted_text(entry.card_digits, highlight, highlight_color);
+    }
+    return lines;
+}
+
+void paint_detail_lines(QPainter& painter, const DetailLines& lines, QPointF top_left, double width,
+                        double height, const QColor& color, double rem) {
+    const QFont detail_font = lines.detail_monospace ? mono(14, 400) : rubik(14, 400);
+    const QFont digits_font = mono(14, 400);
+    // The digits keep their width; the detail takes what is left and is cut.
+    const double digits_width =
+        lines.digits.text.isEmpty()
+            ? 0.0
+            : std::min(QFontMetricsF(digits_font).horizontalAdvance(lines.digits.text) + 1, width);
+    double x = top_left.x();
+    if (!lines.detail.text.isEmpty()) {
+        const double room =
+            digits_width > 0 ? std::max(width - digits_width - 0.25 * rem, 0.0) : width;
+        const double used =
+            std::min(QFontMetricsF(detail_font).horizontalAdvance(lines.detail.text) + 1, room);
+        draw_styled(painter, detail_font, color, lines.detail, QPointF(x, top_left.y()), room,
+                    height);
+        x += used + 0.25 * rem;
+    }
+    if (digits_width > 0) {
+        draw_styled(painter, digits_font, color, lines.digits, QPointF(x, top_left.y()),
+                    std::min(digits_width, top_left.x() + width - x), height);
+    }
+}
+
 QString trash_countdown_text(std::int64_t trashed_at, std::int64_t now_ms) {
     const std::int64_t days = trash_days(trashed_at, now_ms);
     if (days == 0) {
@@ -403,20 +445,16 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         const double second_left = left + title_width + 0.625 * r;
         const double second_width = left + column - second_left;
         const MatchHighlight* highlight = shown->highlights.highlight_for(row.entry);
-        const std::string_view detail = entry.detail.empty() ? entry.card_digits : entry.detail;
         if (highlight != nullptr && highlight->text.view() != entry.detail &&
             highlight->text.view() != entry.card_digits) {
             const QFont f = highlight->monospace ? mono(14, 400) : rubik(14, 400);
             draw_styled(painter, f, colors.muted_foreground,
                         highlighted_text(highlight->text.view(), highlight, colors.foreground),
                         QPointF(second_left, inner.top()), second_width, inner.height());
-        } else {
-            const std::string_view shown_text =
-                highlight != nullptr ? highlight->text.view() : detail;
-            const QFont f = entry.detail_monospace ? mono(14, 400) : rubik(14, 400);
-            draw_styled(painter, f, colors.muted_foreground,
-                        highlighted_text(shown_text, highlight, colors.foreground),
-                        QPointF(second_left, inner.top()), second_width, inner.height());
+        } else if (const std::optional<DetailLines> lines =
+                       entry_detail_lines(entry, highlight, colors.foreground)) {
+            paint_detail_lines(painter, *lines, QPointF(second_left, inner.top()), second_width,
+                               inner.height(), colors.muted_foreground, r);
         }
     }
     painter.restore();

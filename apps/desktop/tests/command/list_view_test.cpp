@@ -242,6 +242,54 @@ TEST(RowTexts, OneLineAndHighlights) {
     EXPECT_TRUE(highlighted_text("x", nullptr, Qt::white).formats.isEmpty());
 }
 
+TEST(RowTexts, DetailLinesShowDetailAndDigitsEachWithItsOwnMatches) {
+    MatchHighlight on_detail;
+    on_detail.text = vault::SecretString("Nubank");
+    on_detail.ranges = {{0, 3}};
+    MatchHighlight on_digits;
+    on_digits.text = vault::SecretString("\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2 4242");
+    on_digits.ranges = {{13, 15}};
+    struct Case {
+        const char* name;
+        std::string detail;
+        std::string digits;
+        const MatchHighlight* highlight;
+        bool shown;
+        QString detail_text;
+        int detail_matches;
+        QString digits_text;
+        int digits_matches;
+    };
+    const QString bullets = QStringLiteral("\u2022\u2022\u2022\u2022 4242");
+    const Case cases[] = {
+        {"neither", "", "", nullptr, false, {}, 0, {}, 0},
+        {"detail only", "Nubank", "", nullptr, true, QStringLiteral("Nubank"), 0, {}, 0},
+        {"digits only", "", std::string(on_digits.text.view()), nullptr, true, {}, 0, bullets, 0},
+        {"both, match on the detail", "Nubank", std::string(on_digits.text.view()), &on_detail,
+         true, QStringLiteral("Nubank"), 1, bullets, 0},
+        {"both, match on the digits", "Nubank", std::string(on_digits.text.view()), &on_digits,
+         true, QStringLiteral("Nubank"), 0, bullets, 1},
+        {"a match on another text", "Nu", "", &on_detail, true, QStringLiteral("Nu"), 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListEntry entry;
+        entry.detail = c.detail;
+        entry.card_digits = c.digits;
+        entry.detail_monospace = true;
+        const std::optional<DetailLines> lines = entry_detail_lines(entry, c.highlight, Qt::white);
+        ASSERT_EQ(lines.has_value(), c.shown);
+        if (!lines) {
+            continue;
+        }
+        EXPECT_TRUE(lines->detail_monospace);
+        EXPECT_EQ(lines->detail.text, c.detail_text);
+        EXPECT_EQ(lines->detail.formats.size(), c.detail_matches);
+        EXPECT_EQ(lines->digits.text, c.digits_text);
+        EXPECT_EQ(lines->digits.formats.size(), c.digits_matches);
+    }
+}
+
 class RingTest : public design::testing::DesignTest {};
 
 TEST_F(RingTest, PaintsThePartLeftEndingAtTheTop) {
