@@ -138,6 +138,7 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     list_->setParent(list_area);
     stack->addWidget(list_, 0, 0);
     header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
+    header_->set_backdrop(!window::transparency_off(context));
     stack->addWidget(header_, 0, 0, Qt::AlignTop);
     layout->addWidget(list_area, 1);
     list_area_ = list_area;
