@@ -3,8 +3,9 @@
 // 100,000 fixed 24-character rows of 776 x 44 (uniform sizes):
 // - PaintBand: one render of the viewport at offset 2,200,000 with the band warm (<= 3x);
 // - ScrollStep: one wheel step (3 rows, 132 px) and a render (<= 3x; frame time reported);
-// - TickWithCodes: every band row's code expired: the upkeep and the repaint of the rows it
-//   invalidated, beside a full render of the baseline (<= 2x; reads per tick reported);
+// - TickWithCodes: every band row's code expired: the upkeep and the repaint of what it
+//   invalidated (the code buttons), beside a full render of the baseline (<= 2x; reads per tick
+//   reported);
 // - SelectNext at row 50,000 with the scroll to the selection, beside setCurrentIndex and
 //   scrollTo (<= 1x).
 #include <benchmark/benchmark.h>
@@ -204,12 +205,8 @@ void BM_TickWithCodes(benchmark::State& state) {
         [&] {
             list.now += 1s;
             command::renew_row_codes(list.window, list.view->band_code_entries(), list.now, read);
-            // What the tick invalidates: the band's painted rows showing a code.
-            QRegion rows;
-            const command::VisibleRange painted = list.view->painted_rows();
-            for (std::size_t row = painted.first; row < painted.end; ++row) {
-                rows += list.view->row_rect(row);
-            }
+            // What the tick invalidates: the band's code buttons.
+            const QRegion rows = list.view->code_rows_region();
             list.view->viewport()->render(&ours, rows.boundingRect().topLeft(), rows);
             ++ticks;
         },

@@ -357,6 +357,9 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
     const ListEntry& entry = (*shown->list)[row.entry];
     const double cy = inner.center().y();
     const double gap = 0.75 * r;
+    const auto needed = [&input](const QRectF& box) {
+        return !input.dirty || input.dirty->intersects(box);
+    };
 
     design::kind_icon::KindIcon icon;
     icon.kind = static_cast<vault::ContentKind>(std::min<std::uint8_t>(entry.kind, 6));
@@ -367,8 +370,10 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         icon.image = *input.icon;
     }
     const double tile = design::kind_icon::tile_px(icon);
-    design::kind_icon::paint_kind_icon(painter, QPointF(inner.left(), cy - tile / 2), icon,
-                                       *input.globals, painter.device()->devicePixelRatioF());
+    if (needed(QRectF(inner.left(), cy - tile / 2, tile, tile))) {
+        design::kind_icon::paint_kind_icon(painter, QPointF(inner.left(), cy - tile / 2), icon,
+                                           *input.globals, painter.device()->devicePixelRatioF());
+    }
 
     double right = inner.right();
     // The end label.
@@ -378,14 +383,18 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
                                      : trash_countdown_text(*entry.trashed_at, input.now_ms);
         const QFont f = rubik(14, 400);
         const double width = QFontMetricsF(f).horizontalAdvance(text);
-        draw_text(painter, f, deleted ? colors.warning : colors.muted_foreground,
-                  QRectF(right - width - 1, inner.top(), width + 1, inner.height()), text,
-                  Qt::AlignRight);
+        const QRectF box(right - width - 1, inner.top(), width + 1, inner.height());
+        if (needed(box)) {
+            draw_text(painter, f, deleted ? colors.warning : colors.muted_foreground, box, text,
+                      Qt::AlignRight);
+        }
         right -= width + 1 + gap;
     } else {
-        draw_text(painter, rubik(14, 400), colors.muted_foreground,
-                  QRectF(right - 6 * r, inner.top(), 6 * r, inner.height()),
-                  entry_end_label(window, entry), Qt::AlignRight);
+        const QRectF box(right - 6 * r, inner.top(), 6 * r, inner.height());
+        if (needed(box)) {
+            draw_text(painter, rubik(14, 400), colors.muted_foreground, box,
+                      entry_end_label(window, entry), Qt::AlignRight);
+        }
         right -= 6 * r + gap;
     }
     // One badge: the space before sharing.
@@ -394,7 +403,9 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
                                        : nullptr;
     if (badge != nullptr) {
         const QRectF box(right - 1.25 * r, cy - 0.625 * r, 1.25 * r, 1.25 * r);
-        draw_icon(painter, badge, box, r, colors.muted_foreground);
+        if (needed(box)) {
+            draw_icon(painter, badge, box, r, colors.muted_foreground);
+        }
         right = box.left() - gap;
     }
     // The live code and its ring.
@@ -412,7 +423,9 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         const QFont f = mono(14, 500);
         const double text_width = QFontMetricsF(f).horizontalAdvance(text);
         const double width = text_width + 0.375 * r + 14;
-        const QRectF button(right - width, cy - 0.75 * r, width, 1.5 * r);
+        // On whole pixels, so that a tick's repaint of the button leaves the text column alone.
+        const QRectF button(std::floor(right - width), std::floor(cy - 0.75 * r), std::ceil(width),
+                            std::ceil(1.5 * r));
         draw_text(painter, f, colors.secondary_text,
                   QRectF(button.left(), button.top(), text_width + 1, button.height()), text,
                   Qt::AlignLeft);
@@ -433,7 +446,7 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
     // The title, then the detail or the matched text, clipped to the column.
     const double left = inner.left() + tile + gap;
     const double column = right - left + gap;
-    if (column > 0) {
+    if (column > 0 && needed(QRectF(left, inner.top(), column, inner.height()))) {
         const QString title = entry.title.empty()
                                   ? QString::fromStdString(i18n::kind_label(icon.kind))
                                   : one_line(entry.title);

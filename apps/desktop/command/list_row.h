@@ -95,6 +95,8 @@ struct RowInput {
     std::span<const QString> generator_keys;
     // A decoded site icon for the entry, when it has one.
     const QImage* icon = nullptr;
+    // The part being repainted: parts of an entry row outside it are not drawn.
+    std::optional<QRectF> dirty;
 };
 
 // Where a painted row's parts lie, for the pointer.

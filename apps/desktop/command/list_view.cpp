@@ -289,15 +289,27 @@ std::span<const ListEntry> CommandListView::band_code_entries() {
     return band_codes_;
 }
 
-void CommandListView::repaint_code_rows() {
+QRegion CommandListView::code_rows_region() const {
+    QRegion region;
     for (std::size_t row = built_.first; row < built_.end; ++row) {
         const ListEntry* entry = row_entry(record_, row);
-        if (entry != nullptr && record_.row_codes.contains(entry->id)) {
-            const QRect box = row_rect(row);
-            if (box.intersects(viewport()->rect())) {
-                viewport()->update(box);
-            }
+        if (entry == nullptr || !record_.row_codes.contains(entry->id)) {
+            continue;
         }
+        // A code keeps its width from one period to the next: only its button changes.
+        const std::optional<QRect> button = code_rect(row);
+        const QRect box = button ? *button : row_rect(row);
+        if (box.intersects(viewport()->rect())) {
+            region += box;
+        }
+    }
+    return region;
+}
+
+void CommandListView::repaint_code_rows() {
+    const QRegion region = code_rows_region();
+    if (!region.isEmpty()) {
+        viewport()->update(region);
     }
 }
 
@@ -493,7 +505,7 @@ void CommandListView::paint_first_pull(QPainter& painter, double offset) {
     }
 }
 
-void CommandListView::paintEvent(QPaintEvent*) {
+void CommandListView::paintEvent(QPaintEvent* event) {
     const ListLayout& layout = record_.list_layout;
     const double r = layout.rem();
     const double view = viewport_height();
@@ -560,6 +572,7 @@ void CommandListView::paintEvent(QPaintEvent*) {
     input.now_ms = wall_();
     input.new_item_keys = new_item_keys_;
     input.generator_keys = generator_keys_;
+    input.dirty = QRectF(event->rect());
     for (std::size_t row = visible.first; row < visible.end && row < rows.size(); ++row) {
         const ListEntry* entry = row_entry(record_, row);
         input.highlighted =

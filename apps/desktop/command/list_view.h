@@ -51,8 +51,11 @@ class CommandListView final : public QAbstractScrollArea {
 
     // Lays the list out again for the record's shown rebuild and scroll, and repaints.
     void refresh();
-    // Repaints only the band's rows that show a code.
+    // Repaints only the band's rows that show a code: their code buttons where the last paint
+    // drew them, else the whole row.
     void repaint_code_rows();
+    // What `repaint_code_rows` repaints.
+    [[nodiscard]] QRegion code_rows_region() const;
 
     // The band's entries that show a time-based code, in a reused buffer.
     [[nodiscard]] std::span<const ListEntry> band_code_entries();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -138,6 +139,44 @@ TEST_F(ListViewTest, OnlyTheBandReadsCodes) {
     // Only painted rows work out their rings.
     (void)grab();
     EXPECT_EQ(view_->rings_painted(), view_->painted_rows().end - view_->painted_rows().first);
+}
+
+TEST_F(ListViewTest, ATickRepaintsOnlyTheCodeButtonsAndMatchesAFullPaint) {
+    std::vector<testing::PlainEntry> plain = many(30);
+    for (auto& entry : plain) {
+        entry.fields.time_based_code = true;
+        entry.detail = "someone@example.com";
+    }
+    plain[3].tags = {"work"};
+    show(plain);
+    std::string code = "123456";
+    const ReadCurrentCode reader = [&code](const vault::ItemId&) -> std::optional<CurrentCode> {
+        return CurrentCode{vault::SecretString(code), 0, 30};
+    };
+    renew_row_codes(window_, view_->band_code_entries(), scheduler_.now(), reader);
+    const QImage before = grab();
+    // Row 0 is selected, so its button sits on the highlight.
+    const QRegion region = view_->code_rows_region();
+    ASSERT_FALSE(region.isEmpty());
+    for (const QRect& box : region) {
+        EXPECT_LT(box.width(), 200) << "only the buttons, never whole rows";
+    }
+    code = "654321";
+    scheduler_.advance(1s);
+    renew_row_codes(window_, view_->band_code_entries(), scheduler_.now(), reader);
+    EXPECT_EQ(view_->code_rows_region(), region) << "a new code of the same length keeps its box";
+    // As the backing store does: the region cleared, then painted.
+    QImage partial = before;
+    {
+        QPainter clear(&partial);
+        for (const QRect& box : region) {
+            clear.fillRect(box, Qt::black);
+        }
+    }
+    view_->viewport()->render(&partial, region.boundingRect().topLeft(), region);
+    const QImage full = grab();
+    EXPECT_NE(full, before);
+    EXPECT_EQ(partial, full);
 }
 
 TEST_F(ListViewTest, TheEmptyStates) {
