@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
-                       shell/store_page)
+                       shell/store_page settings/elements)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -46,6 +46,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/action_callouts.cpp
     command/row_actions.cpp
     command/row_action_strip.cpp
+    command/home_notices.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -54,7 +55,7 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
-            vorlamen_desktop_store_page PkgConfig::ICU)
+            vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -87,6 +88,7 @@ if(VORLAMEN_TESTS)
                 tests/command/row_action_runner_test.cpp
                 tests/command/row_actions_test.cpp
                 tests/command/details/copy_fill_test.cpp
+                tests/command/home_notices_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

@@ -45,6 +45,7 @@
 #include "command/list_selection.h"
 #include "command/security_list/security_list_page.h"
 #include "design/start_up.h"
+#include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
@@ -153,7 +154,22 @@ class Demo {
         record.list_scroll.offset = 0;
         context_.globals().set(PageRequest{});
         context_.globals().set(code_links::Waiting{});
+        context_.globals().set(sync::Invites{});
+        record.open_menu.reset();
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
+        } else if (state == QStringLiteral("scope-open")) {
+            // The scope button as it looks while its menu is open.
+            record.open_menu = CommandMenuKind::Scope;
+        } else if (state == QStringLiteral("notices")) {
+            sync::Invites invites;
+            invites.loaded = true;
+            for (const char* space : {"Família", "Trabalho"}) {
+                sync::SpaceInvitation invite;
+                invite.space_name = space;
+                invite.invited_by = "bea@example.com";
+                invites.invitations.push_back(invite);
+            }
+            context_.globals().set(std::move(invites));
         } else if (state == QStringLiteral("search")) {
             record.search_text = QStringLiteral("ana");
         } else if (state == QStringLiteral("picker")) {
@@ -388,6 +404,9 @@ int main(int argc, char** argv) {
                     return edit->text();
                 }
                 if (auto* label = qobject_cast<QLabel*>(&element)) {
+                    return label->text();
+                }
+                if (auto* label = qobject_cast<design::TextLabel*>(&element)) {
                     return label->text();
                 }
                 return std::nullopt;

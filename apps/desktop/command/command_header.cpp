@@ -3,8 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
@@ -15,6 +18,7 @@
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
+#include "window/translucent_window.h"
 
 namespace vorlamen::command {
 
@@ -244,6 +248,19 @@ void CommandHeader::refresh() {
     overlay_->setVisible(search_.text().isEmpty());
     place_overlay();
     scope_->setText(QString::fromStdString(scope_menu_label(record_)));
+    // The muted background marks the button whose menu is open.
+    if (const bool open = record_.open_menu == CommandMenuKind::Scope; scope_open_ != open) {
+        scope_open_ = open;
+        const QColor background =
+            open ? design::kit::kit_color(context_.globals(), "muted.background") : Qt::transparent;
+        scope_->setStyleSheet(
+            QStringLiteral("QPushButton#scope { background: %1; border: none; border-radius: %2px;"
+                           " padding: 0 %3px; color: %4; }")
+                .arg(color_css(background))
+                .arg(static_cast<int>(0.75 * rem))
+                .arg(static_cast<int>(0.75 * rem))
+                .arg(color_css(design::kit::kit_color(context_.globals(), "foreground"))));
+    }
     const bool pinned = is_pinned(context_.globals());
     pin_->setIcon(QIcon(
         design::icon_pixmap("icons/pin.svg", QSize(18, 18),
@@ -330,6 +347,41 @@ void CommandHeader::resizeEvent(QResizeEvent* event) {
     place_picker();
 }
 
-void CommandHeader::paintEvent(QPaintEvent*) {}
+void CommandHeader::set_backdrop(bool backdrop) {
+    if (backdrop_ != backdrop) {
+        backdrop_ = backdrop;
+        update();
+    }
+}
+
+double CommandHeader::top_corner_radius() const {
+    const QWidget* frame = window();
+    if (window::window_state_flag(*frame)) {
+        return 0.0;
+    }
+    return frame->width() < 96 || frame->height() < 96 ? 31.0 : 47.0;
+}
+
+void CommandHeader::paintEvent(QPaintEvent*) {
+    if (backdrop_) {
+        return;
+    }
+    QColor background = design::kit::kit_color(context_.globals(), "background");
+    background.setAlphaF(background.alphaF() * 0.94f);
+    const QRectF box = rect();
+    const double radius = std::min({top_corner_radius(), box.width() / 2, box.height()});
+    // Rounded at the top only: the list continues beneath the lower edge.
+    QPainterPath path;
+    path.moveTo(box.left(), box.bottom());
+    path.lineTo(box.left(), box.top() + radius);
+    path.arcTo(QRectF(box.left(), box.top(), 2 * radius, 2 * radius), 180, -90);
+    path.lineTo(box.right() - radius, box.top());
+    path.arcTo(QRectF(box.right() - 2 * radius, box.top(), 2 * radius, 2 * radius), 90, -90);
+    path.lineTo(box.right(), box.bottom());
+    path.closeSubpath();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, background);
+}
 
 }  // namespace vorlamen::command

@@ -33,6 +33,12 @@ class CommandHeader final : public QWidget {
                   QLineEdit& search, QWidget& picker_layer, QWidget* parent = nullptr);
 
     void refresh();
+    // Whether the window behind gives the header its backdrop (the list fades out beneath it);
+    // without one the header paints the window's background, slightly see-through.
+    void set_backdrop(bool backdrop);
+    // The radius of the header's top corners: square in a standard frame, smaller in a tiny
+    // window.
+    [[nodiscard]] double top_corner_radius() const;
 
     // The picker's menu while it shows, else null.
     [[nodiscard]] design::menu::MenuView* picker() const;
@@ -66,6 +72,9 @@ class CommandHeader final : public QWidget {
     QPushButton* scope_ = nullptr;
     QToolButton* pin_ = nullptr;
     QPointer<design::menu::MenuView> picker_;
+    bool backdrop_ = true;
+    // Whether the scope button was last styled for an open scope menu.
+    std::optional<bool> scope_open_;
     // What the chips were built for, so that a refresh with the same ones keeps them.
     std::optional<std::uint8_t> shown_kind_;
     std::vector<QString> shown_tags_;

@@ -22,6 +22,7 @@
 #include "command/entries/picker.h"
 #include "command/entries/reload.h"
 #include "command/entries/sections.h"
+#include "command/home_notices.h"
 #include "command/item_action.h"
 #include "command/list_math/list_layout.h"
 #include "command/lock_view.h"
@@ -81,17 +82,6 @@ enum class CommandMenuKind : std::uint8_t {
     Scope = 3,
     Item = 4,
     Bulk = 5
-};
-
-// A notice of the home list, and the spare keys' state shown beside it; declared with the list
-// and filled by the home list's builders.
-struct HomeNotice {
-    // 0 recovery, 1 received item (both drawn under the list), 2 keeping asked, 3 keeping on its
-    // way, 4 space invitation.
-    std::uint8_t kind = 0;
-};
-struct SpareKeyStatus {
-    std::uint8_t state = 0;
 };
 
 // The list's scroll: a positive offset (0 at the top), the viewport's height last laid out (0
@@ -164,7 +154,7 @@ struct CommandWindow {
     ListScroll list_scroll;
     // The list's geometry for the shown rebuild, laid out by the list view.
     ListLayout list_layout;
-    std::vector<HomeNotice> notices;
+    std::vector<Notice> notices;
     std::optional<SpareKeyStatus> spare_key_status;
 
     // The rebuilds' results, used in turn: the one drawn and the one the next rebuild fills,

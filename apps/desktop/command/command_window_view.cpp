@@ -145,6 +145,7 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     list_->setParent(list_area);
     stack->addWidget(list_, 0, 0);
     header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
+    header_->set_backdrop(!window::transparency_off(context));
     stack->addWidget(header_, 0, 0, Qt::AlignTop);
     strip_ = new RowActionStrip(
         context.globals(),
@@ -241,13 +242,32 @@ void CommandWindowView::subscribe() {
     if (const auto* sync = globals.find<syncing::Syncing>()) {
         record_.first_pull = first_pull_of(*sync);
     }
+    std::optional<sync::PendingRecovery> recovery;
+    if (const auto* sync = globals.find<syncing::Syncing>()) {
+        recovery = sync->status.recovery;
+    }
     subscriptions_.push_back(globals.observe<syncing::Syncing>(
-        this, [this, first_pull_of](const syncing::Syncing& sync) {
+        this, [this, first_pull_of, recovery](const syncing::Syncing& sync) mutable {
+            if (sync.status.recovery != recovery) {
+                // The recovery notice comes and goes with the home list's rebuild.
+                recovery = sync.status.recovery;
+                refresh_entries();
+                refresh();
+            }
             if (const bool first = first_pull_of(sync); first != record_.first_pull) {
                 record_.first_pull = first;
                 update();
             }
         }));
+    // The home notices and the spare keys' state are rebuilt from these.
+    subscriptions_.push_back(globals.observe<sync::Invites>(this, [this](const sync::Invites&) {
+        refresh_entries();
+        refresh();
+    }));
+    subscriptions_.push_back(globals.observe<backup::State>(this, [this](const backup::State&) {
+        refresh_entries();
+        refresh();
+    }));
     subscriptions_.push_back(globals.observe<Session>(this, [this](const Session&) {
         if (port_ != nullptr) {
             port_->update_lock_screen(false);

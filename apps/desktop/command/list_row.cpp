@@ -227,6 +227,48 @@ StyledText highlighted_text(std::string_view text, const MatchHighlight* highlig
     return styled;
 }
 
+std::optional<DetailLines> entry_detail_lines(const ListEntry& entry,
+                                              const MatchHighlight* highlight,
+                                              const QColor& highlight_color) {
+    if (entry.detail.empty() && entry.card_digits.empty()) {
+        return std::nullopt;
+    }
+    DetailLines lines;
+    lines.detail_monospace = entry.detail_monospace;
+    if (!entry.detail.empty()) {
+        lines.detail = highlighted_text(entry.detail, highlight, highlight_color);
+    }
+    if (!entry.card_digits.empty()) {
+        lines.digits = highlighted_text(entry.card_digits, highlight, highlight_color);
+    }
+    return lines;
+}
+
+void paint_detail_lines(QPainter& painter, const DetailLines& lines, QPointF top_left, double width,
+                        double height, const QColor& color, double rem) {
+    const QFont detail_font = lines.detail_monospace ? mono(14, 400) : rubik(14, 400);
+    const QFont digits_font = mono(14, 400);
+    // The digits keep their width; the detail takes what is left and is cut.
+    const double digits_width =
+        lines.digits.text.isEmpty()
+            ? 0.0
+            : std::min(QFontMetricsF(digits_font).horizontalAdvance(lines.digits.text) + 1, width);
+    double x = top_left.x();
+    if (!lines.detail.text.isEmpty()) {
+        const double room =
+            digits_width > 0 ? std::max(width - digits_width - 0.25 * rem, 0.0) : width;
+        const double used =
+            std::min(QFontMetricsF(detail_font).horizontalAdvance(lines.detail.text) + 1, room);
+        draw_styled(painter, detail_font, color, lines.detail, QPointF(x, top_left.y()), room,
+                    height);
+        x += used + 0.25 * rem;
+    }
+    if (digits_width > 0) {
+        draw_styled(painter, digits_font, color, lines.digits, QPointF(x, top_left.y()),
+                    std::min(digits_width, top_left.x() + width - x), height);
+    }
+}
+
 QString trash_countdown_text(std::int64_t trashed_at, std::int64_t now_ms) {
     const std::int64_t days = trash_days(trashed_at, now_ms);
     if (days == 0) {
@@ -315,6 +357,9 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
     const ListEntry& entry = (*shown->list)[row.entry];
     const double cy = inner.center().y();
     const double gap = 0.75 * r;
+    const auto needed = [&input](const QRectF& box) {
+        return !input.dirty || input.dirty->intersects(box);
+    };
 
     design::kind_icon::KindIcon icon;
     icon.kind = static_cast<vault::ContentKind>(std::min<std::uint8_t>(entry.kind, 6));
@@ -325,8 +370,10 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         icon.image = *input.icon;
     }
     const double tile = design::kind_icon::tile_px(icon);
-    design::kind_icon::paint_kind_icon(painter, QPointF(inner.left(), cy - tile / 2), icon,
-                                       *input.globals, painter.device()->devicePixelRatioF());
+    if (needed(QRectF(inner.left(), cy - tile / 2, tile, tile))) {
+        design::kind_icon::paint_kind_icon(painter, QPointF(inner.left(), cy - tile / 2), icon,
+                                           *input.globals, painter.device()->devicePixelRatioF());
+    }
 
     double right = inner.right();
     // The end label.
@@ -336,14 +383,18 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
                                      : trash_countdown_text(*entry.trashed_at, input.now_ms);
         const QFont f = rubik(14, 400);
         const double width = QFontMetricsF(f).horizontalAdvance(text);
-        draw_text(painter, f, deleted ? colors.warning : colors.muted_foreground,
-                  QRectF(right - width - 1, inner.top(), width + 1, inner.height()), text,
-                  Qt::AlignRight);
+        const QRectF box(right - width - 1, inner.top(), width + 1, inner.height());
+        if (needed(box)) {
+            draw_text(painter, f, deleted ? colors.warning : colors.muted_foreground, box, text,
+                      Qt::AlignRight);
+        }
         right -= width + 1 + gap;
     } else {
-        draw_text(painter, rubik(14, 400), colors.muted_foreground,
-                  QRectF(right - 6 * r, inner.top(), 6 * r, inner.height()),
-                  entry_end_label(window, entry), Qt::AlignRight);
+        const QRectF box(right - 6 * r, inner.top(), 6 * r, inner.height());
+        if (needed(box)) {
+            draw_text(painter, rubik(14, 400), colors.muted_foreground, box,
+                      entry_end_label(window, entry), Qt::AlignRight);
+        }
         right -= 6 * r + gap;
     }
     // One badge: the space before sharing.
@@ -352,7 +403,9 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
                                        : nullptr;
     if (badge != nullptr) {
         const QRectF box(right - 1.25 * r, cy - 0.625 * r, 1.25 * r, 1.25 * r);
-        draw_icon(painter, badge, box, r, colors.muted_foreground);
+        if (needed(box)) {
+            draw_icon(painter, badge, box, r, colors.muted_foreground);
+        }
         right = box.left() - gap;
     }
     // The live code and its ring.
@@ -370,7 +423,9 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         const QFont f = mono(14, 500);
         const double text_width = QFontMetricsF(f).horizontalAdvance(text);
         const double width = text_width + 0.375 * r + 14;
-        const QRectF button(right - width, cy - 0.75 * r, width, 1.5 * r);
+        // On whole pixels, so that a tick's repaint of the button leaves the text column alone.
+        const QRectF button(std::floor(right - width), std::floor(cy - 0.75 * r), std::ceil(width),
+                            std::ceil(1.5 * r));
         draw_text(painter, f, colors.secondary_text,
                   QRectF(button.left(), button.top(), text_width + 1, button.height()), text,
                   Qt::AlignLeft);
@@ -391,7 +446,7 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
     // The title, then the detail or the matched text, clipped to the column.
     const double left = inner.left() + tile + gap;
     const double column = right - left + gap;
-    if (column > 0) {
+    if (column > 0 && needed(QRectF(left, inner.top(), column, inner.height()))) {
         const QString title = entry.title.empty()
                                   ? QString::fromStdString(i18n::kind_label(icon.kind))
                                   : one_line(entry.title);
@@ -403,20 +458,16 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         const double second_left = left + title_width + 0.625 * r;
         const double second_width = left + column - second_left;
         const MatchHighlight* highlight = shown->highlights.highlight_for(row.entry);
-        const std::string_view detail = entry.detail.empty() ? entry.card_digits : entry.detail;
         if (highlight != nullptr && highlight->text.view() != entry.detail &&
             highlight->text.view() != entry.card_digits) {
             const QFont f = highlight->monospace ? mono(14, 400) : rubik(14, 400);
             draw_styled(painter, f, colors.muted_foreground,
                         highlighted_text(highlight->text.view(), highlight, colors.foreground),
                         QPointF(second_left, inner.top()), second_width, inner.height());
-        } else {
-            const std::string_view shown_text =
-                highlight != nullptr ? highlight->text.view() : detail;
-            const QFont f = entry.detail_monospace ? mono(14, 400) : rubik(14, 400);
-            draw_styled(painter, f, colors.muted_foreground,
-                        highlighted_text(shown_text, highlight, colors.foreground),
-                        QPointF(second_left, inner.top()), second_width, inner.height());
+        } else if (const std::optional<DetailLines> lines =
+                       entry_detail_lines(entry, highlight, colors.foreground)) {
+            paint_detail_lines(painter, *lines, QPointF(second_left, inner.top()), second_width,
+                               inner.height(), colors.muted_foreground, r);
         }
     }
     painter.restore();

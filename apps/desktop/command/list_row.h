@@ -53,6 +53,25 @@ struct StyledText {
 [[nodiscard]] StyledText highlighted_text(std::string_view text, const MatchHighlight* highlight,
                                           const QColor& color);
 
+// An entry's secondary lines: its detail (monospace when the entry asks) and its card digits,
+// each empty when the entry has none, with the search matches of that very text.
+struct DetailLines {
+    StyledText detail;
+    bool detail_monospace = false;
+    StyledText digits;
+};
+
+// None when the entry has neither a detail nor card digits. Matches are drawn in
+// `highlight_color`.
+[[nodiscard]] std::optional<DetailLines> entry_detail_lines(const ListEntry& entry,
+                                                            const MatchHighlight* highlight,
+                                                            const QColor& highlight_color);
+
+// Draws `lines` in one row from `top_left`, centred in `height`, in `color` at 14 px: the detail
+// cut with "…" to what the digits (never cut unless alone) leave of `width`, 0.25 rem apart.
+void paint_detail_lines(QPainter& painter, const DetailLines& lines, QPointF top_left, double width,
+                        double height, const QColor& color, double rem);
+
 // "Goes today", "Goes tomorrow" or "Goes in N days" for an item trashed at `trashed_at`.
 [[nodiscard]] QString trash_countdown_text(std::int64_t trashed_at, std::int64_t now_ms);
 
@@ -76,6 +95,8 @@ struct RowInput {
     std::span<const QString> generator_keys;
     // A decoded site icon for the entry, when it has one.
     const QImage* icon = nullptr;
+    // The part being repainted: parts of an entry row outside it are not drawn.
+    std::optional<QRectF> dirty;
 };
 
 // Where a painted row's parts lie, for the pointer.

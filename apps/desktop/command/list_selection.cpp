@@ -102,9 +102,10 @@ void lay_out_list(CommandWindow& window, double rem_px, bool page_context) {
     input.nothing_shared = nothing_shared_shows(window, page_context);
     input.section_rows = counts;
     input.first_pull = first_pull_block(window);
-    input.bottom_notices = window.spare_key_status.has_value() ||
-                           std::any_of(window.notices.begin(), window.notices.end(),
-                                       [](const HomeNotice& notice) { return notice.kind <= 1; });
+    input.bottom_notices =
+        window.spare_key_status.has_value() ||
+        std::any_of(window.notices.begin(), window.notices.end(),
+                    [](const Notice& notice) { return !is_home_notice(notice); });
     window.list_layout.lay_out(input);
 }
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
+#include "settings/elements/settings_texts.h"
 #include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
@@ -72,6 +74,38 @@ const EntryRelevance& relevance_of(const CommandWindow& window) {
 
 }  // namespace
 
+design::NoticeBar home_notice_bar(const framework::AppGlobals& globals, const Notice& notice,
+                                  std::size_t n) {
+    design::NoticeBar bar;
+    bar.id = QStringLiteral("home-notice%1").arg(n);
+    bar.icon_color = design::kit::kit_color(globals, "info.background");
+    const auto person = [&](const std::string& email, const std::optional<std::string>& name,
+                            bool on_its_way) {
+        bar.icon = QStringLiteral("icons/clock.svg");
+        const std::string_view shown = name ? std::string_view(*name) : std::string_view(email);
+        const std::string text =
+            on_its_way ? i18n::translate(
+                             "backup.onItsWay",
+                             {{"name", shown},
+                              {"short", settings::first_name(
+                                            email, name ? std::optional<std::string_view>(*name)
+                                                        : std::nullopt)}})
+                       : i18n::translate("backup.asked", {{"name", shown}});
+        bar.text = QString::fromStdString(text);
+    };
+    if (const auto* asked = std::get_if<Notice::BackupAsked>(&notice.value)) {
+        person(asked->email, asked->name, false);
+    } else if (const auto* agreed = std::get_if<Notice::BackupOnItsWay>(&notice.value)) {
+        person(agreed->email, agreed->name, true);
+    } else if (const auto* invited = std::get_if<Notice::SpaceInvitation>(&notice.value)) {
+        bar.icon = QStringLiteral("icons/info.svg");
+        bar.text = QString::fromStdString(
+            i18n::translate("spaces.inviteNotice",
+                            {{"email", invited->invited_by}, {"space", invited->space_name}}));
+    }
+    return bar;
+}
+
 CommandListView::CommandListView(const framework::AppGlobals& globals, CommandWindow& record,
                                  ListHost& host, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -97,6 +131,60 @@ CommandListView::CommandListView(const framework::AppGlobals& globals, CommandWi
     clear.setColor(QPalette::Window, Qt::transparent);
     setPalette(clear);
     viewport()->setPalette(clear);
+    notice_block_ = new QWidget(viewport());
+    notice_block_->setObjectName(QStringLiteral("home-notices"));
+    notice_block_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(notice_block_);
+    column->setContentsMargins(0, 0, 0, 0);
+    notice_block_->hide();
+    notice_bar_maker_ = [&globals](const Notice& notice, std::size_t n) {
+        return home_notice_bar(globals, notice, n);
+    };
+}
+
+void CommandListView::set_notice_bar_maker(NoticeBarMaker maker) {
+    notice_bar_maker_ = std::move(maker);
+    shown_notices_.clear();
+    fill_notice_block();
+    refresh();
+}
+
+void CommandListView::fill_notice_block() {
+    std::vector<Notice> home;
+    for (const Notice& notice : record_.notices) {
+        if (is_home_notice(notice)) {
+            home.push_back(notice);
+        }
+    }
+    auto* column = static_cast<QVBoxLayout*>(notice_block_->layout());
+    const double r = rem_;
+    column->setSpacing(static_cast<int>(std::lround(0.25 * r)));
+    column->setContentsMargins(0, 0, 0, static_cast<int>(std::lround(0.5 * r)));
+    if (home != shown_notices_ || column->count() != static_cast<int>(home.size())) {
+        while (QLayoutItem* item = column->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (std::size_t n = 0; n < home.size(); ++n) {
+            column->addWidget(new design::NoticeBarView(globals_, notice_bar_maker_(home[n], n)));
+        }
+        shown_notices_ = std::move(home);
+    }
+    const int width = std::max(0, viewport()->width() - static_cast<int>(std::lround(1.5 * r)));
+    double height = 0.0;
+    if (!shown_notices_.empty() && width > 0) {
+        height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                             : column->totalSizeHint().height();
+        notice_block_->resize(width, static_cast<int>(height));
+    }
+    notice_block_->setVisible(height > 0.0);
+    record_.list_scroll.notice_height = height;
+}
+
+void CommandListView::place_notice_block() {
+    const double r = rem_;
+    notice_block_->move(static_cast<int>(std::lround(0.75 * r)),
+                        static_cast<int>(std::lround(5.0 * r - record_.list_scroll.offset)));
 }
 
 void CommandListView::set_clocks(std::function<Instant()> steady,
@@ -134,9 +222,11 @@ void CommandListView::refresh() {
     if (viewport()->height() > 0) {
         record_.list_scroll.viewport = viewport()->height();
     }
+    fill_notice_block();
     lay_out_list(record_, rem_, page_.has_value());
     record_.list_scroll.offset =
         record_.list_layout.clamp_offset(record_.list_scroll.offset, viewport_height());
+    place_notice_block();
     sync_scrollbar();
     update_band();
     viewport()->update();
@@ -199,15 +289,27 @@ std::span<const ListEntry> CommandListView::band_code_entries() {
     return band_codes_;
 }
 
-void CommandListView::repaint_code_rows() {
+QRegion CommandListView::code_rows_region() const {
+    QRegion region;
     for (std::size_t row = built_.first; row < built_.end; ++row) {
         const ListEntry* entry = row_entry(record_, row);
-        if (entry != nullptr && record_.row_codes.contains(entry->id)) {
-            const QRect box = row_rect(row);
-            if (box.intersects(viewport()->rect())) {
-                viewport()->update(box);
-            }
+        if (entry == nullptr || !record_.row_codes.contains(entry->id)) {
+            continue;
         }
+        // A code keeps its width from one period to the next: only its button changes.
+        const std::optional<QRect> button = code_rect(row);
+        const QRect box = button ? *button : row_rect(row);
+        if (box.intersects(viewport()->rect())) {
+            region += box;
+        }
+    }
+    return region;
+}
+
+void CommandListView::repaint_code_rows() {
+    const QRegion region = code_rows_region();
+    if (!region.isEmpty()) {
+        viewport()->update(region);
     }
 }
 
@@ -294,6 +396,7 @@ void CommandListView::scrollContentsBy(int, int) {
         return;
     }
     record_.list_scroll.offset = verticalScrollBar()->value();
+    place_notice_block();
     update_band();
     viewport()->update();
 }
@@ -402,7 +505,7 @@ void CommandListView::paint_first_pull(QPainter& painter, double offset) {
     }
 }
 
-void CommandListView::paintEvent(QPaintEvent*) {
+void CommandListView::paintEvent(QPaintEvent* event) {
     const ListLayout& layout = record_.list_layout;
     const double r = layout.rem();
     const double view = viewport_height();
@@ -469,6 +572,7 @@ void CommandListView::paintEvent(QPaintEvent*) {
     input.now_ms = wall_();
     input.new_item_keys = new_item_keys_;
     input.generator_keys = generator_keys_;
+    input.dirty = QRectF(event->rect());
     for (std::size_t row = visible.first; row < visible.end && row < rows.size(); ++row) {
         const ListEntry* entry = row_entry(record_, row);
         input.highlighted =

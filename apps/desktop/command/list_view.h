@@ -17,9 +17,15 @@
 #include "command/command_window.h"
 #include "command/list_row.h"
 #include "command/list_selection.h"
+#include "design/notice_bar.h"
 #include "framework/app_globals.h"
 
 namespace vorlamen::command {
+
+// The bar of the n-th home notice (element id "home-notice" n): its message and icon in the
+// kit's info colour, no actions.
+[[nodiscard]] design::NoticeBar home_notice_bar(const framework::AppGlobals& globals,
+                                                const Notice& notice, std::size_t n);
 
 class CommandListView final : public QAbstractScrollArea {
     Q_OBJECT
@@ -36,10 +42,20 @@ class CommandListView final : public QAbstractScrollArea {
     // Whether the window was called up for a page request (the empty text names its site).
     void set_page_context(std::optional<PageContext> page);
 
+    // Turns the n-th home notice into its bar; the default gives its message and icon only.
+    using NoticeBarMaker = std::function<design::NoticeBar(const Notice&, std::size_t n)>;
+    void set_notice_bar_maker(NoticeBarMaker maker);
+    // The column of home-notice bars above the sections; hidden without home notices. Its
+    // laid-out height moves everything below it.
+    [[nodiscard]] QWidget* notice_block() const noexcept { return notice_block_; }
+
     // Lays the list out again for the record's shown rebuild and scroll, and repaints.
     void refresh();
-    // Repaints only the band's rows that show a code.
+    // Repaints only the band's rows that show a code: their code buttons where the last paint
+    // drew them, else the whole row.
     void repaint_code_rows();
+    // What `repaint_code_rows` repaints.
+    [[nodiscard]] QRegion code_rows_region() const;
 
     // The band's entries that show a time-based code, in a reused buffer.
     [[nodiscard]] std::span<const ListEntry> band_code_entries();
@@ -73,6 +89,9 @@ class CommandListView final : public QAbstractScrollArea {
     };
     void update_band();
     void sync_scrollbar();
+    // Rebuilds the bars when the home notices changed, measures the block and places it.
+    void fill_notice_block();
+    void place_notice_block();
     void click(QMouseEvent* event, int clicks);
     [[nodiscard]] double viewport_height() const;
     // The empty state's id when the list has nothing else to show.
@@ -101,6 +120,10 @@ class CommandListView final : public QAbstractScrollArea {
     // Code buttons of the last paint, by row.
     std::vector<std::pair<std::size_t, QRect>> code_buttons_;
     std::optional<std::size_t> hovered_;
+    QWidget* notice_block_ = nullptr;
+    NoticeBarMaker notice_bar_maker_;
+    // The home notices the bars were made for.
+    std::vector<Notice> shown_notices_;
 };
 
 }  // namespace vorlamen::command

@@ -102,6 +102,9 @@ void CommandWindow::refresh_entries(framework::AppContext& context) {
         picker_kind = shown.picker_kind;
         picker_highlight = std::min(picker_highlight, shown.picker.size() - 1);
     }
+    const NoticeSources sources = notice_sources(context.globals());
+    notices = build_home_notices(*this, sources);
+    spare_key_status = build_spare_key_status(*this, sources.backup);
 }
 
 }  // namespace vorlamen::command

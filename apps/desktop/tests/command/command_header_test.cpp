@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +13,7 @@
 #include "command/entries/testing/plain_entries.h"
 #include "command/list_globals.h"
 #include "command/testing/recording_callouts.h"
+#include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/code_links.h"
@@ -181,6 +183,36 @@ TEST_F(CommandHeaderTest, KindColours) {
     EXPECT_EQ(chip_kind_color(context_.globals(), 5), palette.kind_account);
     EXPECT_EQ(chip_kind_color(context_.globals(), 6), palette.kind_wifi);
     EXPECT_EQ(chip_kind_color(context_.globals(), 0), palette.kind_login);
+}
+
+TEST_F(CommandHeaderTest, OwnBackgroundRoundedAtTheTopAndTheOpenScopeMenuMuted) {
+    // Without a backdrop the header paints the window's background at 94 % of its alpha, the
+    // top corners rounded.
+    header().set_backdrop(false);
+    EXPECT_EQ(header().top_corner_radius(), 47.0);
+    QImage image(header().size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    header().render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QColor expected = design::kit::kit_color(context_.globals(), "background");
+    expected.setAlphaF(expected.alphaF() * 0.94f);
+    const QColor middle = image.pixelColor(header().width() / 2, header().height() - 2);
+    EXPECT_NEAR(middle.alpha(), expected.alpha(), 2);
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0) << "the corner is cut";
+    EXPECT_EQ(image.pixelColor(header().width() - 2, 1).alpha(), 0);
+    EXPECT_NEAR(image.pixelColor(1, header().height() - 1).alpha(), expected.alpha(), 2)
+        << "the lower corners stay square";
+
+    auto* scope = find<QPushButton>(QStringLiteral("scope"));
+    ASSERT_NE(scope, nullptr);
+    const QString closed = scope->styleSheet();
+    view_->record().open_menu = CommandMenuKind::Scope;
+    header().refresh();
+    const QString muted =
+        design::kit::kit_color(context_.globals(), "muted.background").name(QColor::HexArgb);
+    EXPECT_TRUE(scope->styleSheet().contains(muted)) << scope->styleSheet().toStdString();
+    view_->record().open_menu = CommandMenuKind::App;
+    header().refresh();
+    EXPECT_EQ(scope->styleSheet(), closed);
 }
 
 }  // namespace

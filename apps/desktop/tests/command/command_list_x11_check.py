@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # the shared module is imported from the source 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
 
-STATES = ["home", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+STATES = ["home", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
           "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
@@ -78,6 +78,27 @@ def main():
             check(text("selected-count") == "2 selected", "the bulk bar counts two")
             check(element("trash-many") is not None and element("fill") is None,
                   "the bulk bar replaces the entry's buttons")
+        if state in ("home", "scope-open"):
+            scope = element("scope")
+            if check(scope is not None, "the scope button shows"):
+                # Near its left edge, inside the rounded box; the window's own colour when closed.
+                x, y, width, height = scope
+                inside = pixel(x + 12, y + 3)
+                outside = pixel(x + width // 2, y - 6)
+                if state == "home":
+                    closed_scope = inside
+                else:
+                    check(inside is not None and inside != closed_scope and inside != outside,
+                          "the scope button is muted while its menu is open")
+        if state == "notices":
+            # One bar for the first of two invitations, the rows below its block.
+            bar = element("home-notice0")
+            first = row_box(0)
+            if check(bar is not None and first is not None, "the invitation bar shows over rows"):
+                check(first[1] >= bar[1] + bar[3], "the first row lies below the notice block")
+            check(text("home-notice0-text") == "bea@example.com invited you to Família.",
+                  "the bar names the inviter and the first space")
+            check(element("home-notice1") is None, "a second invitation adds no bar")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
         if state == "generator":

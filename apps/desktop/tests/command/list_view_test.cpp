@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -140,6 +141,44 @@ TEST_F(ListViewTest, OnlyTheBandReadsCodes) {
     EXPECT_EQ(view_->rings_painted(), view_->painted_rows().end - view_->painted_rows().first);
 }
 
+TEST_F(ListViewTest, ATickRepaintsOnlyTheCodeButtonsAndMatchesAFullPaint) {
+    std::vector<testing::PlainEntry> plain = many(30);
+    for (auto& entry : plain) {
+        entry.fields.time_based_code = true;
+        entry.detail = "someone@example.com";
+    }
+    plain[3].tags = {"work"};
+    show(plain);
+    std::string code = "123456";
+    const ReadCurrentCode reader = [&code](const vault::ItemId&) -> std::optional<CurrentCode> {
+        return CurrentCode{vault::SecretString(code), 0, 30};
+    };
+    renew_row_codes(window_, view_->band_code_entries(), scheduler_.now(), reader);
+    const QImage before = grab();
+    // Row 0 is selected, so its button sits on the highlight.
+    const QRegion region = view_->code_rows_region();
+    ASSERT_FALSE(region.isEmpty());
+    for (const QRect& box : region) {
+        EXPECT_LT(box.width(), 200) << "only the buttons, never whole rows";
+    }
+    code = "654321";
+    scheduler_.advance(1s);
+    renew_row_codes(window_, view_->band_code_entries(), scheduler_.now(), reader);
+    EXPECT_EQ(view_->code_rows_region(), region) << "a new code of the same length keeps its box";
+    // As the backing store does: the region cleared, then painted.
+    QImage partial = before;
+    {
+        QPainter clear(&partial);
+        for (const QRect& box : region) {
+            clear.fillRect(box, Qt::black);
+        }
+    }
+    view_->viewport()->render(&partial, region.boundingRect().topLeft(), region);
+    const QImage full = grab();
+    EXPECT_NE(full, before);
+    EXPECT_EQ(partial, full);
+}
+
 TEST_F(ListViewTest, TheEmptyStates) {
     struct Row {
         const char* name;
@@ -242,6 +281,54 @@ TEST(RowTexts, OneLineAndHighlights) {
     EXPECT_TRUE(highlighted_text("x", nullptr, Qt::white).formats.isEmpty());
 }
 
+TEST(RowTexts, DetailLinesShowDetailAndDigitsEachWithItsOwnMatches) {
+    MatchHighlight on_detail;
+    on_detail.text = vault::SecretString("Nubank");
+    on_detail.ranges = {{0, 3}};
+    MatchHighlight on_digits;
+    on_digits.text = vault::SecretString("\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2 4242");
+    on_digits.ranges = {{13, 15}};
+    struct Case {
+        const char* name;
+        std::string detail;
+        std::string digits;
+        const MatchHighlight* highlight;
+        bool shown;
+        QString detail_text;
+        int detail_matches;
+        QString digits_text;
+        int digits_matches;
+    };
+    const QString bullets = QStringLiteral("\u2022\u2022\u2022\u2022 4242");
+    const Case cases[] = {
+        {"neither", "", "", nullptr, false, {}, 0, {}, 0},
+        {"detail only", "Nubank", "", nullptr, true, QStringLiteral("Nubank"), 0, {}, 0},
+        {"digits only", "", std::string(on_digits.text.view()), nullptr, true, {}, 0, bullets, 0},
+        {"both, match on the detail", "Nubank", std::string(on_digits.text.view()), &on_detail,
+         true, QStringLiteral("Nubank"), 1, bullets, 0},
+        {"both, match on the digits", "Nubank", std::string(on_digits.text.view()), &on_digits,
+         true, QStringLiteral("Nubank"), 0, bullets, 1},
+        {"a match on another text", "Nu", "", &on_detail, true, QStringLiteral("Nu"), 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListEntry entry;
+        entry.detail = c.detail;
+        entry.card_digits = c.digits;
+        entry.detail_monospace = true;
+        const std::optional<DetailLines> lines = entry_detail_lines(entry, c.highlight, Qt::white);
+        ASSERT_EQ(lines.has_value(), c.shown);
+        if (!lines) {
+            continue;
+        }
+        EXPECT_TRUE(lines->detail_monospace);
+        EXPECT_EQ(lines->detail.text, c.detail_text);
+        EXPECT_EQ(lines->detail.formats.size(), c.detail_matches);
+        EXPECT_EQ(lines->digits.text, c.digits_text);
+        EXPECT_EQ(lines->digits.formats.size(), c.digits_matches);
+    }
+}
+
 class RingTest : public design::testing::DesignTest {};
 
 TEST_F(RingTest, PaintsThePartLeftEndingAtTheTop) {
@@ -308,6 +395,43 @@ TEST_F(ListViewTest, RowsShowCodesCountdownsAndMarks) {
     const QColor warning = design::kit::kit_color(context_.globals(), "warning.background");
     EXPECT_TRUE(holds_color(image, view_->row_rect(0), warning));
     EXPECT_FALSE(holds_color(image, view_->row_rect(0).adjusted(0, 0, -300, 0), warning));
+}
+
+TEST_F(ListViewTest, HomeNoticesFillTheBlockAboveTheRows) {
+    show(many(40), ListScope::All);
+    const int plain_first_row = view_->row_rect(0).top();
+    // What the rebuild makes of the globals; set here directly.
+    window_.notices = {
+        {Notice::Recovery{"2026-01-08T00:00:00Z"}},
+        {Notice::SpaceInvitation{"ana@example.com", "Home"}},
+        {Notice::BackupAsked{"dora@example.com", "Dora", {}}},
+    };
+    view_->refresh();
+    QWidget* block = view_->notice_block();
+    ASSERT_TRUE(block->isVisibleTo(view_.get()));
+    // Only the home notices get bars, numbered among themselves.
+    EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice0")), nullptr);
+    EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice1")), nullptr);
+    EXPECT_EQ(block->findChild<QWidget*>(QStringLiteral("home-notice2")), nullptr);
+    const double height = window_.list_scroll.notice_height;
+    // Two 44 px bars, the 4 px gap and the 8 px bottom padding.
+    EXPECT_GE(height, 44 * 2 + 4 + 8);
+    EXPECT_EQ(block->geometry(), QRect(12, 80, 800 - 24, static_cast<int>(height)));
+    EXPECT_EQ(window_.list_layout.notice_height(), height);
+    // The first row moves down by the block; scrolling moves the block with the rows.
+    const int first_row = view_->row_rect(0).top();
+    EXPECT_EQ(first_row, plain_first_row + static_cast<int>(height));
+    view_->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(block->y(), 50);
+    EXPECT_EQ(view_->row_rect(0).top(), first_row - 30);
+
+    // A search empties the notices: the block goes and the rows move back up.
+    window_.notices.clear();
+    view_->verticalScrollBar()->setValue(0);
+    view_->refresh();
+    EXPECT_FALSE(block->isVisibleTo(view_.get()));
+    EXPECT_EQ(window_.list_scroll.notice_height, 0.0);
+    EXPECT_EQ(view_->row_rect(0).top(), plain_first_row);
 }
 
 }  // namespace

@@ -213,5 +213,39 @@ TEST_F(WindowListTest, ACodeLinkAndAPageRequestRebuild) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"Bank", "Mail"}));
 }
 
+TEST_F(WindowListTest, HomeNoticesFollowTheirGlobalsAndTheSearch) {
+    open_session(context_, stocked_store());
+    CommandWindow& record = view_->record();
+    sync::Invites invites;
+    invites.loaded = true;
+    for (const char* space : {"Home", "Work"}) {
+        sync::SpaceInvitation invite;
+        invite.space_name = space;
+        invite.invited_by = "ana@example.com";
+        invites.invitations.push_back(invite);
+    }
+    context_.globals().set(invites);
+    // Two invitations, one notice for the first; the block above the rows holds its bar.
+    ASSERT_EQ(record.notices.size(), 1u);
+    EXPECT_EQ(record.notices[0], (Notice{Notice::SpaceInvitation{"ana@example.com", "Home"}}));
+    EXPECT_GT(record.list_scroll.notice_height, 0.0);
+
+    backup::State state = backup::empty_backup_state();
+    state.loaded = true;
+    context_.globals().set(state);
+    EXPECT_EQ(record.spare_key_status,
+              (SpareKeyStatus{2, {backup::CodeKind::RecoveryCode}, std::nullopt}));
+
+    record.search_text = QStringLiteral("b");
+    view_->refresh_entries();
+    view_->refresh();
+    EXPECT_TRUE(record.notices.empty());
+    EXPECT_FALSE(record.spare_key_status.has_value());
+    EXPECT_EQ(record.list_scroll.notice_height, 0.0);
+    record.search_text.clear();
+    view_->refresh_entries();
+    EXPECT_EQ(record.notices.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vorlamen::command
