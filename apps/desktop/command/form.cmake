@@ -5,7 +5,8 @@
 # command window.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command command/form/model framework shell/globals shell/actions
-                       shell/i18n design window locked/session account account/backup)
+                       shell/i18n design window locked/session account account/backup
+                       command/generator/rules)
 
 add_library(vorlamen_desktop_form STATIC
     command/form/item_form.cpp
@@ -20,13 +21,14 @@ add_library(vorlamen_desktop_form STATIC
     command/form/email_list.cpp
     command/form/suggestion_lists.cpp
     command/form/typed_input.cpp
+    command/form/form_frame.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
     PUBLIC vorlamen_desktop_command vorlamen_desktop_form_model vorlamen_desktop_framework
            vorlamen_desktop_account vorlamen_desktop_design vorlamen_desktop_i18n
            vorlamen_vault_draft vorlamen_sync Qt6::Widgets
-    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
+    PRIVATE vorlamen_desktop_generator_rules vorlamen_vault_web vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
             vorlamen_desktop_session vorlamen_desktop_backup vorlamen_vault_store
             vorlamen_platform)
 
