@@ -22,6 +22,10 @@ add_library(vorlamen_desktop_form STATIC
     command/form/suggestion_lists.cpp
     command/form/typed_input.cpp
     command/form/form_frame.cpp
+    command/form/form_rows_view.cpp
+    command/form/form_frame_view.cpp
+    command/form/tag_popover.cpp
+    command/form/chips/chips.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form

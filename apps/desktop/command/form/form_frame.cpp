@@ -71,8 +71,8 @@ class FormPasswordTarget final : public generator::GeneratedPasswordTarget {
 
 FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
                            const std::optional<FormFocus>& focused) {
-    (void)draft;
     FormBody body;
+    body.card_brand = draft.card_brand();
     auto& rows = body.rows;
     const auto add = [&rows](BodyPart part, FormRow row, std::uint64_t sub, std::string caption,
                              bool focused) -> BodyRow& {

@@ -57,6 +57,8 @@ struct BodyRow {
 
 struct FormBody {
     std::vector<BodyRow> rows;
+    // The brand of the card number, shown at its end.
+    std::optional<vault::CardBrand> card_brand;
 };
 
 struct FrameHeader {

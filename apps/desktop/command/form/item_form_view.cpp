@@ -1,21 +1,27 @@
 #include "command/form/item_form_view.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "command/form/model/field_labels.h"
+#include "command/form/form_frame_view.h"
+#include "command/form/form_rows_view.h"
+#include "command/form/model/typed_replacement.h"
+#include "command/form/tag_popover.h"
+#include "command/form/typed_input.h"
+#include "command/generator/generator_panel.h"
 #include "design/element_id.h"
 #include "design/kit/text_input.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
-#include "vault/draft/form_rows.h"
+#include "shell/actions/actions.h"
 
 namespace vorlamen::command::form {
+
+using vault::FieldId;
 
 namespace {
 
@@ -23,35 +29,94 @@ QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    // Item texts are outside input: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font(QStringLiteral("Rubik"));
-    font.setPixelSize(14);
-    label->setFont(font);
-    return label;
+// The text of an edit as the form stores it; the UTF-8 copy is wiped.
+template <class F>
+void with_utf8(const QString& text, F use) {
+    QByteArray bytes = text.toUtf8();
+    use(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    bytes.fill('\0');
+}
+
+QString text_of(QWidget* widget) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        return line->text();
+    }
+    if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
+        return notes->toPlainText();
+    }
+    return {};
 }
 
 }  // namespace
+
+// The options panel's owner: its state follows the form's options, and each edit regenerates.
+class ItemFormView::PanelOwner final : public generator::RecipeOwner {
+  public:
+    explicit PanelOwner(ItemFormView& view) : view_(view) {}
+
+    void set_recipe(vault::PasswordRecipe recipe) override {
+        if (view_.form_.generator == recipe) {
+            return;
+        }
+        view_.form_.generator = recipe;
+        view_.form_.other_style_options = state.other_style_recipe;
+        state.recipe = std::move(recipe);
+        view_.form_.generate_password();
+        if (panel) {
+            panel->render();
+        }
+        view_.render();
+    }
+
+    generator::GeneratorPanelState state;
+    QPointer<generator::GeneratorPanel> panel;
+
+  private:
+    ItemFormView& view_;
+};
 
 ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidget* parent)
     : QWidget(parent), context_(context), form_(std::move(form)) {
     setObjectName(QStringLiteral("item-form"));
     framework::set_key_context(this, "ItemForm");
     setFocusPolicy(Qt::StrongFocus);
+    stash_ = new QWidget(this);
+    stash_->hide();
+    panel_owner_ = std::make_unique<PanelOwner>(*this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header_ = new FormHeader(*this, this);
+    layout->addWidget(header_);
     rows_scroll_ = new QScrollArea(this);
     rows_scroll_->setObjectName(QStringLiteral("form-rows"));
     rows_scroll_->setWidgetResizable(true);
     rows_scroll_->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(rows_scroll_);
+    rows_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows_ = new FormRowsView(*this);
+    rows_scroll_->setWidget(rows_);
+    layout->addWidget(rows_scroll_, 1);
+    footer_ = new FormFooter(*this, this);
+    layout->addWidget(footer_);
+    popover_ = new TagPopover(*this, this);
+
+    connect(
+        qApp, &QApplication::focusChanged, this,
+        [this](QWidget* old_widget, QWidget* new_widget) { focus_moved(old_widget, new_widget); });
+    connect(rows_scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { popover_->show_for(rows_->tag_pill()); });
+    install_actions();
     render();
 }
 
-ItemFormView::~ItemFormView() = default;
+ItemFormView::~ItemFormView() {
+    // Nothing redraws while the widgets go; the panel owner outlives the panel widget.
+    rendering_ = true;
+    disconnect(qApp, nullptr, this, nullptr);
+    delete rows_scroll_;
+    rows_scroll_ = nullptr;
+}
 
 QWidget* ItemFormView::input_widget(InputKey key) const {
     const auto found = widgets_.find(key);
@@ -68,119 +133,160 @@ std::optional<FormFocus> ItemFormView::focused_entry() const {
             return FormFocus::input(key);
         }
     }
+    if (focused->objectName() == QStringLiteral("generator-options")) {
+        return FormFocus::of(FormFocus::Target::OptionsButton);
+    }
+    if (focused == this) {
+        return FormFocus::of(FormFocus::Target::Form);
+    }
     return std::nullopt;
 }
 
-void ItemFormView::add_row(const QString& label, QWidget* input) {
-    auto* row = new QWidget(rows_);
-    auto* row_layout = new QVBoxLayout(row);
-    row_layout->setContentsMargins(24, 6, 24, 6);
-    row_layout->setSpacing(4);
-    if (!label.isEmpty()) {
-        row_layout->addWidget(plain_label(label, row));
-    }
-    input->setParent(row);
-    row_layout->addWidget(input);
-    rows_layout_->addWidget(row);
-}
-
-void ItemFormView::rebuild_inputs() {
-    widgets_.clear();
-    delete rows_;
-    rows_ = new QWidget;
-    rows_->setObjectName(QStringLiteral("form-body"));
-    rows_layout_ = new QVBoxLayout(rows_);
-    rows_layout_->setContentsMargins(0, 12, 0, 12);
-    rows_layout_->setSpacing(0);
-
-    const auto line_input = [this](const FormInput& input) {
-        auto* edit = new design::kit::TextInput;
-        edit->setObjectName(design::element_id("input", input.key.value));
-        const InputKey key = input.key;
-        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& typed) {
-            form_.store_typed_text(key, typed.toStdString());
-        });
-        widgets_[key] = edit;
-        return edit;
-    };
-
-    QWidget* title = line_input(form_.title_input);
-    title->setObjectName(QStringLiteral("title"));
-    add_row(QString(), title);
-
-    const auto add_field = [&](vault::FieldId id) {
-        const auto found = form_.inputs.find(id);
-        if (found != form_.inputs.end()) {
-            add_row(qtext(field_label(id, form_.company)), line_input(found->second));
-        }
-    };
-    const auto entity =
-        form_.company ? vault::IdentityEntity::Company : vault::IdentityEntity::Person;
-    for (const vault::FormRow row : vault::rows_of_kind(form_.kind, entity)) {
-        const auto number = std::to_underlying(row);
-        if (number <= std::to_underlying(vault::FieldId::Ssid)) {
-            add_field(static_cast<vault::FieldId>(number));
-            continue;
-        }
-        switch (row) {
-            case vault::FormRow::NameRow:
-                add_field(vault::FieldId::FirstName);
-                add_field(vault::FieldId::MiddleName);
-                add_field(vault::FieldId::LastName);
-                break;
-            case vault::FormRow::Websites:
-                for (const SiteInput& site : form_.site_inputs) {
-                    add_row(qtext(field_label(vault::FieldId::Urls, false)),
-                            line_input(site.input));
-                }
-                break;
-            case vault::FormRow::CustomFieldsAndNote: {
-                auto* notes = new QPlainTextEdit;
-                notes->setObjectName(QStringLiteral("notes"));
-                notes->setTabChangesFocus(true);
-                const InputKey key = form_.notes_input.key;
-                widgets_[key] = notes;
-                connect(notes, &QPlainTextEdit::textChanged, this, [this, notes, key] {
-                    form_.store_typed_text(key, notes->toPlainText().toStdString());
-                });
-                const bool note_first = form_.kind == vault::ContentKind::SecureNote;
-                if (note_first) {
-                    add_row(qtext(field_label(vault::FieldId::Notes, false)), notes);
-                }
-                for (const CustomFieldRow& custom : form_.custom_inputs) {
-                    add_row(QString(), line_input(custom.name));
-                    add_row(QString(), line_input(custom.value));
-                }
-                if (!note_first) {
-                    add_row(qtext(field_label(vault::FieldId::Notes, false)), notes);
-                }
-                break;
+QWidget* ItemFormView::make_input(InputKey key) {
+    QWidget* made = nullptr;
+    if (key == form_.notes_input.key) {
+        auto* notes = new QPlainTextEdit(stash_);
+        notes->setObjectName(QStringLiteral("notes"));
+        notes->setTabChangesFocus(true);
+        notes->setFrameShape(QFrame::NoFrame);
+        notes->setStyleSheet(QStringLiteral("background: transparent;"));
+        QFont font(QStringLiteral("Rubik"));
+        font.setPixelSize(14);
+        notes->setFont(font);
+        connect(notes, &QPlainTextEdit::textChanged, this, [this, key] {
+            if (!writing_) {
+                input_edited(key);
             }
-            default:
-                break;
-        }
+        });
+        made = notes;
+    } else {
+        auto* edit = new design::kit::TextInput(stash_);
+        edit->setObjectName(key == InputKey::title() ? QStringLiteral("title")
+                                                     : design::element_id("input", key.value));
+        edit->setFrame(false);
+        edit->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        QFont font(QStringLiteral("Rubik"));
+        font.setPixelSize(14);
+        edit->setFont(font);
+        connect(edit, &QLineEdit::textEdited, this, [this, key] { input_edited(key); });
+        made = edit;
     }
-    rows_layout_->addStretch(1);
-    rows_scroll_->setWidget(rows_);
-    // Tab follows the focus order.
-    QWidget* previous = nullptr;
-    for (const FormFocus& entry : form_.focus_order()) {
-        QWidget* next = input_widget(entry.key);
-        if (entry.target != FormFocus::Target::Input || next == nullptr) {
-            continue;
-        }
-        if (previous != nullptr) {
-            QWidget::setTabOrder(previous, next);
-        }
-        previous = next;
-    }
-    built_generation_ = form_.inputs_generation;
+    made->setProperty("form-input", true);
+    widgets_[key] = made;
+    ++inputs_made_;
+    return made;
 }
 
-void ItemFormView::render() {
-    if (built_generation_ != form_.inputs_generation) {
-        rebuild_inputs();
+QWidget* ItemFormView::place_input(InputKey key, QWidget* parent) {
+    QWidget* widget = input_widget(key);
+    if (widget == nullptr) {
+        widget = make_input(key);
     }
+    if (widget->parentWidget() != parent) {
+        widget->setParent(parent);
+    }
+    widget->show();
+    return widget;
+}
+
+QWidget* ItemFormView::generator_panel(QWidget* parent) {
+    panel_owner_->state = generator::GeneratorPanelState::for_form(form_.generator);
+    panel_owner_->state.other_style_recipe = form_.other_style_options;
+    auto* panel = new generator::GeneratorPanel(context_.globals(), panel_owner_->state,
+                                                *panel_owner_, parent);
+    panel->setObjectName(QStringLiteral("generator-panel"));
+    panel_owner_->panel = panel;
+    panel->render();
+    return panel;
+}
+
+void ItemFormView::input_edited(InputKey key) {
+    QWidget* widget = input_widget(key);
+    if (widget == nullptr) {
+        return;
+    }
+    if (key.role() == InputRole::Field && key.field_id() != FieldId::Notes) {
+        const FieldId id = key.field_id();
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        if (line != nullptr) {
+            const auto number = form_.inputs.find(FieldId::CardNumber);
+            const std::string card =
+                number != form_.inputs.end() ? std::string(number->second.text.view()) : "";
+            if (std::optional<std::string> region =
+                    reshape_typed_input(*line, id, form_.phone_region, card)) {
+                form_.phone_region = std::move(*region);
+            }
+        }
+        // A problem mark goes with the next key typed; an edited password is no longer the
+        // generated one.
+        form_.invalid.erase(id);
+        if (id == FieldId::Password) {
+            form_.generated.reset();
+        }
+    }
+    with_utf8(text_of(widget), [&](std::string_view text) { form_.store_typed_text(key, text); });
+    if (key.role() == InputRole::Tag) {
+        form_.tag_text_changed();
+    }
+    render();
+}
+
+void ItemFormView::left_field(FieldId id) {
+    const auto found = form_.inputs.find(id);
+    if (found == form_.inputs.end()) {
+        return;
+    }
+    if (id == FieldId::Expiry) {
+        if (std::optional<vault::SecretString> shown =
+                normalized_card_expiry(found->second.text.view())) {
+            found->second.text = std::move(*shown);
+        }
+    }
+    if (id == FieldId::OneTimeCode || id == FieldId::Expiry || id == FieldId::ExpiresAt) {
+        const vault::Draft draft = form_.current_draft();
+        if (const std::optional<vault::FieldProblem> problem = draft.field_status(id)) {
+            form_.invalid[id] = static_cast<std::uint8_t>(*problem);
+        } else {
+            form_.invalid.erase(id);
+        }
+    }
+}
+
+void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
+    if (rendering_) {
+        return;
+    }
+    const bool mine = (old_widget != nullptr && isAncestorOf(old_widget)) ||
+                      (new_widget != nullptr && isAncestorOf(new_widget));
+    if (!mine) {
+        return;
+    }
+    for (const auto& [key, widget] : widgets_) {
+        if (widget == old_widget && key.role() == InputRole::Field) {
+            left_field(key.field_id());
+        }
+    }
+    // A click elsewhere in the body drops the passkey question.
+    if (form_.passkey_question && new_widget != nullptr &&
+        !new_widget->objectName().startsWith(QStringLiteral("confirm-remove-passkey")) &&
+        !new_widget->objectName().startsWith(QStringLiteral("keep-passkey"))) {
+        form_.passkey_question.reset();
+    }
+    render();
+}
+
+void ItemFormView::sync_inputs() {
+    // Inputs whose key is gone go with their widget.
+    for (auto it = widgets_.begin(); it != widgets_.end();) {
+        if (form_.input(it->first) == nullptr && it->first != form_.notes_input.key) {
+            delete it->second;
+            ++inputs_deleted_;
+            it = widgets_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    writing_ = true;
     for (const auto& [key, widget] : widgets_) {
         const FormInput* input = form_.input(key);
         if (input == nullptr) {
@@ -188,19 +294,76 @@ void ItemFormView::render() {
         }
         const QString text = qtext(input->text.view());
         if (auto* line = qobject_cast<design::kit::TextInput*>(widget)) {
-            line->set_masked(input->masked);
-            line->setPlaceholderText(qtext(input->placeholder));
+            if (line->masked() != input->masked) {
+                line->set_masked(input->masked);
+            }
+            if (key == InputKey::title()) {
+                if (shown_placeholder_ != input->placeholder) {
+                    shown_placeholder_ = input->placeholder;
+                    line->setPlaceholderText(qtext(input->placeholder));
+                    ++placeholder_writes_;
+                }
+            } else if (line->placeholderText() != qtext(input->placeholder)) {
+                line->setPlaceholderText(qtext(input->placeholder));
+            }
             if (line->text() != text) {
                 const QSignalBlocker quiet(line);
                 line->setText(text);
             }
         } else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
             if (notes->toPlainText() != text) {
-                const QSignalBlocker quiet(notes);
                 notes->setPlainText(text);
             }
         }
     }
+    writing_ = false;
+    // Tab follows the focus order.
+    QWidget* previous = nullptr;
+    for (const FormFocus& entry : form_.focus_order()) {
+        QWidget* next =
+            entry.target == FormFocus::Target::Input ? input_widget(entry.key) : nullptr;
+        if (next == nullptr || next->parentWidget() == stash_) {
+            continue;
+        }
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, next);
+        }
+        previous = next;
+    }
+}
+
+void ItemFormView::sync_layers() {
+    if (frame_.menu && !menu_layer_ && form_.hooks.menu_layer) {
+        menu_layer_ = form_.hooks.menu_layer(form_, this);
+    } else if (!frame_.menu && menu_layer_) {
+        delete menu_layer_.data();
+    }
+    if (frame_.confirmation && !confirmation_layer_ && form_.hooks.confirmation_layer) {
+        confirmation_layer_ = form_.hooks.confirmation_layer(form_, this);
+    } else if (!frame_.confirmation && confirmation_layer_) {
+        delete confirmation_layer_.data();
+    }
+    // The menu, then the confirmation, above everything else.
+    for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
+        if (layer != nullptr) {
+            layer->raise();
+        }
+    }
+}
+
+void ItemFormView::render() {
+    if (rendering_) {
+        return;
+    }
+    rendering_ = true;
+    frame_ = form_.render(focused_entry());
+    header_->show_header(frame_.header);
+    rows_->show_body(frame_.body);
+    footer_->show_footer(frame_.footer);
+    sync_inputs();
+    popover_->show_for(rows_->tag_pill());
+    sync_layers();
+    rendering_ = false;
     apply_pending_focus();
 }
 
@@ -208,10 +371,121 @@ void ItemFormView::apply_pending_focus() {
     if (!form_.pending_focus || !isVisible()) {
         return;
     }
-    if (QWidget* target = input_widget(form_.pending_focus->key)) {
-        target->setFocus(Qt::OtherFocusReason);
-    }
+    const FormFocus target = *form_.pending_focus;
     form_.pending_focus.reset();
+    QWidget* widget = nullptr;
+    switch (target.target) {
+        case FormFocus::Target::Input:
+            widget = input_widget(target.key);
+            if (target.key.role() == InputRole::Tag) {
+                rows_scroll_->verticalScrollBar()->setValue(
+                    rows_scroll_->verticalScrollBar()->maximum());
+            }
+            break;
+        case FormFocus::Target::OptionsButton:
+            widget = findChild<QWidget*>(QStringLiteral("generator-options"));
+            break;
+        case FormFocus::Target::ConfirmPasskey:
+            if (form_.passkey_question) {
+                widget = findChild<QWidget*>(
+                    design::element_id("confirm-remove-passkey", *form_.passkey_question));
+            }
+            break;
+        case FormFocus::Target::Form:
+            widget = this;
+            break;
+        case FormFocus::Target::PanelControl:
+            break;
+    }
+    if (widget != nullptr) {
+        widget->setFocus(Qt::OtherFocusReason);
+        if (target.target == FormFocus::Target::Input) {
+            rows_scroll_->ensureWidgetVisible(widget);
+        }
+    }
+}
+
+void ItemFormView::install_actions() {
+    framework::KeyDispatcher& keys = context_.keys();
+    using framework::Handling;
+    keys.on_action<command_window::Dismiss>(this, [this](const command_window::Dismiss&) {
+        const bool taken = form_.dismiss(focused_entry());
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    const auto step = [this](int by) {
+        if (!form_.hooks.move_field_focus) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.move_field_focus(form_, by);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    };
+    keys.on_action<item_form::NextField>(this,
+                                         [step](const item_form::NextField&) { return step(1); });
+    keys.on_action<item_form::PreviousField>(
+        this, [step](const item_form::PreviousField&) { return step(-1); });
+    keys.on_action<item_form::Submit>(this, [this](const item_form::Submit&) {
+        if (form_.tag_input && focused_entry() == FormFocus::input(InputKey::tag())) {
+            if (form_.pick_tag_choice(form_.tag_choice)) {
+                render();
+                return Handling::Handled;
+            }
+        }
+        if (!form_.hooks.submit) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.submit(form_);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    keys.on_action<item_form::Save>(this, [this](const item_form::Save&) {
+        if (!form_.hooks.save) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.save(form_);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    keys.on_action<item_form::Generate>(this, [this](const item_form::Generate&) {
+        form_.generate_password();
+        render();
+        return Handling::Handled;
+    });
+    keys.on_action<item_form::TogglePin>(this, [this](const item_form::TogglePin&) {
+        if (form_.send) {
+            ItemFormEvent event;
+            event.tag = ItemFormEvent::TogglePin;
+            form_.send(event);
+        }
+        return Handling::Handled;
+    });
+    keys.on_action<item_form::OpenActions>(this, [this](const item_form::OpenActions&) {
+        // A new single item has no actions page.
+        if (!form_.editing && !form_.bulk) {
+            return Handling::Handled;
+        }
+        if (!form_.hooks.open_menu) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.open_menu(form_, 0, true);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    // Up and down move the hashtag choice, and never the command window's list.
+    keys.on_action<command_window::SelectPrevious>(
+        this, [this](const command_window::SelectPrevious&) {
+            if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.move_tag_choice(-1)) {
+                render();
+            }
+            return Handling::Handled;
+        });
+    keys.on_action<command_window::SelectNext>(this, [this](const command_window::SelectNext&) {
+        if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.move_tag_choice(1)) {
+            render();
+        }
+        return Handling::Handled;
+    });
 }
 
 void ItemFormView::focus() {
@@ -222,6 +496,11 @@ void ItemFormView::focus() {
 void ItemFormView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     apply_pending_focus();
+}
+
+void ItemFormView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    popover_->show_for(rows_->tag_pill());
 }
 
 }  // namespace vorlamen::command::form
