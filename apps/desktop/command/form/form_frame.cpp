@@ -239,7 +239,10 @@ FrameHeader ItemForm::render_header(const vault::Draft& draft) const {
         header.brand = draft.card_brand();
         header.picture = kind == vault::ContentKind::Login && site_icon.picture && site_icon.icon &&
                          draft_site(draft) == site_icon.icon->site;
-        header.subtitle = kind_label(kind);
+        // A kind from a newer version has no label of its own.
+        if (std::to_underlying(kind) <= std::to_underlying(vault::ContentKind::Wifi)) {
+            header.subtitle = kind_label(kind);
+        }
     }
     header.shown_title =
         title_input.text.empty() ? title_placeholder : std::string(title_input.text.view());
