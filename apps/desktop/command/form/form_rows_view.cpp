@@ -105,7 +105,8 @@ design::kit::Button* text_button(framework::AppContext& context, const QString& 
     auto* text = plain_label(button, 14, QFont::Medium);
     text->setObjectName(id + QStringLiteral("-label"));
     text->setText(label);
-    set_colour(text, colour);
+    // The kit's theme styles labels inside buttons, so a palette alone would not hold.
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
     button->row()->setContentsMargins(8, 0, 8, 0);
     button->row()->addWidget(text);
     return button;
@@ -491,7 +492,6 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
                 port_.changed();
             });
             line->addWidget(remove);
-            setMinimumHeight(row_height + 8);
             break;
         }
         case BodyPart::CustomField: {
@@ -548,9 +548,9 @@ QHBoxLayout* BodyRowView::labelled(Qt::Alignment caption_alignment) {
     caption_ = plain_label(this);
     caption_->setObjectName(objectName() + QStringLiteral("-caption"));
     caption_->setFixedWidth(caption_width);
-    caption_->setMinimumHeight(caption_alignment == Qt::AlignTop ? 28 : 20);
+    // The caption's line makes the row 44 px high with the 36 px boxes beside it.
+    caption_->setMinimumHeight(caption_alignment == Qt::AlignTop ? 28 : row_height - 8);
     line->addWidget(caption_, 0, caption_alignment);
-    setMinimumHeight(row_height);
     return line;
 }
 
