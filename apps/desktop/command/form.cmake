@@ -50,6 +50,7 @@ if(VORLAMEN_TESTS)
             tests/command/form/suggestion_lists_test.cpp
             tests/command/form/typed_input_test.cpp
             tests/command/form/form_frame_test.cpp
+            tests/command/form/form_view_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
              vorlamen_desktop_backup vorlamen_desktop_framework_testing
