@@ -237,6 +237,7 @@ class BodyRowView final : public QWidget {
     FormViewPort& port_;
     BodyPart part_;
     BodyRow shown_;
+    bool caption_shown_ = false;
     QLabel* caption_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* second_text_ = nullptr;
@@ -558,6 +559,12 @@ void BodyRowView::set_caption(const BodyRow& row) {
     if (caption_ == nullptr) {
         return;
     }
+    // Most refreshes change no caption: a keystroke then costs no text layout here.
+    if (caption_shown_ && row.caption == shown_.caption && row.focused == shown_.focused &&
+        row.invalid == shown_.invalid) {
+        return;
+    }
+    caption_shown_ = true;
     const QString full = qtext(row.caption);
     const QFont font = rubik(14, row.focused || row.invalid ? QFont::Medium : QFont::Normal);
     if (caption_->font() != font) {

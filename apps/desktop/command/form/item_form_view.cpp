@@ -343,6 +343,40 @@ void ItemFormView::sync_layers() {
     } else if (!frame_.confirmation && confirmation_layer_) {
         delete confirmation_layer_.data();
     }
+    // The e-mail list under the user name or e-mail, the address list under address line 1,
+    // the country list under the phone: child layers over the rows, placed under their input's
+    // box. Whether one shows is its filler's to say.
+    const std::array<std::pair<decltype(&ItemFormHooks::email_list), std::vector<FieldId>>, 3>
+        lists{{{&ItemFormHooks::email_list, {FieldId::Username, FieldId::Email}},
+               {&ItemFormHooks::address_list, {FieldId::AddressLine1}},
+               {&ItemFormHooks::country_list, {FieldId::Phone}}}};
+    const std::optional<FormFocus> focused = focused_entry();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        ListLayer& layer = list_layers_[i];
+        const auto& hook = form_.hooks.*(lists[i].first);
+        if (!layer.made && hook) {
+            layer.made = true;
+            layer.widget = hook(form_, this);
+        }
+        if (!layer.widget) {
+            continue;
+        }
+        QWidget* under = nullptr;
+        for (const FieldId id : lists[i].second) {
+            QWidget* input = input_widget(InputKey::field(id));
+            if (input == nullptr || input->parentWidget() == stash_) {
+                continue;
+            }
+            if (under == nullptr || focused == FormFocus::input(InputKey::field(id))) {
+                under = input->parentWidget();
+            }
+        }
+        if (under != nullptr) {
+            layer.widget->move(under->mapTo(this, QPoint(0, under->height() + 4)));
+            layer.widget->setFixedWidth(under->width());
+            layer.widget->raise();
+        }
+    }
     // The menu, then the confirmation, above everything else.
     for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
         if (layer != nullptr) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,6 +99,12 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     std::unique_ptr<PanelOwner> panel_owner_;
     QPointer<QWidget> menu_layer_;
     QPointer<QWidget> confirmation_layer_;
+    // The lists under inputs, each made once by its slot, by the field ids it serves.
+    struct ListLayer {
+        QPointer<QWidget> widget;
+        bool made = false;
+    };
+    std::array<ListLayer, 3> list_layers_;
     std::string shown_placeholder_;
     bool rendering_ = false;
     bool writing_ = false;

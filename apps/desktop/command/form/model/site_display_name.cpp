@@ -43,13 +43,13 @@ const UIDNA* label_decoder() noexcept {
 }
 
 // The label shown in Unicode when it is a valid "xn--" label; otherwise as it is.
-std::string decoded_label(std::string label) {
+std::string decoded_label(std::string_view label) {
     if (!label.starts_with("xn--") || label.size() > 255) {
-        return label;
+        return std::string(label);
     }
     const UIDNA* idna = label_decoder();
     if (idna == nullptr) {
-        return label;
+        return std::string(label);
     }
     std::string out(label.size() * 4 + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
@@ -58,7 +58,7 @@ std::string decoded_label(std::string label) {
         uidna_labelToUnicodeUTF8(idna, label.data(), static_cast<int32_t>(label.size()), out.data(),
                                  static_cast<int32_t>(out.size()), &info, &status);
     if (U_FAILURE(status) || info.errors != 0 || length <= 0) {
-        return label;
+        return std::string(label);
     }
     out.resize(static_cast<std::size_t>(length));
     return out;
@@ -79,11 +79,11 @@ std::optional<std::string> site_display_name(const vault::SiteIcon& icon) {
     if (!parsed) {
         return std::nullopt;
     }
-    std::optional<std::string> label = site_name(*parsed);
+    const std::optional<std::string> label = site_name(*parsed);
     if (!label || label->empty()) {
         return std::nullopt;
     }
-    const std::string shown = decoded_label(std::move(*label));
+    const std::string shown = decoded_label(*label);
     const vault::CodePoint first = vault::code_point_at(shown, 0);
     const vault::SecretString upper =
         vault::to_upper_case(std::string_view(shown).substr(0, first.length));

@@ -426,5 +426,36 @@ TEST_F(FormViewTest, TypingTouchesNoWidgets) {
     EXPECT_EQ(view->placeholder_writes(), writes + 3);
 }
 
+TEST_F(FormViewTest, SlotsPlaceTheirLayers) {
+    open_with({});
+    ItemFormView* view = open_new(ContentKind::Login);
+    QWidget* list = nullptr;
+    view->form().hooks.email_list = [&](ItemForm&, QWidget* parent) {
+        list = new QWidget(parent);
+        list->setObjectName(QStringLiteral("email-suggestions"));
+        return list;
+    };
+    view->form().hooks.menu_layer = [](ItemForm&, QWidget* parent) {
+        auto* menu = new QWidget(parent);
+        menu->setObjectName(QStringLiteral("form-menu"));
+        return menu;
+    };
+    QWidget* user = view->input_widget(InputKey::field(FieldId::Username));
+    user->setFocus();
+    view->render();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget(), view);
+    const QWidget* box = user->parentWidget();
+    EXPECT_EQ(list->pos(), box->mapTo(view, QPoint(0, box->height() + 4)));
+    EXPECT_EQ(list->width(), box->width());
+    EXPECT_EQ(find(view, QStringLiteral("form-menu")), nullptr);
+    view->form().menu = 0;
+    view->render();
+    EXPECT_NE(find(view, QStringLiteral("form-menu")), nullptr);
+    view->form().menu.reset();
+    view->render();
+    EXPECT_EQ(find(view, QStringLiteral("form-menu")), nullptr);
+}
+
 }  // namespace
 }  // namespace vorlamen::command::form

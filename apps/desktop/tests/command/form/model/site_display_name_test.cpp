@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -138,7 +139,10 @@ std::vector<std::string> lines(const std::string& text) {
 // capital first letter must be the name shown.
 TEST(SiteDisplayName, AgreesWithThePslTool) {
     const char* list = "/usr/share/publicsuffix/public_suffix_list.dat";
-    if (!std::filesystem::exists("/usr/bin/psl") || !std::filesystem::exists(list)) {
+    // VORLAMEN_PSL names the tool when it is not installed in its usual place.
+    const char* named = std::getenv("VORLAMEN_PSL");
+    const std::string tool = named != nullptr ? named : "/usr/bin/psl";
+    if (!std::filesystem::exists(tool) || !std::filesystem::exists(list)) {
         GTEST_SKIP() << "the psl tool is not installed";
     }
     const std::vector<std::string> hosts = {
@@ -147,7 +151,7 @@ TEST(SiteDisplayName, AgreesWithThePslTool) {
         "localhost",          "co.uk",         "9gag.com",       "mail.google.com",
         "x.y.z.blogspot.com", "example.org",   "a.b.c.d.gov.uk",
     };
-    std::string command = std::string("psl --load-psl-file ") + list + " --print-reg-domain";
+    std::string command = tool + " --load-psl-file " + list + " --print-reg-domain";
     for (const std::string& host : hosts) {
         command += " " + host;
     }
