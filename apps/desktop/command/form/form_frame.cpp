@@ -145,12 +145,16 @@ FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
             case FormRow::WifiSecurityRow:
                 add(BodyPart::WifiSecurity, row, 0, translate("fields.wifiSecurity"), false);
                 break;
-            case FormRow::Websites:
+            case FormRow::Websites: {
+                // One lookup for all of them: a login may hold many websites.
+                const std::string caption =
+                    form.site_inputs.empty() ? std::string() : translate("fields.url");
                 for (const SiteInput& site : form.site_inputs) {
-                    add(BodyPart::Website, row, site.id, translate("fields.url"),
+                    add(BodyPart::Website, row, site.id, caption,
                         has_focus(focused, site.input.key));
                 }
                 break;
+            }
             case FormRow::Passkeys:
                 for (const PasskeyRow& passkey : form.passkeys) {
                     add(BodyPart::Passkey, row, passkey.index, translate("item.passkey"), false);
@@ -196,10 +200,13 @@ std::optional<std::string> ItemForm::draft_site(const vault::Draft& draft) const
 }
 
 void ItemForm::step_site_icon(const vault::Draft& draft) {
+    step_site_icon(draft_site(draft));
+}
+
+void ItemForm::step_site_icon(std::optional<std::string> site) {
     if (bulk) {
         return;
     }
-    std::optional<std::string> site = draft_site(draft);
     if (site == site_icon.requested_site) {
         return;
     }
@@ -213,11 +220,15 @@ void ItemForm::step_site_icon(const vault::Draft& draft) {
 }
 
 std::string ItemForm::title_placeholder_for(const vault::Draft& draft) const {
+    return title_placeholder_for(draft, draft_site(draft));
+}
+
+std::string ItemForm::title_placeholder_for(const vault::Draft& draft,
+                                            const std::optional<std::string>& site) const {
     if (bulk) {
         return bulk->titles_differ ? translate("bulk.differs") : new_item_title(kind);
     }
-    if (kind == vault::ContentKind::Login && site_icon.icon &&
-        draft_site(draft) == site_icon.icon->site) {
+    if (kind == vault::ContentKind::Login && site_icon.icon && site == site_icon.icon->site) {
         if (std::optional<std::string> name = site_display_name(*site_icon.icon)) {
             return std::move(*name);
         }
@@ -230,6 +241,11 @@ std::string ItemForm::title_placeholder_for(const vault::Draft& draft) const {
 }
 
 FrameHeader ItemForm::render_header(const vault::Draft& draft) const {
+    return render_header(draft, draft_site(draft));
+}
+
+FrameHeader ItemForm::render_header(const vault::Draft& draft,
+                                    const std::optional<std::string>& site) const {
     FrameHeader header;
     header.kind = kind;
     header.bulk = bulk.has_value();
@@ -238,7 +254,7 @@ FrameHeader ItemForm::render_header(const vault::Draft& draft) const {
     } else {
         header.brand = draft.card_brand();
         header.picture = kind == vault::ContentKind::Login && site_icon.picture && site_icon.icon &&
-                         draft_site(draft) == site_icon.icon->site;
+                         site == site_icon.icon->site;
         // A kind from a newer version has no label of its own.
         if (std::to_underlying(kind) <= std::to_underlying(vault::ContentKind::Wifi)) {
             header.subtitle = kind_label(kind);
@@ -253,14 +269,16 @@ FrameHeader ItemForm::render_header(const vault::Draft& draft) const {
 
 FormFrame ItemForm::render(const std::optional<FormFocus>& focused) {
     const vault::Draft draft = current_draft();
-    step_site_icon(draft);
-    std::string placeholder = title_placeholder_for(draft);
+    // Parsed once per frame: the icon step, the placeholder and the header all read it.
+    const std::optional<std::string> site = bulk ? std::nullopt : draft_site(draft);
+    step_site_icon(site);
+    std::string placeholder = title_placeholder_for(draft, site);
     if (placeholder != title_placeholder) {
         title_placeholder = std::move(placeholder);
         title_input.placeholder = title_placeholder;
     }
     FormFrame frame;
-    frame.header = render_header(draft);
+    frame.header = render_header(draft, site);
     frame.body = render_field_rows(*this, draft, focused);
     frame.footer.save_disabled = bulk ? draft == baseline : draft.is_blank();
     frame.footer.regenerate = generated.has_value();

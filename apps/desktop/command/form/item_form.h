@@ -273,15 +273,21 @@ struct ItemForm {
     // frame; the draft wipes itself on return.
     [[nodiscard]] FormFrame render(const std::optional<FormFocus>& focused);
     [[nodiscard]] FrameHeader render_header(const vault::Draft& draft) const;
+    // The same for a draft whose site (`draft_site`) is known.
+    [[nodiscard]] FrameHeader render_header(const vault::Draft& draft,
+                                            const std::optional<std::string>& site) const;
     // The title's placeholder for `draft`: the site's name when the icon is the login's, else
     // the draft's subtitle, else the kind's new-item title; for several items "Different values"
     // when the titles differ, else the new-item title.
     [[nodiscard]] std::string title_placeholder_for(const vault::Draft& draft) const;
+    [[nodiscard]] std::string title_placeholder_for(const vault::Draft& draft,
+                                                    const std::optional<std::string>& site) const;
     // The draft's site: the site key of a login's websites; none for the other kinds.
     [[nodiscard]] std::optional<std::string> draft_site(const vault::Draft& draft) const;
     // Brings the site-icon state in line with `draft`: a new site resets it and starts a lookup
     // through the hook. Never with `bulk`.
     void step_site_icon(const vault::Draft& draft);
+    void step_site_icon(std::optional<std::string> site);
     // The hashtag choices of the open hashtag input; none while it is closed.
     [[nodiscard]] TagChoices tag_choices() const;
 

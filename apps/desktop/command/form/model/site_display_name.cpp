@@ -83,7 +83,14 @@ std::optional<std::string> site_display_name(const vault::SiteIcon& icon) {
     if (!label || label->empty()) {
         return std::nullopt;
     }
-    const std::string shown = decoded_label(*label);
+    std::string shown = decoded_label(*label);
+    // An ASCII letter needs no case tables.
+    if (static_cast<unsigned char>(shown[0]) < 0x80) {
+        if (shown[0] >= 'a' && shown[0] <= 'z') {
+            shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+        }
+        return shown;
+    }
     const vault::CodePoint first = vault::code_point_at(shown, 0);
     const vault::SecretString upper =
         vault::to_upper_case(std::string_view(shown).substr(0, first.length));
