@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto shown = command::form::site_display_name(icon);
     if (shown) {
-        require(!shown->empty(), "an empty name");
-        require(valid_utf8(*shown), "a name that is not UTF-8");
-        require(vault::trim(*shown) == *shown, "an untrimmed name");
+        require(!shown->empty());
+        require(valid_utf8(*shown));
+        require(vault::trim(*shown) == *shown);
     }
     if (icon.name && valid_utf8(*icon.name) && !vault::is_blank(*icon.name)) {
-        require(shown && *shown == vault::trim(*icon.name), "the name was not kept");
+        require(shown && *shown == vault::trim(*icon.name));
     }
     return 0;
 }

@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const command::form::TagChoices choices =
         command::form::tag_suggestions(vault_tags, lower, item_tags, typed);
-    require(choices.suggestions.size() <= command::form::max_tag_suggestions, "too many");
+    require(choices.suggestions.size() <= command::form::max_tag_suggestions);
     const auto on_item = [&](std::string_view text) {
         return std::ranges::any_of(item_tags, [&](const auto& tag) { return tag == text; });
     };
     for (const std::string_view suggestion : choices.suggestions) {
-        require(!on_item(suggestion), "a suggestion the item has");
+        require(!on_item(suggestion));
     }
     const std::string_view query = vault::trim(typed);
     const auto same = [&](const vault::SecretString& tag) {
@@ -55,19 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const bool fresh = !query.empty() && std::ranges::none_of(vault_tags, same) &&
                        std::ranges::none_of(item_tags, same);
-    require(choices.create.has_value() == fresh, "the create offer is wrong");
-    require(!choices.create || *choices.create == query, "the create text is not the query");
+    require(choices.create.has_value() == fresh);
+    require(!choices.create || *choices.create == query);
 
     std::size_t choice = 0;
     while (!input.empty()) {
         choice =
             command::form::tag_choice_step(choice, (input.byte() & 1) ? -1 : 1, choices.count());
-        require(choices.count() == 0 || choice < choices.count(), "a choice beyond the list");
+        require(choices.count() == 0 || choice < choices.count());
     }
     if (!item_tags.empty()) {
         const vault::SecretString removed(item_tags.front().view());
         std::erase_if(item_tags, [&](const auto& tag) { return tag == removed.view(); });
-        require(!on_item(removed.view()), "a removed hashtag stayed");
+        require(!on_item(removed.view()));
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "command/form/country_picker.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/typed_replacement.h"
@@ -75,14 +76,99 @@ class ItemFormView::PanelOwner final : public generator::RecipeOwner {
     ItemFormView& view_;
 };
 
+// The phone input's country list: a child layer of the view under the phone's box.
+class ItemFormView::PhonePort final : public PhoneCountryForm {
+  public:
+    explicit PhonePort(ItemFormView& view) : view_(view) {}
+
+    std::optional<CountryPicker>& country_picker() override { return picker_; }
+    std::string& phone_region() override { return view_.form_.phone_region; }
+    std::optional<vault::SecretString> phone_text() const override {
+        const auto found = view_.form_.inputs.find(FieldId::Phone);
+        if (found == view_.form_.inputs.end()) {
+            return std::nullopt;
+        }
+        return vault::SecretString(found->second.text.view());
+    }
+    void set_phone_text(std::string_view text) override {
+        const auto found = view_.form_.inputs.find(FieldId::Phone);
+        if (found == view_.form_.inputs.end()) {
+            return;
+        }
+        found->second.text = vault::SecretString(text);
+        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
+            const QSignalBlocker quiet(line);
+            line->setText(qtext(text));
+        }
+    }
+    void focus_phone() override {
+        if (QWidget* phone = view_.input_widget(InputKey::field(FieldId::Phone))) {
+            phone->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    QLineEdit* show_picker_panel() override {
+        panel_ = new CountryPickerPanel(view_.context_, &view_);
+        panel_->setObjectName(QStringLiteral("phone-countries-panel"));
+        QObject::connect(panel_, &CountryPickerPanel::row_clicked, &view_,
+                         [this](std::size_t index) { choose_phone_country(*this, index); });
+        place();
+        panel_->show();
+        panel_->raise();
+        return panel_->search();
+    }
+    void hide_picker_panel() override {
+        if (panel_) {
+            panel_->hide();
+            panel_->deleteLater();
+            panel_ = nullptr;
+        }
+    }
+    void render() override { view_.render(); }
+
+    // Brings the open list in line with the search and puts it under the phone's box.
+    void refresh() {
+        if (!picker_ || !panel_) {
+            return;
+        }
+        panel_->refresh(picker_rows(*picker_), picker_->highlighted, view_.form_.phone_region);
+        place();
+    }
+    [[nodiscard]] QWidget* panel() const { return panel_; }
+
+  private:
+    void place() {
+        QWidget* phone = view_.input_widget(InputKey::field(FieldId::Phone));
+        if (!panel_ || phone == nullptr || phone->parentWidget() == nullptr) {
+            return;
+        }
+        QWidget* box = phone->parentWidget();
+        panel_->move(box->mapTo(&view_, QPoint(0, box->height() + 4)));
+        panel_->setFixedWidth(std::max(box->width(), 280));
+        panel_->adjustSize();
+        panel_->raise();
+    }
+
+    ItemFormView& view_;
+    std::optional<CountryPicker> picker_;
+    QPointer<CountryPickerPanel> panel_;
+};
+
 ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidget* parent)
     : QWidget(parent), context_(context), form_(std::move(form)) {
     setObjectName(QStringLiteral("item-form"));
     framework::set_key_context(this, "ItemForm");
-    setFocusPolicy(Qt::StrongFocus);
+    // The form takes the focus only when told to: a click on a chip, a button or a list row
+    // must not take it from the input it serves (an open list would close before its pick).
+    setFocusPolicy(Qt::NoFocus);
     stash_ = new QWidget(this);
     stash_->hide();
     panel_owner_ = std::make_unique<PanelOwner>(*this);
+    phone_port_ = std::make_unique<PhonePort>(*this);
+    if (!form_.hooks.toggle_country_picker) {
+        form_.hooks.toggle_country_picker = [this](ItemForm&) {
+            toggle_country_picker(*phone_port_);
+        };
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +179,7 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     rows_scroll_->setObjectName(QStringLiteral("form-rows"));
     rows_scroll_->setWidgetResizable(true);
     rows_scroll_->setFrameShape(QFrame::NoFrame);
+    rows_scroll_->setFocusPolicy(Qt::NoFocus);
     rows_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rows_ = new FormRowsView(*this);
     rows_scroll_->setWidget(rows_);
@@ -114,6 +201,7 @@ ItemFormView::~ItemFormView() {
     // Nothing redraws while the widgets go; the panel owner outlives the panel widget.
     rendering_ = true;
     disconnect(qApp, nullptr, this, nullptr);
+    discard_country_picker(*phone_port_);
     delete rows_scroll_;
     rows_scroll_ = nullptr;
 }
@@ -397,6 +485,7 @@ void ItemFormView::render() {
     sync_inputs();
     popover_->show_for(rows_->tag_pill());
     sync_layers();
+    phone_port_->refresh();
     rendering_ = false;
     apply_pending_focus();
 }
@@ -520,6 +609,10 @@ void ItemFormView::install_actions() {
         }
         return Handling::Handled;
     });
+}
+
+QWidget* ItemFormView::country_panel() const {
+    return phone_port_->panel();
 }
 
 void ItemFormView::focus() {

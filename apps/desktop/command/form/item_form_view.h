@@ -62,6 +62,9 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // Times the title's placeholder was written to its line edit.
     [[nodiscard]] std::uint64_t placeholder_writes() const noexcept { return placeholder_writes_; }
 
+    // The phone's country list while it is open, or null.
+    [[nodiscard]] QWidget* country_panel() const;
+
     // Draws the form's state: the frame, then the inputs' texts, then the recorded focus.
     void render();
 
@@ -76,6 +79,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
 
   private:
     class PanelOwner;
+    class PhonePort;
 
     QWidget* make_input(InputKey key);
     void input_edited(InputKey key);
@@ -97,6 +101,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     QWidget* stash_ = nullptr;
     std::map<InputKey, QWidget*> widgets_;
     std::unique_ptr<PanelOwner> panel_owner_;
+    std::unique_ptr<PhonePort> phone_port_;
     QPointer<QWidget> menu_layer_;
     QPointer<QWidget> confirmation_layer_;
     // The lists under inputs, each made once by its slot, by the field ids it serves.

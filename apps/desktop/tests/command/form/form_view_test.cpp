@@ -248,6 +248,25 @@ TEST_F(FormViewTest, FieldExtrasAndWidths) {
     EXPECT_FALSE(find(person, QStringLiteral("phone-country"))->isVisibleTo(person));
 }
 
+TEST_F(FormViewTest, PhoneCountryListOpensUnderThePhone) {
+    open_with({});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    view->form().phone_region = "BR";
+    view->render();
+    click(find(view, QStringLiteral("phone-country")));
+    QWidget* panel = view->country_panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
+    const QWidget* box = view->input_widget(InputKey::field(FieldId::Phone))->parentWidget();
+    EXPECT_EQ(panel->y(), box->mapTo(view, QPoint(0, box->height() + 4)).y());
+    click(find(view, QStringLiteral("phone-country")));
+    settle();
+    EXPECT_EQ(view->country_panel(), nullptr)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "none");
+}
+
 TEST_F(FormViewTest, WebsitesAddAndRemove) {
     vault::Item login = testing::full_login();
     open_with({login});
