@@ -321,7 +321,7 @@ void ItemForm::keep_passkey() {
     passkey_question.reset();
 }
 
-void ItemForm::confirm_remove_passkey(std::uint64_t index) {
+void ItemForm::remove_passkey(std::uint64_t index) {
     if (passkey_question != index) {
         return;
     }
@@ -350,7 +350,7 @@ void ItemForm::tag_text_changed() {
     tag_choice = 0;
 }
 
-bool ItemForm::move_tag_choice(int step) {
+bool ItemForm::tag_input_keys(int step) {
     const std::size_t count = tag_choices().count();
     if (count == 0) {
         return false;

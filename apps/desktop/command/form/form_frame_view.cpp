@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "command/form/form_rows_view.h"
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/button.h"
@@ -123,8 +124,7 @@ FormHeader::FormHeader(FormViewPort& port, QWidget* parent)
 }
 
 int FormHeader::title_width(const QString& text, int room) {
-    const qreal advance = QFontMetricsF(rubik(24, QFont::Bold)).horizontalAdvance(text);
-    return std::max(11, std::min(room, static_cast<int>(std::ceil(advance)) + 11));
+    return std::max(11, std::min(room, measure_text_width(text, 24, QFont::Bold) + 11));
 }
 
 void FormHeader::show_header(const FrameHeader& header) {

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -160,7 +161,119 @@ design::kit::Button* add_link(framework::AppContext& context, const QString& id,
     return button;
 }
 
+// The closing line: its items left to right, wrapping onto further lines when the row is full.
+class FlowLine final : public QLayout {
+  public:
+    explicit FlowLine(QWidget* parent) : QLayout(parent) {}
+    ~FlowLine() override {
+        while (QLayoutItem* item = takeAt(0)) {
+            delete item;
+        }
+    }
+    // Puts `widget` at `index`, taking it from where it stood.
+    void place(int index, QWidget* widget) {
+        for (qsizetype i = 0; i < items_.size(); ++i) {
+            if (items_[i]->widget() == widget) {
+                if (i == index) {
+                    return;
+                }
+                delete items_.takeAt(i);
+                break;
+            }
+        }
+        addChildWidget(widget);
+        items_.insert(std::min<qsizetype>(index, items_.size()), new QWidgetItem(widget));
+        invalidate();
+    }
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    [[nodiscard]] int count() const override { return static_cast<int>(items_.size()); }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override {
+        return arrange(QRect(0, 0, width, 0), false);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return minimumSize(); }
+    [[nodiscard]] QSize minimumSize() const override {
+        QSize size;
+        for (const QLayoutItem* item : items_) {
+            size = size.expandedTo(item->minimumSize());
+        }
+        const QMargins m = contentsMargins();
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+  private:
+    int arrange(const QRect& rect, bool apply) const {
+        const QMargins m = contentsMargins();
+        const QRect area = rect.marginsRemoved(m);
+        const int gap = spacing() >= 0 ? spacing() : 8;
+        int x = area.x();
+        int y = area.y();
+        int line = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) {
+                continue;
+            }
+            const QSize hint = item->sizeHint();
+            if (x > area.x() && x + hint.width() > area.right() + 1) {
+                x = area.x();
+                y += line + gap;
+                line = 0;
+            }
+            if (apply) {
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            }
+            x += hint.width() + gap;
+            line = std::max(line, hint.height());
+        }
+        return y + line - rect.y() + m.bottom();
+    }
+
+    QList<QLayoutItem*> items_;
+};
+
 }  // namespace
+
+int measure_text_width(const QString& text, int px, QFont::Weight weight) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    return static_cast<int>(std::ceil(QFontMetricsF(rubik(px, weight)).horizontalAdvance(text)));
+}
+
+QWidget* tag_chip(FormViewPort& port, const std::string& text, QWidget* parent) {
+    const QColor border = design::kit::kit_color(port.context().globals(), "input.border");
+    auto* chip = new QWidget(parent);
+    chip->setObjectName(QStringLiteral("tag-chip"));
+    chip->setFixedHeight(34);
+    chip->setStyleSheet(QStringLiteral("#tag-chip { border: 1.5px solid %1; border-radius: 17px; }")
+                            .arg(css(border)));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(14, 0, 8, 0);
+    row->setSpacing(4);
+    auto* label = plain_label(chip, 14, QFont::DemiBold);
+    label->setText(qtext(text));
+    row->addWidget(label);
+    auto* remove = icon_button(port.context(), QStringLiteral("remove-tag-") + qtext(text),
+                               "icons/x.svg", 14, QString(), chip);
+    remove->setFixedSize(22, 22);
+    QObject::connect(remove, &QAbstractButton::clicked, chip, [&port, text] {
+        port.form().remove_tag(text);
+        port.changed();
+    });
+    row->addWidget(remove);
+    return chip;
+}
 
 // --- FieldBox ----------------------------------------------------------------------------------
 
@@ -225,11 +338,11 @@ class BodyRowView final : public QWidget {
             port_.changed();
         };
     }
-    QHBoxLayout* labelled(Qt::Alignment caption_alignment = Qt::AlignVCenter);
+    QHBoxLayout* labelled_row(Qt::Alignment caption_alignment = Qt::AlignVCenter);
     void set_caption(const BodyRow& row);
     FieldBox* field_box(InputKey key, QWidget* parent, std::optional<int> width);
 
-    void build_field(FieldId id);
+    void field_control(FieldId id);
     void update_field(const BodyRow& row, const FormBody& body);
     void build_closing();
     void update_closing();
@@ -257,8 +370,7 @@ class BodyRowView final : public QWidget {
     QWidget* passkey_plain_ = nullptr;
     QWidget* passkey_question_ = nullptr;
     design::kit::Button* hide_ = nullptr;
-    QWidget* chips_line_ = nullptr;
-    QHBoxLayout* chips_row_ = nullptr;
+    FlowLine* flow_ = nullptr;
     std::map<std::string, QWidget*> tag_chips_;
     std::vector<std::string> tag_order_;
     QWidget* tag_pill_ = nullptr;
@@ -292,7 +404,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
             break;
         }
         case BodyPart::Field:
-            build_field(static_cast<FieldId>(std::to_underlying(row.row)));
+            field_control(static_cast<FieldId>(std::to_underlying(row.row)));
             break;
         case BodyPart::Message: {
             setObjectName(design::element_id("field-problem", std::to_underlying(row.row)));
@@ -342,7 +454,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         }
         case BodyPart::NameRow: {
             setObjectName(QStringLiteral("row-name"));
-            QHBoxLayout* line = labelled();
+            QHBoxLayout* line = labelled_row();
             for (const FieldId id : {FieldId::FirstName, FieldId::MiddleName, FieldId::LastName}) {
                 if (!state.inputs.contains(id)) {
                     continue;
@@ -355,7 +467,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         }
         case BodyPart::IdentitySwitch: {
             setObjectName(QStringLiteral("row-entity"));
-            QHBoxLayout* line = labelled();
+            QHBoxLayout* line = labelled_row();
             line->setSpacing(8);
             for (const bool company : {false, true}) {
                 chips_.push_back(chips::identity_kind_chip(
@@ -372,7 +484,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         }
         case BodyPart::WifiSecurity: {
             setObjectName(QStringLiteral("row-wifi-security"));
-            QHBoxLayout* line = labelled();
+            QHBoxLayout* line = labelled_row();
             line->setSpacing(8);
             for (const auto value : {vault::WifiSecurity::Wpa2, vault::WifiSecurity::Wpa3,
                                      vault::WifiSecurity::Wep, vault::WifiSecurity::Open}) {
@@ -391,7 +503,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         case BodyPart::Website: {
             const auto id = static_cast<std::uint32_t>(row.sub);
             setObjectName(design::element_id("row-site", id));
-            QHBoxLayout* line = labelled();
+            QHBoxLayout* line = labelled_row();
             line->setSpacing(8);
             box_ = field_box(InputKey::website(id), this, std::nullopt);
             line->addWidget(box_, 1);
@@ -412,7 +524,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         case BodyPart::Passkey: {
             const std::uint64_t index = row.sub;
             setObjectName(design::element_id("row-passkey", index));
-            QHBoxLayout* line = labelled();
+            QHBoxLayout* line = labelled_row();
             passkey_plain_ = new QWidget(this);
             auto* plain = new QHBoxLayout(passkey_plain_);
             plain->setContentsMargins(0, 0, 0, 0);
@@ -456,7 +568,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
                 context, design::element_id("confirm-remove-passkey", index),
                 qtext(i18n::translate("form.remove")), palette.error, passkey_question_);
             QObject::connect(confirm, &QAbstractButton::clicked, this, [this, index] {
-                form().confirm_remove_passkey(index);
+                form().remove_passkey(index);
                 port_.changed();
             });
             ask->addWidget(keep);
@@ -468,7 +580,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         case BodyPart::SignIn: {
             const std::uint64_t index = row.sub;
             setObjectName(design::element_id("row-sign-in", index));
-            QHBoxLayout* line = labelled();
+            QHBoxLayout* line = labelled_row();
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             text_ = plain_label(this, 16, QFont::Medium);
@@ -525,10 +637,9 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         }
         case BodyPart::Note: {
             setObjectName(QStringLiteral("row-note"));
-            QHBoxLayout* line = labelled(Qt::AlignTop);
+            QHBoxLayout* line = labelled_row(Qt::AlignTop);
             auto* box = new FieldBox(globals(), this);
-            box->setMinimumHeight(state.kind == vault::ContentKind::SecureNote ? 288 : 68);
-            box->setMaximumHeight(QWIDGETSIZE_MAX);
+            box->setFixedHeight(state.kind == vault::ContentKind::SecureNote ? 288 : 68);
             box->row()->setContentsMargins(6, 6, 6, 6);
             box->set_input(port_.place_input(state.notes_input.key, box));
             box_ = box;
@@ -542,7 +653,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
     update_row(row, FormBody{});
 }
 
-QHBoxLayout* BodyRowView::labelled(Qt::Alignment caption_alignment) {
+QHBoxLayout* BodyRowView::labelled_row(Qt::Alignment caption_alignment) {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(side_space, 4, side_space, 4);
     line->setSpacing(side_space);
@@ -588,9 +699,9 @@ FieldBox* BodyRowView::field_box(InputKey key, QWidget* parent, std::optional<in
     return box;
 }
 
-void BodyRowView::build_field(FieldId id) {
+void BodyRowView::field_control(FieldId id) {
     setObjectName(design::element_id("row", std::to_underlying(id)));
-    QHBoxLayout* line = labelled();
+    QHBoxLayout* line = labelled_row();
     box_ = field_box(InputKey::field(id), this, field_box_width(id));
     if (field_box_width(id)) {
         line->addWidget(box_);
@@ -684,14 +795,9 @@ void BodyRowView::update_field(const BodyRow& row, const FormBody& body) {
 void BodyRowView::build_closing() {
     setObjectName(QStringLiteral("closing-line"));
     framework::AppContext& context = port_.context();
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(side_space, 8, side_space, 8);
-    line->setSpacing(8);
-    chips_line_ = new QWidget(this);
-    chips_row_ = new QHBoxLayout(chips_line_);
-    chips_row_->setContentsMargins(0, 0, 0, 0);
-    chips_row_->setSpacing(8);
-    line->addWidget(chips_line_);
+    flow_ = new FlowLine(this);
+    flow_->setContentsMargins(side_space, 8, side_space, 8);
+    flow_->setSpacing(8);
 
     auto* pill = new FieldBox(globals(), this);
     pill->setObjectName(QStringLiteral("tag-pill"));
@@ -700,7 +806,7 @@ void BodyRowView::build_closing() {
     pill->hide();
     tag_box_ = pill;
     tag_pill_ = pill;
-    line->addWidget(pill);
+    flow_->place(0, pill);
 
     const QColor muted = design::kit::kit_color(globals(), "muted.foreground");
     auto* add_tag = add_link(context, QStringLiteral("add-tag"),
@@ -715,9 +821,8 @@ void BodyRowView::build_closing() {
         form().add_custom_field();
         port_.changed();
     });
-    line->addWidget(add_tag);
-    line->addWidget(add_field);
-    line->addStretch(1);
+    flow_->place(1, add_tag);
+    flow_->place(2, add_field);
 }
 
 void BodyRowView::update_closing() {
@@ -737,8 +842,6 @@ void BodyRowView::update_closing() {
                 ++it;
             }
         }
-        const QColor border = design::kit::kit_color(globals(), "input.border");
-        const QColor muted = design::kit::kit_color(globals(), "muted.foreground");
         std::set<std::string> placed;
         int at = 0;
         for (const std::string& text : order) {
@@ -747,44 +850,24 @@ void BodyRowView::update_closing() {
             }
             QWidget*& chip = tag_chips_[text];
             if (chip == nullptr) {
-                chip = new QWidget(chips_line_);
-                chip->setObjectName(QStringLiteral("tag-chip"));
-                chip->setFixedHeight(34);
-                chip->setStyleSheet(
-                    QStringLiteral("#tag-chip { border: 1.5px solid %1; border-radius: 17px; }")
-                        .arg(css(border)));
-                auto* row = new QHBoxLayout(chip);
-                row->setContentsMargins(14, 0, 8, 0);
-                row->setSpacing(4);
-                auto* label = plain_label(chip, 14, QFont::DemiBold);
-                label->setText(qtext(text));
-                row->addWidget(label);
-                auto* remove =
-                    icon_button(port_.context(), QStringLiteral("remove-tag-") + qtext(text),
-                                "icons/x.svg", 14, QString(), chip);
-                remove->setFixedSize(22, 22);
-                QObject::connect(remove, &QAbstractButton::clicked, this, [this, text] {
-                    form().remove_tag(text);
-                    port_.changed();
-                });
-                row->addWidget(remove);
-                (void)muted;
+                chip = tag_chip(port_, text, this);
+                chip->show();
             }
-            chips_row_->insertWidget(at++, chip);
+            flow_->place(at++, chip);
         }
         tag_order_ = std::move(order);
+        updateGeometry();
     }
-    chips_line_->setVisible(!tag_chips_.empty());
     if (state.tag_input) {
         if (tag_box_->input() == nullptr) {
             tag_box_->set_input(port_.place_input(state.tag_input->key, tag_box_));
         } else {
             (void)port_.place_input(state.tag_input->key, tag_box_);
         }
-        const QString typed = qtext(state.tag_input->text.view());
-        const qreal advance = QFontMetricsF(rubik(14, QFont::DemiBold)).horizontalAdvance(typed);
+        const int advance =
+            measure_text_width(qtext(state.tag_input->text.view()), 14, QFont::DemiBold);
         const int limit = std::max(96, width() - 2 * side_space);
-        tag_box_->setFixedWidth(std::min(limit, std::max(96, int(std::ceil(advance)) + 32)));
+        tag_box_->setFixedWidth(std::min(limit, std::max(96, advance + 32)));
         tag_box_->set_state(true, false);
         tag_box_->show();
     } else {

@@ -4,9 +4,11 @@
 // and deleted when it goes, re-ordered and refreshed from each frame. Inputs are the view's and
 // only placed inside rows, so a row that goes never takes a typed value with it.
 
+#include <QFont>
 #include <QWidget>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "command/form/form_frame.h"
@@ -20,6 +22,13 @@ class QVBoxLayout;
 namespace vorlamen::command::form {
 
 class BodyRowView;
+
+// The width of one line of `text` in Rubik at `px` and `weight`; 0 for an empty text.
+[[nodiscard]] int measure_text_width(const QString& text, int px, QFont::Weight weight);
+
+// The chip of one hashtag: its text as stored and ("remove-tag-" + text), which removes every
+// equal hashtag.
+[[nodiscard]] QWidget* tag_chip(FormViewPort& port, const std::string& text, QWidget* parent);
 
 // The bordered box around one input: 1.5 px in the error colour when invalid, "ring" when
 // focused, else "input.border", filled with the palette's card colour. A press anywhere in it

@@ -299,7 +299,7 @@ struct ItemForm {
     void ask_remove_passkey(std::uint64_t index);
     void keep_passkey();
     // Drops every passkey row of the index the question names; a stale index drops nothing.
-    void confirm_remove_passkey(std::uint64_t index);
+    void remove_passkey(std::uint64_t index);
     void remove_sign_in(std::uint64_t index);
     // Removes every hashtag equal to `tag`.
     void remove_tag(std::string_view tag);
@@ -308,7 +308,7 @@ struct ItemForm {
     // The hashtag text changed: the choice goes back to the first.
     void tag_text_changed();
     // Up or down in the hashtag input; false when there is nothing to move.
-    bool move_tag_choice(int step);
+    bool tag_input_keys(int step);
     // Adds choice `index` (suggestions, then create) unless already there, closes the input and
     // focuses the form; false for a choice beyond the list.
     bool pick_tag_choice(std::size_t index);

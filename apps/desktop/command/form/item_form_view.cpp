@@ -598,13 +598,13 @@ void ItemFormView::install_actions() {
     // Up and down move the hashtag choice, and never the command window's list.
     keys.on_action<command_window::SelectPrevious>(
         this, [this](const command_window::SelectPrevious&) {
-            if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.move_tag_choice(-1)) {
+            if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(-1)) {
                 render();
             }
             return Handling::Handled;
         });
     keys.on_action<command_window::SelectNext>(this, [this](const command_window::SelectNext&) {
-        if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.move_tag_choice(1)) {
+        if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(1)) {
             render();
         }
         return Handling::Handled;

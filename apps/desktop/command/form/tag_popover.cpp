@@ -100,7 +100,8 @@ std::vector<QString> TagPopover::row_texts() const {
 void TagPopover::show_for(QWidget* pill) {
     ItemForm& form = port_.form();
     const TagChoices choices = form.tag_choices();
-    if (pill == nullptr || choices.count() == 0) {
+    // A pill scrolled out of the rows' view has no list beside it.
+    if (pill == nullptr || choices.count() == 0 || pill->visibleRegion().isEmpty()) {
         hide();
         shown_.clear();
         return;

@@ -263,9 +263,9 @@ TEST(FormTags, ChoicesKeysAndPicks) {
     EXPECT_EQ(choices.create, "Wo");
     // Down from the create row wraps to the first suggestion; up wraps back.
     form.tag_choice = 4;
-    EXPECT_TRUE(form.move_tag_choice(1));
+    EXPECT_TRUE(form.tag_input_keys(1));
     EXPECT_EQ(form.tag_choice, 0u);
-    EXPECT_TRUE(form.move_tag_choice(-1));
+    EXPECT_TRUE(form.tag_input_keys(-1));
     EXPECT_EQ(form.tag_choice, 4u);
     EXPECT_TRUE(form.pick_tag_choice(4));
     EXPECT_FALSE(form.tag_input.has_value());
@@ -286,7 +286,7 @@ TEST(FormTags, ChoicesKeysAndPicks) {
     // A text with no choice: up and down move nothing.
     form.open_tag_input();
     form.tag_input->text = vault::SecretString("Home");
-    EXPECT_FALSE(form.move_tag_choice(1));
+    EXPECT_FALSE(form.tag_input_keys(1));
 }
 
 TEST(FormLists, PasskeysAskFirstAndSignInsGoAtOnce) {
@@ -300,11 +300,11 @@ TEST(FormLists, PasskeysAskFirstAndSignInsGoAtOnce) {
     EXPECT_FALSE(form.passkey_question.has_value());
     EXPECT_EQ(form.passkeys.size(), 2u);
     // A confirm without the question, or for another index, drops nothing.
-    form.confirm_remove_passkey(1);
+    form.remove_passkey(1);
     form.ask_remove_passkey(1);
-    form.confirm_remove_passkey(0);
+    form.remove_passkey(0);
     EXPECT_EQ(form.passkeys.size(), 2u);
-    form.confirm_remove_passkey(1);
+    form.remove_passkey(1);
     ASSERT_EQ(form.passkeys.size(), 1u);
     EXPECT_EQ(form.passkeys[0].index, 0u);
     EXPECT_EQ(form.current_draft().kept_passkeys, std::vector<std::uint64_t>{0});
@@ -326,7 +326,7 @@ TEST(FormLists, DiscardingKeepsTheStoredPasskeysAndWipes) {
     vault::Item login = testing::full_login();
     auto form = std::make_unique<ItemForm>(stored_form(login));
     form->ask_remove_passkey(0);
-    form->confirm_remove_passkey(0);
+    form->remove_passkey(0);
     form->inputs.at(FieldId::Password).text = vault::SecretString("typed-secret-77");
     (void)form->render(std::nullopt);
     vault::testing::ReleasedBlocks blocks;
