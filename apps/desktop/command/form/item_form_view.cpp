@@ -8,9 +8,12 @@
 #include <QVBoxLayout>
 
 #include "command/form/country_picker.h"
+#include "command/form/email_list.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
+#include "command/form/model/email_suggestions.h"
 #include "command/form/model/typed_replacement.h"
+#include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
 #include "command/form/typed_input.h"
 #include "command/generator/generator_panel.h"
@@ -153,6 +156,90 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
     QPointer<CountryPickerPanel> panel_;
 };
 
+// The user name's and the e-mail's list of addresses used elsewhere in the vault.
+class ItemFormView::EmailPort final : public EmailFields {
+  public:
+    explicit EmailPort(ItemFormView& view) : view_(view) {}
+
+    std::optional<FieldId> focused_email_field() const override {
+        const std::optional<FormFocus> focused = view_.focused_entry();
+        for (const FieldId id : {FieldId::Username, FieldId::Email}) {
+            if (focused == FormFocus::input(InputKey::field(id))) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string_view> text(FieldId field) const override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return std::nullopt;
+        }
+        return found->second.text.view();
+    }
+    void set_text(FieldId field, std::string_view text) override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return;
+        }
+        found->second.text = vault::SecretString(text);
+        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
+            const QSignalBlocker quiet(line);
+            line->setText(qtext(text));
+        }
+    }
+    void field_changed(FieldId field) override { view_.form_.invalid.erase(field); }
+    void clear_invalid(FieldId field) override { view_.form_.invalid.erase(field); }
+    const KnownEmails& known_emails() const override {
+        // Lower-cased once per form.
+        if (!known_) {
+            const auto listed = view_.form_.known_emails();
+            known_.emplace(std::vector<KnownEmail>(listed.begin(), listed.end()));
+        }
+        return *known_;
+    }
+    void render() override { view_.render(); }
+
+    // Shows the list under the focused field while it has addresses to offer.
+    void refresh() {
+        if (!list_) {
+            return;
+        }
+        const std::optional<FieldId> field = focused_email_field();
+        const std::vector<std::size_t> matches =
+            field ? email_matches(state, *this, *field) : std::vector<std::size_t>{};
+        if (matches.empty()) {
+            list_->hide();
+            return;
+        }
+        std::vector<EmailSuggestionEntry> entries;
+        for (const std::size_t at : matches) {
+            const KnownEmail& known = known_emails().entries()[at];
+            entries.push_back({qtext(known.address.view()), known.uses});
+        }
+        list_->refresh(entries, state.open ? std::optional(state.choice) : std::nullopt);
+        list_->adjustSize();
+        list_->show();
+        list_->raise();
+    }
+    QWidget* make_list(QWidget* parent) {
+        list_ = new EmailSuggestionList(view_.context_, parent);
+        QObject::connect(list_, &EmailSuggestionList::picked, &view_, [this](std::size_t index) {
+            pick_email_suggestion(state, *this, index);
+            view_.render();
+        });
+        list_->hide();
+        return list_;
+    }
+
+    EmailSuggestionState state;
+
+  private:
+    ItemFormView& view_;
+    mutable std::optional<KnownEmails> known_;
+    QPointer<EmailSuggestionList> list_;
+};
+
 ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidget* parent)
     : QWidget(parent), context_(context), form_(std::move(form)) {
     setObjectName(QStringLiteral("item-form"));
@@ -164,6 +251,12 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     stash_->hide();
     panel_owner_ = std::make_unique<PanelOwner>(*this);
     phone_port_ = std::make_unique<PhonePort>(*this);
+    email_port_ = std::make_unique<EmailPort>(*this);
+    if (!form_.hooks.email_list) {
+        form_.hooks.email_list = [this](ItemForm&, QWidget* parent) {
+            return email_port_->make_list(parent);
+        };
+    }
     if (!form_.hooks.toggle_country_picker) {
         form_.hooks.toggle_country_picker = [this](ItemForm&) {
             toggle_country_picker(*phone_port_);
@@ -316,6 +409,9 @@ void ItemFormView::input_edited(InputKey key) {
     if (key.role() == InputRole::Tag) {
         form_.tag_text_changed();
     }
+    if (key.role() == InputRole::Field) {
+        email_field_edited(email_port_->state, *email_port_, key.field_id());
+    }
     render();
 }
 
@@ -352,6 +448,10 @@ void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
     for (const auto& [key, widget] : widgets_) {
         if (widget == old_widget && key.role() == InputRole::Field) {
             left_field(key.field_id());
+        }
+        if (widget == new_widget &&
+            (key == InputKey::field(FieldId::Username) || key == InputKey::field(FieldId::Email))) {
+            email_field_focused(email_port_->state);
         }
     }
     // A click elsewhere in the body drops the passkey question.
@@ -486,6 +586,7 @@ void ItemFormView::render() {
     popover_->show_for(rows_->tag_pill());
     sync_layers();
     phone_port_->refresh();
+    email_port_->refresh();
     rendering_ = false;
     apply_pending_focus();
 }
@@ -595,7 +696,6 @@ void ItemFormView::install_actions() {
         render();
         return taken ? Handling::Handled : Handling::Declined;
     });
-    // Up and down move the hashtag choice, and never the command window's list.
     keys.on_action<command_window::SelectPrevious>(
         this, [this](const command_window::SelectPrevious&) {
             if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(-1)) {

@@ -267,6 +267,29 @@ TEST_F(FormViewTest, PhoneCountryListOpensUnderThePhone) {
                                         : "none");
 }
 
+TEST_F(FormViewTest, UserNamesOfferKnownAddresses) {
+    vault::Item first = testing::full_login("One");
+    first.content.login()->username = vault::SecretString("ana@example.com");
+    vault::Item second = testing::full_login("Two");
+    second.content.login()->username = vault::SecretString("ana@example.com");
+    open_with({first, second});
+    ItemFormView* view = open_new(ContentKind::Login);
+    QWidget* user = view->input_widget(InputKey::field(FieldId::Username));
+    user->setFocus();
+    settle();
+    QTest::keyClicks(user, "an");
+    settle();
+    QWidget* list = find(view, QStringLiteral("email-suggestions"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    const QWidget* box = user->parentWidget();
+    EXPECT_EQ(list->pos(), box->mapTo(view, QPoint(0, box->height() + 4)));
+    click(find(view, QStringLiteral("email-suggestion:0")));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(user)->text(), QStringLiteral("ana@example.com"));
+    EXPECT_EQ(view->form().inputs.at(FieldId::Username).text.view(), "ana@example.com");
+    EXPECT_EQ(QApplication::focusWidget(), user);
+}
+
 TEST_F(FormViewTest, WebsitesAddAndRemove) {
     vault::Item login = testing::full_login();
     open_with({login});
@@ -447,11 +470,11 @@ TEST_F(FormViewTest, TypingTouchesNoWidgets) {
 
 TEST_F(FormViewTest, SlotsPlaceTheirLayers) {
     open_with({});
-    ItemFormView* view = open_new(ContentKind::Login);
+    ItemFormView* view = open_new(ContentKind::Identity);
     QWidget* list = nullptr;
-    view->form().hooks.email_list = [&](ItemForm&, QWidget* parent) {
+    view->form().hooks.address_list = [&](ItemForm&, QWidget* parent) {
         list = new QWidget(parent);
-        list->setObjectName(QStringLiteral("email-suggestions"));
+        list->setObjectName(QStringLiteral("address-suggestions"));
         return list;
     };
     view->form().hooks.menu_layer = [](ItemForm&, QWidget* parent) {
@@ -459,7 +482,7 @@ TEST_F(FormViewTest, SlotsPlaceTheirLayers) {
         menu->setObjectName(QStringLiteral("form-menu"));
         return menu;
     };
-    QWidget* user = view->input_widget(InputKey::field(FieldId::Username));
+    QWidget* user = view->input_widget(InputKey::field(FieldId::AddressLine1));
     user->setFocus();
     view->render();
     ASSERT_NE(list, nullptr);
