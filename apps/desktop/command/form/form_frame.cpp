@@ -1,6 +1,7 @@
 #include "command/form/form_frame.h"
 
 #include <algorithm>
+#include <array>
 
 #include "command/form/model/field_box.h"
 #include "command/form/model/field_labels.h"
@@ -27,6 +28,25 @@ vault::FieldProblem problem_of(std::uint8_t code) noexcept {
         default:
             return vault::FieldProblem::InvalidDate;
     }
+}
+
+// The body's captions by row number and variant (company, or a secure note's "Note"), translated
+// once per locale: a keystroke then copies short texts instead of looking each one up. Main
+// thread only, as the form is.
+template <class Make>
+const std::string& cached_caption(std::size_t row, bool variant, Make make) {
+    static std::string_view locale;
+    static std::array<std::optional<std::string>, 2 * 64> texts;
+    const std::string_view now = i18n::current_locale();
+    if (now.data() != locale.data() || now != locale) {
+        locale = now;
+        texts.fill(std::nullopt);
+    }
+    std::optional<std::string>& slot = texts[(row % 64) * 2 + (variant ? 1 : 0)];
+    if (!slot) {
+        slot = make();
+    }
+    return *slot;
 }
 
 bool has_focus(const std::optional<FormFocus>& focused, InputKey key) noexcept {
@@ -108,8 +128,11 @@ FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
                 continue;
             }
             const auto mark = form.invalid.find(id);
-            BodyRow& field = add(BodyPart::Field, row, 0, field_label(id, form.company),
-                                 has_focus(focused, input->second.key));
+            const bool company = form.company && id == FieldId::TaxId;
+            BodyRow& field =
+                add(BodyPart::Field, row, 0,
+                    cached_caption(number, company, [&] { return field_label(id, company); }),
+                    has_focus(focused, input->second.key));
             field.invalid = mark != form.invalid.end();
             if (field.invalid) {
                 field.problem = problem_of(mark->second);
@@ -135,20 +158,26 @@ FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
                     name_focus = name_focus || has_focus(focused, InputKey::field(part));
                 }
                 add(BodyPart::NameRow, row, 0,
-                    form.company ? translate("form.contactName") : translate("form.fullName"),
+                    cached_caption(number, form.company,
+                                   [&] {
+                                       return form.company ? translate("form.contactName")
+                                                           : translate("form.fullName");
+                                   }),
                     name_focus);
                 break;
             }
             case FormRow::IdentitySwitch:
-                add(BodyPart::IdentitySwitch, row, 0, translate("form.entity"), false);
+                add(BodyPart::IdentitySwitch, row, 0,
+                    cached_caption(number, false, [] { return translate("form.entity"); }), false);
                 break;
             case FormRow::WifiSecurityRow:
-                add(BodyPart::WifiSecurity, row, 0, translate("fields.wifiSecurity"), false);
+                add(BodyPart::WifiSecurity, row, 0,
+                    cached_caption(number, false, [] { return translate("fields.wifiSecurity"); }),
+                    false);
                 break;
             case FormRow::Websites: {
-                // One lookup for all of them: a login may hold many websites.
-                const std::string caption =
-                    form.site_inputs.empty() ? std::string() : translate("fields.url");
+                const std::string& caption =
+                    cached_caption(number, false, [] { return translate("fields.url"); });
                 for (const SiteInput& site : form.site_inputs) {
                     add(BodyPart::Website, row, site.id, caption,
                         has_focus(focused, site.input.key));
@@ -157,12 +186,16 @@ FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
             }
             case FormRow::Passkeys:
                 for (const PasskeyRow& passkey : form.passkeys) {
-                    add(BodyPart::Passkey, row, passkey.index, translate("item.passkey"), false);
+                    add(BodyPart::Passkey, row, passkey.index,
+                        cached_caption(number, false, [] { return translate("item.passkey"); }),
+                        false);
                 }
                 break;
             case FormRow::SignIns:
                 for (const SignInRow& sign_in : form.sign_ins) {
-                    add(BodyPart::SignIn, row, sign_in.index, translate("item.signInMethod"),
+                    add(BodyPart::SignIn, row, sign_in.index,
+                        cached_caption(number, false,
+                                       [] { return translate("item.signInMethod"); }),
                         false);
                 }
                 break;
@@ -172,7 +205,9 @@ FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
                     custom_rows();
                 }
                 add(BodyPart::Note, row, 0,
-                    note ? translate("form.note") : translate("fields.notes"),
+                    cached_caption(
+                        number, note,
+                        [&] { return note ? translate("form.note") : translate("fields.notes"); }),
                     has_focus(focused, form.notes_input.key));
                 if (note) {
                     custom_rows();

@@ -87,6 +87,22 @@ TEST(FormBody, EachKindShowsItsRowsInOrder) {
     }
 }
 
+TEST(FormBody, CaptionsFollowTheLocale) {
+    ItemForm form = form_of(ContentKind::Login);
+    const auto notes = [&] {
+        const FormBody body = body_of(form);
+        return std::ranges::find_if(body.rows,
+                                    [](const BodyRow& row) { return row.part == BodyPart::Note; })
+            ->caption;
+    };
+    EXPECT_EQ(notes(), "Notes");
+    i18n::set_current_locale("pt-BR");
+    EXPECT_EQ(notes(), i18n::translate("fields.notes"));
+    EXPECT_NE(notes(), "Notes");
+    i18n::set_current_locale("en");
+    EXPECT_EQ(notes(), "Notes");
+}
+
 TEST(FormBody, CustomFieldsSitBeforeTheNotesButAfterANote) {
     for (const ContentKind kind : {ContentKind::Login, ContentKind::SecureNote}) {
         SCOPED_TRACE(static_cast<int>(kind));
