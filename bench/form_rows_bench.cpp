@@ -105,8 +105,7 @@ void BM_TagSuggestions10k(benchmark::State& state) {
     bench::time_in_turns(
         state, "tag_suggestions",
         [&] {
-            benchmark::DoNotOptimize(
-                command::form::tag_suggestions(tags, lower, item_tags, "Qz"));
+            benchmark::DoNotOptimize(command::form::tag_suggestions(tags, lower, item_tags, "Qz"));
         },
         "find",
         [&] {
