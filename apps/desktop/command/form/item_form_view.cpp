@@ -7,11 +7,14 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "account/place_lookup.h"
+#include "command/form/address_suggestions.h"
 #include "command/form/country_picker.h"
 #include "command/form/email_list.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/email_suggestions.h"
+#include "command/form/model/places_token.h"
 #include "command/form/model/typed_replacement.h"
 #include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
@@ -240,6 +243,75 @@ class ItemFormView::EmailPort final : public EmailFields {
     QPointer<EmailSuggestionList> list_;
 };
 
+// Address line 1's list of places: the lookup while the user types, the pick and the fill.
+class ItemFormView::AddressPort final : public AddressRows {
+  public:
+    explicit AddressPort(ItemFormView& view) : view_(view) {}
+
+    std::optional<std::string_view> text(FieldId field) const override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return std::nullopt;
+        }
+        return found->second.text.view();
+    }
+    void set_text(FieldId field, std::string_view text) override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return;
+        }
+        found->second.text = vault::SecretString(text);
+        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
+            const QSignalBlocker quiet(line);
+            line->setText(qtext(text));
+        }
+    }
+    std::string_view places_session() const override { return view_.form_.places_session; }
+    void renew_places_session() override { view_.form_.places_session = places_token_or_empty(); }
+    void render() override { view_.render(); }
+    QObject* owner() override { return &view_; }
+
+    [[nodiscard]] AddressLookupServices services() {
+        const Places* places = view_.context_.globals().find<Places>();
+        return {view_.context_.scheduler(), places != nullptr ? places->lookup.get() : nullptr};
+    }
+    // Shows the list under line 1 while it has suggestions and line 1 has the focus.
+    void refresh() {
+        if (!list_) {
+            return;
+        }
+        const bool focused =
+            view_.focused_entry() == FormFocus::input(InputKey::field(FieldId::AddressLine1));
+        if (!focused || state.suggestions.empty()) {
+            list_->hide();
+            return;
+        }
+        std::vector<AddressSuggestionEntry> entries;
+        for (const AddressSuggestion& suggestion : state.suggestions) {
+            entries.push_back({qtext(suggestion.main.view()), qtext(suggestion.secondary.view())});
+        }
+        list_->refresh(std::move(entries), state.choice);
+        list_->adjustSize();
+        list_->show();
+        list_->raise();
+    }
+    QWidget* make_list(QWidget* parent) {
+        list_ = new AddressSuggestionList(view_.context_, parent);
+        QObject::connect(list_, &AddressSuggestionList::picked, &view_, [this](std::size_t index) {
+            pick_address_suggestion(state, *this, services(), index);
+            view_.render();
+        });
+        list_->hide();
+        return list_;
+    }
+
+    AddressSuggestionState state;
+
+  private:
+    ItemFormView& view_;
+    QPointer<AddressSuggestionList> list_;
+};
+
 ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidget* parent)
     : QWidget(parent), context_(context), form_(std::move(form)) {
     setObjectName(QStringLiteral("item-form"));
@@ -252,6 +324,12 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     panel_owner_ = std::make_unique<PanelOwner>(*this);
     phone_port_ = std::make_unique<PhonePort>(*this);
     email_port_ = std::make_unique<EmailPort>(*this);
+    address_port_ = std::make_unique<AddressPort>(*this);
+    if (!form_.hooks.address_list) {
+        form_.hooks.address_list = [this](ItemForm&, QWidget* parent) {
+            return address_port_->make_list(parent);
+        };
+    }
     if (!form_.hooks.email_list) {
         form_.hooks.email_list = [this](ItemForm&, QWidget* parent) {
             return email_port_->make_list(parent);
@@ -295,6 +373,8 @@ ItemFormView::~ItemFormView() {
     rendering_ = true;
     disconnect(qApp, nullptr, this, nullptr);
     discard_country_picker(*phone_port_);
+    // The lookup's call stops before what it would write into goes.
+    address_port_->state.lookup = framework::ForegroundTask();
     delete rows_scroll_;
     rows_scroll_ = nullptr;
 }
@@ -411,6 +491,11 @@ void ItemFormView::input_edited(InputKey key) {
     }
     if (key.role() == InputRole::Field) {
         email_field_edited(email_port_->state, *email_port_, key.field_id());
+        // Only the user's own edits of line 1 look places up.
+        if (key.field_id() == FieldId::AddressLine1) {
+            on_address_line_edited(address_port_->state, *address_port_, address_port_->services(),
+                                   form_.inputs.at(FieldId::AddressLine1).text.view());
+        }
     }
     render();
 }
@@ -587,6 +672,7 @@ void ItemFormView::render() {
     sync_layers();
     phone_port_->refresh();
     email_port_->refresh();
+    address_port_->refresh();
     rendering_ = false;
     apply_pending_focus();
 }

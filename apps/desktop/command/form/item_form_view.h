@@ -81,6 +81,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     class PanelOwner;
     class PhonePort;
     class EmailPort;
+    class AddressPort;
 
     QWidget* make_input(InputKey key);
     void input_edited(InputKey key);
@@ -104,6 +105,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     std::unique_ptr<PanelOwner> panel_owner_;
     std::unique_ptr<PhonePort> phone_port_;
     std::unique_ptr<EmailPort> email_port_;
+    std::unique_ptr<AddressPort> address_port_;
     QPointer<QWidget> menu_layer_;
     QPointer<QWidget> confirmation_layer_;
     // The lists under inputs, each made once by its slot, by the field ids it serves.

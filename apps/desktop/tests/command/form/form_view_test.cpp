@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "account/place_lookup.h"
 #include "command/form/chips/chips.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
@@ -31,6 +33,28 @@ namespace vorlamen::command::form {
 namespace {
 
 using testing::FormWindowTest;
+
+// Places that answer when the test says so.
+class FakePlaces final : public PlaceLookup {
+  public:
+    PlaceCall<PlaceSuggestionsResult> suggest(const vault::SecretString& query,
+                                              std::string_view) override {
+        queries.emplace_back(query.view());
+        auto [promise, future] = framework::make_promise<PlaceSuggestionsResult>();
+        suggest_answers.push_back(std::move(promise));
+        return PlaceCall<PlaceSuggestionsResult>(std::move(future), std::stop_source());
+    }
+    PlaceCall<PlaceAddressResult> address(std::string_view id, std::string_view) override {
+        ids.emplace_back(id);
+        auto [promise, future] = framework::make_promise<PlaceAddressResult>();
+        address_answers.push_back(std::move(promise));
+        return PlaceCall<PlaceAddressResult>(std::move(future), std::stop_source());
+    }
+    std::vector<std::string> queries;
+    std::vector<std::string> ids;
+    std::deque<framework::Promise<PlaceSuggestionsResult>> suggest_answers;
+    std::deque<framework::Promise<PlaceAddressResult>> address_answers;
+};
 using vault::ContentKind;
 using vault::FieldId;
 
@@ -290,6 +314,39 @@ TEST_F(FormViewTest, UserNamesOfferKnownAddresses) {
     EXPECT_EQ(QApplication::focusWidget(), user);
 }
 
+TEST_F(FormViewTest, AddressLineOneOffersPlaces) {
+    open_with({});
+    auto places = std::make_shared<FakePlaces>();
+    context_.globals().set(Places{places});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    QWidget* line = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    line->setFocus();
+    settle();
+    QTest::keyClicks(line, "Rua A");
+    EXPECT_TRUE(places->queries.empty());
+    scheduler_.advance(std::chrono::milliseconds(300));
+    ASSERT_EQ(places->queries.size(), 1u);
+    EXPECT_EQ(places->queries[0], "Rua A");
+    places->suggest_answers[0].set_value(std::vector<sync::PlaceSuggestion>{
+        {"place-4", "Rua Augusta, 1500", "São Paulo - SP, Brasil"},
+        {"place-5", "Rua Augusta, 274", "Lisboa, Portugal"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget* list = find(view, QStringLiteral("address-suggestions"));
+        return list != nullptr && list->isVisible();
+    }));
+    click(find(view, QStringLiteral("address-suggestion:0")));
+    ASSERT_EQ(places->ids.size(), 1u);
+    EXPECT_EQ(places->ids[0], "place-4");
+    places->address_answers[0].set_value(sync::PlaceAddress{
+        "Rua Augusta, 1500", "Consolação", "São Paulo", "SP", "01304-001", "Brasil", "BR"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->form().inputs.at(FieldId::City).text.view() == "São Paulo"; }));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(FieldId::City)))->text(),
+              QStringLiteral("São Paulo"));
+    EXPECT_EQ(view->form().inputs.at(FieldId::PostalCode).text.view(), "01304-001");
+    context_.globals().set(Places{});
+}
+
 TEST_F(FormViewTest, WebsitesAddAndRemove) {
     vault::Item login = testing::full_login();
     open_with({login});
@@ -472,9 +529,9 @@ TEST_F(FormViewTest, SlotsPlaceTheirLayers) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Identity);
     QWidget* list = nullptr;
-    view->form().hooks.address_list = [&](ItemForm&, QWidget* parent) {
+    view->form().hooks.country_list = [&](ItemForm&, QWidget* parent) {
         list = new QWidget(parent);
-        list->setObjectName(QStringLiteral("address-suggestions"));
+        list->setObjectName(QStringLiteral("country-list"));
         return list;
     };
     view->form().hooks.menu_layer = [](ItemForm&, QWidget* parent) {
@@ -482,7 +539,7 @@ TEST_F(FormViewTest, SlotsPlaceTheirLayers) {
         menu->setObjectName(QStringLiteral("form-menu"));
         return menu;
     };
-    QWidget* user = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    QWidget* user = view->input_widget(InputKey::field(FieldId::Phone));
     user->setFocus();
     view->render();
     ASSERT_NE(list, nullptr);
