@@ -320,8 +320,14 @@ TEST_F(FormViewTest, AddressLineOneOffersPlaces) {
     context_.globals().set(Places{places});
     ItemFormView* view = open_new(ContentKind::Identity);
     QWidget* line = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    // Opening the form with an address, or focusing line 1, sends nothing.
+    view->form().inputs.at(FieldId::AddressLine1).text = vault::SecretString("Rua Augusta");
+    view->render();
     line->setFocus();
     settle();
+    scheduler_.advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(places->queries.empty());
+    qobject_cast<QLineEdit*>(line)->clear();
     QTest::keyClicks(line, "Rua A");
     EXPECT_TRUE(places->queries.empty());
     scheduler_.advance(std::chrono::milliseconds(300));
