@@ -38,6 +38,7 @@
 
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
+#include "command/form/item_form_view.h"
 #include "command/form/openers.h"
 #include "command/form/picker/new_item_view.h"
 #include "command/generator/generator_page.h"
@@ -209,6 +210,7 @@ class Demo {
             }
         } else if (state == QStringLiteral("bulk")) {
             // Two entries selected below.
+        } else if (state.startsWith(QStringLiteral("form-"))) {
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
             page.page = vault::parse_url("https://login.acme.com/").value();
@@ -235,10 +237,88 @@ class Demo {
         if (state.startsWith(QStringLiteral("generator"))) {
             show_generator(state);
         }
+        if (state.startsWith(QStringLiteral("form-"))) {
+            return show_form(state);
+        }
         return true;
     }
 
   private:
+    // The item form of one kind, filled as a person would have it.
+    bool show_form(const QString& state) {
+        using vault::ContentKind;
+        using vault::FieldId;
+        const QString name = state.mid(5);
+        ContentKind kind = ContentKind::Login;
+        if (name == QStringLiteral("card")) {
+            kind = ContentKind::CreditCard;
+        } else if (name == QStringLiteral("person") || name == QStringLiteral("company")) {
+            kind = ContentKind::Identity;
+        } else if (name == QStringLiteral("wifi")) {
+            kind = ContentKind::Wifi;
+        } else if (name == QStringLiteral("note")) {
+            kind = ContentKind::SecureNote;
+        } else if (name != QStringLiteral("login") && name != QStringLiteral("tags")) {
+            return false;
+        }
+        form::ItemFormView* view = form::open_item_form(*view_, context_, form::FormTarget{kind});
+        if (view == nullptr) {
+            return false;
+        }
+        form::ItemForm& state_of = view->form();
+        const auto set = [&](FieldId id, const char* text) {
+            state_of.inputs.at(id).text = vault::SecretString(text);
+        };
+        if (kind == ContentKind::Login) {
+            set(FieldId::Username, "ana@example.com");
+            state_of.site_inputs.front().input.text = vault::SecretString("https://bank.example");
+        }
+        if (name == QStringLiteral("login")) {
+            state_of.generate_password();
+            state_of.toggle_options(std::nullopt);
+        } else if (name == QStringLiteral("card")) {
+            set(FieldId::CardholderName, "ANA LIMA");
+            set(FieldId::CardNumber, "4111 1111 1111 1111");
+            set(FieldId::Expiry, "13/20");
+            state_of.invalid[FieldId::Expiry] = 1;
+        } else if (name == QStringLiteral("person")) {
+            set(FieldId::FirstName, "Ana");
+            set(FieldId::LastName, "Lima");
+            set(FieldId::Email, "ana@example.com");
+            state_of.phone_region = "BR";
+            set(FieldId::Phone, "+55 11 98765-4321");
+            set(FieldId::City, "São Paulo");
+        } else if (name == QStringLiteral("company")) {
+            state_of.set_company(true);
+            set(FieldId::LegalName, "Acme Comércio Ltda");
+            set(FieldId::TradeName, "Acme");
+            set(FieldId::FirstName, "Ana");
+        } else if (name == QStringLiteral("wifi")) {
+            set(FieldId::Ssid, "Home");
+            state_of.click_wifi_security(vault::WifiSecurity::Open);
+        } else if (name == QStringLiteral("note")) {
+            state_of.notes_input.text = vault::SecretString("The door code is in the drawer.");
+            for (const char* label : {"Locker", "Alarm"}) {
+                state_of.add_custom_field();
+                state_of.custom_inputs.back().name.text = vault::SecretString(label);
+                state_of.custom_inputs.back().value.text = vault::SecretString("4512");
+            }
+            state_of.toggle_custom_field_hidden(state_of.custom_inputs.back().row);
+        } else if (name == QStringLiteral("tags")) {
+            auto lists = std::make_shared<form::FormSuggestions>();
+            for (const char* tag : {"bank", "home", "network", "sword", "two", "work", "wow"}) {
+                lists->vault_tags.emplace_back(tag);
+                lists->vault_tags_lower.emplace_back(tag);
+            }
+            state_of.suggestions = std::move(lists);
+            state_of.tags = {vault::SecretString("money")};
+            state_of.open_tag_input();
+            state_of.tag_input->text = vault::SecretString("wo");
+        }
+        view->render();
+        return true;
+    }
+
     void show_generator(const QString& state) {
         set_pinned(context_, state == QStringLiteral("generator-pinned"));
         command::generator::GeneratorView* view =

@@ -5,7 +5,8 @@
 # command window.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command command/form/model framework shell/globals shell/actions
-                       shell/i18n design window locked/session account account/backup)
+                       shell/i18n design window locked/session account account/backup
+                       command/generator/rules)
 
 add_library(vorlamen_desktop_form STATIC
     command/form/item_form.cpp
@@ -20,13 +21,18 @@ add_library(vorlamen_desktop_form STATIC
     command/form/email_list.cpp
     command/form/suggestion_lists.cpp
     command/form/typed_input.cpp
+    command/form/form_frame.cpp
+    command/form/form_rows_view.cpp
+    command/form/form_frame_view.cpp
+    command/form/tag_popover.cpp
+    command/form/chips/chips.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
     PUBLIC vorlamen_desktop_command vorlamen_desktop_form_model vorlamen_desktop_framework
            vorlamen_desktop_account vorlamen_desktop_design vorlamen_desktop_i18n
            vorlamen_vault_draft vorlamen_sync Qt6::Widgets
-    PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
+    PRIVATE vorlamen_desktop_generator_rules vorlamen_vault_web vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
             vorlamen_desktop_session vorlamen_desktop_backup vorlamen_vault_store
             vorlamen_platform)
 
@@ -43,6 +49,8 @@ if(VORLAMEN_TESTS)
             tests/command/form/email_list_test.cpp
             tests/command/form/suggestion_lists_test.cpp
             tests/command/form/typed_input_test.cpp
+            tests/command/form/form_frame_test.cpp
+            tests/command/form/form_view_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
              vorlamen_desktop_backup vorlamen_desktop_framework_testing

@@ -115,6 +115,8 @@ void ItemForm::build_fields(const vault::Draft& draft) {
 
     tags = draft.tags;
     tag_input.reset();
+    tag_choice = 0;
+    passkey_question.reset();
     invalid.clear();
 
     places_session = places_token_or_empty();
@@ -387,6 +389,13 @@ std::span<const vault::SecretString> ItemForm::vault_tags() const noexcept {
         return {};
     }
     return suggestions->vault_tags;
+}
+
+std::span<const vault::SecretString> ItemForm::vault_tags_lower() const noexcept {
+    if (suggestions == nullptr) {
+        return {};
+    }
+    return suggestions->vault_tags_lower;
 }
 
 std::span<const KnownEmail> ItemForm::known_emails() const noexcept {

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "command/form/form_hooks.h"
 #include "command/form/model/form_fields.h"
 #include "command/form/model/form_suggestions.h"
+#include "command/form/model/tag_choices.h"
 #include "framework/foreground_task.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
@@ -23,6 +25,7 @@
 #include "vault/draft/draft.h"
 #include "vault/item/item.h"
 #include "vault/item/login.h"
+#include "vault/item/site_icon.h"
 
 namespace vorlamen::framework {
 class AppContext;
@@ -42,15 +45,23 @@ struct FormInput {
     InputKey key;
 };
 
-// Where the keyboard focus is or goes: an input, the options button under the password, or one
-// of the generator panel's eight controls.
+// Where the keyboard focus is or goes: an input, the options button under the password, one of
+// the generator panel's eight controls, the form itself, or the confirm button of the passkey
+// question.
 struct FormFocus {
-    enum class Target : std::uint8_t { Input = 0, OptionsButton = 1, PanelControl = 2 };
+    enum class Target : std::uint8_t {
+        Input = 0,
+        OptionsButton = 1,
+        PanelControl = 2,
+        Form = 3,
+        ConfirmPasskey = 4,
+    };
     Target target = Target::Input;
     InputKey key;
     std::uint8_t control = 0;
 
     [[nodiscard]] static FormFocus input(InputKey key) noexcept { return {Target::Input, key, 0}; }
+    [[nodiscard]] static FormFocus of(Target target) noexcept { return {target, {}, 0}; }
     friend bool operator==(const FormFocus&, const FormFocus&) = default;
 };
 
@@ -102,6 +113,16 @@ struct BulkEdit {
     bool titles_differ = false;
 };
 
+// The login's site icon: the icon found for `requested_site` and its decoded picture, and the
+// running lookup, dropped to abandon it.
+struct FormSiteIcon {
+    std::optional<vault::SiteIcon> icon;
+    // The decoded picture is the view's; the form only knows whether there is one.
+    bool picture = false;
+    std::optional<std::string> requested_site;
+    framework::ForegroundTask lookup;
+};
+
 // What the form asks of the command window. Tags never renumber.
 struct ItemFormEvent {
     enum Tag : std::uint8_t { Closed = 0, Saved = 1, SavedMany = 2, TogglePin = 3 };
@@ -124,6 +145,9 @@ struct ItemFormEvent {
 // raised to 8 (10 for easy to type) and lowered to 64.
 [[nodiscard]] vault::PasswordRecipe form_generator_options(
     const std::optional<vault::PasswordRecipe>& recipe);
+
+struct FormFrame;
+struct FrameHeader;
 
 struct ItemForm {
     // --- what is edited --------------------------------------------------------------------
@@ -181,6 +205,11 @@ struct ItemForm {
     std::map<vault::FieldId, std::uint8_t> invalid;
     bool changed_elsewhere = false;
     std::string title_placeholder;
+    FormSiteIcon site_icon;
+    // The passkey whose removal waits for a confirm, by its index in the item.
+    std::optional<std::uint64_t> passkey_question;
+    // The slots later parts fill.
+    ItemFormHooks hooks;
     std::optional<std::uint8_t> menu;
     std::optional<std::size_t> menu_choice;
     framework::ForegroundTask menu_task;
@@ -236,6 +265,68 @@ struct ItemForm {
     bool store_typed_text(InputKey key, std::string_view text);
 
     [[nodiscard]] std::span<const vault::SecretString> vault_tags() const noexcept;
+    [[nodiscard]] std::span<const vault::SecretString> vault_tags_lower() const noexcept;
+
+    // --- the frame (form_frame.cpp) -----------------------------------------------------------
+    // Once per change, never per paint: builds the current draft, steps the site icon and the
+    // title placeholder (the input's placeholder changes only when its text does) and gives the
+    // frame; the draft wipes itself on return.
+    [[nodiscard]] FormFrame render(const std::optional<FormFocus>& focused);
+    [[nodiscard]] FrameHeader render_header(const vault::Draft& draft) const;
+    // The same for a draft whose site (`draft_site`) is known.
+    [[nodiscard]] FrameHeader render_header(const vault::Draft& draft,
+                                            const std::optional<std::string>& site) const;
+    // The title's placeholder for `draft`: the site's name when the icon is the login's, else
+    // the draft's subtitle, else the kind's new-item title; for several items "Different values"
+    // when the titles differ, else the new-item title.
+    [[nodiscard]] std::string title_placeholder_for(const vault::Draft& draft) const;
+    [[nodiscard]] std::string title_placeholder_for(const vault::Draft& draft,
+                                                    const std::optional<std::string>& site) const;
+    // The draft's site: the site key of a login's websites; none for the other kinds.
+    [[nodiscard]] std::optional<std::string> draft_site(const vault::Draft& draft) const;
+    // Brings the site-icon state in line with `draft`: a new site resets it and starts a lookup
+    // through the hook. Never with `bulk`.
+    void step_site_icon(const vault::Draft& draft);
+    void step_site_icon(std::optional<std::string> site);
+    // The hashtag choices of the open hashtag input; none while it is closed.
+    [[nodiscard]] TagChoices tag_choices() const;
+
+    // --- handlers: each changes the state; the view redraws after them ------------------------
+    // A login's new empty website, focused.
+    void add_site();
+    void remove_site(std::uint32_t row);
+    // Asks first: the question is shown on the row and its confirm button takes the focus.
+    void ask_remove_passkey(std::uint64_t index);
+    void keep_passkey();
+    // Drops every passkey row of the index the question names; a stale index drops nothing.
+    void remove_passkey(std::uint64_t index);
+    void remove_sign_in(std::uint64_t index);
+    // Removes every hashtag equal to `tag`.
+    void remove_tag(std::string_view tag);
+    // Focuses the open hashtag input or opens an empty one, choice 0.
+    void open_tag_input();
+    // The hashtag text changed: the choice goes back to the first.
+    void tag_text_changed();
+    // Up or down in the hashtag input; false when there is nothing to move.
+    bool tag_input_keys(int step);
+    // Adds choice `index` (suggestions, then create) unless already there, closes the input and
+    // focuses the form; false for a choice beyond the list.
+    bool pick_tag_choice(std::size_t index);
+    void close_tag_input();
+    // A new empty custom field, its name focused.
+    void add_custom_field();
+    void toggle_custom_field_hidden(std::uint32_t row);
+    void remove_custom_field(std::uint32_t row);
+    void set_company(bool value);
+    // Selects `value`, or clears the choice when it is already selected.
+    void click_wifi_security(vault::WifiSecurity value);
+    // The "generator-options" button.
+    void toggle_options(const std::optional<FormFocus>& current);
+    // A new password from the form's generator options into the password input.
+    void generate_password();
+    // Escape: the passkey question, then the hashtag input, then the options panel, then the
+    // rest of the chain; false when nothing took it.
+    bool dismiss(const std::optional<FormFocus>& current);
     [[nodiscard]] std::span<const KnownEmail> known_emails() const noexcept;
 };
 

@@ -1,21 +1,34 @@
 #include "command/form/item_form_view.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "command/form/model/field_labels.h"
+#include "account/place_lookup.h"
+#include "command/form/address_suggestions.h"
+#include "command/form/country_picker.h"
+#include "command/form/email_list.h"
+#include "command/form/form_frame_view.h"
+#include "command/form/form_rows_view.h"
+#include "command/form/model/email_suggestions.h"
+#include "command/form/model/places_token.h"
+#include "command/form/model/typed_replacement.h"
+#include "command/form/suggestion_lists.h"
+#include "command/form/tag_popover.h"
+#include "command/form/typed_input.h"
+#include "command/generator/generator_panel.h"
 #include "design/element_id.h"
 #include "design/kit/text_input.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
-#include "vault/draft/form_rows.h"
+#include "shell/actions/actions.h"
 
 namespace vorlamen::command::form {
+
+using vault::FieldId;
 
 namespace {
 
@@ -23,35 +36,348 @@ QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    // Item texts are outside input: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font(QStringLiteral("Rubik"));
-    font.setPixelSize(14);
-    label->setFont(font);
-    return label;
+// The text of an edit as the form stores it; the UTF-8 copy is wiped.
+template <class F>
+void with_utf8(const QString& text, F use) {
+    QByteArray bytes = text.toUtf8();
+    use(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    bytes.fill('\0');
+}
+
+QString text_of(QWidget* widget) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        return line->text();
+    }
+    if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
+        return notes->toPlainText();
+    }
+    return {};
 }
 
 }  // namespace
+
+// The options panel's owner: its state follows the form's options, and each edit regenerates.
+class ItemFormView::PanelOwner final : public generator::RecipeOwner {
+  public:
+    explicit PanelOwner(ItemFormView& view) : view_(view) {}
+
+    void set_recipe(vault::PasswordRecipe recipe) override {
+        if (view_.form_.generator == recipe) {
+            return;
+        }
+        view_.form_.generator = recipe;
+        view_.form_.other_style_options = state.other_style_recipe;
+        state.recipe = std::move(recipe);
+        view_.form_.generate_password();
+        if (panel) {
+            panel->render();
+        }
+        view_.render();
+    }
+
+    generator::GeneratorPanelState state;
+    QPointer<generator::GeneratorPanel> panel;
+
+  private:
+    ItemFormView& view_;
+};
+
+// The phone input's country list: a child layer of the view under the phone's box.
+class ItemFormView::PhonePort final : public PhoneCountryForm {
+  public:
+    explicit PhonePort(ItemFormView& view) : view_(view) {}
+
+    std::optional<CountryPicker>& country_picker() override { return picker_; }
+    std::string& phone_region() override { return view_.form_.phone_region; }
+    std::optional<vault::SecretString> phone_text() const override {
+        const auto found = view_.form_.inputs.find(FieldId::Phone);
+        if (found == view_.form_.inputs.end()) {
+            return std::nullopt;
+        }
+        return vault::SecretString(found->second.text.view());
+    }
+    void set_phone_text(std::string_view text) override {
+        const auto found = view_.form_.inputs.find(FieldId::Phone);
+        if (found == view_.form_.inputs.end()) {
+            return;
+        }
+        found->second.text = vault::SecretString(text);
+        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
+            const QSignalBlocker quiet(line);
+            line->setText(qtext(text));
+        }
+    }
+    void focus_phone() override {
+        if (QWidget* phone = view_.input_widget(InputKey::field(FieldId::Phone))) {
+            phone->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    QLineEdit* show_picker_panel() override {
+        panel_ = new CountryPickerPanel(view_.context_, &view_);
+        panel_->setObjectName(QStringLiteral("phone-countries-panel"));
+        QObject::connect(panel_, &CountryPickerPanel::row_clicked, &view_,
+                         [this](std::size_t index) { choose_phone_country(*this, index); });
+        place();
+        panel_->show();
+        panel_->raise();
+        return panel_->search();
+    }
+    void hide_picker_panel() override {
+        if (panel_) {
+            panel_->hide();
+            panel_->deleteLater();
+            panel_ = nullptr;
+        }
+    }
+    void render() override { view_.render(); }
+
+    // Brings the open list in line with the search and puts it under the phone's box.
+    void refresh() {
+        if (!picker_ || !panel_) {
+            return;
+        }
+        panel_->refresh(picker_rows(*picker_), picker_->highlighted, view_.form_.phone_region);
+        place();
+    }
+    [[nodiscard]] QWidget* panel() const { return panel_; }
+
+  private:
+    void place() {
+        QWidget* phone = view_.input_widget(InputKey::field(FieldId::Phone));
+        if (!panel_ || phone == nullptr || phone->parentWidget() == nullptr) {
+            return;
+        }
+        QWidget* box = phone->parentWidget();
+        panel_->move(box->mapTo(&view_, QPoint(0, box->height() + 4)));
+        panel_->setFixedWidth(std::max(box->width(), 280));
+        panel_->adjustSize();
+        panel_->raise();
+    }
+
+    ItemFormView& view_;
+    std::optional<CountryPicker> picker_;
+    QPointer<CountryPickerPanel> panel_;
+};
+
+// The user name's and the e-mail's list of addresses used elsewhere in the vault.
+class ItemFormView::EmailPort final : public EmailFields {
+  public:
+    explicit EmailPort(ItemFormView& view) : view_(view) {}
+
+    std::optional<FieldId> focused_email_field() const override {
+        const std::optional<FormFocus> focused = view_.focused_entry();
+        for (const FieldId id : {FieldId::Username, FieldId::Email}) {
+            if (focused == FormFocus::input(InputKey::field(id))) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string_view> text(FieldId field) const override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return std::nullopt;
+        }
+        return found->second.text.view();
+    }
+    void set_text(FieldId field, std::string_view text) override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return;
+        }
+        found->second.text = vault::SecretString(text);
+        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
+            const QSignalBlocker quiet(line);
+            line->setText(qtext(text));
+        }
+    }
+    void field_changed(FieldId field) override { view_.form_.invalid.erase(field); }
+    void clear_invalid(FieldId field) override { view_.form_.invalid.erase(field); }
+    const KnownEmails& known_emails() const override {
+        // Lower-cased once per form.
+        if (!known_) {
+            const auto listed = view_.form_.known_emails();
+            known_.emplace(std::vector<KnownEmail>(listed.begin(), listed.end()));
+        }
+        return *known_;
+    }
+    void render() override { view_.render(); }
+
+    // Shows the list under the focused field while it has addresses to offer.
+    void refresh() {
+        if (!list_) {
+            return;
+        }
+        const std::optional<FieldId> field = focused_email_field();
+        const std::vector<std::size_t> matches =
+            field ? email_matches(state, *this, *field) : std::vector<std::size_t>{};
+        if (matches.empty()) {
+            list_->hide();
+            return;
+        }
+        std::vector<EmailSuggestionEntry> entries;
+        for (const std::size_t at : matches) {
+            const KnownEmail& known = known_emails().entries()[at];
+            entries.push_back({qtext(known.address.view()), known.uses});
+        }
+        list_->refresh(entries, state.open ? std::optional(state.choice) : std::nullopt);
+        list_->adjustSize();
+        list_->show();
+        list_->raise();
+    }
+    QWidget* make_list(QWidget* parent) {
+        list_ = new EmailSuggestionList(view_.context_, parent);
+        QObject::connect(list_, &EmailSuggestionList::picked, &view_, [this](std::size_t index) {
+            pick_email_suggestion(state, *this, index);
+            view_.render();
+        });
+        list_->hide();
+        return list_;
+    }
+
+    EmailSuggestionState state;
+
+  private:
+    ItemFormView& view_;
+    mutable std::optional<KnownEmails> known_;
+    QPointer<EmailSuggestionList> list_;
+};
+
+// Address line 1's list of places: the lookup while the user types, the pick and the fill.
+class ItemFormView::AddressPort final : public AddressRows {
+  public:
+    explicit AddressPort(ItemFormView& view) : view_(view) {}
+
+    std::optional<std::string_view> text(FieldId field) const override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return std::nullopt;
+        }
+        return found->second.text.view();
+    }
+    void set_text(FieldId field, std::string_view text) override {
+        const auto found = view_.form_.inputs.find(field);
+        if (found == view_.form_.inputs.end()) {
+            return;
+        }
+        found->second.text = vault::SecretString(text);
+        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
+            const QSignalBlocker quiet(line);
+            line->setText(qtext(text));
+        }
+    }
+    std::string_view places_session() const override { return view_.form_.places_session; }
+    void renew_places_session() override { view_.form_.places_session = places_token_or_empty(); }
+    void render() override { view_.render(); }
+    QObject* owner() override { return &view_; }
+
+    [[nodiscard]] AddressLookupServices services() {
+        const Places* places = view_.context_.globals().find<Places>();
+        return {view_.context_.scheduler(), places != nullptr ? places->lookup.get() : nullptr};
+    }
+    // Shows the list under line 1 while it has suggestions and line 1 has the focus.
+    void refresh() {
+        if (!list_) {
+            return;
+        }
+        const bool focused =
+            view_.focused_entry() == FormFocus::input(InputKey::field(FieldId::AddressLine1));
+        if (!focused || state.suggestions.empty()) {
+            list_->hide();
+            return;
+        }
+        std::vector<AddressSuggestionEntry> entries;
+        for (const AddressSuggestion& suggestion : state.suggestions) {
+            entries.push_back({qtext(suggestion.main.view()), qtext(suggestion.secondary.view())});
+        }
+        list_->refresh(std::move(entries), state.choice);
+        list_->adjustSize();
+        list_->show();
+        list_->raise();
+    }
+    QWidget* make_list(QWidget* parent) {
+        list_ = new AddressSuggestionList(view_.context_, parent);
+        QObject::connect(list_, &AddressSuggestionList::picked, &view_, [this](std::size_t index) {
+            pick_address_suggestion(state, *this, services(), index);
+            view_.render();
+        });
+        list_->hide();
+        return list_;
+    }
+
+    AddressSuggestionState state;
+
+  private:
+    ItemFormView& view_;
+    QPointer<AddressSuggestionList> list_;
+};
 
 ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidget* parent)
     : QWidget(parent), context_(context), form_(std::move(form)) {
     setObjectName(QStringLiteral("item-form"));
     framework::set_key_context(this, "ItemForm");
-    setFocusPolicy(Qt::StrongFocus);
+    // The form takes the focus only when told to: a click on a chip, a button or a list row
+    // must not take it from the input it serves (an open list would close before its pick).
+    setFocusPolicy(Qt::NoFocus);
+    stash_ = new QWidget(this);
+    stash_->hide();
+    panel_owner_ = std::make_unique<PanelOwner>(*this);
+    phone_port_ = std::make_unique<PhonePort>(*this);
+    email_port_ = std::make_unique<EmailPort>(*this);
+    address_port_ = std::make_unique<AddressPort>(*this);
+    if (!form_.hooks.address_list) {
+        form_.hooks.address_list = [this](ItemForm&, QWidget* parent) {
+            return address_port_->make_list(parent);
+        };
+    }
+    if (!form_.hooks.email_list) {
+        form_.hooks.email_list = [this](ItemForm&, QWidget* parent) {
+            return email_port_->make_list(parent);
+        };
+    }
+    if (!form_.hooks.toggle_country_picker) {
+        form_.hooks.toggle_country_picker = [this](ItemForm&) {
+            toggle_country_picker(*phone_port_);
+        };
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header_ = new FormHeader(*this, this);
+    layout->addWidget(header_);
     rows_scroll_ = new QScrollArea(this);
     rows_scroll_->setObjectName(QStringLiteral("form-rows"));
     rows_scroll_->setWidgetResizable(true);
     rows_scroll_->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(rows_scroll_);
+    rows_scroll_->setFocusPolicy(Qt::NoFocus);
+    rows_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows_ = new FormRowsView(*this);
+    rows_scroll_->setWidget(rows_);
+    layout->addWidget(rows_scroll_, 1);
+    footer_ = new FormFooter(*this, this);
+    layout->addWidget(footer_);
+    popover_ = new TagPopover(*this, this);
+
+    connect(
+        qApp, &QApplication::focusChanged, this,
+        [this](QWidget* old_widget, QWidget* new_widget) { focus_moved(old_widget, new_widget); });
+    connect(rows_scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { popover_->show_for(rows_->tag_pill()); });
+    install_actions();
     render();
 }
 
-ItemFormView::~ItemFormView() = default;
+ItemFormView::~ItemFormView() {
+    // Nothing redraws while the widgets go; the panel owner outlives the panel widget.
+    rendering_ = true;
+    disconnect(qApp, nullptr, this, nullptr);
+    discard_country_picker(*phone_port_);
+    // The lookup's call stops before what it would write into goes.
+    address_port_->state.lookup = framework::ForegroundTask();
+    delete rows_scroll_;
+    rows_scroll_ = nullptr;
+}
 
 QWidget* ItemFormView::input_widget(InputKey key) const {
     const auto found = widgets_.find(key);
@@ -68,119 +394,172 @@ std::optional<FormFocus> ItemFormView::focused_entry() const {
             return FormFocus::input(key);
         }
     }
+    if (focused->objectName() == QStringLiteral("generator-options")) {
+        return FormFocus::of(FormFocus::Target::OptionsButton);
+    }
+    if (focused == this) {
+        return FormFocus::of(FormFocus::Target::Form);
+    }
     return std::nullopt;
 }
 
-void ItemFormView::add_row(const QString& label, QWidget* input) {
-    auto* row = new QWidget(rows_);
-    auto* row_layout = new QVBoxLayout(row);
-    row_layout->setContentsMargins(24, 6, 24, 6);
-    row_layout->setSpacing(4);
-    if (!label.isEmpty()) {
-        row_layout->addWidget(plain_label(label, row));
-    }
-    input->setParent(row);
-    row_layout->addWidget(input);
-    rows_layout_->addWidget(row);
-}
-
-void ItemFormView::rebuild_inputs() {
-    widgets_.clear();
-    delete rows_;
-    rows_ = new QWidget;
-    rows_->setObjectName(QStringLiteral("form-body"));
-    rows_layout_ = new QVBoxLayout(rows_);
-    rows_layout_->setContentsMargins(0, 12, 0, 12);
-    rows_layout_->setSpacing(0);
-
-    const auto line_input = [this](const FormInput& input) {
-        auto* edit = new design::kit::TextInput;
-        edit->setObjectName(design::element_id("input", input.key.value));
-        const InputKey key = input.key;
-        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& typed) {
-            form_.store_typed_text(key, typed.toStdString());
-        });
-        widgets_[key] = edit;
-        return edit;
-    };
-
-    QWidget* title = line_input(form_.title_input);
-    title->setObjectName(QStringLiteral("title"));
-    add_row(QString(), title);
-
-    const auto add_field = [&](vault::FieldId id) {
-        const auto found = form_.inputs.find(id);
-        if (found != form_.inputs.end()) {
-            add_row(qtext(field_label(id, form_.company)), line_input(found->second));
-        }
-    };
-    const auto entity =
-        form_.company ? vault::IdentityEntity::Company : vault::IdentityEntity::Person;
-    for (const vault::FormRow row : vault::rows_of_kind(form_.kind, entity)) {
-        const auto number = std::to_underlying(row);
-        if (number <= std::to_underlying(vault::FieldId::Ssid)) {
-            add_field(static_cast<vault::FieldId>(number));
-            continue;
-        }
-        switch (row) {
-            case vault::FormRow::NameRow:
-                add_field(vault::FieldId::FirstName);
-                add_field(vault::FieldId::MiddleName);
-                add_field(vault::FieldId::LastName);
-                break;
-            case vault::FormRow::Websites:
-                for (const SiteInput& site : form_.site_inputs) {
-                    add_row(qtext(field_label(vault::FieldId::Urls, false)),
-                            line_input(site.input));
-                }
-                break;
-            case vault::FormRow::CustomFieldsAndNote: {
-                auto* notes = new QPlainTextEdit;
-                notes->setObjectName(QStringLiteral("notes"));
-                notes->setTabChangesFocus(true);
-                const InputKey key = form_.notes_input.key;
-                widgets_[key] = notes;
-                connect(notes, &QPlainTextEdit::textChanged, this, [this, notes, key] {
-                    form_.store_typed_text(key, notes->toPlainText().toStdString());
-                });
-                const bool note_first = form_.kind == vault::ContentKind::SecureNote;
-                if (note_first) {
-                    add_row(qtext(field_label(vault::FieldId::Notes, false)), notes);
-                }
-                for (const CustomFieldRow& custom : form_.custom_inputs) {
-                    add_row(QString(), line_input(custom.name));
-                    add_row(QString(), line_input(custom.value));
-                }
-                if (!note_first) {
-                    add_row(qtext(field_label(vault::FieldId::Notes, false)), notes);
-                }
-                break;
+QWidget* ItemFormView::make_input(InputKey key) {
+    QWidget* made = nullptr;
+    if (key == form_.notes_input.key) {
+        auto* notes = new QPlainTextEdit(stash_);
+        notes->setObjectName(QStringLiteral("notes"));
+        notes->setTabChangesFocus(true);
+        notes->setFrameShape(QFrame::NoFrame);
+        notes->setStyleSheet(QStringLiteral("background: transparent;"));
+        QFont font(QStringLiteral("Rubik"));
+        font.setPixelSize(14);
+        notes->setFont(font);
+        connect(notes, &QPlainTextEdit::textChanged, this, [this, key] {
+            if (!writing_) {
+                input_edited(key);
             }
-            default:
-                break;
-        }
+        });
+        made = notes;
+    } else {
+        auto* edit = new design::kit::TextInput(stash_);
+        edit->setObjectName(key == InputKey::title() ? QStringLiteral("title")
+                                                     : design::element_id("input", key.value));
+        edit->setFrame(false);
+        edit->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        QFont font(QStringLiteral("Rubik"));
+        font.setPixelSize(14);
+        edit->setFont(font);
+        connect(edit, &QLineEdit::textEdited, this, [this, key] { input_edited(key); });
+        made = edit;
     }
-    rows_layout_->addStretch(1);
-    rows_scroll_->setWidget(rows_);
-    // Tab follows the focus order.
-    QWidget* previous = nullptr;
-    for (const FormFocus& entry : form_.focus_order()) {
-        QWidget* next = input_widget(entry.key);
-        if (entry.target != FormFocus::Target::Input || next == nullptr) {
-            continue;
-        }
-        if (previous != nullptr) {
-            QWidget::setTabOrder(previous, next);
-        }
-        previous = next;
-    }
-    built_generation_ = form_.inputs_generation;
+    made->setProperty("form-input", true);
+    widgets_[key] = made;
+    ++inputs_made_;
+    return made;
 }
 
-void ItemFormView::render() {
-    if (built_generation_ != form_.inputs_generation) {
-        rebuild_inputs();
+QWidget* ItemFormView::place_input(InputKey key, QWidget* parent) {
+    QWidget* widget = input_widget(key);
+    if (widget == nullptr) {
+        widget = make_input(key);
     }
+    if (widget->parentWidget() != parent) {
+        widget->setParent(parent);
+    }
+    widget->show();
+    return widget;
+}
+
+QWidget* ItemFormView::generator_panel(QWidget* parent) {
+    panel_owner_->state = generator::GeneratorPanelState::for_form(form_.generator);
+    panel_owner_->state.other_style_recipe = form_.other_style_options;
+    auto* panel = new generator::GeneratorPanel(context_.globals(), panel_owner_->state,
+                                                *panel_owner_, parent);
+    panel->setObjectName(QStringLiteral("generator-panel"));
+    panel_owner_->panel = panel;
+    panel->render();
+    return panel;
+}
+
+void ItemFormView::input_edited(InputKey key) {
+    QWidget* widget = input_widget(key);
+    if (widget == nullptr) {
+        return;
+    }
+    if (key.role() == InputRole::Field && key.field_id() != FieldId::Notes) {
+        const FieldId id = key.field_id();
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        if (line != nullptr) {
+            const auto number = form_.inputs.find(FieldId::CardNumber);
+            const std::string card =
+                number != form_.inputs.end() ? std::string(number->second.text.view()) : "";
+            if (std::optional<std::string> region =
+                    reshape_typed_input(*line, id, form_.phone_region, card)) {
+                form_.phone_region = std::move(*region);
+            }
+        }
+        // A problem mark goes with the next key typed; an edited password is no longer the
+        // generated one.
+        form_.invalid.erase(id);
+        if (id == FieldId::Password) {
+            form_.generated.reset();
+        }
+    }
+    with_utf8(text_of(widget), [&](std::string_view text) { form_.store_typed_text(key, text); });
+    if (key.role() == InputRole::Tag) {
+        form_.tag_text_changed();
+    }
+    if (key.role() == InputRole::Field) {
+        email_field_edited(email_port_->state, *email_port_, key.field_id());
+        // Only the user's own edits of line 1 look places up.
+        if (key.field_id() == FieldId::AddressLine1) {
+            on_address_line_edited(address_port_->state, *address_port_, address_port_->services(),
+                                   form_.inputs.at(FieldId::AddressLine1).text.view());
+        }
+    }
+    render();
+}
+
+void ItemFormView::left_field(FieldId id) {
+    const auto found = form_.inputs.find(id);
+    if (found == form_.inputs.end()) {
+        return;
+    }
+    if (id == FieldId::Expiry) {
+        if (std::optional<vault::SecretString> shown =
+                normalized_card_expiry(found->second.text.view())) {
+            found->second.text = std::move(*shown);
+        }
+    }
+    if (id == FieldId::OneTimeCode || id == FieldId::Expiry || id == FieldId::ExpiresAt) {
+        const vault::Draft draft = form_.current_draft();
+        if (const std::optional<vault::FieldProblem> problem = draft.field_status(id)) {
+            form_.invalid[id] = static_cast<std::uint8_t>(*problem);
+        } else {
+            form_.invalid.erase(id);
+        }
+    }
+}
+
+void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
+    if (rendering_) {
+        return;
+    }
+    const bool mine = (old_widget != nullptr && isAncestorOf(old_widget)) ||
+                      (new_widget != nullptr && isAncestorOf(new_widget));
+    if (!mine) {
+        return;
+    }
+    for (const auto& [key, widget] : widgets_) {
+        if (widget == old_widget && key.role() == InputRole::Field) {
+            left_field(key.field_id());
+        }
+        if (widget == new_widget &&
+            (key == InputKey::field(FieldId::Username) || key == InputKey::field(FieldId::Email))) {
+            email_field_focused(email_port_->state);
+        }
+    }
+    // A click elsewhere in the body drops the passkey question.
+    if (form_.passkey_question && new_widget != nullptr &&
+        !new_widget->objectName().startsWith(QStringLiteral("confirm-remove-passkey")) &&
+        !new_widget->objectName().startsWith(QStringLiteral("keep-passkey"))) {
+        form_.passkey_question.reset();
+    }
+    render();
+}
+
+void ItemFormView::sync_inputs() {
+    // Inputs whose key is gone go with their widget.
+    for (auto it = widgets_.begin(); it != widgets_.end();) {
+        if (form_.input(it->first) == nullptr && it->first != form_.notes_input.key) {
+            delete it->second;
+            ++inputs_deleted_;
+            it = widgets_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    writing_ = true;
     for (const auto& [key, widget] : widgets_) {
         const FormInput* input = form_.input(key);
         if (input == nullptr) {
@@ -188,19 +567,113 @@ void ItemFormView::render() {
         }
         const QString text = qtext(input->text.view());
         if (auto* line = qobject_cast<design::kit::TextInput*>(widget)) {
-            line->set_masked(input->masked);
-            line->setPlaceholderText(qtext(input->placeholder));
+            if (line->masked() != input->masked) {
+                line->set_masked(input->masked);
+            }
+            if (key == InputKey::title()) {
+                if (shown_placeholder_ != input->placeholder) {
+                    shown_placeholder_ = input->placeholder;
+                    line->setPlaceholderText(qtext(input->placeholder));
+                    ++placeholder_writes_;
+                }
+            } else if (line->placeholderText() != qtext(input->placeholder)) {
+                line->setPlaceholderText(qtext(input->placeholder));
+            }
             if (line->text() != text) {
                 const QSignalBlocker quiet(line);
                 line->setText(text);
             }
         } else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
             if (notes->toPlainText() != text) {
-                const QSignalBlocker quiet(notes);
                 notes->setPlainText(text);
             }
         }
     }
+    writing_ = false;
+    // Tab follows the focus order.
+    QWidget* previous = nullptr;
+    for (const FormFocus& entry : form_.focus_order()) {
+        QWidget* next =
+            entry.target == FormFocus::Target::Input ? input_widget(entry.key) : nullptr;
+        if (next == nullptr || next->parentWidget() == stash_) {
+            continue;
+        }
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, next);
+        }
+        previous = next;
+    }
+}
+
+void ItemFormView::sync_layers() {
+    if (frame_.menu && !menu_layer_ && form_.hooks.menu_layer) {
+        menu_layer_ = form_.hooks.menu_layer(form_, this);
+    } else if (!frame_.menu && menu_layer_) {
+        delete menu_layer_.data();
+    }
+    if (frame_.confirmation && !confirmation_layer_ && form_.hooks.confirmation_layer) {
+        confirmation_layer_ = form_.hooks.confirmation_layer(form_, this);
+    } else if (!frame_.confirmation && confirmation_layer_) {
+        delete confirmation_layer_.data();
+    }
+    // The e-mail list under the user name or e-mail, the address list under address line 1,
+    // the country list under the phone: child layers over the rows, placed under their input's
+    // box. Whether one shows is its filler's to say.
+    const std::array<std::pair<decltype(&ItemFormHooks::email_list), std::vector<FieldId>>, 3>
+        lists{{{&ItemFormHooks::email_list, {FieldId::Username, FieldId::Email}},
+               {&ItemFormHooks::address_list, {FieldId::AddressLine1}},
+               {&ItemFormHooks::country_list, {FieldId::Phone}}}};
+    const std::optional<FormFocus> focused = focused_entry();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        ListLayer& layer = list_layers_[i];
+        const auto& hook = form_.hooks.*(lists[i].first);
+        if (!layer.made && hook) {
+            layer.made = true;
+            layer.widget = hook(form_, this);
+        }
+        if (!layer.widget) {
+            continue;
+        }
+        QWidget* under = nullptr;
+        for (const FieldId id : lists[i].second) {
+            QWidget* input = input_widget(InputKey::field(id));
+            if (input == nullptr || input->parentWidget() == stash_) {
+                continue;
+            }
+            if (under == nullptr || focused == FormFocus::input(InputKey::field(id))) {
+                under = input->parentWidget();
+            }
+        }
+        if (under != nullptr) {
+            layer.widget->move(under->mapTo(this, QPoint(0, under->height() + 4)));
+            layer.widget->setFixedWidth(under->width());
+            layer.widget->raise();
+        }
+    }
+    // The menu, then the confirmation, above everything else.
+    for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
+        if (layer != nullptr) {
+            layer->raise();
+        }
+    }
+}
+
+void ItemFormView::render() {
+    if (rendering_) {
+        return;
+    }
+    rendering_ = true;
+    frame_ = form_.render(focused_entry());
+    header_->show_header(frame_.header);
+    rows_->show_body(frame_.body);
+    footer_->show_footer(frame_.footer);
+    sync_inputs();
+    popover_->show_for(rows_->tag_pill());
+    sync_layers();
+    phone_port_->refresh();
+    email_port_->refresh();
+    address_port_->refresh();
+    rendering_ = false;
     apply_pending_focus();
 }
 
@@ -208,10 +681,124 @@ void ItemFormView::apply_pending_focus() {
     if (!form_.pending_focus || !isVisible()) {
         return;
     }
-    if (QWidget* target = input_widget(form_.pending_focus->key)) {
-        target->setFocus(Qt::OtherFocusReason);
-    }
+    const FormFocus target = *form_.pending_focus;
     form_.pending_focus.reset();
+    QWidget* widget = nullptr;
+    switch (target.target) {
+        case FormFocus::Target::Input:
+            widget = input_widget(target.key);
+            if (target.key.role() == InputRole::Tag) {
+                rows_scroll_->verticalScrollBar()->setValue(
+                    rows_scroll_->verticalScrollBar()->maximum());
+            }
+            break;
+        case FormFocus::Target::OptionsButton:
+            widget = findChild<QWidget*>(QStringLiteral("generator-options"));
+            break;
+        case FormFocus::Target::ConfirmPasskey:
+            if (form_.passkey_question) {
+                widget = findChild<QWidget*>(
+                    design::element_id("confirm-remove-passkey", *form_.passkey_question));
+            }
+            break;
+        case FormFocus::Target::Form:
+            widget = this;
+            break;
+        case FormFocus::Target::PanelControl:
+            break;
+    }
+    if (widget != nullptr) {
+        widget->setFocus(Qt::OtherFocusReason);
+        if (target.target == FormFocus::Target::Input) {
+            rows_scroll_->ensureWidgetVisible(widget);
+        }
+    }
+}
+
+void ItemFormView::install_actions() {
+    framework::KeyDispatcher& keys = context_.keys();
+    using framework::Handling;
+    keys.on_action<command_window::Dismiss>(this, [this](const command_window::Dismiss&) {
+        const bool taken = form_.dismiss(focused_entry());
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    const auto step = [this](int by) {
+        if (!form_.hooks.move_field_focus) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.move_field_focus(form_, by);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    };
+    keys.on_action<item_form::NextField>(this,
+                                         [step](const item_form::NextField&) { return step(1); });
+    keys.on_action<item_form::PreviousField>(
+        this, [step](const item_form::PreviousField&) { return step(-1); });
+    keys.on_action<item_form::Submit>(this, [this](const item_form::Submit&) {
+        if (form_.tag_input && focused_entry() == FormFocus::input(InputKey::tag())) {
+            if (form_.pick_tag_choice(form_.tag_choice)) {
+                render();
+                return Handling::Handled;
+            }
+        }
+        if (!form_.hooks.submit) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.submit(form_);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    keys.on_action<item_form::Save>(this, [this](const item_form::Save&) {
+        if (!form_.hooks.save) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.save(form_);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    keys.on_action<item_form::Generate>(this, [this](const item_form::Generate&) {
+        form_.generate_password();
+        render();
+        return Handling::Handled;
+    });
+    keys.on_action<item_form::TogglePin>(this, [this](const item_form::TogglePin&) {
+        if (form_.send) {
+            ItemFormEvent event;
+            event.tag = ItemFormEvent::TogglePin;
+            form_.send(event);
+        }
+        return Handling::Handled;
+    });
+    keys.on_action<item_form::OpenActions>(this, [this](const item_form::OpenActions&) {
+        // A new single item has no actions page.
+        if (!form_.editing && !form_.bulk) {
+            return Handling::Handled;
+        }
+        if (!form_.hooks.open_menu) {
+            return Handling::Declined;
+        }
+        const bool taken = form_.hooks.open_menu(form_, 0, true);
+        render();
+        return taken ? Handling::Handled : Handling::Declined;
+    });
+    keys.on_action<command_window::SelectPrevious>(
+        this, [this](const command_window::SelectPrevious&) {
+            if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(-1)) {
+                render();
+            }
+            return Handling::Handled;
+        });
+    keys.on_action<command_window::SelectNext>(this, [this](const command_window::SelectNext&) {
+        if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(1)) {
+            render();
+        }
+        return Handling::Handled;
+    });
+}
+
+QWidget* ItemFormView::country_panel() const {
+    return phone_port_->panel();
 }
 
 void ItemFormView::focus() {
@@ -222,6 +809,11 @@ void ItemFormView::focus() {
 void ItemFormView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     apply_pending_focus();
+}
+
+void ItemFormView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    popover_->show_for(rows_->tag_pill());
 }
 
 }  // namespace vorlamen::command::form

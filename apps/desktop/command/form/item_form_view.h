@@ -1,21 +1,24 @@
 #pragma once
 
 // The item form on screen: the command window's kind-6 child view. It holds the form's state,
-// binds one text input to each of its inputs and sends edits back keyed by their `InputKey`. The
-// widgets are made anew only when `ItemForm::build_fields` changed the inputs.
+// draws each frame (`ItemForm::render`, once per change) into its header, rows and footer, and
+// binds one line edit to each input: made when its key first appears, deleted when it goes, so
+// a row that goes and comes back shows the same widget with its text.
 
+#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "command/child_view.h"
+#include "command/form/form_frame.h"
+#include "command/form/form_view_port.h"
 #include "command/form/item_form.h"
 
-class QLabel;
-class QPlainTextEdit;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace vorlamen::framework {
 class AppContext;
@@ -23,7 +26,12 @@ class AppContext;
 
 namespace vorlamen::command::form {
 
-class ItemFormView final : public QWidget, public ChildView {
+class FormHeader;
+class FormRowsView;
+class FormFooter;
+class TagPopover;
+
+class ItemFormView final : public QWidget, public ChildView, public FormViewPort {
     Q_OBJECT
 
   public:
@@ -35,34 +43,83 @@ class ItemFormView final : public QWidget, public ChildView {
     // `refocus_form`: keeps a focus inside the focus order, else takes the first field.
     void focus() override;
 
-    [[nodiscard]] ItemForm& form() noexcept { return form_; }
+    [[nodiscard]] ItemForm& form() noexcept override { return form_; }
     [[nodiscard]] const ItemForm& form() const noexcept { return form_; }
+    [[nodiscard]] framework::AppContext& context() override { return context_; }
     // The scroll area of the rows ("form-rows").
     [[nodiscard]] QScrollArea* rows_scroll() const noexcept { return rows_scroll_; }
+    [[nodiscard]] FormRowsView* rows_view() const noexcept { return rows_; }
+    [[nodiscard]] TagPopover* tag_popover() const noexcept { return popover_; }
     // The widget bound to `key`, or null.
     [[nodiscard]] QWidget* input_widget(InputKey key) const;
     // The focus entry of the widget that has the keyboard focus, or none.
-    [[nodiscard]] std::optional<FormFocus> focused_entry() const;
+    [[nodiscard]] std::optional<FormFocus> focused_entry() const override;
+    // The last frame drawn.
+    [[nodiscard]] const FormFrame& frame() const noexcept { return frame_; }
+    // Input widgets made and deleted since the view was built.
+    [[nodiscard]] std::uint64_t inputs_made() const noexcept { return inputs_made_; }
+    [[nodiscard]] std::uint64_t inputs_deleted() const noexcept { return inputs_deleted_; }
+    // Times the title's placeholder was written to its line edit.
+    [[nodiscard]] std::uint64_t placeholder_writes() const noexcept { return placeholder_writes_; }
 
-    // Brings the widgets in line with the form: new widgets after a `build_fields`, else the
-    // texts, placeholders and masking; then the recorded focus once shown.
+    // The phone's country list while it is open, or null.
+    [[nodiscard]] QWidget* country_panel() const;
+
+    // Draws the form's state: the frame, then the inputs' texts, then the recorded focus.
     void render();
+
+    // FormViewPort
+    void changed() override { render(); }
+    [[nodiscard]] QWidget* place_input(InputKey key, QWidget* parent) override;
+    [[nodiscard]] QWidget* generator_panel(QWidget* parent) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void rebuild_inputs();
-    void add_row(const QString& label, QWidget* input);
+    class PanelOwner;
+    class PhonePort;
+    class EmailPort;
+    class AddressPort;
+
+    QWidget* make_input(InputKey key);
+    void input_edited(InputKey key);
+    void focus_moved(QWidget* old_widget, QWidget* new_widget);
+    void left_field(vault::FieldId id);
+    void sync_inputs();
+    void sync_layers();
     void apply_pending_focus();
+    void install_actions();
 
     framework::AppContext& context_;
     ItemForm form_;
+    FormFrame frame_;
+    FormHeader* header_ = nullptr;
     QScrollArea* rows_scroll_ = nullptr;
-    QWidget* rows_ = nullptr;
-    QVBoxLayout* rows_layout_ = nullptr;
+    FormRowsView* rows_ = nullptr;
+    FormFooter* footer_ = nullptr;
+    TagPopover* popover_ = nullptr;
+    QWidget* stash_ = nullptr;
     std::map<InputKey, QWidget*> widgets_;
-    std::optional<std::uint64_t> built_generation_;
+    std::unique_ptr<PanelOwner> panel_owner_;
+    std::unique_ptr<PhonePort> phone_port_;
+    std::unique_ptr<EmailPort> email_port_;
+    std::unique_ptr<AddressPort> address_port_;
+    QPointer<QWidget> menu_layer_;
+    QPointer<QWidget> confirmation_layer_;
+    // The lists under inputs, each made once by its slot, by the field ids it serves.
+    struct ListLayer {
+        QPointer<QWidget> widget;
+        bool made = false;
+    };
+    std::array<ListLayer, 3> list_layers_;
+    std::string shown_placeholder_;
+    bool rendering_ = false;
+    bool writing_ = false;
+    std::uint64_t inputs_made_ = 0;
+    std::uint64_t inputs_deleted_ = 0;
+    std::uint64_t placeholder_writes_ = 0;
 };
 
 }  // namespace vorlamen::command::form

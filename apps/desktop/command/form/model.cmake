@@ -4,7 +4,7 @@
 # rows, the e-mail suggestions and the writes of a picked address. The country names are
 # generated at build time from ICU's locale data into the build tree. In the fuzz build too.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(shell/i18n command/list_math)
 
 add_executable(vorlamen_country_names_gen command/form/model/country_names_gen.cpp)
 target_include_directories(vorlamen_country_names_gen PRIVATE ${vorlamen_desktop_dir})
@@ -31,13 +31,16 @@ add_library(vorlamen_desktop_form_model STATIC
     command/form/model/list_moves.cpp
     command/form/model/typed_replacement.cpp
     command/form/model/icon_choice.cpp
+    command/form/model/site_display_name.cpp
+    command/form/model/tag_choices.cpp
+    command/form/model/field_box.cpp
     ${vorlamen_country_names_cpp}
 )
 target_include_directories(vorlamen_desktop_form_model PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form_model
     PUBLIC vorlamen_desktop_i18n vorlamen_vault_draft vorlamen_vault_item vorlamen_vault_model
            vorlamen_vault_base vorlamen_sync_spaces vorlamen_platform
-    PRIVATE PkgConfig::SODIUM)
+    PRIVATE PkgConfig::SODIUM vorlamen_vault_web PkgConfig::ICU vorlamen_desktop_list_math)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
@@ -54,6 +57,9 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/form/model/list_moves_test.cpp
             tests/command/form/model/typed_replacement_test.cpp
             tests/command/form/model/icon_choice_test.cpp
+            tests/command/form/model/site_display_name_test.cpp
+            tests/command/form/model/tag_choices_test.cpp
+            tests/command/form/model/field_box_test.cpp
         LINK vorlamen_desktop_form_model vorlamen_vault_testing vorlamen_platform_testing
              PkgConfig::ICU ${PHONENUMBER_LIBRARY})
     target_include_directories(desktop_form_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})

@@ -43,12 +43,14 @@ std::optional<std::string> site_name(const vault::Url& address) {
     if (!host.empty() && host.back() == '.') {
         host.remove_suffix(1);
     }
+    // The registrable domain is the suffix with one label in front, so that label is all before
+    // its first dot: one lookup in the list instead of two.
     const std::optional<std::string> domain = vault::registrable_domain(host);
-    const std::optional<std::string> suffix = vault::public_suffix(host);
-    if (!domain || !suffix || domain->size() <= suffix->size() + 1) {
+    const std::size_t dot = domain ? domain->find('.') : std::string::npos;
+    if (dot == std::string::npos || dot == 0) {
         return std::nullopt;
     }
-    std::string name = domain->substr(0, domain->size() - suffix->size() - 1);
+    std::string name = domain->substr(0, dot);
     for (char& c : name) {
         c = vault::ascii_lower(c);
     }

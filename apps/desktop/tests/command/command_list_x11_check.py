@@ -8,7 +8,10 @@ sampling the selected row's highlight, a code ring and the warning text, and the
 list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
-chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it.
+chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
+then a new login by the keys with a generated password and its options, and the item form of a
+card, a person, a company, Wi-Fi without a password, a note with custom fields and the hashtag
+list, each saved once its rows show.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing. Prints every failed check and exits 1 on any.
@@ -173,6 +176,45 @@ def main():
     program.ask("shot " + os.path.join(shots, "new-item.png"))
     run("xdotool", "key", "Escape")
     wait_for(lambda: element("new-item") is None, "Escape closes the picker")
+
+    # The item form: a new login by the keys, a password generated and its options opened.
+    run("xdotool", "key", "ctrl+n")
+    wait_for(lambda: element("new-item"), "ctrl+n shows the picker again")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: element("item-form"), "Enter on Login opens the form")
+    check(text("title") == "", "the new login has no title yet")
+    check(element("actions") is None, "a new login has no actions button")
+    run("xdotool", "key", "ctrl+g")
+    wait_for(lambda: element("generated-password"), "ctrl+g shows the generated password")
+    wait_for(lambda: (text("password-length") or "").startswith("New 20-character"),
+             "the line counts 20 characters")
+    check(element("regenerate") is not None, "Generate another shows after ctrl+g")
+    options = element("generator-options")
+    if check(options is not None, "the options button shows"):
+        click(*centre(options))
+    wait_for(lambda: element("generator-panel"), "the options panel opens")
+    program.ask("shot " + os.path.join(shots, "form-login.png"))
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("generator-panel") is None, "Escape closes the options first")
+
+    # The other kinds, each shown once its own rows are there.
+    screens = [
+        ("form-card", lambda: text("card-brand-name") == "Visa", "the card shows Visa"),
+        ("form-person", lambda: element("phone-country") and text("phone-country-code") == "+55",
+         "the person's phone shows +55"),
+        ("form-company", lambda: element("row:23") and element("row:15") is None,
+         "the company shows its legal name and no company row"),
+        ("form-wifi", lambda: element("row:30") and element("row:1") is None,
+         "No password hides the Wi-Fi password"),
+        ("form-note", lambda: element("row-note") and element("hide-field:2"),
+         "the note shows its custom fields"),
+        ("form-tags", lambda: element("tag-choices") and element("create-tag"),
+         "the hashtag list offers its choices"),
+    ]
+    for state, ready, what in screens:
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(ready, what)
+        program.ask("shot " + os.path.join(shots, state + ".png"))
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

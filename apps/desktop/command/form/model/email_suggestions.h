@@ -5,17 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "command/form/model/form_suggestions.h"
 #include "vault/base/secret.h"
 
 namespace vorlamen::command::form {
 
 inline constexpr std::size_t max_email_suggestions = 5;
-
-// An e-mail address used in the vault and the number of items that use it.
-struct KnownEmail {
-    vault::SecretString address;
-    std::uint64_t uses = 0;
-};
 
 // The form's known addresses, most used first, with their lower-case forms made once per form
 // so that a keystroke lowers only what was typed.

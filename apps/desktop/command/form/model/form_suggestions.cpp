@@ -44,7 +44,7 @@ struct Distinct {
     }
 };
 
-std::vector<vault::SecretString> tags_of(std::span<const vault::Item* const> items) {
+void tags_of(std::span<const vault::Item* const> items, FormSuggestions& into) {
     // Sorting by the lower-case form keeps the listing order among equal forms, and of texts
     // equal byte for byte only the first stays: so each distinct text once, at its first place.
     Distinct distinct;
@@ -54,12 +54,12 @@ std::vector<vault::SecretString> tags_of(std::span<const vault::Item* const> ite
         }
     }
     distinct.lower_and_sort();
-    std::vector<vault::SecretString> tags;
-    tags.reserve(distinct.texts.size());
-    for (const Keyed& entry : distinct.texts) {
-        tags.emplace_back(entry.text);
+    into.vault_tags.reserve(distinct.texts.size());
+    into.vault_tags_lower.reserve(distinct.texts.size());
+    for (Keyed& entry : distinct.texts) {
+        into.vault_tags.emplace_back(entry.text);
+        into.vault_tags_lower.push_back(std::move(entry.key));
     }
-    return tags;
 }
 
 std::vector<KnownEmail> emails_of(std::span<const vault::Item* const> items) {
@@ -152,7 +152,10 @@ bool is_email_candidate(std::string_view text) noexcept {
 }
 
 FormSuggestions build_form_suggestions(std::span<const vault::Item* const> items) {
-    return {tags_of(items), emails_of(items)};
+    FormSuggestions lists;
+    tags_of(items, lists);
+    lists.known_emails = emails_of(items);
+    return lists;
 }
 
 }  // namespace vorlamen::command::form

@@ -26,6 +26,8 @@ struct FormSuggestions {
     // Every hashtag once, ordered by its lower-case form (equal forms keep the listing order);
     // case variants stay apart ("Home", "home").
     std::vector<vault::SecretString> vault_tags;
+    // The lower-case form of each of `vault_tags`, at the same place.
+    std::vector<vault::SecretString> vault_tags_lower;
     // Grouped by lower-case form; by uses (most first), then the group's latest `updated_at`,
     // then the text in byte order.
     std::vector<KnownEmail> known_emails;
