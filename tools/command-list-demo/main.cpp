@@ -7,10 +7,11 @@
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
 //   picker       "picker N" for the new-item picker's selected row, or "picker none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
-// first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected);
-// generator, generator-easy,
+// first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected),
+// notices (two invitations), scope-open (the scope menu open); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
-// security-empty (the review over a made-up vault, opened on its own session).
+// security-empty (the review over a made-up vault, opened on its own session); form-login,
+// form-card, form-person, form-company, form-wifi, form-note (the item form, filled).
 //
 //   command_list_demo [--state STATE] [--screenshot FILE]
 // shows STATE (home by default); with --screenshot it writes the screen once the window is still
