@@ -5,7 +5,17 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
                        shell/shortcut shell/globals shell/forward design onboarding/core window
-                       command syncing)
+                       command syncing bridge/registration shell/store_page)
+
+# The second extension allowed to start the native host, beside VORLAMEN_EXTENSION_ID.
+set(VORLAMEN_SECOND_EXTENSION_ID "" CACHE STRING
+    "A second browser extension's identifier (32 letters a-p) that may use the bridge; empty: none")
+string(LENGTH "${VORLAMEN_SECOND_EXTENSION_ID}" vorlamen_second_extension_id_length)
+if(NOT VORLAMEN_SECOND_EXTENSION_ID MATCHES "^[a-p]*$"
+   OR NOT (vorlamen_second_extension_id_length EQUAL 0
+           OR vorlamen_second_extension_id_length EQUAL 32))
+    message(FATAL_ERROR "VORLAMEN_SECOND_EXTENSION_ID must be 32 letters a-p")
+endif()
 
 add_library(vorlamen_desktop_bridge STATIC
     bridge/bridge_global.cpp
@@ -23,6 +33,10 @@ target_link_libraries(vorlamen_desktop_bridge
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
             vorlamen_desktop_design vorlamen_desktop_onboarding_core vorlamen_sync
             vorlamen_platform)
+target_link_libraries(vorlamen_desktop_bridge PUBLIC vorlamen_desktop_host_registration)
+target_compile_definitions(vorlamen_desktop_bridge PRIVATE
+    VORLAMEN_EXTENSION_ID="${VORLAMEN_EXTENSION_ID}"
+    VORLAMEN_SECOND_EXTENSION_ID="${VORLAMEN_SECOND_EXTENSION_ID}")
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_bridge_tests
