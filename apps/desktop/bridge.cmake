@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
                        shell/shortcut shell/globals shell/forward design onboarding/core window
-                       command syncing bridge/registration shell/store_page)
+                       command syncing bridge/registration shell/store_page settings/core)
 
 # The second extension allowed to start the native host, beside VORLAMEN_EXTENSION_ID.
 set(VORLAMEN_SECOND_EXTENSION_ID "" CACHE STRING
@@ -24,6 +24,7 @@ add_library(vorlamen_desktop_bridge STATIC
     bridge/pairing_answers.cpp
     bridge/owner_check.cpp
     bridge/qt_thumbnailer.cpp
+    bridge/broadcasts.cpp
 )
 target_link_libraries(vorlamen_desktop_bridge
     PUBLIC vorlamen_bridge vorlamen_desktop_framework vorlamen_desktop_command
@@ -33,7 +34,8 @@ target_link_libraries(vorlamen_desktop_bridge
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
             vorlamen_desktop_design vorlamen_desktop_onboarding_core vorlamen_sync
             vorlamen_platform)
-target_link_libraries(vorlamen_desktop_bridge PUBLIC vorlamen_desktop_host_registration)
+target_link_libraries(vorlamen_desktop_bridge PUBLIC vorlamen_desktop_host_registration
+                      PRIVATE vorlamen_desktop_settings_core)
 target_compile_definitions(vorlamen_desktop_bridge PRIVATE
     VORLAMEN_EXTENSION_ID="${VORLAMEN_EXTENSION_ID}"
     VORLAMEN_SECOND_EXTENSION_ID="${VORLAMEN_SECOND_EXTENSION_ID}")
