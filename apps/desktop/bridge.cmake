@@ -47,11 +47,13 @@ if(VORLAMEN_TESTS)
             tests/bridge/bridge_startup_test.cpp
             tests/bridge/bridge_events_test.cpp
             tests/bridge/qt_thumbnailer_test.cpp
+            tests/bridge/broadcasts_test.cpp
         LINK vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_forward
              vorlamen_desktop_globals vorlamen_desktop_window vorlamen_desktop_command
              vorlamen_desktop_i18n vorlamen_desktop_account
              vorlamen_desktop_shortcut vorlamen_desktop_design vorlamen_desktop_framework_testing
-             vorlamen_vault_store_testing vorlamen_sync_testing vorlamen_platform_testing)
+             vorlamen_vault_store_testing vorlamen_sync_testing vorlamen_platform_testing
+             vorlamen_bridge_testing vorlamen_desktop_settings_core)
 endif()
 
 if(VORLAMEN_TESTS)
