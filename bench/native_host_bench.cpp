@@ -120,10 +120,11 @@ Descriptors make_descriptors() {
             platform::UniqueFd(pipe[1])};
 }
 
+using Copy = void (*)(Descriptors&);
+
 // One turn of socket-to-pipe copying by `copy`, fed and drained on threads started before the
-// clock.
-template <class Copy>
-double socket_to_pipe(const std::string& input, Copy&& copy) {
+// clock; its seconds.
+double socket_to_pipe(const std::string& input, Copy copy) {
     Descriptors d = make_descriptors();
     std::thread feeder([&] {
         write_all(d.socket_app.get(), input);
@@ -139,8 +140,7 @@ double socket_to_pipe(const std::string& input, Copy&& copy) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-template <class Copy>
-double pipe_to_socket(const std::string& input, Copy&& copy) {
+double pipe_to_socket(const std::string& input, Copy copy) {
     Descriptors d = make_descriptors();
     std::thread feeder([&] {
         write_all(d.pipe_write.get(), input);
@@ -162,55 +162,53 @@ std::size_t frame_count(std::size_t size) {
     return (1u << 20) / size + 1;
 }
 
-void RelayToBrowser(benchmark::State& state) {
+// Each iteration times `turn(input, copy)` for the relay, then for the bare copy.
+void time_relay(benchmark::State& state, double (*turn)(const std::string&, Copy), Copy relay,
+                Copy bare) {
     std::signal(SIGPIPE, SIG_IGN);
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string input = frames(size, frame_count(size));
     double measured = 0;
     double baseline = 0;
     for (auto _ : state) {
-        const double relay = socket_to_pipe(input, [](Descriptors& d) {
-            platform::LocalConnection host(std::move(d.socket_host));
-            if (native_host::relay_to_browser(host, d.pipe_write.get()) != 0) {
-                bench::fail("relay_to_browser", "status 1");
-            }
-        });
-        baseline += socket_to_pipe(
-            input, [](Descriptors& d) { bare_copy(d.socket_host.get(), d.pipe_write.get()); });
-        measured += relay;
-        state.SetIterationTime(relay);
+        const double seconds = turn(input, relay);
+        baseline += turn(input, bare);
+        measured += seconds;
+        state.SetIterationTime(seconds);
     }
     if (baseline > 0) {
         state.counters["ratio"] = measured / baseline;
     }
 }
+
+void RelayToBrowser(benchmark::State& state) {
+    time_relay(
+        state, socket_to_pipe,
+        [](Descriptors& d) {
+            platform::LocalConnection host(std::move(d.socket_host));
+            if (native_host::relay_to_browser(host, d.pipe_write.get()) != 0) {
+                bench::fail("relay_to_browser", "status 1");
+            }
+        },
+        [](Descriptors& d) { bare_copy(d.socket_host.get(), d.pipe_write.get()); });
+}
+
+void PumpToApp(benchmark::State& state) {
+    time_relay(
+        state, pipe_to_socket,
+        [](Descriptors& d) {
+            platform::LocalConnection host(std::move(d.socket_host));
+            native_host::pump_to_app(d.pipe_read.get(), host);
+        },
+        [](Descriptors& d) { bare_copy(d.pipe_read.get(), d.socket_host.get()); });
+}
+
 BENCHMARK(RelayToBrowser)
     ->Arg(200)
     ->Arg(64 * 1024)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(bench::iterations(200));
-
-void PumpToApp(benchmark::State& state) {
-    std::signal(SIGPIPE, SIG_IGN);
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const std::string input = frames(size, frame_count(size));
-    double measured = 0;
-    double baseline = 0;
-    for (auto _ : state) {
-        const double pump = pipe_to_socket(input, [](Descriptors& d) {
-            platform::LocalConnection host(std::move(d.socket_host));
-            native_host::pump_to_app(d.pipe_read.get(), host);
-        });
-        baseline += pipe_to_socket(
-            input, [](Descriptors& d) { bare_copy(d.pipe_read.get(), d.socket_host.get()); });
-        measured += pump;
-        state.SetIterationTime(pump);
-    }
-    if (baseline > 0) {
-        state.counters["ratio"] = measured / baseline;
-    }
-}
 BENCHMARK(PumpToApp)
     ->Arg(200)
     ->Arg(64 * 1024)
