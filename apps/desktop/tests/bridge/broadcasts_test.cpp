@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "bridge/bridge_events.h"
 #include "bridge/bridge_global.h"
 #include "bridge/testing/echo_handler.h"
 #include "bridge/testing/test_peer.h"
@@ -195,7 +196,13 @@ TEST_F(BroadcastsTest, FillsGoToOnePairing) {
     latest.first_request(R"({"id":2})");
     const auto ids = bridge::snapshot_bridge_connections(*shared_);
     ASSERT_EQ(ids.size(), 2u);
-    record_page_source(context_, ids[0]->id, "https://a.example/login");
+    // The page the first extension asked to show, as the event loop hands it on.
+    handle_bridge_event(context_, bridge::ShowPageEvent{"https://a.example/login", ids[0]->id});
+    ASSERT_TRUE(bridge().page_source.has_value());
+    EXPECT_EQ(bridge().page_source->pairing_id, asker.keys.pairing_id());
+    // An unknown connection changes nothing.
+    record_page_source(context_, 999999, "https://elsewhere.example/");
+    EXPECT_EQ(bridge().page_source->url, "https://a.example/login");
 
     const std::string fill_asked =
         R"({"type":"fill_page","item":"i1","url":"https://a.example/login","open":null,)"
