@@ -2,11 +2,13 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework)
 
+vorlamen_desktop_areas(updates/package)
+
 add_library(vorlamen_desktop_updates STATIC
-    updates/leftovers.cpp
     updates/update_phase.cpp
 )
-target_link_libraries(vorlamen_desktop_updates PUBLIC vorlamen_desktop_framework vorlamen_platform)
+target_link_libraries(vorlamen_desktop_updates PUBLIC vorlamen_desktop_framework vorlamen_platform
+                                                      vorlamen_desktop_update_package)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_updates_tests

@@ -21,6 +21,7 @@ add_library(vorlamen_sync_account STATIC
     src/account/password_change.cpp
     src/account/recovery.cpp
     src/account/account_creation.cpp
+    src/account/account_calls.cpp
 )
 target_include_directories(vorlamen_sync_account PUBLIC include PRIVATE src/account)
 target_link_libraries(vorlamen_sync_account

@@ -9,7 +9,9 @@
 // in order, joined by "|", and one more request:
 //   phase PHASE [VERSION]   sets the update phase (idle, checking, installing, uptodate, ready,
 //                           failed, none for no updater) and answers "phase set";
-//   close                   closes the window and answers "close done".
+//   close                   closes the window and answers "close done";
+//   add-phone-code          opens the add-phone dialog's code form for the made-up person and a
+//                           made-up account key, and answers "add-phone-code shown".
 // A click on "Check now" prints "event check", on "Restart now" "event restart"; the window's
 // closing prints "event closed", and the global shortcut calling the program up afterwards
 // "event called up". Its settings, autostart entry and shortcut go to VORLAMEN_APP_DATA_DIR and
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -38,9 +41,12 @@
 #include "framework/application.h"
 #include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
+#include "settings/dialogs/account_page.h"
+#include "settings/dialogs/add_phone_code.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
+#include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
@@ -197,6 +203,31 @@ void fill_made_up_stores(framework::AppContext& context) {
     invitation.expiry_text = std::to_string(now.date().year() + 1) + "-01-15T12:00:00Z";
     invitation.role = vault::SpaceRole::Member;
     context.globals().set(sync::Invites{{invitation}, true, false, false});
+
+    settings::PersonStore person = *context.globals().find<settings::PersonStore>();
+    person.value = settings::Person{"ana.lima@example.test", "Ana Lima", id_of(30), std::nullopt};
+    context.globals().set(std::move(person));
+}
+
+// The code form of the add-phone dialog, as the password form gives it once proved.
+std::optional<std::string> show_add_phone_code(framework::AppContext& context) {
+    const auto* open = context.globals().find<settings::OpenSettingsView>();
+    if (open == nullptr || open->view.isNull()) {
+        return "add-phone-code no window";
+    }
+    std::array<std::uint8_t, 16> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>(17 * i + 3);
+    }
+    std::optional<settings::QrCode> code =
+        settings::add_phone_code("ana.lima@example.test", "Ana Lima", key);
+    if (!code) {
+        return "add-phone-code failed";
+    }
+    settings::new_dialog_input(
+        *open->view,
+        settings::AddPhone{false, std::make_shared<const settings::QrCode>(std::move(*code))});
+    return "add-phone-code shown";
 }
 
 int usage() {
@@ -251,6 +282,7 @@ int main(int argc, char** argv) {
     hooks.restart_into_update = [](framework::AppContext&, bool) { say("event restart"); };
     context.globals().set(std::move(hooks));
     settings::install_settings_pages(context);
+    settings::install_settings_dialogs(context);
     install_made_up_pairing(context);
     // The global shortcut of this desktop, from the data folder's shortcut.json; calling the
     // program up with it once the window has gone is reported.
@@ -283,12 +315,15 @@ int main(int argc, char** argv) {
     x11_testing::ElementAnswers answers(
         *window, [](QWidget& element) { return std::optional(texts(element)); },
         {{"phase", [&context](const std::string& rest) { return set_phase(context, rest); }},
-         {"close", [&window](const std::string&) -> std::optional<std::string> {
+         {"close",
+          [&window](const std::string&) -> std::optional<std::string> {
               if (!window.isNull()) {
                   window->close();
               }
               return "close done";
-          }}});
+          }},
+         {"add-phone-code",
+          [&context](const std::string&) { return show_add_phone_code(context); }}});
     say("ready");
     return QApplication::exec();
 }

@@ -44,6 +44,12 @@ void DesktopAccountHooks::execute(std::move_only_function<void()> task) {
     framework::post_to_main(std::move(task));
 }
 
+void DesktopAccountHooks::reset_after_sign_out() {
+    if (after_sign_out) {
+        framework::post_to_main([reset = after_sign_out] { reset(); });
+    }
+}
+
 std::uint64_t quick_unlock_seconds(PasswordEvery every) noexcept {
     switch (every) {
         case PasswordEvery::Week:

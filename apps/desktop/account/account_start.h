@@ -29,9 +29,15 @@ class DesktopAccountHooks final : public sync::AccountHooks {
     bool quick_unlock_enabled() override;
     std::shared_ptr<sync::SharedVault> take_open_vault() override;
     void execute(std::move_only_function<void()> task) override;
+    // Posts `after_sign_out` to the main thread, once per sign-out or deletion: the service
+    // calls this on one of its threads.
+    void reset_after_sign_out() override;
 
     // Called on the main thread; from another thread the call waits for the main thread.
     std::function<std::shared_ptr<sync::SharedVault>()> vault_taker;
+    // The program's reset after a sign-out (locks, opens the authentication window, closes the
+    // rest); run on the main thread. Empty: nothing.
+    std::function<void()> after_sign_out;
 
   private:
     std::filesystem::path settings_path_;

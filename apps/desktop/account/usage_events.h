@@ -48,8 +48,8 @@ struct UsageEvent {
 
 inline constexpr std::string_view usage_app_version = app_version;
 inline constexpr std::string_view usage_channel = "stable";
-inline constexpr std::string_view usage_os = "linux";
-inline constexpr std::string_view usage_arch = "x86_64";
+inline constexpr std::string_view usage_os = app_os;
+inline constexpr std::string_view usage_arch = app_arch;
 
 // "0", "1-10", "11-100", "101-1000" or "1000+".
 [[nodiscard]] std::string_view usage_items_bucket(std::uint64_t count) noexcept;

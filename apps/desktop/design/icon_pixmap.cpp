@@ -1,11 +1,14 @@
 #include "design/icon_pixmap.h"
 
+#include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <utility>
 
 #include "design/app_assets.h"
 
@@ -113,6 +116,39 @@ void IconView::paintEvent(QPaintEvent*) {
                                ? icon_pixmap(path, size(), color_, devicePixelRatioF())
                                : image_pixmap(path, size(), devicePixelRatioF());
     painter.drawPixmap(0, 0, pixmap);
+}
+
+namespace {
+
+class Tile final : public QWidget {
+  public:
+    Tile(QColor background, int radius) : background_(std::move(background)), radius_(radius) {
+        setFixedSize(40, 40);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()), radius_, radius_);
+        painter.fillPath(tile, background_);
+    }
+
+  private:
+    QColor background_;
+    int radius_;
+};
+
+}  // namespace
+
+QWidget* icon_tile(std::string_view icon, const QColor& background, const QColor& icon_color,
+                   int radius) {
+    auto* tile = new Tile(background, radius);
+    auto* layout = new QHBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new IconView(icon, 20, icon_color), 0, Qt::AlignCenter);
+    return tile;
 }
 
 }  // namespace vorlamen::design

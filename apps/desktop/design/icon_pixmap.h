@@ -44,4 +44,9 @@ class IconView final : public QWidget {
     Look look_;
 };
 
+// A 40 px tile of `background` with corners of `radius` px and `icon` centred on it at 20 px in
+// `icon_color`.
+[[nodiscard]] QWidget* icon_tile(std::string_view icon, const QColor& background,
+                                 const QColor& icon_color, int radius);
+
 }  // namespace vorlamen::design

@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
                        shell/entry account settings/elements design window locked/session
                        shell/forward shell shell/shortcut onboarding/core settings/core
-                       settings/stores)
+                       settings/stores settings/dialogs)
 
 add_library(vorlamen_desktop_settings_window STATIC
     settings/window/controls.cpp
@@ -16,9 +16,11 @@ add_library(vorlamen_desktop_settings_window STATIC
     settings/window/about_page.cpp
     settings/window/settings_window.cpp
     settings/window/program_effects.cpp
+    settings/window/dialog_slot.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_window
     PUBLIC vorlamen_desktop_settings_core vorlamen_desktop_settings_stores
+           vorlamen_desktop_settings_dialogs_core vorlamen_desktop_design
            vorlamen_desktop_framework Qt6::Widgets
     PRIVATE vorlamen_desktop_settings_elements vorlamen_desktop_design vorlamen_desktop_window
             vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
@@ -48,14 +50,15 @@ endif()
 if(VORLAMEN_TESTS)
     # The window on its own: one page saved as a picture, or answering the X11 check's lines;
     # with the pages area's pages and made-up stores.
-    vorlamen_desktop_areas(settings/pages)
+    vorlamen_desktop_areas(settings/pages settings/dialogs)
     add_executable(settings_demo ${PROJECT_SOURCE_DIR}/tools/settings-demo/main.cpp)
     target_link_libraries(settings_demo PRIVATE
         vorlamen_desktop_settings_window vorlamen_desktop_settings_pages
         vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
         vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
         vorlamen_desktop_updates vorlamen_desktop_shell vorlamen_desktop_forward
-        vorlamen_desktop_shortcut vorlamen_desktop_x11_answers Qt6::Test)
+        vorlamen_desktop_shortcut vorlamen_desktop_x11_answers vorlamen_desktop_settings_dialogs
+        Qt6::Test)
     # The window walked with the pointer under openbox: General, Security with its lock-after
     # menu and About (idle, then an update ready), in English and then in Portuguese; the
     # screenshots stay in the build folder.

@@ -29,6 +29,8 @@ struct ShellHooks {
         open_settings_page;
     std::function<void(framework::AppContext&, QWidget* command_window)> open_import_window;
     std::function<void(framework::AppContext&, QWidget* command_window)> open_export_window;
+    // Opens (or brings forward) the feedback window; the app menu's "Send feedback".
+    std::function<void(framework::AppContext&, QWidget* command_window)> open_feedback_window;
     // Starts an update check; does nothing unless the update phase allows one.
     std::function<void(framework::AppContext&)> check_for_updates;
     // Restarts into the installed update.

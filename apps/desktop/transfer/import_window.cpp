@@ -15,6 +15,7 @@
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
 #include "framework/key_context.h"
+#include "icons/icon_progress.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "shell/actions/actions.h"
@@ -134,9 +135,20 @@ struct ImportRun {
         }
         release(*run);
         if (!run->window.isNull()) {
-            // No icon fetcher reports progress here yet: it is idle, so the step ends at once.
-            run->window->controller_.update_icon_step(std::nullopt);
-            run->window->refresh();
+            // The icon step counts with the fetcher, which the run's one notice set going; without
+            // a fetcher, or with an idle one, it ends at once.
+            ImportWindow* window = run->window.data();
+            const auto* progress = run->context.globals().find<icons::IconProgress>();
+            window->controller_.update_icon_step(progress != nullptr ? progress->value
+                                                                     : std::nullopt);
+            if (progress != nullptr && progress->value) {
+                window->hold(run->context.globals().observe<icons::IconProgress>(
+                    window, [window](const icons::IconProgress& now) {
+                        window->controller_.update_icon_step(now.value);
+                        window->refresh();
+                    }));
+            }
+            window->refresh();
         }
     }
 

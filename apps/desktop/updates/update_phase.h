@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/app_context.h"
 #include "framework/app_globals.h"
@@ -29,7 +32,26 @@ struct Updates {
     std::optional<std::string> version;
     // The program's folder, which updates replace files in; none when it cannot take updates.
     std::optional<std::filesystem::path> app_folder = std::nullopt;
+    // When `check_for_updates` last started a check; none before the first.
+    std::optional<std::chrono::steady_clock::time_point> last_check = std::nullopt;
 };
+
+// What moves the phase on.
+enum class UpdateEvent : std::uint8_t { Check, FindNothing, Find, Install, Fail };
+
+// An impossible (state, event) pair: "no update event \"check\" from the phase \"Ready\"".
+struct PhaseError {
+    std::string text;
+};
+
+[[nodiscard]] std::string_view phase_name(UpdatePhase phase) noexcept;
+[[nodiscard]] std::string_view event_name(UpdateEvent event) noexcept;
+
+// Applies `event`: check from Idle, UpToDate or Failed to Checking; find_nothing from Checking to
+// UpToDate; find from Checking to Installing and install from Installing to Ready (without a
+// version: the caller sets it); fail from Checking or Installing to Failed. The old state's
+// version goes. Any other pair leaves `updates` as it was and names both.
+[[nodiscard]] std::expected<void, PhaseError> advance_phase(Updates& updates, UpdateEvent event);
 
 struct UpdatePhaseReading {
     UpdatePhase phase = UpdatePhase::Unsupported;

@@ -87,7 +87,13 @@ std::optional<std::string> os_text(const OsRelease& release, std::string_view ke
         }
         if (end > from) {
             if (dots >= 2) {
-                return std::string(kernel_release.substr(from, end - from));
+                const std::string_view run = kernel_release.substr(from, end - from);
+                // A dotted version has no empty part.
+                if (run.front() == '.' || run.back() == '.' ||
+                    run.find("..") != std::string_view::npos) {
+                    return std::nullopt;
+                }
+                return std::string(run);
             }
             from = end;
         } else {

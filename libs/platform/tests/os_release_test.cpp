@@ -36,6 +36,9 @@ TEST(OsRelease, TheTextOfTheSystem) {
     EXPECT_EQ(os_text({}, "6.1.0-18-amd64"), "6.1.0");
     EXPECT_EQ(os_text({}, "v5.10-rc1.2.3"), "1.2.3");
     EXPECT_EQ(os_text({}, "6.1-amd64"), std::nullopt);
+    for (const char* empty_part : {"6..1-amd64", "x.6.1", "6.1.0.-rc"}) {
+        EXPECT_EQ(os_text({}, empty_part), std::nullopt) << empty_part;
+    }
     EXPECT_EQ(os_text({}, ""), std::nullopt);
     EXPECT_TRUE(system_os_release().id.has_value()) << "this machine has an os-release";
 }

@@ -30,6 +30,7 @@ add_library(vorlamen_desktop_form_model STATIC
     command/form/model/email_suggestions.cpp
     command/form/model/list_moves.cpp
     command/form/model/typed_replacement.cpp
+    command/form/model/icon_choice.cpp
     ${vorlamen_country_names_cpp}
 )
 target_include_directories(vorlamen_desktop_form_model PUBLIC ${vorlamen_desktop_dir})
@@ -52,6 +53,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/form/model/email_suggestions_test.cpp
             tests/command/form/model/list_moves_test.cpp
             tests/command/form/model/typed_replacement_test.cpp
+            tests/command/form/model/icon_choice_test.cpp
         LINK vorlamen_desktop_form_model vorlamen_vault_testing vorlamen_platform_testing
              PkgConfig::ICU ${PHONENUMBER_LIBRARY})
     target_include_directories(desktop_form_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})

@@ -11,6 +11,7 @@
 #include "settings/core/extension_rows.h"
 #include "settings/core/menu_keys.h"
 #include "settings/core/page_names.h"
+#include "settings/dialogs/space_dialog.h"
 #include "settings/prefs/prefs.h"
 
 class QWidget;
@@ -20,6 +21,8 @@ class AccountService;
 }
 
 namespace vorlamen::settings {
+
+class SettingsWindow;
 
 // The tabs of a space page, in their order.
 enum class SpaceTab : std::uint8_t { People = 0, Groups = 1, Activity = 2, Rules = 3 };
@@ -40,6 +43,21 @@ class OpenSpace {
     [[nodiscard]] virtual std::vector<SpaceTab> tabs() const = 0;
     // The page's body, owned by the page.
     [[nodiscard]] virtual QWidget* body() = 0;
+
+    // The owners and all the people of the loaded details (0 before they load), for the leave
+    // opener.
+    [[nodiscard]] virtual std::size_t owner_count() const { return 0; }
+    [[nodiscard]] virtual std::size_t person_count() const { return 0; }
+    // The open space dialog's panel, built for the window's dialog layer (null: nothing drawn),
+    // and its confirm. Until the space page fills them they draw nothing and start nothing.
+    [[nodiscard]] virtual QWidget* render_space_dialog(SettingsWindow& /*window*/,
+                                                       const space::SpaceDialog& /*dialog*/) {
+        return nullptr;
+    }
+    virtual void submit_space_dialog(SettingsWindow& /*window*/,
+                                     const space::SpaceDialog& /*dialog*/) {}
+    // Clears what the page keeps for its open dialog; called as the window closes the dialog.
+    virtual void clear_dialog_state() {}
 };
 
 // An invitation being answered from the window.

@@ -304,30 +304,8 @@ design::menu::Menu settings_popup_menu(SettingsWindow& window,
 }
 
 QWidget* platform_icon_tile(const framework::AppGlobals& globals, std::string_view icon) {
-    class Tile final : public QWidget {
-      public:
-        explicit Tile(const framework::AppGlobals& globals) : globals_(globals) {
-            setFixedSize(40, 40);
-        }
-
-      protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath tile;
-            tile.addRoundedRect(QRectF(rect()), 10, 10);
-            painter.fillPath(tile, design::kit::kit_color(globals_, "muted.background"));
-        }
-
-      private:
-        const framework::AppGlobals& globals_;
-    };
-    auto* tile = new Tile(globals);
-    auto* layout = new QHBoxLayout(tile);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new design::IconView(icon, 20, design::kit::kit_color(globals, "foreground")),
-                      0, Qt::AlignCenter);
-    return tile;
+    return design::icon_tile(icon, design::kit::kit_color(globals, "muted.background"),
+                             design::kit::kit_color(globals, "foreground"), 10);
 }
 
 QWidget* detail_line(const framework::AppGlobals& globals, const QString& text) {

@@ -10,8 +10,11 @@
 
 #include <utility>
 
+#include "design/buttons.h"
 #include "design/icon_pixmap.h"
+#include "design/kit/button.h"
 #include "design/kit/theme_set.h"
+#include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/i18n/translate.h"
@@ -254,6 +257,18 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
                                     .color = design::kit::kit_color(globals, "foreground")});
     title_->setObjectName(QStringLiteral("page-title"));
     header_row->addWidget(title_, 1, Qt::AlignVCenter);
+    // The Devices page's action; shown while that page is.
+    add_phone_ =
+        design::compact_button(context, QStringLiteral("add-phone"),
+                               QString::fromStdString(i18n::translate("settingsWindow.addPhone")));
+    QObject::connect(add_phone_, &QAbstractButton::clicked, this, [this] {
+        const auto* filled = window_.context().globals().find<SettingsDialogSlots>();
+        if (filled != nullptr && filled->start_add_phone != nullptr) {
+            filled->start_add_phone(window_);
+        }
+    });
+    add_phone_->setVisible(false);
+    header_row->addWidget(add_phone_, 0, Qt::AlignVCenter);
     window::start_window_drag(*header, context);
     rows->addWidget(header);
 
@@ -279,6 +294,13 @@ void Frame::refresh() {
     const QString title = page_label(window_.state().page);
     if (title_->text() != title) {
         title_->set_text(title);
+    }
+    const auto* filled = window_.context().globals().find<SettingsDialogSlots>();
+    add_phone_->setVisible(window_.state().page == SettingsPage::Devices && filled != nullptr &&
+                           filled->start_add_phone != nullptr);
+    const QString add_phone = QString::fromStdString(i18n::translate("settingsWindow.addPhone"));
+    if (add_phone_->text() != add_phone) {
+        add_phone_->setText(add_phone);
     }
 }
 

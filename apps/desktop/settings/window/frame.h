@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -44,6 +45,7 @@ class Frame final : public QWidget {
     SettingsWindow& window_;
     std::array<NavItem*, 7> items_{};
     design::TextLabel* title_;
+    QAbstractButton* add_phone_ = nullptr;
     QScrollArea* body_;
 };
 

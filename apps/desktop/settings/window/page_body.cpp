@@ -1,5 +1,7 @@
 #include "settings/window/page_body.h"
 
+#include "settings/window/dialog_slot.h"
+
 #include <QVBoxLayout>
 
 #include <memory>
@@ -163,6 +165,10 @@ PageView* render_page_body(SettingsWindow& window) {
         case SettingsPage::About:
             return about_page(window);
         case SettingsPage::Account:
+            if (const auto* filled = window.context().globals().find<SettingsDialogSlots>();
+                filled != nullptr && filled->account_page != nullptr) {
+                return filled->account_page(window);
+            }
             break;
         case SettingsPage::AutoFill:
         case SettingsPage::Spaces:

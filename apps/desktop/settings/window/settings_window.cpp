@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "design/dialog_layer.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
 #include "settings/stores/stores.h"
@@ -190,6 +191,12 @@ void SettingsWindow::set_language(LanguageChoice choice) {
 }
 
 void SettingsWindow::dismiss() {
+    if (dialog_fields_.dialog) {
+        if (!state_.busy) {
+            close_settings_dialog(*this);
+        }
+        return;
+    }
     if (state_.open_menu) {
         close_open_menu();
         return;
@@ -228,7 +235,55 @@ void SettingsWindow::refresh() {
     if (!popup_claimed_) {
         hide_popup();
     }
+    render_dialog();
     refreshing_ = false;
+}
+
+void SettingsWindow::render_dialog() {
+    QWidget* panel = nullptr;
+    if (dialog_fields_.dialog) {
+        if (const space::SpaceDialog* space = as_space_dialog(*dialog_fields_.dialog)) {
+            if (state_.open_space != nullptr) {
+                panel = state_.open_space->render_space_dialog(*this, *space);
+            }
+        } else if (const auto* filled = context_.globals().find<SettingsDialogSlots>();
+                   filled != nullptr && filled->render != nullptr) {
+            panel = filled->render(*this, dialog_panel_);
+        }
+    }
+    if (panel == nullptr) {
+        delete dialog_layer_.data();  // with the panel in it
+        dialog_layer_ = nullptr;
+        dialog_panel_ = nullptr;
+        return;
+    }
+    if (dialog_layer_.isNull()) {
+        dialog_layer_ = design::dialog_layer(context_, this);
+    }
+    if (panel != dialog_panel_) {
+        delete dialog_panel_.data();
+        dialog_layer_->layout()->addWidget(panel);
+        dialog_panel_ = panel;
+    }
+    dialog_layer_->show();
+    dialog_layer_->raise();
+    panel->show();
+}
+
+void SettingsWindow::submit_dialog() {
+    if (!dialog_fields_.dialog || state_.busy) {
+        return;
+    }
+    if (const space::SpaceDialog* space = as_space_dialog(*dialog_fields_.dialog)) {
+        if (state_.open_space != nullptr) {
+            state_.open_space->submit_space_dialog(*this, *space);
+        }
+        return;
+    }
+    if (const auto* filled = context_.globals().find<SettingsDialogSlots>();
+        filled != nullptr && filled->submit != nullptr) {
+        filled->submit(*this);
+    }
 }
 
 void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design::menu::Menu menu,

@@ -16,6 +16,7 @@
 #include "framework/subscription.h"
 #include "settings/core/setting_changes.h"
 #include "settings/core/settings_state.h"
+#include "settings/window/dialog_slot.h"
 
 namespace vorlamen::shell::shortcut {
 class Recorder;
@@ -76,8 +77,21 @@ class SettingsWindow final : public QWidget {
     void save_lock_after(LockAfter value);
     void choose_password_every(PasswordEvery value);
     void set_language(LanguageChoice choice);
-    // Escape: closes the open menu, else the window.
+    // Escape: closes the open dialog (nothing while it is busy), else the open menu, else the
+    // window.
     void dismiss();
+
+    // The dialog slot (`new_dialog_input`, `close_settings_dialog`).
+    [[nodiscard]] DialogFields& dialog_fields() noexcept { return dialog_fields_; }
+    [[nodiscard]] const DialogFields& dialog_fields() const noexcept { return dialog_fields_; }
+    // The open dialog's panel over the window, or null.
+    [[nodiscard]] QWidget* dialog_panel() const noexcept { return dialog_panel_; }
+    // Draws the open dialog over the page (a space dialog through the space page), or removes
+    // it; called by every refresh.
+    void render_dialog();
+    // The confirm of the open dialog and Enter in its inputs: a space dialog goes to the space
+    // page, an account dialog to the dialogs' submit.
+    void submit_dialog();
 
     // Applies `change` to the state, then refreshes.
     void update_state(const std::function<void(SettingsWindowState&)>& change);
@@ -114,6 +128,9 @@ class SettingsWindow final : public QWidget {
     bool popup_claimed_ = false;
     bool refreshing_ = false;
     std::vector<framework::Subscription> subscriptions_;
+    DialogFields dialog_fields_;
+    QPointer<QWidget> dialog_layer_;
+    QPointer<QWidget> dialog_panel_;
 };
 
 // The program's effects: the lock policy and clipboard globals, the open vault's security

@@ -20,7 +20,10 @@
 #include "command/list_globals.h"
 #include "design/palette.h"
 #include "design/start_up.h"
+#include "feedback/feedback_sender.h"
+#include "feedback/feedback_window.h"
 #include "framework/application.h"
+#include "icons/fetcher.h"
 #include "locked/session/wiring.h"
 #include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
@@ -29,6 +32,8 @@
 #include "platform/idle_time.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
+#include "settings/dialogs/account_page.h"
+#include "settings/dialogs/account_tasks.h"
 #include "settings/pages/pages.h"
 #include "settings/prefs/prefs.h"
 #include "settings/stores/stores.h"
@@ -52,6 +57,7 @@
 #include "syncing/sync_triggers.h"
 #include "transfer/open_windows.h"
 #include "updates/leftovers.h"
+#include "updates/update_loop.h"
 #include "updates/update_phase.h"
 
 namespace vorlamen::shell {
@@ -167,6 +173,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
     command::install_page_request(context);
     auto account_hooks = std::make_shared<DesktopAccountHooks>(settings_file());
     account_hooks->vault_taker = [&context] { return hand_over_vault(context); };
+    account_hooks->after_sign_out = [&context] { settings::reset_after_sign_out(context); };
     if (auto opened = open_account_service(context, account_hooks); !opened) {
         platform::fatal(account_store_failure, opened.error());
     }
@@ -244,12 +251,17 @@ int run_application(framework::Application& app, HandOver hand_over) {
     // Every round's end refreshes the settings stores a window uses.
     context.globals().set(syncing::SettingsStoreHooks{&settings::refresh_settings_stores});
     settings::install_settings_pages(context);
+    settings::install_settings_dialogs(context);
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());
     };
+    hooks.icon_fetcher = [](framework::AppContext& started) {
+        icons::install_icon_fetcher(started);
+    };
     hooks.places_and_feedback = [](framework::AppContext& started) {
         install_place_lookup(started);
+        feedback::install_feedback(started);
     };
     hooks.bridge = [](framework::AppContext& app_context) -> std::expected<void, BridgeError> {
         auto started = desktop_bridge::start_desktop_bridge(app_context);
@@ -284,6 +296,10 @@ int run_application(framework::Application& app, HandOver hand_over) {
                                         QWidget* command_window) {
         transfer::open_export_window(app_context, command_window);
     };
+    hooks.shell.open_feedback_window = [](framework::AppContext& app_context,
+                                          QWidget* command_window) {
+        feedback::open_feedback_window(app_context, command_window);
+    };
     context.globals().set(onboarding::ImportFileOpener{
         [](framework::AppContext& app_context, const std::filesystem::path& path) {
             transfer::open_import_window_with_file(app_context, path,
@@ -293,6 +309,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
                                      const OnboardingStart& start, std::function<void()> finished) {
         return onboarding::make_onboarding_view(app_context, start, std::move(finished));
     };
+    install_update_hooks(hooks);
     start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <thread>
+
 #include "framework/testing/fake_scheduler.h"
 #include "platform/os_info.h"
 #include "platform/testing/scoped_environment.h"
@@ -67,3 +71,26 @@ TEST(QuickUnlockSeconds, FollowThePasswordEverySetting) {
 
 }  // namespace
 }  // namespace vorlamen
+
+TEST(DesktopAccountHooksReset, TheResetRunsOnceOnTheMainThread) {
+    using namespace vorlamen;
+    framework::testing::FakeScheduler scheduler;
+    // The context is where calls posted to the main thread arrive.
+    framework::AppContext context{*framework::Application::instance(), scheduler};
+    DesktopAccountHooks hooks{std::filesystem::path("settings.json")};
+    hooks.reset_after_sign_out();  // nothing to run: no crash, nothing posted
+    int runs = 0;
+    bool on_main = false;
+    const std::thread::id main = std::this_thread::get_id();
+    hooks.after_sign_out = [&] {
+        ++runs;
+        on_main = std::this_thread::get_id() == main;
+    };
+    std::thread api([&] { hooks.reset_after_sign_out(); });
+    api.join();
+    EXPECT_EQ(runs, 0) << "posted, not run on the calling thread";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(on_main);
+}

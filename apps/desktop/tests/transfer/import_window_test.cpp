@@ -10,6 +10,7 @@
 #include <string>
 
 #include "account/usage_events.h"
+#include "icons/icon_progress.h"
 #include "shell/actions/bindings.h"
 #include "transfer/open_windows.h"
 #include "vault/store/server_rows.h"
@@ -93,6 +94,29 @@ TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
     click(window, "delete-export");
     EXPECT_FALSE(fs::exists(csv));
     EXPECT_TRUE(shown_texts(window).contains("The file was deleted."));
+}
+
+TEST_F(ImportWindowTest, TheIconStepCountsWithTheFetcher) {
+    const fs::path csv = write_file("three.csv", logins_csv(3));
+    ImportWindow window(context_, {});
+    // A stand-in for the fetcher: the run's one notice starts its work.
+    auto fetcher = context_.globals().observe<Session>([this](const Session&) {
+        context_.globals().set(icons::IconProgress{std::pair<std::uint64_t, std::uint64_t>(0, 3)});
+    });
+    answers_.push_back(csv);
+    click(window, "choose-file");
+    ASSERT_TRUE(in_step(window, "preview"));
+    click(window, "import");
+    ASSERT_TRUE(in_step(window, "icons"));
+    fetcher = {};
+    context_.globals().set(icons::IconProgress{std::pair<std::uint64_t, std::uint64_t>(2, 3)});
+    const auto* icons = std::get_if<ImportStep::Icons>(&window.controller().state().step.value);
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->icons_done, 2u);
+    EXPECT_EQ(icons->icons_total, 3u);
+    context_.globals().set(icons::IconProgress{});
+    ASSERT_TRUE(in_step(window, "done"));
+    EXPECT_TRUE(shown_texts(window).contains("3 items imported"));
 }
 
 TEST_F(ImportWindowTest, TheSameFileAgainHasNothingNew) {

@@ -27,7 +27,8 @@ struct OsRelease {
 
 // The operating system as one text: "debian 12" from os-release (the id alone without a
 // version), else the first run of digits and dots holding two dots in `kernel_release`
-// ("6.1.0-18-amd64" gives "6.1.0"); none without either.
+// ("6.1.0-18-amd64" gives "6.1.0"), unless that run has an empty part ("6..1", ".6.1", "6.1.");
+// none without either.
 [[nodiscard]] std::optional<std::string> os_text(const OsRelease& release,
                                                  std::string_view kernel_release);
 

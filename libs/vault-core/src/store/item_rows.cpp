@@ -180,6 +180,15 @@ std::expected<void, VaultError> write_site_icon(VaultStore& store, Connection& c
     return statement.run();
 }
 
+std::expected<bool, VaultError> has_icon_row(VaultStore& store, std::string_view site) {
+    STORE_TRY(unlocked, store.unlocked());
+    const IconRowId id = icon_row_id(unlocked->cache_key(), site);
+    STORE_TRY(statement, store.conn().prepare("SELECT 1 FROM icons WHERE id = ?1"));
+    statement.bind(1, ByteView(id));
+    STORE_TRY(row, statement.step());
+    return row;
+}
+
 namespace {
 
 std::expected<SiteIcon, VaultError> open_icon_row(VaultStore& store, const UnlockedVault& unlocked,

@@ -196,6 +196,15 @@ TEST_F(SealedRowsTest, IconsListByTheirSiteAndABadOneFailsTheListing) {
     EXPECT_EQ(list_site_icons(store()).error(), VaultErrorKind::Corrupted);
 }
 
+TEST_F(SealedRowsTest, AnIconRowIsFoundByItsSiteAlone) {
+    EXPECT_EQ(has_icon_row(store(), "example.com"), false);
+    const SiteIcon icon{"example.com", "image/png", Bytes{1}, std::nullopt, 1, 2};
+    ASSERT_TRUE(write_site_icon(store(), store().conn(), icon).has_value());
+    EXPECT_EQ(has_icon_row(store(), "example.com"), true);
+    EXPECT_EQ(has_icon_row(store(), "Example.com"), false);
+    EXPECT_EQ(has_icon_row(store(), "example.com:443"), false);
+}
+
 TEST_F(SealedRowsTest, LockedAndRandomFailuresTouchNothing) {
     const Item item = testing::note_item("note");
     platform::testing::FailingRandom no_random;
@@ -212,6 +221,7 @@ TEST_F(SealedRowsTest, LockedAndRandomFailuresTouchNothing) {
     EXPECT_EQ(write_record(store(), "r", as_bytes("x")).error(), VaultErrorKind::Locked);
     EXPECT_EQ(read_record(store(), "r").error(), VaultErrorKind::Locked);
     EXPECT_EQ(list_site_icons(store()).error(), VaultErrorKind::Locked);
+    EXPECT_EQ(has_icon_row(store(), "example.com").error(), VaultErrorKind::Locked);
     EXPECT_EQ(write_conflict(store(), item.id, 1, as_bytes("x")).error(), VaultErrorKind::Locked);
     EXPECT_EQ(read_conflict(store(), item.id).error(), VaultErrorKind::Locked);
     EXPECT_EQ(store().change_count(), changes);

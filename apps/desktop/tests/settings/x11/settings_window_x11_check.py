@@ -10,7 +10,9 @@ Escape) and About (idle with "Check now", then ready with "Restart now" for 1.2.
 English; the language menu then switches the window to Portuguese and the walk runs again. In
 English it also shows Devices with three rows, AutoFill with one pairing and Spaces with an
 invitation, records Ctrl+Shift+K on the Keyboard card and has the default refused while another
-X client holds it; at the end a recording is left open,
+X client holds it, then shows the Account page, the change-password dialog's meter and
+mismatch, and the add-phone code, which zbarimg must read back; at the end a recording is left
+open,
 the window closed, and the old combination must still call the program up. Each step leaves a
 screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
 """
@@ -182,6 +184,54 @@ def walk_stores_and_shortcut(window, shots, data):
     holder.close()
 
 
+def decoded(path):
+    """The text zbarimg reads from the QR code in the picture at `path`, or None."""
+    result = subprocess.run(["zbarimg", "--raw", "-q", path], capture_output=True, text=True,
+                            timeout=DEADLINE)
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def walk_account(window, program, shots):
+    """The Account page, the change-password dialog with its meter and a mismatch, and the
+    add-phone dialog's code, read back from the screenshot."""
+    show_page(window, "section-account", "Account")
+    check(wait_for(lambda: joined(window, "profile-row").startswith("Ana Lima"),
+                   "the profile row names the person"),
+          f"profile-row reads {window.texts('profile-row')}")
+    check(window.element("change-password") is not None, "Change shows")
+    check(window.element("delete-account") is not None, "Delete shows")
+    shot(shots, "en-account")
+
+    window.click("change-password")
+    check(wait_for(lambda: window.element("dialog-input:2"), "the change-password dialog opens"),
+          "change-password dialog")
+    window.click("dialog-input:1")
+    run("xdotool", "type", "--delay", "20", "abcdefghi")
+    check(wait_for(lambda: window.element("password-strength"), "the meter shows"), "meter")
+    check(not (window.element("confirm") or {}).get("enabled", True),
+          "confirm waits for an acceptable password")
+    run("xdotool", "type", "--delay", "20", " horse battery")
+    window.click("dialog-input:2")
+    run("xdotool", "type", "--delay", "20", "abcdefghi horse")
+    run("xdotool", "key", "Return")
+    check(wait_for(lambda: "The passwords don't match." in joined(window, "settings-dialog"),
+                   "the mismatch shows"), f"the dialog reads {window.texts('settings-dialog')}")
+    shot(shots, "en-change-password")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: window.element("settings-dialog") is None, "Escape closes the dialog")
+
+    check(program.ask("add-phone-code") == "add-phone-code shown", "the code form opens")
+    wait_for(lambda: window.element("add-phone-code"), "the code shows")
+    path = os.path.join(shots, "en-add-phone.png")
+    shot(shots, "en-add-phone")
+    link = decoded(path) or ""
+    check(link.startswith("vorlamen://add-device?email=ana.lima%40example.test&name=Ana+Lima"
+                          "&key=V1-") and len(link) - link.rfind("&key=") - 5 == 33,
+          f"zbarimg reads the link: {link}")
+    window.click("confirm")
+    wait_for(lambda: window.element("settings-dialog") is None, "Close closes the dialog")
+
+
 def close_while_recording(window, program):
     """A recording left open as the window closes: the old combination works again."""
     show_page(window, "section-general", TEXTS["pt-BR"]["general"])
@@ -220,6 +270,7 @@ def main():
             check_window()
             walk(window, program, shots, "en")
             walk_stores_and_shortcut(window, shots, data)
+            walk_account(window, program, shots)
             show_page(window, "section-general", TEXTS["en"]["general"])
             window.click("language")
             window.click("language-menu:1")

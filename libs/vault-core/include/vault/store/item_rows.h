@@ -63,6 +63,11 @@ inline constexpr std::string_view icon_row_id_label = "iasufxzr/luovl-elhq-wr/l7
 // never appears in the file and one site always has one row.
 [[nodiscard]] IconRowId icon_row_id(KeyView cache_key, std::string_view site);
 
+// Whether the `icons` table holds a row for `site` (by `icon_row_id`, nothing opened). Locked,
+// Database.
+[[nodiscard]] std::expected<bool, VaultError> has_icon_row(VaultStore& store,
+                                                           std::string_view site);
+
 // Seals `icon` (SiteIcon::to_json) and upserts its `icons` row on `connection`. Serialization,
 // Random, Database.
 [[nodiscard]] std::expected<void, VaultError> write_site_icon(

@@ -1,0 +1,347 @@
+#include "icons/icon_cache.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "sync/records/shared_vault.h"
+#include "vault/base/unicode.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+#include "vault/store/server_rows.h"
+#include "vault/web/site_key.h"
+
+namespace vorlamen::icons {
+namespace {
+
+using vault::VaultError;
+using vault::VaultErrorKind;
+
+std::int64_t saturating_difference(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_sub_overflow(a, b, &out)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return out;
+}
+
+bool same_icon(const vault::SiteIcon& a, const vault::SiteIcon& b) {
+    return a.site == b.site && a.media_type == b.media_type && a.data == b.data &&
+           a.name == b.name && a.fetched_at == b.fetched_at && a.tile == b.tile;
+}
+
+// The lower-cased title the scan sorts by.
+std::string sort_title(const vault::Item& item) {
+    const std::string_view title = item.title.view();
+    if (std::all_of(title.begin(), title.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // ASCII lowers to ASCII under Unicode's mappings too; ICU is for the rest.
+        std::string lower(title);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return lower;
+    }
+    const vault::SecretString lower = vault::to_lower_case(title);
+    return std::string(lower.view());
+}
+
+template <class Work>
+auto with_store(sync::SharedVault& vault, Work&& work)
+    -> decltype(work(std::declval<vault::VaultStore&>())) {
+    auto guard = vault.lock();
+    if (!guard) {
+        if (const auto* error = guard.error().get_if<VaultError>()) {
+            return std::unexpected(*error);
+        }
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
+    }
+    return work(guard->store());
+}
+
+std::expected<std::vector<vault::SharedItem>, VaultError> live_items(vault::VaultStore& store) {
+    if (!store.cache_key()) {
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
+    }
+    return vault::list_items(store, vault::ItemFilter::Live);
+}
+
+}  // namespace
+
+std::optional<std::string> item_site_key(const vault::Item& item) {
+    const vault::Login* login = item.content.login();
+    if (login == nullptr) {
+        return std::nullopt;
+    }
+    return vault::site_key(std::span<const vault::SecretString>(login->urls));
+}
+
+bool is_current_icon(const vault::Item& item, const std::optional<std::string>& site_key,
+                     std::int64_t now) {
+    if (!site_key || !item.site_icon) {
+        return false;
+    }
+    const vault::SiteIcon& icon = *item.site_icon;
+    if (icon.site != *site_key || icon.tile != std::optional<std::uint8_t>(2) || !icon.fetched_at) {
+        return false;
+    }
+    return saturating_difference(now, *icon.fetched_at) <= current_icon_age_ms;
+}
+
+bool title_is_placeholder(const vault::Item& item, std::string_view site_key,
+                          const SiteNamer& namer) {
+    const std::string_view title = vault::trim(item.title.view());
+    if (title.empty()) {
+        return true;
+    }
+    const std::string_view host = site_key.substr(0, site_key.find(':'));
+    if (title == host || (host.starts_with("www.") && title == host.substr(4))) {
+        return true;
+    }
+    if (item.site_icon && namer) {
+        const auto name = namer(*item.site_icon);
+        return name && title == *name;
+    }
+    return false;
+}
+
+std::optional<vault::Item> with_site_icon(const vault::Item& item, const vault::SiteIcon& icon,
+                                          const SiteNamer& namer) {
+    const auto key = item_site_key(item);
+    if (!key || *key != icon.site) {
+        return std::nullopt;
+    }
+    if (item.site_icon && same_icon(*item.site_icon, icon)) {
+        return std::nullopt;
+    }
+    vault::Item copy = item;
+    if (namer && title_is_placeholder(item, *key, namer)) {
+        if (const auto name = namer(icon)) {
+            copy.title = vault::SecretString(*name);
+        }
+    }
+    copy.site_icon = icon;
+    return copy;
+}
+
+std::expected<std::set<vault::ItemId>, VaultError> read_only_item_ids(vault::VaultStore& store) {
+    auto rows = vault::list_server_items(store);
+    if (!rows) {
+        return std::unexpected(rows.error());
+    }
+    std::set<vault::ItemId> ids;
+    for (const vault::ServerItemRow& row : *rows) {
+        if (row.owner_deleted || row.level == vault::ItemPermission::View) {
+            ids.insert(row.id);
+        }
+    }
+    return ids;
+}
+
+std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& store,
+                                                           std::int64_t now,
+                                                           const SiteNamer& namer) {
+    auto items = live_items(store);
+    if (!items) {
+        return std::unexpected(items.error());
+    }
+    struct Entry {
+        const vault::Item* item;
+        std::optional<std::string> key;
+        bool current;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(items->size());
+    std::unordered_map<std::string, const vault::SiteIcon*> donors;
+    for (const vault::SharedItem& shared : *items) {
+        const vault::Item& item = *shared;
+        auto key = item_site_key(item);
+        const bool current = is_current_icon(item, key, now);
+        if (current) {
+            auto [slot, inserted] = donors.try_emplace(*key, &*item.site_icon);
+            if (!inserted && *item.site_icon->fetched_at > *slot->second->fetched_at) {
+                slot->second = &*item.site_icon;
+            }
+        }
+        entries.push_back({&item, std::move(key), current});
+    }
+    auto read_only = read_only_item_ids(store);
+    if (!read_only) {
+        return std::unexpected(read_only.error());
+    }
+    IconScan scan;
+    // Renames: a current icon whose name differs from a placeholder title.
+    if (namer) {
+        for (const Entry& entry : entries) {
+            if (!entry.current || read_only->contains(entry.item->id)) {
+                continue;
+            }
+            const auto name = namer(*entry.item->site_icon);
+            if (name && *name != entry.item->title.view() &&
+                title_is_placeholder(*entry.item, entry.item->site_icon->site, namer)) {
+                vault::Item copy = *entry.item;
+                copy.title = vault::SecretString(*name);
+                scan.updates.push_back(std::move(copy));
+            }
+        }
+    }
+    std::vector<std::pair<std::string, const Entry*>> candidates;
+    for (const Entry& entry : entries) {
+        if (entry.key && !entry.current) {
+            candidates.emplace_back(sort_title(*entry.item), &entry);
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::set<std::string> listed;
+    const auto add_site = [&](const std::string& site) {
+        if (listed.insert(site).second) {
+            scan.sites.push_back(site);
+        }
+    };
+    for (const auto& [title, entry] : candidates) {
+        const std::string& site = *entry->key;
+        const auto donor = donors.find(site);
+        if (read_only->contains(entry->item->id)) {
+            if (donor != donors.end()) {
+                continue;
+            }
+            auto has_row = vault::has_icon_row(store, site);
+            if (!has_row) {
+                return std::unexpected(has_row.error());
+            }
+            if (!*has_row) {
+                add_site(site);
+            }
+            continue;
+        }
+        if (donor != donors.end()) {
+            if (auto update = with_site_icon(*entry->item, *donor->second, namer)) {
+                scan.updates.push_back(std::move(*update));
+                continue;
+            }
+        }
+        scan.waiting[site].push_back(entry->item->id);
+        add_site(site);
+    }
+    return scan;
+}
+
+std::expected<StoreCounters, VaultError> copy_site_icons(vault::VaultStore& store,
+                                                         const std::vector<vault::Item>& updates) {
+    StoreCounters counters{store.change_count(), 0};
+    if (auto saved = vault::save_new_item_to_space(store, updates, std::nullopt); !saved) {
+        return std::unexpected(saved.error());
+    }
+    counters.after = store.change_count();
+    return counters;
+}
+
+std::expected<KeptIcons, VaultError> keep_site_icons(vault::VaultStore& store,
+                                                     const std::vector<vault::SiteIcon>& icons,
+                                                     const std::vector<vault::ItemId>& ids,
+                                                     const SiteNamer& namer) {
+    KeptIcons kept;
+    kept.counters.before = store.change_count();
+    std::vector<vault::Item> items;
+    for (const vault::ItemId& id : ids) {
+        auto trashed = vault::item_trashed_at(store, id);
+        if (!trashed) {
+            return std::unexpected(trashed.error());
+        }
+        if (*trashed) {
+            continue;
+        }
+        auto item = vault::read_item(store, id);
+        if (!item) {
+            if (item.error() == VaultErrorKind::ItemNotFound) {
+                continue;
+            }
+            return std::unexpected(item.error());
+        }
+        items.push_back(std::move(*item));
+    }
+    std::map<std::string, const vault::SiteIcon*> by_site;
+    for (const vault::SiteIcon& icon : icons) {
+        by_site[icon.site] = &icon;
+    }
+    auto read_only = read_only_item_ids(store);
+    if (!read_only) {
+        return std::unexpected(read_only.error());
+    }
+    std::vector<vault::Item> updates;
+    for (const vault::Item& item : items) {
+        const auto key = item_site_key(item);
+        if (!key || read_only->contains(item.id)) {
+            continue;
+        }
+        const auto found = by_site.find(*key);
+        if (found == by_site.end()) {
+            continue;
+        }
+        const vault::SiteIcon& icon = *found->second;
+        if (item.site_icon && item.site_icon->site == icon.site) {
+            const bool newer = icon.fetched_at && (!item.site_icon->fetched_at ||
+                                                   *item.site_icon->fetched_at < *icon.fetched_at);
+            if (!newer) {
+                continue;
+            }
+        }
+        if (auto update = with_site_icon(item, icon, namer)) {
+            updates.push_back(std::move(*update));
+        }
+    }
+    if (!updates.empty()) {
+        if (auto saved = vault::save_new_item_to_space(store, updates, std::nullopt); !saved) {
+            return std::unexpected(saved.error());
+        }
+    }
+    if (!store.cache_key()) {
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
+    }
+    {
+        auto transaction = store.transaction();
+        if (!transaction) {
+            return std::unexpected(transaction.error());
+        }
+        for (const vault::SiteIcon& icon : icons) {
+            if (auto written = vault::write_site_icon(store, store.conn(), icon); !written) {
+                return std::unexpected(written.error());  // the transaction rolls back
+            }
+        }
+        if (auto committed = transaction->commit(); !committed) {
+            return std::unexpected(committed.error());
+        }
+    }
+    for (const vault::SiteIcon& icon : icons) {
+        kept.sites.push_back(icon.site);
+    }
+    kept.counters.after = store.change_count();
+    return kept;
+}
+
+std::expected<IconScan, VaultError> scan_for_missing_icons(sync::SharedVault& vault,
+                                                           std::int64_t now,
+                                                           const SiteNamer& namer) {
+    return with_store(
+        vault, [&](vault::VaultStore& store) { return scan_for_missing_icons(store, now, namer); });
+}
+
+std::expected<StoreCounters, VaultError> copy_site_icons(sync::SharedVault& vault,
+                                                         const std::vector<vault::Item>& updates) {
+    return with_store(vault,
+                      [&](vault::VaultStore& store) { return copy_site_icons(store, updates); });
+}
+
+std::expected<KeptIcons, VaultError> keep_site_icons(sync::SharedVault& vault,
+                                                     const std::vector<vault::SiteIcon>& icons,
+                                                     const std::vector<vault::ItemId>& ids,
+                                                     const SiteNamer& namer) {
+    return with_store(
+        vault, [&](vault::VaultStore& store) { return keep_site_icons(store, icons, ids, namer); });
+}
+
+}  // namespace vorlamen::icons

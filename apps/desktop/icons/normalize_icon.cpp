@@ -1,0 +1,177 @@
+#include "icons/normalize_icon.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "command/form/model/icon_choice.h"
+
+namespace vorlamen::icons {
+namespace {
+
+constexpr std::array<std::string_view, 6> raster_formats = {"png",  "jpeg", "gif",
+                                                            "webp", "ico",  "bmp"};
+
+QByteArray view_of(std::span<const std::uint8_t> bytes) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<qsizetype>(bytes.size()));
+}
+
+std::optional<RgbaImage> to_rgba(const QImage& decoded) {
+    if (decoded.isNull()) {
+        return std::nullopt;
+    }
+    const QImage image = decoded.convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    RgbaImage out = transparent_image(image.width(), image.height());
+    const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(out.pixels.data() + row * static_cast<std::size_t>(y), image.constScanLine(y),
+                    row);
+    }
+    return out;
+}
+
+std::optional<RgbaImage> draw_svg(std::span<const std::uint8_t> bytes) {
+    if (!command::form::svg_is_self_contained(bytes)) {
+        return std::nullopt;
+    }
+    // The XML reader wants its declaration first; the byte order marks and white space that the
+    // sniff skipped would make it refuse a drawing it took for SVG.
+    QSvgRenderer renderer(view_of(bytes.subspan(svg_head_offset(bytes))));
+    if (!renderer.isValid()) {
+        return std::nullopt;
+    }
+    const QSize size = renderer.defaultSize();
+    const auto canvas = svg_canvas_size(size.width(), size.height());
+    if (!canvas) {
+        return std::nullopt;
+    }
+    QImage image(canvas->width, canvas->height, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(canvas->scale, canvas->scale);
+        renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
+    }
+    return to_rgba(image);
+}
+
+std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
+    static std::once_flag limit_set;
+    std::call_once(limit_set,
+                   [] { QImageReader::setAllocationLimit(decode_allocation_limit_mib); });
+    QByteArray data = view_of(bytes);
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (std::find(raster_formats.begin(), raster_formats.end(),
+                  std::string_view(format.constData(), static_cast<std::size_t>(format.size()))) ==
+        raster_formats.end()) {
+        return std::nullopt;
+    }
+    const auto fits = [](QSize size) {
+        return size.isValid() && size.width() <= max_decoded_side &&
+               size.height() <= max_decoded_side;
+    };
+    if (format == "ico") {
+        // The entry with the largest area; of equal ones the first.
+        int best = -1;
+        qint64 best_area = -1;
+        const int count = reader.imageCount();
+        for (int i = 0; i < count; ++i) {
+            if (!reader.jumpToImage(i)) {
+                continue;
+            }
+            const QSize size = reader.size();
+            const qint64 area = qint64{size.width()} * size.height();
+            if (fits(size) && area > best_area) {
+                best = i;
+                best_area = area;
+            }
+        }
+        if (best < 0 || !reader.jumpToImage(best)) {
+            return std::nullopt;
+        }
+    } else if (!fits(reader.size())) {
+        return std::nullopt;
+    }
+    QImage image;
+    if (!reader.read(&image) || !fits(image.size())) {
+        return std::nullopt;
+    }
+    return to_rgba(image);
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_icon_pixels(std::span<const std::uint8_t> bytes,
+                                            const std::optional<std::string>& content_type) {
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    return is_svg_bytes(bytes, content_type) ? draw_svg(bytes) : decode_raster(bytes);
+}
+
+std::optional<std::vector<std::uint8_t>> encode_tile_png(const RgbaImage& tile) {
+    if (!tile.valid()) {
+        return std::nullopt;
+    }
+    QImage image(tile.width, tile.height, QImage::Format_RGBA8888);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    const std::size_t row = static_cast<std::size_t>(tile.width) * 4;
+    for (int y = 0; y < tile.height; ++y) {
+        std::memcpy(image.scanLine(y), tile.pixels.data() + row * static_cast<std::size_t>(y), row);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(png.begin(), png.end());
+}
+
+std::optional<NormalizedIcon> normalize_icon(std::span<const std::uint8_t> bytes,
+                                             const std::optional<std::string>& content_type) {
+    const auto pixels = decode_icon_pixels(bytes, content_type);
+    if (!pixels) {
+        return std::nullopt;
+    }
+    const auto prepared = prepare_pixels(*pixels);
+    if (!prepared) {
+        return std::nullopt;
+    }
+    for (const int size : tile_sizes) {
+        auto png = encode_tile_png(compose_tile(*prepared, size));
+        if (png && png->size() <= max_tile_bytes) {
+            return NormalizedIcon{std::string(tile_media_type), std::move(*png)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorlamen::icons
