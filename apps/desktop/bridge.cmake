@@ -65,6 +65,13 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_bridge vorlamen_desktop_command vorlamen_desktop_design
         vorlamen_desktop_window vorlamen_desktop_x11_answers vorlamen_sync_testing)
     add_dependencies(bridge_x11_demo bridge_test_relay)
+
+    # Start-up's bridge slot for the Chromium walk, with the host's registration and broadcasts.
+    add_executable(bridge_browser_demo tests/bridge/bridge_browser_demo.cpp)
+    target_link_libraries(bridge_browser_demo PRIVATE
+        vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_settings_core
+        vorlamen_desktop_command vorlamen_desktop_design vorlamen_desktop_x11_answers
+        vorlamen_sync_testing)
     vorlamen_add_x11_test(desktop_bridge_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/bridge/bridge_x11_check.py
                 $<TARGET_FILE:bridge_x11_demo> $<TARGET_FILE:bridge_test_relay>

@@ -14,8 +14,8 @@ if(VORLAMEN_TESTS)
     add_executable(native_host_register tests/bridge/native_host_register.cpp)
     target_link_libraries(native_host_register PRIVATE vorlamen_desktop_host_registration)
 
-    # A headless Chromium with the test extension, through the registered native host, first with
-    # no application, then with the bridge's echo server.
+    # A headless Chromium with the test extension, through the registered native host: with no
+    # application, with the bridge's echo server, and with start-up's bridge slot.
     set(vorlamen_test_extension ${vorlamen_desktop_dir}/tests/bridge/extension)
     add_test(NAME bridge_extension_id
              COMMAND ${VORLAMEN_SYSTEM_PYTHON}
@@ -24,6 +24,7 @@ if(VORLAMEN_TESTS)
     add_test(NAME bridge_chromium_walk
              COMMAND ${VORLAMEN_SYSTEM_PYTHON} ${vorlamen_desktop_dir}/tests/bridge/chromium_walk.py
                      $<TARGET_FILE:bridge_echo_server> $<TARGET_FILE:vorlamen_native_host>
-                     $<TARGET_FILE:native_host_register> ${vorlamen_test_extension})
+                     $<TARGET_FILE:native_host_register> ${vorlamen_test_extension}
+                     $<TARGET_FILE:bridge_browser_demo>)
     set_tests_properties(bridge_chromium_walk PROPERTIES TIMEOUT 300)
 endif()

@@ -4,7 +4,7 @@
 app_unavailable, pairing, hello with notices, sealed requests, and the start request starting
 the application beside the host in a session of its own.
 
-    chromium_walk.py ECHO_SERVER HOST REGISTER EXTENSION_FOLDER
+    chromium_walk.py ECHO_SERVER HOST REGISTER EXTENSION_FOLDER DEMO
 
 DevTools' Runtime.evaluate (python3-aiohttp's WebSocket client) runs the extension's functions in
 its service worker. Every step waits on a condition with a deadline; none sleeps a fixed time."""
@@ -21,7 +21,7 @@ import time
 import aiohttp
 
 DEADLINE = 60.0
-ECHO_SERVER, BUILT_HOST, REGISTER, EXTENSION = (os.path.abspath(a) for a in sys.argv[1:5])
+ECHO_SERVER, BUILT_HOST, REGISTER, EXTENSION, DEMO = (os.path.abspath(a) for a in sys.argv[1:6])
 
 
 def fail(message):
@@ -115,7 +115,7 @@ async def walk(root):
                     if time.monotonic() > end:
                         fail("the service worker's script did not run")
                     await asyncio.sleep(0.1)
-                await run_steps(worker, root, folder, local)
+                await run_steps(worker, root, folder, local, browser.pid, manifest, config)
     finally:
         browser.terminate()
         try:
@@ -124,7 +124,7 @@ async def walk(root):
             browser.kill()
 
 
-async def run_steps(worker, root, folder, local):
+async def run_steps(worker, root, folder, local, browser_pid, manifest, config):
     print("1. no application: app_unavailable", flush=True)
     await worker.call("connect()")
     first = await worker.call("next()")
@@ -162,7 +162,64 @@ async def run_steps(worker, root, folder, local):
     if await worker.call("next()") != {"type": "disconnected"}:
         fail("the port did not close when the application ended")
 
-    print("4. no application: start_app starts it beside the host", flush=True)
+    print("4. start-up's bridge slot: pairing, status, broadcast, popup and fill", flush=True)
+    before = os.stat(manifest)
+    demo = subprocess.Popen(
+        [DEMO, "--data", os.path.join(root, "demo-data"), "--local", local, "--exe-folder",
+         folder, "--config", config, "--extension",
+         open(os.path.join(EXTENSION, "extension_id.txt")).read().strip()],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=dict(os.environ,
+                                                               QT_QPA_PLATFORM="offscreen"))
+
+    def line(request=None):
+        if request is not None:
+            demo.stdin.write((request + "\n").encode())
+            demo.stdin.flush()
+        return demo.stdout.readline().decode().rstrip("\n")
+
+    try:
+        if not line().startswith("socket "):
+            fail("the demo did not start its bridge")
+        after = os.stat(manifest)
+        if (after.st_ino, after.st_mtime_ns) != (before.st_ino, before.st_mtime_ns):
+            fail("an equal manifest was written again")
+        await worker.call("connect()")
+        code = await worker.call("pair()")
+        if line() != "prompt " + code:
+            fail("the prompt does not show the extension's code " + code)
+        if line("accept") != "accept done":
+            fail("no prompt to accept")
+        await worker.call("pairDone()")
+        await worker.call("hello(true)")
+        status = json.loads(await worker.call(
+            "request(%s)" % json.dumps('{"id":7,"method":"status"}')))
+        if status["id"] != 7 or status["result"]["status"] != "missing":
+            fail("status %r" % status)
+        if line("submit 0") != "submit done":
+            fail("submit")
+        told = json.loads(await worker.call("nextSealed()"))
+        if told != {"type": "vault_status", "status": "missing", "shortcut": told["shortcut"],
+                    "theme": told["theme"], "submit_after_fill": False}:
+            fail("vault_status %r" % told)
+        if line("popup %d" % browser_pid) != "popup 1":
+            fail("the popup request reached no extension of Chromium's pid")
+        if json.loads(await worker.call("nextSealed()")) != {"type": "open_popup"}:
+            fail("no open_popup")
+        if line("popup 1") != "popup 0":
+            fail("a popup request for another pid reached an extension")
+        if line("fill item1 https://example.com/login") != "fill 1":
+            fail("the fill reached no extension")
+        filled = json.loads(await worker.call("nextSealed()"))
+        if filled != {"type": "fill_page", "item": "item1", "url": "https://example.com/login",
+                      "open": None, "submit": True, "new_tab": False}:
+            fail("fill_page %r" % filled)
+    finally:
+        demo.kill()
+        demo.wait()
+    if await worker.call("next()") != {"type": "disconnected"}:
+        fail("the port did not close when the demo ended")
+
+    print("5. no application: start_app starts it beside the host", flush=True)
     record = os.path.join(root, "started")
     app = os.path.join(folder, "vorlamen")
     with open(app, "w") as script:

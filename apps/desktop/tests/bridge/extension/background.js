@@ -145,3 +145,10 @@ globalThis.request = async (plain) => {
     globalThis.unsolicited.push(opened);
   }
 };
+
+// The next message, which must be sealed, opened.
+globalThis.nextSealed = async () => {
+  const message = await next();
+  if (message.type !== "sealed") throw new Error("not sealed: " + JSON.stringify(message));
+  return open(message);
+};
