@@ -71,7 +71,7 @@ if(VORLAMEN_TESTS)
     target_link_libraries(bridge_browser_demo PRIVATE
         vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_settings_core
         vorlamen_desktop_command vorlamen_desktop_design vorlamen_desktop_x11_answers
-        vorlamen_sync_testing)
+        vorlamen_sync_testing vorlamen_bridge_testing vorlamen_vault_store_testing)
     vorlamen_add_x11_test(desktop_bridge_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/bridge/bridge_x11_check.py
                 $<TARGET_FILE:bridge_x11_demo> $<TARGET_FILE:bridge_test_relay>

@@ -1,7 +1,8 @@
 // Start-up's bridge slot for the Chromium walk, without a window: the bridge with the program's
-// handler and methods (no vault is open, so they answer as without one), pairing keys sealed in
-// memory, the registration of the host beside it with the extension id given, and `Bridge` with
-// its broadcasts.
+// handler and methods over a test vault with three logins of "https://example.com" (locked at
+// first; no account service, so a locked vault reads as missing), pairing keys sealed in memory,
+// the registration of the host beside it with the extension id given, and `Bridge` with its
+// broadcasts.
 //
 //   bridge_browser_demo --data DIR --local DIR --exe-folder DIR --config DIR --extension ID
 //
@@ -10,7 +11,9 @@
 //   accept         answers the shown pairing prompt with Connect: "accept done" or "accept none";
 //   submit 0|1     sets submit-after-fill through the settings window's slot: "submit done";
 //   popup PID      "popup 1" when an extension of browser PID was asked, else "popup 0";
-//   fill ID URL    "fill 1" when an extension was sent the fill, else "fill 0".
+//   fill ID URL    "fill 1" when an extension was sent the fill, else "fill 0";
+//   unlock, lock   opens or closes the vault in `Session`: "unlock done", "lock done";
+//   save           saves a fourth login and tells `Session`: "save done".
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -27,6 +31,7 @@
 
 #include "bridge/bridge_startup.h"
 #include "bridge/broadcasts.h"
+#include "bridge/testing/fixture_vault.h"
 #include "command/list_globals.h"
 #include "command/pairing_prompt.h"
 #include "design/start_up.h"
@@ -35,8 +40,10 @@
 #include "framework/subscription.h"
 #include "locked/session/session.h"
 #include "settings/core/extension_rows.h"
+#include "sync/records/shared_vault.h"
 #include "sync/testing/memory_sealer.h"
 #include "tests/x11/element_answers.h"
+#include "vault/testing/store_fixture.h"
 
 int main(int argc, char** argv) {
     using namespace vorlamen;
@@ -53,6 +60,24 @@ int main(int argc, char** argv) {
     design::start_design(context);
     command::install_page_request(context);
     install_session(context);
+    const std::filesystem::path data = parser.value("data").toStdString();
+    std::filesystem::create_directories(data);
+    auto vault = std::make_shared<sync::SharedVault>(
+        vault::testing::create_store(data / "vault.sqlite", vault::testing::make_account()));
+    {
+        auto held = vault->lock();
+        for (const char* user : {"ana", "bruno", "carla"}) {
+            (void)bridge::testing::save_login_item(held->store(), std::string("Example ") + user,
+                                                   user, std::string("pw-") + user,
+                                                   {"https://example.com"});
+        }
+    }
+    const auto set_session = [&context](std::shared_ptr<sync::SharedVault> open, bool changed) {
+        Session session = *context.globals().find<Session>();
+        session.vault = std::move(open);
+        session.seen_changes += changed ? 1 : 0;
+        context.globals().set(std::move(session));
+    };
 
     desktop_bridge::DesktopBridgeStart start;
     start.app_data_folder = parser.value("data").toStdString();
@@ -98,6 +123,23 @@ int main(int argc, char** argv) {
         words >> item >> url;
         const bool reached = desktop_bridge::send_fill_page(context, item, url, std::nullopt, true);
         return std::string("fill ") + (reached ? "1" : "0");
+    };
+    verbs["unlock"] = [&](const std::string&) -> std::optional<std::string> {
+        set_session(vault, false);
+        return "unlock done";
+    };
+    verbs["lock"] = [&](const std::string&) -> std::optional<std::string> {
+        set_session(nullptr, false);
+        return "lock done";
+    };
+    verbs["save"] = [&](const std::string&) -> std::optional<std::string> {
+        {
+            auto held = vault->lock();
+            (void)bridge::testing::save_login_item(held->store(), "Example dora", "dora", "pw-dora",
+                                                   {"https://example.org"});
+        }
+        set_session(vault, true);
+        return "save done";
     };
     QWidget nothing_shown;
     x11_testing::ElementAnswers answers(

@@ -195,6 +195,33 @@ async def run_steps(worker, root, folder, local, browser_pid, manifest, config):
             "request(%s)" % json.dumps('{"id":7,"method":"status"}')))
         if status["id"] != 7 or status["result"]["status"] != "missing":
             fail("status %r" % status)
+        if line("unlock") != "unlock done":
+            fail("unlock")
+        told = json.loads(await worker.call("nextSealed()"))
+        if told.get("type") != "vault_status" or told.get("status") != "unlocked":
+            fail("after unlocking %r" % told)
+        if line("save") != "save done":
+            fail("save")
+        if json.loads(await worker.call("nextSealed()")) != {"type": "items_changed"}:
+            fail("no items_changed after the save")
+        found = json.loads(await worker.call(
+            "request(%s)" % json.dumps('{"id":8,"method":"search","query":"example"}')))
+        items = found["result"].get("items", [])
+        users = sorted(item.get("account", "") for item in items
+                       if "example.com" in json.dumps(item))
+        if users != ["ana", "bruno", "carla"]:
+            fail("search for example: %r" % found)
+        ana = next(item for item in items if item.get("account") == "ana")
+        filled = json.loads(await worker.call("request(%s)" % json.dumps(json.dumps(
+            {"id": 9, "method": "fill", "item": ana["id"], "url": "https://example.com/login"},
+            separators=(",", ":")))))
+        if "pw-ana" not in json.dumps(filled) or '"ana"' not in json.dumps(filled):
+            fail("fill of ana's login: %r" % filled)
+        if line("lock") != "lock done":
+            fail("lock")
+        told = json.loads(await worker.call("nextSealed()"))
+        if told.get("type") != "vault_status" or told.get("status") != "missing":
+            fail("after locking %r" % told)
         if line("submit 0") != "submit done":
             fail("submit")
         told = json.loads(await worker.call("nextSealed()"))
