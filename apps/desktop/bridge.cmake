@@ -5,7 +5,17 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
                        shell/shortcut shell/globals shell/forward design onboarding/core window
-                       command syncing)
+                       command syncing bridge/registration shell/store_page settings/core)
+
+# The second extension allowed to start the native host, beside VORLAMEN_EXTENSION_ID.
+set(VORLAMEN_SECOND_EXTENSION_ID "" CACHE STRING
+    "A second browser extension's identifier (32 letters a-p) that may use the bridge; empty: none")
+string(LENGTH "${VORLAMEN_SECOND_EXTENSION_ID}" vorlamen_second_extension_id_length)
+if(NOT VORLAMEN_SECOND_EXTENSION_ID MATCHES "^[a-p]*$"
+   OR NOT (vorlamen_second_extension_id_length EQUAL 0
+           OR vorlamen_second_extension_id_length EQUAL 32))
+    message(FATAL_ERROR "VORLAMEN_SECOND_EXTENSION_ID must be 32 letters a-p")
+endif()
 
 add_library(vorlamen_desktop_bridge STATIC
     bridge/bridge_global.cpp
@@ -14,6 +24,7 @@ add_library(vorlamen_desktop_bridge STATIC
     bridge/pairing_answers.cpp
     bridge/owner_check.cpp
     bridge/qt_thumbnailer.cpp
+    bridge/broadcasts.cpp
 )
 target_link_libraries(vorlamen_desktop_bridge
     PUBLIC vorlamen_bridge vorlamen_desktop_framework vorlamen_desktop_command
@@ -23,6 +34,11 @@ target_link_libraries(vorlamen_desktop_bridge
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
             vorlamen_desktop_design vorlamen_desktop_onboarding_core vorlamen_sync
             vorlamen_platform)
+target_link_libraries(vorlamen_desktop_bridge PUBLIC vorlamen_desktop_host_registration
+                      PRIVATE vorlamen_desktop_settings_core)
+target_compile_definitions(vorlamen_desktop_bridge PRIVATE
+    VORLAMEN_EXTENSION_ID="${VORLAMEN_EXTENSION_ID}"
+    VORLAMEN_SECOND_EXTENSION_ID="${VORLAMEN_SECOND_EXTENSION_ID}")
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_bridge_tests
@@ -31,11 +47,13 @@ if(VORLAMEN_TESTS)
             tests/bridge/bridge_startup_test.cpp
             tests/bridge/bridge_events_test.cpp
             tests/bridge/qt_thumbnailer_test.cpp
+            tests/bridge/broadcasts_test.cpp
         LINK vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_forward
              vorlamen_desktop_globals vorlamen_desktop_window vorlamen_desktop_command
              vorlamen_desktop_i18n vorlamen_desktop_account
              vorlamen_desktop_shortcut vorlamen_desktop_design vorlamen_desktop_framework_testing
-             vorlamen_vault_store_testing vorlamen_sync_testing vorlamen_platform_testing)
+             vorlamen_vault_store_testing vorlamen_sync_testing vorlamen_platform_testing
+             vorlamen_bridge_testing vorlamen_desktop_settings_core)
 endif()
 
 if(VORLAMEN_TESTS)
@@ -47,6 +65,13 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_bridge vorlamen_desktop_command vorlamen_desktop_design
         vorlamen_desktop_window vorlamen_desktop_x11_answers vorlamen_sync_testing)
     add_dependencies(bridge_x11_demo bridge_test_relay)
+
+    # Start-up's bridge slot for the Chromium walk, with the host's registration and broadcasts.
+    add_executable(bridge_browser_demo tests/bridge/bridge_browser_demo.cpp)
+    target_link_libraries(bridge_browser_demo PRIVATE
+        vorlamen_desktop_bridge vorlamen_desktop_session vorlamen_desktop_settings_core
+        vorlamen_desktop_command vorlamen_desktop_design vorlamen_desktop_x11_answers
+        vorlamen_sync_testing vorlamen_bridge_testing vorlamen_vault_store_testing)
     vorlamen_add_x11_test(desktop_bridge_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/bridge/bridge_x11_check.py
                 $<TARGET_FILE:bridge_x11_demo> $<TARGET_FILE:bridge_test_relay>

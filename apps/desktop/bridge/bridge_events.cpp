@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/usage_events.h"
+#include "bridge/broadcasts.h"
 #include "bridge/owner_check.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
@@ -68,7 +69,12 @@ void handle_bridge_event(framework::AppContext& context, bridge::BridgeEvent eve
                 static_cast<void>(copy_to_clipboard(context, std::move(copy.text), copy.secret));
             },
             [&](bridge::ShowAppEvent&) { shell::show_app(context); },
-            [&](bridge::ShowPageEvent& page) { show_page(context, page.url); },
+            [&](bridge::ShowPageEvent& page) {
+                if (page.url) {
+                    record_page_source(context, page.connection_id, *page.url);
+                }
+                show_page(context, page.url);
+            },
             [&](bridge::SyncNowEvent&) { syncing::sync_now(context); },
             [&](bridge::PairingEvent& pairing) {
                 show_pairing(context, std::move(pairing.prompt));

@@ -3,10 +3,14 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "bridge/broadcasts.h"
 #include "design/kit/theme_set.h"
 #include "framework/subscription.h"
 #include "locked/session/session.h"
 #include "onboarding/core/shortcut_texts.h"
+#include "platform/log.h"
+#include "settings/core/extension_rows.h"
+#include "shell/forward/forward.h"
 #include "shell/i18n/locale.h"
 #include "shell/shortcut/shortcuts.h"
 
@@ -69,7 +73,20 @@ void install_bridge_global(framework::AppContext& context,
     installed.submit_after_fill = submit_after_fill;
     installed.shared = std::move(shared);
     installed.handler_state = std::move(handler_state);
+    auto worker = BroadcastWorker::start();
+    if (!worker) {
+        platform::fatal("failed to spawn thread", worker.error().message());
+    }
+    installed.notify = std::move(*worker);
     context.globals().set(std::move(installed));
+    context.globals().set(
+        shell::PopupRequesterGlobal{std::make_shared<BridgePopupRequester>(context)});
+    settings::SettingsBridgeHooks hooks;
+    if (const auto* landed = context.globals().find<settings::SettingsBridgeHooks>()) {
+        hooks = *landed;
+    }
+    hooks.set_submit_after_fill = [&context](bool value) { set_submit_after_fill(context, value); };
+    context.globals().set(std::move(hooks));
 
     BridgeObservers observers;
     observers.subscriptions.push_back(context.globals().observe<Session>(
@@ -94,6 +111,9 @@ void on_vault_state_changed(framework::AppContext& context) {
         Bridge changed = *current;
         changed.status = status;
         context.globals().set(std::move(changed));
+        broadcast_to_extensions(*context.globals().find<Bridge>());
+    } else if (status == bridge::VaultState::Unlocked) {
+        send_items_changed(*current);
     }
 }
 
@@ -110,6 +130,7 @@ void on_shortcut_changed(framework::AppContext& context) {
     Bridge changed = *current;
     changed.shortcut = std::move(labels);
     context.globals().set(std::move(changed));
+    broadcast_to_extensions(*context.globals().find<Bridge>());
 }
 
 void on_theme_changed(framework::AppContext& context) {
@@ -125,6 +146,7 @@ void on_theme_changed(framework::AppContext& context) {
     Bridge changed = *current;
     changed.theme_light = light;
     context.globals().set(std::move(changed));
+    broadcast_to_extensions(*context.globals().find<Bridge>());
 }
 
 void set_submit_after_fill(framework::AppContext& context, bool value) {
@@ -136,6 +158,7 @@ void set_submit_after_fill(framework::AppContext& context, bool value) {
     Bridge changed = *current;
     changed.submit_after_fill = value;
     context.globals().set(std::move(changed));
+    broadcast_to_extensions(*context.globals().find<Bridge>());
 }
 
 }  // namespace vorlamen::desktop_bridge

@@ -5,6 +5,7 @@
 // that keep both current. The handler state is always written first.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@
 
 namespace vorlamen::desktop_bridge {
 
+class BroadcastWorker;
+
+// The page an extension last asked the application to show, and the pairing that asked.
+struct PageSource {
+    std::string pairing_id;
+    std::string url;
+};
+
 struct Bridge {
     std::vector<std::string> shortcut;
     std::shared_ptr<bridge::BridgeShared> shared;
@@ -22,6 +31,9 @@ struct Bridge {
     bool theme_light = true;
     bool submit_after_fill = true;
     bridge::VaultState status = bridge::VaultState::Missing;
+    // The "bridge-notify" thread every broadcast goes through.
+    std::shared_ptr<BroadcastWorker> notify;
+    std::optional<PageSource> page_source;
 };
 
 // The global shortcut's key labels for the extensions: the held modifiers in the order "Ctrl",
@@ -41,15 +53,18 @@ struct Bridge {
 [[nodiscard]] bool theme_is_light(const framework::AppGlobals& globals);
 
 // Installs `Bridge` with the status of `vault_state_now`, the labels, the theme and
-// `submit_after_fill`, and observes `Session`, `Shortcuts` and the kit's theme for the rest of
-// the run. Sends nothing.
+// `submit_after_fill` and its "bridge-notify" thread (start-up stops when it cannot be made),
+// observes `Session`, `Shortcuts` and the kit's theme for the rest of the run, and fills the
+// popup hand-off and the settings window's bridge slots. Sends nothing.
 void install_bridge_global(framework::AppContext& context,
                            std::shared_ptr<bridge::BridgeShared> shared,
                            std::shared_ptr<bridge::HandlerState> handler_state,
                            bool submit_after_fill);
 
 // The observers' steps, each a no-op without `Bridge`. The vault slot and the Portuguese flag
-// follow `Session` every time; the status, labels and theme are stored when they changed.
+// follow `Session` every time; the status, labels and theme are stored and told to the ready
+// extensions when they changed; a `Session` change that keeps the vault open tells those that
+// asked for notices that items changed.
 void on_vault_state_changed(framework::AppContext& context);
 void on_shortcut_changed(framework::AppContext& context);
 void on_theme_changed(framework::AppContext& context);

@@ -8,11 +8,14 @@
 #include "bridge/bridge_global.h"
 #include "bridge/connection.h"
 #include "bridge/methods.h"
+#include "bridge/native_host_registration.h"
 #include "bridge/pairing_answers.h"
 #include "bridge/peer_check.h"
 #include "bridge/qt_thumbnailer.h"
 #include "locked/session/session.h"
 #include "platform/executable_path.h"
+#include "platform/folders.h"
+#include "platform/log.h"
 #include "platform/secret_service.h"
 #include "platform/user_verifier.h"
 #include "settings/prefs/prefs.h"
@@ -66,6 +69,8 @@ DesktopBridgeStart program_bridge_start() {
     start.app_data_folder = app_data_dir();
     const auto& program = platform::executable_path();
     start.executable_folder = program ? program->parent_path() : std::filesystem::path();
+    start.browser_config_folder = platform::xdg_config_folder();
+    start.extension_ids = {VORLAMEN_EXTENSION_ID, VORLAMEN_SECOND_EXTENSION_ID};
     return start;
 }
 
@@ -108,6 +113,18 @@ std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& co
         return std::unexpected(
             StartFailure{started.error().kind == bridge::StartError::Kind::NoThread,
                          start_error_text(started.error().error)});
+    }
+    if (start.browser_config_folder) {
+        const auto registered = register_native_host({
+            .host = start.executable_folder.empty()
+                        ? std::nullopt
+                        : std::optional(start.executable_folder / bridge::native_host_file_name),
+            .config_folder = *start.browser_config_folder,
+            .extension_ids = start.extension_ids,
+        });
+        if (!registered) {
+            platform::log_failure("could not register with the browsers", registered.error().text);
+        }
     }
     install_pairing_answers(context, *started);
     install_bridge_global(context, std::move(*started), std::move(handler_state),

@@ -75,13 +75,20 @@ struct DesktopBridgeStart {
     bridge::BridgeOptions options;
     std::shared_ptr<bridge::MethodRunner> runner;  // none: `bridge::VaultMethods`
     bridge::ConfirmTimes confirm_times;
+    // Where the browsers keep their folders, for registering the native host once the bridge
+    // runs; none: no registration.
+    std::optional<std::filesystem::path> browser_config_folder;
+    // The extensions the registration allows to start the host.
+    std::vector<std::string> extension_ids;
 };
-// The program's: `app_data_dir()`, the folder of `executable_path()`.
+// The program's: `app_data_dir()`, the folder of `executable_path()`, `xdg_config_folder()` and
+// the build's extension ids.
 [[nodiscard]] DesktopBridgeStart program_bridge_start();
 
 // Start-up's bridge slot: creates the event channel and starts `bridge_event_loop` on it, builds
 // the handler state from the account service, `Session`, the shortcut labels, the locale, the
-// theme and `submitAfterFill`, starts the bridge, installs `Bridge` and the command window's
+// theme and `submitAfterFill`, starts the bridge, registers the native host with the browsers
+// (a failure is logged and start-up goes on), installs `Bridge` and the command window's
 // pairing answerer. The start's error for start-up to log or stop on.
 [[nodiscard]] std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& context,
                                                                      DesktopBridgeStart start);

@@ -1,5 +1,10 @@
 #include "bridge/frame.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
 namespace vorlamen::bridge {
 namespace {
 
@@ -11,12 +16,15 @@ FrameError io_error(std::error_code error) {
     return {FrameError::Kind::Io, error};
 }
 
+// Takes up to `out.size()` bytes as they arrive: how many, 0 at the end of the stream.
+using Receive = std::function<std::expected<std::size_t, std::error_code>(std::span<std::uint8_t>)>;
+
 // Fills `out` whole. False when the stream ended first (`got` says after how many bytes).
-std::expected<bool, FrameError> receive_exactly(platform::LocalConnection& socket,
-                                                std::span<std::uint8_t> out, std::size_t& got) {
+std::expected<bool, FrameError> receive_exactly(const Receive& receive, std::span<std::uint8_t> out,
+                                                std::size_t& got) {
     got = 0;
     while (got < out.size()) {
-        const auto n = socket.receive_some(out.subspan(got));
+        const auto n = receive(out.subspan(got));
         if (!n) {
             return std::unexpected(FrameError{FrameError::Kind::Io, n.error()});
         }
@@ -26,6 +34,37 @@ std::expected<bool, FrameError> receive_exactly(platform::LocalConnection& socke
         got += *n;
     }
     return true;
+}
+
+std::expected<std::optional<vault::Bytes>, FrameError> read_frame_from(const Receive& receive) {
+    std::array<std::uint8_t, frame_header_bytes> header{};
+    std::size_t got = 0;
+    const auto whole = receive_exactly(receive, header, got);
+    if (!whole) {
+        return std::unexpected(whole.error());
+    }
+    if (!*whole) {
+        if (got == 0) {
+            return std::nullopt;
+        }
+        return std::unexpected(FrameError{FrameError::Kind::UnexpectedEnd, {}});
+    }
+    const std::uint32_t size = static_cast<std::uint32_t>(header[0]) |
+                               (static_cast<std::uint32_t>(header[1]) << 8) |
+                               (static_cast<std::uint32_t>(header[2]) << 16) |
+                               (static_cast<std::uint32_t>(header[3]) << 24);
+    if (size > max_frame_bytes) {
+        return std::unexpected(FrameError{FrameError::Kind::TooLarge, {}});
+    }
+    vault::Bytes body(size);
+    const auto full = receive_exactly(receive, body, got);
+    if (!full) {
+        return std::unexpected(full.error());
+    }
+    if (!*full) {
+        return std::unexpected(FrameError{FrameError::Kind::UnexpectedEnd, {}});
+    }
+    return body;
 }
 
 }  // namespace
@@ -51,34 +90,23 @@ std::array<std::uint8_t, frame_header_bytes> frame_header(std::uint32_t size) no
 
 std::expected<std::optional<vault::Bytes>, FrameError> read_frame(
     platform::LocalConnection& socket) {
-    std::array<std::uint8_t, frame_header_bytes> header{};
-    std::size_t got = 0;
-    const auto whole = receive_exactly(socket, header, got);
-    if (!whole) {
-        return std::unexpected(whole.error());
-    }
-    if (!*whole) {
-        if (got == 0) {
-            return std::nullopt;
-        }
-        return std::unexpected(FrameError{FrameError::Kind::UnexpectedEnd, {}});
-    }
-    const std::uint32_t size = static_cast<std::uint32_t>(header[0]) |
-                               (static_cast<std::uint32_t>(header[1]) << 8) |
-                               (static_cast<std::uint32_t>(header[2]) << 16) |
-                               (static_cast<std::uint32_t>(header[3]) << 24);
-    if (size > max_frame_bytes) {
-        return std::unexpected(FrameError{FrameError::Kind::TooLarge, {}});
-    }
-    vault::Bytes body(size);
-    const auto full = receive_exactly(socket, body, got);
-    if (!full) {
-        return std::unexpected(full.error());
-    }
-    if (!*full) {
-        return std::unexpected(FrameError{FrameError::Kind::UnexpectedEnd, {}});
-    }
-    return body;
+    return read_frame_from(
+        [&socket](std::span<std::uint8_t> out) { return socket.receive_some(out); });
+}
+
+std::expected<std::optional<vault::Bytes>, FrameError> read_descriptor_frame(int fd) {
+    return read_frame_from(
+        [fd](std::span<std::uint8_t> out) -> std::expected<std::size_t, std::error_code> {
+            while (true) {
+                const ssize_t n = ::read(fd, out.data(), out.size());
+                if (n >= 0) {
+                    return static_cast<std::size_t>(n);
+                }
+                if (errno != EINTR) {
+                    return std::unexpected(std::error_code(errno, std::generic_category()));
+                }
+            }
+        });
 }
 
 std::expected<void, FrameError> write_frame(platform::LocalConnection& socket,

@@ -31,8 +31,25 @@ void BridgeConnection::touch_activity() {
     last_activity_ = now;
 }
 
+SessionSummary BridgeConnection::session_summary() const {
+    std::lock_guard lock(activity_mutex_);
+    return summary_;
+}
+
+void BridgeConnection::refresh_summary() {
+    SessionSummary summary;
+    if (const auto* session = std::get_if<ConnectionState::Session>(&state_.value)) {
+        summary = {session->confirmed, session->notices, session->pairing_id};
+    }
+    std::lock_guard lock(activity_mutex_);
+    if (summary_ != summary) {
+        summary_ = std::move(summary);
+    }
+}
+
 bool BridgeConnection::send_sealed(vault::ByteView bytes) {
     std::lock_guard lock(mutex_);
+    const SummaryRefresh refresh{*this};
     return seal_and_send(state_, socket_, bytes);
 }
 

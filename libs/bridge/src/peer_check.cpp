@@ -17,7 +17,7 @@ bool refuse() {
 
 bool is_browser(pid_t pid, const platform::ProcessTable& processes) {
     const auto name = processes.name(pid);
-    return name && native_host::is_known_browser_name(*name);
+    return name && native_host::is_known_browser_name(native_host::normalize_image_name(*name));
 }
 
 }  // namespace

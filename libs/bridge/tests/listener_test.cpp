@@ -10,6 +10,7 @@
 #include "bridge/frame.h"
 #include "bridge/testing/echo_handler.h"
 #include "bridge/testing/test_extension.h"
+#include "bridge/testing/test_peer.h"
 #include "sync/testing/memory_sealer.h"
 
 namespace vorlamen::bridge {
@@ -20,32 +21,11 @@ using namespace std::chrono_literals;
 using testing::EchoHandler;
 using testing::TestExtension;
 
-// One connection of the test process, which the bridge trusts as its native host.
-class Peer {
+// A peer whose every send must go through.
+class Peer : public testing::Peer {
   public:
-    explicit Peer(const fs::path& socket) : socket_(platform::connect_local(socket).value()) {
-        (void)socket_.set_receive_timeout(20s);
-    }
+    using testing::Peer::Peer;
     void send(std::string_view body) { ASSERT_TRUE(try_send(body)); }
-    // False when the bridge already shut the connection down.
-    bool try_send(std::string_view body) {
-        return write_frame(socket_, vault::as_bytes(body)).has_value();
-    }
-    // The next frame's body; "" at the end of the stream; "error" for a time-out.
-    std::string receive() {
-        auto frame = read_frame(socket_);
-        if (!frame) {
-            return "error";
-        }
-        if (!*frame) {
-            return "";
-        }
-        return {(*frame)->begin(), (*frame)->end()};
-    }
-    platform::LocalConnection& socket() { return socket_; }
-
-  private:
-    platform::LocalConnection socket_;
 };
 
 class ListenerTest : public ::testing::Test {
@@ -95,21 +75,9 @@ class ListenerTest : public ::testing::Test {
     // Pairs a new connection and says hello on it.
     std::pair<Peer*, TestExtension> paired_session(bool notices = false) {
         Peer& peer = connect();
-        TestExtension extension;
-        peer.send(extension.pair_start());
-        EXPECT_TRUE(extension.take_pair_reply(peer.receive()));
-        const std::size_t before = handler_->prompts().size();
-        peer.send(extension.pair_reveal());
-        EXPECT_TRUE(handler_->wait_for_prompts(before + 1, 20s));
-        const auto prompt = handler_->prompts().back();
-        EXPECT_TRUE(prompt.has_value());
-        EXPECT_EQ(prompt->code, extension.code());
-        EXPECT_EQ(decide_pairing(*shared_, prompt->request_id, true, {1700000000, 0}),
-                  PairingDecision::Paired);
-        EXPECT_TRUE(extension.take_pair_done(peer.receive()));
-        peer.send(extension.hello(notices));
-        EXPECT_TRUE(extension.take_hello_reply(peer.receive()));
-        return {&peer, std::move(extension)};
+        auto extension = testing::pair_and_hello(peer, *handler_, *shared_, notices);
+        EXPECT_TRUE(extension.has_value());
+        return {&peer, extension ? std::move(*extension) : TestExtension()};
     }
 
     fs::path dir_;
@@ -130,6 +98,31 @@ TEST_F(ListenerTest, PairsHelloAndEchoesOnOneConnection) {
     EXPECT_EQ(handler_->handled().size(), 2u);
     EXPECT_EQ(list_pairings(*shared_->pairings).size(), 1u);
     EXPECT_EQ(handler_->prompts().back(), std::nullopt) << "the prompt is withdrawn";
+}
+
+TEST_F(ListenerTest, TheSummaryFollowsTheSession) {
+    start();
+    auto [peer, extension] = paired_session(true);
+    auto connections = snapshot_bridge_connections(*shared_);
+    ASSERT_EQ(connections.size(), 1u);
+    // Between hello_reply and the first request the session is not ready.
+    EXPECT_EQ(connections[0]->session_summary(),
+              (SessionSummary{false, true, extension.pairing_id()}));
+    EXPECT_FALSE(connections[0]->send_sealed(vault::as_bytes("{}")));
+    peer->send(extension.sealed(R"({"id":1})"));
+    EXPECT_EQ(extension.open(peer->receive()).value_or("not opened"), R"({"id":1})");
+    EXPECT_EQ(connections[0]->session_summary(),
+              (SessionSummary{true, true, extension.pairing_id()}));
+    EXPECT_TRUE(connections[0]->send_sealed(vault::as_bytes(R"({"type":"items_changed"})")));
+    EXPECT_EQ(extension.open(peer->receive()).value_or("not opened"),
+              R"({"type":"items_changed"})");
+    // A broken frame closes the connection; the summary says so.
+    peer->send("{}");
+    EXPECT_EQ(peer->receive(), "");
+    for (int i = 0; i < 20000 && connections[0]->session_summary().ready; ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(connections[0]->session_summary(), SessionSummary{});
 }
 
 TEST_F(ListenerTest, AReplayCloses) {

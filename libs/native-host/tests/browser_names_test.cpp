@@ -22,5 +22,33 @@ TEST(BrowserNames, KnownAndUnknown) {
     }
 }
 
+TEST(BrowserNames, NormalizeImageName) {
+    struct Row {
+        std::string_view name;
+        std::string_view normalized;
+    };
+    const Row rows[] = {
+        {"CHROME.EXE", "chrome"},
+        {"Chromium", "chromium"},
+        {".exe", ""},
+        {".EXE", ""},
+        {"exe", "exe"},
+        {"chrome.exe.exe", "chrome.exe"},
+        {"brave.exe ", "brave.exe "},
+        {"\xc3\x89"
+         "DGE.exe",
+         "\xc3\x89"
+         "dge"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(normalize_image_name(row.name), row.normalized);
+    }
+    // A doubled ending is cut once, so it never reads as a browser.
+    EXPECT_FALSE(is_known_browser_name(normalize_image_name("chrome.exe.EXE")));
+    EXPECT_TRUE(is_known_browser_name(normalize_image_name("MSEdge.Exe")));
+}
+
 }  // namespace
 }  // namespace vorlamen::native_host

@@ -29,6 +29,11 @@ std::expected<pid_t, std::error_code> start_detached(const std::filesystem::path
     if (error == 0 && !keep_stderr) {
         error = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    // A descriptor someone else left inheritable (a browser starting the native host, say)
+    // stays out too.
+    if (error == 0) {
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
     // A mask or handler of ours (a signal read through a descriptor, say) must not leave the new
     // program deaf to SIGTERM.
     sigset_t none;

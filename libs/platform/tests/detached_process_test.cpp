@@ -1,5 +1,6 @@
 #include "platform/detached_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -59,6 +60,26 @@ TEST(StartDetached, RunsInASessionOfItsOwnWithNoSignalBlocked) {
     const std::string pid = std::to_string(*started);
     EXPECT_EQ(text.substr(0, text.find("SigBlk")), "--takes-over\ntwo words\n" + pid + "\n");
     EXPECT_NE(text.find("SigBlk:\t0000000000000000\n"), std::string::npos) << text;
+    fs::remove_all(folder);
+}
+
+TEST(StartDetached, AnInheritableDescriptorDoesNotReachIt) {
+    char pattern[] = "/tmp/vorlamen-detached-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    const fs::path out = folder / "out";
+    // No close-on-exec, as another program may leave one; numbered far above the shell's own.
+    const int left_open = ::fcntl(STDERR_FILENO, F_DUPFD, 60);
+    ASSERT_GE(left_open, 60);
+    const std::vector<std::string> arguments{
+        "-c",
+        "ls /proc/$$/fd > " + out.string() + ".part; mv " + out.string() + ".part " + out.string()};
+    const auto started = start_detached("/bin/sh", arguments, false);
+    ::close(left_open);
+    ASSERT_TRUE(started) << started.error().message();
+    ASSERT_TRUE(appears(out));
+    const std::string listed = "\n" + read_text(out);
+    EXPECT_EQ(listed.find("\n" + std::to_string(left_open) + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n2\n"), std::string::npos) << listed;
     fs::remove_all(folder);
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "bridge/bridge_global.h"
+#include "bridge/native_host_registration.h"
 #include "command/pairing_prompt.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
@@ -120,6 +124,51 @@ TEST_F(DesktopBridgeStartTest, InstallsTheGlobalThenRefusesASecondCopy) {
     EXPECT_FALSE(second.error().no_thread);
     EXPECT_EQ(second.error().text, "address in use");
     EXPECT_EQ(second_program.globals().find<Bridge>(), nullptr);
+}
+
+TEST_F(DesktopBridgeStartTest, RegistersTheHostOnceTheBridgeRuns) {
+    const std::string id(32, 'c');
+    vt::TempDir config;
+    vt::TempDir unused_config;
+    for (const vt::TempDir* folder : {&config, &unused_config}) {
+        std::filesystem::create_directories(folder->path() / "chromium");
+    }
+    std::ofstream(bin_.path() / "vorlamen-native-host") << "host";
+    DesktopBridgeStart first = start();
+    first.browser_config_folder = config.path();
+    first.extension_ids = {id, ""};
+    ASSERT_TRUE(start_desktop_bridge(context_, std::move(first)).has_value());
+    const auto manifest = config.path() / "chromium" / "NativeMessagingHosts" /
+                          std::string(native_host_manifest_file_name);
+    const auto text =
+        native_host_manifest_text(bin_.path() / "vorlamen-native-host", std::vector{id});
+    ASSERT_TRUE(text);
+    std::ifstream written(manifest, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), *text);
+
+    // A bridge that did not start registers nothing.
+    framework::AppContext second_program{*framework::Application::instance(), scheduler_};
+    install_session(second_program);
+    DesktopBridgeStart second = start();
+    second.browser_config_folder = unused_config.path();
+    ASSERT_FALSE(start_desktop_bridge(second_program, std::move(second)).has_value());
+    EXPECT_FALSE(
+        std::filesystem::exists(unused_config.path() / "chromium" / "NativeMessagingHosts"));
+}
+
+TEST_F(DesktopBridgeStartTest, ARegistrationFailureIsLoggedAndTheBridgeRuns) {
+    vt::TempDir config;
+    DesktopBridgeStart without_host = start();
+    without_host.browser_config_folder = config.path();
+    ::testing::internal::CaptureStderr();
+    const auto started = start_desktop_bridge(context_, std::move(without_host));
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started.has_value());
+    EXPECT_NE(context_.globals().find<Bridge>(), nullptr);
+    EXPECT_NE(logged.find("vorlamen: could not register with the browsers: the native messaging "
+                          "host is missing next to the app\n"),
+              std::string::npos)
+        << logged;
 }
 
 TEST_F(DesktopBridgeStartTest, NothingWithoutTheBridge) {

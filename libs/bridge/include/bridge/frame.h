@@ -49,6 +49,10 @@ struct FrameError {
 [[nodiscard]] std::expected<std::optional<vault::Bytes>, FrameError> read_frame(
     platform::LocalConnection& socket);
 
+// The same reading rule over any readable descriptor (a pipe, a file, a socket), with read(2);
+// interrupted reads are retried. The native host reads the browser's standard input with it.
+[[nodiscard]] std::expected<std::optional<vault::Bytes>, FrameError> read_descriptor_frame(int fd);
+
 // Writes one frame: the header, then the body, each whole. A body over `max_frame_bytes` gives
 // TooLarge and writes nothing. The caller holds the connection's writer lock, so that nothing
 // else is written between the two.

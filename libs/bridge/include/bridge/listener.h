@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -59,6 +60,16 @@ class BridgeHandler {
     [[nodiscard]] virtual bool is_trusted(const platform::LocalConnection& socket) = 0;
 };
 
+// What a sender on the main thread reads of a connection without taking its lock: kept in step
+// with the connection's state each time the lock is released.
+struct SessionSummary {
+    bool ready = false;  // a Session whose extension's first sealed frame opened
+    bool notices = false;
+    std::string pairing_id;  // the Session's; empty in any other state
+
+    friend bool operator==(const SessionSummary&, const SessionSummary&) = default;
+};
+
 // One admitted connection, shared by the connections list, its thread, a waiting pairing and
 // any sender. Everything written to the extension is written under its lock.
 class BridgeConnection {
@@ -75,23 +86,37 @@ class BridgeConnection {
     [[nodiscard]] std::chrono::steady_clock::time_point last_activity() const;
     void touch_activity();
 
-    // Runs `work(state, write socket, store)` under the connection lock.
+    // The state's summary as of the last release of the connection lock (its own leaf lock).
+    [[nodiscard]] SessionSummary session_summary() const;
+
+    // Runs `work(state, write socket, store)` under the connection lock, then brings the summary
+    // up to date before the lock goes.
     template <class Work>
     decltype(auto) with_lock(Work&& work) {
         std::lock_guard lock(mutex_);
+        const SummaryRefresh refresh{*this};
         return std::forward<Work>(work)(state_, socket_, *store_);
     }
 
     // Seals `bytes` and writes them when the session is confirmed; true when a frame was sealed.
+    // A failed write closes this connection only.
     bool send_sealed(vault::ByteView bytes);
 
   private:
+    struct SummaryRefresh {
+        BridgeConnection& connection;
+        ~SummaryRefresh() { connection.refresh_summary(); }
+    };
+    // Under the connection lock.
+    void refresh_summary();
+
     std::mutex mutex_;
     ConnectionState state_;
     platform::LocalConnection socket_;
     std::shared_ptr<PairingStore> store_;
     mutable std::mutex activity_mutex_;
     std::chrono::steady_clock::time_point last_activity_;
+    SessionSummary summary_;
 };
 
 // The one pairing request that waits for the user.
