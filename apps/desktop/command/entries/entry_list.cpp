@@ -170,7 +170,7 @@ void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previo
 }
 
 std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder::finish(
-    bool sort) {
+    bool sort, std::vector<std::uint32_t>* positions) {
     std::shared_ptr<EntryList> list = std::exchange(list_, std::make_shared<EntryList>());
     std::vector<Pending> pending = std::exchange(pending_, {});
     std::vector<Ref> refs = std::exchange(view_refs_, {});
@@ -195,8 +195,51 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         tag_uses += entry.tags.count;
     }
     list->tag_ids_.reserve(tag_uses);
+
+    std::vector<std::uint32_t> order(pending.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    if (sort) {
+        // Sorted on (key, position), a total order, so the plain sort keeps ties in build order.
+        // The keys' first eight bytes, read big-endian and padded with zeros, order like the
+        // keys themselves as far as they differ, so most comparisons never leave this array.
+        struct SortKey {
+            std::uint64_t prefix = 0;
+            std::string_view text;
+            std::uint32_t position = 0;
+        };
+        std::vector<SortKey> keys;
+        keys.reserve(pending.size());
+        for (std::uint32_t i = 0; i < pending.size(); ++i) {
+            const std::string_view text = view(pending[i].sort_key);
+            std::uint64_t prefix = 0;
+            for (std::size_t b = 0; b < 8; ++b) {
+                prefix =
+                    (prefix << 8) | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0U);
+            }
+            keys.push_back({prefix, text, i});
+        }
+        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+            if (a.prefix != b.prefix) {
+                return a.prefix < b.prefix;
+            }
+            const int by_key = a.text.compare(b.text);
+            return by_key != 0 ? by_key < 0 : a.position < b.position;
+        });
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            order[i] = keys[i].position;
+        }
+    }
+    if (positions != nullptr) {
+        positions->assign(pending.size(), 0);
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            (*positions)[order[i]] = i;
+        }
+    }
     list->entries_.reserve(pending.size());
-    for (Pending& entry : pending) {
+    for (const std::uint32_t at : order) {
+        Pending& entry = pending[at];
         ListEntry& out = list->entries_.emplace_back(std::move(entry.fields));
         out.title = view(entry.title);
         out.detail = view(entry.detail);
@@ -217,25 +260,6 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         out.search_text = view(entry.search_text);
         out.folded_title = out.search_text.substr(0, entry.folded_title_size);
         out.sort_key = view(entry.sort_key);
-    }
-    if (sort) {
-        // Positions sorted on (key, position), a total order, so the plain sort keeps ties in
-        // build order; the entries then move once.
-        std::vector<std::uint32_t> order(list->entries_.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        const std::vector<ListEntry>& built = list->entries_;
-        std::sort(order.begin(), order.end(), [&built](std::uint32_t a, std::uint32_t b) {
-            const int by_key = built[a].sort_key.compare(built[b].sort_key);
-            return by_key != 0 ? by_key < 0 : a < b;
-        });
-        std::vector<ListEntry> sorted;
-        sorted.reserve(built.size());
-        for (const std::uint32_t i : order) {
-            sorted.push_back(std::move(list->entries_[i]));
-        }
-        list->entries_ = std::move(sorted);
     }
 
     if (sort) {

@@ -132,9 +132,11 @@ class EntryListBuilder {
     void add_copy(const ListEntry& fields, const ListEntry& previous);
 
     // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
-    // when the texts passed `max_entry_text_bytes` (nothing is returned). The builder is empty
+    // when the texts passed `max_entry_text_bytes` (nothing is returned). With `positions`, the
+    // list index of each entry in the order added is written there. The builder is empty
     // afterwards.
-    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(bool sort);
+    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(
+        bool sort, std::vector<std::uint32_t>* positions = nullptr);
 
   private:
     struct Pending;

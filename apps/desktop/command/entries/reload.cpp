@@ -259,13 +259,13 @@ void ReloadMemo::clear() {
     list_.reset();
     rows_.clear();
     facts_salt_.clear();
-    facts_.clear();
 }
 
 struct ReloadPasses {
     // Pass 1: the entries. False (nothing changed) when a read failed; logged here.
+    // `row_of_entry` gets each entry's row in the memo.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-                             std::vector<vault::Bytes>& nonces) {
+                             std::vector<std::uint32_t>& row_of_entry) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
         auto access = vault::list_server_access(store);
@@ -282,16 +282,38 @@ struct ReloadPasses {
             log_vault_failure(rows.error().message());
             return false;
         }
-        // Rows the memo knows keep their entry; the others are opened.
-        std::vector<const ReloadMemo::Row*> known(rows->size(), nullptr);
-        std::size_t unknown = 0;
-        for (std::size_t i = 0; i < rows->size(); ++i) {
-            const auto found = memo.rows_.find((*rows)[i].id);
-            if (memo.list_ && found != memo.rows_.end() &&
-                found->second.nonce == (*rows)[i].nonce) {
-                known[i] = &found->second;
-            } else {
-                ++unknown;
+        // Rows the memo knows keep their entry; the others are opened. The store lists its rows
+        // in a steady order, so each is looked for first just after the last one found, and by
+        // id only when it is not there.
+        std::vector<ReloadMemo::Row*> known(rows->size(), nullptr);
+        std::size_t unknown = rows->size();
+        if (memo.list_) {
+            std::unordered_map<vault::ItemId, std::uint32_t, vault::RandomlyKeyedHash> memo_by_id;
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                const vault::ItemRowRef& row = (*rows)[i];
+                ReloadMemo::Row* match = nullptr;
+                if (next < memo.rows_.size() && memo.rows_[next].id == row.id) {
+                    match = &memo.rows_[next];
+                } else {
+                    if (memo_by_id.empty()) {
+                        memo_by_id.reserve(memo.rows_.size());
+                        for (std::uint32_t at = 0; at < memo.rows_.size(); ++at) {
+                            memo_by_id.try_emplace(memo.rows_[at].id, at);
+                        }
+                    }
+                    if (const auto found = memo_by_id.find(row.id); found != memo_by_id.end()) {
+                        match = &memo.rows_[found->second];
+                    }
+                }
+                if (match == nullptr) {
+                    continue;
+                }
+                next = static_cast<std::size_t>(match - memo.rows_.data()) + 1;
+                if (match->nonce == row.nonce) {
+                    known[i] = match;
+                    --unknown;
+                }
             }
         }
         // After an unlock most rows are new: one listing opens them on several threads.
@@ -373,8 +395,9 @@ struct ReloadPasses {
                 }
             }
         }
-        std::unordered_map<vault::ItemId, ReloadMemo::Row, vault::RandomlyKeyedHash> memo_rows;
-        memo_rows.reserve(rows->size());
+        // The memo's next rows, in store order; their nonces and facts move in once the list
+        // is built.
+        std::vector<ReloadMemo::Row> memo_rows(rows->size());
         for (const std::size_t i : order) {
             const vault::ItemRowRef& row = (*rows)[i];
             ListEntry fields;
@@ -420,22 +443,30 @@ struct ReloadPasses {
             } else {
                 builder.add(fields, fresh_slots[slot_of[i]].texts());
             }
-            memo_rows.insert_or_assign(row.id,
-                                       ReloadMemo::Row{row.nonce, 0, stored_icon, stored_image});
+            ReloadMemo::Row& memo_row = memo_rows[i];
+            memo_row.id = row.id;
+            memo_row.stored_icon = std::move(stored_icon);
+            memo_row.stored_image = std::move(stored_image);
         }
-        auto list = builder.finish(true);
+        std::vector<std::uint32_t> positions;
+        auto list = builder.finish(true, &positions);
         opened.clear();
         listed.clear();
         if (!list) {
             log_vault_failure("the list's texts are too large");
             return false;
         }
-        nonces.assign((*list)->size(), {});
-        for (auto& [id, memo_row] : memo_rows) {
-            if (const auto index = (*list)->index_of(id)) {
-                memo_row.index = static_cast<std::uint32_t>(*index);
-                nonces[*index] = memo_row.nonce;
+        row_of_entry.assign((*list)->size(), 0);
+        for (std::size_t added = 0; added < order.size(); ++added) {
+            const std::size_t i = order[added];
+            ReloadMemo::Row& memo_row = memo_rows[i];
+            memo_row.index = positions[added];
+            memo_row.nonce = std::move((*rows)[i].nonce);
+            if (known[i] != nullptr) {
+                // The old row goes with the old memo just below.
+                memo_row.facts = std::move(known[i]->facts);
             }
+            row_of_entry[positions[added]] = static_cast<std::uint32_t>(i);
         }
         memo.list_ = *list;
         memo.rows_ = std::move(memo_rows);
@@ -466,37 +497,35 @@ struct ReloadPasses {
     // Pass 2: the reuse maps and the count of items to review.
     static std::shared_ptr<const vault::ReviewContext> review(
         sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-        const std::vector<vault::Bytes>& nonces, const platform::Clock& clock) {
+        const std::vector<std::uint32_t>& row_of_entry, const platform::Clock& clock) {
         vault::VaultStore& store = guard.store();
         const vault::SecurityState state = vault::SecurityState::load(store);
         const std::string_view salt = state.salt.view();
-        if (memo.facts_salt_ != salt) {
-            memo.facts_.clear();
+        const bool same_salt = memo.facts_salt_ == salt;
+        if (!same_salt) {
             memo.facts_salt_ = std::string(salt);
         }
         const EntryList& list = *view.entries;
-        std::unordered_map<vault::ItemId, ReloadMemo::Facts, vault::RandomlyKeyedHash> facts;
         std::vector<const vault::ReviewFacts*> by_entry(list.size(), nullptr);
         std::vector<std::pair<vault::ItemId, std::string_view>> fingerprints;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const ListEntry& entry = list[i];
+            ReloadMemo::Row& row = memo.rows_[row_of_entry[i]];
+            if (entry.trashed || entry.archived || !same_salt) {
+                row.facts.reset();
+            }
             if (entry.trashed || entry.archived) {
                 continue;
             }
-            const auto known = memo.facts_.find(entry.id);
-            ReloadMemo::Facts kept;
-            if (known != memo.facts_.end() && known->second.nonce == nonces[i]) {
-                kept = std::move(known->second);
-            } else {
+            if (!row.facts) {
                 // The row was opened by the first pass: the store's cache holds it.
-                auto item = vault::read_item_row(store, entry.id, nonces[i]);
+                auto item = vault::read_item_row(store, entry.id, row.nonce);
                 if (!item) {
                     continue;
                 }
-                kept = {nonces[i], vault::review_facts(*item, salt)};
+                row.facts = vault::review_facts(*item, salt);
             }
-            const auto [at, added] = facts.insert_or_assign(entry.id, std::move(kept));
-            by_entry[i] = &at->second.facts;
+            by_entry[i] = &*row.facts;
         }
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (by_entry[i] != nullptr && list[i].kind == 0 && by_entry[i]->fingerprint) {
@@ -511,15 +540,18 @@ struct ReloadPasses {
             if (by_entry[i] == nullptr || !list[i].can_edit) {
                 continue;
             }
+            const std::vector<vault::Finding> found =
+                vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now);
+            if (found.empty()) {
+                continue;
+            }
             const std::string id_text = list[i].id.to_string();
-            for (const vault::Finding& finding :
-                 vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now)) {
+            for (const vault::Finding& finding : found) {
                 findings.push_back({list[i].id, vault::is_dismissed(state.dismissed, id_text,
                                                                     finding.kind, finding.basis)});
             }
         }
         view.review_count = vault::count_flagged_items(findings);
-        memo.facts_ = std::move(facts);
         return context;
     }
 };
@@ -536,13 +568,13 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
     if (vault == nullptr) {
         return locked();
     }
-    std::vector<vault::Bytes> nonces;
+    std::vector<std::uint32_t> row_of_entry;
     {
         auto guard = vault->lock();
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, nonces)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry)) {
             outcome.failed = true;
             return outcome;
         }
@@ -552,7 +584,7 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         if (!guard) {
             return locked();
         }
-        outcome.review_context = ReloadPasses::review(*guard, view, memo, nonces, clock);
+        outcome.review_context = ReloadPasses::review(*guard, view, memo, row_of_entry, clock);
     }
     {
         auto guard = vault->lock();
