@@ -259,6 +259,8 @@ void ReloadMemo::clear() {
     list_.reset();
     rows_.clear();
     facts_salt_.clear();
+    context_.reset();
+    context_prints_.clear();
 }
 
 struct ReloadPasses {
@@ -273,14 +275,30 @@ struct ReloadPasses {
             log_vault_failure(access.error().message());
             return false;
         }
-        std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> access_by_id;
-        for (std::size_t i = 0; i < access->size(); ++i) {
-            access_by_id.insert_or_assign((*access)[i].id, i);
-        }
         auto rows = vault::list_item_rows(store, vault::ItemFilter::All);
         if (!rows) {
             log_vault_failure(rows.error().message());
             return false;
+        }
+        // Each row's server access, or none. Both tables list their rows in a steady order, so
+        // one walk pairs them when every access row comes up in the item rows' order; an id map
+        // pairs them otherwise.
+        std::vector<const vault::ServerAccessRow*> access_of(rows->size(), nullptr);
+        std::size_t paired = 0;
+        for (std::size_t i = 0; i < rows->size() && paired < access->size(); ++i) {
+            if ((*access)[paired].id == (*rows)[i].id) {
+                access_of[i] = &(*access)[paired++];
+            }
+        }
+        if (paired < access->size()) {
+            std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> access_by_id;
+            for (std::size_t i = 0; i < access->size(); ++i) {
+                access_by_id.insert_or_assign((*access)[i].id, i);
+            }
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                const auto found = access_by_id.find((*rows)[i].id);
+                access_of[i] = found != access_by_id.end() ? &(*access)[found->second] : nullptr;
+            }
         }
         // Rows the memo knows keep their entry; the others are opened. The store lists its rows
         // in a steady order, so each is looked for first just after the last one found, and by
@@ -420,10 +438,7 @@ struct ReloadPasses {
             }
             fields.trashed = row.trashed_at.has_value();
             fields.trashed_at = row.trashed_at;
-            const auto access_at = access_by_id.find(row.id);
-            apply_access(fields,
-                         access_at != access_by_id.end() ? &(*access)[access_at->second] : nullptr,
-                         account_id);
+            apply_access(fields, access_of[i], account_id);
             fields.icon.reset();
             const std::optional<std::string_view> key =
                 previous != nullptr ? previous->site_key
@@ -532,8 +547,23 @@ struct ReloadPasses {
                 fingerprints.emplace_back(list[i].id, *by_entry[i]->fingerprint);
             }
         }
-        auto context =
-            std::make_shared<vault::ReviewContext>(vault::ReviewContext::build(fingerprints));
+        // The maps follow from the pairs alone: the same pairs give the same maps.
+        const bool same_prints =
+            memo.context_ != nullptr && fingerprints.size() == memo.context_prints_.size() &&
+            std::equal(fingerprints.begin(), fingerprints.end(), memo.context_prints_.begin(),
+                       [](const auto& now_print, const auto& kept) {
+                           return now_print.first == kept.first && now_print.second == kept.second;
+                       });
+        if (!same_prints) {
+            memo.context_ = std::make_shared<const vault::ReviewContext>(
+                vault::ReviewContext::build(fingerprints));
+            memo.context_prints_.clear();
+            memo.context_prints_.reserve(fingerprints.size());
+            for (const auto& [id, print] : fingerprints) {
+                memo.context_prints_.emplace_back(id, std::string(print));
+            }
+        }
+        const std::shared_ptr<const vault::ReviewContext> context = memo.context_;
         const std::int64_t now = std::max<std::int64_t>(platform::now_millis(clock), 0);
         std::vector<vault::FindingEntry> findings;
         for (std::size_t i = 0; i < list.size(); ++i) {

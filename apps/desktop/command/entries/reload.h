@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "command/entries/entry_list.h"
@@ -79,6 +80,9 @@ class ReloadMemo {
     // In the order the store listed them; a reload usually finds them in the same order.
     std::vector<Row> rows_;
     std::string facts_salt_;
+    // The last reuse maps and the (id, fingerprint) pairs they were built from, in list order.
+    std::shared_ptr<const vault::ReviewContext> context_;
+    std::vector<std::pair<vault::ItemId, std::string>> context_prints_;
 };
 
 // The window state a reload writes.
