@@ -128,8 +128,10 @@ class EntryListBuilder {
     void add(const ListEntry& fields, const EntryTexts& texts);
     // Adds an entry whose texts, folded keys and site key are copied from `previous` (an entry
     // of another list, which must stay alive until this returns); the other fields from `fields`.
-    // Nothing is folded again.
-    void add_copy(const ListEntry& fields, const ListEntry& previous);
+    // Nothing is folded again. `previous_index`, the entry's index in a sorted list, lets a
+    // sorting `finish` start from that order.
+    void add_copy(const ListEntry& fields, const ListEntry& previous,
+                  std::optional<std::uint32_t> previous_index = std::nullopt);
 
     // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
     // when the texts passed `max_entry_text_bytes` (nothing is returned). With `positions`, the
@@ -153,6 +155,9 @@ class EntryListBuilder {
     Ref put(std::string_view text, bool search = false);
     Ref put_folded(std::string_view text);
     Range put_list(std::span<const std::string_view> texts, bool folded);
+    template <typename View>
+    static void sort_order(const std::vector<Pending>& pending, const View& view,
+                           std::vector<std::uint32_t>& order);
 
     std::shared_ptr<EntryList> list_;
     std::vector<Pending> pending_;

@@ -454,7 +454,7 @@ struct ReloadPasses {
                 }
             }
             if (previous != nullptr) {
-                builder.add_copy(fields, *previous);
+                builder.add_copy(fields, *previous, known[i]->index);
             } else {
                 builder.add(fields, fresh_slots[slot_of[i]].texts());
             }
