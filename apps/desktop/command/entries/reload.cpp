@@ -197,6 +197,46 @@ bool needs_cached_icon(const std::optional<std::string_view>& site_key,
     return site_key && (!stored || stored->site != *site_key || !usable);
 }
 
+// For each row, the one of `others` with its id, or null. Both usually come in one steady store
+// order: one walk pairs them when every one of `others` comes up in the rows' order; an id map
+// pairs them otherwise, where a later one with the same id wins.
+template <typename Other, typename IdOf>
+std::vector<const Other*> pair_by_id(std::span<const vault::ItemRowRef> rows,
+                                     std::span<const Other> others, IdOf id_of) {
+    std::vector<const Other*> paired(rows.size(), nullptr);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rows.size() && next < others.size(); ++i) {
+        if (id_of(others[next]) == rows[i].id) {
+            paired[i] = &others[next++];
+        }
+    }
+    if (next == others.size()) {
+        return paired;
+    }
+    std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> by_id;
+    by_id.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        by_id.insert_or_assign(id_of(others[i]), i);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto found = by_id.find(rows[i].id);
+        paired[i] = found != by_id.end() ? &others[found->second] : nullptr;
+    }
+    return paired;
+}
+
+// The store cache's share of the item of this row, or none.
+std::optional<vault::SharedItem> cached_item(const vault::VaultStore& store,
+                                             const vault::ItemId& id, const vault::Bytes& nonce) {
+    const auto unlocked = store.unlocked();
+    vault::Nonce checked{};
+    if (!unlocked || nonce.size() != checked.size()) {
+        return std::nullopt;
+    }
+    std::copy(nonce.begin(), nonce.end(), checked.begin());
+    return (*unlocked)->cached_item(id, checked);
+}
+
 void log_vault_failure(const std::string& text) {
     platform::log_failure("could not read the vault", text);
 }
@@ -280,26 +320,11 @@ struct ReloadPasses {
             log_vault_failure(rows.error().message());
             return false;
         }
-        // Each row's server access, or none. Both tables list their rows in a steady order, so
-        // one walk pairs them when every access row comes up in the item rows' order; an id map
-        // pairs them otherwise.
-        std::vector<const vault::ServerAccessRow*> access_of(rows->size(), nullptr);
-        std::size_t paired = 0;
-        for (std::size_t i = 0; i < rows->size() && paired < access->size(); ++i) {
-            if ((*access)[paired].id == (*rows)[i].id) {
-                access_of[i] = &(*access)[paired++];
-            }
-        }
-        if (paired < access->size()) {
-            std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> access_by_id;
-            for (std::size_t i = 0; i < access->size(); ++i) {
-                access_by_id.insert_or_assign((*access)[i].id, i);
-            }
-            for (std::size_t i = 0; i < rows->size(); ++i) {
-                const auto found = access_by_id.find((*rows)[i].id);
-                access_of[i] = found != access_by_id.end() ? &(*access)[found->second] : nullptr;
-            }
-        }
+        const std::vector<const vault::ServerAccessRow*> access_of =
+            pair_by_id(*rows, std::span<const vault::ServerAccessRow>(*access),
+                       [](const vault::ServerAccessRow& access_row) -> const vault::ItemId& {
+                           return access_row.id;
+                       });
         // Rows the memo knows keep their entry; the others are opened. The store lists its rows
         // in a steady order, so each is looked for first just after the last one found, and by
         // id only when it is not there.
@@ -336,7 +361,7 @@ struct ReloadPasses {
         }
         // After an unlock most rows are new: one listing opens them on several threads.
         std::vector<vault::SharedItem> listed;
-        std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> listed_by_id;
+        std::vector<const vault::SharedItem*> listed_of;
         if (unknown * 2 > rows->size()) {
             auto items = vault::list_items(store, vault::ItemFilter::All);
             if (!items) {
@@ -344,9 +369,9 @@ struct ReloadPasses {
                 return false;
             }
             listed = std::move(*items);
-            for (std::size_t i = 0; i < listed.size(); ++i) {
-                listed_by_id.insert_or_assign(listed[i]->id, i);
-            }
+            listed_of = pair_by_id(
+                *rows, std::span<const vault::SharedItem>(listed),
+                [](const vault::SharedItem& shared) -> const vault::ItemId& { return shared->id; });
         }
 
         IconImages building;
@@ -368,9 +393,8 @@ struct ReloadPasses {
                 continue;
             }
             const vault::Item* item = nullptr;
-            const auto at = listed_by_id.find(row.id);
-            if (at != listed_by_id.end()) {
-                item = &*listed[at->second];
+            if (!listed_of.empty() && listed_of[i] != nullptr) {
+                item = &**listed_of[i];
             } else {
                 auto read = vault::read_item_row(store, row.id, row.nonce);
                 if (!read) {
@@ -533,12 +557,15 @@ struct ReloadPasses {
                 continue;
             }
             if (!row.facts) {
-                // The row was opened by the first pass: the store's cache holds it.
-                auto item = vault::read_item_row(store, entry.id, row.nonce);
-                if (!item) {
+                // The first pass opened the row, so the store's cache shares its item: read in
+                // place. Only a row the cache let go is opened again.
+                if (auto shared = cached_item(store, entry.id, row.nonce)) {
+                    row.facts = vault::review_facts(**shared, salt);
+                } else if (auto item = vault::read_item_row(store, entry.id, row.nonce)) {
+                    row.facts = vault::review_facts(*item, salt);
+                } else {
                     continue;
                 }
-                row.facts = vault::review_facts(*item, salt);
             }
             by_entry[i] = &*row.facts;
         }
