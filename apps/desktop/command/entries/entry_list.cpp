@@ -49,9 +49,11 @@ std::size_t EntryList::index_bytes() const noexcept {
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
 EntryListBuilder::~EntryListBuilder() = default;
 
-void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes) {
+void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes,
+                               std::size_t search_bytes) {
     pending_.reserve(entries);
     list_->arena_.reserve(text_bytes);
+    list_->search_arena_.reserve(search_bytes);
 }
 
 EntryListBuilder::Ref EntryListBuilder::put(std::string_view text, bool search) {
@@ -89,7 +91,7 @@ EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_v
     return range;
 }
 
-void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
+ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.title = put(texts.title);
@@ -137,10 +139,11 @@ void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
     }
     entry.search_text = {
         title.offset, static_cast<std::uint32_t>(list_->search_arena_.size() - title.offset), true};
+    return entry.fields;
 }
 
-void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous,
-                                std::optional<std::uint32_t> previous_index) {
+ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous,
+                                      std::optional<std::uint32_t> previous_index) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.previous_index = previous_index;
@@ -170,6 +173,7 @@ void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previo
         view_refs_.push_back(
             {search.offset + distance, static_cast<std::uint32_t>(tag.size()), true});
     }
+    return entry.fields;
 }
 
 namespace {

@@ -122,16 +122,19 @@ class EntryListBuilder {
     EntryListBuilder(const EntryListBuilder&) = delete;
     EntryListBuilder& operator=(const EntryListBuilder&) = delete;
 
-    void reserve(std::size_t entries, std::size_t text_bytes);
+    // Room for `entries`, `text_bytes` of shown texts and `search_bytes` of search texts.
+    void reserve(std::size_t entries, std::size_t text_bytes, std::size_t search_bytes = 0);
     // Adds an entry: every field but the texts from `fields`, the texts from `texts`, folded
-    // once here.
-    void add(const ListEntry& fields, const EntryTexts& texts);
+    // once here. The result is the entry's fields, which the caller may still change until the
+    // next `add` or `add_copy` (the texts are set by `finish`).
+    ListEntry& add(const ListEntry& fields, const EntryTexts& texts);
     // Adds an entry whose texts, folded keys and site key are copied from `previous` (an entry
     // of another list, which must stay alive until this returns); the other fields from `fields`.
     // Nothing is folded again. `previous_index`, the entry's index in a sorted list, lets a
     // sorting `finish` start from that order.
-    void add_copy(const ListEntry& fields, const ListEntry& previous,
-                  std::optional<std::uint32_t> previous_index = std::nullopt);
+    // The result is as for `add`.
+    ListEntry& add_copy(const ListEntry& fields, const ListEntry& previous,
+                        std::optional<std::uint32_t> previous_index = std::nullopt);
 
     // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
     // when the texts passed `max_entry_text_bytes` (nothing is returned). With `positions`, the

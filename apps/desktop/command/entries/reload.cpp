@@ -427,7 +427,12 @@ struct ReloadPasses {
 
         // Live entries first, then trashed ones, each in store order.
         EntryListBuilder builder;
-        builder.reserve(rows->size(), memo.list_ ? memo.list_->text_bytes() : 0);
+        if (memo.list_) {
+            const std::size_t search_bytes = memo.list_->search_texts().size();
+            builder.reserve(rows->size(), memo.list_->text_bytes() - search_bytes, search_bytes);
+        } else {
+            builder.reserve(rows->size(), 0);
+        }
         std::vector<std::size_t> order;
         order.reserve(rows->size());
         for (const bool trashed : {false, true}) {
@@ -442,45 +447,42 @@ struct ReloadPasses {
         std::vector<ReloadMemo::Row> memo_rows(rows->size());
         for (const std::size_t i : order) {
             const vault::ItemRowRef& row = (*rows)[i];
-            ListEntry fields;
             std::optional<IconKey> stored_icon;
             std::shared_ptr<const IconImage> stored_image;
-            const ListEntry* previous = nullptr;
+            std::optional<std::string_view> key;
+            // The entry's fields as added; the row's own state is set on them below.
+            ListEntry* added = nullptr;
             if (known[i] != nullptr) {
-                previous = &(*memo.list_)[known[i]->index];
-                fields = *previous;
+                const ListEntry& previous = (*memo.list_)[known[i]->index];
                 stored_icon = known[i]->stored_icon;
                 stored_image = known[i]->stored_image;
                 if (stored_image) {
                     building.try_emplace(*stored_icon, stored_image);
                 }
+                key = previous.site_key;
+                added = &builder.add_copy(previous, previous, known[i]->index);
             } else {
                 const FreshEntry& fresh = fresh_slots[slot_of[i]];
-                fields = fresh.fields;
                 stored_icon = fresh.stored_icon;
                 stored_image = fresh.stored_image;
+                if (fresh.site_key) {
+                    key = *fresh.site_key;
+                }
+                added = &builder.add(fresh.fields, fresh.texts());
             }
+            ListEntry& fields = *added;
             fields.trashed = row.trashed_at.has_value();
             fields.trashed_at = row.trashed_at;
             apply_access(fields, access_of[i], account_id);
             fields.icon.reset();
-            const std::optional<std::string_view> key =
-                previous != nullptr ? previous->site_key
-                : fresh_slots[slot_of[i]].site_key
-                    ? std::optional<std::string_view>(*fresh_slots[slot_of[i]].site_key)
-                    : std::nullopt;
             if (fields.kind == 0 && key) {
                 if (stored_image && stored_icon && stored_icon->site == *key) {
                     fields.icon = stored_image;
-                } else if (const auto found = cached.find(std::string(*key));
-                           found != cached.end()) {
-                    fields.icon = icon_image(found->second, building, view.icon_images);
+                } else if (!cached.empty()) {
+                    if (const auto found = cached.find(std::string(*key)); found != cached.end()) {
+                        fields.icon = icon_image(found->second, building, view.icon_images);
+                    }
                 }
-            }
-            if (previous != nullptr) {
-                builder.add_copy(fields, *previous, known[i]->index);
-            } else {
-                builder.add(fields, fresh_slots[slot_of[i]].texts());
             }
             ReloadMemo::Row& memo_row = memo_rows[i];
             memo_row.id = row.id;
