@@ -1,6 +1,7 @@
 #include "command/entries/entry_list.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "command/entries/search_text.h"
@@ -23,6 +24,8 @@ struct EntryListBuilder::Pending {
     std::uint32_t folded_title_size = 0;
     Ref search_text;
     Ref sort_key;
+    // Copied from a sorted list at this index.
+    std::optional<std::uint32_t> previous_index;
 };
 
 std::optional<std::size_t> EntryList::index_of(const vault::ItemId& id) const {
@@ -46,9 +49,11 @@ std::size_t EntryList::index_bytes() const noexcept {
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
 EntryListBuilder::~EntryListBuilder() = default;
 
-void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes) {
+void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes,
+                               std::size_t search_bytes) {
     pending_.reserve(entries);
     list_->arena_.reserve(text_bytes);
+    list_->search_arena_.reserve(search_bytes);
 }
 
 EntryListBuilder::Ref EntryListBuilder::put(std::string_view text, bool search) {
@@ -86,8 +91,8 @@ EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_v
     return range;
 }
 
-void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
-    Pending entry;
+ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
+    Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
@@ -134,12 +139,14 @@ void EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
     }
     entry.search_text = {
         title.offset, static_cast<std::uint32_t>(list_->search_arena_.size() - title.offset), true};
-    pending_.push_back(std::move(entry));
+    return entry.fields;
 }
 
-void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous) {
-    Pending entry;
+ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous,
+                                      std::optional<std::uint32_t> previous_index) {
+    Pending& entry = pending_.emplace_back();
     entry.fields = fields;
+    entry.previous_index = previous_index;
     entry.title = put(previous.title);
     entry.detail = put(previous.detail);
     entry.username = put(previous.username);
@@ -166,11 +173,116 @@ void EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previo
         view_refs_.push_back(
             {search.offset + distance, static_cast<std::uint32_t>(tag.size()), true});
     }
-    pending_.push_back(std::move(entry));
+    return entry.fields;
+}
+
+namespace {
+
+// A sort key: the key's first eight bytes, read big-endian and padded with zeros, order like the
+// key itself as far as they differ, so most comparisons never leave this array.
+struct SortKey {
+    std::uint64_t prefix = 0;
+    std::string_view text;
+    std::uint32_t position = 0;
+    // Where the entry stood in the sorted list it was copied from, or none.
+    std::uint32_t previous = 0;
+    bool copied = false;
+};
+
+// (key, position): a total order, so the plain sort keeps ties in build order.
+bool sorts_before(const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) {
+        return a.prefix < b.prefix;
+    }
+    const int by_key = a.text.compare(b.text);
+    return by_key != 0 ? by_key < 0 : a.position < b.position;
+}
+
+// The order of `keys` (in build order) by `sorts_before`. Copied entries mostly keep their
+// previous order: they are laid out in it and the few others merged in; the result is kept when
+// it checks out sorted, and sorted afresh otherwise.
+void order_keys(std::vector<SortKey>& keys, std::vector<std::uint32_t>& order) {
+    std::uint32_t slots = 0;
+    for (const SortKey& key : keys) {
+        if (key.copied) {
+            slots = std::max(slots, key.previous + 1);
+        }
+    }
+    constexpr std::uint32_t empty = 0xFFFF'FFFF;
+    std::vector<std::uint32_t> by_previous(slots, empty);
+    std::vector<SortKey> fresh;
+    bool usable = slots <= keys.size() * 2 + 16;
+    for (const SortKey& key : keys) {
+        if (!usable) {
+            break;
+        }
+        if (!key.copied) {
+            fresh.push_back(key);
+        } else if (by_previous[key.previous] == empty) {
+            by_previous[key.previous] = key.position;
+        } else {
+            usable = false;
+        }
+    }
+    if (usable) {
+        std::sort(fresh.begin(), fresh.end(), sorts_before);
+        order.clear();
+        std::size_t next_fresh = 0;
+        for (const std::uint32_t at : by_previous) {
+            if (at == empty) {
+                continue;
+            }
+            while (next_fresh < fresh.size() && sorts_before(fresh[next_fresh], keys[at])) {
+                order.push_back(fresh[next_fresh++].position);
+            }
+            order.push_back(at);
+        }
+        for (; next_fresh < fresh.size(); ++next_fresh) {
+            order.push_back(fresh[next_fresh].position);
+        }
+        bool sorted = order.size() == keys.size();
+        for (std::size_t i = 1; sorted && i < order.size(); ++i) {
+            sorted = sorts_before(keys[order[i - 1]], keys[order[i]]);
+        }
+        if (sorted) {
+            return;
+        }
+    }
+    std::vector<SortKey> all = keys;
+    std::sort(all.begin(), all.end(), sorts_before);
+    order.clear();
+    for (const SortKey& key : all) {
+        order.push_back(key.position);
+    }
+}
+
+}  // namespace
+
+template <typename View>
+void EntryListBuilder::sort_order(const std::vector<Pending>& pending, const View& view,
+                                  std::vector<std::uint32_t>& order) {
+    std::vector<SortKey> keys;
+    keys.reserve(pending.size());
+    for (std::uint32_t i = 0; i < pending.size(); ++i) {
+        const std::string_view text = view(pending[i].sort_key);
+        SortKey key;
+        for (std::size_t b = 0; b < 8; ++b) {
+            key.prefix =
+                (key.prefix << 8) | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0U);
+        }
+        key.text = text;
+        key.position = i;
+        if (pending[i].previous_index) {
+            key.copied = true;
+            key.previous = *pending[i].previous_index;
+        }
+        keys.push_back(key);
+    }
+    order_keys(keys, order);
 }
 
 std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder::finish(
-    bool sort) {
+    bool sort, std::vector<std::uint32_t>* positions) {
     std::shared_ptr<EntryList> list = std::exchange(list_, std::make_shared<EntryList>());
     std::vector<Pending> pending = std::exchange(pending_, {});
     std::vector<Ref> refs = std::exchange(view_refs_, {});
@@ -195,8 +307,23 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         tag_uses += entry.tags.count;
     }
     list->tag_ids_.reserve(tag_uses);
+
+    std::vector<std::uint32_t> order(pending.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    if (sort) {
+        sort_order(pending, view, order);
+    }
+    if (positions != nullptr) {
+        positions->assign(pending.size(), 0);
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            (*positions)[order[i]] = i;
+        }
+    }
     list->entries_.reserve(pending.size());
-    for (Pending& entry : pending) {
+    for (const std::uint32_t at : order) {
+        Pending& entry = pending[at];
         ListEntry& out = list->entries_.emplace_back(std::move(entry.fields));
         out.title = view(entry.title);
         out.detail = view(entry.detail);
@@ -217,25 +344,6 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         out.search_text = view(entry.search_text);
         out.folded_title = out.search_text.substr(0, entry.folded_title_size);
         out.sort_key = view(entry.sort_key);
-    }
-    if (sort) {
-        // Positions sorted on (key, position), a total order, so the plain sort keeps ties in
-        // build order; the entries then move once.
-        std::vector<std::uint32_t> order(list->entries_.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        const std::vector<ListEntry>& built = list->entries_;
-        std::sort(order.begin(), order.end(), [&built](std::uint32_t a, std::uint32_t b) {
-            const int by_key = built[a].sort_key.compare(built[b].sort_key);
-            return by_key != 0 ? by_key < 0 : a < b;
-        });
-        std::vector<ListEntry> sorted;
-        sorted.reserve(built.size());
-        for (const std::uint32_t i : order) {
-            sorted.push_back(std::move(list->entries_[i]));
-        }
-        list->entries_ = std::move(sorted);
     }
 
     if (sort) {
@@ -262,17 +370,34 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
     const std::string_view sorted_search = list->search_arena_.view();
 
     // The tag dictionary, in order of first use over the sorted entries.
+    // A small cache by length and end bytes answers most uses before the map: a vault has few
+    // distinct tags. A cached id counts only when its tag matches byte for byte.
     std::unordered_map<std::string_view, std::uint32_t> tag_index;
+    constexpr std::size_t cache_slots = 256;
+    constexpr std::uint32_t no_tag = 0xFFFF'FFFF;
+    std::array<std::uint32_t, cache_slots> tag_cache;
+    tag_cache.fill(no_tag);
     for (ListEntry& entry : list->entries_) {
         const std::size_t first = list->tag_ids_.size();
         for (std::size_t i = 0; i < entry.tags.size(); ++i) {
-            const auto [at, added] = tag_index.try_emplace(
-                entry.tags[i], static_cast<std::uint32_t>(list->tags_.size()));
-            if (added) {
-                list->tags_.push_back(entry.tags[i]);
-                list->folded_tags_.push_back(entry.folded_tags[i]);
+            const std::string_view tag = entry.tags[i];
+            const std::size_t slot =
+                tag.empty() ? 0
+                            : (tag.size() * 31 + static_cast<unsigned char>(tag.front()) * 7 +
+                               static_cast<unsigned char>(tag.back())) %
+                                  cache_slots;
+            std::uint32_t id = tag_cache[slot];
+            if (id == no_tag || list->tags_[id] != tag) {
+                const auto [at, added] =
+                    tag_index.try_emplace(tag, static_cast<std::uint32_t>(list->tags_.size()));
+                if (added) {
+                    list->tags_.push_back(tag);
+                    list->folded_tags_.push_back(entry.folded_tags[i]);
+                }
+                id = at->second;
+                tag_cache[slot] = id;
             }
-            list->tag_ids_.push_back(at->second);
+            list->tag_ids_.push_back(id);
         }
         entry.tag_ids =
             std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());

@@ -122,19 +122,26 @@ class EntryListBuilder {
     EntryListBuilder(const EntryListBuilder&) = delete;
     EntryListBuilder& operator=(const EntryListBuilder&) = delete;
 
-    void reserve(std::size_t entries, std::size_t text_bytes);
+    // Room for `entries`, `text_bytes` of shown texts and `search_bytes` of search texts.
+    void reserve(std::size_t entries, std::size_t text_bytes, std::size_t search_bytes = 0);
     // Adds an entry: every field but the texts from `fields`, the texts from `texts`, folded
-    // once here.
-    void add(const ListEntry& fields, const EntryTexts& texts);
+    // once here. The result is the entry's fields, which the caller may still change until the
+    // next `add` or `add_copy` (the texts are set by `finish`).
+    ListEntry& add(const ListEntry& fields, const EntryTexts& texts);
     // Adds an entry whose texts, folded keys and site key are copied from `previous` (an entry
     // of another list, which must stay alive until this returns); the other fields from `fields`.
-    // Nothing is folded again.
-    void add_copy(const ListEntry& fields, const ListEntry& previous);
+    // Nothing is folded again. `previous_index`, the entry's index in a sorted list, lets a
+    // sorting `finish` start from that order.
+    // The result is as for `add`.
+    ListEntry& add_copy(const ListEntry& fields, const ListEntry& previous,
+                        std::optional<std::uint32_t> previous_index = std::nullopt);
 
     // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
-    // when the texts passed `max_entry_text_bytes` (nothing is returned). The builder is empty
+    // when the texts passed `max_entry_text_bytes` (nothing is returned). With `positions`, the
+    // list index of each entry in the order added is written there. The builder is empty
     // afterwards.
-    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(bool sort);
+    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish(
+        bool sort, std::vector<std::uint32_t>* positions = nullptr);
 
   private:
     struct Pending;
@@ -151,6 +158,9 @@ class EntryListBuilder {
     Ref put(std::string_view text, bool search = false);
     Ref put_folded(std::string_view text);
     Range put_list(std::span<const std::string_view> texts, bool folded);
+    template <typename View>
+    static void sort_order(const std::vector<Pending>& pending, const View& view,
+                           std::vector<std::uint32_t>& order);
 
     std::shared_ptr<EntryList> list_;
     std::vector<Pending> pending_;

@@ -197,6 +197,46 @@ bool needs_cached_icon(const std::optional<std::string_view>& site_key,
     return site_key && (!stored || stored->site != *site_key || !usable);
 }
 
+// For each row, the one of `others` with its id, or null. Both usually come in one steady store
+// order: one walk pairs them when every one of `others` comes up in the rows' order; an id map
+// pairs them otherwise, where a later one with the same id wins.
+template <typename Other, typename IdOf>
+std::vector<const Other*> pair_by_id(std::span<const vault::ItemRowRef> rows,
+                                     std::span<const Other> others, IdOf id_of) {
+    std::vector<const Other*> paired(rows.size(), nullptr);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rows.size() && next < others.size(); ++i) {
+        if (id_of(others[next]) == rows[i].id) {
+            paired[i] = &others[next++];
+        }
+    }
+    if (next == others.size()) {
+        return paired;
+    }
+    std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> by_id;
+    by_id.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        by_id.insert_or_assign(id_of(others[i]), i);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto found = by_id.find(rows[i].id);
+        paired[i] = found != by_id.end() ? &others[found->second] : nullptr;
+    }
+    return paired;
+}
+
+// The store cache's share of the item of this row, or none.
+std::optional<vault::SharedItem> cached_item(const vault::VaultStore& store,
+                                             const vault::ItemId& id, const vault::Bytes& nonce) {
+    const auto unlocked = store.unlocked();
+    vault::Nonce checked{};
+    if (!unlocked || nonce.size() != checked.size()) {
+        return std::nullopt;
+    }
+    std::copy(nonce.begin(), nonce.end(), checked.begin());
+    return (*unlocked)->cached_item(id, checked);
+}
+
 void log_vault_failure(const std::string& text) {
     platform::log_failure("could not read the vault", text);
 }
@@ -259,13 +299,15 @@ void ReloadMemo::clear() {
     list_.reset();
     rows_.clear();
     facts_salt_.clear();
-    facts_.clear();
+    context_.reset();
+    context_prints_.clear();
 }
 
 struct ReloadPasses {
     // Pass 1: the entries. False (nothing changed) when a read failed; logged here.
+    // `row_of_entry` gets each entry's row in the memo.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-                             std::vector<vault::Bytes>& nonces) {
+                             std::vector<std::uint32_t>& row_of_entry) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
         auto access = vault::list_server_access(store);
@@ -273,30 +315,53 @@ struct ReloadPasses {
             log_vault_failure(access.error().message());
             return false;
         }
-        std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> access_by_id;
-        for (std::size_t i = 0; i < access->size(); ++i) {
-            access_by_id.insert_or_assign((*access)[i].id, i);
-        }
         auto rows = vault::list_item_rows(store, vault::ItemFilter::All);
         if (!rows) {
             log_vault_failure(rows.error().message());
             return false;
         }
-        // Rows the memo knows keep their entry; the others are opened.
-        std::vector<const ReloadMemo::Row*> known(rows->size(), nullptr);
-        std::size_t unknown = 0;
-        for (std::size_t i = 0; i < rows->size(); ++i) {
-            const auto found = memo.rows_.find((*rows)[i].id);
-            if (memo.list_ && found != memo.rows_.end() &&
-                found->second.nonce == (*rows)[i].nonce) {
-                known[i] = &found->second;
-            } else {
-                ++unknown;
+        const std::vector<const vault::ServerAccessRow*> access_of =
+            pair_by_id(*rows, std::span<const vault::ServerAccessRow>(*access),
+                       [](const vault::ServerAccessRow& access_row) -> const vault::ItemId& {
+                           return access_row.id;
+                       });
+        // Rows the memo knows keep their entry; the others are opened. The store lists its rows
+        // in a steady order, so each is looked for first just after the last one found, and by
+        // id only when it is not there.
+        std::vector<ReloadMemo::Row*> known(rows->size(), nullptr);
+        std::size_t unknown = rows->size();
+        if (memo.list_) {
+            std::unordered_map<vault::ItemId, std::uint32_t, vault::RandomlyKeyedHash> memo_by_id;
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                const vault::ItemRowRef& row = (*rows)[i];
+                ReloadMemo::Row* match = nullptr;
+                if (next < memo.rows_.size() && memo.rows_[next].id == row.id) {
+                    match = &memo.rows_[next];
+                } else {
+                    if (memo_by_id.empty()) {
+                        memo_by_id.reserve(memo.rows_.size());
+                        for (std::uint32_t at = 0; at < memo.rows_.size(); ++at) {
+                            memo_by_id.try_emplace(memo.rows_[at].id, at);
+                        }
+                    }
+                    if (const auto found = memo_by_id.find(row.id); found != memo_by_id.end()) {
+                        match = &memo.rows_[found->second];
+                    }
+                }
+                if (match == nullptr) {
+                    continue;
+                }
+                next = static_cast<std::size_t>(match - memo.rows_.data()) + 1;
+                if (match->nonce == row.nonce) {
+                    known[i] = match;
+                    --unknown;
+                }
             }
         }
         // After an unlock most rows are new: one listing opens them on several threads.
         std::vector<vault::SharedItem> listed;
-        std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> listed_by_id;
+        std::vector<const vault::SharedItem*> listed_of;
         if (unknown * 2 > rows->size()) {
             auto items = vault::list_items(store, vault::ItemFilter::All);
             if (!items) {
@@ -304,9 +369,9 @@ struct ReloadPasses {
                 return false;
             }
             listed = std::move(*items);
-            for (std::size_t i = 0; i < listed.size(); ++i) {
-                listed_by_id.insert_or_assign(listed[i]->id, i);
-            }
+            listed_of = pair_by_id(
+                *rows, std::span<const vault::SharedItem>(listed),
+                [](const vault::SharedItem& shared) -> const vault::ItemId& { return shared->id; });
         }
 
         IconImages building;
@@ -328,9 +393,8 @@ struct ReloadPasses {
                 continue;
             }
             const vault::Item* item = nullptr;
-            const auto at = listed_by_id.find(row.id);
-            if (at != listed_by_id.end()) {
-                item = &*listed[at->second];
+            if (!listed_of.empty() && listed_of[i] != nullptr) {
+                item = &**listed_of[i];
             } else {
                 auto read = vault::read_item_row(store, row.id, row.nonce);
                 if (!read) {
@@ -363,7 +427,12 @@ struct ReloadPasses {
 
         // Live entries first, then trashed ones, each in store order.
         EntryListBuilder builder;
-        builder.reserve(rows->size(), memo.list_ ? memo.list_->text_bytes() : 0);
+        if (memo.list_) {
+            const std::size_t search_bytes = memo.list_->search_texts().size();
+            builder.reserve(rows->size(), memo.list_->text_bytes() - search_bytes, search_bytes);
+        } else {
+            builder.reserve(rows->size(), 0);
+        }
         std::vector<std::size_t> order;
         order.reserve(rows->size());
         for (const bool trashed : {false, true}) {
@@ -373,69 +442,72 @@ struct ReloadPasses {
                 }
             }
         }
-        std::unordered_map<vault::ItemId, ReloadMemo::Row, vault::RandomlyKeyedHash> memo_rows;
-        memo_rows.reserve(rows->size());
+        // The memo's next rows, in store order; their nonces and facts move in once the list
+        // is built.
+        std::vector<ReloadMemo::Row> memo_rows(rows->size());
         for (const std::size_t i : order) {
             const vault::ItemRowRef& row = (*rows)[i];
-            ListEntry fields;
             std::optional<IconKey> stored_icon;
             std::shared_ptr<const IconImage> stored_image;
-            const ListEntry* previous = nullptr;
+            std::optional<std::string_view> key;
+            // The entry's fields as added; the row's own state is set on them below.
+            ListEntry* added = nullptr;
             if (known[i] != nullptr) {
-                previous = &(*memo.list_)[known[i]->index];
-                fields = *previous;
+                const ListEntry& previous = (*memo.list_)[known[i]->index];
                 stored_icon = known[i]->stored_icon;
                 stored_image = known[i]->stored_image;
                 if (stored_image) {
                     building.try_emplace(*stored_icon, stored_image);
                 }
+                key = previous.site_key;
+                added = &builder.add_copy(previous, previous, known[i]->index);
             } else {
                 const FreshEntry& fresh = fresh_slots[slot_of[i]];
-                fields = fresh.fields;
                 stored_icon = fresh.stored_icon;
                 stored_image = fresh.stored_image;
+                if (fresh.site_key) {
+                    key = *fresh.site_key;
+                }
+                added = &builder.add(fresh.fields, fresh.texts());
             }
+            ListEntry& fields = *added;
             fields.trashed = row.trashed_at.has_value();
             fields.trashed_at = row.trashed_at;
-            const auto access_at = access_by_id.find(row.id);
-            apply_access(fields,
-                         access_at != access_by_id.end() ? &(*access)[access_at->second] : nullptr,
-                         account_id);
+            apply_access(fields, access_of[i], account_id);
             fields.icon.reset();
-            const std::optional<std::string_view> key =
-                previous != nullptr ? previous->site_key
-                : fresh_slots[slot_of[i]].site_key
-                    ? std::optional<std::string_view>(*fresh_slots[slot_of[i]].site_key)
-                    : std::nullopt;
             if (fields.kind == 0 && key) {
                 if (stored_image && stored_icon && stored_icon->site == *key) {
                     fields.icon = stored_image;
-                } else if (const auto found = cached.find(std::string(*key));
-                           found != cached.end()) {
-                    fields.icon = icon_image(found->second, building, view.icon_images);
+                } else if (!cached.empty()) {
+                    if (const auto found = cached.find(std::string(*key)); found != cached.end()) {
+                        fields.icon = icon_image(found->second, building, view.icon_images);
+                    }
                 }
             }
-            if (previous != nullptr) {
-                builder.add_copy(fields, *previous);
-            } else {
-                builder.add(fields, fresh_slots[slot_of[i]].texts());
-            }
-            memo_rows.insert_or_assign(row.id,
-                                       ReloadMemo::Row{row.nonce, 0, stored_icon, stored_image});
+            ReloadMemo::Row& memo_row = memo_rows[i];
+            memo_row.id = row.id;
+            memo_row.stored_icon = std::move(stored_icon);
+            memo_row.stored_image = std::move(stored_image);
         }
-        auto list = builder.finish(true);
+        std::vector<std::uint32_t> positions;
+        auto list = builder.finish(true, &positions);
         opened.clear();
         listed.clear();
         if (!list) {
             log_vault_failure("the list's texts are too large");
             return false;
         }
-        nonces.assign((*list)->size(), {});
-        for (auto& [id, memo_row] : memo_rows) {
-            if (const auto index = (*list)->index_of(id)) {
-                memo_row.index = static_cast<std::uint32_t>(*index);
-                nonces[*index] = memo_row.nonce;
+        row_of_entry.assign((*list)->size(), 0);
+        for (std::size_t added = 0; added < order.size(); ++added) {
+            const std::size_t i = order[added];
+            ReloadMemo::Row& memo_row = memo_rows[i];
+            memo_row.index = positions[added];
+            memo_row.nonce = std::move((*rows)[i].nonce);
+            if (known[i] != nullptr) {
+                // The old row goes with the old memo just below.
+                memo_row.facts = std::move(known[i]->facts);
             }
+            row_of_entry[positions[added]] = static_cast<std::uint32_t>(i);
         }
         memo.list_ = *list;
         memo.rows_ = std::move(memo_rows);
@@ -466,60 +538,79 @@ struct ReloadPasses {
     // Pass 2: the reuse maps and the count of items to review.
     static std::shared_ptr<const vault::ReviewContext> review(
         sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-        const std::vector<vault::Bytes>& nonces, const platform::Clock& clock) {
+        const std::vector<std::uint32_t>& row_of_entry, const platform::Clock& clock) {
         vault::VaultStore& store = guard.store();
         const vault::SecurityState state = vault::SecurityState::load(store);
         const std::string_view salt = state.salt.view();
-        if (memo.facts_salt_ != salt) {
-            memo.facts_.clear();
+        const bool same_salt = memo.facts_salt_ == salt;
+        if (!same_salt) {
             memo.facts_salt_ = std::string(salt);
         }
         const EntryList& list = *view.entries;
-        std::unordered_map<vault::ItemId, ReloadMemo::Facts, vault::RandomlyKeyedHash> facts;
         std::vector<const vault::ReviewFacts*> by_entry(list.size(), nullptr);
         std::vector<std::pair<vault::ItemId, std::string_view>> fingerprints;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const ListEntry& entry = list[i];
+            ReloadMemo::Row& row = memo.rows_[row_of_entry[i]];
+            if (entry.trashed || entry.archived || !same_salt) {
+                row.facts.reset();
+            }
             if (entry.trashed || entry.archived) {
                 continue;
             }
-            const auto known = memo.facts_.find(entry.id);
-            ReloadMemo::Facts kept;
-            if (known != memo.facts_.end() && known->second.nonce == nonces[i]) {
-                kept = std::move(known->second);
-            } else {
-                // The row was opened by the first pass: the store's cache holds it.
-                auto item = vault::read_item_row(store, entry.id, nonces[i]);
-                if (!item) {
+            if (!row.facts) {
+                // The first pass opened the row, so the store's cache shares its item: read in
+                // place. Only a row the cache let go is opened again.
+                if (auto shared = cached_item(store, entry.id, row.nonce)) {
+                    row.facts = vault::review_facts(**shared, salt);
+                } else if (auto item = vault::read_item_row(store, entry.id, row.nonce)) {
+                    row.facts = vault::review_facts(*item, salt);
+                } else {
                     continue;
                 }
-                kept = {nonces[i], vault::review_facts(*item, salt)};
             }
-            const auto [at, added] = facts.insert_or_assign(entry.id, std::move(kept));
-            by_entry[i] = &at->second.facts;
+            by_entry[i] = &*row.facts;
         }
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (by_entry[i] != nullptr && list[i].kind == 0 && by_entry[i]->fingerprint) {
                 fingerprints.emplace_back(list[i].id, *by_entry[i]->fingerprint);
             }
         }
-        auto context =
-            std::make_shared<vault::ReviewContext>(vault::ReviewContext::build(fingerprints));
+        // The maps follow from the pairs alone: the same pairs give the same maps.
+        const bool same_prints =
+            memo.context_ != nullptr && fingerprints.size() == memo.context_prints_.size() &&
+            std::equal(fingerprints.begin(), fingerprints.end(), memo.context_prints_.begin(),
+                       [](const auto& now_print, const auto& kept) {
+                           return now_print.first == kept.first && now_print.second == kept.second;
+                       });
+        if (!same_prints) {
+            memo.context_ = std::make_shared<const vault::ReviewContext>(
+                vault::ReviewContext::build(fingerprints));
+            memo.context_prints_.clear();
+            memo.context_prints_.reserve(fingerprints.size());
+            for (const auto& [id, print] : fingerprints) {
+                memo.context_prints_.emplace_back(id, std::string(print));
+            }
+        }
+        const std::shared_ptr<const vault::ReviewContext> context = memo.context_;
         const std::int64_t now = std::max<std::int64_t>(platform::now_millis(clock), 0);
         std::vector<vault::FindingEntry> findings;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (by_entry[i] == nullptr || !list[i].can_edit) {
                 continue;
             }
+            const std::vector<vault::Finding> found =
+                vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now);
+            if (found.empty()) {
+                continue;
+            }
             const std::string id_text = list[i].id.to_string();
-            for (const vault::Finding& finding :
-                 vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now)) {
+            for (const vault::Finding& finding : found) {
                 findings.push_back({list[i].id, vault::is_dismissed(state.dismissed, id_text,
                                                                     finding.kind, finding.basis)});
             }
         }
         view.review_count = vault::count_flagged_items(findings);
-        memo.facts_ = std::move(facts);
         return context;
     }
 };
@@ -536,13 +627,13 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
     if (vault == nullptr) {
         return locked();
     }
-    std::vector<vault::Bytes> nonces;
+    std::vector<std::uint32_t> row_of_entry;
     {
         auto guard = vault->lock();
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, nonces)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry)) {
             outcome.failed = true;
             return outcome;
         }
@@ -552,7 +643,7 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         if (!guard) {
             return locked();
         }
-        outcome.review_context = ReloadPasses::review(*guard, view, memo, nonces, clock);
+        outcome.review_context = ReloadPasses::review(*guard, view, memo, row_of_entry, clock);
     }
     {
         auto guard = vault->lock();

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "command/entries/entry_list.h"
@@ -54,8 +55,9 @@ using IconImages = std::map<IconKey, std::shared_ptr<const IconImage>>;
 [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> entry_list_of_items(
     std::span<const vault::Item> items);
 
-// What the reload keeps between calls: the last list with each entry's row nonce and stored
-// icon, and the review facts under the salt they were computed with. No password, key or code.
+// What the reload keeps between calls: the last list and, for each row in store order, its id,
+// nonce, entry, stored icon and review facts (under the salt they were computed with). No
+// password, key or code.
 class ReloadMemo {
   public:
     void clear();
@@ -64,20 +66,23 @@ class ReloadMemo {
   private:
     friend struct ReloadPasses;
     struct Row {
+        vault::ItemId id;
         vault::Bytes nonce;
+        // The row's entry in `list_`.
         std::uint32_t index = 0;
         // The item's own icon: its key, and its image when its media type gives one.
         std::optional<IconKey> stored_icon;
         std::shared_ptr<const IconImage> stored_image;
-    };
-    struct Facts {
-        vault::Bytes nonce;
-        vault::ReviewFacts facts;
+        // Live unarchived rows only, once the security pass has seen them.
+        std::optional<vault::ReviewFacts> facts;
     };
     std::shared_ptr<const EntryList> list_;
-    std::unordered_map<vault::ItemId, Row, vault::RandomlyKeyedHash> rows_;
+    // In the order the store listed them; a reload usually finds them in the same order.
+    std::vector<Row> rows_;
     std::string facts_salt_;
-    std::unordered_map<vault::ItemId, Facts, vault::RandomlyKeyedHash> facts_;
+    // The last reuse maps and the (id, fingerprint) pairs they were built from, in list order.
+    std::shared_ptr<const vault::ReviewContext> context_;
+    std::vector<std::pair<vault::ItemId, std::string>> context_prints_;
 };
 
 // The window state a reload writes.

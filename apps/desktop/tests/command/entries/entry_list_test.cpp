@@ -65,5 +65,65 @@ TEST_F(EntriesTest, ACopyKeepsEveryText) {
     EXPECT_EQ(b.sort_key, "title");
 }
 
+// A sorting `finish` starts from the order copies had in their sorted list; the result equals a
+// sort from scratch whether the copies keep their order, swap tied keys or come back reversed
+// with new entries among them.
+TEST_F(EntriesTest, ASortedCopyEqualsAFreshSort) {
+    for (const char* title : {"beta", "Alpha", "alpha", "gamma", "alpha"}) {
+        add(title);
+    }
+    const auto first = testing::entry_list_of(plain_, true);
+    struct Case {
+        const char* name;
+        // The first list's entries, by their place in `plain_`, in the order added again.
+        std::vector<std::size_t> copied;
+        std::vector<const char*> fresh;
+    };
+    const Case cases[] = {
+        {"same order", {0, 1, 2, 3, 4}, {}},
+        {"tied keys swapped", {4, 2, 1, 0, 3}, {}},
+        {"reversed, with new entries", {3, 2, 1, 0, 4}, {"Alpha", "delta", "zeta", ""}},
+        {"a subset", {2, 4}, {"alpha"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryListBuilder builder;
+        std::vector<testing::PlainEntry> expected;
+        for (const std::size_t at : c.copied) {
+            const std::size_t index = first->index_of(plain_[at].fields.id).value();
+            builder.add_copy((*first)[index], (*first)[index], static_cast<std::uint32_t>(index));
+            expected.push_back(plain_[at]);
+        }
+        for (const char* title : c.fresh) {
+            const testing::PlainEntry& fresh = expected.emplace_back(testing::plain_entry(title));
+            EntryTexts texts;
+            texts.title = fresh.title;
+            builder.add(fresh.fields, texts);
+        }
+        const auto copy = builder.finish(true);
+        ASSERT_TRUE(copy.has_value());
+        const auto sorted = testing::entry_list_of(expected, true);
+        ASSERT_EQ((*copy)->size(), sorted->size());
+        for (std::size_t i = 0; i < sorted->size(); ++i) {
+            EXPECT_EQ((**copy)[i].id, (*sorted)[i].id) << i;
+            EXPECT_EQ((**copy)[i].title, (*sorted)[i].title) << i;
+        }
+    }
+}
+
+// Tags of the same length and end bytes are still told apart.
+TEST_F(EntriesTest, TagsThatLookAlikeKeepTheirOwnIds) {
+    add("a").tags = {"ah", "ba"};
+    add("b").tags = {"ba", "ah", "ah"};
+    const auto list = testing::entry_list_of(plain_, true);
+    EXPECT_EQ(list->tag_count(), 2u);
+    for (const ListEntry& entry : list->entries()) {
+        ASSERT_EQ(entry.tag_ids.size(), entry.tags.size());
+        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
+            EXPECT_EQ(list->tag(entry.tag_ids[i]), entry.tags[i]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::command
