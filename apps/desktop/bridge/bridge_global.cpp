@@ -81,6 +81,8 @@ void install_bridge_global(framework::AppContext& context,
     context.globals().set(std::move(installed));
     context.globals().set(
         shell::PopupRequesterGlobal{std::make_shared<BridgePopupRequester>(context)});
+    context.globals().set(
+        command::details::FillRequesterGlobal{std::make_shared<BridgeFillRequester>(context)});
     settings::SettingsBridgeHooks hooks;
     if (const auto* landed = context.globals().find<settings::SettingsBridgeHooks>()) {
         hooks = *landed;

@@ -228,4 +228,17 @@ bool BridgePopupRequester::request_popup(pid_t browser_process) {
     return desktop_bridge::request_popup(context_, browser_process);
 }
 
+bool BridgeFillRequester::any_extension_ready() const {
+    return desktop_bridge::any_extension_ready(context_);
+}
+
+bool BridgeFillRequester::send_fill_page(const command::details::FillPage& fill) {
+    return desktop_bridge::send_fill_page(context_, fill.item.to_string(), fill.url, fill.open,
+                                          fill.submit);
+}
+
+bool BridgeFillRequester::send_fill_in_new_tab(const command::details::FillPage& fill) {
+    return desktop_bridge::send_fill_in_new_tab(context_, fill.item.to_string(), fill.url);
+}
+
 }  // namespace vorlamen::desktop_bridge

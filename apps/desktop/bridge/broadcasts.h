@@ -18,6 +18,7 @@
 
 #include "bridge/app_message.h"
 #include "bridge/listener.h"
+#include "command/details/fill_requester.h"
 #include "framework/app_context.h"
 #include "shell/forward/forward.h"
 
@@ -72,6 +73,18 @@ class BridgePopupRequester final : public shell::PopupRequester {
   public:
     explicit BridgePopupRequester(framework::AppContext& context) : context_(context) {}
     [[nodiscard]] bool request_popup(pid_t browser_process) override;
+
+  private:
+    framework::AppContext& context_;
+};
+
+// The command window's fills through the bridge.
+class BridgeFillRequester final : public command::details::FillRequester {
+  public:
+    explicit BridgeFillRequester(framework::AppContext& context) : context_(context) {}
+    [[nodiscard]] bool any_extension_ready() const override;
+    [[nodiscard]] bool send_fill_page(const command::details::FillPage& fill) override;
+    [[nodiscard]] bool send_fill_in_new_tab(const command::details::FillPage& fill) override;
 
   private:
     framework::AppContext& context_;

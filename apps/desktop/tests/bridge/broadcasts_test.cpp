@@ -220,6 +220,26 @@ TEST_F(BroadcastsTest, FillsGoToOnePairing) {
     asker.first_request(R"({"id":3})");
 }
 
+TEST_F(BroadcastsTest, TheCommandWindowsFillsGoThroughTheBridge) {
+    start();
+    const std::shared_ptr<command::details::FillRequester> requester =
+        command::details::fill_requester(context_.globals());
+    ASSERT_NE(requester, nullptr);
+    EXPECT_FALSE(requester->any_extension_ready());
+    Extension& extension = hello(false);
+    extension.first_request(R"({"id":1})");
+    EXPECT_TRUE(requester->any_extension_ready());
+    const vault::ItemId item = vault::new_item_id();
+    EXPECT_TRUE(requester->send_fill_page({item, "https://a.example/", std::nullopt, true}));
+    EXPECT_TRUE(requester->send_fill_in_new_tab({item, "https://b.example/", std::nullopt, false}));
+    EXPECT_EQ(extension.next(), R"({"type":"fill_page","item":")" + item.to_string() +
+                                    R"(","url":"https://a.example/","open":null,)"
+                                    R"("submit":true,"new_tab":false})");
+    EXPECT_EQ(extension.next(), R"({"type":"fill_page","item":")" + item.to_string() +
+                                    R"(","url":"https://b.example/","open":null,)"
+                                    R"("submit":true,"new_tab":true})");
+}
+
 TEST_F(BroadcastsTest, AStalledReaderHoldsNeitherTheMainThreadNorTheOthers) {
     bridge::BridgeOptions options;
     options.send_timeout = 300ms;
