@@ -10,7 +10,8 @@ target_include_directories(vorlamen_desktop_icons PUBLIC ${vorlamen_desktop_dir}
 target_link_libraries(vorlamen_desktop_icons
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_icon_cache vorlamen_desktop_icon_tiles
            vorlamen_desktop_site_fetch
-    PRIVATE vorlamen_desktop_account vorlamen_desktop_session vorlamen_platform)
+    PRIVATE vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_form_model
+            vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_icons_tests

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "command/form/model/site_display_name.h"
 #include "command/form/model/site_icon_requests.h"
 #include "icons/icon_progress.h"
 #include "icons/site_icon_task.h"
@@ -440,7 +441,9 @@ void install_icon_fetcher(AppContext& context) {
             return running ? &running->runtime() : nullptr;
         },
         shared);
-    install_fetcher(context, std::move(shared), std::move(fetch_icon));
+    install_fetcher(
+        context, std::move(shared), std::move(fetch_icon),
+        [](const vault::SiteIcon& icon) { return command::form::site_display_name(icon); });
 }
 
 }  // namespace vorlamen::icons
