@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
-                       account/backup command/generator/rules command/security_list/model account)
+                       account/backup command/generator/rules command/security_list/model account
+                       command/details/share)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -43,6 +44,7 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
+           vorlamen_desktop_details_share
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU)
 
