@@ -27,6 +27,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/details_view.cpp
     command/details/details_page.cpp
     command/details/opening.cpp
+    command/details/share_controller.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -70,6 +71,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_view_test.cpp
                 tests/command/details/details_page_test.cpp
                 tests/command/details/opening_test.cpp
+                tests/command/details/share_controller_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp

@@ -104,6 +104,8 @@ struct Details {
     std::optional<HeldFor> kept_for;
     ShareSummary share_summary;
     std::optional<ShareAccess> share_list;
+    ShareNames share_names;
+    ShareListState share_list_state;
     // The keep dialog while open; its `busy` holds Escape off while it works.
     std::optional<backup::KeepSheet> keep_dialog;
     bool keep_row_menu_open = false;
