@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
-                       command/details/share)
+                       command/details/share settings/elements)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -28,6 +28,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/details_page.cpp
     command/details/opening.cpp
     command/details/share_controller.cpp
+    command/details/share_view.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -47,7 +48,8 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
            vorlamen_desktop_details_share
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
-            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU)
+            vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account PkgConfig::ICU
+            vorlamen_desktop_settings_elements)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp)

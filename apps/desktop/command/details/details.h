@@ -78,6 +78,9 @@ struct DetailsHooks {
     std::function<void()> close_keep_dialog;
     std::function<void()> close_keep_sheet;
     std::function<void()> close_row_menu;
+    // The keep sheet's Invite and its row menus' entries (row, entry position).
+    std::function<void()> send_keep_invitation;
+    std::function<void(std::size_t row, std::size_t position)> run_keep_entry_action;
 };
 
 // A revealed value, wiped when removed, replaced, dropped by a refresh, on lock and with the page.

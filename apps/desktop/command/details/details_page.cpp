@@ -5,6 +5,7 @@
 #include "account/backup/account_items.h"
 #include "command/command_window_view.h"
 #include "command/details/details_source.h"
+#include "command/details/share_view.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/region.h"
@@ -55,6 +56,9 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
                 Qt::QueuedConnection);
         });
     view->bind_keys(context.keys(), context.keymap());
+    // The header and the sheets; their hooks are in place before the item opens.
+    (void)install_sharing(*view, context.globals(), session_share_services(context, &window),
+                          &context);
     // The window is registered translucent exactly when transparency effects are on.
     view->set_opaque_backdrop(window::transparency_off(context));
     auto page = std::make_unique<DetailsPage>(view);
