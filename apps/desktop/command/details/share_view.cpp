@@ -649,8 +649,11 @@ DetailsHeader::DetailsHeader(const framework::AppGlobals& globals, DetailsView& 
     auto* column_layout = new QVBoxLayout(column);
     column_layout->setContentsMargins(0, 0, 0, 0);
     column_layout->setSpacing(0);
+    column_layout->setAlignment(Qt::AlignVCenter);
     if (title != nullptr && subtitle != nullptr) {
         title->setFont(font_px(24, 700));
+        title->setFixedHeight(28);
+        subtitle->setFixedHeight(20);
         title->setMinimumWidth(0);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         subtitle->setMinimumWidth(0);
@@ -1216,7 +1219,8 @@ void ItemShareView::place(const QWidget* anchor) {
     card_->adjustSize();
     QPoint top_right(layer->width() - 12, 72);
     if (anchor != nullptr && anchor->isVisible()) {
-        top_right = anchor->mapTo(layer, QPoint(anchor->width(), anchor->height() + 6));
+        top_right = layer->mapFromGlobal(
+            anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 6)));
     }
     card_->move(std::max(0, top_right.x() - card_->width()), top_right.y());
 }
@@ -1552,7 +1556,8 @@ void KeepSheetView::render(const QWidget* anchor) {
     card_->adjustSize();
     QPoint top_right(layer->width() - 12, 72);
     if (anchor != nullptr && anchor->isVisible()) {
-        top_right = anchor->mapTo(layer, QPoint(anchor->width(), anchor->height() + 6));
+        top_right = layer->mapFromGlobal(
+            anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 6)));
     }
     card_->move(std::max(0, top_right.x() - card_->width()), top_right.y());
     render_menu(count);
