@@ -74,6 +74,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/details_page_test.cpp
                 tests/command/details/opening_test.cpp
                 tests/command/details/share_controller_test.cpp
+                tests/command/details/share_view_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
