@@ -746,15 +746,28 @@ class ItemShareView::Row final : public QWidget {
         setCursor(Qt::PointingHandCursor);
     }
     void set(std::size_t overall, const DetailsShareSheet& sheet, const ShareAccess* access) {
-        overall_ = overall;
         const std::size_t grantees = access ? access->grantees.size() : 0;
+        // What the row shows; an unchanged row is left alone, so a moved highlight redraws two.
+        const bool is_grantee = overall < grantees;
+        Shown shown{overall,
+                    false,
+                    is_grantee ? std::optional(access->grantees[overall]) : std::nullopt,
+                    is_grantee ? std::string() : sheet.invitations[overall - grantees].email,
+                    access ? access->space_name : std::nullopt,
+                    access ? access->space_people : 0};
         const bool menu_here =
             sheet.menu && ((overall < grantees && sheet.menu->section == MenuSection::Grantee &&
                             sheet.menu->row == overall) ||
                            (overall >= grantees && sheet.menu->section == MenuSection::Invitation &&
                             sheet.menu->row == overall - grantees));
-        highlighted_ =
+        shown.highlighted =
             menu_here || (sheet.focus == ShareFocus::Row && sheet.selected_row == overall);
+        if (shown_ && *shown_ == shown) {
+            return;
+        }
+        shown_ = shown;
+        overall_ = overall;
+        highlighted_ = shown.highlighted;
         const QColor raised = kc(globals_, "muted.background");
         const QColor line = kc(globals_, "border");
         if (overall < grantees) {
@@ -823,8 +836,18 @@ class ItemShareView::Row final : public QWidget {
     }
 
   private:
+    struct Shown {
+        std::size_t overall = 0;
+        bool highlighted = false;
+        std::optional<ShareRow> grantee;
+        std::string invited;
+        std::optional<std::string> space_name;
+        std::uint32_t space_people = 0;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
     const framework::AppGlobals& globals_;
     ItemShareView& panel_;
+    std::optional<Shown> shown_;
     IconTile* tile_;
     ShareAvatar* avatar_;
     RowLines* lines_;
