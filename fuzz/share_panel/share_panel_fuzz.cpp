@@ -1,8 +1,8 @@
 // The share panel's arithmetic over an arbitrary access answer, stored groups, typed text and
 // key script: every run ends normally; the share list leaves out the account and deleted
 // people and keeps each grantee's id; suggestions point into their own list with ranges on
-// character boundaries; a name two ids claim never resolves; selections and menu highlights
-// stay in range.
+// character boundaries and never offer a granted group; a name two ids claim never resolves;
+// selections and menu highlights stay in range.
 //
 // Input: a flag byte (bit 0: the item is in a space, bit 1: its everyone group is stored, bit 2:
 // the space has a level), a group count byte (at most 16) and that many (id byte, level byte,
@@ -112,12 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         current_share_suggestions(&sheet, &access, typed, "Everyone in the space");
     require(list.empty() || access.space_name.has_value());
     for (const auto& item : list.items) {
-        require(item.candidate >= list.candidates.data() &&
-                item.candidate < list.candidates.data() + list.candidates.size());
+        const auto within = [&](const auto& candidates) {
+            return item.candidate >= candidates.data() &&
+                   item.candidate < candidates.data() + candidates.size();
+        };
+        require(within(list.candidates) || within(access.open_groups));
         const std::string& label = item.candidate->label;
         require(item.begin <= item.end && item.end <= label.size());
         require(on_boundary(label, item.begin) && on_boundary(label, item.end));
-        require(reference_id(item.candidate->recipient.reference).has_value());
+        const auto id = reference_id(item.candidate->recipient.reference);
+        require(id.has_value());
+        require(item.candidate->recipient.kind != account::sharing::RecipientKind::Group ||
+                std::none_of(answer.groups.begin(), answer.groups.end(),
+                             [&](const auto& g) { return g.group_id == *id; }));
     }
     (void)is_share_address(typed);
     const std::string letter = avatar_letter(typed);

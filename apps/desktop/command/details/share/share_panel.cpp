@@ -126,6 +126,17 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         access.grantees.push_back({ShareRow::Kind::Person, person.name.value_or(std::string()),
                                    person.email, limited, person.level, person.user_id});
     }
+    // Granted circles are left out by their id, so a group that only shares its name with a
+    // granted one is still offered.
+    access.open_groups.reserve(access.groups.size());
+    for (const auto& group : access.groups) {
+        const bool granted = std::any_of(answer.groups.begin(), answer.groups.end(),
+                                         [&](const auto& g) { return g.group_id == group.id; });
+        if (!granted) {
+            access.open_groups.push_back(
+                {group.name, {RecipientKind::Group, group.name, id_reference(group.id)}});
+        }
+    }
     return access;
 }
 
@@ -154,39 +165,16 @@ ShareSuggestionList current_share_suggestions(const DetailsShareSheet* sheet,
     if (query.empty()) {
         return list;
     }
-    // Granted circles are left out by their id, so a group that only shares its name with a
-    // granted one is still offered; a grantee without an id is left out by its key.
-    std::vector<vault::IdBytes> granted;
-    std::vector<std::string> chosen_keys;
-    for (const auto& row : access->grantees) {
-        if (row.kind == ShareRow::Kind::Person) {
-            continue;
-        }
-        if (row.id) {
-            granted.push_back(*row.id);
-        } else {
-            chosen_keys.push_back(backup::share_row_key(row));
-        }
-    }
-    const auto is_granted = [&](const vault::IdBytes& id) {
-        return std::find(granted.begin(), granted.end(), id) != granted.end();
-    };
-    list.candidates.reserve(access->groups.size() + 1);
-    const bool space = access->everyone_offered && !is_granted(access->everyone_id);
+    const bool space =
+        access->everyone_offered &&
+        std::none_of(access->grantees.begin(), access->grantees.end(),
+                     [](const ShareRow& row) { return row.kind == ShareRow::Kind::Space; });
     if (space) {
         list.candidates.push_back({std::string(everyone_label),
                                    {RecipientKind::Space, {}, id_reference(access->everyone_id)}});
     }
-    for (const auto& group : access->groups) {
-        if (!is_granted(group.id)) {
-            list.candidates.push_back(
-                {group.name, {RecipientKind::Group, group.name, id_reference(group.id)}});
-        }
-    }
     const ShareCandidate* space_candidate = space ? list.candidates.data() : nullptr;
-    const std::span<const ShareCandidate> groups =
-        std::span<const ShareCandidate>(list.candidates).subspan(space ? 1 : 0);
-    list.items = account::sharing::new_recipients(space_candidate, groups, chosen_keys, query);
+    list.items = account::sharing::new_recipients(space_candidate, access->open_groups, {}, query);
     return list;
 }
 

@@ -47,8 +47,9 @@ struct SpaceGroups {
 [[nodiscard]] std::string id_reference(const vault::IdBytes& id);
 [[nodiscard]] std::optional<vault::IdBytes> reference_id(std::string_view reference);
 
-// What the panel offers under its input, with the candidates the suggestions point into. Moving
-// keeps the pointers valid; copying is refused.
+// What the panel offers under its input. The suggestions point into `candidates` (the Space)
+// and into the access's `open_groups`, so they hold while that access is unchanged. Moving keeps
+// the pointers valid; copying is refused.
 struct ShareSuggestionList {
     std::vector<account::sharing::ShareCandidate> candidates;
     std::vector<account::sharing::ShareSuggestion> items;

@@ -91,6 +91,9 @@ struct ShareAccess {
     // The space's everyone group was found, so the Space may be suggested; its id.
     bool everyone_offered = false;
     vault::IdBytes everyone_id{};
+    // The space's groups that have no access yet, as suggestion candidates (each recipient's
+    // reference its id), built with the list so that typing only walks them.
+    std::vector<account::sharing::ShareCandidate> open_groups;
     friend bool operator==(const ShareAccess&, const ShareAccess&) = default;
 };
 
