@@ -919,8 +919,7 @@ ShareServices session_share_services(framework::AppContext& context, QWidget* wi
         if (!guard) {
             return std::nullopt;
         }
-        auto groups = read_space_groups(guard->store(), space);
-        return groups ? std::move(*groups) : std::nullopt;
+        return read_space_groups(guard->store(), space);
     };
     services.invitations = [ctx](const vault::ItemId& item) {
         const backup::State* state = backup::find_backup_state(*ctx);

@@ -33,8 +33,8 @@ std::string decimal(std::uint64_t value) {
 
 }  // namespace
 
-void ShareNames::insert(const std::string& key, const vault::IdBytes& id) {
-    auto [it, added] = ids_.try_emplace(key, id);
+void ShareNames::insert(std::string key, const vault::IdBytes& id) {
+    auto [it, added] = ids_.try_emplace(std::move(key), id);
     if (!added && it->second && *it->second != id) {
         it->second.reset();
     }
@@ -53,14 +53,14 @@ bool ShareNames::ambiguous(std::string_view key) const {
     return it != ids_.end() && !it->second;
 }
 
-std::expected<std::optional<SpaceGroups>, sync::ClientError> read_space_groups(
-    vault::VaultStore& store, const std::optional<vault::IdBytes>& space) {
+std::optional<SpaceGroups> read_space_groups(vault::VaultStore& store,
+                                             const std::optional<vault::IdBytes>& space) {
     if (!space) {
-        return std::optional<SpaceGroups>();
+        return std::nullopt;
     }
     auto stored = sync::stored_spaces(store);
     if (!stored) {
-        return std::unexpected(std::move(stored.error()));
+        return std::nullopt;
     }
     SpaceGroups groups;
     for (const auto& entry : stored->spaces) {
@@ -79,12 +79,14 @@ std::expected<std::optional<SpaceGroups>, sync::ClientError> read_space_groups(
         groups.key_ring_loaded = true;
         groups.everyone_id = (*everyone)->id;
     }
-    return std::optional<SpaceGroups>(std::move(groups));
+    return groups;
 }
 
 ShareAccess build_share_access(const sync::ItemAccess& answer,
                                const std::optional<SpaceGroups>& space, ShareNames& names) {
     names.clear();
+    names.reserve(answer.groups.size() + answer.people.size() + (space ? space->groups.size() : 0) +
+                  1);
     ShareAccess access;
     access.space_people = answer.space_members;
     if (space) {
@@ -128,11 +130,15 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
     }
     // Granted circles are left out by their id, so a group that only shares its name with a
     // granted one is still offered.
+    std::vector<vault::IdBytes> granted;
+    granted.reserve(answer.groups.size());
+    for (const auto& group : answer.groups) {
+        granted.push_back(group.group_id);
+    }
+    std::sort(granted.begin(), granted.end());
     access.open_groups.reserve(access.groups.size());
     for (const auto& group : access.groups) {
-        const bool granted = std::any_of(answer.groups.begin(), answer.groups.end(),
-                                         [&](const auto& g) { return g.group_id == group.id; });
-        if (!granted) {
+        if (!std::binary_search(granted.begin(), granted.end(), group.id)) {
             access.open_groups.push_back(
                 {group.name, {RecipientKind::Group, group.name, id_reference(group.id)}});
         }

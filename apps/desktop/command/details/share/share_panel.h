@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +14,6 @@
 
 #include "account/share_candidates/share_candidates.h"
 #include "command/details/share/share_state.h"
-#include "sync/client/client_error.h"
 #include "sync/sharing/item_sharing.h"
 #include "vault/store/vault_store.h"
 
@@ -32,8 +30,8 @@ struct SpaceGroups {
 };
 
 // The stored space `space` with its groups, read from `store` (the caller holds the vault).
-// None for an item in no space; a failed listing of the stored spaces is its error.
-[[nodiscard]] std::expected<std::optional<SpaceGroups>, sync::ClientError> read_space_groups(
+// None for an item in no space, or when the stored spaces cannot be listed.
+[[nodiscard]] std::optional<SpaceGroups> read_space_groups(
     vault::VaultStore& store, const std::optional<vault::IdBytes>& space);
 
 // The share list of a verified answer: the Space at `everyone_level`, each group, then each

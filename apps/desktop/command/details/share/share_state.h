@@ -102,7 +102,8 @@ struct ShareAccess {
 class ShareNames {
   public:
     void clear() noexcept { ids_.clear(); }
-    void insert(const std::string& key, const vault::IdBytes& id);
+    void insert(std::string key, const vault::IdBytes& id);
+    void reserve(std::size_t count) { ids_.reserve(count); }
     // The id of `key` (built by `recipient_key`), none when absent or ambiguous.
     [[nodiscard]] std::optional<vault::IdBytes> find(std::string_view key) const;
     [[nodiscard]] bool ambiguous(std::string_view key) const;
