@@ -15,11 +15,38 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, check, failures, run, wait_for  # noqa: E402
+from x11_check import (LineProgram, MoveRequests, WindowManager, check, failures,  # noqa: E402
+                       poll, run, wait_for)
 
 STATES = ["login", "translucent", "revealed"]
 # The password row of the made-up login (user name, password, website, notes).
 PASSWORD_ROW = "field:1"
+
+
+def drag_window(element):
+    wait_for(lambda: element("details-header-row") is not None, "the header row shows")
+    row = element("details-header-row")
+    before = row[:2]
+    # The title's column: labels take no press, so it reaches the row.
+    x, y = row[0] + row[2] // 2, row[1] + row[3] - 6
+    requests = MoveRequests()
+    moved = False
+    try:
+        for _attempt in range(5):
+            asked = requests.seen()
+            run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+            if not poll(lambda: requests.seen() > asked, 10):
+                run("xdotool", "mouseup", "1")
+                continue
+            for step in range(1, 11):
+                run("xdotool", "mousemove", str(x + 10 * step), str(y + 5 * step))
+            run("xdotool", "mouseup", "1")
+            moved = bool(poll(lambda: (element("details-header-row") or before)[:2] != before, 5))
+            if moved:
+                break
+    finally:
+        requests.close()
+    check(moved, "a press on the bare header row moves the window")
 
 
 def main():
@@ -119,6 +146,15 @@ def main():
     check(text("keep-option:0") == "Can view", "keep-menu: a keeper can view")
     check(text("keep-option:1") == "Remove", "keep-menu: a keeper can be removed")
     shot("keep-menu")
+
+    # A left press on the bare header row asks the window manager to move the window.
+    show("login")
+    manager = WindowManager()
+    try:
+        if check(manager.ready, "openbox manages the screen"):
+            drag_window(element)
+    finally:
+        manager.close()
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()
