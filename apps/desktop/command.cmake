@@ -84,6 +84,14 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
 
+    # The share controller over the program's services against the dev server.
+    vorlamen_desktop_test_program(desktop_details_share_server_tests
+        SOURCES tests/command/details/share_server_test.cpp
+        LINK vorlamen_desktop_command vorlamen_desktop_backup vorlamen_desktop_keepers
+             vorlamen_desktop_joining vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_platform_testing vorlamen_sync_account_testing
+             vorlamen_sync_testing vorlamen_sync_dev_server)
+
     # The command window's list in one of its states, for screenshots and the list's X11 check.
     add_executable(command_list_demo ${PROJECT_SOURCE_DIR}/tools/command-list-demo/main.cpp)
     target_link_libraries(command_list_demo PRIVATE vorlamen_desktop_command
