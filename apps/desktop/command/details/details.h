@@ -72,6 +72,8 @@ struct DetailsHooks {
     std::function<void(int step)> move_share_selection;
     std::function<void()> close_share_sheet;
     std::function<void()> start_share_list_load;
+    // Escape while one of the share sheet's options menus is open closes only the menu.
+    std::function<void()> close_share_menu;
     // Keepers.
     std::function<void(int step)> move_keep_selection;
     std::function<void()> open_keep_dialog;

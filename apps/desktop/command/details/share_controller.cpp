@@ -113,6 +113,11 @@ void ShareController::install_hooks(DetailsHooks& hooks) {
             c->start_share_list_load();
         }
     };
+    hooks.close_share_menu = [weak] {
+        if (auto c = weak.lock()) {
+            c->close_share_menu();
+        }
+    };
     hooks.close_keep_sheet = [weak] {
         if (auto c = weak.lock()) {
             c->close_keep_sheet();
@@ -335,6 +340,11 @@ ShareSuggestionList ShareController::current_share_suggestions() const {
 void ShareController::move_share_selection(int delta) {
     Details& d = state();
     if (!d.share_sheet) {
+        return;
+    }
+    // The window's up and down reach the page first: with a menu open they move its highlight.
+    if (d.share_sheet->menu) {
+        step_share_menu(delta);
         return;
     }
     const std::size_t suggestions = current_share_suggestions().size();

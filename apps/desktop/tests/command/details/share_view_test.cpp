@@ -13,6 +13,8 @@
 
 #include "../../design/design_fixture.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
+#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
 
@@ -181,6 +183,60 @@ TEST_F(ShareViewTest, ThePanelShowsLoadingRowsThenTheGranteesAndInvitations) {
     EXPECT_FALSE(shown("share-loading"));
     sharing_.controller->close_share_sheet();
     EXPECT_FALSE(shown("share-card"));
+}
+
+TEST_F(ShareViewTest, KeysInThePanelsInputMoveOnceAndEscapeClosesOnlyTheMenu) {
+    vault_.model.on_server = true;
+    open_view();
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+    QWidget host;
+    framework::set_key_context(&host, "CommandWindow");
+    view_->setParent(&host);
+    view_->bind_keys(context_.keys(), context_.keymap());
+    host.resize(560, 640);
+    host.show();
+    sharing_.controller->toggle_share_sheet();
+    sync::ItemAccess access;
+    for (std::uint8_t i = 0; i < 2; ++i) {
+        sync::AccessPerson p;
+        p.email = "p" + std::to_string(i) + "@example.org";
+        p.user_id = id_of(i + 10);
+        access.people.push_back(p);
+    }
+    loads_.back().set_value(access);
+    pump();
+    QLineEdit* input = sharing_.panel->input();
+    input->setFocus();
+    const DetailsShareSheet& sheet = *view_->controller().state().share_sheet;
+    QTest::keyClick(input, Qt::Key_Down);
+    // One move per key: the window's binding and the input do not both act.
+    EXPECT_EQ(sheet.focus, ShareFocus::Row);
+    EXPECT_EQ(sheet.selected_row, 0u);
+    QTest::keyClick(input, Qt::Key_Up);
+    EXPECT_EQ(sheet.focus, ShareFocus::Input);
+    // Tab opens the next share's level menu with the level marked; Escape there closes it.
+    QTest::keyClick(input, Qt::Key_Tab);
+    ASSERT_TRUE(view_->controller().state().share_sheet->menu);
+    EXPECT_EQ(view_->controller().state().share_sheet->menu->section, MenuSection::NextShare);
+    auto* marked = view_->findChild<MenuOptionRow*>("share-level-option:0");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_TRUE(marked->marked());
+    QTest::keyClick(sharing_.panel->menu(), Qt::Key_Down);
+    EXPECT_EQ(view_->controller().state().share_sheet->menu->highlighted, 1u);
+    QTest::keyClick(sharing_.panel->menu(), Qt::Key_Escape);
+    const bool open = view_->controller().state().share_sheet.has_value();
+    const bool menu = open && view_->controller().state().share_sheet->menu.has_value();
+    // Enter in the menu runs its highlighted option: the next share's level becomes edit.
+    QTest::keyClick(input, Qt::Key_Tab);
+    QTest::keyClick(sharing_.panel->menu(), Qt::Key_Down);
+    QTest::keyClick(sharing_.panel->menu(), Qt::Key_Return);
+    const auto level = view_->controller().state().share_sheet->level;
+    const bool closed = !view_->controller().state().share_sheet->menu.has_value();
+    view_->setParent(nullptr);
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(level, vault::ItemPermission::Edit);
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(ShareViewTest, TheSendButtonShowsTheLoaderOnlyWhileSending) {
