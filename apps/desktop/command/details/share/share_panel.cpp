@@ -31,6 +31,13 @@ std::string decimal(std::uint64_t value) {
     return std::to_string(value);
 }
 
+// `recipient_key` of a group or person named `name`, without copying the name into a recipient.
+std::string name_key(std::string_view prefix, std::string_view name) {
+    std::string key(prefix);
+    key += account::sharing::share_lower_case(name);
+    return key;
+}
+
 }  // namespace
 
 void ShareNames::insert(std::string key, const vault::IdBytes& id) {
@@ -95,8 +102,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         access.everyone_offered = space->key_ring_loaded;
         access.everyone_id = space->everyone_id;
         for (const auto& group : space->groups) {
-            names.insert(account::sharing::recipient_key({RecipientKind::Group, group.name, {}}),
-                         group.id);
+            names.insert(name_key("group:", group.name), group.id);
         }
         if (space->key_ring_loaded) {
             names.insert("space", space->everyone_id);
@@ -113,8 +119,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         access.grantees.push_back(std::move(row));
     }
     for (const auto& group : answer.groups) {
-        names.insert(account::sharing::recipient_key({RecipientKind::Group, group.name, {}}),
-                     group.group_id);
+        names.insert(name_key("group:", group.name), group.group_id);
         access.grantees.push_back(
             {ShareRow::Kind::Group, group.name, group.name, false, group.level, group.group_id});
     }
@@ -122,8 +127,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         if (person.is_self || person.deleted) {
             continue;
         }
-        names.insert(account::sharing::recipient_key({RecipientKind::Person, person.email, {}}),
-                     person.user_id);
+        names.insert(name_key("person:", person.email), person.user_id);
         const bool limited = person.member.has_value() && !*person.member;
         access.grantees.push_back({ShareRow::Kind::Person, person.name.value_or(std::string()),
                                    person.email, limited, person.level, person.user_id});
