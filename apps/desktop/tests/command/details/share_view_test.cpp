@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "command/details/details_page.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "shell/actions/bindings.h"
@@ -237,6 +239,23 @@ TEST_F(ShareViewTest, KeysInThePanelsInputMoveOnceAndEscapeClosesOnlyTheMenu) {
     EXPECT_FALSE(menu);
     EXPECT_EQ(level, vault::ItemPermission::Edit);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(ShareViewTest, ThePageGivesTheFocusBackToAnOpenSheetsInput) {
+    open_view();
+    DetailsPage page(view_.release());
+    sharing_.controller->toggle_share_sheet();
+    // The focus is elsewhere, as when a page above took it and closed.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    other.setFocus();
+    QCoreApplication::processEvents();
+    page.focus();
+    EXPECT_EQ(page.view()->window()->focusWidget(), sharing_.panel->input());
+    sharing_.controller->close_share_sheet();
+    page.focus();
+    EXPECT_NE(page.view()->window()->focusWidget(), sharing_.panel->input());
 }
 
 TEST_F(ShareViewTest, TheSendButtonShowsTheLoaderOnlyWhileSending) {
