@@ -11,12 +11,16 @@
 //   details_demo [--state STATE] [--screenshot FILE]
 // States: login (a weak password with its notice, rows, tags, dates and footer, in an opaque
 // window), translucent (the same styled for a translucent window) and revealed (the password
-// "ab12!?cd" revealed). With --screenshot it writes the page once it is still and exits.
+// "ab12!?cd" revealed), share (the share panel with its grantees and an invitation), share-menu
+// (the level menu open), share-suggestions (suggestions under "s"), keep (an own recovery code's
+// keep sheet with a keeper and an invitation) and keep-menu (a keeper's row menu). With
+// --screenshot it writes the page once it is still and exits.
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -28,6 +32,7 @@
 
 #include "command/details/details_view.h"
 #include "command/details/fields/summary_rows.h"
+#include "command/details/share_view.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/start_up.h"
@@ -80,6 +85,67 @@ DetailsModel demo_model(const vault::Item& item) {
     return model;
 }
 
+vorlamen::vault::IdBytes id_of(std::uint8_t n) {
+    vault::IdBytes id{};
+    id.fill(n);
+    return id;
+}
+
+sync::VerifiedBackupInvitation demo_invitation() {
+    sync::VerifiedBackupInvitation invitation;
+    invitation.email = "e@example.org";
+    invitation.share = true;
+    return invitation;
+}
+
+// Answers at once: the item of a space "Team" shared with the space, one group and two people.
+ShareServices demo_share_services() {
+    ShareServices services;
+    services.can_load = [] { return true; };
+    services.load_access = [](const vault::ItemId&) {
+        sync::ItemAccess access;
+        access.owner_space = id_of(1);
+        access.space_members = 12;
+        access.everyone_level = vault::ItemPermission::View;
+        access.groups = {{"Ops", id_of(12), vault::ItemPermission::Edit}};
+        sync::AccessPerson ana;
+        ana.email = "ana@example.org";
+        ana.name = "Ana Souza";
+        ana.user_id = id_of(40);
+        ana.level = vault::ItemPermission::Manage;
+        ana.member = true;
+        sync::AccessPerson bo;
+        bo.email = "bo@example.org";
+        bo.user_id = id_of(41);
+        bo.member = false;
+        access.people = {ana, bo};
+        return backup::ready_future<sync::ItemAccess>(std::move(access));
+    };
+    services.space_groups = [](const std::optional<vault::IdBytes>&) {
+        SpaceGroups groups;
+        groups.name = "Team";
+        groups.groups = {{"Sales", id_of(10), 0}, {"Ops", id_of(12), 0}, {"Support", id_of(13), 0}};
+        groups.key_ring_loaded = true;
+        groups.everyone_id = id_of(9);
+        return std::optional<SpaceGroups>(std::move(groups));
+    };
+    services.invitations = [](const vault::ItemId&) {
+        return std::vector<sync::VerifiedBackupInvitation>{demo_invitation()};
+    };
+    services.keepers = [](const vault::ItemId&) {
+        backup::ItemKeepers keepers;
+        keepers.keepers = {{"carla@example.org", "Carla Dias", id_of(50)},
+                           {"dan@example.org", std::nullopt, id_of(51)}};
+        keepers.invitations = {demo_invitation()};
+        return keepers;
+    };
+    services.keep_entry = [](const vault::ItemId&) {
+        return std::pair<bool, std::uint32_t>{true, 3};
+    };
+    services.reference_email = [] { return std::string("me@example.org"); };
+    return services;
+}
+
 QImage grab_screen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->grabWindow(0).toImage() : QImage();
@@ -117,9 +183,19 @@ int main(int argc, char** argv) {
     }
     const vault::Item item = demo_item();
     DetailsSource source;
-    source.build_model = [&item](const vault::ItemId&, const std::optional<HeldFor>&)
+    QString shown_state;
+    source.build_model = [&item, &shown_state](const vault::ItemId&, const std::optional<HeldFor>&)
         -> std::expected<DetailsModel, std::pair<ReadFailure, std::string>> {
-        return demo_model(item);
+        DetailsModel model = demo_model(item);
+        model.on_server = true;
+        model.share_count = 4;
+        if (shown_state.startsWith("keep")) {
+            model.account_role = 0;
+            model.keep_hint = 1;
+            model.title = vault::SecretString("Recovery code");
+            model.kind = static_cast<std::uint8_t>(vault::ContentKind::Account);
+        }
+        return model;
     };
     source.read_field = [&item](const vault::ItemId&, const FieldRef& field) {
         return field_display_value(item, field.field, field.index);
@@ -129,12 +205,15 @@ int main(int argc, char** argv) {
         return std::vector<std::uint8_t>{1, 3, 7, 8};
     };
     hooks.copy_item_field = [](const FieldRef&) {};
+    hooks.toggle_favorite = [] {};
     Host host(context.globals());
     auto* view = new DetailsView(
         context.globals(), context.scheduler(), std::move(source), std::move(hooks),
         [](const DetailsEvent&) {}, {}, &host);
     host.layout()->addWidget(view);
     view->bind_keys(context.keys(), context.keymap());
+    const PageSharing sharing =
+        install_sharing(*view, context.globals(), demo_share_services(), &context);
     host.resize(560, 640);
     host.show();
     // Without a window manager the keyboard comes only to a window that takes it.
@@ -142,17 +221,37 @@ int main(int argc, char** argv) {
     view->setFocus();
 
     const auto show_state = [&](const QString& state) {
-        if (state != "login" && state != "translucent" && state != "revealed") {
+        static const QStringList known{"login",      "translucent",       "revealed", "share",
+                                       "share-menu", "share-suggestions", "keep",     "keep-menu"};
+        if (!known.contains(state)) {
             return false;
         }
+        shown_state = state;
         if (!view->open_item(item.id)) {
             return false;
         }
         view->set_opaque_backdrop(state != "translucent");
+        view->setFocus();
         if (state == "revealed") {
             view->press(DetailsKey::ToggleReveal);
         }
-        view->setFocus();
+        if (state.startsWith("share")) {
+            sharing.controller->toggle_share_sheet();
+            // The access list answers from the event loop.
+            QCoreApplication::processEvents();
+        }
+        if (state == "share-menu") {
+            sharing.controller->open_share_menu(MenuSection::NextShare, 0);
+        }
+        if (state == "share-suggestions") {
+            sharing.panel->input()->setText("s");
+        }
+        if (state.startsWith("keep")) {
+            sharing.controller->open_keep_sheet();
+        }
+        if (state == "keep-menu") {
+            sharing.controller->open_keep_entry_menu(0);
+        }
         return true;
     };
     if (!show_state(parser.value("state"))) {
@@ -239,6 +338,9 @@ int main(int argc, char** argv) {
             [](QWidget& element) -> std::optional<QString> {
                 if (auto* label = qobject_cast<QLabel*>(&element)) {
                     return label->text();
+                }
+                if (!element.accessibleName().isEmpty()) {
+                    return element.accessibleName();
                 }
                 return std::nullopt;
             },

@@ -4,9 +4,11 @@ include_guard(GLOBAL)
 
 add_library(vorlamen_desktop_share_candidates STATIC
     account/share_candidates/share_candidates.cpp
+    account/share_candidates/share_rows.cpp
 )
 target_include_directories(vorlamen_desktop_share_candidates PUBLIC ${vorlamen_desktop_dir})
-target_link_libraries(vorlamen_desktop_share_candidates PRIVATE PkgConfig::ICU)
+target_link_libraries(vorlamen_desktop_share_candidates
+    PUBLIC vorlamen_vault_crypto vorlamen_vault_base PRIVATE PkgConfig::ICU)
 
 if(VORLAMEN_TESTS)
     add_executable(desktop_share_candidates_tests

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "account/backup/api_task.h"
+#include "account/share_candidates/share_rows.h"
 #include "framework/app_context.h"
 #include "sync/records/item_access.h"
 #include "sync/sharing/backup_invitations.h"
@@ -51,27 +52,6 @@ struct ShareOperation {
 // invitation made.
 using ShareAnswer = std::variant<sync::ItemAccess, sync::BackupCopyOutcome>;
 
-// One row of the sheet's list of chosen recipients.
-struct ShareRow {
-    enum class Kind : std::uint8_t { Space = 0, Group = 1, Person = 2 };
-    Kind kind = Kind::Person;
-    std::string label;          // the name or address shown
-    std::string recipient;      // the group's name or the person's address
-    bool at_most_edit = false;  // a person who may hold edit at most
-    vault::ItemPermission level = vault::ItemPermission::View;
-    friend bool operator==(const ShareRow&, const ShareRow&) = default;
-};
-
-// What the operations read and write of the sheet.
-struct ShareSheet {
-    vault::ItemId item;
-    bool busy = false;
-    bool from_send = false;  // the running operation came from the sheet's send
-    std::optional<std::string> error;
-    bool shows_access = false;  // the sheet holds an access list
-    std::vector<ShareRow> rows;
-};
-
 class ShareSheetPort {
   public:
     virtual ~ShareSheetPort() = default;
@@ -88,15 +68,5 @@ class ShareSheetPort {
 void start_share_operation(framework::AppContext& context,
                            const std::shared_ptr<ShareSheetPort>& port, ShareOperation operation,
                            bool from_send);
-
-// The key a row is listed under: "space", "group:" and the name, or "person:" and the address,
-// lower-cased.
-[[nodiscard]] std::string share_row_key(const ShareRow& row);
-
-// Puts `row` at `level` into `rows` and gives its index. A row of the same key only takes the
-// level. A space goes first, a group after the circles listed, a person last. A person who may
-// hold edit at most is stored at edit for edit or manage.
-std::size_t insert_share_row(std::vector<ShareRow>& rows, ShareRow row,
-                             vault::ItemPermission level);
 
 }  // namespace vorlamen::backup

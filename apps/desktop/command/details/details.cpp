@@ -454,6 +454,9 @@ KeyAnswer DetailsController::on_key(DetailsKey key) {
             } else if (details_.keep_sheet) {
                 return details_.keep_row_menu_open ? run(hooks_.close_row_menu)
                                                    : run(hooks_.close_keep_sheet);
+            } else if (details_.share_sheet && details_.share_sheet->menu &&
+                       hooks_.close_share_menu) {
+                hooks_.close_share_menu();
             } else if (details_.share_sheet) {
                 details_.share_sheet.reset();
                 if (hooks_.close_share_sheet) {

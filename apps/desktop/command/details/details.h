@@ -72,12 +72,17 @@ struct DetailsHooks {
     std::function<void(int step)> move_share_selection;
     std::function<void()> close_share_sheet;
     std::function<void()> start_share_list_load;
+    // Escape while one of the share sheet's options menus is open closes only the menu.
+    std::function<void()> close_share_menu;
     // Keepers.
     std::function<void(int step)> move_keep_selection;
     std::function<void()> open_keep_dialog;
     std::function<void()> close_keep_dialog;
     std::function<void()> close_keep_sheet;
     std::function<void()> close_row_menu;
+    // The keep sheet's Invite and its row menus' entries (row, entry position).
+    std::function<void()> send_keep_invitation;
+    std::function<void(std::size_t row, std::size_t position)> run_keep_entry_action;
 };
 
 // A revealed value, wiped when removed, replaced, dropped by a refresh, on lock and with the page.
@@ -104,6 +109,8 @@ struct Details {
     std::optional<HeldFor> kept_for;
     ShareSummary share_summary;
     std::optional<ShareAccess> share_list;
+    ShareNames share_names;
+    ShareListState share_list_state;
     // The keep dialog while open; its `busy` holds Escape off while it works.
     std::optional<backup::KeepSheet> keep_dialog;
     bool keep_row_menu_open = false;

@@ -1,11 +1,13 @@
 #include "command/details/details_page.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include "account/backup/account_items.h"
 #include "command/command_window_view.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_source.h"
+#include "command/details/share_view.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/region.h"
@@ -19,10 +21,21 @@ void DetailsPage::focus() {
     }
     const QWidget* focused = QApplication::focusWidget();
     const bool inside = focused != nullptr && (focused == view_ || view_->isAncestorOf(focused));
-    // No sheet input exists yet, so none can be left over from a closed sheet.
-    const FocusTarget target = focus_when_top(view_->controller().state(), inside, false, false);
-    if (target != FocusTarget::Stay) {
-        // The sheets', menu's and dialog's inputs take their targets when they land.
+    const Details& details = view_->controller().state();
+    auto* share_input = view_->findChild<QLineEdit*>("share-input");
+    auto* keep_input = view_->findChild<QLineEdit*>("keep-input");
+    // A sheet's input is hidden with its sheet, so the focus left on one is left over.
+    const bool on_closed_input =
+        (focused == share_input && share_input != nullptr && !details.share_sheet) ||
+        (focused == keep_input && keep_input != nullptr && !details.keep_sheet);
+    const bool share_menu = details.share_sheet && details.share_sheet->menu;
+    const FocusTarget target = focus_when_top(details, inside, on_closed_input, share_menu);
+    if (target == FocusTarget::ShareInput && share_input != nullptr) {
+        share_input->setFocus();
+    } else if (target == FocusTarget::KeepInput && keep_input != nullptr) {
+        keep_input->setFocus();
+    } else if (target != FocusTarget::Stay) {
+        // The menus and the dialog take their targets when they land.
         view_->setFocus();
     }
 }
@@ -65,6 +78,9 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
         }
     });
     view->bind_keys(context.keys(), context.keymap());
+    // The header and the sheets; their hooks are in place before the item opens.
+    (void)install_sharing(*view, context.globals(), session_share_services(context, &window),
+                          &context);
     // The window is registered translucent exactly when transparency effects are on.
     view->set_opaque_backdrop(window::transparency_off(context));
     auto page = std::make_unique<DetailsPage>(view);

@@ -486,7 +486,14 @@ void DetailsView::render() {
     footer_ = footer_buttons(details, controller_.hooks(), keys_);
     footer_widget_->set_buttons(footer_);
     place_layers();
+    for (const auto& step : render_steps_) {
+        step();
+    }
     update();
+}
+
+void DetailsView::add_render_step(std::function<void()> step) {
+    render_steps_.push_back(std::move(step));
 }
 
 void DetailsView::scroll_to_selected() {

@@ -7,6 +7,7 @@
 // on the ticker.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ class DetailsView final : public QWidget {
     // The ticker's repaints of the code row so far.
     [[nodiscard]] std::size_t code_repaints() const noexcept { return code_repaints_; }
     [[nodiscard]] const std::vector<FooterButton>& footer() const noexcept { return footer_; }
+    // Runs `step` at the end of every render, after the page's own widgets: the parts that fill
+    // the slots bring theirs in line there.
+    void add_render_step(std::function<void()> step);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +111,7 @@ class DetailsView final : public QWidget {
     std::vector<Notice> shown_notices_;
     std::vector<std::string> shown_tags_;
     std::vector<FooterButton> footer_;
+    std::vector<std::function<void()>> render_steps_;
     framework::ForegroundTask ticker_;
     std::size_t code_repaints_ = 0;
 };

@@ -15,11 +15,38 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, check, failures, run, wait_for  # noqa: E402
+from x11_check import (LineProgram, MoveRequests, WindowManager, check, failures,  # noqa: E402
+                       poll, run, wait_for)
 
 STATES = ["login", "translucent", "revealed"]
 # The password row of the made-up login (user name, password, website, notes).
 PASSWORD_ROW = "field:1"
+
+
+def drag_window(element):
+    wait_for(lambda: element("details-header-row") is not None, "the header row shows")
+    row = element("details-header-row")
+    before = row[:2]
+    # The title's column: labels take no press, so it reaches the row.
+    x, y = row[0] + row[2] // 2, row[1] + row[3] - 6
+    requests = MoveRequests()
+    moved = False
+    try:
+        for _attempt in range(5):
+            asked = requests.seen()
+            run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+            if not poll(lambda: requests.seen() > asked, 10):
+                run("xdotool", "mouseup", "1")
+                continue
+            for step in range(1, 11):
+                run("xdotool", "mousemove", str(x + 10 * step), str(y + 5 * step))
+            run("xdotool", "mouseup", "1")
+            moved = bool(poll(lambda: (element("details-header-row") or before)[:2] != before, 5))
+            if moved:
+                break
+    finally:
+        requests.close()
+    check(moved, "a press on the bare header row moves the window")
 
 
 def main():
@@ -73,6 +100,61 @@ def main():
     wait_for(lambda: footer().get("reveal") == "Hide", "space reveals the password")
     wait_for(lambda: count(PASSWORD_ROW, digit) > 0, "the revealed digits are drawn")
     program.ask("shot " + os.path.join(shots, "revealed-by-key.png"))
+
+    # Sharing: the panel with its rows, the level menu, the suggestions and the keep sheet.
+    def show(state):
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+
+    def shot(state):
+        path = os.path.join(shots, state + ".png")
+        check(program.ask("shot " + path) == "shot " + path, f"{state} is saved")
+
+    show("share")
+    wait_for(lambda: element("share-space") is not None, "share: the space row shows")
+    for row in ("share-group:ops", "share-person:ana@example.org", "share-person:bo@example.org",
+                "share-invited-e@example.org"):
+        check(element(row) is not None, f"share: {row} shows")
+    check(text("share") == "Shared with 4", "share: the control counts the grantees")
+    check(text("share-level") is None or element("share-level") is not None,
+          "share: the level button shows")
+    check(element("share-loading") is None, "share: no loading rows once the list is in")
+    shot("share")
+    show("share-menu")
+    wait_for(lambda: element("share-level-option:0") is not None, "share-menu: the menu opens")
+    check(element("share-level-option:2") is not None, "share-menu: three levels are offered")
+    shot("share-menu")
+    show("share-suggestions")
+    wait_for(lambda: element("share-suggestions") is not None, "share-suggestions: they show")
+    field, box = element("share-input"), element("share-suggestions")
+    check(element("share-suggestion:1") is not None, "share-suggestions: two groups match")
+    if field and box:
+        # The input sits 12 px inside its 40 px frame; the list starts 2 px under the frame.
+        check(box[1] >= field[1] + field[3] and box[1] <= field[1] + field[3] + 20,
+              "share-suggestions: the list hangs just under the field")
+    shot("share-suggestions")
+    show("keep")
+    wait_for(lambda: element("keep-list") is not None, "keep: the keepers list shows")
+    check(element("keep-carla@example.org") is not None, "keep: a keeper row shows")
+    check(element("keep-e@example.org") is not None, "keep: an invitation row shows")
+    check(text("share") == "Shared with 3", "keep: the control counts keepers and invitations")
+    named, plain = element("keep-carla@example.org"), element("keep-dan@example.org")
+    check(bool(named and plain and named[3] == 48 and plain[3] == 40),
+          "keep: a named keeper's row is 3 rem, an unnamed one's 2.5 rem")
+    shot("keep")
+    show("keep-menu")
+    wait_for(lambda: element("keep-option:1") is not None, "keep-menu: the row menu opens")
+    check(text("keep-option:0") == "Can view", "keep-menu: a keeper can view")
+    check(text("keep-option:1") == "Remove", "keep-menu: a keeper can be removed")
+    shot("keep-menu")
+
+    # A left press on the bare header row asks the window manager to move the window.
+    show("login")
+    manager = WindowManager()
+    try:
+        if check(manager.ready, "openbox manages the screen"):
+            drag_window(element)
+    finally:
+        manager.close()
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

@@ -16,12 +16,11 @@ import tempfile
 import time
 import zlib
 
-from Xlib import X, display
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import (DEADLINE, WindowManager, check, failures, poll, run,  # noqa
-                       selection_owned, wait_for)
+from x11_check import (DEADLINE, MoveRequests, WindowManager, check, failures, poll,  # noqa
+                       run, selection_owned, wait_for)
 
 
 def png_written(path):
@@ -96,28 +95,6 @@ class Demo:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=DEADLINE)
-
-
-class MoveRequests:
-    """Counts the requests to move a window that programs send to the root window
-    (_NET_WM_MOVERESIZE), as the window manager reads them."""
-
-    def __init__(self):
-        self.display = display.Display()
-        self.atom = self.display.intern_atom("_NET_WM_MOVERESIZE")
-        self.display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self.display.sync()
-        self.count = 0
-
-    def seen(self):
-        while self.display.pending_events():
-            event = self.display.next_event()
-            if event.type == X.ClientMessage and event.client_type == self.atom:
-                self.count += 1
-        return self.count
-
-    def close(self):
-        self.display.close()
 
 
 def window_under(x, y):

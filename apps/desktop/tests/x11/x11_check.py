@@ -209,6 +209,30 @@ class WindowManager:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class MoveRequests:
+    """Counts the requests to move a window that programs send to the root window
+    (_NET_WM_MOVERESIZE), as the window manager reads them."""
+
+    def __init__(self):
+        from Xlib import X, display  # only the checks that count moves need python3-xlib
+        self.display = display.Display()
+        self.atom = self.display.intern_atom("_NET_WM_MOVERESIZE")
+        self.client_message = X.ClientMessage
+        self.display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.sync()
+        self.count = 0
+
+    def seen(self):
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type == self.client_message and event.client_type == self.atom:
+                self.count += 1
+        return self.count
+
+    def close(self):
+        self.display.close()
+
+
 def ping(window):
     """Sends _NET_WM_PING to `window` and waits for its program's answer on the root window; true
     once it came. The program has then read every event the X server sent it before."""

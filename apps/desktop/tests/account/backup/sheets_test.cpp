@@ -187,7 +187,7 @@ TEST_F(ShareSheetTest, AClosedSheetDropsTheOutcomeWhileAGivenCopyStillUpdatesThe
 TEST(ShareRows, KeysPositionsAndLimitedPeople) {
     std::vector<ShareRow> rows;
     auto row = [](ShareRow::Kind kind, std::string name, bool limited = false) {
-        return ShareRow{kind, name, name, limited, vault::ItemPermission::View};
+        return ShareRow{kind, name, name, limited, vault::ItemPermission::View, std::nullopt};
     };
     EXPECT_EQ(
         insert_share_row(rows, row(ShareRow::Kind::Person, "ana@x"), vault::ItemPermission::View),
