@@ -361,14 +361,18 @@ std::expected<std::string, VaultError> write_backup_header(const BackupFile& fil
     return dump(header_json(file), -1);
 }
 
-std::expected<std::string, VaultError> write_backup_file(const BackupFile& file) {
-    // The ciphertext can be hundreds of megabytes of base64url, which needs no escaping; the
-    // layout is written here rather than through the JSON library, which would copy and scan it
-    // twice. Other texts go through the library's escaping.
-    std::array<std::string, 6> texts;
-    const std::array<const std::string*, 6> sources{&file.format,        &file.cipher,
-                                                    &file.kdf.algorithm, &file.kdf.salt,
-                                                    &file.nonce,         &file.ciphertext};
+namespace {
+
+constexpr std::string_view envelope_close = "\n}";
+
+// The envelope up to the ciphertext's value, which is left to the caller (after it comes only
+// `envelope_close`). The ciphertext can be hundreds of megabytes of base64url, which needs no
+// escaping; the layout is written here rather than through the JSON library, which would copy
+// and scan it twice. Other texts go through the library's escaping.
+std::expected<std::string, VaultError> write_envelope_head(const BackupFile& file) {
+    std::array<std::string, 5> texts;
+    const std::array<const std::string*, 5> sources{&file.format, &file.cipher, &file.kdf.algorithm,
+                                                    &file.kdf.salt, &file.nonce};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (is_base64url_text(*sources[i])) {
             continue;
@@ -390,7 +394,7 @@ std::expected<std::string, VaultError> write_backup_file(const BackupFile& file)
         }
     };
     std::string out;
-    out.reserve(file.ciphertext.size() + file.nonce.size() + 512);
+    out.reserve(file.nonce.size() + 512);
     out.append("{\n  \"format\": ");
     part(0, out);
     out.append(",\n  \"version\": ").append(std::to_string(file.version));
@@ -406,8 +410,51 @@ std::expected<std::string, VaultError> write_backup_file(const BackupFile& file)
     out.append("\n  },\n  \"nonce\": ");
     part(4, out);
     out.append(",\n  \"ciphertext\": ");
-    part(5, out);
-    out.append("\n}");
+    return out;
+}
+
+// The whole file for `file` (its ciphertext field unused), with `ciphertext` encoded in place:
+// the large text is written once, into the buffer handed back.
+std::expected<SecretBytes, VaultError> write_envelope_around(const BackupFile& file,
+                                                             ByteView ciphertext) {
+    const auto head = write_envelope_head(file);
+    if (!head) {
+        return std::unexpected(head.error());
+    }
+    const std::size_t symbols = base64url_encoded_length(ciphertext.size());
+    SecretBytes out;
+    out.reserve(head->size() + symbols + 2 + envelope_close.size());
+    out.append(as_bytes(*head));
+    out.push_back('"');
+    const std::size_t at = out.size();
+    out.resize(at + symbols);
+    encode_base64url_into(ciphertext,
+                          std::span<char>(reinterpret_cast<char*>(out.data() + at), symbols));
+    out.push_back('"');
+    out.append(as_bytes(envelope_close));
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::string, VaultError> write_backup_file(const BackupFile& file) {
+    auto out = write_envelope_head(file);
+    if (!out) {
+        return out;
+    }
+    if (is_base64url_text(file.ciphertext)) {
+        out->reserve(out->size() + file.ciphertext.size() + 2 + envelope_close.size());
+        out->push_back('"');
+        out->append(file.ciphertext);
+        out->push_back('"');
+    } else {
+        auto quoted = dump(Json(file.ciphertext), -1);
+        if (!quoted) {
+            return std::unexpected(quoted.error());
+        }
+        out->append(*quoted);
+    }
+    out->append(envelope_close);
     return out;
 }
 
@@ -579,12 +626,7 @@ std::expected<SecretBytes, VaultError> encode_backup(
         return std::unexpected(sealed.error());
     }
     file.nonce = encode_base64url(sealed->nonce);
-    file.ciphertext = encode_base64url(sealed->ciphertext);
-    const auto text = write_backup_file(file);
-    if (!text) {
-        return std::unexpected(text.error());
-    }
-    return SecretBytes(as_bytes(*text));
+    return write_envelope_around(file, sealed->ciphertext);
 }
 
 std::expected<BackupContents, ImportError> decode_backup(std::string_view bytes,
