@@ -201,7 +201,12 @@ TEST(BackupWriting, ReadsBackTheSameItemsAndTime) {
 }
 
 TEST(BackupWriting, WritesTheLayoutInOrder) {
-    const Json file = Json::parse(encode({}));
+    const std::string text = encode({testing::sample_login()});
+    // The writer of a whole file and the envelope writer give the same bytes.
+    const auto envelope = parse_backup_file(text);
+    ASSERT_TRUE(envelope.has_value());
+    EXPECT_EQ(write_backup_file(*envelope), text);
+    const Json file = Json::parse(text);
     std::vector<std::string> keys;
     for (const auto& [key, value] : file.items()) {
         keys.push_back(key);
