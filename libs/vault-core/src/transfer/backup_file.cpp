@@ -31,6 +31,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view envelope_close = "\n}";
 
 Json header_json(const BackupFile& file) {
     Json kdf = Json::object();
@@ -90,6 +91,92 @@ bool is_base64url_text(std::string_view text) noexcept {
     }
     return all;
 }
+
+// --- the written layout ------------------------------------------------------------------------
+
+// A file read by its layout: every field but the ciphertext, whose text is left where it lies.
+struct LaidOutFile {
+    BackupFile file;
+    std::string_view ciphertext;
+};
+
+// Reads a file laid out exactly as the writer lays it out, with our format's name and every text
+// of the base64url alphabet; for such a text the JSON reader gives the same values, so it is
+// spared lexing (and copying) the long ciphertext. Any other form (spacing, escapes, key order,
+// a number of another form) is left to the JSON reader.
+class LayoutReader {
+  public:
+    explicit LayoutReader(std::string_view text) noexcept : rest_(text) {}
+
+    std::optional<LaidOutFile> read() {
+        LaidOutFile out;
+        BackupFile& file = out.file;
+        BackupKdf& kdf = file.kdf;
+        std::string_view nonce;
+        if (!literal("{\n  \"format\": ") || !text(file.format) || file.format != backup_format ||
+            !literal(",\n  \"version\": ") || !number(file.version) ||
+            !literal(",\n  \"cipher\": ") || !text(file.cipher) ||
+            !literal(",\n  \"kdf\": {\n    \"algorithm\": ") || !text(kdf.algorithm) ||
+            !literal(",\n    \"memory_kib\": ") || !number(kdf.memory_kib) ||
+            !literal(",\n    \"iterations\": ") || !number(kdf.iterations) ||
+            !literal(",\n    \"parallelism\": ") || !number(kdf.parallelism) ||
+            !literal(",\n    \"salt\": ") || !text(kdf.salt) || !literal("\n  },\n  \"nonce\": ") ||
+            !text(file.nonce) || !literal(",\n  \"ciphertext\": ") || !view(out.ciphertext) ||
+            rest_ != envelope_close) {
+            return std::nullopt;
+        }
+        return out;
+    }
+
+  private:
+    bool literal(std::string_view expected) noexcept {
+        if (!rest_.starts_with(expected)) {
+            return false;
+        }
+        rest_.remove_prefix(expected.size());
+        return true;
+    }
+
+    bool view(std::string_view& out) noexcept {
+        if (!literal("\"")) {
+            return false;
+        }
+        const std::size_t end = rest_.find('"');
+        if (end == std::string_view::npos || !is_base64url_text(rest_.substr(0, end))) {
+            return false;
+        }
+        out = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        return true;
+    }
+
+    bool text(std::string& out) {
+        std::string_view found;
+        if (!view(found)) {
+            return false;
+        }
+        out.assign(found);
+        return true;
+    }
+
+    // Digits only, without a sign or a leading zero (which JSON refuses and from_chars reads).
+    bool number(std::uint32_t& out) noexcept {
+        const auto digit = [&](std::size_t at) {
+            return at < rest_.size() && rest_[at] >= '0' && rest_[at] <= '9';
+        };
+        if (!digit(0) || (rest_.front() == '0' && digit(1))) {
+            return false;
+        }
+        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), out);
+        if (error != std::errc{}) {
+            return false;
+        }
+        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+        return true;
+    }
+
+    std::string_view rest_;
+};
 
 // --- probe -------------------------------------------------------------------------------------
 
@@ -362,8 +449,6 @@ std::expected<std::string, VaultError> write_backup_header(const BackupFile& fil
 }
 
 namespace {
-
-constexpr std::string_view envelope_close = "\n}";
 
 // The envelope up to the ciphertext's value, which is left to the caller (after it comes only
 // `envelope_close`). The ciphertext can be hundreds of megabytes of base64url, which needs no
@@ -645,16 +730,25 @@ std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within
     if (bytes.starts_with(byte_order_mark)) {
         bytes.remove_prefix(byte_order_mark.size());
     }
-    // A file that reads whole with our format name is one the probe recognises too, so the probe's
-    // own pass over the text runs only to tell another file from a damaged backup.
-    const auto file = parse_backup_file(bytes);
-    if (!file || file->format != backup_format) {
-        if (!probe_backup_format(bytes)) {
-            return std::unexpected(ImportError::Unrecognized);
+    std::optional<BackupFile> file;
+    std::string_view ciphertext_text;
+    if (auto laid_out = LayoutReader(bytes).read()) {
+        file = std::move(laid_out->file);
+        ciphertext_text = laid_out->ciphertext;
+    } else {
+        // A file that reads whole with our format name is one the probe recognises too, so the
+        // probe's own pass over the text runs only to tell another file from a damaged backup.
+        auto parsed = parse_backup_file(bytes);
+        if (!parsed || parsed->format != backup_format) {
+            if (!probe_backup_format(bytes)) {
+                return std::unexpected(ImportError::Unrecognized);
+            }
+            if (!parsed) {
+                return std::unexpected(ImportError::Invalid);
+            }
         }
-        if (!file) {
-            return std::unexpected(ImportError::Invalid);
-        }
+        file = std::move(*parsed);
+        ciphertext_text = file->ciphertext;
     }
     if (file->version > backup_version) {
         return std::unexpected(ImportError::NewerVersion);
@@ -669,7 +763,7 @@ std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within
     if (!nonce) {
         return std::unexpected(ImportError::Invalid);
     }
-    auto ciphertext = decode_base64url(file->ciphertext);
+    auto ciphertext = decode_base64url(ciphertext_text);
     if (!ciphertext || nonce->size() != nonce_bytes) {
         return std::unexpected(ImportError::Invalid);
     }
