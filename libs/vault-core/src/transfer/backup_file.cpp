@@ -94,12 +94,6 @@ bool is_base64url_text(std::string_view text) noexcept {
 
 // --- the written layout ------------------------------------------------------------------------
 
-// A file read by its layout: every field but the ciphertext, whose text is left where it lies.
-struct LaidOutFile {
-    BackupFile file;
-    std::string_view ciphertext;
-};
-
 // Reads a file laid out exactly as the writer lays it out, with our format's name and every text
 // of the base64url alphabet; for such a text the JSON reader gives the same values, so it is
 // spared lexing (and copying) the long ciphertext. Any other form (spacing, escapes, key order,
@@ -108,8 +102,8 @@ class LayoutReader {
   public:
     explicit LayoutReader(std::string_view text) noexcept : rest_(text) {}
 
-    std::optional<LaidOutFile> read() {
-        LaidOutFile out;
+    std::optional<transfer_detail::LaidOutBackup> read() {
+        transfer_detail::LaidOutBackup out;
         BackupFile& file = out.file;
         BackupKdf& kdf = file.kdf;
         std::string_view nonce;
@@ -714,6 +708,11 @@ std::expected<SecretBytes, VaultError> encode_backup(
     return write_envelope_around(file, sealed->ciphertext);
 }
 
+std::optional<transfer_detail::LaidOutBackup> transfer_detail::read_backup_layout(
+    std::string_view bytes) {
+    return LayoutReader(bytes).read();
+}
+
 std::expected<BackupContents, ImportError> decode_backup(std::string_view bytes,
                                                          std::string_view password) {
     return transfer_detail::decode_backup_within(bytes, password, max_import_bytes);
@@ -732,7 +731,7 @@ std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within
     }
     std::optional<BackupFile> file;
     std::string_view ciphertext_text;
-    if (auto laid_out = LayoutReader(bytes).read()) {
+    if (auto laid_out = read_backup_layout(bytes)) {
         file = std::move(laid_out->file);
         ciphertext_text = laid_out->ciphertext;
     } else {
