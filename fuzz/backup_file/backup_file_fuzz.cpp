@@ -1,11 +1,13 @@
 // The backup envelope's readers on arbitrary bytes: the probe and the strict envelope reader give
 // an answer, never a crash; every envelope that reads gives a header whose compact JSON reads back
-// to the same values; and the contents reader gives contents or a read failure.
+// to the same values; a file read by the writer's layout reads to the same envelope through JSON;
+// and the contents reader gives contents or a read failure.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "bounded_import.h"
 #include "fuzz_check.h"
 #include "vault/item_reader/json_value.h"
 #include "vault/transfer/backup_file.h"
@@ -65,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(text_is(member(*kdf, "salt"), file->kdf.salt));
             require(write_backup_file(*file).has_value());
         }
+    }
+    if (const auto laid_out = transfer_detail::read_backup_layout(bytes)) {
+        BackupFile read = laid_out->file;
+        read.ciphertext = laid_out->ciphertext;
+        require(file.has_value() && *file == read && backup);
     }
     const auto contents = read_backup_contents(bytes);
     if (contents) {

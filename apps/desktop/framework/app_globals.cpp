@@ -13,16 +13,12 @@ std::size_t next_global_index() noexcept {
 
 }  // namespace detail
 
-void AppGlobals::run_rounds(detail::GlobalSlotBase& slot, const void* value) noexcept {
-    notifying_ = true;
-    slot.notify(value);
+void AppGlobals::run_pending_rounds() noexcept {
     while (!pending_.empty()) {
         PendingRound round = std::move(pending_.front());
         pending_.pop_front();
         round.slot->notify(round.value.get());
     }
-    notifying_ = false;
-    retired_.clear();
 }
 
 }  // namespace vorlamen::framework

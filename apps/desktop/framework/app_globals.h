@@ -81,7 +81,7 @@ class AppGlobals {
             if (!notifying_ && slot.value) {
                 // No round holds the old value: assign in place instead of allocating.
                 *slot.value = std::move(value);
-                run_rounds(slot, slot.value.get());
+                run_rounds(slot);
                 return;
             }
         }
@@ -138,11 +138,24 @@ class AppGlobals {
             return;
         }
         slot.value = std::move(value);
-        run_rounds(slot, slot.value.get());
+        run_rounds(slot);
     }
 
-    // Notifies `slot`'s observers of `value`, then every round queued meanwhile.
-    void run_rounds(detail::GlobalSlotBase& slot, const void* value) noexcept;
+    // Notifies `slot`'s observers of its value, then every round queued meanwhile. Inline, and
+    // straight to the observers: a replacement is the framework's most frequent call.
+    template <class T>
+    void run_rounds(detail::GlobalSlot<T>& slot) noexcept {
+        notifying_ = true;
+        slot.observers->notify(*slot.value);
+        if (!pending_.empty()) {
+            run_pending_rounds();
+        }
+        notifying_ = false;
+        retired_.clear();
+    }
+
+    // The rounds queued while observers ran, in order, until none is left.
+    void run_pending_rounds() noexcept;
 
     std::vector<std::unique_ptr<detail::GlobalSlotBase>> slots_;
     std::deque<PendingRound> pending_;

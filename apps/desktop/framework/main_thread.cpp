@@ -33,13 +33,13 @@ bool on_main_thread() noexcept {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-void check_main_thread() noexcept {
 #ifndef NDEBUG
+void check_main_thread() noexcept {
     if (!on_main_thread()) {
         platform::fatal("main-thread state was touched", "from another thread");
     }
-#endif
 }
+#endif
 
 void post_to_main(std::move_only_function<void()> call) {
     std::lock_guard lock(target_mutex);

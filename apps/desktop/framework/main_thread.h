@@ -12,8 +12,12 @@ namespace vorlamen::framework {
 [[nodiscard]] bool on_main_thread() noexcept;
 
 // In debug builds, ends the program when called off the main thread: globals, tasks and views
-// have no lock. Release builds check nothing.
+// have no lock. Release builds check nothing (inline, so the hot paths pay no call for it).
+#ifdef NDEBUG
+inline void check_main_thread() noexcept {}
+#else
 void check_main_thread() noexcept;
+#endif
 
 // Runs a callback of the main thread. Qt cannot unwind through its event loop, so an exception
 // escaping `callback` ends the program through the one fatal path.

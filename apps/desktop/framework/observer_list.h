@@ -28,7 +28,7 @@ class ObserverList final : public Unsubscribe,
     Subscription add(QObject* owner, Observer observer) {
         auto entry = std::make_unique<Entry>();
         entry->id = next_id_++;
-        entry->owned = owner != nullptr;
+        entry->state = owner != nullptr ? State::Owned : State::Plain;
         entry->owner = owner;
         entry->observer = std::move(observer);
         const std::uint64_t id = entry->id;
@@ -39,7 +39,7 @@ class ObserverList final : public Unsubscribe,
     void unsubscribe(std::uint64_t id) noexcept override {
         for (auto& entry : entries_) {
             if (entry->id == id) {
-                entry->removed = true;
+                entry->state = State::Removed;
                 has_removed_ = true;
             }
         }
@@ -55,13 +55,16 @@ class ObserverList final : public Unsubscribe,
         const std::size_t count = entries_.size();
         for (std::size_t i = 0; i < count; ++i) {
             Entry& entry = *entries_[i];
-            if (entry.removed) {
-                continue;
-            }
-            if (entry.owned && entry.owner.isNull()) {
-                entry.removed = true;
-                has_removed_ = true;
-                continue;
+            // One test on the common path: an observer without an owner, not removed.
+            if (entry.state != State::Plain) {
+                if (entry.state == State::Removed) {
+                    continue;
+                }
+                if (entry.owner.isNull()) {
+                    entry.state = State::Removed;
+                    has_removed_ = true;
+                    continue;
+                }
             }
             run_callback([&] { entry.observer(args...); });
         }
@@ -74,10 +77,11 @@ class ObserverList final : public Unsubscribe,
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
   private:
+    enum class State : std::uint8_t { Plain, Owned, Removed };
+
     struct Entry {
         std::uint64_t id = 0;
-        bool owned = false;
-        bool removed = false;
+        State state = State::Plain;
         QPointer<QObject> owner;
         Observer observer;
     };
@@ -86,7 +90,9 @@ class ObserverList final : public Unsubscribe,
         if (!has_removed_) {
             return;
         }
-        std::erase_if(entries_, [](const std::unique_ptr<Entry>& entry) { return entry->removed; });
+        std::erase_if(entries_, [](const std::unique_ptr<Entry>& entry) {
+            return entry->state == State::Removed;
+        });
         has_removed_ = false;
     }
 

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <array>
+
 #include "platform/log.h"
 
 namespace vorlamen::vault {
@@ -135,6 +137,11 @@ constexpr bool base64_alphabet_maps_back(bool url) noexcept {
 static_assert(base64_alphabet_maps_back(true) && base64_alphabet_maps_back(false));
 static_assert(base64_symbol<true>(62) == '-' && base64_symbol<false>(63) == '/');
 
+// Symbols are made a block at a time: the 6-bit values first, then one mapping over all of them,
+// a loop of fixed length the compiler turns into vector instructions (still masks, no table).
+constexpr std::size_t base64_block_bytes = 48;
+constexpr std::size_t base64_block_symbols = base64_block_bytes / 3 * 4;
+
 // Writes the unpadded symbols of `bytes`; returns the number written.
 template <bool Url>
 std::size_t write_base64_symbols(ByteView bytes, char* out) noexcept {
@@ -142,6 +149,21 @@ std::size_t write_base64_symbols(ByteView bytes, char* out) noexcept {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     char* o = out;
+    for (; n - i >= base64_block_bytes; i += base64_block_bytes, o += base64_block_symbols) {
+        std::array<int, base64_block_symbols> values;
+        for (std::size_t b = 0, v = 0; b < base64_block_bytes; b += 3, v += 4) {
+            const std::uint32_t w = (std::uint32_t{in[i + b]} << 16) |
+                                    (std::uint32_t{in[i + b + 1]} << 8) |
+                                    std::uint32_t{in[i + b + 2]};
+            values[v] = static_cast<int>(w >> 18);
+            values[v + 1] = static_cast<int>((w >> 12) & 63);
+            values[v + 2] = static_cast<int>((w >> 6) & 63);
+            values[v + 3] = static_cast<int>(w & 63);
+        }
+        for (std::size_t v = 0; v < base64_block_symbols; ++v) {
+            o[v] = base64_symbol<Url>(values[v]);
+        }
+    }
     for (; n - i >= 3; i += 3, o += 4) {
         const std::uint32_t w = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) |
                                 std::uint32_t{in[i + 2]};
@@ -171,7 +193,24 @@ DecodeResult decode_base64_symbols(std::string_view symbols, std::uint8_t* out) 
     const std::size_t whole = n - n % 4;
     int refused = 0;
     std::uint8_t* o = out;
-    for (std::size_t i = 0; i < whole; i += 4, o += 3) {
+    std::size_t i = 0;
+    for (; whole - i >= base64_block_symbols; i += base64_block_symbols) {
+        std::array<int, base64_block_symbols> values;
+        for (std::size_t v = 0; v < base64_block_symbols; ++v) {
+            values[v] = base64_value<Url>(in[i + v]);
+            refused |= values[v];
+        }
+        for (std::size_t v = 0; v < base64_block_symbols; v += 4, o += 3) {
+            const std::uint32_t w = (static_cast<std::uint32_t>(values[v] & 63) << 18) |
+                                    (static_cast<std::uint32_t>(values[v + 1] & 63) << 12) |
+                                    (static_cast<std::uint32_t>(values[v + 2] & 63) << 6) |
+                                    static_cast<std::uint32_t>(values[v + 3] & 63);
+            o[0] = static_cast<std::uint8_t>(w >> 16);
+            o[1] = static_cast<std::uint8_t>(w >> 8);
+            o[2] = static_cast<std::uint8_t>(w);
+        }
+    }
+    for (; i < whole; i += 4, o += 3) {
         const int a = base64_value<Url>(in[i]);
         const int b = base64_value<Url>(in[i + 1]);
         const int c = base64_value<Url>(in[i + 2]);

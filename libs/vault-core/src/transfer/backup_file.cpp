@@ -31,6 +31,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view envelope_close = "\n}";
 
 Json header_json(const BackupFile& file) {
     Json kdf = Json::object();
@@ -90,6 +91,86 @@ bool is_base64url_text(std::string_view text) noexcept {
     }
     return all;
 }
+
+// --- the written layout ------------------------------------------------------------------------
+
+// Reads a file laid out exactly as the writer lays it out, with our format's name and every text
+// of the base64url alphabet; for such a text the JSON reader gives the same values, so it is
+// spared lexing (and copying) the long ciphertext. Any other form (spacing, escapes, key order,
+// a number of another form) is left to the JSON reader.
+class LayoutReader {
+  public:
+    explicit LayoutReader(std::string_view text) noexcept : rest_(text) {}
+
+    std::optional<transfer_detail::LaidOutBackup> read() {
+        transfer_detail::LaidOutBackup out;
+        BackupFile& file = out.file;
+        BackupKdf& kdf = file.kdf;
+        std::string_view nonce;
+        if (!literal("{\n  \"format\": ") || !text(file.format) || file.format != backup_format ||
+            !literal(",\n  \"version\": ") || !number(file.version) ||
+            !literal(",\n  \"cipher\": ") || !text(file.cipher) ||
+            !literal(",\n  \"kdf\": {\n    \"algorithm\": ") || !text(kdf.algorithm) ||
+            !literal(",\n    \"memory_kib\": ") || !number(kdf.memory_kib) ||
+            !literal(",\n    \"iterations\": ") || !number(kdf.iterations) ||
+            !literal(",\n    \"parallelism\": ") || !number(kdf.parallelism) ||
+            !literal(",\n    \"salt\": ") || !text(kdf.salt) || !literal("\n  },\n  \"nonce\": ") ||
+            !text(file.nonce) || !literal(",\n  \"ciphertext\": ") || !view(out.ciphertext) ||
+            rest_ != envelope_close) {
+            return std::nullopt;
+        }
+        return out;
+    }
+
+  private:
+    bool literal(std::string_view expected) noexcept {
+        if (!rest_.starts_with(expected)) {
+            return false;
+        }
+        rest_.remove_prefix(expected.size());
+        return true;
+    }
+
+    bool view(std::string_view& out) noexcept {
+        if (!literal("\"")) {
+            return false;
+        }
+        const std::size_t end = rest_.find('"');
+        if (end == std::string_view::npos || !is_base64url_text(rest_.substr(0, end))) {
+            return false;
+        }
+        out = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        return true;
+    }
+
+    bool text(std::string& out) {
+        std::string_view found;
+        if (!view(found)) {
+            return false;
+        }
+        out.assign(found);
+        return true;
+    }
+
+    // Digits only, without a sign or a leading zero (which JSON refuses and from_chars reads).
+    bool number(std::uint32_t& out) noexcept {
+        const auto digit = [&](std::size_t at) {
+            return at < rest_.size() && rest_[at] >= '0' && rest_[at] <= '9';
+        };
+        if (!digit(0) || (rest_.front() == '0' && digit(1))) {
+            return false;
+        }
+        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), out);
+        if (error != std::errc{}) {
+            return false;
+        }
+        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+        return true;
+    }
+
+    std::string_view rest_;
+};
 
 // --- probe -------------------------------------------------------------------------------------
 
@@ -361,14 +442,16 @@ std::expected<std::string, VaultError> write_backup_header(const BackupFile& fil
     return dump(header_json(file), -1);
 }
 
-std::expected<std::string, VaultError> write_backup_file(const BackupFile& file) {
-    // The ciphertext can be hundreds of megabytes of base64url, which needs no escaping; the
-    // layout is written here rather than through the JSON library, which would copy and scan it
-    // twice. Other texts go through the library's escaping.
-    std::array<std::string, 6> texts;
-    const std::array<const std::string*, 6> sources{&file.format,        &file.cipher,
-                                                    &file.kdf.algorithm, &file.kdf.salt,
-                                                    &file.nonce,         &file.ciphertext};
+namespace {
+
+// The envelope up to the ciphertext's value, which is left to the caller (after it comes only
+// `envelope_close`). The ciphertext can be hundreds of megabytes of base64url, which needs no
+// escaping; the layout is written here rather than through the JSON library, which would copy
+// and scan it twice. Other texts go through the library's escaping.
+std::expected<std::string, VaultError> write_envelope_head(const BackupFile& file) {
+    std::array<std::string, 5> texts;
+    const std::array<const std::string*, 5> sources{&file.format, &file.cipher, &file.kdf.algorithm,
+                                                    &file.kdf.salt, &file.nonce};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (is_base64url_text(*sources[i])) {
             continue;
@@ -390,7 +473,7 @@ std::expected<std::string, VaultError> write_backup_file(const BackupFile& file)
         }
     };
     std::string out;
-    out.reserve(file.ciphertext.size() + file.nonce.size() + 512);
+    out.reserve(file.nonce.size() + 512);
     out.append("{\n  \"format\": ");
     part(0, out);
     out.append(",\n  \"version\": ").append(std::to_string(file.version));
@@ -406,8 +489,51 @@ std::expected<std::string, VaultError> write_backup_file(const BackupFile& file)
     out.append("\n  },\n  \"nonce\": ");
     part(4, out);
     out.append(",\n  \"ciphertext\": ");
-    part(5, out);
-    out.append("\n}");
+    return out;
+}
+
+// The whole file for `file` (its ciphertext field unused), with `ciphertext` encoded in place:
+// the large text is written once, into the buffer handed back.
+std::expected<SecretBytes, VaultError> write_envelope_around(const BackupFile& file,
+                                                             ByteView ciphertext) {
+    const auto head = write_envelope_head(file);
+    if (!head) {
+        return std::unexpected(head.error());
+    }
+    const std::size_t symbols = base64url_encoded_length(ciphertext.size());
+    SecretBytes out;
+    out.reserve(head->size() + symbols + 2 + envelope_close.size());
+    out.append(as_bytes(*head));
+    out.push_back('"');
+    const std::size_t at = out.size();
+    out.resize(at + symbols);
+    encode_base64url_into(ciphertext,
+                          std::span<char>(reinterpret_cast<char*>(out.data() + at), symbols));
+    out.push_back('"');
+    out.append(as_bytes(envelope_close));
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::string, VaultError> write_backup_file(const BackupFile& file) {
+    auto out = write_envelope_head(file);
+    if (!out) {
+        return out;
+    }
+    if (is_base64url_text(file.ciphertext)) {
+        out->reserve(out->size() + file.ciphertext.size() + 2 + envelope_close.size());
+        out->push_back('"');
+        out->append(file.ciphertext);
+        out->push_back('"');
+    } else {
+        auto quoted = dump(Json(file.ciphertext), -1);
+        if (!quoted) {
+            return std::unexpected(quoted.error());
+        }
+        out->append(*quoted);
+    }
+    out->append(envelope_close);
     return out;
 }
 
@@ -579,12 +705,12 @@ std::expected<SecretBytes, VaultError> encode_backup(
         return std::unexpected(sealed.error());
     }
     file.nonce = encode_base64url(sealed->nonce);
-    file.ciphertext = encode_base64url(sealed->ciphertext);
-    const auto text = write_backup_file(file);
-    if (!text) {
-        return std::unexpected(text.error());
-    }
-    return SecretBytes(as_bytes(*text));
+    return write_envelope_around(file, sealed->ciphertext);
+}
+
+std::optional<transfer_detail::LaidOutBackup> transfer_detail::read_backup_layout(
+    std::string_view bytes) {
+    return LayoutReader(bytes).read();
 }
 
 std::expected<BackupContents, ImportError> decode_backup(std::string_view bytes,
@@ -603,16 +729,25 @@ std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within
     if (bytes.starts_with(byte_order_mark)) {
         bytes.remove_prefix(byte_order_mark.size());
     }
-    // A file that reads whole with our format name is one the probe recognises too, so the probe's
-    // own pass over the text runs only to tell another file from a damaged backup.
-    const auto file = parse_backup_file(bytes);
-    if (!file || file->format != backup_format) {
-        if (!probe_backup_format(bytes)) {
-            return std::unexpected(ImportError::Unrecognized);
+    std::optional<BackupFile> file;
+    std::string_view ciphertext_text;
+    if (auto laid_out = read_backup_layout(bytes)) {
+        file = std::move(laid_out->file);
+        ciphertext_text = laid_out->ciphertext;
+    } else {
+        // A file that reads whole with our format name is one the probe recognises too, so the
+        // probe's own pass over the text runs only to tell another file from a damaged backup.
+        auto parsed = parse_backup_file(bytes);
+        if (!parsed || parsed->format != backup_format) {
+            if (!probe_backup_format(bytes)) {
+                return std::unexpected(ImportError::Unrecognized);
+            }
+            if (!parsed) {
+                return std::unexpected(ImportError::Invalid);
+            }
         }
-        if (!file) {
-            return std::unexpected(ImportError::Invalid);
-        }
+        file = std::move(*parsed);
+        ciphertext_text = file->ciphertext;
     }
     if (file->version > backup_version) {
         return std::unexpected(ImportError::NewerVersion);
@@ -627,7 +762,7 @@ std::expected<BackupContents, ImportError> transfer_detail::decode_backup_within
     if (!nonce) {
         return std::unexpected(ImportError::Invalid);
     }
-    auto ciphertext = decode_base64url(file->ciphertext);
+    auto ciphertext = decode_base64url(ciphertext_text);
     if (!ciphertext || nonce->size() != nonce_bytes) {
         return std::unexpected(ImportError::Invalid);
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -24,5 +25,17 @@ namespace vorlamen::vault::transfer_detail {
 [[nodiscard]] std::expected<ImportResult, ImportError> read_zipped_export_within(
     std::string_view bytes, std::size_t max_bytes, const platform::Clock& clock,
     platform::RandomSource& random);
+
+// A backup read by the writer's exact layout: every field but the ciphertext, whose text is left
+// where it lies in the input.
+struct LaidOutBackup {
+    BackupFile file;
+    std::string_view ciphertext;
+};
+
+// The backup when `bytes` has exactly the writer's layout, our format's name and every text of
+// the base64url alphabet (decode_backup_within reads such a file so, sparing the JSON reader the
+// long ciphertext); nothing for any other form.
+[[nodiscard]] std::optional<LaidOutBackup> read_backup_layout(std::string_view bytes);
 
 }  // namespace vorlamen::vault::transfer_detail

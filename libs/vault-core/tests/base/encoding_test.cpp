@@ -279,6 +279,34 @@ TEST(Codecs, RefusesWithReasonAndPosition) {
     }
 }
 
+// Long texts are read in blocks: a refused character is found at its place in any block, the
+// first of several is the one named, and the last partial block is read as before.
+TEST(Codecs, RefusesInsideLongTextsAtThePosition) {
+    std::mt19937 generator(4648);
+    Bytes bytes(150);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(generator());
+    }
+    for (const Codec codec : {Codec::Base64Url, Codec::Base64}) {
+        SCOPED_TRACE(name_of(codec));
+        const std::string text = encode(codec, bytes);
+        ASSERT_EQ(decode(codec, text), bytes);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            SCOPED_TRACE(at);
+            for (const char refused : {'.', '\xff', '\0'}) {
+                std::string damaged = text;
+                damaged[at] = refused;
+                const DecodeError error{Reason::OutsideAlphabet, at};
+                EXPECT_EQ(decode(codec, damaged), std::unexpected(error));
+                if (at + 70 < text.size()) {
+                    damaged[at + 70] = refused;
+                    EXPECT_EQ(decode_secret(codec, damaged), std::unexpected(error));
+                }
+            }
+        }
+    }
+}
+
 TEST(Codecs, ErrorTextsNameReasonAndPosition) {
     EXPECT_EQ((DecodeError{Reason::WrongLength, 4}).text(), "wrong length at 4");
     EXPECT_EQ((DecodeError{Reason::OutsideAlphabet, 2}).text(),

@@ -201,7 +201,12 @@ TEST(BackupWriting, ReadsBackTheSameItemsAndTime) {
 }
 
 TEST(BackupWriting, WritesTheLayoutInOrder) {
-    const Json file = Json::parse(encode({}));
+    const std::string text = encode({testing::sample_login()});
+    // The writer of a whole file and the envelope writer give the same bytes.
+    const auto envelope = parse_backup_file(text);
+    ASSERT_TRUE(envelope.has_value());
+    EXPECT_EQ(write_backup_file(*envelope), text);
+    const Json file = Json::parse(text);
     std::vector<std::string> keys;
     for (const auto& [key, value] : file.items()) {
         keys.push_back(key);
@@ -412,6 +417,57 @@ TEST(BackupReading, EachEnvelopeGivesItsKind) {
         {"bytes that are not UTF-8", file.substr(0, file.size() - 1) + "\xC3",
          ImportError::Unrecognized},
         {"contents that do not read", bad_contents, ImportError::Invalid},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto contents = decode_backup(row.text, password);
+        if (!row.error) {
+            ASSERT_TRUE(contents.has_value()) << describe(contents.error());
+            continue;
+        }
+        ASSERT_FALSE(contents.has_value());
+        EXPECT_EQ(contents.error(), *row.error) << describe(contents.error());
+    }
+}
+
+// The writer's file with the first `from` replaced by `to`.
+std::string replaced(std::string file, std::string_view from, std::string_view to) {
+    const std::size_t at = file.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return file.replace(at, from.size(), to);
+}
+
+// Files that keep the written layout but for one value's form read as the JSON reader reads them.
+TEST(BackupReading, NearlyTheWrittenLayoutReadsAsJson) {
+    const std::string file = encode({testing::sample_login()});
+    const std::size_t symbols = file.find("\"ciphertext\": \"") + 15;
+    const std::string escaped_symbol = file.substr(0, symbols) + "\\u00" +
+                                       encode_hex(as_bytes(file.substr(symbols, 1))) +
+                                       file.substr(symbols + 1);
+    struct Row {
+        const char* name;
+        std::string text;
+        std::optional<ImportError> error;  // nothing: it opens
+    };
+    const Row rows[] = {
+        {"a line feed after the object", file + "\n", std::nullopt},
+        {"an escaped letter of the format",
+         replaced(file, "\"vorlamen-backup\"", "\"vorlamen\\u002dbackup\""), std::nullopt},
+        {"an escaped ciphertext symbol", escaped_symbol, std::nullopt},
+        {"a version with a leading zero", replaced(file, "\"version\": 1,", "\"version\": 01,"),
+         ImportError::Unrecognized},
+        {"a version past 32 bits", replaced(file, "\"version\": 1,", "\"version\": 4294967297,"),
+         ImportError::Invalid},
+        {"a negative memory", replaced(file, "\"memory_kib\": ", "\"memory_kib\": -"),
+         ImportError::Invalid},
+        {"a nonce outside the alphabet", replaced(file, "\"nonce\": \"", "\"nonce\": \"+"),
+         ImportError::Invalid},
+        {"another format of the same alphabet",
+         replaced(file, "\"vorlamen-backup\"", "\"vorlamen-backup2\""), ImportError::Unrecognized},
+        {"the ciphertext's closing quote cut", file.substr(0, file.size() - 3) + "\n}",
+         ImportError::Unrecognized},
+        {"a second ciphertext", replaced(file, "\n}", ",\n  \"ciphertext\": \"AAAA\"\n}"),
+         ImportError::Invalid},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
