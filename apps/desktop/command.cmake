@@ -46,6 +46,8 @@ add_library(vorlamen_desktop_command STATIC
     command/details/action_callouts.cpp
     command/row_actions.cpp
     command/row_action_strip.cpp
+    command/trash_actions.cpp
+    command/bulk_actions.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -87,6 +89,7 @@ if(VORLAMEN_TESTS)
                 tests/command/row_action_runner_test.cpp
                 tests/command/row_actions_test.cpp
                 tests/command/details/copy_fill_test.cpp
+                tests/command/bulk_store_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
