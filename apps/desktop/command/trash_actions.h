@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <span>
 
+#include "command/command_window.h"
 #include "vault/base/item_id.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::command {
+
+// Asks to move the entries at `indexes` to the trash: of those that point into the list, the live
+// ones the account manages, but never the account's own key. Replaces any pending prompt with
+// their ids, in list order, and the first one's title (its kind's name when it has none); true
+// when a prompt was set, false (nothing changed) when none was left. The caller redraws.
+bool ask_trash(CommandWindow& window, std::span<const std::size_t> indexes);
 
 // Puts each of `ids` in the trash at `trashed_at` (Unix milliseconds), all in one commit. An item
 // that cannot go (trashed or deleted meanwhile, a failing write) stays as it was, is logged as

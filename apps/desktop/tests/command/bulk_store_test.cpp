@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "command/bulk_actions.h"
+#include "command/entries/testing/plain_entries.h"
 #include "command/trash_actions.h"
+#include "shell/i18n/translate.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
@@ -150,6 +152,41 @@ TEST_F(BulkStoreTest, ArchivingSetsOneTimeAndBringingBackClearsIt) {
     EXPECT_EQ(read(0).archived_at, std::nullopt);
     EXPECT_EQ(read(1).archived_at, std::nullopt);
     EXPECT_EQ(read(3).archived_at, std::nullopt);
+}
+
+TEST(AskTrash, KeepsTheManagedLiveEntriesButTheAccountKey) {
+    std::vector<testing::PlainEntry> plain;
+    for (const char* title : {"gone", "viewed", "key", "", "b", "c"}) {
+        plain.push_back(testing::plain_entry(title, 1));
+        plain.back().fields.can_manage = true;
+    }
+    plain[0].fields.trashed = true;
+    plain[0].fields.trashed_at = 0;
+    plain[1].fields.can_manage = false;
+    plain[2].fields.kind = 5;
+    CommandWindow window;
+    window.entries = testing::entry_list_of(plain);
+    const EntryList& entries = *window.entries;
+
+    window.trash_prompt = TrashPrompt{{vault::new_item_id()}, "older"};
+    const std::vector<std::size_t> indexes{0, 1, 2, 3, 99, 4, 5};
+    ASSERT_TRUE(ask_trash(window, indexes));
+    ASSERT_TRUE(window.trash_prompt);
+    EXPECT_EQ(window.trash_prompt->ids,
+              (std::vector<vault::ItemId>{entries[3].id, entries[4].id, entries[5].id}));
+    // The first has no title: its kind names it.
+    EXPECT_EQ(window.trash_prompt->title,
+              QString::fromStdString(i18n::kind_label(static_cast<vault::ContentKind>(1))));
+
+    const std::vector<std::size_t> one{5};
+    ASSERT_TRUE(ask_trash(window, one));
+    EXPECT_EQ(window.trash_prompt->title, "c");
+
+    // Nothing that can go: the pending prompt stays as it was.
+    const std::vector<std::size_t> none{0, 1, 2, 6};
+    EXPECT_FALSE(ask_trash(window, none));
+    EXPECT_EQ(window.trash_prompt->ids, std::vector<vault::ItemId>{entries[5].id});
+    EXPECT_FALSE(ask_trash(window, {}));
 }
 
 }  // namespace
