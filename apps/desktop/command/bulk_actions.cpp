@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "command/entries/entry_list.h"
 #include "command/one_commit.h"
 #include "vault/store/items.h"
 
@@ -28,7 +29,43 @@ std::expected<bool, vault::VaultError> change_item(vault::VaultStore& store,
     return true;
 }
 
+// The account's own key: it can be archived back but never archived.
+constexpr std::uint8_t account_key_kind = 5;
+
 }  // namespace
+
+ArchiveChoice archive_choice(const CommandWindow& window, std::span<const std::size_t> indexes) {
+    ArchiveChoice choice;
+    if (!window.entries) {
+        return choice;
+    }
+    const EntryList& entries = *window.entries;
+    std::vector<const ListEntry*> kept;
+    for (const std::size_t index : indexes) {
+        if (index >= entries.size()) {
+            continue;
+        }
+        const ListEntry& entry = entries[index];
+        if (entry.trashed || (entry.kind == account_key_kind && !entry.archived)) {
+            continue;
+        }
+        kept.push_back(&entry);
+    }
+    choice.kept = kept.size();
+    choice.archive = false;
+    for (const ListEntry* entry : kept) {
+        choice.archive = choice.archive || !entry->archived;
+    }
+    for (const ListEntry* entry : kept) {
+        if (entry->archived != choice.archive) {
+            choice.ids.push_back(entry->id);
+        }
+    }
+    if (kept.empty()) {
+        choice.archive = true;
+    }
+    return choice;
+}
 
 std::size_t set_favorite_many(vault::VaultStore& store, std::span<const vault::ItemId> ids,
                               bool favorite) {

@@ -6,11 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "command/command_window.h"
 #include "vault/base/item_id.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::command {
+
+// What archiving the entries at `indexes` does: of those that point into the list, the live ones,
+// the account's own key only when it is archived (it may come back, never go). Archive when one
+// kept entry is not archived, else bring them all back; `ids` are the kept entries not yet in
+// that state, in list order; `kept` counts the kept entries (0: nothing to do).
+struct ArchiveChoice {
+    bool archive = true;
+    std::vector<vault::ItemId> ids;
+    std::size_t kept = 0;
+};
+[[nodiscard]] ArchiveChoice archive_choice(const CommandWindow& window,
+                                           std::span<const std::size_t> indexes);
 
 // Sets the favourite mark of each live item of `ids` to `favorite`, all in one commit; an item
 // already marked so is neither saved nor counted. An item that cannot be read live or saved stays

@@ -154,6 +154,41 @@ TEST_F(BulkStoreTest, ArchivingSetsOneTimeAndBringingBackClearsIt) {
     EXPECT_EQ(read(3).archived_at, std::nullopt);
 }
 
+TEST(ArchiveChoice, ArchivesUnlessAllAreArchivedAndSkipsTheRest) {
+    std::vector<testing::PlainEntry> plain;
+    for (const char* title : {"a", "b", "archived", "key", "archived key", "gone"}) {
+        plain.push_back(testing::plain_entry(title));
+    }
+    plain[2].fields.archived = true;
+    plain[3].fields.kind = 5;
+    plain[4].fields.kind = 5;
+    plain[4].fields.archived = true;
+    plain[5].fields.trashed = true;
+    plain[5].fields.trashed_at = 0;
+    CommandWindow window;
+    window.entries = testing::entry_list_of(plain);
+    const EntryList& e = *window.entries;
+    struct Case {
+        std::vector<std::size_t> indexes;
+        bool archive;
+        std::vector<vault::ItemId> ids;
+        std::size_t kept;
+    };
+    for (const Case& c : {
+             // One not archived: archive, the archived one left alone; the key never goes.
+             Case{{0, 2, 3, 5, 42}, true, {e[0].id}, 2},
+             // All archived, the key among them: both come back.
+             Case{{2, 4}, false, {e[2].id, e[4].id}, 2},
+             Case{{1}, true, {e[1].id}, 1},
+             Case{{3, 5, 42}, true, {}, 0},
+         }) {
+        const ArchiveChoice choice = archive_choice(window, c.indexes);
+        EXPECT_EQ(choice.archive, c.archive) << c.indexes.front();
+        EXPECT_EQ(choice.ids, c.ids) << c.indexes.front();
+        EXPECT_EQ(choice.kept, c.kept) << c.indexes.front();
+    }
+}
+
 TEST(AskTrash, KeepsTheManagedLiveEntriesButTheAccountKey) {
     std::vector<testing::PlainEntry> plain;
     for (const char* title : {"gone", "viewed", "key", "", "b", "c"}) {
