@@ -16,6 +16,7 @@ add_library(vorlamen_desktop_list_math STATIC
     command/list_math/site_scores.cpp
     command/list_math/fill_rules.cpp
     command/list_math/menu_addresses.cpp
+    command/list_math/bulk_action_list.cpp
 )
 target_include_directories(vorlamen_desktop_list_math PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_list_math
@@ -31,5 +32,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/list_math/site_scores_test.cpp
             tests/command/list_math/fill_rules_test.cpp
             tests/command/list_math/menu_addresses_test.cpp
+            tests/command/list_math/bulk_action_list_test.cpp
         LINK vorlamen_desktop_list_math)
 endif()
