@@ -49,6 +49,9 @@ add_library(vorlamen_desktop_command STATIC
     command/row_actions.cpp
     command/row_action_strip.cpp
     command/home_notices.cpp
+    command/trash_actions.cpp
+    command/bulk_actions.cpp
+    command/details/item_changes.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -95,6 +98,8 @@ if(VORLAMEN_TESTS)
                 tests/command/row_actions_test.cpp
                 tests/command/details/copy_fill_test.cpp
                 tests/command/home_notices_test.cpp
+                tests/command/bulk_store_test.cpp
+                tests/command/details/item_changes_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

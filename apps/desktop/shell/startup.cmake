@@ -23,7 +23,7 @@ target_link_libraries(vorlamen_desktop_startup
             vorlamen_desktop_settings_window vorlamen_desktop_links vorlamen_desktop_transfer
             vorlamen_desktop_settings_stores vorlamen_desktop_settings_pages vorlamen_platform
             vorlamen_desktop_update_loop vorlamen_desktop_feedback vorlamen_desktop_icons
-            vorlamen_desktop_settings_dialogs)
+            vorlamen_desktop_settings_dialogs vorlamen_desktop_store_page)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_startup_tests

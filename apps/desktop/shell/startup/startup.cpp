@@ -16,6 +16,7 @@
 #include "account/place_lookup.h"
 #include "account/usage_events.h"
 #include "bridge/bridge_startup.h"
+#include "command/app_menu_targets.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
 #include "design/palette.h"
@@ -51,6 +52,7 @@
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
 #include "shell/startup/update_folder.h"
+#include "shell/store_page/store_page.h"
 #include "shell/tray.h"
 #include "sync/spaces/space_invites.h"
 #include "syncing/sync_state.h"
@@ -144,6 +146,29 @@ bool has_account(const std::filesystem::path& folder) {
 
 }  // namespace
 
+void install_app_menu_targets(framework::AppContext& context, const ShellHooks& hooks) {
+    context.globals().set(command::AppMenuTargets{
+        .open_settings_window = hooks.open_settings_window,
+        .open_settings_page = hooks.open_settings_page,
+        .open_extension_store =
+            [] {
+                if (auto opened = store_page::open_extension_store_page(); !opened) {
+                    platform::log_failure("could not open the Chrome Web Store", opened.error());
+                }
+            },
+        .open_import_window = hooks.open_import_window,
+        .open_export_window = hooks.open_export_window,
+        .open_feedback_window = hooks.open_feedback_window,
+        .open_create_space_window = {},
+        .open_address =
+            [](std::string_view address) {
+                if (auto opened = store_page::open_address(address); !opened) {
+                    platform::log_failure("could not open the web page", opened.error());
+                }
+            },
+    });
+}
+
 void start_application(framework::AppContext& context, HandOver hand_over, StartupHooks hooks) {
     // Settings and locale: only the language is read here.
     choose_locale(load_prefs(settings_file()).language);
@@ -188,6 +213,7 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
     }
     apply_session_settings(context, prefs);
 
+    install_app_menu_targets(context, hooks.shell);
     set_up_shell(context, prefs.pinned.value_or(true), std::move(hooks.shell));
 
     install_foreground_window(context);

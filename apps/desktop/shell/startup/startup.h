@@ -48,6 +48,11 @@ struct StartupHooks {
     std::function<void(framework::AppContext&)> update_loop;
 };
 
+// Fills the command window's app-menu targets (command/app_menu_targets.h) from the windows of
+// `hooks`, the web store page and the default browser; the create-space window stays empty
+// until its area lands. Run by `start_application` before the shell takes the hooks.
+void install_app_menu_targets(framework::AppContext& context, const ShellHooks& hooks);
+
 // Runs start-up on the main thread, once, with `hand_over` of the program entry: settings and
 // locale, the design (fonts and theme), the key bindings and the Quit handler, the session, the
 // account service, usage events, open at login on the first run, the settings' globals, the

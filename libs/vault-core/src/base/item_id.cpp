@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "vault/base/try_new_item_id.h"
 
 namespace vorlamen::vault {
 
@@ -24,14 +25,34 @@ std::string ItemId::to_string() const {
     return text;
 }
 
-ItemId new_item_id(platform::RandomSource& random) {
+namespace {
+
+std::expected<ItemId, std::error_code> random_version4_id(platform::RandomSource& random) {
     std::array<std::uint8_t, item_id_bytes> bytes{};
     if (auto filled = platform::random_bytes(bytes, random); !filled) {
-        platform::fatal("the system random number generator failed", filled.error().message());
+        return std::unexpected(filled.error());
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
     return ItemId(bytes);
+}
+
+}  // namespace
+
+std::expected<ItemId, VaultError> try_new_item_id(platform::RandomSource& random) {
+    auto id = random_version4_id(random);
+    if (!id) {
+        return std::unexpected(VaultError(VaultErrorKind::Random));
+    }
+    return *id;
+}
+
+ItemId new_item_id(platform::RandomSource& random) {
+    auto id = random_version4_id(random);
+    if (!id) {
+        platform::fatal("the system random number generator failed", id.error().message());
+    }
+    return *id;
 }
 
 }  // namespace vorlamen::vault

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/fake_random.h"
+#include "vault/base/try_new_item_id.h"
+
 #include <expected>
 #include <type_traits>
 
@@ -107,6 +110,25 @@ TEST(ItemId, TextFormAndVersion4) {
         EXPECT_EQ(id.bytes()[8] >> 6, 2);
         EXPECT_NE(id, new_item_id());
     }
+}
+
+TEST(ItemId, TryNewIdGivesRandomWhenTheGeneratorFails) {
+    platform::testing::FailingRandom failing;
+    auto refused = try_new_item_id(failing);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), VaultErrorKind::Random);
+    // The generator's first 16 bytes are good: one id, then the refusal.
+    platform::testing::FailingRandom once(item_id_bytes);
+    auto made = try_new_item_id(once);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->bytes()[6] >> 4, 4);
+    EXPECT_EQ(made->bytes()[8] >> 6, 2);
+    EXPECT_FALSE(try_new_item_id(once));
+}
+
+TEST(ItemIdDeathTest, NewIdStopsWhenTheGeneratorFails) {
+    platform::testing::FailingRandom failing;
+    EXPECT_DEATH((void)new_item_id(failing), "random number generator failed");
 }
 
 }  // namespace

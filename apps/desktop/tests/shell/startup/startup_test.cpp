@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "command/app_menu_targets.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
@@ -179,6 +180,53 @@ TEST_F(StartupTest, ABridgeThatDoesNotStartIsOneLine) {
               std::string::npos)
         << log;
     EXPECT_EQ(steps_, (std::vector<std::string>{"people", "icons", "places", "links"}));
+}
+
+TEST_F(StartupTest, TheAppMenuReachesTheShellsWindows) {
+    const command::AppMenuTargets& empty = command::app_menu_targets(context_.globals());
+    EXPECT_FALSE(empty.open_settings_window);
+    EXPECT_FALSE(empty.open_address);
+
+    StartupHooks hooks = noting_hooks();
+    QWidget* seen_window = nullptr;
+    const auto noting = [&](const char* name) {
+        return [&, name](framework::AppContext&, QWidget* window) {
+            steps_.push_back(name);
+            seen_window = window;
+        };
+    };
+    hooks.shell.open_settings_window = noting("settings");
+    hooks.shell.open_import_window = noting("import");
+    hooks.shell.open_export_window = noting("export");
+    hooks.shell.open_feedback_window = noting("feedback");
+    hooks.shell.open_settings_page = [&](framework::AppContext&, QWidget*, std::string_view page) {
+        steps_.push_back("page " + std::string(page));
+    };
+    start(std::move(hooks));
+    steps_.clear();
+
+    const command::AppMenuTargets& targets = command::app_menu_targets(context_.globals());
+    QWidget window;
+    for (const auto* target : {&targets.open_settings_window, &targets.open_import_window,
+                               &targets.open_export_window, &targets.open_feedback_window}) {
+        ASSERT_TRUE(*target);
+        seen_window = nullptr;
+        (*target)(context_, &window);
+        EXPECT_EQ(seen_window, &window);
+    }
+    ASSERT_TRUE(targets.open_settings_page);
+    targets.open_settings_page(context_, &window, "about");
+    EXPECT_EQ(steps_,
+              (std::vector<std::string>{"settings", "import", "export", "feedback", "page about"}));
+    // No create-space window yet: the slot stays empty and the menu opens nothing.
+    EXPECT_FALSE(targets.open_create_space_window);
+    // The browser is only ever given web addresses; anything else is one line and no process.
+    ASSERT_TRUE(targets.open_address);
+    ASSERT_TRUE(targets.open_extension_store);
+    ::testing::internal::CaptureStderr();
+    targets.open_address("file:///etc/passwd");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorlamen: could not open the web page: not a web address\n");
 }
 
 }  // namespace

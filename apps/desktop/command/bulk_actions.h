@@ -1,0 +1,43 @@
+#pragma once
+
+// Favouriting and archiving many items at once, the store half of the bulk menu's rows and the
+// archive key.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "command/command_window.h"
+#include "vault/base/item_id.h"
+#include "vault/store/vault_store.h"
+
+namespace vorlamen::command {
+
+// What archiving the entries at `indexes` does: of those that point into the list, the live ones,
+// the account's own key only when it is archived (it may come back, never go). Archive when one
+// kept entry is not archived, else bring them all back; `ids` are the kept entries not yet in
+// that state, in list order; `kept` counts the kept entries (0: nothing to do).
+struct ArchiveChoice {
+    bool archive = true;
+    std::vector<vault::ItemId> ids;
+    std::size_t kept = 0;
+};
+[[nodiscard]] ArchiveChoice archive_choice(const CommandWindow& window,
+                                           std::span<const std::size_t> indexes);
+
+// Sets the favourite mark of each live item of `ids` to `favorite`, all in one commit; an item
+// already marked so is neither saved nor counted. An item that cannot be read live or saved stays
+// as it was and is logged as "vorlamen: could not save the item: <error>". Returns how many
+// changed; 0 when the commit failed. The caller holds the vault lock.
+[[nodiscard]] std::size_t set_favorite_many(vault::VaultStore& store,
+                                            std::span<const vault::ItemId> ids, bool favorite);
+
+// Archives each live item of `ids` at `now_ms` (Unix milliseconds) or, with `archive` false,
+// brings it back to the list, all in one commit, each saved and counted. Failures as for
+// `set_favorite_many`. The caller holds the vault lock.
+[[nodiscard]] std::size_t set_archived_many(vault::VaultStore& store,
+                                            std::span<const vault::ItemId> ids, bool archive,
+                                            std::int64_t now_ms);
+
+}  // namespace vorlamen::command
