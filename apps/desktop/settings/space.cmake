@@ -1,0 +1,24 @@
+# The page of one space in the settings window. `vorlamen_desktop_space_core` (no widgets) holds
+# the loaded space's records and their conversion, the People tab's order, waiting states and
+# titles, the page's notices and tabs; `vorlamen_desktop_space_page` (Widgets) loads the space
+# and draws the page.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
+
+add_library(vorlamen_desktop_space_core STATIC
+    settings/space/loaded_space.cpp
+    settings/space/people_order.cpp
+    settings/space/space_tabs.cpp
+    settings/space/space_notices.cpp
+)
+target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_desktop_space_core
+    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core vorlamen_sync
+           vorlamen_vault_base
+    PRIVATE vorlamen_desktop_i18n)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    vorlamen_desktop_test_program(desktop_space_core_tests
+        SOURCES tests/settings/space/space_core_test.cpp
+        LINK vorlamen_desktop_space_core Qt6::Gui)
+endif()
