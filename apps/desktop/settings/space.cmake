@@ -10,6 +10,7 @@ add_library(vorlamen_desktop_space_core STATIC
     settings/space/people_order.cpp
     settings/space/space_tabs.cpp
     settings/space/space_notices.cpp
+    settings/space/space_page_state.cpp
 )
 target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_space_core
@@ -22,3 +23,21 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
         SOURCES tests/settings/space/space_core_test.cpp
         LINK vorlamen_desktop_space_core Qt6::Gui)
 endif()
+
+if(NOT TARGET Qt6::Core)
+    return()
+endif()
+vorlamen_desktop_areas(settings/window settings/stores settings/pages design account account/backup
+                       locked/session)
+
+add_library(vorlamen_desktop_space_page STATIC
+    settings/space/space_page.cpp
+    settings/space/space_load.cpp
+    settings/space/people_section.cpp
+)
+target_link_libraries(vorlamen_desktop_space_page
+    PUBLIC vorlamen_desktop_space_core vorlamen_desktop_settings_window
+           vorlamen_desktop_settings_elements vorlamen_desktop_framework Qt6::Widgets
+    PRIVATE vorlamen_desktop_settings_pages vorlamen_desktop_settings_stores
+            vorlamen_desktop_design vorlamen_desktop_account vorlamen_desktop_backup
+            vorlamen_desktop_session vorlamen_desktop_i18n vorlamen_sync vorlamen_platform)

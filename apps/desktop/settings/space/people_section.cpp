@@ -1,0 +1,250 @@
+#include "settings/space/people_section.h"
+
+#include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "design/icon_pixmap.h"
+#include "design/kit/theme_set.h"
+#include "design/tracked_text.h"
+#include "settings/elements/dates.h"
+#include "settings/elements/person_rows.h"
+#include "settings/elements/row_number.h"
+#include "settings/elements/settings_texts.h"
+#include "settings/elements/small_elements.h"
+#include "settings/window/controls.h"
+#include "settings/window/settings_window.h"
+#include "shell/i18n/translate.h"
+#include "vault/base/unicode.h"
+
+namespace vorlamen::settings::space {
+namespace {
+
+namespace rows = person_rows;
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString numbered(const char* name, const vault::IdBytes& id) {
+    return QString::fromLatin1(name) + u':' + QString::number(row_number(id));
+}
+
+void set_opacity(QWidget* widget, double opacity) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(opacity);
+    widget->setGraphicsEffect(effect);
+}
+
+bool busy(const SpacePageState& page, const vault::IdBytes& id) {
+    return std::ranges::find(page.busy_ids, id) != page.busy_ids.end();
+}
+
+std::string waiting_text(WaitingState state) {
+    switch (state) {
+        case WaitingState::Key:
+            return i18n::translate("spaceWindow.waitingKey");
+        case WaitingState::Confirm:
+            return i18n::translate("spaceWindow.waitingConfirm");
+        case WaitingState::Group:
+            break;
+    }
+    return i18n::translate("spaceWindow.waitingGroup");
+}
+
+std::string waiting_action(WaitingState state) {
+    switch (state) {
+        case WaitingState::Key:
+            return i18n::translate("spaceWindow.giveKey");
+        case WaitingState::Confirm:
+            return i18n::translate("spaceWindow.confirm");
+        case WaitingState::Group:
+            break;
+    }
+    return i18n::translate("spaceWindow.putInGroup");
+}
+
+// A flat text button, underlined, that does nothing while its person is busy.
+QPushButton* text_action(const framework::AppGlobals& globals, const QString& id,
+                         const QString& label, bool inert) {
+    auto* button = new QPushButton(label);
+    button->setObjectName(id);
+    button->setFlat(true);
+    QFont font = design::design_font({.family = QStringLiteral("Rubik"),
+                                      .size_px = 14,
+                                      .weight = 500,
+                                      .line_height = 20,
+                                      .color = QColor()});
+    font.setUnderline(true);
+    button->setFont(font);
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::ButtonText, design::kit::kit_color(globals, "foreground"));
+    button->setPalette(colours);
+    button->setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    button->setEnabled(!inert);
+    if (inert) {
+        set_opacity(button, 0.5);
+    }
+    return button;
+}
+
+}  // namespace
+
+QWidget* row_text(const framework::AppGlobals& globals, const QString& value) {
+    auto* label = new design::TextLabel(
+        value, {.size_px = 14,
+                .weight = 400,
+                .line_height = 20,
+                .color = design::kit::kit_color(globals, "muted.foreground")});
+    return label;
+}
+
+std::string invitation_line(const SentInvitation& invitation) {
+    const std::string role = space_role_label(page_rank(invitation.role));
+    if (!invitation.expires_at) {
+        return role;
+    }
+    const std::string date = short_day_month(*invitation.expires_at);
+    const auto lowered = vault::to_lower_case(role);
+    return i18n::translate("spaceWindow.invitationLine",
+                           {{"role", lowered.view()}, {"date", date}});
+}
+
+QWidget* member_list(SettingsWindow& window, const SpacePageState& page, const SpaceMember& member,
+                     const std::optional<WaitingState>& waiting) {
+    const auto& globals = window.context().globals();
+    const LoadedSpace& loaded = *page.loaded();
+    const bool is_busy = busy(page, member.user_id);
+    std::optional<QImage> picture;
+    if (member.avatar) {
+        picture = *member.avatar;
+    }
+    QWidget* avatar = person_avatar(globals, member.email, member.name, picture,
+                                    {.diameter = 36, .font_px = 12, .line_height = 16.2});
+    QString title = text(display_name(member));
+    if (member.is_self) {
+        title += QStringLiteral(" · ") + text(i18n::translate("spaceWindow.you"));
+    }
+    QWidget* detail = nullptr;
+    if (waiting) {
+        auto* line = new QWidget;
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(rows::detail_line(globals, text(waiting_text(*waiting))));
+        row->addWidget(text_action(globals, numbered("member-waiting", member.user_id),
+                                   text(waiting_action(*waiting)), is_busy));
+        row->addStretch(1);
+        detail = line;
+    } else {
+        detail = rows::detail_line(globals, text(member.email));
+    }
+    const QString role = text(space_role_label(page_rank(member.role)));
+    QWidget* trailing = nullptr;
+    const bool menu =
+        manages(loaded.viewer_role) && !member.is_self && !is_busy &&
+        (loaded.viewer_role == vault::SpaceRole::Owner || member.role != vault::SpaceRole::Owner);
+    if (menu) {
+        const bool open =
+            window.state().open_menu &&
+            *window.state().open_menu == OpenMenu{MenuKind::MemberRole, MenuId(member.user_id)};
+        trailing = rows::row_menu_trigger(globals, numbered("member-role", member.user_id), role,
+                                          true, open);
+    } else {
+        trailing = rows::detail_line(globals, role);
+    }
+    QWidget* line = rows::person_line(avatar, rows::caption_text(globals, title), detail, trailing);
+    line->setObjectName(numbered("member", member.user_id));
+    if (is_busy) {
+        set_opacity(line, 0.6);
+    }
+    return line;
+}
+
+std::vector<QWidget*> people_section(SettingsWindow& window, const SpacePageState& page) {
+    const auto& globals = window.context().globals();
+    const LoadedSpace& loaded = *page.loaded();
+    const bool managing = manages(loaded.viewer_role);
+    std::vector<QWidget*> member_rows;
+    if (managing) {
+        auto* invite = new QPushButton(text(i18n::translate("spaceWindow.invitePeople")));
+        invite->setObjectName(QStringLiteral("invite-people"));
+        invite->setFlat(true);
+        invite->setFixedHeight(60);
+        invite->setIcon(QIcon(design::icon_pixmap("icons/plus.svg", QSize(16, 16),
+                                                  design::kit::kit_color(globals, "foreground"),
+                                                  invite->devicePixelRatioF())));
+        invite->setFont(design::design_font({.family = QStringLiteral("Rubik"),
+                                             .size_px = 14,
+                                             .weight = 500,
+                                             .line_height = 20,
+                                             .color = QColor()}));
+        if (family_full(loaded)) {
+            invite->setEnabled(false);
+            set_opacity(invite, 0.4);
+        }
+        member_rows.push_back(invite);
+    }
+    for (const std::size_t index : page.people.order) {
+        member_rows.push_back(
+            member_list(window, page, loaded.members[index], page.people.waiting[index]));
+    }
+    std::vector<QWidget*> blocks;
+    blocks.push_back(settings_card(globals, text(page.people.title), nullptr, member_rows));
+    if (!managing) {
+        return blocks;
+    }
+    if (family_full(loaded)) {
+        blocks.push_back(row_text(globals, text(i18n::translate("spaceWindow.familyFull"))));
+    }
+    if (!loaded.invitations.empty()) {
+        std::vector<QWidget*> invitation_rows;
+        for (const SentInvitation& invitation : loaded.invitations) {
+            const bool open = window.state().open_menu &&
+                              *window.state().open_menu ==
+                                  OpenMenu{MenuKind::Invitation, MenuId(invitation.invitation_id)};
+            QWidget* row = rows::person_line(
+                rows::mail_badge(globals), rows::caption_text(globals, text(invitation.email)),
+                rows::detail_line(globals, text(invitation_line(invitation))),
+                rows::row_menu_trigger(globals, numbered("invitation", invitation.invitation_id),
+                                       text(i18n::translate("spaceWindow.invitationSent")), true,
+                                       open));
+            invitation_rows.push_back(row);
+        }
+        blocks.push_back(settings_card(globals,
+                                       text(i18n::translate("spaceWindow.invitationsWaiting")),
+                                       nullptr, invitation_rows));
+    }
+    if (!loaded.outside.empty()) {
+        std::vector<QWidget*> outside_rows;
+        for (const OutsidePerson& person : loaded.outside) {
+            const std::string items =
+                person.item_count == 1
+                    ? i18n::translate("spaceWindow.itemOne")
+                    : i18n::translate("spaceWindow.itemMany",
+                                      {{"count", std::to_string(person.item_count)}});
+            const bool open =
+                window.state().open_menu &&
+                *window.state().open_menu == OpenMenu{MenuKind::Outsider, MenuId(person.user_id)};
+            outside_rows.push_back(rows::person_line(
+                rows::initials_badge(globals, text(person.email)),
+                rows::caption_text(globals, text(person.email)),
+                rows::detail_line(globals, text(i18n::translate("spaceWindow.outsideLine"))),
+                rows::row_menu_trigger(globals, numbered("outsider", person.user_id), text(items),
+                                       true, open)));
+        }
+        blocks.push_back(settings_card(globals, text(i18n::translate("spaceWindow.outside")),
+                                       nullptr, outside_rows));
+    }
+    if (loaded.family && !loaded.invitations.empty()) {
+        blocks.push_back(row_text(globals, text(i18n::translate("spaceWindow.familyCounted"))));
+    }
+    return blocks;
+}
+
+}  // namespace vorlamen::settings::space
