@@ -7,6 +7,7 @@
 #include "settings/space/loaded_space.h"
 #include "settings/space/people_order.h"
 #include "settings/space/space_notices.h"
+#include "settings/space/space_page_state.h"
 #include "settings/space/space_tabs.h"
 #include "shell/i18n/translate.h"
 
@@ -330,6 +331,69 @@ TEST(SpaceLoadRecords, BuildsThePageRecord) {
     EXPECT_TRUE(as_member.outside.empty());
     EXPECT_FALSE(as_member.members[4].sees_nothing);
     EXPECT_FALSE(as_member.members[0].is_self);
+}
+
+TEST(SpacePageLoad, AppliesOnlyToTheShownSpace) {
+    SpacePageState page;
+    page.space_id = id_of(99);
+    page.role = SpaceRole::Owner;  // the list's record: a business space's owner
+    page.tab = SpaceTab::Activity;
+    EXPECT_EQ(page_tabs(page).size(), 4u);
+
+    const sync::AccountErrorKind offline{sync::AccountErrorKind::Offline{}};
+    EXPECT_FALSE(apply_space_load(page, id_of(98), std::unexpected(offline)));
+    EXPECT_TRUE(std::holds_alternative<Loading>(page.load));
+    EXPECT_TRUE(apply_space_load(page, id_of(99), std::unexpected(offline)));
+    EXPECT_TRUE(std::holds_alternative<Failed>(page.load));
+
+    // Loaded as a plain member: the summary follows and Activity falls back to People.
+    auto loaded = build_loaded_space(detail_for(SpaceRole::Member), {}, id_of(1));
+    EXPECT_FALSE(apply_space_load(page, id_of(98), loaded));
+    EXPECT_TRUE(apply_space_load(page, id_of(99), loaded));
+    ASSERT_NE(page.loaded(), nullptr);
+    EXPECT_EQ(page.role, SpaceRole::Member);
+    EXPECT_EQ(page.name, "Shop");
+    EXPECT_EQ(page.tab, SpaceTab::People);
+    EXPECT_EQ(page_tabs(page).size(), 2u);
+    EXPECT_EQ(page.people.order.size(), 5u);
+
+    // A failed reload keeps what is loaded.
+    EXPECT_FALSE(apply_space_load(page, id_of(99), std::unexpected(offline)));
+    ASSERT_NE(page.loaded(), nullptr);
+}
+
+void first_flag(std::array<std::uint8_t, 3>& flags, bool on) {
+    flags[0] = on ? 1 : 0;
+}
+void second_flag(std::array<std::uint8_t, 3>& flags, bool on) {
+    flags[1] = on ? 1 : 0;
+}
+
+TEST(SpacePageLoad, RulesFlipAndComeBack) {
+    SpacePageState page;
+    page.space_id = id_of(99);
+    sync::PoliciesJson previous;
+    EXPECT_FALSE(set_space_rule(page, &second_flag, true, previous));  // nothing loaded
+
+    auto detail = detail_for(SpaceRole::Owner);
+    detail.space.member_export = false;
+    detail.members[3].confirmed = false;
+    ASSERT_TRUE(apply_space_load(page, id_of(99), build_loaded_space(detail, {}, id_of(1))));
+    EXPECT_EQ(page_attention_count(page), 0u);
+    const auto sent = set_space_rule(page, &first_flag, true, previous);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(*sent,
+              (sync::PoliciesJson{
+                  .confirm_members = true, .member_export = false, .default_to_space = false}));
+    EXPECT_TRUE(page.loaded()->confirm_members);
+    EXPECT_EQ(page_attention_count(page), 4u);  // every other member is unconfirmed
+    EXPECT_FALSE(previous.confirm_members);
+
+    restore_space_rules(page, id_of(98), previous);  // another space: left alone
+    EXPECT_TRUE(page.loaded()->confirm_members);
+    restore_space_rules(page, id_of(99), previous);
+    EXPECT_FALSE(page.loaded()->confirm_members);
+    EXPECT_EQ(page_attention_count(page), 0u);
 }
 
 }  // namespace
