@@ -41,3 +41,13 @@ target_link_libraries(vorlamen_desktop_space_page
     PRIVATE vorlamen_desktop_settings_pages vorlamen_desktop_settings_stores
             vorlamen_desktop_design vorlamen_desktop_account vorlamen_desktop_backup
             vorlamen_desktop_session vorlamen_desktop_i18n vorlamen_sync vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_space_page_tests
+        SOURCES tests/settings/space/space_page_test.cpp
+        LINK vorlamen_desktop_space_page vorlamen_desktop_settings_pages
+             vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
+             vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
+             vorlamen_desktop_window vorlamen_desktop_account vorlamen_platform_testing
+             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
+endif()

@@ -288,6 +288,7 @@ class SpacePageView final : public PageView {
             for (const SpaceTab tab : tabs) {
                 auto* button = new TabButton(window_, tab);
                 bar_->addWidget(button);
+                button->show();
                 tab_buttons_.push_back(button);
             }
             bar_stretch_ = new QWidget;
@@ -307,6 +308,9 @@ class SpacePageView final : public PageView {
         delete content_;
         content_ = build_content(state);
         column_->insertWidget(1, content_);
+        // A widget added to a shown layout appears only from a queued show; show it now so that
+        // a click right after a change finds it.
+        content_->show();
     }
 
   private:
