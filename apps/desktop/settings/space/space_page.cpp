@@ -367,7 +367,24 @@ sync::Accounts service_of(const SettingsWindow& window) {
 }  // namespace
 
 SpacePage::SpacePage(SettingsWindow& window, SpacePageState state)
-    : window_(window), state_(std::move(state)) {}
+    : window_(window), state_(std::move(state)) {
+    // Both act after the notification: closing the page drops these subscriptions.
+    auto later = [view = QPointer<SettingsWindow>(&window)](void (*act)(SettingsWindow&)) {
+        QMetaObject::invokeMethod(
+            view.data(),
+            [view, act] {
+                if (!view.isNull()) {
+                    act(*view);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    framework::AppGlobals& globals = window.context().globals();
+    subscriptions_.push_back(globals.observe<SpacesRevision>(
+        &window, [later](const SpacesRevision&) { later(&reload_open_space_page); }));
+    subscriptions_.push_back(globals.observe<SpacesStore>(
+        &window, [later](const SpacesStore&) { later(&spaces_store_changed); }));
+}
 
 QWidget* SpacePage::body() {
     return new SpacePageView(window_);
@@ -478,6 +495,19 @@ void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on) {
                   });
               })
         .detach();
+}
+
+void spaces_store_changed(SettingsWindow& window) {
+    const SpacePage* page = open_space_page(window.state());
+    const auto* spaces = std::get_if<std::vector<Space>>(
+        &store_value<std::vector<Space>>(window.context().globals()));
+    if (page == nullptr || spaces == nullptr) {
+        return;
+    }
+    const vault::IdBytes id = page->state().space_id;
+    if (std::ranges::none_of(*spaces, [&](const Space& space) { return space.id == id; })) {
+        window.update_state([](SettingsWindowState& state) { state.open_space.reset(); });
+    }
 }
 
 void reload_open_space_page(SettingsWindow& window) {

@@ -46,6 +46,8 @@ class SpacePage final : public OpenSpace {
   private:
     SettingsWindow& window_;
     SpacePageState state_;
+    // A sync that changed spaces reloads the page; a spaces list without its space closes it.
+    std::vector<framework::Subscription> subscriptions_;
 };
 
 // The open space page of `state`, or null.
@@ -67,6 +69,9 @@ void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on);
 
 // The page's reaction to a sync that changed spaces or people.
 void reload_open_space_page(SettingsWindow& window);
+
+// Closes the page once the spaces list no longer holds its space (left, deleted, removed).
+void spaces_store_changed(SettingsWindow& window);
 
 // Fills the spaces page's openers with these.
 void install_space_page(framework::AppContext& context);

@@ -256,6 +256,16 @@ TEST_F(SpacePageTest, FullFamilyWithInvitationsAndOutsidePeople) {
     EXPECT_FALSE(action->isEnabled());
 }
 
+TEST_F(SpacePageTest, ClosesWhenTheSpacesListLosesItsSpace) {
+    SettingsWindow& window = open_spaces();
+    show_loaded(window, LoadedSpace{});
+    ASSERT_NE(element(window, QStringLiteral("space-page")), nullptr);
+    SpacesStore store = *context_->globals().find<SpacesStore>();  // holds no space 99
+    context_->globals().set(std::move(store));
+    run_until([&] { return window.state().open_space == nullptr; });
+    EXPECT_EQ(element(window, QStringLiteral("space-page")), nullptr);
+}
+
 TEST_F(SpacePageTest, InvitationLines) {
     const SentInvitation with{.expires_at = Instant{1777618800, 0},
                               .email = "a@example.test",
