@@ -83,6 +83,31 @@ std::size_t attention_count(const LoadedSpace& space) {
     }));
 }
 
+bool may_change_role(vault::SpaceRole viewer, const SpaceMember& member) noexcept {
+    if (member.is_self || !manages(viewer)) {
+        return false;
+    }
+    return viewer == vault::SpaceRole::Owner || member.role != vault::SpaceRole::Owner;
+}
+
+std::optional<ChangeRole> choose_role(const SpaceMember& member, vault::SpaceRole picked) {
+    if (picked == member.role) {
+        return std::nullopt;
+    }
+    return ChangeRole{.name = display_name(member),
+                      .user_id = member.user_id,
+                      .ask_password = member.role == vault::SpaceRole::Owner ||
+                                      picked != vault::SpaceRole::Member,
+                      .role = picked};
+}
+
+ChangeRole make_member(const SpaceMember& member) {
+    return ChangeRole{.name = display_name(member),
+                      .user_id = member.user_id,
+                      .ask_password = false,
+                      .role = vault::SpaceRole::Member};
+}
+
 PeopleOrder people_order(const LoadedSpace& space) {
     PeopleOrder result{
         .order = sort_members(space), .waiting = {}, .title = member_card_title(space)};

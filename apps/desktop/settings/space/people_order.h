@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/dialogs/space_dialog.h"
 #include "settings/space/loaded_space.h"
 
 namespace vorlamen::settings::space {
@@ -33,6 +34,17 @@ enum class WaitingState : std::uint8_t { Key = 0, Confirm = 1, Group = 2 };
 
 // The number of people who wait for a manager, for the People tab; 0 for a plain member viewer.
 [[nodiscard]] std::size_t attention_count(const LoadedSpace& space);
+
+// Whether `viewer` gets a role menu on `member`'s row: owners on every other row, admins on
+// admins' and members' rows, nobody on their own.
+[[nodiscard]] bool may_change_role(vault::SpaceRole viewer, const SpaceMember& member) noexcept;
+
+// The dialog an owner's pick opens: none for the current role; the password is asked unless an
+// admin becomes a member.
+[[nodiscard]] std::optional<ChangeRole> choose_role(const SpaceMember& member,
+                                                    vault::SpaceRole picked);
+// An admin's "Change to Member…": no password.
+[[nodiscard]] ChangeRole make_member(const SpaceMember& member);
 
 // What the People tab computes once per applied load or edit.
 struct PeopleOrder {

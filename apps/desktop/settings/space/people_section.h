@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "design/menu.h"
 #include "framework/app_globals.h"
 
 #include <vector>
@@ -27,6 +28,17 @@ namespace vorlamen::settings::space {
 
 // The second line of an invitation: "Joins as admin · valid until May 1", or the role alone.
 [[nodiscard]] std::string invitation_line(const SentInvitation& invitation);
+
+// The open menu of the People tab, when one of its rows owns it: the trigger's element id, the
+// menu (named) and how far under the trigger it hangs.
+struct PeopleMenu {
+    QString trigger;
+    QString id;
+    design::menu::Menu menu;
+    int offset = 36;
+};
+[[nodiscard]] std::optional<PeopleMenu> open_people_menu(SettingsWindow& window,
+                                                         const SpacePageState& page);
 
 // A note under the cards: 14 px, line height 20, muted.
 [[nodiscard]] QWidget* row_text(const framework::AppGlobals& globals, const QString& text);

@@ -280,8 +280,11 @@ class SpacePageView final : public PageView {
         const SpacePageState& state = page->state();
         const auto tabs = page_tabs(state);
         if (tabs != shown_tabs_) {
+            // A tab's click may have led here: the old ones go after the event.
             for (TabButton* button : tab_buttons_) {
-                delete button;
+                bar_->removeWidget(button);
+                button->hide();
+                button->deleteLater();
             }
             tab_buttons_.clear();
             delete bar_stretch_;
@@ -301,11 +304,26 @@ class SpacePageView final : public PageView {
         }
         const auto key = std::make_tuple(state.load.index(), state.tab, state.revision,
                                          state.busy_ids, window_.state().open_menu);
-        if (content_ != nullptr && key == shown_key_) {
-            return;
+        if (content_ == nullptr || key != shown_key_) {
+            shown_key_ = key;
+            rebuild(state);
         }
-        shown_key_ = key;
-        delete content_;
+        // The window hides a popup that no refresh claimed.
+        if (auto menu = open_people_menu(window_, state)) {
+            if (auto* trigger = content_->findChild<QWidget*>(menu->trigger)) {
+                window_.show_popup(*trigger, menu->id, std::move(menu->menu), menu->offset);
+            }
+        }
+    }
+
+  private:
+    void rebuild(const SpacePageState& state) {
+        if (content_ != nullptr) {
+            // The content may hold the button whose click led here: it goes after the event.
+            column_->removeWidget(content_);
+            content_->hide();
+            content_->deleteLater();
+        }
         content_ = build_content(state);
         column_->insertWidget(1, content_);
         // A widget added to a shown layout appears only from a queued show; show it now so that
@@ -313,7 +331,6 @@ class SpacePageView final : public PageView {
         content_->show();
     }
 
-  private:
     QWidget* build_content(const SpacePageState& state) {
         const auto& globals = window_.context().globals();
         if (std::holds_alternative<Loading>(state.load)) {

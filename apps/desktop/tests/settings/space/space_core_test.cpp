@@ -131,6 +131,42 @@ TEST(SpaceSort, WaitingThenViewerThenRoleThenName) {
                                         "Birch", "Bob", "Cy", "Ed"}));
 }
 
+TEST(SpaceRoleMenus, WhoMayChangeAndWhatAPickOpens) {
+    auto self = member(1, "Me", SpaceRole::Owner);
+    self.is_self = true;
+    const auto owner = member(2, "Olga", SpaceRole::Owner);
+    const auto admin = member(3, "Ada", SpaceRole::Admin);
+    const auto plain = member(4, "Pat", SpaceRole::Member);
+    EXPECT_FALSE(may_change_role(SpaceRole::Owner, self));
+    EXPECT_TRUE(may_change_role(SpaceRole::Owner, owner));
+    EXPECT_FALSE(may_change_role(SpaceRole::Admin, owner));
+    EXPECT_TRUE(may_change_role(SpaceRole::Admin, admin));
+    EXPECT_TRUE(may_change_role(SpaceRole::Admin, plain));
+    EXPECT_FALSE(may_change_role(SpaceRole::Member, plain));
+
+    EXPECT_FALSE(choose_role(admin, SpaceRole::Admin));
+    struct Case {
+        const SpaceMember& who;
+        SpaceRole picked;
+        bool ask_password;
+    };
+    for (const Case& c :
+         {Case{plain, SpaceRole::Admin, true}, Case{plain, SpaceRole::Owner, true},
+          Case{admin, SpaceRole::Member, false}, Case{owner, SpaceRole::Member, true},
+          Case{owner, SpaceRole::Admin, true}}) {
+        const auto dialog = choose_role(c.who, c.picked);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->ask_password, c.ask_password) << *c.who.name;
+        EXPECT_EQ(dialog->role, c.picked);
+        EXPECT_EQ(dialog->user_id, c.who.user_id);
+        EXPECT_EQ(dialog->name, *c.who.name);
+    }
+    EXPECT_EQ(make_member(admin), (ChangeRole{.name = "Ada",
+                                              .user_id = admin.user_id,
+                                              .ask_password = false,
+                                              .role = SpaceRole::Member}));
+}
+
 TEST(SpaceTitles, CountAndFamilyLimit) {
     LoadedSpace space;
     space.viewer_role = SpaceRole::Member;

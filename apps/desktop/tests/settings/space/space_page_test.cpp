@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "design/menu.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -29,6 +30,7 @@
 #include "settings/space/people_section.h"
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
+#include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
@@ -246,6 +248,65 @@ TEST_F(SpacePageTest, FullFamilyWithInvitationsAndOutsidePeople) {
     }
     EXPECT_EQ(order, (std::vector<QString>{"member:2", "member:1", "member:4", "member:3"}));
 
+    // The owner's role menu: three roles with the current one checked, then the removal.
+    const auto click = [&](const QString& id) {
+        auto* button = qobject_cast<QAbstractButton*>(element(window, id));
+        ASSERT_NE(button, nullptr) << id.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    const auto open_menu = [&]() -> const design::menu::Menu* {
+        const auto* view = qobject_cast<const design::menu::MenuView*>(window.popup());
+        return view != nullptr && view->isVisible() ? &view->menu() : nullptr;
+    };
+    const auto labels = [](const design::menu::Menu& menu) {
+        std::vector<QString> found;
+        for (const auto& entry : menu.entries) {
+            const auto* item = std::get_if<design::menu::MenuItem>(&entry);
+            found.push_back(item == nullptr ? QStringLiteral("-")
+                            : item->icon    ? item->label + QStringLiteral(" ✓")
+                                            : item->label);
+        }
+        return found;
+    };
+    click(QStringLiteral("member-role:3"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.popup()->objectName(), QStringLiteral("member-role-menu"));
+    EXPECT_EQ(labels(*open_menu()),
+              (std::vector<QString>{"Member ✓", "Admin", "Owner", "-", "Remove from space…"}));
+    click(QStringLiteral("member-role:3"));
+    EXPECT_EQ(open_menu(), nullptr);
+    click(QStringLiteral("member-role:3"));
+    click(QStringLiteral("member-role:4"));  // another row's menu replaces it
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(labels(*open_menu()),
+              (std::vector<QString>{"Member", "Admin ✓", "Owner", "-", "Remove from space…"}));
+    (*std::get<design::menu::MenuItem>(open_menu()->entries[1]).action)();  // the current role
+    EXPECT_FALSE(window.dialog_fields().dialog);
+    EXPECT_FALSE(window.state().open_menu);
+    click(QStringLiteral("member-role:3"));
+    (*std::get<design::menu::MenuItem>(open_menu()->entries[1]).action)();
+    ASSERT_TRUE(window.dialog_fields().dialog);
+    const auto* dialog = std::get_if<SpaceDialog>(&*window.dialog_fields().dialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(*dialog, SpaceDialog(ChangeRole{.name = "Cy",
+                                              .user_id = id_of(3),
+                                              .ask_password = true,
+                                              .role = vault::SpaceRole::Admin}));
+    close_settings_dialog(window);
+
+    // A space without groups: "Put in a group" opens only "New group…".
+    click(QStringLiteral("member-waiting:2"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.popup()->objectName(), QStringLiteral("put-in-group-menu"));
+    EXPECT_EQ(labels(*open_menu()), std::vector<QString>{"New group…"});
+    click(QStringLiteral("outsider:71"));
+    ASSERT_NE(open_menu(), nullptr);
+    (*std::get<design::menu::MenuItem>(open_menu()->entries[0]).action)();
+    ASSERT_TRUE(window.dialog_fields().dialog);
+    EXPECT_EQ(*std::get_if<SpaceDialog>(&*window.dialog_fields().dialog),
+              SpaceDialog(RemoveOutside{.email = "three@example.test", .user_id = id_of(71)}));
+    close_settings_dialog(window);
+
     // Busy: dimmed, its action inert, the role a plain label.
     window.update_state([](SettingsWindowState& state) {
         open_space_page(state)->state().busy_ids.push_back(id_of(2));
@@ -254,6 +315,7 @@ TEST_F(SpacePageTest, FullFamilyWithInvitationsAndOutsidePeople) {
         qobject_cast<QAbstractButton*>(element(window, QStringLiteral("member-waiting:2")));
     ASSERT_NE(action, nullptr);
     EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(element(window, QStringLiteral("member-role:2")), nullptr);
 }
 
 TEST_F(SpacePageTest, ClosesWhenTheSpacesListLosesItsSpace) {
