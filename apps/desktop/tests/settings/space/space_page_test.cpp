@@ -294,6 +294,22 @@ TEST_F(SpacePageTest, FullFamilyWithInvitationsAndOutsidePeople) {
                                               .role = vault::SpaceRole::Admin}));
     close_settings_dialog(window);
 
+    // The invitation menu opens and closes on two clicks, and a third on another row moves it.
+    click(QStringLiteral("invitation:60"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.popup()->objectName(), QStringLiteral("invitation-menu"));
+    EXPECT_EQ(labels(*open_menu()),
+              (std::vector<QString>{"Resend invitation", "Cancel invitation"}));
+    click(QStringLiteral("invitation:60"));
+    EXPECT_EQ(open_menu(), nullptr);
+    click(QStringLiteral("invitation:60"));
+    click(QStringLiteral("invitation:61"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.state().open_menu, (OpenMenu{MenuKind::Invitation, MenuId(id_of(61))}));
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(element(window, QStringLiteral("invitation:61")))
+                    ->isChecked());  // drawn active while open
+    window.close_open_menu();
+
     // A space without groups: "Put in a group" opens only "New group…".
     click(QStringLiteral("member-waiting:2"));
     ASSERT_NE(open_menu(), nullptr);
@@ -338,6 +354,10 @@ TEST_F(SpacePageTest, InvitationLines) {
     const std::string english = invitation_line(with);
     EXPECT_TRUE(english.starts_with("Joins as admin · valid until ")) << english;
     EXPECT_EQ(invitation_line(without), "Admin");
+    i18n::apply_ui_language("pt-BR");
+    EXPECT_TRUE(invitation_line(with).starts_with("Entra como administrador · válido até "))
+        << invitation_line(with);
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(SpacePageTest, LoadsTheSpaceAndFlipsARuleAtOnce) {
