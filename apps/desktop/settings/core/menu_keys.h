@@ -15,8 +15,16 @@ namespace vorlamen::settings {
 // 16-byte id) and 7 to 9 (without payload) are the space page's, which names them. Fixed
 // numbers: never renumber.
 enum class MenuKind : std::uint8_t {
-    SpaceRow = 0,       // payload: the space's 16-byte id
-    SpaceName = 1,      // the frame's space-name menu
+    SpaceRow = 0,    // payload: the space's 16-byte id
+    SpaceName = 1,   // the frame's space-name menu
+    MemberRole = 2,  // payload: the member's user id
+    Invitation = 3,  // payload: the sent invitation's id
+    Outsider = 4,    // payload: the outside person's user id
+    GroupRow = 5,    // payload: the group's id
+    PutInGroup = 6,  // payload: the member's user id
+    ActivityActor = 7,
+    ActivityKind = 8,
+    InviteRole = 9,
     DeviceRow = 10,     // payload: the device's 16-byte id
     ExtensionRow = 11,  // payload: the row's index
     Language = 12,

@@ -41,7 +41,7 @@ class OpenSpace {
     // The people who need an action, for the People tab's badge.
     [[nodiscard]] virtual std::size_t attention_count() const = 0;
     [[nodiscard]] virtual std::vector<SpaceTab> tabs() const = 0;
-    // The page's body, owned by the page.
+    // A new body of the page (a page view of the window), owned by the caller.
     [[nodiscard]] virtual QWidget* body() = 0;
 
     // The owners and all the people of the loaded details (0 before they load), for the leave

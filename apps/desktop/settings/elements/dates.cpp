@@ -20,6 +20,11 @@ constexpr std::array<std::string_view, 12> portuguese_months = {
     "janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
     "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
 
+constexpr std::array<std::string_view, 12> english_short_months = {
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> portuguese_short_months = {
+    "jan.", "fev.", "mar.", "abr.", "maio", "jun.", "jul.", "ago.", "set.", "out.", "nov.", "dez."};
+
 constexpr std::int64_t days_always_a_year_ahead = 800;
 constexpr std::int64_t seconds_per_day = 86400;
 
@@ -89,6 +94,24 @@ std::string format_date_with_year(Instant instant, const QTimeZone& zone) {
 
 std::string format_date_with_year(Instant instant) {
     return format_date_with_year(instant, system_date_zone());
+}
+
+std::string short_day_month(Instant instant, const QTimeZone& zone) {
+    const QDate date = date_in(instant.seconds, zone.isValid() ? zone : QTimeZone::utc());
+    if (!date.isValid()) {
+        return {};
+    }
+    const auto month = static_cast<std::size_t>(date.month() - 1);
+    const std::string day = std::to_string(date.day());
+    if (i18n::current_locale_is_portuguese()) {
+        return (date.day() == 1 ? std::string("1º") : day) + " de " +
+               std::string(portuguese_short_months[month]);
+    }
+    return std::string(english_short_months[month]) + ' ' + day;
+}
+
+std::string short_day_month(Instant instant) {
+    return short_day_month(instant, system_date_zone());
 }
 
 }  // namespace vorlamen::settings

@@ -23,4 +23,9 @@ namespace vorlamen::settings {
 [[nodiscard]] std::string format_date_with_year(Instant instant, const QTimeZone& zone);
 [[nodiscard]] std::string format_date_with_year(Instant instant);
 
+// The day and month of `instant` in `zone` (UTC when invalid), without year or time: "Apr 1" /
+// "1º de abr.", "Sep 15" / "15 de set.". Empty outside the calendar's range.
+[[nodiscard]] std::string short_day_month(Instant instant, const QTimeZone& zone);
+[[nodiscard]] std::string short_day_month(Instant instant);
+
 }  // namespace vorlamen::settings

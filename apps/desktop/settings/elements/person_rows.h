@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -33,5 +34,22 @@ class OneLine final : public QWidget {
 
 // A name on one line: Rubik 14 px, weight 500, line height 20 px, in the theme's foreground.
 [[nodiscard]] OneLine* caption_text(const framework::AppGlobals& globals, const QString& text);
+
+// A row's second line: Rubik 12 px, weight 400, line height 16 px, in the muted foreground.
+[[nodiscard]] OneLine* detail_line(const framework::AppGlobals& globals, const QString& text);
+
+// A 36 px disc on the secondary background with the initials of `text`, or the mail icon.
+[[nodiscard]] QWidget* initials_badge(const framework::AppGlobals& globals, const QString& text);
+[[nodiscard]] QWidget* mail_badge(const framework::AppGlobals& globals);
+
+// The button at a row's end that opens its menu: `label` and a chevron, drawn active while the
+// menu is `open`; a disabled one ignores clicks.
+[[nodiscard]] QAbstractButton* row_menu_trigger(const framework::AppGlobals& globals,
+                                                const QString& id, const QString& label,
+                                                bool enabled, bool open);
+
+// A person row: the avatar, then the title over the second line, then the trailing element.
+[[nodiscard]] QWidget* person_line(QWidget* avatar, QWidget* title, QWidget* detail,
+                                   QWidget* trailing);
 
 }  // namespace vorlamen::settings::person_rows

@@ -291,7 +291,10 @@ void Frame::refresh() {
         item->set_current(page == window_.state().page);
         item->set_label(page_label(page));
     }
-    const QString title = page_label(window_.state().page);
+    const OpenSpace* space =
+        window_.state().page == SettingsPage::Spaces ? window_.state().open_space.get() : nullptr;
+    const QString title =
+        space != nullptr ? QString::fromStdString(space->name()) : page_label(window_.state().page);
     if (title_->text() != title) {
         title_->set_text(title);
     }

@@ -170,8 +170,14 @@ PageView* render_page_body(SettingsWindow& window) {
                 return filled->account_page(window);
             }
             break;
-        case SettingsPage::AutoFill:
         case SettingsPage::Spaces:
+            if (window.state().open_space != nullptr) {
+                if (auto* page = qobject_cast<PageView*>(window.state().open_space->body())) {
+                    return page;
+                }
+            }
+            [[fallthrough]];
+        case SettingsPage::AutoFill:
         case SettingsPage::Devices:
             if (const auto* filled = window.context().globals().find<SettingsPageSlots>()) {
                 const auto page = window.state().page == SettingsPage::AutoFill ? filled->autofill

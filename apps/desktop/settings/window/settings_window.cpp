@@ -215,6 +215,7 @@ void SettingsWindow::build_page() {
     page->show();
     page_view_ = page;
     built_page_ = state_.page;
+    built_space_ = state_.open_space.get();
     ++page_builds_;
     body_->verticalScrollBar()->setValue(0);
 }
@@ -226,7 +227,7 @@ void SettingsWindow::refresh() {
     refreshing_ = true;
     popup_claimed_ = false;
     frame_->refresh();
-    if (built_page_ != state_.page) {
+    if (built_page_ != state_.page || built_space_ != state_.open_space.get()) {
         // A new page refreshes itself as it is built.
         build_page();
     } else {

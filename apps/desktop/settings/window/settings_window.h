@@ -122,6 +122,8 @@ class SettingsWindow final : public QWidget {
     QScrollArea* body_ = nullptr;
     PageView* page_view_ = nullptr;
     std::optional<SettingsPage> built_page_;
+    // The space page the body was built for, compared by address only.
+    const OpenSpace* built_space_ = nullptr;
     std::size_t page_builds_ = 0;
     QPointer<design::menu::MenuView> popup_;
     QPointer<QWidget> popup_owner_;

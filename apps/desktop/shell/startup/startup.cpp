@@ -37,6 +37,7 @@
 #include "settings/dialogs/account_tasks.h"
 #include "settings/pages/pages.h"
 #include "settings/prefs/prefs.h"
+#include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
@@ -278,6 +279,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
     context.globals().set(syncing::SettingsStoreHooks{&settings::refresh_settings_stores});
     settings::install_settings_pages(context);
     settings::install_settings_dialogs(context);
+    settings::space::install_space_page(context);
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());

@@ -116,5 +116,29 @@ TEST_F(DatesTest, EveryDayMatchesIcu) {
     }
 }
 
+// The local days come from GNU date (TZ=… date -d TEXT "+%b %-d").
+TEST_F(DatesTest, ShortDayAndMonthInTheZone) {
+    struct Case {
+        std::int64_t seconds;
+        const char* zone;
+        const char* english;
+        const char* portuguese;
+    };
+    const Case cases[] = {
+        {1774999800, "Asia/Tokyo", "Apr 1", "1º de abr."},  // 2026-03-31T23:30:00Z
+        {1774999800, "America/Los_Angeles", "Mar 31", "31 de mar."},
+        {1774999800, "UTC", "Mar 31", "31 de mar."},
+        {1777618800, "UTC", "May 1", "1º de maio"},                   // 2026-05-01T09:00:00+02:00
+        {1789473600, "America/Los_Angeles", "Sep 15", "15 de set."},  // 2026-09-15T12:00:00Z
+    };
+    for (const Case& c : cases) {
+        i18n::set_current_locale("en");
+        EXPECT_EQ(short_day_month({c.seconds, 0}, zone(c.zone)), c.english) << c.zone;
+        i18n::set_current_locale("pt-BR");
+        EXPECT_EQ(short_day_month({c.seconds, 0}, zone(c.zone)), c.portuguese) << c.zone;
+    }
+    EXPECT_EQ(short_day_month({std::numeric_limits<std::int64_t>::max(), 0}, QTimeZone::utc()), "");
+}
+
 }  // namespace
 }  // namespace vorlamen::settings

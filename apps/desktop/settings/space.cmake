@@ -1,0 +1,53 @@
+# The page of one space in the settings window. `vorlamen_desktop_space_core` (no widgets) holds
+# the loaded space's records and their conversion, the People tab's order, waiting states and
+# titles, the page's notices and tabs; `vorlamen_desktop_space_page` (Widgets) loads the space
+# and draws the page.
+include_guard(GLOBAL)
+vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
+
+add_library(vorlamen_desktop_space_core STATIC
+    settings/space/loaded_space.cpp
+    settings/space/people_order.cpp
+    settings/space/space_tabs.cpp
+    settings/space/space_notices.cpp
+    settings/space/space_page_state.cpp
+)
+target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop_dir})
+target_link_libraries(vorlamen_desktop_space_core
+    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core vorlamen_sync
+           vorlamen_vault_base
+    PRIVATE vorlamen_desktop_i18n)
+
+if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
+    vorlamen_desktop_test_program(desktop_space_core_tests
+        SOURCES tests/settings/space/space_core_test.cpp
+        LINK vorlamen_desktop_space_core Qt6::Gui)
+endif()
+
+if(NOT TARGET Qt6::Core)
+    return()
+endif()
+vorlamen_desktop_areas(settings/window settings/stores settings/pages design account account/backup
+                       locked/session)
+
+add_library(vorlamen_desktop_space_page STATIC
+    settings/space/space_page.cpp
+    settings/space/space_load.cpp
+    settings/space/people_section.cpp
+)
+target_link_libraries(vorlamen_desktop_space_page
+    PUBLIC vorlamen_desktop_space_core vorlamen_desktop_settings_window
+           vorlamen_desktop_settings_elements vorlamen_desktop_framework Qt6::Widgets
+    PRIVATE vorlamen_desktop_settings_pages vorlamen_desktop_settings_stores
+            vorlamen_desktop_design vorlamen_desktop_account vorlamen_desktop_backup
+            vorlamen_desktop_session vorlamen_desktop_i18n vorlamen_sync vorlamen_platform)
+
+if(VORLAMEN_TESTS)
+    vorlamen_desktop_test_program(desktop_space_page_tests
+        SOURCES tests/settings/space/space_page_test.cpp
+        LINK vorlamen_desktop_space_page vorlamen_desktop_settings_pages
+             vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
+             vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
+             vorlamen_desktop_window vorlamen_desktop_account vorlamen_platform_testing
+             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
+endif()

@@ -1,0 +1,79 @@
+#pragma once
+
+// The page of one space inside the settings window: its load, its tabs, the notice and the tab
+// content. Main thread.
+
+#include <QWidget>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "framework/app_context.h"
+#include "settings/core/settings_state.h"
+#include "settings/elements/small_elements.h"
+#include "settings/space/space_page_state.h"
+
+namespace vorlamen::settings {
+class SettingsWindow;
+}
+
+namespace vorlamen::settings::space {
+
+class SpacePage final : public OpenSpace {
+  public:
+    SpacePage(SettingsWindow& window, SpacePageState state);
+
+    [[nodiscard]] std::string name() const override { return state_.name; }
+    [[nodiscard]] bool family() const override { return state_.family; }
+    [[nodiscard]] std::uint8_t role() const override { return page_rank(state_.role); }
+    [[nodiscard]] bool details_loaded() const override { return state_.loaded() != nullptr; }
+    [[nodiscard]] std::size_t attention_count() const override {
+        return page_attention_count(state_);
+    }
+    [[nodiscard]] std::vector<SpaceTab> tabs() const override { return page_tabs(state_); }
+    // A new view of the page; the caller owns it.
+    [[nodiscard]] QWidget* body() override;
+    [[nodiscard]] std::size_t owner_count() const override;
+    [[nodiscard]] std::size_t person_count() const override;
+
+    [[nodiscard]] bool shows(const vault::IdBytes& space_id) const noexcept {
+        return state_.shows(space_id);
+    }
+    [[nodiscard]] const SpacePageState& state() const noexcept { return state_; }
+    [[nodiscard]] SpacePageState& state() noexcept { return state_; }
+
+  private:
+    SettingsWindow& window_;
+    SpacePageState state_;
+    // A sync that changed spaces reloads the page; a spaces list without its space closes it.
+    std::vector<framework::Subscription> subscriptions_;
+};
+
+// The open space page of `state`, or null.
+[[nodiscard]] SpacePage* open_space_page(const SettingsWindowState& state);
+
+// Opens the page of `space_id` when the spaces store holds it, on People, then loads it.
+void show_space_page(SettingsWindow& window, const vault::IdBytes& space_id);
+
+// Starts the open page's load; nothing without a page, while the vault is locked, or without
+// an account service. The page keeps what it shows until the result comes.
+void reload_space(SettingsWindow& window);
+
+// The tab a click chose; the page's notice and open menu stay.
+void select_tab(SettingsWindow& window, SpaceTab tab);
+
+// Writes a rule at once and sends the space's rules; a failure puts the previous ones back and
+// shows the error.
+void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on);
+
+// The page's reaction to a sync that changed spaces or people.
+void reload_open_space_page(SettingsWindow& window);
+
+// Closes the page once the spaces list no longer holds its space (left, deleted, removed).
+void spaces_store_changed(SettingsWindow& window);
+
+// Fills the spaces page's openers with these.
+void install_space_page(framework::AppContext& context);
+
+}  // namespace vorlamen::settings::space

@@ -1,0 +1,418 @@
+// The space page in the settings window, offscreen: drawn from loaded records, and loaded from
+// the dev server (the loading state, the tabs by role, rules flipped at once and back when the
+// server does not answer, a refused first read).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "account/accounts.h"
+#include "design/menu.h"
+#include "design/start_up.h"
+#include "design/tracked_text.h"
+#include "framework/app_context.h"
+#include "framework/application.h"
+#include "locked/session/session.h"
+#include "platform/testing/scoped_environment.h"
+#include "settings/elements/person_rows.h"
+#include "settings/elements/row_number.h"
+#include "settings/elements/settings_texts.h"
+#include "settings/pages/pages.h"
+#include "settings/space/people_section.h"
+#include "settings/space/space_page.h"
+#include "settings/stores/stores.h"
+#include "settings/window/dialog_slot.h"
+#include "settings/window/settings_window.h"
+#include "shell/actions/bindings.h"
+#include "shell/globals/globals.h"
+#include "shell/i18n/ui_language.h"
+#include "sync/client/api_client.h"
+#include "sync/testing/account_flows.h"
+#include "sync/testing/dev_server_fixture.h"
+#include "sync/testing/local_device.h"
+#include "sync/testing/space_call_context.h"
+
+namespace vorlamen::settings::space {
+namespace {
+
+vault::IdBytes id_of(std::uint8_t n) {
+    vault::IdBytes id{};
+    id[15] = n;
+    return id;
+}
+
+class SpacePageTest : public sync::testing::DevServerClientTest {
+  protected:
+    void SetUp() override {
+        DevServerClientTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        if (account_ == nullptr) {
+            auto account =
+                sync::testing::create_account(*api_, *server_, "olga@example.test", "pw");
+            ASSERT_TRUE(account) << account.error().debug();
+            auto signed_in = sync::testing::sign_in(*api_, *account, "pw", account->device);
+            ASSERT_TRUE(signed_in) << signed_in.error().debug();
+            account_ = new Signed{std::move(*account), std::move(*signed_in)};
+        }
+        device_ = sync::testing::make_local_device(
+            *api_, account_->signed_in, account_->account.secret_key, account_->account.device);
+        ASSERT_NE(device_, nullptr);
+        environment_.set("XDG_CONFIG_HOME", (device_->dir.path() / "config").string());
+        i18n::apply_ui_language("en");
+        context_.emplace(*framework::Application::instance());
+        ASSERT_TRUE(context_->keymap().install(default_key_bindings()));
+        design::start_design(*context_);
+        install_start_up_globals(*context_);
+        install_settings_pages(*context_);
+        install_space_page(*context_);
+        context_->globals().set(Session{{}, device_->vault, 0});
+        context_->globals().set(Accounts{device_->accounts});
+    }
+
+    void TearDown() override {
+        if (context_) {
+            if (const auto* open = context_->globals().find<OpenSettingsView>()) {
+                delete open->view.data();
+            }
+        }
+        context_.reset();
+        device_.reset();
+        DevServerClientTest::TearDown();
+    }
+
+    static void TearDownTestSuite() {
+        delete account_;
+        account_ = nullptr;
+        DevServerClientTest::TearDownTestSuite();
+    }
+
+    SettingsWindow& open_spaces() {
+        open_settings_page(*context_, nullptr, "spaces");
+        SettingsWindow& window = *context_->globals().find<OpenSettingsView>()->view;
+        run_until([&] { return context_->globals().find<SpacesStore>()->loaded() != nullptr; });
+        return window;
+    }
+
+    void run_until(const std::function<bool()>& done) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!done()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        ASSERT_TRUE(done());
+    }
+
+    static QWidget* element(SettingsWindow& window, const QString& id) {
+        for (QWidget* found : window.findChildren<QWidget*>(id)) {
+            if (found->isVisibleTo(&window)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    static std::vector<QString> texts_in(QWidget* root) {
+        std::vector<QString> texts;
+        for (const auto* line : root->findChildren<person_rows::OneLine*>()) {
+            texts.push_back(line->text());
+        }
+        for (const auto* label : root->findChildren<design::TextLabel*>()) {
+            texts.push_back(label->text());
+        }
+        return texts;
+    }
+
+    static bool shows_text(QWidget* root, const QString& text) {
+        const auto texts = texts_in(root);
+        return std::ranges::find(texts, text) != texts.end();
+    }
+
+    vault::IdBytes make_space(std::string_view name, bool family) {
+        auto made = sync::run_on_api_runtime(device_->accounts, [&] {
+                        return sync::create_space(sync::testing::on(*device_), name, family);
+                    }).wait();
+        EXPECT_TRUE(made);
+        return made ? made->id : vault::IdBytes{};
+    }
+
+    // Puts a page holding `loaded` into `window`, as a finished load would.
+    static void show_loaded(SettingsWindow& window, LoadedSpace loaded) {
+        window.update_state([&](SettingsWindowState& state) {
+            SpacePageState page;
+            page.space_id = id_of(99);
+            page.role = loaded.viewer_role;
+            page.family = loaded.family;
+            auto shown = std::make_unique<SpacePage>(window, std::move(page));
+            (void)apply_space_load(shown->state(), id_of(99), std::move(loaded));
+            state.open_space = std::move(shown);
+        });
+    }
+
+    struct Signed {
+        sync::testing::Account account;
+        sync::testing::SignedIn signed_in;
+    };
+    static inline Signed* account_ = nullptr;
+    std::unique_ptr<sync::testing::LocalDevice> device_;
+    platform::testing::ScopedEnvironment environment_;
+    std::optional<framework::AppContext> context_;
+};
+
+SpaceMember person(std::uint8_t n, std::string name, vault::SpaceRole role) {
+    SpaceMember m;
+    m.user_id = id_of(n);
+    m.email = name + "@example.test";
+    m.name = std::move(name);
+    m.role = role;
+    m.confirmed = true;
+    return m;
+}
+
+TEST_F(SpacePageTest, FullFamilyWithInvitationsAndOutsidePeople) {
+    SettingsWindow& window = open_spaces();
+    LoadedSpace loaded;
+    loaded.name = "Home";
+    loaded.family = true;
+    loaded.viewer_role = vault::SpaceRole::Owner;
+    auto self = person(1, "Olga", vault::SpaceRole::Owner);
+    self.is_self = true;
+    auto waiting = person(2, "Ben", vault::SpaceRole::Member);
+    waiting.sees_nothing = true;
+    loaded.members = {person(3, "Cy", vault::SpaceRole::Member), self, waiting,
+                      person(4, "Ann", vault::SpaceRole::Admin)};
+    loaded.invitations = {
+        {.expires_at = Instant{1777618800, 0},
+         .email = "new@example.test",
+         .invitation_id = id_of(60),
+         .role = vault::SpaceRole::Admin},
+        {.expires_at = std::nullopt,
+         .email = "late@example.test",
+         .invitation_id = id_of(61),
+         .role = vault::SpaceRole::Admin},
+    };
+    loaded.outside = {{.email = "one@example.test", .user_id = id_of(70), .item_count = 1},
+                      {.email = "three@example.test", .user_id = id_of(71), .item_count = 3}};
+    show_loaded(window, loaded);
+
+    QWidget* page = element(window, QStringLiteral("space-page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(window.state().open_space->attention_count(), 1u);
+    EXPECT_TRUE(shows_text(page, QStringLiteral("4 of 6 people")));
+    auto* invite = qobject_cast<QAbstractButton*>(element(window, QStringLiteral("invite-people")));
+    ASSERT_NE(invite, nullptr);
+    EXPECT_FALSE(invite->isEnabled());
+    const auto* dimmed = qobject_cast<QGraphicsOpacityEffect*>(invite->graphicsEffect());
+    ASSERT_NE(dimmed, nullptr);
+    EXPECT_DOUBLE_EQ(dimmed->opacity(), 0.4);
+    EXPECT_TRUE(shows_text(
+        page, QStringLiteral(
+                  "The family already has 6 people. For more people, use the Business plan.")));
+    EXPECT_TRUE(shows_text(
+        page,
+        QStringLiteral("Invitations waiting for an answer count toward the family's 6 people.")));
+    EXPECT_TRUE(shows_text(page, QStringLiteral("Only sees or edits what they received")));
+    EXPECT_TRUE(shows_text(page, QStringLiteral("Admin")));  // the invitation without expiry
+    EXPECT_NE(element(window, QStringLiteral("member-waiting:2")), nullptr);
+    EXPECT_EQ(
+        qobject_cast<QAbstractButton*>(element(window, QStringLiteral("member-waiting:2")))->text(),
+        QStringLiteral("Put in a group"));
+    EXPECT_NE(element(window, QStringLiteral("member-role:4")), nullptr);
+    EXPECT_EQ(element(window, QStringLiteral("member-role:1")), nullptr);  // the viewer's row
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(element(window, QStringLiteral("outsider:70")))
+                    ->text()
+                    .startsWith(QStringLiteral("1 item")));
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(element(window, QStringLiteral("outsider:71")))
+                    ->text()
+                    .startsWith(QStringLiteral("3 items")));
+
+    // The waiting member's row first, then the viewer, then the admin.
+    std::vector<QString> order;
+    for (QWidget* row : page->findChildren<QWidget*>()) {
+        if (row->objectName().startsWith(QStringLiteral("member:"))) {
+            order.push_back(row->objectName());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"member:2", "member:1", "member:4", "member:3"}));
+
+    // The owner's role menu: three roles with the current one checked, then the removal.
+    const auto click = [&](const QString& id) {
+        auto* button = qobject_cast<QAbstractButton*>(element(window, id));
+        ASSERT_NE(button, nullptr) << id.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    const auto open_menu = [&]() -> const design::menu::Menu* {
+        const auto* view = qobject_cast<const design::menu::MenuView*>(window.popup());
+        return view != nullptr && view->isVisible() ? &view->menu() : nullptr;
+    };
+    const auto labels = [](const design::menu::Menu& menu) {
+        std::vector<QString> found;
+        for (const auto& entry : menu.entries) {
+            const auto* item = std::get_if<design::menu::MenuItem>(&entry);
+            found.push_back(item == nullptr ? QStringLiteral("-")
+                            : item->icon    ? item->label + QStringLiteral(" ✓")
+                                            : item->label);
+        }
+        return found;
+    };
+    click(QStringLiteral("member-role:3"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.popup()->objectName(), QStringLiteral("member-role-menu"));
+    EXPECT_EQ(labels(*open_menu()),
+              (std::vector<QString>{"Member ✓", "Admin", "Owner", "-", "Remove from space…"}));
+    click(QStringLiteral("member-role:3"));
+    EXPECT_EQ(open_menu(), nullptr);
+    click(QStringLiteral("member-role:3"));
+    click(QStringLiteral("member-role:4"));  // another row's menu replaces it
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(labels(*open_menu()),
+              (std::vector<QString>{"Member", "Admin ✓", "Owner", "-", "Remove from space…"}));
+    (*std::get<design::menu::MenuItem>(open_menu()->entries[1]).action)();  // the current role
+    EXPECT_FALSE(window.dialog_fields().dialog);
+    EXPECT_FALSE(window.state().open_menu);
+    click(QStringLiteral("member-role:3"));
+    (*std::get<design::menu::MenuItem>(open_menu()->entries[1]).action)();
+    ASSERT_TRUE(window.dialog_fields().dialog);
+    const auto* dialog = std::get_if<SpaceDialog>(&*window.dialog_fields().dialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(*dialog, SpaceDialog(ChangeRole{.name = "Cy",
+                                              .user_id = id_of(3),
+                                              .ask_password = true,
+                                              .role = vault::SpaceRole::Admin}));
+    close_settings_dialog(window);
+
+    // The invitation menu opens and closes on two clicks, and a third on another row moves it.
+    click(QStringLiteral("invitation:60"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.popup()->objectName(), QStringLiteral("invitation-menu"));
+    EXPECT_EQ(labels(*open_menu()),
+              (std::vector<QString>{"Resend invitation", "Cancel invitation"}));
+    click(QStringLiteral("invitation:60"));
+    EXPECT_EQ(open_menu(), nullptr);
+    click(QStringLiteral("invitation:60"));
+    click(QStringLiteral("invitation:61"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.state().open_menu, (OpenMenu{MenuKind::Invitation, MenuId(id_of(61))}));
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(element(window, QStringLiteral("invitation:61")))
+                    ->isChecked());  // drawn active while open
+    window.close_open_menu();
+
+    // A space without groups: "Put in a group" opens only "New group…".
+    click(QStringLiteral("member-waiting:2"));
+    ASSERT_NE(open_menu(), nullptr);
+    EXPECT_EQ(window.popup()->objectName(), QStringLiteral("put-in-group-menu"));
+    EXPECT_EQ(labels(*open_menu()), std::vector<QString>{"New group…"});
+    click(QStringLiteral("outsider:71"));
+    ASSERT_NE(open_menu(), nullptr);
+    (*std::get<design::menu::MenuItem>(open_menu()->entries[0]).action)();
+    ASSERT_TRUE(window.dialog_fields().dialog);
+    EXPECT_EQ(*std::get_if<SpaceDialog>(&*window.dialog_fields().dialog),
+              SpaceDialog(RemoveOutside{.email = "three@example.test", .user_id = id_of(71)}));
+    close_settings_dialog(window);
+
+    // Busy: dimmed, its action inert, the role a plain label.
+    window.update_state([](SettingsWindowState& state) {
+        open_space_page(state)->state().busy_ids.push_back(id_of(2));
+    });
+    auto* action =
+        qobject_cast<QAbstractButton*>(element(window, QStringLiteral("member-waiting:2")));
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(element(window, QStringLiteral("member-role:2")), nullptr);
+}
+
+TEST_F(SpacePageTest, ClosesWhenTheSpacesListLosesItsSpace) {
+    SettingsWindow& window = open_spaces();
+    show_loaded(window, LoadedSpace{});
+    ASSERT_NE(element(window, QStringLiteral("space-page")), nullptr);
+    SpacesStore store = *context_->globals().find<SpacesStore>();  // holds no space 99
+    context_->globals().set(std::move(store));
+    run_until([&] { return window.state().open_space == nullptr; });
+    EXPECT_EQ(element(window, QStringLiteral("space-page")), nullptr);
+}
+
+TEST_F(SpacePageTest, InvitationLines) {
+    const SentInvitation with{.expires_at = Instant{1777618800, 0},
+                              .email = "a@example.test",
+                              .invitation_id = {},
+                              .role = vault::SpaceRole::Admin};
+    SentInvitation without = with;
+    without.expires_at.reset();
+    const std::string english = invitation_line(with);
+    EXPECT_TRUE(english.starts_with("Joins as admin · valid until ")) << english;
+    EXPECT_EQ(invitation_line(without), "Admin");
+    i18n::apply_ui_language("pt-BR");
+    EXPECT_TRUE(invitation_line(with).starts_with("Entra como administrador · válido até "))
+        << invitation_line(with);
+    i18n::apply_ui_language("en");
+}
+
+TEST_F(SpacePageTest, LoadsTheSpaceAndFlipsARuleAtOnce) {
+    const vault::IdBytes space = make_space("Shop", false);
+    SettingsWindow& window = open_spaces();
+    run_until([&] {
+        const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+        return spaces != nullptr && !spaces->empty();
+    });
+    show_space_page(window, space);
+    // The answer comes through the event loop, so the loading state shows first.
+    QWidget* loading = element(window, QStringLiteral("space-loading"));
+    ASSERT_NE(loading, nullptr);
+    for (const char* tab : {"tab-people", "tab-groups", "tab-activity", "tab-rules"}) {
+        EXPECT_NE(element(window, QString::fromLatin1(tab)), nullptr) << tab;
+    }
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    EXPECT_EQ(element(window, QStringLiteral("space-loading")), nullptr);
+
+    select_tab(window, SpaceTab::Rules);
+    auto* rule = qobject_cast<QAbstractButton*>(element(window, QStringLiteral("rule-export")));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_FALSE(rule->isChecked());
+    server_->drop_answer("PATCH", "/v1/spaces/" + sync::uuid_text(space), 2);
+    QTest::mouseClick(rule, Qt::LeftButton, {}, rule->rect().center());
+    rule = qobject_cast<QAbstractButton*>(element(window, QStringLiteral("rule-export")));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->isChecked());  // at once, before any answer
+    run_until([&] { return element(window, QStringLiteral("space-notice")) != nullptr; });
+    rule = qobject_cast<QAbstractButton*>(element(window, QStringLiteral("rule-export")));
+    EXPECT_FALSE(rule->isChecked());
+    EXPECT_TRUE(shows_text(element(window, QStringLiteral("space-notice")),
+                           QString::fromStdString(settings_error_text(
+                               sync::AccountErrorKind(sync::AccountErrorKind::Offline{})))));
+}
+
+TEST_F(SpacePageTest, ARefusedFirstReadShowsTryAgain) {
+    const vault::IdBytes space = make_space("Shop", false);
+    SettingsWindow& window = open_spaces();
+    run_until([&] {
+        const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+        return spaces != nullptr && !spaces->empty();
+    });
+    server_->script("GET", "/v1/spaces/" + sync::uuid_text(space),
+                    {{{"status", 500}, {"body", {{"error", "unknown"}}}}});
+    ::testing::internal::CaptureStderr();
+    show_space_page(window, space);
+    run_until([&] { return element(window, QStringLiteral("space-try-again")) != nullptr; });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("vorlamen: could not read the space: Server(\"unknown\")"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(shows_text(element(window, QStringLiteral("space-page")),
+                           QStringLiteral("Couldn't load. Check your connection and try again.")));
+}
+
+}  // namespace
+}  // namespace vorlamen::settings::space
