@@ -118,6 +118,37 @@ class IconButton final : public QWidget {
     QColor colour_;
 };
 
+// A sheet's error line: plain wrapped text, 12 px, in `colour`.
+QLabel* sheet_error_line(QWidget* parent, const char* id, const QColor& colour) {
+    auto* line = new QLabel(parent);
+    line->setObjectName(id);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(font_px(12, 400));
+    line->setContentsMargins(4, 6, 4, 0);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    line->setPalette(palette);
+    return line;
+}
+
+// A sheet's scrolled list of rows; `rows` is the column the rows go in, above a stretch.
+QScrollArea* sheet_row_list(QWidget* parent, const char* id, QVBoxLayout*& rows) {
+    auto* list = new QScrollArea(parent);
+    list->setObjectName(id);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet("background: transparent;");
+    auto* holder = new QWidget(list);
+    rows = new QVBoxLayout(holder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addStretch(1);
+    list->setWidget(holder);
+    return list;
+}
+
 QWidget* separator(const framework::AppGlobals& globals, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -965,30 +996,11 @@ ItemShareView::ItemShareView(const framework::AppGlobals& globals,
     send_->on_click = [this] { share_->submit_share_input(); };
     input_layout->addWidget(send_);
     column->addWidget(input_row);
-    error_ = new QLabel(card_);
-    error_->setObjectName("share-error");
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    error_->setFont(font_px(12, 400));
-    error_->setContentsMargins(4, 6, 4, 0);
-    QPalette ep = error_->palette();
-    ep.setColor(QPalette::WindowText, design::palette::palette(globals).error);
-    error_->setPalette(ep);
+    error_ = sheet_error_line(card_, "share-error", design::palette::palette(globals).error);
     column->addWidget(error_);
     list_separator_ = separator(globals, card_);
     column->addWidget(list_separator_);
-    list_ = new QScrollArea(card_);
-    list_->setObjectName("share-list");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet("background: transparent;");
-    auto* rows = new QWidget(list_);
-    rows_layout_ = new QVBoxLayout(rows);
-    rows_layout_->setContentsMargins(0, 0, 0, 0);
-    rows_layout_->setSpacing(0);
-    rows_layout_->addStretch(1);
-    list_->setWidget(rows);
+    list_ = sheet_row_list(card_, "share-list", rows_layout_);
     column->addWidget(list_);
     loading_ = new QWidget(card_);
     loading_->setObjectName("share-loading");
@@ -1386,30 +1398,12 @@ KeepSheetView::KeepSheetView(const framework::AppGlobals& globals,
     };
     input_layout->addWidget(invite_);
     column->addWidget(input_row);
-    error_ = new QLabel(card_);
-    error_->setObjectName("keep-error");
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    error_->setFont(font_px(12, 400));
-    error_->setContentsMargins(4, 6, 4, 0);
-    QPalette ep = error_->palette();
-    ep.setColor(QPalette::WindowText, design::palette::palette(globals).attention_border);
-    error_->setPalette(ep);
+    error_ =
+        sheet_error_line(card_, "keep-error", design::palette::palette(globals).attention_border);
     column->addWidget(error_);
     list_separator_ = separator(globals, card_);
     column->addWidget(list_separator_);
-    list_ = new QScrollArea(card_);
-    list_->setObjectName("keep-list");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet("background: transparent;");
-    auto* rows = new QWidget(list_);
-    rows_layout_ = new QVBoxLayout(rows);
-    rows_layout_->setContentsMargins(0, 0, 0, 0);
-    rows_layout_->setSpacing(0);
-    rows_layout_->addStretch(1);
-    list_->setWidget(rows);
+    list_ = sheet_row_list(card_, "keep-list", rows_layout_);
     column->addWidget(list_);
     column->addWidget(separator(globals, card_));
     hint_ = new QLabel(card_);
