@@ -62,8 +62,9 @@ std::vector<Taps> taps_for(int source, int target) {
     return all;
 }
 
-std::uint8_t to_byte(double value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+// Rounds half away from zero, as lround does: a float plus 0.5 is exact in double.
+std::uint8_t to_byte(float value) {
+    return static_cast<std::uint8_t>(static_cast<double>(std::clamp(value, 0.0f, 255.0f)) + 0.5);
 }
 
 std::size_t index_of(int x, int y, int width) {
@@ -80,15 +81,18 @@ struct Plane {
 };
 
 // Holds alpha to 0..255 and each colour to 0..alpha: straight colours within 0..255, so the
-// ringing of one pass does not feed the next.
-void clamp_pixel(float* pixel) {
-    const float raw = pixel[3];
-    const float alpha = std::clamp(raw, 0.0f, 255.0f);
-    // The straight colour is kept when alpha is held, as in a pass on straight colours.
-    const float keep = raw > 0.0f ? alpha / raw : 0.0f;
-    pixel[3] = alpha;
-    for (int c = 0; c < 3; ++c) {
-        pixel[c] = std::clamp(pixel[c] * keep, 0.0f, alpha);
+// ringing of one pass does not feed the next. The straight colour is kept when alpha is held, as
+// in a pass on straight colours. Without branches, so that a row's pixels are clamped together.
+void clamp_pixels(float* pixel, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, pixel += 4) {
+        const float raw = pixel[3];
+        const float alpha = std::min(std::max(raw, 0.0f), 255.0f);
+        // An alpha at or below 0 clamps the colours to 0 whatever the factor.
+        const float keep = raw > 255.0f ? 255.0f / raw : 1.0f;
+        pixel[3] = alpha;
+        for (int c = 0; c < 3; ++c) {
+            pixel[c] = std::min(std::max(pixel[c] * keep, 0.0f), alpha);
+        }
     }
 }
 
@@ -111,30 +115,45 @@ Plane resample_rows(const Plane& in, int width) {
                 from += 4;
             }
             std::copy(sum, sum + 4, to);
-            clamp_pixel(to);
         }
+        clamp_pixels(&out.values[index_of(0, y, width)], static_cast<std::size_t>(width));
     }
     return out;
+}
+
+// to[0..N) = the sum over the weights of weight k times from[k * stride + 0..N).
+template <std::size_t N>
+void weighted_sum(const float* from, std::size_t stride, const std::vector<float>& weights,
+                  float* to) {
+    float sum[N] = {};
+    for (const float weight : weights) {
+        for (std::size_t c = 0; c < N; ++c) {
+            sum[c] += weight * from[c];
+        }
+        from += stride;
+    }
+    std::copy(sum, sum + N, to);
 }
 
 Plane resample_columns(const Plane& in, int height) {
     const std::vector<Taps> taps = taps_for(in.height, height);
     const std::size_t line = static_cast<std::size_t>(in.width) * 4;
-    Plane out{in.width, height, std::vector<float>(line * static_cast<std::size_t>(height), 0.0f)};
+    Plane out{in.width, height, std::vector<float>(line * static_cast<std::size_t>(height))};
     for (int y = 0; y < height; ++y) {
         const Taps& tap = taps[static_cast<std::size_t>(y)];
+        const float* top = &in.values[line * static_cast<std::size_t>(tap.first)];
         float* to = &out.values[line * static_cast<std::size_t>(y)];
-        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-            const float weight = tap.weights[k];
-            const float* from =
-                &in.values[line * static_cast<std::size_t>(tap.first + static_cast<int>(k))];
-            for (std::size_t i = 0; i < line; ++i) {
-                to[i] += weight * from[i];
-            }
+        // Four pixels at a time: their sums stay in registers, in chains that do not wait on
+        // each other.
+        std::size_t i = 0;
+        for (; i + 16 <= line; i += 16) {
+            weighted_sum<16>(top + i, line, tap.weights, to + i);
         }
-        for (std::size_t i = 0; i < line; i += 4) {
-            clamp_pixel(to + i);
+        for (; i < line; i += 4) {
+            weighted_sum<4>(top + i, line, tap.weights, to + i);
         }
+        clamp_pixels(&out.values[line * static_cast<std::size_t>(y)],
+                     static_cast<std::size_t>(in.width));
     }
     return out;
 }
