@@ -16,6 +16,7 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/security_list/security_list_page.h"
+#include "command/testing/fake_fill_requester.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
 #include "shell/actions/bindings.h"
@@ -270,6 +271,18 @@ TEST_F(SecurityListViewTest, HoverSelectsDoubleClickOpensAndPressesWaitForTheCha
     EXPECT_EQ(runner_.changes - before, 1);
     settle();
     EXPECT_EQ(view.controller().model().ignored_count(), 1u);
+}
+
+TEST_F(SecurityListViewTest, OpenEditsTheAlertsItemThroughTheFormOpener) {
+    auto opener = std::make_shared<testing::RecordingFormOpener>();
+    context_.globals().set(details::ItemFormOpenerGlobal{opener});
+    unlock_fixture();
+    SecurityListView* view = open();
+    view->controller().select_row(2);
+    press(*view, Qt::Key_Return);
+    EXPECT_EQ(opener->calls, std::vector<std::string>{"edit " + weak_.id.to_string()});
+    // The review stays beneath the form it opened.
+    EXPECT_EQ(shown(), view);
 }
 
 TEST_F(SecurityListViewTest, BlankBeforeTheFirstResultAndEmptyAfter) {
