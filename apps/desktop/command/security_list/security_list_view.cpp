@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "command/key_hint.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
@@ -427,18 +428,9 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     };
     auto* primary = bar_button("security-primary", primary_label_, {QStringLiteral("\u21B5")});
     connect(primary, &QAbstractButton::clicked, this, [this] { controller_->confirm(); });
-    std::vector<QString> ignore_caps;
-    for (const std::string& key : context.keymap().keystroke_for(
-             ::vorlamen::security_list::ToggleIgnored{}, "SecurityList")) {
-        // One cap per key of the keystroke ("ctrl-backspace": "Ctrl", "Backspace").
-        for (const QString& part : q(key).split(QLatin1Char('-'))) {
-            QString cap = part;
-            if (!cap.isEmpty()) {
-                cap[0] = cap[0].toUpper();
-            }
-            ignore_caps.push_back(cap);
-        }
-    }
+    const QStringList ignore_keys =
+        key_hint(context.keymap(), ::vorlamen::security_list::ToggleIgnored{}, "SecurityList");
+    const std::vector<QString> ignore_caps(ignore_keys.begin(), ignore_keys.end());
     auto* ignore = bar_button("security-ignore", ignore_label_, ignore_caps);
     connect(ignore, &QAbstractButton::clicked, this, [this] { controller_->toggle_ignored(); });
     column->addWidget(bar_);

@@ -177,6 +177,8 @@ TEST_F(GeneratorViewTest, CtrlGOpensTheDefaultGenerator) {
     EXPECT_EQ(generator->password_text()->character_count(), 20u);
     EXPECT_EQ(generator->status()->text(), "Very strong");
     EXPECT_EQ(view_->focusWidget(), generator->panel()->slider());
+    // The footer's key hints read as key caps.
+    EXPECT_EQ(find<QLabel>("generator-save-keys")->text(), QStringLiteral("Ctrl \u21B5"));
 
     // ctrl-g inside regenerates; there is still one generator.
     const std::string first(generator->controller().password().view());
