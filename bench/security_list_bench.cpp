@@ -3,6 +3,9 @@
 // by kind then lower-cased bytes, timed in turns beside one ICU u_strToLower per label (UTF-8 in
 // and out through UTF-16) and a std::stable_sort by (kind, bytes) of the same indices (target:
 // within 1.5x).
+// The review's refresh over the 10,000-item vault of security_review_vault.h with a list entry
+// per item: the pass into plain entries, then the model's filter, labels, groups and rows, timed
+// in turns beside the vault core's pass alone (target: within 1.1x).
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
@@ -15,8 +18,10 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "command/entries/testing/plain_entries.h"
 #include "command/security_list/model/review_model.h"
 #include "paired_timing.h"
+#include "security_review_vault.h"
 #include "vault/base/unicode.h"
 
 namespace {
@@ -125,5 +130,45 @@ void BM_ReviewGroups10000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(alert_count));
 }
 BENCHMARK(BM_ReviewGroups10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RefreshJob10000(benchmark::State& state) {
+    namespace fixture = vorlamen::bench::security_review;
+    vault::VaultStore& store = *fixture::vault("security_list_bench_data").store;
+    // One list entry per item, as the command window's reload gives them; the listing also warms
+    // the item cache.
+    auto items = vault::list_items(store, vault::ItemFilter::Live);
+    if (!vorlamen::bench::succeeded(state, items, "list_items")) {
+        return;
+    }
+    std::vector<command::testing::PlainEntry> plain;
+    plain.reserve(items->size());
+    for (const vault::SharedItem& item : *items) {
+        command::testing::PlainEntry entry = command::testing::plain_entry(
+            std::string(item->title.view()), std::uint8_t(item->content.kind()));
+        entry.fields.id = item->id;
+        plain.push_back(std::move(entry));
+    }
+    ReviewModel model;
+    model.set_list_entries(ListEntries(command::testing::entry_list_of(plain)));
+    vorlamen::bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] {
+            model.apply_pass(review_pass(store, fixture::review_now));
+            benchmark::DoNotOptimize(model.rows().data());
+        });
+        std::size_t shown = 0;
+        timing.baseline([&] { shown = fixture::review_pass(store); });
+        const auto kept = std::count_if(model.entries().begin(), model.entries().end(),
+                                        [](const SecurityEntry& entry) { return !entry.ignored; });
+        if (std::size_t(kept) != shown) {
+            state.SkipWithError("the refresh and the pass disagree");
+            return;
+        }
+        timing.next(state);
+    }
+    timing.report(state, "refresh", "pass");
+    state.SetItemsProcessed(state.iterations() * std::int64_t(fixture::item_count));
+}
+BENCHMARK(BM_RefreshJob10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // One paint of the security review's rows in the 800 x 540 window (offscreen), with 100 and with
-// 10,000 alerts, timed in turns beside QPainter drawing the same visible rectangles and texts
-// into an image of the same size (target: within 1.5x at both sizes alike: only the visible
-// band is painted).
+// 10,000 alerts, timed in turns beside QPainter drawing the same visible rectangles, item tiles
+// (a rounded rectangle and the kind's glyph) and texts into an image of the same size (target:
+// within 1.5x at both sizes alike: only the visible band is painted).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -15,6 +15,8 @@
 #include "bench_offscreen.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/security_list/security_list_view.h"
+#include "design/icon_pixmap.h"
+#include "design/kind_icon.h"
 #include "paired_timing.h"
 
 namespace {
@@ -93,6 +95,15 @@ void BM_PaintRows(benchmark::State& state) {
                 }
                 const ReviewRow& row = model.rows()[item.index];
                 painter.fillRect(box, QColor(40, 40, 40));
+                const QRectF tile(12, box.center().y() - 14, 28, 28);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(255, 110, 90));
+                painter.drawRoundedRect(tile, 8, 8);
+                painter.drawPixmap(
+                    tile.topLeft() + QPointF(3, 3),
+                    design::image_pixmap(design::kind_icon::kind_asset(vault::ContentKind::Login),
+                                         QSize(22, 22), 1.0));
+                painter.setPen(Qt::white);
                 painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                                  QString::fromUtf8(model.entry_label(row.entry).data(),
                                                    qsizetype(model.entry_label(row.entry).size())));

@@ -432,7 +432,9 @@ int main(int argc, char** argv) {
     x11_testing::Verbs verbs;
     verbs["state"] = [&](const std::string& rest) -> std::optional<std::string> {
         const bool known = demo.show_state(QString::fromStdString(rest));
-        // The keyboard again, to the shown view: a toast or a new view may have taken it.
+        // Back on the screen after a copy hid it, and the keyboard again, to the shown view: a
+        // toast or a new view may have taken it.
+        view.show();
         view.activateWindow();
         view.focus_current_view();
         return "state " + rest + (known ? "" : " unknown");

@@ -15,6 +15,7 @@ add_library(vorlamen_desktop_form STATIC
     command/form/picker/new_item.cpp
     command/form/picker/new_item_view.cpp
     command/form/openers.cpp
+    command/form/password_target.cpp
     command/form/address_suggestions.cpp
     command/form/caret.cpp
     command/form/country_picker.cpp
@@ -29,10 +30,11 @@ add_library(vorlamen_desktop_form STATIC
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
-    PUBLIC vorlamen_desktop_command vorlamen_desktop_form_model vorlamen_desktop_framework
+    PUBLIC vorlamen_desktop_command vorlamen_desktop_form_model vorlamen_desktop_generator_rules
+           vorlamen_desktop_framework
            vorlamen_desktop_account vorlamen_desktop_design vorlamen_desktop_i18n
            vorlamen_vault_draft vorlamen_sync Qt6::Widgets
-    PRIVATE vorlamen_desktop_generator_rules vorlamen_vault_web vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
+    PRIVATE vorlamen_vault_web vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
             vorlamen_desktop_session vorlamen_desktop_backup vorlamen_vault_store
             vorlamen_platform)
 

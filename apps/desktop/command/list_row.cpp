@@ -227,6 +227,37 @@ StyledText highlighted_text(std::string_view text, const MatchHighlight* highlig
     return styled;
 }
 
+QImage decoded_icon(const IconImage& image) {
+    const char* format = nullptr;
+    switch (image.format) {
+        case IconImage::Format::Png:
+            format = "PNG";
+            break;
+        case IconImage::Format::Jpeg:
+            format = "JPEG";
+            break;
+        case IconImage::Format::Webp:
+            format = "WEBP";
+            break;
+        case IconImage::Format::Svg:
+            return {};
+    }
+    return QImage::fromData(reinterpret_cast<const uchar*>(image.bytes.data()),
+                            static_cast<int>(image.bytes.size()), format);
+}
+
+design::kind_icon::KindIcon entry_kind_icon(const ListEntry& entry, const QImage* image) {
+    design::kind_icon::KindIcon icon;
+    icon.kind = static_cast<vault::ContentKind>(std::min<std::uint8_t>(entry.kind, 6));
+    if (entry.card_brand < vault::card_brand_count) {
+        icon.brand = static_cast<vault::CardBrand>(entry.card_brand);
+    }
+    if (image != nullptr && !image->isNull()) {
+        icon.image = *image;
+    }
+    return icon;
+}
+
 std::optional<DetailLines> entry_detail_lines(const ListEntry& entry,
                                               const MatchHighlight* highlight,
                                               const QColor& highlight_color) {
@@ -361,14 +392,7 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
         return !input.dirty || input.dirty->intersects(box);
     };
 
-    design::kind_icon::KindIcon icon;
-    icon.kind = static_cast<vault::ContentKind>(std::min<std::uint8_t>(entry.kind, 6));
-    if (entry.card_brand < vault::card_brand_count) {
-        icon.brand = static_cast<vault::CardBrand>(entry.card_brand);
-    }
-    if (input.icon != nullptr && !input.icon->isNull()) {
-        icon.image = *input.icon;
-    }
+    const design::kind_icon::KindIcon icon = entry_kind_icon(entry, input.icon);
     const double tile = design::kind_icon::tile_px(icon);
     if (needed(QRectF(inner.left(), cy - tile / 2, tile, tile))) {
         design::kind_icon::paint_kind_icon(painter, QPointF(inner.left(), cy - tile / 2), icon,

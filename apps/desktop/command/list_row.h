@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "command/command_window.h"
+#include "design/kind_icon.h"
 #include "framework/app_globals.h"
 
 namespace vorlamen::command {
@@ -60,6 +61,14 @@ struct DetailLines {
     bool detail_monospace = false;
     StyledText digits;
 };
+
+// A site icon's picture; a null image for an SVG icon or bytes that do not decode.
+[[nodiscard]] QImage decoded_icon(const IconImage& image);
+
+// The icon an entry's row shows: its kind, its card brand, and `image` (its decoded site icon)
+// when that is not null and not empty.
+[[nodiscard]] design::kind_icon::KindIcon entry_kind_icon(const ListEntry& entry,
+                                                          const QImage* image);
 
 // None when the entry has neither a detail nor card digits. Matches are drawn in
 // `highlight_color`.

@@ -48,25 +48,6 @@ constexpr std::array<SkeletonRow, first_pull_rows> skeleton_rows{{
     {6.0, 7.5, 0.4},
 }};
 
-QImage decoded_icon(const IconImage& image) {
-    const char* format = nullptr;
-    switch (image.format) {
-        case IconImage::Format::Png:
-            format = "PNG";
-            break;
-        case IconImage::Format::Jpeg:
-            format = "JPEG";
-            break;
-        case IconImage::Format::Webp:
-            format = "WEBP";
-            break;
-        case IconImage::Format::Svg:
-            return {};
-    }
-    return QImage::fromData(reinterpret_cast<const uchar*>(image.bytes.data()),
-                            static_cast<int>(image.bytes.size()), format);
-}
-
 const EntryRelevance& relevance_of(const CommandWindow& window) {
     static const EntryRelevance none;
     return window.relevance != nullptr ? *window.relevance : none;

@@ -63,27 +63,34 @@ void paint_kind_icon(QPainter& painter, QPointF origin, const KindIcon& icon,
     const palette::Palette& colors = palette::palette(globals);
     const int tile = tile_px(icon);
     const QRectF box(origin, QSizeF(tile, tile));
-    QPainterPath clip;
-    clip.addRoundedRect(box, 8, 8);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipPath(clip);
-    if (icon.image) {
-        painter.fillPath(clip, colors.card);
-        painter.drawImage(box, *icon.image);
-    } else if (icon.brand) {
-        painter.fillPath(clip, colors.tile);
-        const QPixmap mark = image_pixmap(std::string(vault::card_brand_icon(*icon.brand)),
-                                          QSize(tile, tile), device_pixel_ratio);
-        painter.drawPixmap(origin, mark);
-    } else {
-        painter.fillPath(clip, kind_color(globals, icon.kind));
+    if (!icon.image && !icon.brand) {
+        // The glyph sits inside the rounded corners, so the tile needs no clip, which costs a
+        // list of rows more than the rest of their paint.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kind_color(globals, icon.kind));
+        painter.drawRoundedRect(box, 8, 8);
         const int glyph = glyph_px(icon);
         const QPixmap image =
             image_pixmap(kind_asset(icon.kind), QSize(glyph, glyph), device_pixel_ratio);
         const double inset = (tile - glyph) / 2.0;
         painter.drawPixmap(origin + QPointF(inset, inset), image);
+        painter.restore();
+        return;
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(box, 8, 8);
+    painter.setClipPath(clip);
+    if (icon.image) {
+        painter.fillPath(clip, colors.card);
+        painter.drawImage(box, *icon.image);
+    } else {
+        painter.fillPath(clip, colors.tile);
+        const QPixmap mark = image_pixmap(std::string(vault::card_brand_icon(*icon.brand)),
+                                          QSize(tile, tile), device_pixel_ratio);
+        painter.drawPixmap(origin, mark);
     }
     painter.restore();
 }

@@ -8,9 +8,13 @@
 #include "framework/app_globals.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
+#include "vault/draft/draft.h"
 
 namespace vorlamen::command {
 class CommandWindowView;
+}
+namespace vorlamen::command::generator {
+class GeneratedPasswordTarget;
 }
 
 namespace vorlamen::command::details {
@@ -28,6 +32,17 @@ class ItemFormOpener {
     virtual void open_item_share(CommandWindowView& window, const vault::ItemId& id) = 0;
     // The new-item picker.
     virtual void open_new_item(CommandWindowView& window) = 0;
+    // The locale new drafts are made with.
+    [[nodiscard]] virtual vault::DraftLocale draft_locale() const = 0;
+    // A new item's form prefilled with `draft`, shown with the pinned state. False when none
+    // opened.
+    virtual bool open_new_from(CommandWindowView& window, const vault::Draft& draft,
+                               bool pinned) = 0;
+    // A new login's form (its first website the page in front), shown with the pinned state.
+    // Returns where a generated password goes, valid while the form is shown; null when none
+    // opened.
+    virtual generator::GeneratedPasswordTarget* open_new_login(CommandWindowView& window,
+                                                               bool pinned) = 0;
 };
 
 struct ItemFormOpenerGlobal {

@@ -6,7 +6,7 @@
 #include "command/form/model/field_box.h"
 #include "command/form/model/field_labels.h"
 #include "command/form/model/site_display_name.h"
-#include "command/generator/rules/form_handover.h"
+#include "command/form/password_target.h"
 #include "shell/i18n/translate.h"
 
 #include "vault/web/site_key.h"
@@ -52,40 +52,6 @@ const std::string& cached_caption(std::size_t row, bool variant, Make make) {
 bool has_focus(const std::optional<FormFocus>& focused, InputKey key) noexcept {
     return focused && focused->target == FormFocus::Target::Input && focused->key == key;
 }
-
-// The form generating into its own password input from its own options.
-class FormPasswordTarget final : public generator::GeneratedPasswordTarget {
-  public:
-    explicit FormPasswordTarget(ItemForm& form) : form_(form) {
-        state_.recipe = form.generator;
-        state_.other_style_recipe = form.other_style_options;
-    }
-
-    [[nodiscard]] bool password_field_present() const override {
-        return form_.inputs.contains(FieldId::Password);
-    }
-    [[nodiscard]] generator::GeneratorPanelState& panel() override { return state_; }
-    void set_password_text(const vault::SecretString& password) override {
-        form_.inputs.at(FieldId::Password).text = vault::SecretString(password.view());
-    }
-    void set_generated(unsigned level) override {
-        form_.generated = static_cast<std::uint8_t>(level);
-    }
-    void keep_recipe_to_save(const vault::PasswordRecipe& recipe) override {
-        form_.recipe = recipe;
-    }
-    void unmark_password() override { form_.invalid.erase(FieldId::Password); }
-    void dismiss_suggestions() override {
-        form_.suggestions_dismissed = true;
-        form_.email_suggestions_open = false;
-    }
-    // The view redraws after every handler.
-    void rerender() override {}
-
-  private:
-    ItemForm& form_;
-    generator::GeneratorPanelState state_;
-};
 
 }  // namespace
 
@@ -460,7 +426,6 @@ void ItemForm::toggle_options(const std::optional<FormFocus>& current) {
 void ItemForm::generate_password() {
     FormPasswordTarget target(*this);
     generator::generate_form_password(target);
-    generator = target.panel().recipe;
 }
 
 bool ItemForm::dismiss(const std::optional<FormFocus>& current) {

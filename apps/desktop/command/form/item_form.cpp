@@ -41,15 +41,6 @@ std::vector<SpaceChoice> save_in_choices(std::span<const sync::SpaceEntry> space
     return choices;
 }
 
-vault::PasswordRecipe form_generator_options(const std::optional<vault::PasswordRecipe>& recipe) {
-    vault::PasswordRecipe options = recipe.value_or(vault::PasswordRecipe{});
-    const std::uint64_t least = options.style == vault::PasswordStyle::EasyToType
-                                    ? generator_min_easy_length
-                                    : generator_min_length;
-    options.length = std::clamp(options.length, least, generator_max_length);
-    return options;
-}
-
 FormInput make_field_input(std::string_view text, std::optional<std::string_view> placeholder_key,
                            bool concealed, InputKey key) {
     return FormInput{vault::SecretString(text), placeholder_text(placeholder_key), concealed, key};
@@ -70,8 +61,6 @@ ItemForm ItemForm::make(vault::ContentKind kind, bool pinned,
     form.kind = kind;
     form.pinned = pinned;
     form.suggestions = std::move(suggestions);
-    form.generator = form_generator_options(std::nullopt);
-    form.excluded_input = make_field_input("", std::nullopt, false, InputKey::excluded());
     form.title_input = make_field_input("", std::nullopt, false, InputKey::title());
     form.notes_input = make_field_input("", std::nullopt, false, InputKey::field(FieldId::Notes));
     form.baseline = vault::Draft::make(kind, draft_locale());
@@ -126,11 +115,8 @@ void ItemForm::build_fields(const vault::Draft& draft) {
 
     generated.reset();
     recipe = draft.password_recipe;
-    generator = form_generator_options(draft.password_recipe);
-    other_style_options.reset();
+    generator = generator::GeneratorPanelState::for_form(draft.password_recipe);
     options_open = false;
-    excluded_input =
-        make_field_input(generator.excluded, std::nullopt, false, InputKey::excluded());
 
     baseline = current_draft();
     ++inputs_generation;
@@ -368,8 +354,8 @@ const FormInput* ItemForm::input(InputKey key) const {
         case InputRole::Tag:
             return tag_input && tag_input->key == key ? &*tag_input : nullptr;
         case InputRole::Excluded:
-            return key == excluded_input.key ? &excluded_input : nullptr;
         case InputRole::CountrySearch:
+            // The generator panel and the country list hold these inputs themselves.
             return nullptr;
     }
     return nullptr;

@@ -18,6 +18,7 @@
 #include "command/form/model/form_fields.h"
 #include "command/form/model/form_suggestions.h"
 #include "command/form/model/tag_choices.h"
+#include "command/generator/rules/panel_state.h"
 #include "framework/foreground_task.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
@@ -67,10 +68,6 @@ struct FormFocus {
 
 // The generator panel has this many focusable controls.
 inline constexpr std::uint8_t generator_panel_controls = 8;
-// Password lengths the form's generator offers.
-inline constexpr std::uint64_t generator_min_length = 8;
-inline constexpr std::uint64_t generator_min_easy_length = 10;
-inline constexpr std::uint64_t generator_max_length = 64;
 
 struct SiteInput {
     std::uint32_t id = 0;
@@ -141,11 +138,6 @@ struct ItemFormEvent {
 // plain member, and an owner's or admin's space only while it can manage the space's keys.
 [[nodiscard]] std::vector<SpaceChoice> save_in_choices(std::span<const sync::SpaceEntry> spaces);
 
-// The generator options of a recipe as the form offers them: the defaults without one, the length
-// raised to 8 (10 for easy to type) and lowered to 64.
-[[nodiscard]] vault::PasswordRecipe form_generator_options(
-    const std::optional<vault::PasswordRecipe>& recipe);
-
 struct FormFrame;
 struct FrameHeader;
 
@@ -183,9 +175,10 @@ struct ItemForm {
     std::optional<vault::AccountCode> account;
 
     // --- the generator panel under the password ---------------------------------------------
-    vault::PasswordRecipe generator;
-    std::optional<vault::PasswordRecipe> other_style_options;
-    FormInput excluded_input;
+    // Its recipe is the login's stored one with the length brought into the panel's range; the
+    // panel widget holds the excluded-characters input.
+    generator::GeneratorPanelState generator =
+        generator::GeneratorPanelState::for_form(std::nullopt);
     bool options_open = false;
     std::optional<std::uint8_t> generated;
 
@@ -322,7 +315,8 @@ struct ItemForm {
     void click_wifi_security(vault::WifiSecurity value);
     // The "generator-options" button.
     void toggle_options(const std::optional<FormFocus>& current);
-    // A new password from the form's generator options into the password input.
+    // A new password from the form's generator options into the password input
+    // (`generator::generate_form_password`).
     void generate_password();
     // Escape: the passkey question, then the hashtag input, then the options panel, then the
     // rest of the chain; false when nothing took it.

@@ -16,6 +16,7 @@
 #include "command/form/model/email_suggestions.h"
 #include "command/form/model/places_token.h"
 #include "command/form/model/typed_replacement.h"
+#include "command/form/password_target.h"
 #include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
 #include "command/form/typed_input.h"
@@ -56,30 +57,25 @@ QString text_of(QWidget* widget) {
 
 }  // namespace
 
-// The options panel's owner: its state follows the form's options, and each edit regenerates.
+// The options panel's owner: the panel edits the form's own panel state, and each real change
+// of the recipe regenerates the password.
 class ItemFormView::PanelOwner final : public generator::RecipeOwner {
   public:
-    explicit PanelOwner(ItemFormView& view) : view_(view) {}
+    explicit PanelOwner(ItemFormView& view) : view_(view), target_(view.form_) {}
 
     void set_recipe(vault::PasswordRecipe recipe) override {
-        if (view_.form_.generator == recipe) {
+        if (!generator::set_form_recipe(target_, std::move(recipe))) {
             return;
         }
-        view_.form_.generator = recipe;
-        view_.form_.other_style_options = state.other_style_recipe;
-        state.recipe = std::move(recipe);
-        view_.form_.generate_password();
-        if (panel) {
-            panel->render();
-        }
-        view_.render();
+        // Also when no class can supply a character and nothing was generated.
+        view_.redraw_generator();
     }
 
-    generator::GeneratorPanelState state;
     QPointer<generator::GeneratorPanel> panel;
 
   private:
     ItemFormView& view_;
+    FormPasswordTarget target_;
 };
 
 // The phone input's country list: a child layer of the view under the phone's box.
@@ -322,6 +318,7 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     stash_ = new QWidget(this);
     stash_->hide();
     panel_owner_ = std::make_unique<PanelOwner>(*this);
+    password_target_ = std::make_unique<FormPasswordTarget>(form_, [this] { redraw_generator(); });
     phone_port_ = std::make_unique<PhonePort>(*this);
     email_port_ = std::make_unique<EmailPort>(*this);
     address_port_ = std::make_unique<AddressPort>(*this);
@@ -450,11 +447,20 @@ QWidget* ItemFormView::place_input(InputKey key, QWidget* parent) {
     return widget;
 }
 
+generator::GeneratedPasswordTarget& ItemFormView::password_target() noexcept {
+    return *password_target_;
+}
+
+void ItemFormView::redraw_generator() {
+    if (panel_owner_->panel) {
+        panel_owner_->panel->render();
+    }
+    render();
+}
+
 QWidget* ItemFormView::generator_panel(QWidget* parent) {
-    panel_owner_->state = generator::GeneratorPanelState::for_form(form_.generator);
-    panel_owner_->state.other_style_recipe = form_.other_style_options;
-    auto* panel = new generator::GeneratorPanel(context_.globals(), panel_owner_->state,
-                                                *panel_owner_, parent);
+    auto* panel =
+        new generator::GeneratorPanel(context_.globals(), form_.generator, *panel_owner_, parent);
     panel->setObjectName(QStringLiteral("generator-panel"));
     panel_owner_->panel = panel;
     panel->render();

@@ -17,6 +17,7 @@
 #include "command/form/form_frame.h"
 #include "command/form/form_view_port.h"
 #include "command/form/item_form.h"
+#include "command/generator/rules/form_handover.h"
 
 class QScrollArea;
 
@@ -29,6 +30,7 @@ namespace vorlamen::command::form {
 class FormHeader;
 class FormRowsView;
 class FormFooter;
+class FormPasswordTarget;
 class TagPopover;
 
 class ItemFormView final : public QWidget, public ChildView, public FormViewPort {
@@ -67,6 +69,8 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
 
     // Draws the form's state: the frame, then the inputs' texts, then the recorded focus.
     void render();
+    // Where the generator's save as login writes; it redraws the form and its options panel.
+    [[nodiscard]] generator::GeneratedPasswordTarget& password_target() noexcept;
 
     // FormViewPort
     void changed() override { render(); }
@@ -91,6 +95,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     void sync_layers();
     void apply_pending_focus();
     void install_actions();
+    void redraw_generator();
 
     framework::AppContext& context_;
     ItemForm form_;
@@ -103,6 +108,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     QWidget* stash_ = nullptr;
     std::map<InputKey, QWidget*> widgets_;
     std::unique_ptr<PanelOwner> panel_owner_;
+    std::unique_ptr<FormPasswordTarget> password_target_;
     std::unique_ptr<PhonePort> phone_port_;
     std::unique_ptr<EmailPort> email_port_;
     std::unique_ptr<AddressPort> address_port_;

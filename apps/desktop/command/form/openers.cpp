@@ -357,6 +357,20 @@ class FormOpener final : public details::ItemFormOpener {
     void open_new_item(CommandWindowView& window) override {
         form::open_new_item(window, context_);
     }
+    vault::DraftLocale draft_locale() const override { return form::draft_locale(); }
+    bool open_new_from(CommandWindowView& window, const vault::Draft& draft, bool pinned) override {
+        return show_item_form(window, context_, ItemForm::new_from(draft, pinned, context_)) !=
+               nullptr;
+    }
+    generator::GeneratedPasswordTarget* open_new_login(CommandWindowView& window,
+                                                       bool pinned) override {
+        const std::optional<vault::Url> page = details::foreground_context(context_.globals());
+        const vault::Draft draft = vault::Draft::new_for_page(
+            vault::ContentKind::Login, page ? &*page : nullptr, form::draft_locale());
+        ItemFormView* view =
+            show_item_form(window, context_, ItemForm::new_from(draft, pinned, context_));
+        return view != nullptr ? &view->password_target() : nullptr;
+    }
 
   private:
     framework::AppContext& context_;

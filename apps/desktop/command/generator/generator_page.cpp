@@ -9,9 +9,11 @@
 
 #include "account/usage_events.h"
 #include "command/command_window_view.h"
+#include "command/details/copy_field.h"
 #include "command/details/item_form_opener.h"
 #include "command/security_list/security_list_page.h"
 #include "locked/session/clipboard.h"
+#include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
@@ -54,13 +56,26 @@ void copy_password(CommandWindowView& window, framework::AppContext& context,
     } else {
         close_generator(window);
     }
-    const ClearClipboard* clearing = context.globals().find<ClearClipboard>();
-    std::optional<QString> detail;
-    if (clearing == nullptr || clearing->on) {
-        const std::string seconds = std::to_string(clipboard_clear_delay.count());
-        detail = q(i18n::translate("details.clearsIn", {{"seconds", seconds}}));
+    details::show_copied_toast(window, context, q(i18n::translate("details.copied.password")),
+                               true);
+}
+
+// The first waiting code link as a new login's draft; none while no link waits.
+std::optional<vault::Draft> waiting_code_draft(const framework::AppGlobals& globals,
+                                               const vault::DraftLocale& locale) {
+    const code_links::Waiting* waiting = globals.find<code_links::Waiting>();
+    if (waiting == nullptr || waiting->links.empty()) {
+        return std::nullopt;
     }
-    window::show_toast(q(i18n::translate("details.copied.password")), detail, &window, context);
+    const vault::OtpauthEntry& code = waiting->links.front();
+    const std::string_view label = !code.issuer.empty() ? code.issuer.view() : code.account.view();
+    // Wiped when it goes.
+    const vault::SecretString link = vault::otpauth_uri(code.totp, label);
+    vault::Draft draft = vault::Draft::make(vault::ContentKind::Login, locale);
+    draft.title = vault::SecretString(code.issuer.view());
+    draft.set(vault::FieldId::Username, code.account.view());
+    draft.set(vault::FieldId::OneTimeCode, link.view());
+    return draft;
 }
 
 }  // namespace
@@ -119,9 +134,9 @@ void on_generator_event(CommandWindowView& window, framework::AppContext& contex
             // Copies that are wiped when they go, whether or not a form took them.
             const vault::SecretString password(view->controller().password().view());
             const vault::PasswordRecipe recipe = view->controller().panel.recipe;
+            const auto opener = details::item_form_opener(context.globals());
             GeneratedPasswordTarget* target =
-                ports.opener != nullptr ? ports.opener->open_new_login(pinned_now(context))
-                                        : nullptr;
+                opener != nullptr ? opener->open_new_login(window, pinned_now(context)) : nullptr;
             if (target != nullptr) {
                 take_generated_password(*target, password, recipe);
             }
@@ -152,9 +167,19 @@ void open_quick_view(CommandWindowView& window, framework::AppContext& context,
                 opener->open_new_item(window);
             }
             return;
-        case QuickAction::NewLoginWithCode:
-            // The form's code-link draft opens once it lands.
+        case QuickAction::NewLoginWithCode: {
+            const auto opener = details::item_form_opener(context.globals());
+            if (opener == nullptr) {
+                return;
+            }
+            const std::optional<vault::Draft> draft =
+                waiting_code_draft(context.globals(), opener->draft_locale());
+            if (draft && opener->open_new_from(window, *draft, pinned_now(context))) {
+                // The form's save takes the link from the queue.
+                window.record().code_link_pending = true;
+            }
             return;
+        }
     }
 }
 

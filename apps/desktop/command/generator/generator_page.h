@@ -15,20 +15,10 @@ class CommandWindowView;
 
 namespace vorlamen::command::generator {
 
-// Where save as login opens the new login form; until the form lands nothing opens.
-class NewLoginOpener {
-  public:
-    virtual ~NewLoginOpener() = default;
-    // Opens a new login form in the window with the pinned state and returns its target, or
-    // null when none opened.
-    virtual GeneratedPasswordTarget* open_new_login(bool pinned) = 0;
-};
-
-// What the generator's answers reach; null members take the application's clipboard and no
-// form. Both outlive the window.
+// What the generator's answers reach; a null clipboard is the application's. It outlives the
+// window. New login forms open through the installed `details::ItemFormOpener`.
 struct GeneratorPorts {
     ClipboardPort* clipboard = nullptr;
-    NewLoginOpener* opener = nullptr;
 };
 
 // Builds a generator with the pinned state, replacing one that is open, focuses its slider and
@@ -43,14 +33,18 @@ bool close_generator(CommandWindowView& window);
 
 // The window's answer to the generator's events. Copy: the password to the clipboard as a
 // secret, one "password_generated" usage event, then "Copied" while pinned or closing while
-// not, and the copied toast; a refused copy counts nothing, stays open and toasts
-// "errors.internal". Save as login: a copy of the password and recipe to the new login form,
-// wiped after. Pin: the pinned state flips.
+// not, and the copied toast (which hides the application when it shows); a refused copy counts
+// nothing, stays open and toasts "errors.internal". Save as login: a new login form above the
+// generator takes a copy of the password and recipe, wiped after, also when no form opened.
+// Pin: the pinned state flips.
 void on_generator_event(CommandWindowView& window, framework::AppContext& context,
                         GeneratorPorts ports, GeneratorEvent event);
 
-// The quick actions of the list's rows: the generator, the security review. The new-item picker
-// and the code link's new login belong to views that have not landed and do nothing yet.
+// The quick actions of the list's rows: the new-item picker, the generator, the security review,
+// and a new login for the first waiting code link (its name as title, its account as user name,
+// its otpauth link as the code), which marks the window as serving the link; that one does
+// nothing while no link waits. Forms and the picker open through the installed
+// `details::ItemFormOpener`; without one nothing opens.
 void open_quick_view(CommandWindowView& window, framework::AppContext& context, QuickAction action);
 
 }  // namespace vorlamen::command::generator

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "command/key_hint.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
@@ -172,10 +173,7 @@ design::kit::Button* GeneratorView::footer_button(const char* id, const QString&
     text->setObjectName(QString::fromLatin1(id) + QStringLiteral("-label"));
     text->setStyleSheet(QStringLiteral("font-family: Rubik; font-size: 14px; font-weight: 500;"));
     button->row()->addWidget(text);
-    QStringList keys;
-    for (const std::string& key : context_.keymap().keystroke_for(action, "Generator")) {
-        keys << QString::fromStdString(key);
-    }
+    const QStringList keys = key_hint(context_.keymap(), action, "Generator");
     auto* hint = new QLabel(keys.join(QLatin1Char(' ')), button);
     hint->setObjectName(QString::fromLatin1(id) + QStringLiteral("-keys"));
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;")

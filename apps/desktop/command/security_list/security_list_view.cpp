@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "command/key_hint.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
@@ -60,6 +61,10 @@ QFont rubik(int px, int weight) {
 
 }  // namespace
 
+// Between a row's icon, middle part and side text; between its title and detail lines.
+constexpr double row_gap = 12;
+constexpr double detail_gap = 8;
+
 std::vector<ReviewItemRect> review_item_rects(const ReviewModel& model) {
     std::vector<ReviewItemRect> items;
     double y = 0;
@@ -105,6 +110,7 @@ void ReviewRows::relayout() {
     const QFontMetricsF side_metrics(rubik(14, 400));
     const QFontMetricsF title_metrics(rubik(16, 500));
     const double width = viewport()->width();
+    const QColor highlight = design::kit::kit_color(context_.globals(), "foreground");
     for (const ReviewItemRect& item : items_) {
         PartTexts texts;
         if (item.kind == ReviewItemRect::Kind::Caption) {
@@ -121,15 +127,34 @@ void ReviewRows::relayout() {
             texts.side = q(side_text(entry, row.kind));
             texts.side_width = side_metrics.horizontalAdvance(texts.side);
             texts.side_error = side_text_is_error(entry, row.kind);
+            double room = width - 36 - texts.side_width;
+            if (const ListEntry* listed = model.list_entries().find(entry.item_id)) {
+                texts.icon = entry_kind_icon(*listed, nullptr);
+                texts.site_icon = listed->icon;
+                texts.detail = entry_detail_lines(*listed, nullptr, highlight);
+                room -= design::kind_icon::tile_px(*texts.icon) + row_gap;
+            }
             // Vault text is drawn as plain text, elided to the room left.
             texts.title = title_metrics.elidedText(q(model.entry_label(row.entry)), Qt::ElideRight,
-                                                   std::max(0.0, width - 36 - texts.side_width));
+                                                   std::max(0.0, room));
         }
         texts_.push_back(std::move(texts));
     }
     content_height_ = items_.empty() ? 0 : items_.back().top + items_.back().height + 96;
     update_scroll_range();
     viewport()->update();
+}
+
+const QImage* ReviewRows::decoded(const std::shared_ptr<const IconImage>& icon) {
+    if (icon == nullptr) {
+        return nullptr;
+    }
+    auto found = decoded_.find(icon.get());
+    if (found == decoded_.end()) {
+        // Holding the source keeps its address from being reused by another icon.
+        found = decoded_.emplace(icon.get(), DecodedIcon{icon, decoded_icon(*icon)}).first;
+    }
+    return &found->second.image;
 }
 
 void ReviewRows::update_scroll_range() {
@@ -238,10 +263,33 @@ void ReviewRows::paintEvent(QPaintEvent*) {
         painter.setPen(texts.side_error ? palette.error : muted);
         painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
                          texts.side);
+        double left = 12;
+        if (texts.icon) {
+            design::kind_icon::KindIcon icon = *texts.icon;
+            if (const QImage* image = decoded(texts.site_icon);
+                image != nullptr && !image->isNull()) {
+                icon.image = *image;
+            }
+            const double tile = design::kind_icon::tile_px(icon);
+            design::kind_icon::paint_kind_icon(painter, QPointF(left, box.center().y() - tile / 2),
+                                               icon, globals, devicePixelRatioF());
+            left += tile + row_gap;
+        }
+        // The middle part ends a gap before the side text and clips what it holds.
+        const double middle_right = width - 12 - texts.side_width - row_gap;
         painter.setFont(title_font);
         painter.setPen(text);
-        painter.drawText(box.adjusted(12, 0, -(24 + texts.side_width), 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.title);
+        const QRectF title_box(left, box.top(), std::max(0.0, middle_right - left), box.height());
+        QRectF drawn;
+        painter.drawText(title_box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         texts.title, &drawn);
+        if (texts.detail) {
+            const double detail_left = drawn.right() + detail_gap;
+            if (detail_left < middle_right) {
+                paint_detail_lines(painter, *texts.detail, QPointF(detail_left, box.top()),
+                                   middle_right - detail_left, box.height(), muted, 16.0);
+            }
+        }
     }
 }
 
@@ -380,18 +428,9 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     };
     auto* primary = bar_button("security-primary", primary_label_, {QStringLiteral("\u21B5")});
     connect(primary, &QAbstractButton::clicked, this, [this] { controller_->confirm(); });
-    std::vector<QString> ignore_caps;
-    for (const std::string& key : context.keymap().keystroke_for(
-             ::vorlamen::security_list::ToggleIgnored{}, "SecurityList")) {
-        // One cap per key of the keystroke ("ctrl-backspace": "Ctrl", "Backspace").
-        for (const QString& part : q(key).split(QLatin1Char('-'))) {
-            QString cap = part;
-            if (!cap.isEmpty()) {
-                cap[0] = cap[0].toUpper();
-            }
-            ignore_caps.push_back(cap);
-        }
-    }
+    const QStringList ignore_keys =
+        key_hint(context.keymap(), ::vorlamen::security_list::ToggleIgnored{}, "SecurityList");
+    const std::vector<QString> ignore_caps(ignore_keys.begin(), ignore_keys.end());
     auto* ignore = bar_button("security-ignore", ignore_label_, ignore_caps);
     connect(ignore, &QAbstractButton::clicked, this, [this] { controller_->toggle_ignored(); });
     column->addWidget(bar_);

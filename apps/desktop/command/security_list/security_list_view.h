@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "command/child_view.h"
+#include "command/list_row.h"
 #include "command/security_list/security_list.h"
 #include "framework/app_context.h"
 
@@ -69,18 +71,30 @@ class ReviewRows final : public QAbstractScrollArea {
 
     // What each part shows, worked out with the layout so that a paint only draws.
     struct PartTexts {
-        // Rows: the title already elided to the room the side text leaves at this width.
+        // Rows: the title already elided to the room the icon and side text leave at this width.
         QString title;
         QString side;
         double side_width = 0;
         bool side_error = false;
         bool breached = false;
+        // Rows of an item with a list entry: its icon (the site picture decoded at paint) and
+        // its detail lines.
+        std::optional<design::kind_icon::KindIcon> icon;
+        std::shared_ptr<const IconImage> site_icon;
+        std::optional<DetailLines> detail;
     };
+    // A site icon decoded once, kept with what it was decoded from.
+    struct DecodedIcon {
+        std::shared_ptr<const IconImage> source;
+        QImage image;
+    };
+    [[nodiscard]] const QImage* decoded(const std::shared_ptr<const IconImage>& icon);
 
     framework::AppContext& context_;
     SecurityList& list_;
     std::vector<ReviewItemRect> items_;
     std::vector<PartTexts> texts_;
+    std::unordered_map<const IconImage*, DecodedIcon> decoded_;
     double content_height_ = 0;
 };
 

@@ -43,6 +43,25 @@ void RecordingFormOpener::open_new_item(CommandWindowView&) {
     calls.push_back("new item");
 }
 
+vault::DraftLocale RecordingFormOpener::draft_locale() const {
+    return {"US", vault::DateStyle::YearFirst};
+}
+
+bool RecordingFormOpener::open_new_from(CommandWindowView&, const vault::Draft& draft,
+                                        bool pinned) {
+    const auto value = [&draft](vault::FieldId id) { return std::string(draft.values.get(id)); };
+    calls.push_back("new " + std::to_string(static_cast<int>(draft.kind)) + " " +
+                    std::string(draft.title.view()) + " | " + value(vault::FieldId::Username) +
+                    " | " + value(vault::FieldId::OneTimeCode) + (pinned ? " pinned" : ""));
+    return opens;
+}
+
+generator::GeneratedPasswordTarget* RecordingFormOpener::open_new_login(CommandWindowView&,
+                                                                        bool pinned) {
+    calls.push_back(pinned ? "new login pinned" : "new login");
+    return login_target;
+}
+
 void RecordingFormOpener::open_item_share(CommandWindowView&, const vault::ItemId& id) {
     calls.push_back("share " + id.to_string());
 }

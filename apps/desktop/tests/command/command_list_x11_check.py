@@ -14,7 +14,7 @@ card, a person, a company, Wi-Fi without a password, a note with custom fields a
 list, each saved once its rows show.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
-generator closing. Prints every failed check and exits 1 on any.
+generator closing and the application hiding. Prints every failed check and exits 1 on any.
 """
 import os
 import sys
@@ -131,6 +131,7 @@ def main():
     check(len(copied or "") == 20, "xclip reads the 20-character password")
     hint = run("xclip", "-o", "-selection", "clipboard", "-t", "x-kde-passwordManagerHint")
     check((hint or "").strip("\0") == "secret", "the copy is marked as a secret")
+    wait_for(lambda: element("search") is None, "the copied toast hides the application")
 
     # Typing: the placeholder and hint, then the tag picker.
     program.ask("state home")

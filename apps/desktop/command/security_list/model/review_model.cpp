@@ -37,16 +37,20 @@ ReviewPass review_pass(vault::VaultStore& store, std::int64_t now) {
     const vault::SecurityState state = vault::SecurityState::load(store);
     const vault::ReviewContext context = vault::ReviewContext::build(state.salt.view(), items);
     for (const vault::SharedItem& item : items) {
-        const std::string id_text = item->id.to_string();
-        for (const vault::Finding& finding : vault::findings_for_item(state, *item, context, now)) {
+        const std::vector<vault::Finding> findings =
+            vault::findings_for_item(state, *item, context, now);
+        // Most items have no finding: their id text is never needed.
+        const std::string id_text =
+            findings.empty() || state.dismissed.empty() ? std::string() : item->id.to_string();
+        for (const vault::Finding& finding : findings) {
             pass.entries.push_back(SecurityEntry{
                 .kind = finding.kind,
                 .item_id = item->id,
                 .breach_count = finding.count,
                 .reuse_count = finding.others,
                 .expiry = finding.date,
-                .ignored =
-                    vault::is_dismissed(state.dismissed, id_text, finding.kind, finding.basis),
+                .ignored = !id_text.empty() && vault::is_dismissed(state.dismissed, id_text,
+                                                                   finding.kind, finding.basis),
             });
         }
     }

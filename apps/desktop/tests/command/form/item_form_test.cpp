@@ -104,15 +104,17 @@ TEST(ItemFormState, RecipesAreClampedToTheGeneratorsRange) {
             draft.password_recipe = recipe;
         }
         const ItemForm form = form_of(draft);
-        EXPECT_EQ(form.generator.length, row.shown);
+        const vault::PasswordRecipe& options = form.generator.recipe;
+        EXPECT_EQ(options.length, row.shown);
+        EXPECT_EQ(form.generator.length_slider.value(), double(row.shown));
         EXPECT_EQ(form.recipe.has_value(), row.length.has_value());
         if (!row.length) {
-            EXPECT_TRUE(form.generator.lowercase && form.generator.uppercase &&
-                        form.generator.digits && form.generator.symbols);
-            EXPECT_FALSE(form.generator.avoid_ambiguous);
-            EXPECT_EQ(form.excluded_input.text.view(), "");
+            EXPECT_TRUE(options.lowercase && options.uppercase && options.digits &&
+                        options.symbols);
+            EXPECT_FALSE(options.avoid_ambiguous);
+            EXPECT_EQ(options.excluded, "");
         } else {
-            EXPECT_EQ(form.excluded_input.text.view(), "{}");
+            EXPECT_EQ(options.excluded, "{}");
         }
     }
 }

@@ -9,6 +9,9 @@
 #include "command/details/hide_app.h"
 #include "command/details/opening.h"
 #include "command/form/form_suggestion_cache.h"
+#include "command/generator/generator_page.h"
+#include "design/slider.h"
+#include "shell/globals/code_links.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
@@ -188,6 +191,55 @@ TEST_F(FormOpenersTest, ACodeLinkReplacesTheCodeAndMarksTheWindow) {
     EXPECT_EQ(view->form().inputs.at(FieldId::OneTimeCode).text.view(), link);
     EXPECT_TRUE(record().code_link_pending);
     EXPECT_EQ(view->form().editing, login.id);
+}
+
+TEST_F(FormOpenersTest, SaveAsLoginFillsANewLoginAboveTheGenerator) {
+    open_with({});
+    generator::GeneratorView* shown = generator::open_generator(*view_, context_);
+    ASSERT_NE(shown, nullptr);
+    vault::PasswordRecipe recipe;
+    recipe.length = 33;
+    recipe.avoid_ambiguous = true;
+    recipe.excluded = "#";
+    shown->controller().set_recipe(recipe);
+    const std::string password(shown->controller().password().view());
+    QTest::keyClick(shown->panel()->slider(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(kinds(), (std::vector{ChildViewKind::Generator, ChildViewKind::ItemForm}));
+    const auto* view = dynamic_cast<const ItemFormView*>(shown_child_view(record()));
+    ASSERT_NE(view, nullptr);
+    const ItemForm& form = view->form();
+    EXPECT_EQ(form.kind, ContentKind::Login);
+    EXPECT_FALSE(form.editing.has_value());
+    EXPECT_EQ(form.inputs.at(FieldId::Password).text.view(), password);
+    EXPECT_EQ(form.generator.recipe, recipe);
+    EXPECT_EQ(form.generator.length_slider.value(), 33.0);
+    EXPECT_EQ(form.recipe, recipe);
+    EXPECT_EQ(form.generated, std::optional<std::uint8_t>(4));
+    // The password widget shows the handed-over text.
+    auto* input = qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(FieldId::Password)));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text().toStdString(), password);
+}
+
+TEST_F(FormOpenersTest, TheCodesQuickActionOpensAPrefilledLogin) {
+    open_with({});
+    auto totp = vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                        vault::TotpAlgorithm::SHA1, 6, 30);
+    ASSERT_TRUE(totp.has_value());
+    code_links::set_waiting_link(
+        context_, vault::OtpauthEntry{vault::SecretString("Acme"),
+                                      vault::SecretString("ana@example.com"), std::move(*totp)});
+    generator::open_quick_view(*view_, context_, QuickAction::NewLoginWithCode);
+    const auto* view = dynamic_cast<const ItemFormView*>(shown_child_view(record()));
+    ASSERT_NE(view, nullptr);
+    const ItemForm& form = view->form();
+    EXPECT_EQ(form.title_input.text.view(), "Acme");
+    EXPECT_EQ(form.inputs.at(FieldId::Username).text.view(), "ana@example.com");
+    EXPECT_EQ(form.inputs.at(FieldId::OneTimeCode).text.view(),
+              "otpauth://totp/Acme?secret=AEBAG&algorithm=SHA1&digits=6&period=30");
+    EXPECT_FALSE(form.editing.has_value());
+    EXPECT_TRUE(record().code_link_pending);
 }
 
 TEST_F(FormOpenersTest, BulkEditMergesAndMarksWhatDiffers) {

@@ -17,12 +17,14 @@
 #include "command/command_window_view.h"
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
+#include "command/testing/fake_fill_requester.h"
 #include "design/checkbox.h"
 #include "design/kit/text_input.h"
 #include "design/segmented.h"
 #include "design/slider.h"
 #include "locked/session/session.h"
 #include "shell/actions/bindings.h"
+#include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "vault/testing/released_blocks.h"
@@ -81,16 +83,6 @@ class FakeTarget final : public GeneratedPasswordTarget {
     std::optional<vault::PasswordRecipe> kept;
 };
 
-class FakeOpener final : public NewLoginOpener {
-  public:
-    GeneratedPasswordTarget* open_new_login(bool) override {
-        ++opened;
-        return target;
-    }
-    GeneratedPasswordTarget* target = nullptr;
-    int opened = 0;
-};
-
 class GeneratorViewTest : public design::testing::DesignTest {
   protected:
     void SetUp() override {
@@ -106,6 +98,7 @@ class GeneratorViewTest : public design::testing::DesignTest {
         view_->show();
         vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", account_);
         open_session(context_, std::move(store));
+        context_.globals().set(details::ItemFormOpenerGlobal{opener_});
     }
     void TearDown() override {
         // The toast window is the run's; it must not outlive this test's context.
@@ -124,7 +117,7 @@ class GeneratorViewTest : public design::testing::DesignTest {
     }
 
     GeneratorView* open() {
-        ports_ = {&clipboard_, &opener_};
+        ports_ = {&clipboard_};
         return open_generator(*view_, context_, ports_);
     }
     GeneratorView* shown() {
@@ -156,7 +149,8 @@ class GeneratorViewTest : public design::testing::DesignTest {
     vault::testing::TestAccount account_ = vault::testing::make_account();
     std::unique_ptr<CommandWindowView> view_;
     FakeClipboard clipboard_;
-    FakeOpener opener_;
+    std::shared_ptr<testing::RecordingFormOpener> opener_ =
+        std::make_shared<testing::RecordingFormOpener>();
     GeneratorPorts ports_;
 };
 
@@ -183,6 +177,8 @@ TEST_F(GeneratorViewTest, CtrlGOpensTheDefaultGenerator) {
     EXPECT_EQ(generator->password_text()->character_count(), 20u);
     EXPECT_EQ(generator->status()->text(), "Very strong");
     EXPECT_EQ(view_->focusWidget(), generator->panel()->slider());
+    // The footer's key hints read as key caps.
+    EXPECT_EQ(find<QLabel>("generator-save-keys")->text(), QStringLiteral("Ctrl \u21B5"));
 
     // ctrl-g inside regenerates; there is still one generator.
     const std::string first(generator->controller().password().view());
@@ -297,7 +293,7 @@ TEST_F(GeneratorViewTest, RefusedCopyStaysOpen) {
 
 TEST_F(GeneratorViewTest, SaveAsLoginHandsOverPasswordAndRecipe) {
     FakeTarget target;
-    opener_.target = &target;
+    opener_->login_target = &target;
     GeneratorView* generator = open();
     vault::PasswordRecipe recipe;
     recipe.length = 33;
@@ -307,20 +303,74 @@ TEST_F(GeneratorViewTest, SaveAsLoginHandsOverPasswordAndRecipe) {
     const std::string password(generator->controller().password().view());
     QTest::keyClick(generator->panel()->slider(), Qt::Key_Return, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(opener_.opened, 1);
+    EXPECT_EQ(opener_->calls, std::vector<std::string>{"new login"});
     EXPECT_EQ(target.text, password);
     EXPECT_EQ(target.panel_.recipe, recipe);
     EXPECT_EQ(target.kept, recipe);
     EXPECT_EQ(target.generated, 4u);
 
     // Without a form the copy is still wiped.
-    opener_.target = nullptr;
+    opener_->login_target = nullptr;
     vault::testing::ReleasedBlocks released;
     QTest::keyClick(generator->panel()->slider(), Qt::Key_Return, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(opener_.opened, 2);
+    EXPECT_EQ(opener_->calls.size(), 2u);
     EXPECT_GT(released.count(), 0u);
     EXPECT_TRUE(released.all_zeroed());
+}
+
+TEST_F(GeneratorViewTest, QuickActionsOpenThroughTheFormOpener) {
+    open_quick_view(*view_, context_, QuickAction::NewItem);
+    EXPECT_EQ(opener_->calls, std::vector<std::string>{"new item"});
+
+    // No waiting link: the code's new login opens nothing.
+    opener_->calls.clear();
+    open_quick_view(*view_, context_, QuickAction::NewLoginWithCode);
+    EXPECT_TRUE(opener_->calls.empty());
+    EXPECT_FALSE(view_->record().code_link_pending);
+
+    struct Row {
+        const char* name;
+        const char* issuer;
+        const char* account;
+        bool pinned;
+        bool opens;
+        std::string call;
+    };
+    const std::vector<Row> rows = {
+        {"named", "Acme", "ana@example.com", false, true,
+         "new 0 Acme | ana@example.com | "
+         "otpauth://totp/Acme?secret=AEBAG&algorithm=SHA1&digits=6&period=30"},
+        {"account as the label", "", "ana@example.com", true, true,
+         "new 0  | ana@example.com | "
+         "otpauth://totp/ana@example.com?secret=AEBAG&algorithm=SHA1&digits=6&period=30 pinned"},
+        {"no form opened", "Acme", "", false, false,
+         "new 0 Acme |  | otpauth://totp/Acme?secret=AEBAG&algorithm=SHA1&digits=6&period=30"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        opener_->calls.clear();
+        opener_->opens = row.opens;
+        view_->record().code_link_pending = false;
+        set_pinned(context_, row.pinned);
+        auto totp = vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                            vault::TotpAlgorithm::SHA1, 6, 30);
+        ASSERT_TRUE(totp.has_value());
+        code_links::replace_waiting_links(
+            context_, {vault::OtpauthEntry{vault::SecretString(row.issuer),
+                                           vault::SecretString(row.account), std::move(*totp)}});
+        {
+            vault::testing::ReleasedBlocks released;
+            open_quick_view(*view_, context_, QuickAction::NewLoginWithCode);
+            // The link and the draft are wiped when they go.
+            EXPECT_GT(released.count(), 0u);
+            EXPECT_TRUE(released.all_zeroed());
+        }
+        EXPECT_EQ(opener_->calls, std::vector<std::string>{row.call});
+        EXPECT_EQ(view_->record().code_link_pending, row.opens);
+        // The link stays queued until a save takes it.
+        EXPECT_TRUE(code_link_waiting(context_.globals()).has_value());
+    }
 }
 
 TEST_F(GeneratorViewTest, TabWalksThePanelsControls) {

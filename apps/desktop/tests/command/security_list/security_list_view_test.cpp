@@ -16,6 +16,8 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/security_list/security_list_page.h"
+#include "command/testing/fake_fill_requester.h"
+#include "design/kind_icon.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
 #include "shell/actions/bindings.h"
@@ -270,6 +272,44 @@ TEST_F(SecurityListViewTest, HoverSelectsDoubleClickOpensAndPressesWaitForTheCha
     EXPECT_EQ(runner_.changes - before, 1);
     settle();
     EXPECT_EQ(view.controller().model().ignored_count(), 1u);
+}
+
+TEST_F(SecurityListViewTest, RowsShowTheTileOnlyOfItemsInTheList) {
+    unlock_fixture();
+    const QColor login =
+        design::kind_icon::kind_color(context_.globals(), vault::ContentKind::Login);
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "not listed");
+        SecurityListView view(
+            context_, runner_, [](const SecurityListEvent&) {}, nullptr, clock_);
+        view.resize(800, 468);
+        view.show();
+        if (listed) {
+            view.controller().set_list_entries(view_->record().entries);
+        } else {
+            view.controller().refresh();
+        }
+        settle();
+        const auto& items = view.rows()->items();
+        ASSERT_GE(items.size(), 2u);
+        ASSERT_EQ(items[1].kind, ReviewItemRect::Kind::Row);
+        // Inside the tile's left edge, clear of its glyph.
+        const QImage shot = view.rows()->viewport()->grab().toImage();
+        const QColor at = shot.pixelColor(14, int(items[1].top + items[1].height / 2));
+        EXPECT_EQ(at == login, listed) << at.name().toStdString();
+    }
+}
+
+TEST_F(SecurityListViewTest, OpenEditsTheAlertsItemThroughTheFormOpener) {
+    auto opener = std::make_shared<testing::RecordingFormOpener>();
+    context_.globals().set(details::ItemFormOpenerGlobal{opener});
+    unlock_fixture();
+    SecurityListView* view = open();
+    view->controller().select_row(2);
+    press(*view, Qt::Key_Return);
+    EXPECT_EQ(opener->calls, std::vector<std::string>{"edit " + weak_.id.to_string()});
+    // The review stays beneath the form it opened.
+    EXPECT_EQ(shown(), view);
 }
 
 TEST_F(SecurityListViewTest, BlankBeforeTheFirstResultAndEmptyAfter) {
