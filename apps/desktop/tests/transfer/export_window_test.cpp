@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "design/palette.h"
 #include "transfer/core/import_checks.h"
+#include "transfer/window_pieces.h"
 #include "window_fixture.h"
 
 namespace vorlamen::transfer {
@@ -100,6 +102,30 @@ TEST_F(ExportWindowTest, TheBackupChecksItsPasswordsAndReopens) {
     ASSERT_TRUE(opened.has_value());
     ASSERT_EQ(opened->items.size(), 1u);
     EXPECT_EQ(opened->items[0].title, "Kept");
+}
+
+// The chosen format's card is marked; a click on the other one moves the choice and the fields.
+TEST_F(ExportWindowTest, AFormatCardClickChoosesItsFormat) {
+    ExportWindow window(context_);
+    const auto card = [&](const char* id) { return find<FormatCard>(window, id); };
+    ASSERT_NE(card("format-encrypted"), nullptr);
+    EXPECT_TRUE(card("format-encrypted")->chosen());
+    EXPECT_FALSE(card("format-csv")->chosen());
+    EXPECT_NE(find<QWidget>(window, "format-encrypted-badge"), nullptr);
+    EXPECT_EQ(card("format-encrypted")->border_color(),
+              design::palette::palette(context_.globals()).key_mark);
+    type(window, "backup-password", "kept while hidden");
+
+    card("format-csv")->click();
+    EXPECT_EQ(window.state().format, ExportFormat::Csv);
+    EXPECT_TRUE(card("format-csv")->chosen());
+    EXPECT_FALSE(card("format-encrypted")->chosen());
+    EXPECT_EQ(find<QLineEdit>(window, "backup-password"), nullptr) << "not shown for a CSV";
+    ASSERT_NE(find<QWidget>(window, "csv-acknowledge"), nullptr);
+    card("format-encrypted")->click();
+    auto* input = find<QLineEdit>(window, "backup-password");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(), "kept while hidden");
 }
 
 TEST_F(ExportWindowTest, AFailedWriteShowsTheInternalError) {

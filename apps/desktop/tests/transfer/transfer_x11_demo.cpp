@@ -7,11 +7,13 @@
 //   shot PATH    saves the window as the X server shows it: "shot PATH W H", or "shot PATH failed";
 //   file         "file PATH": the file the dialog gives (the import's backup, or the export's
 //                target).
-// Usage: transfer_x11_demo import|export FOLDER, with the scratch files kept in FOLDER.
+// Usage: transfer_x11_demo import|spaces|export FOLDER, with the scratch files kept in FOLDER;
+// "spaces" is the import window offering two spaces, its file a CSV of three logins.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -42,6 +44,7 @@
 #include "vault/testing/store_fixture.h"
 #include "vault/transfer/backup_file.h"
 #include "vault/web/url.h"
+#include "window/standalone_window.h"
 
 namespace {
 
@@ -73,6 +76,9 @@ std::optional<QString> shown_text(QWidget& element) {
     if (auto* input = qobject_cast<QLineEdit*>(&element)) {
         return input->echoMode() == QLineEdit::Normal ? std::optional(input->text()) : std::nullopt;
     }
+    if (auto* label = qobject_cast<design::TextLabel*>(&element)) {
+        return label->text();
+    }
     for (auto* label : element.findChildren<design::TextLabel*>()) {
         if (label->isVisibleTo(&element)) {
             return label->text();
@@ -94,7 +100,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        give_up("usage: transfer_x11_demo import|export FOLDER");
+        give_up("usage: transfer_x11_demo import|spaces|export FOLDER");
     }
     const std::string mode = argv[1];
     const std::filesystem::path folder = argv[2];
@@ -138,6 +144,14 @@ int main(int argc, char** argv) {
         file = folder / "Vorlamen backup 2026-12-28.json";
         write_file(file,
                    std::string_view(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    } else if (mode == "spaces") {
+        file = folder / "browser passwords.csv";
+        write_file(file,
+                   "name,url,username,password\n"
+                   "Bank,https://bank.example,ana,pw1\n"
+                   ",,,\n"
+                   "Shop,https://shop.example,ana,pw2\n"
+                   "Mail,https://mail.example,ana,pw3\n");
     } else {
         file = folder / "exported backup.json";
     }
@@ -147,13 +161,21 @@ int main(int argc, char** argv) {
                                transfer::PathAnswer answer) { answer(file); };
     context.globals().set(std::move(prompts));
 
+    QPointer<QWidget> own;
     if (mode == "import") {
         transfer::open_import_window(context, nullptr);
+    } else if (mode == "spaces") {
+        // No stored space in the scratch vault: the offered ones are handed in.
+        own = new transfer::ImportWindow(
+            context,
+            transfer::OfferedSpaces{{{{0x5A}, "Family"}, {{0x5B}, "Work"}}, vault::IdBytes{0x5B}});
+        window::open_standalone_window(*own, window::StandaloneWindowOptions{}, context, nullptr);
     } else {
         transfer::open_export_window(context, nullptr);
     }
     const auto* open = context.globals().find<transfer::OpenWindows>();
-    QWidget* window = open == nullptr    ? nullptr
+    QWidget* window = mode == "spaces"   ? own.data()
+                      : open == nullptr  ? nullptr
                       : mode == "import" ? open->import_window.data()
                                          : open->export_window.data();
     if (window == nullptr || !QTest::qWaitForWindowExposed(window->windowHandle(),
@@ -184,5 +206,7 @@ int main(int argc, char** argv) {
               return "file " + file.string();
           }}});
     say("ready");
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    delete own.data();
+    return status;
 }
