@@ -7,7 +7,8 @@ Import: the window opens on the choice of sources; "choose-file" reads the demo'
 asks for its password; a wrong password shows "Wrong backup password." under the field with the
 file kept; the right one, sent with Enter, reaches the preview; "import" runs to the Done step.
 With two spaces offered, a CSV's preview shows the picker; its menu opens upwards over the label
-and a pick names the space. Export: the CSV card shows its warning and acknowledgement; the form
+and a pick names the space; the run's icon step follows a stand-in fetcher, and Done deletes the
+CSV. Export: the CSV card shows its warning and acknowledgement; the form
 fills in, "save" writes the backup the dialog places, and the saved view shows.
 Each of these screens is saved to SHOTS as a PNG. Prints every failed check and exits 1 on any.
 """
@@ -121,6 +122,25 @@ def walk_spaces(demo, shots, folder):
           "a pick closes the menu")
     check(wait_for(lambda: window.text("import-space") == "Family", "the picked space"),
           "the picker names the picked space")
+    window.click("import")
+    check(wait_for(lambda: window.step() == "icons", "the Icons step"),
+          "the run waits for the sites' icons")
+    check(wait_for(lambda: window.text("import-progress-text") == "Icons: 0 of 3 sites",
+                   "the icon count"), "the icon step counts the sites")
+    window.program.ask("icons 2 3")
+    check(wait_for(lambda: window.text("import-progress-text") == "Icons: 2 of 3 sites",
+                   "the icon progress"), "the icon step follows the fetcher")
+    window.shot(os.path.join(shots, "import-icons.png"))
+    window.program.ask("icons idle")
+    check(wait_for(lambda: window.step() == "done", "the Done step"),
+          "an idle fetcher ends the icon step")
+    window.shot(os.path.join(shots, "import-done-csv.png"))
+    window.click("delete-export")
+    check(wait_for(lambda: window.box("delete-export") is None, "the deletion"),
+          "the export is deleted")
+    check(not os.path.exists(os.path.join(folder, "browser passwords.csv")),
+          "the plaintext export is gone")
+    window.shot(os.path.join(shots, "import-deleted.png"))
     window.close()
 
 

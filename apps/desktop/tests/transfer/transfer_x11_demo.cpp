@@ -6,9 +6,11 @@
 //   step         "step NAME": the import window's step, or "saved"/"form" for the export window;
 //   shot PATH    saves the window as the X server shows it: "shot PATH W H", or "shot PATH failed";
 //   file         "file PATH": the file the dialog gives (the import's backup, or the export's
-//                target).
+//                target);
+//   icons D T    sets the icon progress to D of T sites, "icons idle" clears it: "icons set".
 // Usage: transfer_x11_demo import|spaces|export FOLDER, with the scratch files kept in FOLDER;
-// "spaces" is the import window offering two spaces, its file a CSV of three logins.
+// "spaces" is the import window offering two spaces, its file a CSV of three logins, and a
+// stand-in fetcher that starts counting 3 sites at the import's notice.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -30,6 +32,8 @@
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "framework/subscription.h"
+#include "icons/icon_progress.h"
 #include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
 #include "tests/x11/element_answers.h"
@@ -162,6 +166,7 @@ int main(int argc, char** argv) {
     context.globals().set(std::move(prompts));
 
     QPointer<QWidget> own;
+    framework::Subscription fetcher;
     if (mode == "import") {
         transfer::open_import_window(context, nullptr);
     } else if (mode == "spaces") {
@@ -170,6 +175,14 @@ int main(int argc, char** argv) {
             context,
             transfer::OfferedSpaces{{{{0x5A}, "Family"}, {{0x5B}, "Work"}}, vault::IdBytes{0x5B}});
         window::open_standalone_window(*own, window::StandaloneWindowOptions{}, context, nullptr);
+        fetcher =
+            context.globals().observe<Session>([&context, started = false](const Session&) mutable {
+                if (!started) {
+                    started = true;
+                    context.globals().set(
+                        icons::IconProgress{std::pair<std::uint64_t, std::uint64_t>(0, 3)});
+                }
+            });
     } else {
         transfer::open_export_window(context, nullptr);
     }
@@ -202,8 +215,19 @@ int main(int argc, char** argv) {
                                              : view->state().saving ? "saving"
                                                                     : "form");
           }},
-         {"file", [file](const std::string&) -> std::optional<std::string> {
+         {"file",
+          [file](const std::string&) -> std::optional<std::string> {
               return "file " + file.string();
+          }},
+         {"icons", [&context](const std::string& counts) -> std::optional<std::string> {
+              std::uint64_t done = 0;
+              std::uint64_t total = 0;
+              icons::IconProgress progress;
+              if (std::sscanf(counts.c_str(), "%lu %lu", &done, &total) == 2) {
+                  progress.value = std::pair(done, total);
+              }
+              context.globals().set(progress);
+              return std::string("icons set");
           }}});
     say("ready");
     const int status = QApplication::exec();
