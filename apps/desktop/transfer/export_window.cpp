@@ -296,6 +296,14 @@ void ExportWindow::show_in_folder() {
 }
 
 void ExportWindow::refresh() {
+    // Moving an input to its new field drops its keyboard focus: it is given back afterwards.
+    // Hiding one passes the focus on to the next, so the one typed in is found first.
+    design::kit::TextInput* typing = nullptr;
+    for (auto* input : {backup_password_, confirmation_, master_password_}) {
+        if (input->hasFocus()) {
+            typing = input;
+        }
+    }
     for (auto* input : {backup_password_, confirmation_, master_password_}) {
         release_field(*input, *this);
     }
@@ -307,6 +315,9 @@ void ExportWindow::refresh() {
     body_->layout()->addWidget(shown_);
     // At once, also in a window already shown (a layout would show it only later).
     shown_->show();
+    if (typing != nullptr && typing->isVisibleTo(this)) {
+        typing->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ExportWindow::update_save_button() {

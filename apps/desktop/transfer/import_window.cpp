@@ -389,6 +389,8 @@ bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ImportWindow::refresh() {
     // The password field lives across steps: its text stays while the backup is tried again.
+    // Moving it to its new field drops its keyboard focus, which is given back afterwards.
+    const bool typing = password_input_->hasFocus();
     release_field(*password_input_, *this);
     if (shown_ != nullptr) {
         shown_->hide();
@@ -398,6 +400,9 @@ void ImportWindow::refresh() {
     body_->layout()->addWidget(shown_);
     // At once, also in a window already shown (a layout would show it only later).
     shown_->show();
+    if (typing && password_input_->isVisibleTo(this)) {
+        password_input_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* ImportWindow::render_step() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <filesystem>
@@ -126,6 +127,29 @@ TEST_F(ExportWindowTest, AFormatCardClickChoosesItsFormat) {
     auto* input = find<QLineEdit>(window, "backup-password");
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->text(), "kept while hidden");
+}
+
+// A redraw keeps the keyboard in the field being typed in: Enter that shows an error under it,
+// and the key that removes the error.
+TEST_F(ExportWindowTest, TheFocusStaysInTheFieldAcrossItsError) {
+    ExportWindow window(context_);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    type(window, "backup-password", "long enough password");
+    type(window, "master-password", "typed");
+    auto* confirmation = find<QLineEdit>(window, "confirmation");
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->setFocus();
+    QTest::keyClicks(confirmation, "other");
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    ASSERT_TRUE(shown_texts(window).contains("The passwords don't match."));
+    EXPECT_TRUE(confirmation->hasFocus());
+    QTest::keyClick(confirmation, Qt::Key_X);
+    EXPECT_FALSE(window.state().error.has_value());
+    EXPECT_TRUE(confirmation->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+    EXPECT_EQ(confirmation->text(), "otherxy");
 }
 
 TEST_F(ExportWindowTest, AFailedWriteShowsTheInternalError) {

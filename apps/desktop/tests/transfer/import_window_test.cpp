@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <filesystem>
@@ -174,8 +175,8 @@ TEST_F(ImportWindowTest, ABackupOpensWithItsPasswordAndOffersNoDeletion) {
     EXPECT_TRUE(fs::exists(path));
 }
 
-// The field's toggle shows what is typed; a wrong password keeps the text in the field, masked
-// again, and the toggle of the field drawn before no longer follows it.
+// The field's toggle shows what is typed; a wrong password keeps the text and the keyboard in
+// the field, masked again.
 TEST_F(ImportWindowTest, TheBackupPasswordCanBeShownAndSurvivesAWrongTry) {
     auto backup =
         vault::encode_backup({vault::testing::note_item("Kept")}, "backup password 1", 8192, 1, 1);
@@ -197,8 +198,13 @@ TEST_F(ImportWindowTest, TheBackupPasswordCanBeShownAndSurvivesAWrongTry) {
     EXPECT_EQ(input->echoMode(), QLineEdit::Normal);
 
     QPointer<design::DialogFieldView> before = field();
-    click(window, "open-backup");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
     ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+    EXPECT_TRUE(input->hasFocus()) << "the keyboard stays for another try";
     ASSERT_TRUE(settle([&] { return before.isNull(); })) << "the old field is dropped";
     EXPECT_EQ(input->text(), "wrong password");
     EXPECT_EQ(input->echoMode(), QLineEdit::Password);
