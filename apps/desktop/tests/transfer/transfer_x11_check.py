@@ -5,7 +5,8 @@ Usage: transfer_x11_check.py DEMO SHOTS
 
 Import: the window opens on the choice of sources; "choose-file" reads the demo's own backup and
 asks for its password; a wrong password shows "Wrong backup password." under the field with the
-file kept; the right one, sent with Enter, reaches the preview; "import" runs to the Done step.
+file kept and the keyboard still in the field; the right one, sent with Enter, reaches the
+preview; "import" runs to the Done step.
 With two spaces offered, a CSV's preview shows the picker; its menu opens upwards over the label
 and a pick names the space; the run's icon step follows a stand-in fetcher, and Done deletes the
 CSV. Export: the CSV card shows its warning and acknowledgement; the form
@@ -84,12 +85,14 @@ def walk_import(demo, shots, folder):
     check(wait_for(lambda: window.focused("backup-password"), "the password field's focus"),
           "the password field takes the focus")
     run("xdotool", "type", "--delay", "20", "not the password")
-    window.click("open-backup")
+    run("xdotool", "key", "Return")
     check(wait_for(lambda: window.text("password-caption") == "Wrong backup password.",
                    "the wrong password's message"), "a wrong password is told under the field")
     check(window.step() == "password", "the file stays for another try")
+    check(window.focused("backup-password"), "the field keeps the keyboard for another try")
     window.shot(os.path.join(shots, "import-password-error.png"))
-    window.type_into("backup-password", "backup password 1")
+    run("xdotool", "key", "ctrl+a", "BackSpace")
+    run("xdotool", "type", "--delay", "20", "backup password 1")
     run("xdotool", "key", "Return")
     check(wait_for(lambda: window.step() == "preview", "the Preview step"),
           "the right password reaches the preview")
