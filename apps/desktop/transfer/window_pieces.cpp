@@ -227,6 +227,8 @@ QWidget* password_field(const framework::AppGlobals& globals, design::kit::TextI
     field.input = &input;
     field.label = text;
     field.masked = true;
+    // The inputs are made masked: one shown now was shown by its toggle.
+    field.revealed = !input.masked() && !input.text().isEmpty();
     field.invalid = error;
     if (message && (error || !message->isEmpty())) {
         field.message = std::pair(*message, error);

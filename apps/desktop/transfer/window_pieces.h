@@ -107,7 +107,8 @@ class FormatCard final : public QAbstractButton {
     bool chosen_;
 };
 
-// The labelled field of `input`, masked, with its reveal toggle; `message` below it is an error
+// The labelled field of `input`, masked (unless its toggle showed it before), with its reveal
+// toggle; `message` below it is an error
 // when `error` is set, else a hint (left out when empty). The input keeps its object name; the
 // message line is named `message_id`. The view becomes the input's parent: before the view is
 // dropped, `release_field` hands the input back to `owner` (hidden).

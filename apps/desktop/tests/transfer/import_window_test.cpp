@@ -175,8 +175,8 @@ TEST_F(ImportWindowTest, ABackupOpensWithItsPasswordAndOffersNoDeletion) {
     EXPECT_TRUE(fs::exists(path));
 }
 
-// The field's toggle shows what is typed; a wrong password keeps the text and the keyboard in
-// the field, masked again.
+// The field's toggle shows what is typed; a wrong password keeps the text, the keyboard and the
+// choice to see it in the field.
 TEST_F(ImportWindowTest, TheBackupPasswordCanBeShownAndSurvivesAWrongTry) {
     auto backup =
         vault::encode_backup({vault::testing::note_item("Kept")}, "backup password 1", 8192, 1, 1);
@@ -207,6 +207,9 @@ TEST_F(ImportWindowTest, TheBackupPasswordCanBeShownAndSurvivesAWrongTry) {
     EXPECT_TRUE(input->hasFocus()) << "the keyboard stays for another try";
     ASSERT_TRUE(settle([&] { return before.isNull(); })) << "the old field is dropped";
     EXPECT_EQ(input->text(), "wrong password");
+    EXPECT_EQ(input->echoMode(), QLineEdit::Normal) << "still shown, as chosen";
+    ASSERT_NE(field()->toggle(), nullptr);
+    qobject_cast<QAbstractButton*>(field()->toggle())->click();
     EXPECT_EQ(input->echoMode(), QLineEdit::Password);
     auto* caption = find<design::TextLabel>(window, "password-caption");
     ASSERT_NE(caption, nullptr);
