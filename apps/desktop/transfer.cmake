@@ -7,6 +7,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 
 add_library(vorlamen_desktop_transfer STATIC
     transfer/transfer_prompts.cpp
+    transfer/window_pieces.cpp
     transfer/import_window.cpp
     transfer/export_window.cpp
     transfer/open_windows.cpp

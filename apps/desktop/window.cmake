@@ -45,6 +45,7 @@ if(VORLAMEN_TESTS)
                 tests/window/window_animation_test.cpp
                 tests/window/title_bar_test.cpp
                 tests/window/ordered_out_test.cpp
+                tests/window/standalone_window_test.cpp
         LINK vorlamen_desktop_window vorlamen_desktop_design vorlamen_desktop_framework_testing
              vorlamen_desktop_window_testing vorlamen_desktop_globals PkgConfig::XCB
              vorlamen_platform_testing)

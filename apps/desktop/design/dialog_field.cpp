@@ -68,7 +68,7 @@ DialogFieldView::DialogFieldView(const framework::AppGlobals& globals, DialogFie
     input_palette.setColor(QPalette::Base, Qt::transparent);
     input_palette.setColor(QPalette::Text, kit::kit_color(globals, "foreground"));
     field_.input->setPalette(input_palette);
-    field_.input->set_masked(field_.masked);
+    field_.input->set_masked(field_.masked && !field_.revealed);
     row->addWidget(field_.input, 1);
     if (field_.trailing != nullptr) {
         row->addWidget(field_.trailing);

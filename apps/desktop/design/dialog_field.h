@@ -24,6 +24,8 @@ struct DialogField {
     QString label;
     bool invalid = false;
     bool masked = false;
+    // A masked field whose text the user chose to see: drawn again, it keeps showing it.
+    bool revealed = false;
 };
 
 // The view takes the field's widgets over (they become its children). It follows the input's

@@ -314,6 +314,16 @@ void MenuView::rebuild() {
         }
     }
     column->addStretch(1);
+    if (isVisible()) {
+        // A layout would place and show the new rows only from a queued call: a press that comes
+        // right after the hover that rebuilt the menu would find no row under it.
+        column->activate();
+        for (int i = 0; i < column->count(); ++i) {
+            if (QWidget* row = column->itemAt(i)->widget()) {
+                row->show();
+            }
+        }
+    }
 }
 
 void MenuView::paintEvent(QPaintEvent*) {

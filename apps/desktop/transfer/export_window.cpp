@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "shell/i18n/translate.h"
 #include "transfer/core/export_run.h"
 #include "transfer/transfer_prompts.h"
+#include "transfer/window_pieces.h"
 
 namespace vorlamen::transfer {
 namespace {
@@ -33,13 +33,6 @@ QString text(i18n::TextKey key) {
 
 QString text_named(std::string_view key) {
     return QString::fromStdString(i18n::translate_text_key(key));
-}
-
-QLabel* plain_label(const QString& value) {
-    auto* label = new QLabel(value);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 // The input's text in a wiped buffer; the UTF-8 copy made on the way is wiped too.
@@ -303,9 +296,16 @@ void ExportWindow::show_in_folder() {
 }
 
 void ExportWindow::refresh() {
+    // Moving an input to its new field drops its keyboard focus: it is given back afterwards.
+    // Hiding one passes the focus on to the next, so the one typed in is found first.
+    design::kit::TextInput* typing = nullptr;
     for (auto* input : {backup_password_, confirmation_, master_password_}) {
-        input->setParent(this);
-        input->hide();
+        if (input->hasFocus()) {
+            typing = input;
+        }
+    }
+    for (auto* input : {backup_password_, confirmation_, master_password_}) {
+        release_field(*input, *this);
     }
     if (shown_ != nullptr) {
         shown_->hide();
@@ -315,23 +315,27 @@ void ExportWindow::refresh() {
     body_->layout()->addWidget(shown_);
     // At once, also in a window already shown (a layout would show it only later).
     shown_->show();
+    if (typing != nullptr && typing->isVisibleTo(this)) {
+        typing->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ExportWindow::update_save_button() {
     if (QAbstractButton* save = save_button_) {
-        save->setEnabled(
-            can_save(state_, typed_or_empty(*backup_password_), typed_or_empty(*master_password_)));
+        set_button_active(*save, can_save(state_, typed_or_empty(*backup_password_),
+                                          typed_or_empty(*master_password_)));
     }
 }
 
 QWidget* ExportWindow::render() {
+    const auto& globals = context_.globals();
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(16);
     const auto button = [this](const char* id, const QString& label, design::DesignButtonKind kind,
-                               auto action) {
-        auto* made = design::design_button(context_, id, label, kind);
+                               auto action, bool active = true) {
+        auto* made = footer_button(context_, id, label, kind, active);
         connect(made, &QAbstractButton::clicked, this, action);
         return made;
     };
@@ -343,10 +347,11 @@ QWidget* ExportWindow::render() {
             QString::fromStdString(
                 backup ? i18n::translate("export.savedBackup", {{"fileName", name}})
                        : i18n::translate("export.savedCsv", {{"fileName", name}}))));
-        column->addWidget(
-            plain_label(backup ? text("export.keepPassword") : text("export.deleteCsvReminder")));
+        column->addWidget(design::notice_line(
+            context_, backup ? design::HintKind::Info : design::HintKind::Warning,
+            backup ? text("export.keepPassword") : text("export.deleteCsvReminder")));
         column->addStretch(1);
-        column->addWidget(design::dialog_button_row(
+        column->addWidget(design::footer_row(
             button("show-in-folder", text("exportWindow.showInFolder"),
                    design::DesignButtonKind::Secondary, [this] { show_in_folder(); }),
             button("finish", text("exportWindow.finish"), design::DesignButtonKind::Primary,
@@ -355,34 +360,31 @@ QWidget* ExportWindow::render() {
     }
     column->addWidget(
         design::window_title_text(context_, text("export.title"), text("export.description")));
+    auto* cards = new QWidget;
+    auto* card_column = new QVBoxLayout(cards);
+    card_column->setContentsMargins(0, 0, 0, 0);
+    card_column->setSpacing(8);
     const auto card = [&](const char* id, ExportFormat format, const QString& title,
-                          const QString& hint) {
-        auto* made =
-            button(id, (state_.format == format ? QStringLiteral("● ") : QString()) + title,
-                   state_.format == format ? design::DesignButtonKind::Primary
-                                           : design::DesignButtonKind::Secondary,
-                   [this, format] { choose(format); });
-        column->addWidget(made);
-        column->addWidget(design::muted_text(context_, hint));
+                          const std::optional<QString>& badge, const QString& hint) {
+        auto* made = new FormatCard(globals, id, title, badge, hint, state_.format == format);
+        connect(made, &QAbstractButton::clicked, this, [this, format] { choose(format); });
+        card_column->addWidget(made);
     };
-    card("format-encrypted", ExportFormat::EncryptedBackup,
-         text("export.encrypted") + " · " + text("export.recommended"),
-         text("export.encryptedHint"));
-    card("format-csv", ExportFormat::Csv, text("export.csv"), text("export.csvHint"));
+    card("format-encrypted", ExportFormat::EncryptedBackup, text("export.encrypted"),
+         text("export.recommended"), text("export.encryptedHint"));
+    card("format-csv", ExportFormat::Csv, text("export.csv"), std::nullopt, text("export.csvHint"));
+    column->addWidget(cards);
     const auto field = [&](std::string_view label, design::kit::TextInput* input, ExportField index,
                            std::optional<std::string_view> hint) {
-        column->addWidget(plain_label(text_named(label)));
-        input->setParent(page);
-        input->show();
-        column->addWidget(input);
-        if (state_.error && state_.error->field == index) {
-            auto* error = design::notice_line(context_, design::HintKind::Danger,
-                                              QString::fromStdString(state_.error->text));
-            error->setObjectName("field-error");
-            column->addWidget(error);
+        const bool failed = state_.error && state_.error->field == index;
+        std::optional<QString> message;
+        if (failed) {
+            message = QString::fromStdString(state_.error->text);
         } else if (hint) {
-            column->addWidget(design::muted_text(context_, text_named(*hint)));
+            message = text_named(*hint);
         }
+        column->addWidget(password_field(globals, *input, text_named(label), message, failed,
+                                         failed ? QStringLiteral("field-error") : QString()));
     };
     if (state_.format == ExportFormat::Csv) {
         column->addWidget(
@@ -401,15 +403,15 @@ QWidget* ExportWindow::render() {
     field("export.masterPassword", master_password_, ExportField::MasterPassword,
           "export.masterPasswordHint");
     column->addStretch(1);
-    auto* save = button("save", state_.saving ? text("export.saving") : text("export.save"),
-                        design::DesignButtonKind::Primary, [this] { submit(); });
+    auto* save = button(
+        "save", state_.saving ? text("export.saving") : text("export.save"),
+        design::DesignButtonKind::Primary, [this] { submit(); },
+        can_save(state_, typed_or_empty(*backup_password_), typed_or_empty(*master_password_)));
     save_button_ = save;
     column->addWidget(
-        design::dialog_button_row(button("cancel", text("common.cancel"),
-                                         design::DesignButtonKind::Secondary, [this] { close(); }),
-                                  save));
-    save->setEnabled(
-        can_save(state_, typed_or_empty(*backup_password_), typed_or_empty(*master_password_)));
+        design::footer_row(button("cancel", text("common.cancel"),
+                                  design::DesignButtonKind::Secondary, [this] { close(); }),
+                           save));
     return page;
 }
 

@@ -1,7 +1,6 @@
 #include "transfer/import_window.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -11,9 +10,11 @@
 #include "account/usage_events.h"
 #include "design/buttons.h"
 #include "design/kind_icon.h"
+#include "design/kit/theme_set.h"
 #include "design/menu.h"
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
+#include "design/tracked_text.h"
 #include "framework/key_context.h"
 #include "icons/icon_progress.h"
 #include "locked/session/session.h"
@@ -24,6 +25,7 @@
 #include "transfer/core/import_run.h"
 #include "transfer/open_windows.h"
 #include "transfer/transfer_prompts.h"
+#include "transfer/window_pieces.h"
 
 namespace vorlamen::transfer {
 namespace {
@@ -45,12 +47,16 @@ QString plural(std::uint64_t count, std::string_view one, std::string_view many)
     return text_of(plural_text(count, one, many));
 }
 
-// Plain text only: names and titles come from another program's file.
-QLabel* plain_label(const QString& value, QWidget* parent = nullptr) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+// 14 px text in the kit's foreground (`weight` 400 or 500) or its muted foreground.
+design::TextLabel* body_text(const framework::AppGlobals& globals, const QString& value,
+                             int weight = 400) {
+    return new design::TextLabel(
+        value, rubik(14, weight, 20, design::kit::kit_color(globals, "foreground")));
+}
+
+design::TextLabel* muted_body_text(const framework::AppGlobals& globals, const QString& value) {
+    return new design::TextLabel(
+        value, rubik(14, 400, 20, design::kit::kit_color(globals, "muted.foreground")));
 }
 
 QString last_component(const std::filesystem::path& path) {
@@ -73,6 +79,36 @@ void change_hold(framework::AppContext& context, int by) {
 std::uint8_t format_byte(vault::ImportFormat format) {
     return static_cast<std::uint8_t>(format);
 }
+
+// Keeps the destination menu's box over the step, its bottom edge 52 px above the bottom of the
+// picker's column (the picker and the gap above it), as wide as the column.
+class MenuAnchor final : public QObject {
+  public:
+    MenuAnchor(QWidget& target, QWidget& box) : QObject(&box), target_(target), box_(box) {
+        target.installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+            event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
+            place();
+        }
+        return false;
+    }
+
+  private:
+    void place() {
+        const QRect column = target_.geometry();
+        const int height = box_.sizeHint().height();
+        box_.setGeometry(column.x(), column.y() + column.height() - 52 - height, column.width(),
+                         height);
+        box_.raise();
+    }
+
+    QWidget& target_;
+    QWidget& box_;
+};
 
 }  // namespace
 
@@ -353,8 +389,9 @@ bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ImportWindow::refresh() {
     // The password field lives across steps: its text stays while the backup is tried again.
-    password_input_->setParent(this);
-    password_input_->hide();
+    // Moving it to its new field drops its keyboard focus, which is given back afterwards.
+    const bool typing = password_input_->hasFocus();
+    release_field(*password_input_, *this);
     if (shown_ != nullptr) {
         shown_->hide();
         shown_->deleteLater();
@@ -363,6 +400,9 @@ void ImportWindow::refresh() {
     body_->layout()->addWidget(shown_);
     // At once, also in a window already shown (a layout would show it only later).
     shown_->show();
+    if (typing && password_input_->isVisibleTo(this)) {
+        password_input_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* ImportWindow::render_step() {
@@ -371,12 +411,10 @@ QWidget* ImportWindow::render_step() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
     const auto& state = controller_.state();
+    const auto& globals = context_.globals();
     const auto button = [this](const char* id, const QString& label, design::DesignButtonKind kind,
                                auto action, bool dim = false) {
-        auto* made = design::design_button(context_, id, label, kind);
-        if (dim) {
-            made->setEnabled(false);
-        }
+        auto* made = footer_button(context_, id, label, kind, !dim);
         connect(made, &QAbstractButton::clicked, this, action);
         return made;
     };
@@ -385,29 +423,23 @@ QWidget* ImportWindow::render_step() {
     if (const auto* choose = std::get_if<ImportStep::Choose>(&state.step.value)) {
         column->addWidget(design::window_title_text(context_, text("import.title"),
                                                     text("importWindow.description")));
-        auto* sources = new QWidget;
-        auto* rows = new QVBoxLayout(sources);
+        auto* sources = new Card(globals, 0);
+        sources->setObjectName("import-sources");
         const std::pair<std::string_view, std::string_view> names[] = {
             {"importWindow.onePassword", "importWindow.onePasswordHow"},
             {"importWindow.bitwarden", "importWindow.bitwardenHow"},
             {"importWindow.browsers", "importWindow.browsersHow"},
             {"importWindow.vorlamen", "importWindow.vorlamenHow"}};
-        for (const auto& [name, how] : names) {
-            auto* row = new QWidget;
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            auto* title = plain_label(text_named(name));
-            title->setFixedWidth(96);
-            line->addWidget(title);
-            line->addWidget(design::muted_text(context_, text_named(how)), 1);
-            rows->addWidget(row);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            sources->column().addWidget(
+                source_row(globals, i, text_named(names[i].first), text_named(names[i].second)));
         }
         column->addWidget(sources);
         if (choose->message) {
             column->addWidget(
                 design::notice_line(context_, design::HintKind::Danger, text_of(*choose->message)));
         }
-        column->addWidget(design::dialog_button_row(
+        column->addWidget(design::footer_row(
             button("cancel", text("common.cancel"), design::DesignButtonKind::Secondary,
                    close_window),
             button(
@@ -416,17 +448,11 @@ QWidget* ImportWindow::render_step() {
     } else if (const auto* password = std::get_if<ImportStep::Password>(&state.step.value)) {
         column->addWidget(design::window_title_text(context_, text("import.backupTitle"),
                                                     text("import.backupDescription")));
-        column->addWidget(plain_label(text("import.backupPassword")));
-        password_input_->setParent(step);
-        password_input_->show();
-        column->addWidget(password_input_);
-        auto* caption =
-            password->error
-                ? design::notice_line(context_, design::HintKind::Danger, text_of(*password->error))
-                : design::muted_text(context_, last_component(password->path));
-        caption->setObjectName("password-caption");
-        column->addWidget(caption);
-        column->addWidget(design::dialog_button_row(
+        const QString caption =
+            password->error ? text_of(*password->error) : last_component(password->path);
+        column->addWidget(password_field(globals, *password_input_, text("import.backupPassword"),
+                                         caption, password->error.has_value(), "password-caption"));
+        column->addWidget(design::footer_row(
             button(
                 "cancel", text("common.cancel"), design::DesignButtonKind::Secondary,
                 [this] { back_to_start(); }, state.busy),
@@ -459,15 +485,23 @@ QWidget* ImportWindow::render_step() {
             QWidget* section = nullptr;
             switch (done->delete_status) {
                 case DeleteStatus::NotDeleted: {
-                    section = new QWidget;
-                    auto* card = new QVBoxLayout(section);
-                    card->addWidget(design::notice_line(context_, design::HintKind::Danger,
-                                                        text("import.deleteExport")));
-                    card->addWidget(
-                        design::muted_text(context_, last_component(*done->export_path)));
-                    card->addWidget(button("delete-export", text("import.delete"),
-                                           design::DesignButtonKind::Danger,
-                                           [this] { delete_export(); }));
+                    auto* card = new Card(globals, 16, 16);
+                    card->column().setSpacing(16);
+                    card->column().addWidget(design::notice_line(context_, design::HintKind::Danger,
+                                                                 text("import.deleteExport")));
+                    auto* indented = new QWidget;
+                    auto* file = new QVBoxLayout(indented);
+                    file->setContentsMargins(28, 0, 0, 0);
+                    file->setSpacing(12);
+                    file->addWidget(new design::TextLabel(
+                        last_component(*done->export_path),
+                        rubik(12, 400, 16, design::kit::kit_color(globals, "muted.foreground"))));
+                    file->addWidget(
+                        button("delete-export", text("import.delete"),
+                               design::DesignButtonKind::Danger, [this] { delete_export(); }),
+                        0, Qt::AlignLeft);
+                    card->column().addWidget(indented);
+                    section = card;
                     break;
                 }
                 case DeleteStatus::Deleted:
@@ -494,28 +528,21 @@ template <class MakeButton>
 void ImportWindow::render_preview(QVBoxLayout& column, const ImportPreview& preview,
                                   const MakeButton& button) {
     const auto& state = controller_.state();
+    const auto& globals = context_.globals();
     column.addWidget(design::window_title_text(context_, text("importWindow.previewTitle"),
                                                text_of(preview.file_name)));
     if (!preview.items.empty()) {
-        auto* card = new QWidget;
+        auto* card = new Card(globals, 4);
         card->setObjectName("import-counts");
-        auto* rows = new QVBoxLayout(card);
         for (const auto& row : kind_count_rows(preview.items)) {
-            auto* line = new QWidget;
-            auto* layout = new QHBoxLayout(line);
-            layout->setContentsMargins(0, 0, 0, 0);
             const std::string key =
                 "vault.categories." + std::string(vault::content_kind_names[std::size_t(row.kind)]);
-            design::kind_icon::KindIcon icon;
-            icon.kind = row.kind;
-            layout->addWidget(new design::kind_icon::KindIconView(context_.globals(), icon));
-            layout->addWidget(plain_label(text_of(i18n::translate_text_key(key))), 1);
-            layout->addWidget(plain_label(QString::number(row.count)));
-            rows->addWidget(line);
+            card->column().addWidget(
+                count_row(globals, row.kind, text_of(i18n::translate_text_key(key)), row.count));
         }
         if (preview.passkeys > 0) {
-            rows->addWidget(design::muted_text(
-                context_,
+            card->column().addWidget(passkeys_line(
+                globals,
                 plural(preview.passkeys, "importWindow.passkeysOne", "importWindow.passkeysMany")));
         }
         column.addWidget(card);
@@ -541,92 +568,122 @@ void ImportWindow::render_preview(QVBoxLayout& column, const ImportPreview& prev
         {preview.unsupported_passkeys, design::HintKind::Warning,
          "importWindow.unsupportedPasskeysOne", "importWindow.unsupportedPasskeysMany"},
     };
+    QVBoxLayout* shown_notes = nullptr;
     for (const auto& note : notes) {
-        if (note.count > 0) {
-            column.addWidget(
-                design::notice_line(context_, note.kind, plural(note.count, note.one, note.many)));
+        if (note.count == 0) {
+            continue;
         }
+        if (shown_notes == nullptr) {
+            auto* box = new QWidget;
+            box->setObjectName("import-notes");
+            shown_notes = new QVBoxLayout(box);
+            shown_notes->setContentsMargins(4, 0, 4, 0);
+            shown_notes->setSpacing(10);
+            column.addWidget(box);
+        }
+        shown_notes->addWidget(
+            design::notice_line(context_, note.kind, plural(note.count, note.one, note.many)));
     }
     if (!preview.items.empty() && !state.spaces.empty()) {
-        column.addWidget(plain_label(text("importWindow.importTo")));
-        auto* picker = button("import-space", text_of(controller_.target_label()),
-                              design::DesignButtonKind::Secondary, [this] {
-                                  controller_.toggle_target_menu();
-                                  refresh();
-                              });
-        column.addWidget(picker);
+        auto* target = new QWidget;
+        target->setObjectName("import-target");
+        auto* stack = new QVBoxLayout(target);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
+        stack->addWidget(body_text(globals, text("importWindow.importTo"), 500));
+        auto* picker =
+            new TargetPicker(globals, text_of(controller_.target_label()), state.menu_open);
+        connect(picker, &QAbstractButton::clicked, this, [this] {
+            controller_.toggle_target_menu();
+            refresh();
+        });
+        stack->addWidget(picker);
+        column.addWidget(target);
         if (state.menu_open) {
-            auto* box = new QWidget;
-            box->setObjectName("import-spaces-menu");
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            design::menu::Menu menu;
-            menu.id = "import-spaces";
-            menu.selected = state.menu_highlight;
-            std::vector<QString> names{text("form.personal")};
-            for (const auto& space : state.spaces) {
-                names.push_back(text_of(space.name));
-            }
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                design::menu::MenuItem item;
-                item.label = names[i];
-                item.action = std::make_shared<std::function<void()>>([this, i] {
-                    controller_.pick_target(i);
-                    refresh();
-                });
-                const bool current =
-                    i == 0 ? !state.target.has_value() : state.target == state.spaces[i - 1].id;
-                if (current) {
-                    item.accessory.kind = design::menu::MenuAccessory::Kind::Dot;
-                }
-                menu.entries.emplace_back(std::move(item));
-            }
-            auto* view = new design::menu::MenuView(context_.globals(), menu);
-            QPointer<design::menu::MenuView> shown(view);
-            menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
-                [this, shown](std::size_t index, bool entered) {
-                    if (!entered || shown.isNull() || !controller_.highlight_target(index)) {
-                        return;
-                    }
-                    design::menu::Menu again = shown->menu();
-                    again.selected = index;
-                    shown->set_menu(std::move(again));
-                });
-            view->set_menu(std::move(menu));
-            layout->addWidget(view);
-            column.addWidget(box);
+            open_target_menu(*target);
         }
     }
     auto* confirm = button(
         "import",
         plural(preview.items.size(), "importWindow.confirmOne", "importWindow.confirmMany"),
         design::DesignButtonKind::Primary, [this] { start_import(); }, preview.items.empty());
-    column.addWidget(design::dialog_button_row(
-        button("cancel", text("common.cancel"), design::DesignButtonKind::Secondary,
-               [this] { back_to_start(); }),
-        confirm));
+    column.addWidget(
+        design::footer_row(button("cancel", text("common.cancel"),
+                                  design::DesignButtonKind::Secondary, [this] { back_to_start(); }),
+                           confirm));
+}
+
+void ImportWindow::open_target_menu(QWidget& target) {
+    const auto& state = controller_.state();
+    // Over the step rather than in its column, so that it opens upwards over what is above.
+    auto* box = new QWidget(target.parentWidget());
+    box->setObjectName("import-spaces-menu");
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    design::menu::Menu menu;
+    menu.id = "import-spaces";
+    menu.selected = state.menu_highlight;
+    std::vector<QString> names{text("form.personal")};
+    for (const auto& space : state.spaces) {
+        names.push_back(text_of(space.name));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        design::menu::MenuItem item;
+        item.label = names[i];
+        item.action = std::make_shared<std::function<void()>>([this, i] {
+            controller_.pick_target(i);
+            refresh();
+        });
+        const bool current =
+            i == 0 ? !state.target.has_value() : state.target == state.spaces[i - 1].id;
+        if (current) {
+            item.accessory.kind = design::menu::MenuAccessory::Kind::Dot;
+        }
+        menu.entries.emplace_back(std::move(item));
+    }
+    auto* view = new design::menu::MenuView(context_.globals(), menu);
+    QPointer<design::menu::MenuView> shown(view);
+    menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
+        [this, shown](std::size_t index, bool entered) {
+            if (!entered || shown.isNull() || !controller_.highlight_target(index)) {
+                return;
+            }
+            design::menu::Menu again = shown->menu();
+            again.selected = index;
+            shown->set_menu(std::move(again));
+        });
+    view->set_menu(std::move(menu));
+    layout->addWidget(view);
+    new MenuAnchor(target, *box);
 }
 
 void ImportWindow::progress_view(QVBoxLayout& column, const QString& hint, const QString& progress,
                                  const QString& bar_label, std::uint64_t done,
                                  std::uint64_t total) {
+    const auto& globals = context_.globals();
     column.addWidget(design::window_title_text(context_, text("import.importing"), hint));
+    auto* body = new QWidget;
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 8, 0, 8);
+    stack->setSpacing(10);
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* progress_text = plain_label(progress);
+    row->setSpacing(12);
+    auto* progress_text = body_text(globals, progress);
     progress_text->setObjectName("import-progress-text");
     row->addWidget(progress_text, 1);
-    row->addWidget(design::muted_text(
-        context_,
+    row->addWidget(muted_body_text(
+        globals,
         text_of(i18n::translate("importWindow.into", {{"space", controller_.target_label()}}))));
-    column.addWidget(line);
+    stack->addWidget(line);
     const float value =
         total == 0 ? 0.0F : std::min(1.0F, static_cast<float>(done) / static_cast<float>(total));
     auto* bar = new design::ProgressBarView(
         context_.globals(), design::ProgressBar{"import-progress", bar_label, value});
     bar->setObjectName("import-progress");
-    column.addWidget(bar);
+    stack->addWidget(bar);
+    column.addWidget(body);
 }
 
 void ImportWindow::back_to_start() {

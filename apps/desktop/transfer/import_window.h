@@ -58,6 +58,7 @@ class ImportWindow final : public QWidget {
     template <class MakeButton>
     void render_preview(QVBoxLayout& column, const ImportPreview& preview,
                         const MakeButton& button);
+    void open_target_menu(QWidget& target);
     void progress_view(QVBoxLayout& column, const QString& hint, const QString& progress,
                        const QString& bar_label, std::uint64_t done, std::uint64_t total);
 

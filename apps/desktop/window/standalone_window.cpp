@@ -1,8 +1,11 @@
 #include "window/standalone_window.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+
+#include <algorithm>
 
 #include "shell/globals/window_globals.h"
 #include "window/frameless_window.h"
@@ -15,7 +18,41 @@ namespace {
 // part (and so its properties) still stands.
 constexpr const char* no_return_property = "vorlamenNoReturn";
 
+// Keeps a window that follows its content's height on its screen: the content may grow past
+// the bottom of the screen, out of reach, after the window was placed.
+class KeepInsideScreen final : public QObject {
+  public:
+    explicit KeepInsideScreen(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Resize) {
+            return false;
+        }
+        const QScreen* screen = window_.screen();
+        if (screen == nullptr) {
+            return false;
+        }
+        const QRect frame = window_.frameGeometry();
+        const QPoint inside = position_inside(frame, screen->availableGeometry());
+        if (inside != frame.topLeft()) {
+            window_.move(window_.pos() + (inside - frame.topLeft()));
+        }
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+};
+
 }  // namespace
+
+QPoint position_inside(const QRect& frame, const QRect& area) {
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    return {x, y};
+}
 
 void open_standalone_window(QWidget& window, const StandaloneWindowOptions& options,
                             framework::AppContext& context, QWidget* return_to) {
@@ -32,6 +69,7 @@ void open_standalone_window(QWidget& window, const StandaloneWindowOptions& opti
         window.resize(options.size);
     }
     place_on_cursor_monitor(window, options.size.height());
+    new KeepInsideScreen(window);
     shell::add_standalone_window(context, &window);
     QPointer<QWidget> back(return_to);
     QObject::connect(&window, &QObject::destroyed, context.root(), [&context, back](QObject* gone) {

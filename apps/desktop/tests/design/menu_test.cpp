@@ -177,6 +177,33 @@ TEST_F(DesignTest, AMoveOverARowWithoutEnterReportsItsHover) {
     }
 }
 
+// A menu rebuilt while shown (each hover does it) has its new rows placed and shown at once, so
+// that a press right after the hover lands on the row under the pointer.
+TEST_F(DesignTest, ARebuiltMenuHasItsRowsUnderThePointerAtOnce) {
+    int runs = 0;
+    Menu menu;
+    menu.id = "m";
+    menu.entries = {item("First", action(&runs)), item("Second", action(&runs))};
+    MenuView view(context_.globals(), menu);
+    view.resize(240, view.sizeHint().height());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget* before = view.findChild<QWidget*>("m:1");
+    ASSERT_NE(before, nullptr);
+    const QPoint at = before->geometry().center();
+    menu.selected = 1;
+    view.set_menu(menu);
+    QWidget* under = view.childAt(at);
+    while (under != nullptr && under->parentWidget() != &view) {
+        under = under->parentWidget();
+    }
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->objectName(), "m:1");
+    EXPECT_NE(under, before);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
+    EXPECT_EQ(runs, 1);
+}
+
 class MenuHoverTest : public ::testing::Test {
   protected:
     MenuHover make(bool command_window) {

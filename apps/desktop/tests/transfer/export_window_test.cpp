@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "design/palette.h"
 #include "transfer/core/import_checks.h"
+#include "transfer/window_pieces.h"
 #include "window_fixture.h"
 
 namespace vorlamen::transfer {
@@ -100,6 +103,53 @@ TEST_F(ExportWindowTest, TheBackupChecksItsPasswordsAndReopens) {
     ASSERT_TRUE(opened.has_value());
     ASSERT_EQ(opened->items.size(), 1u);
     EXPECT_EQ(opened->items[0].title, "Kept");
+}
+
+// The chosen format's card is marked; a click on the other one moves the choice and the fields.
+TEST_F(ExportWindowTest, AFormatCardClickChoosesItsFormat) {
+    ExportWindow window(context_);
+    const auto card = [&](const char* id) { return find<FormatCard>(window, id); };
+    ASSERT_NE(card("format-encrypted"), nullptr);
+    EXPECT_TRUE(card("format-encrypted")->chosen());
+    EXPECT_FALSE(card("format-csv")->chosen());
+    EXPECT_NE(find<QWidget>(window, "format-encrypted-badge"), nullptr);
+    EXPECT_EQ(card("format-encrypted")->border_color(),
+              design::palette::palette(context_.globals()).key_mark);
+    type(window, "backup-password", "kept while hidden");
+
+    card("format-csv")->click();
+    EXPECT_EQ(window.state().format, ExportFormat::Csv);
+    EXPECT_TRUE(card("format-csv")->chosen());
+    EXPECT_FALSE(card("format-encrypted")->chosen());
+    EXPECT_EQ(find<QLineEdit>(window, "backup-password"), nullptr) << "not shown for a CSV";
+    ASSERT_NE(find<QWidget>(window, "csv-acknowledge"), nullptr);
+    card("format-encrypted")->click();
+    auto* input = find<QLineEdit>(window, "backup-password");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(), "kept while hidden");
+}
+
+// A redraw keeps the keyboard in the field being typed in: Enter that shows an error under it,
+// and the key that removes the error.
+TEST_F(ExportWindowTest, TheFocusStaysInTheFieldAcrossItsError) {
+    ExportWindow window(context_);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    type(window, "backup-password", "long enough password");
+    type(window, "master-password", "typed");
+    auto* confirmation = find<QLineEdit>(window, "confirmation");
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->setFocus();
+    QTest::keyClicks(confirmation, "other");
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    ASSERT_TRUE(shown_texts(window).contains("The passwords don't match."));
+    EXPECT_TRUE(confirmation->hasFocus());
+    QTest::keyClick(confirmation, Qt::Key_X);
+    EXPECT_FALSE(window.state().error.has_value());
+    EXPECT_TRUE(confirmation->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+    EXPECT_EQ(confirmation->text(), "otherxy");
 }
 
 TEST_F(ExportWindowTest, AFailedWriteShowsTheInternalError) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <filesystem>
@@ -10,9 +11,12 @@
 #include <string>
 
 #include "account/usage_events.h"
+#include "design/dialog_field.h"
+#include "design/palette.h"
 #include "icons/icon_progress.h"
 #include "shell/actions/bindings.h"
 #include "transfer/open_windows.h"
+#include "transfer/window_pieces.h"
 #include "vault/store/server_rows.h"
 #include "vault/transfer/backup_file.h"
 #include "window_fixture.h"
@@ -171,6 +175,78 @@ TEST_F(ImportWindowTest, ABackupOpensWithItsPasswordAndOffersNoDeletion) {
     EXPECT_TRUE(fs::exists(path));
 }
 
+// The field's toggle shows what is typed; a wrong password keeps the text, the keyboard and the
+// choice to see it in the field.
+TEST_F(ImportWindowTest, TheBackupPasswordCanBeShownAndSurvivesAWrongTry) {
+    auto backup =
+        vault::encode_backup({vault::testing::note_item("Kept")}, "backup password 1", 8192, 1, 1);
+    ASSERT_TRUE(backup.has_value());
+    const fs::path path = write_file(
+        "backup.json", std::string(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    ImportWindow window(context_, {});
+    window.read_file(path);
+    ASSERT_TRUE(in_step(window, "password"));
+    auto* input = find<design::kit::TextInput>(window, "backup-password");
+    ASSERT_NE(input, nullptr);
+    const auto field = [&] { return find<design::DialogFieldView>(window, ""); };
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->toggle(), nullptr) << "nothing to show yet";
+    QTest::keyClicks(input, "wrong password");
+    auto* toggle = qobject_cast<QAbstractButton*>(field()->toggle());
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    EXPECT_EQ(input->echoMode(), QLineEdit::Normal);
+
+    QPointer<design::DialogFieldView> before = field();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+    EXPECT_TRUE(input->hasFocus()) << "the keyboard stays for another try";
+    ASSERT_TRUE(settle([&] { return before.isNull(); })) << "the old field is dropped";
+    EXPECT_EQ(input->text(), "wrong password");
+    EXPECT_EQ(input->echoMode(), QLineEdit::Normal) << "still shown, as chosen";
+    ASSERT_NE(field()->toggle(), nullptr);
+    qobject_cast<QAbstractButton*>(field()->toggle())->click();
+    EXPECT_EQ(input->echoMode(), QLineEdit::Password);
+    auto* caption = find<design::TextLabel>(window, "password-caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Wrong backup password.");
+    EXPECT_EQ(field()->border_color(), design::palette::palette(context_.globals()).error);
+}
+
+// The destination menu opens over the step, upwards from the picker, whose border is marked
+// while it is open.
+TEST_F(ImportWindowTest, TheDestinationMenuOpensUpwardsOverThePreview) {
+    const fs::path csv = write_file("logins.csv", logins_csv(2));
+    ImportWindow window(
+        context_, OfferedSpaces{{{{0x5A}, "Family"}, {{0x5B}, "Work"}}, vault::IdBytes{0x5B}});
+    window.show();
+    window.read_file(csv);
+    ASSERT_TRUE(in_step(window, "preview"));
+    EXPECT_TRUE(shown_texts(window).contains("Work")) << "the default space is shown";
+    auto* picker = find<TargetPicker>(window, "import-space");
+    ASSERT_NE(picker, nullptr);
+    const QColor closed = picker->border_color();
+    click(window, "import-space");
+    ASSERT_TRUE(window.controller().state().menu_open);
+    QCoreApplication::processEvents();
+    picker = find<TargetPicker>(window, "import-space");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->border_color(), design::palette::palette(context_.globals()).key_mark);
+    EXPECT_NE(picker->border_color(), closed);
+    auto* menu = find<QWidget>(window, "import-spaces-menu");
+    ASSERT_NE(menu, nullptr);
+    const QRect box(menu->mapTo(&window, QPoint(0, 0)), menu->size());
+    const QPoint picker_top = picker->mapTo(&window, QPoint(0, 0));
+    EXPECT_EQ(box.bottom() + 1, picker_top.y() - 8) << "it ends at the gap above the picker";
+    EXPECT_EQ(box.width(), picker->width());
+    EXPECT_GE(box.top(), 0);
+    EXPECT_TRUE(find<QWidget>(window, "import-spaces:2") != nullptr);
+}
+
 TEST_F(ImportWindowTest, AnUnreadableFileShowsItsKindAndACancelledDialogNothing) {
     ImportWindow window(context_, {});
     answers_.push_back(std::nullopt);
@@ -231,7 +307,8 @@ TEST_F(ImportWindowTest, AnItemTheServerKnowsFailsItsBatchInASpace) {
     click(window, "import-space");
     ASSERT_TRUE(window.controller().state().menu_open);
     QCoreApplication::processEvents();
-    QTest::mouseClick(find<QWidget>(window, "import-counts"), Qt::LeftButton);
+    // The menu opens over the counts: the press lands in the window's corner, far from it.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(4, 4));
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.controller().state().menu_open) << "a press outside closes the menu";
     EXPECT_EQ(window.controller().state().target, (vault::IdBytes{0x5A})) << "the pick stays";

@@ -6,12 +6,16 @@
 //   step         "step NAME": the import window's step, or "saved"/"form" for the export window;
 //   shot PATH    saves the window as the X server shows it: "shot PATH W H", or "shot PATH failed";
 //   file         "file PATH": the file the dialog gives (the import's backup, or the export's
-//                target).
-// Usage: transfer_x11_demo import|export FOLDER, with the scratch files kept in FOLDER.
+//                target);
+//   icons D T    sets the icon progress to D of T sites, "icons idle" clears it: "icons set".
+// Usage: transfer_x11_demo import|spaces|export FOLDER, with the scratch files kept in FOLDER;
+// "spaces" is the import window offering two spaces, its file a CSV of three logins, and a
+// stand-in fetcher that starts counting 3 sites at the import's notice.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -28,6 +32,8 @@
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "framework/subscription.h"
+#include "icons/icon_progress.h"
 #include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
 #include "tests/x11/element_answers.h"
@@ -42,6 +48,7 @@
 #include "vault/testing/store_fixture.h"
 #include "vault/transfer/backup_file.h"
 #include "vault/web/url.h"
+#include "window/standalone_window.h"
 
 namespace {
 
@@ -73,6 +80,9 @@ std::optional<QString> shown_text(QWidget& element) {
     if (auto* input = qobject_cast<QLineEdit*>(&element)) {
         return input->echoMode() == QLineEdit::Normal ? std::optional(input->text()) : std::nullopt;
     }
+    if (auto* label = qobject_cast<design::TextLabel*>(&element)) {
+        return label->text();
+    }
     for (auto* label : element.findChildren<design::TextLabel*>()) {
         if (label->isVisibleTo(&element)) {
             return label->text();
@@ -94,7 +104,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        give_up("usage: transfer_x11_demo import|export FOLDER");
+        give_up("usage: transfer_x11_demo import|spaces|export FOLDER");
     }
     const std::string mode = argv[1];
     const std::filesystem::path folder = argv[2];
@@ -138,6 +148,14 @@ int main(int argc, char** argv) {
         file = folder / "Vorlamen backup 2026-12-28.json";
         write_file(file,
                    std::string_view(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    } else if (mode == "spaces") {
+        file = folder / "browser passwords.csv";
+        write_file(file,
+                   "name,url,username,password\n"
+                   "Bank,https://bank.example,ana,pw1\n"
+                   ",,,\n"
+                   "Shop,https://shop.example,ana,pw2\n"
+                   "Mail,https://mail.example,ana,pw3\n");
     } else {
         file = folder / "exported backup.json";
     }
@@ -147,13 +165,30 @@ int main(int argc, char** argv) {
                                transfer::PathAnswer answer) { answer(file); };
     context.globals().set(std::move(prompts));
 
+    QPointer<QWidget> own;
+    framework::Subscription fetcher;
     if (mode == "import") {
         transfer::open_import_window(context, nullptr);
+    } else if (mode == "spaces") {
+        // No stored space in the scratch vault: the offered ones are handed in.
+        own = new transfer::ImportWindow(
+            context,
+            transfer::OfferedSpaces{{{{0x5A}, "Family"}, {{0x5B}, "Work"}}, vault::IdBytes{0x5B}});
+        window::open_standalone_window(*own, window::StandaloneWindowOptions{}, context, nullptr);
+        fetcher =
+            context.globals().observe<Session>([&context, started = false](const Session&) mutable {
+                if (!started) {
+                    started = true;
+                    context.globals().set(
+                        icons::IconProgress{std::pair<std::uint64_t, std::uint64_t>(0, 3)});
+                }
+            });
     } else {
         transfer::open_export_window(context, nullptr);
     }
     const auto* open = context.globals().find<transfer::OpenWindows>();
-    QWidget* window = open == nullptr    ? nullptr
+    QWidget* window = mode == "spaces"   ? own.data()
+                      : open == nullptr  ? nullptr
                       : mode == "import" ? open->import_window.data()
                                          : open->export_window.data();
     if (window == nullptr || !QTest::qWaitForWindowExposed(window->windowHandle(),
@@ -180,9 +215,22 @@ int main(int argc, char** argv) {
                                              : view->state().saving ? "saving"
                                                                     : "form");
           }},
-         {"file", [file](const std::string&) -> std::optional<std::string> {
+         {"file",
+          [file](const std::string&) -> std::optional<std::string> {
               return "file " + file.string();
+          }},
+         {"icons", [&context](const std::string& counts) -> std::optional<std::string> {
+              std::uint64_t done = 0;
+              std::uint64_t total = 0;
+              icons::IconProgress progress;
+              if (std::sscanf(counts.c_str(), "%lu %lu", &done, &total) == 2) {
+                  progress.value = std::pair(done, total);
+              }
+              context.globals().set(progress);
+              return std::string("icons set");
           }}});
     say("ready");
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    delete own.data();
+    return status;
 }
