@@ -139,6 +139,16 @@ void FormHeader::show_header(const FrameHeader& header) {
         if (header.bulk_badge && form.hooks.bulk_badge) {
             made = form.hooks.bulk_badge(form, icon_);
         }
+        if (made == nullptr && header.picture) {
+            if (const QImage picture = port_.site_picture(); !picture.isNull()) {
+                auto* shown = new QLabel(icon_);
+                shown->setObjectName(QStringLiteral("form-site-icon"));
+                shown->setFixedSize(icon_->size());
+                shown->setPixmap(QPixmap::fromImage(picture).scaled(
+                    icon_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                made = shown;
+            }
+        }
         if (made == nullptr) {
             design::kind_icon::KindIcon look;
             look.kind = header.kind;
