@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/testing/store_fixture.h"
+#include "vault/item/item.h"
 
 namespace vorlamen::command::form {
 namespace {
@@ -73,8 +73,10 @@ TEST(PictureFormat, FollowsTheMediaTypeExactly) {
 vault::SharedItem login_with_icon(const char* url, const char* site,
                                   std::optional<std::int64_t> fetched_at,
                                   std::optional<std::uint8_t> tile = 2, const char* name = "") {
-    vault::Item item = vault::testing::login_item(name, "pw", 0);
-    item.content.login()->urls = {vault::SecretString(url)};
+    vault::Item item;
+    vault::Login login;
+    login.urls = {vault::SecretString(url)};
+    item.content = std::move(login);
     vault::SiteIcon icon;
     icon.site = site;
     icon.media_type = "image/png";
@@ -99,7 +101,8 @@ TEST(ChooseVaultIcon, TakesTheFreshestTileOfTheSameSite) {
         // The chosen icon's name, or none.
         std::optional<std::string> chosen;
     };
-    vault::Item note = vault::testing::note_item("note");
+    // An item of any kind but login.
+    vault::Item note;
     note.site_icon = vault::SiteIcon{site, "image/png", {}, "note", now, 2};
     const std::vector<Row> rows = {
         {"ten days old", {login_with_icon(url, site, now - 10 * day, 2, "a")}, now, "a"},
