@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "account/usage_events.h"
 #include "command/details/details_page.h"
 #include "command/form/form_confirmation_view.h"
+#include "command/security_list/security_list_page.h"
+#include "shell/globals/code_links.h"
+#include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
@@ -552,6 +557,64 @@ TEST_F(FormSaveTest, ANewItemAndItsSpaceAreWrittenTogether) {
             EXPECT_EQ(*destination, std::nullopt);
         });
     }
+}
+
+TEST_F(FormSaveTest, WhereTheWindowGoesAfterASave) {
+    const vault::Item bank = testing::full_login();
+    open_with({bank});
+
+    // From the review: back to it, without details.
+    ASSERT_NE(security_list::open_security_list(*view_, context_), nullptr);
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{bank.id}), nullptr);
+    replace_text(FieldId::Username, "review@bank.example");
+    ctrl_enter();
+    EXPECT_EQ(kinds(), std::vector{ChildViewKind::SecurityList});
+    remove_child_view(record(), ChildViewKind::SecurityList);
+
+    // A form serving a waiting code link drops the oldest link on a save, and keeps it when
+    // cancelled.
+    const auto links = [&] {
+        std::deque<vault::OtpauthEntry> queue;
+        for (const char* issuer : {"First", "Second"}) {
+            auto totp =
+                vault::TotpRecord::make(vault::SecretBytes(std::vector<std::uint8_t>{1, 2, 3}),
+                                        vault::TotpAlgorithm::SHA1, 6, 30);
+            ASSERT_TRUE(totp.has_value());
+            queue.push_back(vault::OtpauthEntry{vault::SecretString(issuer), {}, std::move(*totp)});
+        }
+        code_links::replace_waiting_links(context_, std::move(queue));
+    };
+    const auto waiting = [&] {
+        const auto* global = context_.globals().find<code_links::Waiting>();
+        std::vector<std::string> issuers;
+        for (const vault::OtpauthEntry& entry : global->links) {
+            issuers.emplace_back(entry.issuer.view());
+        }
+        return issuers;
+    };
+    const std::string link = "otpauth://totp/Bank:me?secret=JBSWY3DPEHPK3PXP&issuer=Bank";
+    links();
+    ASSERT_NE(open_item_form_with_code(*view_, context_, bank.id, vault::SecretString(link)),
+              nullptr);
+    form_view()->form().send(ItemFormEvent{ItemFormEvent::Closed, {}, 0});
+    settle();
+    EXPECT_FALSE(record().code_link_pending);
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"First", "Second"}));
+    ASSERT_NE(open_item_form_with_code(*view_, context_, bank.id, vault::SecretString(link)),
+              nullptr);
+    ctrl_enter();
+    EXPECT_EQ(form_view(), nullptr);
+    EXPECT_FALSE(record().code_link_pending);
+    EXPECT_EQ(waiting(), std::vector<std::string>{"Second"});
+    EXPECT_TRUE(stored(bank.id).content.login()->totp.has_value());
+
+    // The pin flips the application's.
+    const bool pinned = is_pinned(context_.globals());
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{bank.id}), nullptr);
+    form_view()->form().send(ItemFormEvent{ItemFormEvent::TogglePin, {}, 0});
+    settle();
+    EXPECT_EQ(is_pinned(context_.globals()), !pinned);
+    EXPECT_EQ(form_view()->form().pinned, !pinned);
 }
 
 }  // namespace
