@@ -617,5 +617,31 @@ TEST_F(FormSaveTest, WhereTheWindowGoesAfterASave) {
     EXPECT_EQ(form_view()->form().pinned, !pinned);
 }
 
+TEST_F(FormSaveTest, EnterCompletesTheHashtagBeforeSaving) {
+    open_with({});
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{ContentKind::SecureNote}), nullptr);
+    ItemForm& form = form_view()->form();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form.open_tag_input();
+        form_view()->render();
+        type_into(form_view()->input_widget(InputKey::tag()), "Work");
+        press(Qt::Key_Return);
+        // The typed text is added once; the second time it is there already and only closes.
+        EXPECT_FALSE(form.tag_input.has_value());
+        ASSERT_EQ(form.tags.size(), 1u);
+        EXPECT_EQ(form.tags[0].view(), "Work");
+        EXPECT_TRUE(live_items().empty());
+    }
+    // ctrl+Return saves even with the input open.
+    form.open_tag_input();
+    form_view()->render();
+    type_into(form_view()->input_widget(InputKey::tag()), "other");
+    ctrl_enter();
+    const std::vector<vault::Item> items = live_items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].tags.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vorlamen::command::form
