@@ -1,6 +1,7 @@
 #include "command/form/item_form_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,10 +24,13 @@
 #include "command/form/typed_input.h"
 #include "command/generator/generator_panel.h"
 #include "design/element_id.h"
+#include "design/icon_pixmap.h"
 #include "design/kit/text_input.h"
+#include "design/kit/theme_set.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
+#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 
@@ -335,6 +339,45 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     if (!form_.hooks.email_list) {
         form_.hooks.email_list = [this](ItemForm&, QWidget* parent) {
             return email_port_->make_list(parent);
+        };
+    }
+    if (!form_.hooks.bulk_subtitle) {
+        form_.hooks.bulk_subtitle = [this](ItemForm& shown, QWidget* parent) -> QWidget* {
+            if (!shown.bulk) {
+                return nullptr;
+            }
+            auto* count = new QLabel(parent);
+            count->setObjectName(QStringLiteral("bulk-count"));
+            count->setTextFormat(Qt::PlainText);
+            QFont font(QStringLiteral("Rubik"));
+            font.setPixelSize(14);
+            count->setFont(font);
+            QPalette muted = count->palette();
+            muted.setColor(QPalette::WindowText,
+                           design::kit::kit_color(context_.globals(), "muted.foreground"));
+            count->setPalette(muted);
+            count->setText(QString::fromStdString(i18n::translate(
+                "bulk.itemCount", {{"count", std::to_string(shown.bulk->items.size())}})));
+            return count;
+        };
+    }
+    if (!form_.hooks.bulk_badge) {
+        form_.hooks.bulk_badge = [this](ItemForm&, QWidget* parent) -> QWidget* {
+            // 2.25 rem with 0.5 rem corners holding the 1.25 rem layers icon.
+            auto* badge = new QWidget(parent);
+            badge->setObjectName(QStringLiteral("bulk-badge"));
+            badge->setFixedSize(36, 36);
+            badge->setAttribute(Qt::WA_StyledBackground);
+            badge->setStyleSheet(
+                QStringLiteral("#bulk-badge { background: %1; border-radius: 8px; }")
+                    .arg(design::kit::kit_color(context_.globals(), "muted.background")
+                             .name(QColor::HexArgb)));
+            auto* icon =
+                new design::IconView("icons/layers.svg", 20,
+                                     design::kit::kit_color(context_.globals(), "muted.foreground"),
+                                     design::IconView::Look::Tinted, badge);
+            icon->move(8, 8);
+            return badge;
         };
     }
     if (!form_.hooks.lookup_site_icon) {

@@ -11,7 +11,8 @@ the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" ro
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
 then a new login by the keys with a generated password and its options, the question before
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
-password, a note with custom fields and the hashtag list, each saved once its rows show.
+password, a note with custom fields, the hashtag list and three items at once, each saved once
+its rows show.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing. Prints every failed check and exits 1 on any.
@@ -221,6 +222,8 @@ def main():
          "the note shows its custom fields"),
         ("form-tags", lambda: element("tag-choices") and element("create-tag"),
          "the hashtag list offers its choices"),
+        ("form-bulk", lambda: element("bulk-badge") and text("bulk-count") == "3 items",
+         "three items of different kinds show the layers badge and their count"),
     ]
     for state, ready, what in screens:
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
