@@ -9,8 +9,12 @@
 
 namespace vorlamen::command::form {
 
-bool ItemForm::move_field_focus(const std::optional<FormFocus>& current, int step) {
-    const std::vector<FormFocus> order = focus_order();
+bool ItemForm::move_field_focus(const std::optional<FormFocus>& current, int step,
+                                std::size_t panel_controls) {
+    std::vector<FormFocus> order = focus_order();
+    std::erase_if(order, [panel_controls](const FormFocus& entry) {
+        return entry.target == FormFocus::Target::PanelControl && entry.control >= panel_controls;
+    });
     if (order.empty()) {
         return false;
     }

@@ -356,9 +356,12 @@ struct ItemForm {
 
     // --- keys and confirmations (form_keys.cpp) ----------------------------------------------
     // Tab (+1) and Shift+Tab (-1) along `focus_order` from `current`, with no wrap: a focus
-    // outside the order goes to the first field after the title. True when the key is taken,
-    // which is always with an order, so the key never reaches Qt's own focus chain.
-    bool move_field_focus(const std::optional<FormFocus>& current, int step);
+    // outside the order goes to the first field after the title. Only the first
+    // `panel_controls` of the options panel's controls take part (the panel shows fewer when
+    // some do not apply). True when the key is taken, which is always with an order, so the key
+    // never reaches Qt's own focus chain.
+    bool move_field_focus(const std::optional<FormFocus>& current, int step,
+                          std::size_t panel_controls = generator_panel_controls);
     // Leaving with nothing else left to close: the discard question when the inputs differ from
     // the baseline, else `Closed` to the owner. Nothing is saved either way.
     void leave();

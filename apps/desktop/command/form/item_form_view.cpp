@@ -465,6 +465,13 @@ std::optional<FormFocus> ItemFormView::focused_entry() const {
     if (focused->objectName() == QStringLiteral("generator-options")) {
         return FormFocus::of(FormFocus::Target::OptionsButton);
     }
+    if (const std::vector<QWidget*> controls = panel_controls(); !controls.empty()) {
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i] == focused) {
+                return FormFocus{FormFocus::Target::PanelControl, {}, static_cast<std::uint8_t>(i)};
+            }
+        }
+    }
     if (focused == this) {
         return FormFocus::of(FormFocus::Target::Form);
     }
@@ -783,6 +790,10 @@ void ItemFormView::apply_pending_focus() {
             }
             break;
         case FormFocus::Target::PanelControl:
+            if (const std::vector<QWidget*> controls = panel_controls();
+                target.control < controls.size()) {
+                widget = controls[target.control];
+            }
             break;
     }
     if (widget != nullptr) {
@@ -802,7 +813,7 @@ void ItemFormView::install_actions() {
         return taken ? Handling::Handled : Handling::Declined;
     });
     const auto step = [this](int by) {
-        const bool taken = form_.move_field_focus(focused_entry(), by);
+        const bool taken = form_.move_field_focus(focused_entry(), by, panel_controls().size());
         render();
         return taken ? Handling::Handled : Handling::Declined;
     };
@@ -912,6 +923,18 @@ bool ItemFormView::submit() {
         }
     }
     return form_.hooks.save ? form_.hooks.save(form_) : false;
+}
+
+std::vector<QWidget*> ItemFormView::panel_controls() const {
+    const generator::GeneratorPanel* panel = panel_owner_->panel.data();
+    if (panel == nullptr || !panel->isVisible()) {
+        return {};
+    }
+    std::vector<QWidget*> controls = panel->focus_chain();
+    if (controls.size() > generator_panel_controls) {
+        controls.resize(generator_panel_controls);
+    }
+    return controls;
 }
 
 bool ItemFormView::dismiss_lists() {

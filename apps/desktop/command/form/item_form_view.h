@@ -99,6 +99,9 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // Enter: the open list takes it (a hashtag, a country, an address, an e-mail), else the save.
     // Declined unless a text input or the form itself has the focus.
     bool submit();
+    // The generator panel's focusable controls while it shows, at most
+    // `generator_panel_controls`.
+    [[nodiscard]] std::vector<QWidget*> panel_controls() const;
     // The Escape steps of the lists under the inputs; true when one closed.
     bool dismiss_lists();
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -471,6 +472,33 @@ TEST_F(FormSaveTest, TabMovesAlongTheFormWithoutWrapping) {
     last->setFocus();
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), last);
+}
+
+TEST_F(FormSaveTest, TabWalksThroughTheOptionsPanel) {
+    open_with({});
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{ContentKind::Login}), nullptr);
+    ItemForm& form = form_view()->form();
+    form.generate_password();
+    form.toggle_options(std::nullopt);
+    form_view()->render();
+    QWidget* options = form_view()->findChild<QWidget*>(QStringLiteral("generator-options"));
+    ASSERT_NE(options, nullptr);
+    activate();
+    options->setFocus();
+    // Each press moves on, into the panel and out of it to the field after it; none is stuck.
+    std::vector<QWidget*> seen{options};
+    for (int press_count = 0; press_count < 12; ++press_count) {
+        press(Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (now == input(FieldId::OneTimeCode)) {
+            break;
+        }
+        EXPECT_EQ(std::ranges::find(seen, now), seen.end()) << "the focus stayed or went back";
+        seen.push_back(now);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), input(FieldId::OneTimeCode));
+    EXPECT_GT(seen.size(), 2u);
 }
 
 TEST_F(FormSaveTest, AFailedWriteLeavesEveryRowAndTheQueueAsTheyWere) {
