@@ -245,11 +245,39 @@ class Demo {
     }
 
   private:
+    // The form over three stored items of different kinds at once, in a vault of their own.
+    bool show_bulk_form() {
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        const std::filesystem::path path =
+            std::filesystem::path(folders_.back()->path().toStdString()) / "vault.sqlite";
+        vault::VaultStore store = vault::testing::create_store(path, account_);
+        std::vector<vault::Item> items{vault::testing::login_item("Bank", "pw"),
+                                       vault::testing::note_item("Plans")};
+        vault::Item card = vault::testing::note_item("Visa card");
+        vault::CreditCard content;
+        content.number = vault::SecretString("4111111111111111");
+        card.content = std::move(content);
+        items.push_back(std::move(card));
+        std::vector<vault::ItemId> ids;
+        for (vault::Item& item : items) {
+            item.tags = {vault::SecretString("work")};
+            ids.push_back(item.id);
+            (void)vault::save_item(store, item);
+        }
+        open_session(context_, std::move(store));
+        view_->reload_vault_view();
+        view_->refresh();
+        return form::open_bulk_edit(*view_, context_, ids) != nullptr;
+    }
+
     // The item form of one kind, filled as a person would have it.
     bool show_form(const QString& state) {
         using vault::ContentKind;
         using vault::FieldId;
         const QString name = state.mid(5);
+        if (name == QStringLiteral("bulk")) {
+            return show_bulk_form();
+        }
         ContentKind kind = ContentKind::Login;
         if (name == QStringLiteral("card")) {
             kind = ContentKind::CreditCard;

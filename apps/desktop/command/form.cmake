@@ -6,7 +6,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command command/form/model framework shell/globals shell/actions
                        shell/i18n design window locked/session account account/backup
-                       command/generator/rules)
+                       command/generator/rules syncing icons/tiles)
 
 add_library(vorlamen_desktop_form STATIC
     command/form/item_form.cpp
@@ -27,6 +27,10 @@ add_library(vorlamen_desktop_form STATIC
     command/form/form_frame_view.cpp
     command/form/tag_popover.cpp
     command/form/chips/chips.cpp
+    command/form/form_keys.cpp
+    command/form/form_confirmation_view.cpp
+    command/form/site_icon_lookup.cpp
+    command/form/form_save.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
@@ -35,8 +39,8 @@ target_link_libraries(vorlamen_desktop_form
            vorlamen_desktop_account vorlamen_desktop_design vorlamen_desktop_i18n
            vorlamen_vault_draft vorlamen_sync Qt6::Widgets
     PRIVATE vorlamen_vault_web vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_window
-            vorlamen_desktop_session vorlamen_desktop_backup vorlamen_vault_store
-            vorlamen_platform)
+            vorlamen_desktop_session vorlamen_desktop_backup vorlamen_desktop_syncing
+            vorlamen_desktop_icon_tiles vorlamen_vault_store vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_form_tests
@@ -53,6 +57,8 @@ if(VORLAMEN_TESTS)
             tests/command/form/typed_input_test.cpp
             tests/command/form/form_frame_test.cpp
             tests/command/form/form_view_test.cpp
+            tests/command/form/form_save_test.cpp
+            tests/command/form/site_icon_lookup_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
              vorlamen_desktop_backup vorlamen_desktop_framework_testing

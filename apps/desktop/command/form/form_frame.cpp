@@ -286,6 +286,7 @@ FormFrame ItemForm::render(const std::optional<FormFocus>& focused) {
     frame.footer.actions = editing.has_value() || bulk.has_value();
     frame.footer.actions_selected = menu && (*menu == 0 || *menu == 1);
     frame.menu = menu.has_value();
+    frame.confirmation = confirmation.has_value();
     return frame;
 }
 
@@ -429,6 +430,17 @@ void ItemForm::generate_password() {
 }
 
 bool ItemForm::dismiss(const std::optional<FormFocus>& current) {
+    if (confirmation) {
+        keep_editing();
+        return true;
+    }
+    if (menu) {
+        menu.reset();
+        menu_choice.reset();
+        menu_task = framework::ForegroundTask();
+        focus_first_field();
+        return true;
+    }
     if (passkey_question) {
         passkey_question.reset();
         return true;
@@ -438,19 +450,15 @@ bool ItemForm::dismiss(const std::optional<FormFocus>& current) {
         pending_focus = FormFocus::of(FormFocus::Target::Form);
         return true;
     }
-    if (options_open) {
+    // The lists under the inputs close before the options panel.
+    if (hooks.dismiss_rest && hooks.dismiss_rest(*this)) {
+        return true;
+    }
+    if (options_open && inputs.contains(FieldId::Password)) {
         toggle_options(current);
         return true;
     }
-    if (hooks.dismiss_rest) {
-        return hooks.dismiss_rest(*this);
-    }
-    // Until the discard question exists, leaving closes the form.
-    if (send) {
-        ItemFormEvent closed;
-        closed.tag = ItemFormEvent::Closed;
-        send(closed);
-    }
+    leave();
     return true;
 }
 

@@ -86,6 +86,7 @@ FormHeader::FormHeader(FormViewPort& port, QWidget* parent)
     row_->addWidget(icon_);
 
     auto* texts = new QVBoxLayout;
+    texts_ = texts;
     texts->setSpacing(0);
     title_box_ = new QWidget(this);
     title_box_->setObjectName(QStringLiteral("title-box"));
@@ -139,6 +140,16 @@ void FormHeader::show_header(const FrameHeader& header) {
         if (header.bulk_badge && form.hooks.bulk_badge) {
             made = form.hooks.bulk_badge(form, icon_);
         }
+        if (made == nullptr && header.picture) {
+            if (const QImage picture = port_.site_picture(); !picture.isNull()) {
+                auto* shown = new QLabel(icon_);
+                shown->setObjectName(QStringLiteral("form-site-icon"));
+                shown->setFixedSize(icon_->size());
+                shown->setPixmap(QPixmap::fromImage(picture).scaled(
+                    icon_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                made = shown;
+            }
+        }
         if (made == nullptr) {
             design::kind_icon::KindIcon look;
             look.kind = header.kind;
@@ -159,6 +170,9 @@ void FormHeader::show_header(const FrameHeader& header) {
         }
     } else if (bulk_subtitle_ == nullptr && form.hooks.bulk_subtitle) {
         bulk_subtitle_ = form.hooks.bulk_subtitle(form, this);
+        if (bulk_subtitle_ != nullptr) {
+            texts_->addWidget(bulk_subtitle_);
+        }
     }
     subtitle_->setVisible(!header.bulk);
     if (header.save_in && save_in_ == nullptr && form.hooks.save_in_control) {

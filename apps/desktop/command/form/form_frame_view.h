@@ -18,6 +18,8 @@ namespace vorlamen::design::kit {
 class Button;
 }
 
+class QVBoxLayout;
+
 namespace vorlamen::command::form {
 
 // Back, the item's icon, the title growing with its text, the subtitle, the save-in slot and
@@ -44,6 +46,7 @@ class FormHeader final : public QWidget {
     QWidget* save_in_ = nullptr;
     QWidget* badge_ = nullptr;
     QWidget* bulk_subtitle_ = nullptr;
+    QVBoxLayout* texts_ = nullptr;
     std::optional<FrameHeader> shown_;
 };
 

@@ -17,12 +17,11 @@ namespace vorlamen::command::form {
 struct ItemForm;
 
 struct ItemFormHooks {
-    // Keys of the footer and the form: true when handled.
+    // The save of ctrl-enter, the Save button and an Enter no list takes: true when handled.
     std::function<bool(ItemForm&)> save;
-    std::function<bool(ItemForm&)> submit;
-    std::function<bool(ItemForm&, int step)> move_field_focus;
     std::function<bool(ItemForm&, std::uint8_t page, bool from_keyboard)> open_menu;
-    // The rest of the Escape chain, after what the frame closes itself.
+    // The Escape steps of the lists under the inputs, before the options panel: true when one
+    // closed.
     std::function<bool(ItemForm&)> dismiss_rest;
     // Starts the icon lookup of `site`; the form keeps the task and drops it to abandon it.
     std::function<framework::ForegroundTask(ItemForm&, const std::string& site)> lookup_site_icon;

@@ -7,6 +7,8 @@
 
 #include "command/form/item_form.h"
 
+#include <QImage>
+
 class QWidget;
 
 namespace vorlamen::framework {
@@ -25,6 +27,8 @@ class FormViewPort {
     // The widget bound to `key` (made on first use), moved under `parent`.
     [[nodiscard]] virtual QWidget* place_input(InputKey key, QWidget* parent) = 0;
     [[nodiscard]] virtual std::optional<FormFocus> focused_entry() const = 0;
+    // The decoded picture of the site icon, drawn in place of the kind icon; null for none.
+    [[nodiscard]] virtual QImage site_picture() const = 0;
     // The generator's options panel over the form's options, made once per opening.
     [[nodiscard]] virtual QWidget* generator_panel(QWidget* parent) = 0;
 };

@@ -56,6 +56,7 @@ struct FormFocus {
         PanelControl = 2,
         Form = 3,
         ConfirmPasskey = 4,
+        Confirmation = 5,
     };
     Target target = Target::Input;
     InputKey key;
@@ -128,6 +129,28 @@ struct ItemFormEvent {
     vault::ItemId item;
     // SavedMany: how many items were written.
     std::uint64_t count = 0;
+};
+
+// The confirmation shown over the form. Only the discard question exists so far.
+struct FormConfirmation {
+    enum Tag : std::uint8_t { Discard = 0 };
+    Tag tag = Discard;
+    friend bool operator==(const FormConfirmation&, const FormConfirmation&) = default;
+};
+
+// What a save attempt came to. Only `Failed` is the view's to show: the rest the form shows itself
+// (a focused field, the changed-elsewhere notice) or its owner does on the event sent.
+enum class SaveOutcome : std::uint8_t {
+    // Nothing to save (a blank draft) or the vault is locked: nothing happened.
+    Nothing = 0,
+    // A checked field does not read: `invalid` lists it and its input has the focus.
+    Invalid = 1,
+    // The stored item moved on since the form opened: `changed_elsewhere` is set.
+    ChangedElsewhere = 2,
+    // A store or build failure, logged; nothing was written.
+    Failed = 3,
+    // An event went to the owner (Saved, SavedMany, or Closed for an unchanged bulk edit).
+    Sent = 4,
 };
 
 // The locale every draft of the form is made with: the default region, and day-first dates when
@@ -205,6 +228,7 @@ struct ItemForm {
     ItemFormHooks hooks;
     std::optional<std::uint8_t> menu;
     std::optional<std::size_t> menu_choice;
+    std::optional<FormConfirmation> confirmation;
     framework::ForegroundTask menu_task;
 
     // --- focus and the view -------------------------------------------------------------------
@@ -318,10 +342,39 @@ struct ItemForm {
     // A new password from the form's generator options into the password input
     // (`generator::generate_form_password`).
     void generate_password();
-    // Escape: the passkey question, then the hashtag input, then the options panel, then the
-    // rest of the chain; false when nothing took it.
+    // Escape, one step per press: the confirmation, the menu, the passkey question, the hashtag
+    // input, what `hooks.dismiss_rest` closes (the lists under the inputs), the options panel,
+    // then `leave`. Always taken.
     bool dismiss(const std::optional<FormFocus>& current);
     [[nodiscard]] std::span<const KnownEmail> known_emails() const noexcept;
+
+    // --- keys and confirmations (form_keys.cpp) ----------------------------------------------
+    // Tab (+1) and Shift+Tab (-1) along `focus_order` from `current`, with no wrap: a focus
+    // outside the order goes to the first field after the title. Only the first
+    // `panel_controls` of the options panel's controls take part (the panel shows fewer when
+    // some do not apply). True when the key is taken, which is always with an order, so the key
+    // never reaches Qt's own focus chain.
+    bool move_field_focus(const std::optional<FormFocus>& current, int step,
+                          std::size_t panel_controls = generator_panel_controls);
+    // Leaving with nothing else left to close: the discard question when the inputs differ from
+    // the baseline, else `Closed` to the owner. Nothing is saved either way.
+    void leave();
+    // Shows `shown` over the form; the menu closes.
+    void open_confirmation(FormConfirmation shown);
+    void keep_editing();
+    // Carries out the confirmation shown: discarding sends `Closed`. Nothing without one.
+    void accept_confirmation();
+    // The title the discard question names: the trimmed title, else the baseline's subtitle,
+    // else the kind's new-item title.
+    [[nodiscard]] std::string confirmation_title() const;
+
+    // --- saving (form_save.cpp) ----------------------------------------------------------------
+    // Writes what the form holds under the session's vault lock: a new item (into `save_in` when
+    // `spaces` holds it, in the same transaction), the edited item, or for `bulk` each selected
+    // item that the user's changes touch, all in one transaction. The owner hears of a success
+    // through `send`; a failure logs "vorlamen: could not save the item(s): " with the error and
+    // leaves the store and the form as they were.
+    SaveOutcome save(framework::AppContext& context);
 };
 
 // An input with `text`, the placeholder of `placeholder_key` (none: no placeholder) and masking.

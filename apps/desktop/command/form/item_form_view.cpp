@@ -1,6 +1,7 @@
 #include "command/form/item_form_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,21 +12,26 @@
 #include "command/form/address_suggestions.h"
 #include "command/form/country_picker.h"
 #include "command/form/email_list.h"
+#include "command/form/form_confirmation_view.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/email_suggestions.h"
 #include "command/form/model/places_token.h"
 #include "command/form/model/typed_replacement.h"
 #include "command/form/password_target.h"
+#include "command/form/site_icon_lookup.h"
 #include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
 #include "command/form/typed_input.h"
 #include "command/generator/generator_panel.h"
 #include "design/element_id.h"
+#include "design/icon_pixmap.h"
 #include "design/kit/text_input.h"
+#include "design/kit/theme_set.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
+#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 
@@ -332,6 +338,68 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
             return email_port_->make_list(parent);
         };
     }
+    if (!form_.hooks.bulk_subtitle) {
+        form_.hooks.bulk_subtitle = [this](ItemForm& shown, QWidget* parent) -> QWidget* {
+            if (!shown.bulk) {
+                return nullptr;
+            }
+            auto* count = new QLabel(parent);
+            count->setObjectName(QStringLiteral("bulk-count"));
+            count->setTextFormat(Qt::PlainText);
+            QFont font(QStringLiteral("Rubik"));
+            font.setPixelSize(14);
+            count->setFont(font);
+            QPalette muted = count->palette();
+            muted.setColor(QPalette::WindowText,
+                           design::kit::kit_color(context_.globals(), "muted.foreground"));
+            count->setPalette(muted);
+            count->setText(QString::fromStdString(i18n::translate(
+                "bulk.itemCount", {{"count", std::to_string(shown.bulk->items.size())}})));
+            return count;
+        };
+    }
+    if (!form_.hooks.bulk_badge) {
+        form_.hooks.bulk_badge = [this](ItemForm&, QWidget* parent) -> QWidget* {
+            // 2.25 rem with 0.5 rem corners holding the 1.25 rem layers icon.
+            auto* badge = new QWidget(parent);
+            badge->setObjectName(QStringLiteral("bulk-badge"));
+            badge->setFixedSize(36, 36);
+            badge->setAttribute(Qt::WA_StyledBackground);
+            badge->setStyleSheet(
+                QStringLiteral("#bulk-badge { background: %1; border-radius: 8px; }")
+                    .arg(design::kit::kit_color(context_.globals(), "muted.background")
+                             .name(QColor::HexArgb)));
+            auto* icon =
+                new design::IconView("icons/layers.svg", 20,
+                                     design::kit::kit_color(context_.globals(), "muted.foreground"),
+                                     design::IconView::Look::Tinted, badge);
+            icon->move(8, 8);
+            return badge;
+        };
+    }
+    if (!form_.hooks.lookup_site_icon) {
+        form_.hooks.lookup_site_icon = [this](ItemForm&, const std::string& site) {
+            site_picture_ = QImage();
+            return lookup_form_site_icon(site, QPointer<ItemFormView>(this), context_);
+        };
+    }
+    if (!form_.hooks.confirmation_layer) {
+        form_.hooks.confirmation_layer = [this](ItemForm&, QWidget* parent) -> QWidget* {
+            return new FormConfirmationView(
+                context_, parent,
+                [this] {
+                    form_.keep_editing();
+                    render();
+                },
+                [this] {
+                    form_.accept_confirmation();
+                    render();
+                });
+        };
+    }
+    if (!form_.hooks.dismiss_rest) {
+        form_.hooks.dismiss_rest = [this](ItemForm&) { return dismiss_lists(); };
+    }
     if (!form_.hooks.toggle_country_picker) {
         form_.hooks.toggle_country_picker = [this](ItemForm&) {
             toggle_country_picker(*phone_port_);
@@ -393,6 +461,13 @@ std::optional<FormFocus> ItemFormView::focused_entry() const {
     }
     if (focused->objectName() == QStringLiteral("generator-options")) {
         return FormFocus::of(FormFocus::Target::OptionsButton);
+    }
+    if (const std::vector<QWidget*> controls = panel_controls(); !controls.empty()) {
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i] == focused) {
+                return FormFocus{FormFocus::Target::PanelControl, {}, static_cast<std::uint8_t>(i)};
+            }
+        }
     }
     if (focused == this) {
         return FormFocus::of(FormFocus::Target::Form);
@@ -656,6 +731,11 @@ void ItemFormView::sync_layers() {
             layer.widget->raise();
         }
     }
+    if (auto* shown = qobject_cast<FormConfirmationView*>(confirmation_layer_.data());
+        shown != nullptr && form_.confirmation) {
+        shown->setGeometry(rect());
+        shown->show_confirmation(form_, *form_.confirmation);
+    }
     // The menu, then the confirmation, above everything else.
     for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
         if (layer != nullptr) {
@@ -710,7 +790,16 @@ void ItemFormView::apply_pending_focus() {
         case FormFocus::Target::Form:
             widget = this;
             break;
+        case FormFocus::Target::Confirmation:
+            if (auto* shown = qobject_cast<FormConfirmationView*>(confirmation_layer_.data())) {
+                widget = shown->focus_handle();
+            }
+            break;
         case FormFocus::Target::PanelControl:
+            if (const std::vector<QWidget*> controls = panel_controls();
+                target.control < controls.size()) {
+                widget = controls[target.control];
+            }
             break;
     }
     if (widget != nullptr) {
@@ -730,10 +819,7 @@ void ItemFormView::install_actions() {
         return taken ? Handling::Handled : Handling::Declined;
     });
     const auto step = [this](int by) {
-        if (!form_.hooks.move_field_focus) {
-            return Handling::Declined;
-        }
-        const bool taken = form_.hooks.move_field_focus(form_, by);
+        const bool taken = form_.move_field_focus(focused_entry(), by, panel_controls().size());
         render();
         return taken ? Handling::Handled : Handling::Declined;
     };
@@ -742,16 +828,7 @@ void ItemFormView::install_actions() {
     keys.on_action<item_form::PreviousField>(
         this, [step](const item_form::PreviousField&) { return step(-1); });
     keys.on_action<item_form::Submit>(this, [this](const item_form::Submit&) {
-        if (form_.tag_input && focused_entry() == FormFocus::input(InputKey::tag())) {
-            if (form_.pick_tag_choice(form_.tag_choice)) {
-                render();
-                return Handling::Handled;
-            }
-        }
-        if (!form_.hooks.submit) {
-            return Handling::Declined;
-        }
-        const bool taken = form_.hooks.submit(form_);
+        const bool taken = submit();
         render();
         return taken ? Handling::Handled : Handling::Declined;
     });
@@ -801,6 +878,81 @@ void ItemFormView::install_actions() {
         }
         return Handling::Handled;
     });
+}
+
+bool ItemFormView::submit() {
+    // Only a text input or the form itself submits: a focused button keeps its own Enter.
+    const QWidget* focused = QApplication::focusWidget();
+    bool in_input = focused == this;
+    for (const QWidget* at = focused; at != nullptr && at != this && !in_input;
+         at = at->parentWidget()) {
+        in_input = framework::key_context_of(at) == framework::input_context;
+    }
+    if (!in_input) {
+        return false;
+    }
+    const std::optional<FormFocus> entry = focused_entry();
+    if (form_.tag_input) {
+        // The highlighted suggestion, else the typed text when it is new, else the first.
+        const TagChoices choices = form_.tag_choices();
+        const std::size_t listed = choices.suggestions.size();
+        form_.pick_tag_choice(form_.tag_choice < listed ? form_.tag_choice
+                              : choices.create          ? listed
+                                                        : 0);
+        // Closed whether or not a hashtag was added.
+        form_.close_tag_input();
+        form_.pending_focus = FormFocus::of(FormFocus::Target::Form);
+        return true;
+    }
+    if (std::optional<CountryPicker>& picker = phone_port_->country_picker()) {
+        const std::size_t rows = picker_rows(*picker).size();
+        if (rows > 0) {
+            const auto count = static_cast<std::ptrdiff_t>(rows);
+            const std::ptrdiff_t at = ((picker->highlighted % count) + count) % count;
+            choose_phone_country(*phone_port_, static_cast<std::size_t>(at));
+        }
+        return true;
+    }
+    AddressSuggestionState& places = address_port_->state;
+    if (entry == FormFocus::input(InputKey::field(FieldId::AddressLine1)) &&
+        !places.suggestions.empty()) {
+        pick_address_suggestion(places, *address_port_, address_port_->services(), places.choice);
+        return true;
+    }
+    EmailSuggestionState& emails = email_port_->state;
+    if (emails.open) {
+        if (const std::optional<FieldId> field = email_port_->focused_email_field()) {
+            if (emails.choice < email_matches(emails, *email_port_, *field).size()) {
+                pick_email_suggestion(emails, *email_port_, emails.choice);
+                return true;
+            }
+        }
+    }
+    return form_.hooks.save ? form_.hooks.save(form_) : false;
+}
+
+std::vector<QWidget*> ItemFormView::panel_controls() const {
+    const generator::GeneratorPanel* panel = panel_owner_->panel.data();
+    if (panel == nullptr || !panel->isVisible()) {
+        return {};
+    }
+    std::vector<QWidget*> controls = panel->focus_chain();
+    if (controls.size() > generator_panel_controls) {
+        controls.resize(generator_panel_controls);
+    }
+    return controls;
+}
+
+bool ItemFormView::dismiss_lists() {
+    if (phone_port_->country_picker()) {
+        close_country_picker(*phone_port_);
+        return true;
+    }
+    if (!address_port_->state.suggestions.empty()) {
+        clear_address_suggestions(address_port_->state, *address_port_);
+        return true;
+    }
+    return dismiss_email_suggestions(email_port_->state, *email_port_);
 }
 
 QWidget* ItemFormView::country_panel() const {

@@ -5,6 +5,7 @@
 // binds one line edit to each input: made when its key first appears, deleted when it goes, so
 // a row that goes and comes back shows the same widget with its text.
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +65,10 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // Times the title's placeholder was written to its line edit.
     [[nodiscard]] std::uint64_t placeholder_writes() const noexcept { return placeholder_writes_; }
 
+    // The decoded picture of the form's site icon; null for none.
+    [[nodiscard]] QImage site_picture() const override { return site_picture_; }
+    void set_site_picture(QImage picture) { site_picture_ = std::move(picture); }
+
     // The phone's country list while it is open, or null.
     [[nodiscard]] QWidget* country_panel() const;
 
@@ -96,9 +101,18 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     void apply_pending_focus();
     void install_actions();
     void redraw_generator();
+    // Enter: the open list takes it (a hashtag, a country, an address, an e-mail), else the save.
+    // Declined unless a text input or the form itself has the focus.
+    bool submit();
+    // The generator panel's focusable controls while it shows, at most
+    // `generator_panel_controls`.
+    [[nodiscard]] std::vector<QWidget*> panel_controls() const;
+    // The Escape steps of the lists under the inputs; true when one closed.
+    bool dismiss_lists();
 
     framework::AppContext& context_;
     ItemForm form_;
+    QImage site_picture_;
     FormFrame frame_;
     FormHeader* header_ = nullptr;
     QScrollArea* rows_scroll_ = nullptr;

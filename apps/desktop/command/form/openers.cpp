@@ -8,8 +8,10 @@
 #include "account/backup/backup_state.h"
 #include "command/command_window_view.h"
 #include "command/details/details_page.h"
+#include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
 #include "command/details/item_form_opener.h"
+#include "command/details/opening.h"
 #include "command/form/item_form_view.h"
 #include "command/form/picker/new_item_view.h"
 #include "framework/app_context.h"
@@ -17,10 +19,13 @@
 #include "platform/log.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "sync/keys/key_ring.h"
+#include "syncing/sync_triggers.h"
 #include "vault/store/items.h"
 #include "window/new_item_requests.h"
+#include "window/toast.h"
 
 namespace vorlamen::command::form {
 
@@ -234,6 +239,14 @@ ItemFormView* show_item_form(CommandWindowView& window, framework::AppContext& c
             },
             Qt::QueuedConnection);
     };
+    form.hooks.save = [host, &context](ItemForm& shown) {
+        // Field problems and changes elsewhere show in the form; any other failure here.
+        if (shown.save(context) == SaveOutcome::Failed && !host.isNull()) {
+            (void)window::show_toast(QString::fromStdString(i18n::translate("errors.internal")),
+                                     std::nullopt, host.data(), context);
+        }
+        return true;
+    };
     auto view = std::make_unique<ItemFormView>(context, std::move(form));
     ItemFormView* shown = view.get();
     window.close_menu();
@@ -247,14 +260,100 @@ void refocus_form(ItemFormView& view) {
     view.focus();
 }
 
-void on_item_form_event(CommandWindowView& window, framework::AppContext& /*context*/,
-                        const ItemFormEvent& event) {
-    if (event.tag != ItemFormEvent::Closed) {
+void close_item_form(CommandWindowView& window, framework::AppContext& /*context*/) {
+    CommandWindow& record = window.record();
+    bool removed = false;
+    while (remove_child_view(record, ChildViewKind::ItemForm)) {
+        removed = true;
+    }
+    if (!removed) {
         return;
     }
-    if (remove_child_view(window.record(), ChildViewKind::ItemForm)) {
-        window.refresh();
-        window.focus_current_view();
+    record.code_link_pending = false;
+    window.refresh();
+    // The stack is in kind order: the view on top is the generator, else the picker, the
+    // details, the review, or none (then the search field).
+    window.focus_current_view();
+}
+
+namespace {
+
+bool details_show(const CommandWindow& record, const vault::ItemId& id) {
+    return std::ranges::any_of(record.child_views, [&id](const auto& view) {
+        if (view->kind() != ChildViewKind::Details) {
+            return false;
+        }
+        const auto* page = static_cast<const details::DetailsPage*>(view.get());
+        return page->view() != nullptr && page->view()->controller().state().item_id == id;
+    });
+}
+
+bool holds(const CommandWindow& record, ChildViewKind kind) {
+    return std::ranges::any_of(record.child_views,
+                               [kind](const auto& view) { return view->kind() == kind; });
+}
+
+void show_saved_toast(CommandWindowView& window, framework::AppContext& context,
+                      const std::string& message) {
+    (void)window::show_toast(QString::fromStdString(message), std::nullopt, &window, context);
+}
+
+}  // namespace
+
+void on_item_form_event(CommandWindowView& window, framework::AppContext& context,
+                        const ItemFormEvent& event) {
+    CommandWindow& record = window.record();
+    switch (event.tag) {
+        case ItemFormEvent::Closed:
+            close_item_form(window, context);
+            return;
+        case ItemFormEvent::Saved: {
+            if (record.code_link_pending) {
+                record.code_link_pending = false;
+                // The link the form served is dropped, its secret wiped.
+                (void)details::take_code_link_waiting(context);
+            }
+            remove_child_view(record, ChildViewKind::NewItem);
+            remove_child_view(record, ChildViewKind::Generator);
+            close_item_form(window, context);
+            window.reload_vault_view();
+            const bool review_only = holds(record, ChildViewKind::SecurityList) &&
+                                     !holds(record, ChildViewKind::Details);
+            if (!review_only && !details_show(record, event.item) && record.entries != nullptr) {
+                const auto entries = record.entries->entries();
+                const auto found = std::ranges::find_if(
+                    entries, [&event](const ListEntry& entry) { return entry.id == event.item; });
+                if (found != entries.end()) {
+                    details::open_item(window, context,
+                                       static_cast<std::size_t>(found - entries.begin()));
+                }
+            }
+            show_saved_toast(window, context, i18n::translate("form.saved"));
+            return;
+        }
+        case ItemFormEvent::SavedMany:
+            close_item_form(window, context);
+            if (event.count == 0) {
+                return;
+            }
+            window.reload_vault_view();
+            syncing::sync_now(context);
+            show_saved_toast(
+                window, context,
+                event.count == 1
+                    ? i18n::translate("bulk.savedOne")
+                    : i18n::translate("bulk.saved", {{"count", std::to_string(event.count)}}));
+            return;
+        case ItemFormEvent::TogglePin: {
+            const bool pinned = !is_pinned(context.globals());
+            set_pinned(context, pinned);
+            for (const auto& view : record.child_views) {
+                if (view->kind() == ChildViewKind::ItemForm) {
+                    static_cast<ItemFormView*>(view.get())->form().pinned = pinned;
+                }
+            }
+            return;
+        }
     }
 }
 

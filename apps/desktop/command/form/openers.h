@@ -69,10 +69,18 @@ ItemFormView* show_item_form(CommandWindowView& window, framework::AppContext& c
 // field.
 void refocus_form(ItemFormView& view);
 
-// What the command window does with the form's events. Until saving lands: Closed removes the
-// form and focuses the view beneath; the others are left to the saving and pin steps.
+// What the command window does with the form's events. Closed: `close_item_form`. Saved: a
+// waiting code link the form served is dropped, the picker and the generator go, the form closes,
+// the list reloads, the item's details open (unless they show already, or the form came from the
+// review alone) and "Saved" is toasted. SavedMany: the form closes and, when something was
+// written, the list reloads, a sync round starts and the count is toasted. TogglePin: flips the
+// application's pin.
 void on_item_form_event(CommandWindowView& window, framework::AppContext& context,
                         const ItemFormEvent& event);
+
+// Removes every form from the window and, when one was there, ends the code-link mark (the link
+// itself stays waiting) and focuses the view beneath, else the search field.
+void close_item_form(CommandWindowView& window, framework::AppContext& context);
 
 // Opens the new-item picker on Login with the focus, replacing one already shown, and closes the
 // command window's menu.

@@ -9,9 +9,10 @@ list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); t
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
-then a new login by the keys with a generated password and its options, and the item form of a
-card, a person, a company, Wi-Fi without a password, a note with custom fields and the hashtag
-list, each saved once its rows show.
+then a new login by the keys with a generated password and its options, the question before
+leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
+password, a note with custom fields, the hashtag list and three items at once, each saved once
+its rows show.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing and the application hiding. Prints every failed check and exits 1 on any.
@@ -197,6 +198,17 @@ def main():
     program.ask("shot " + os.path.join(shots, "form-login.png"))
     run("xdotool", "key", "Escape")
     wait_for(lambda: element("generator-panel") is None, "Escape closes the options first")
+    # The generated password is a change: leaving asks, Enter there does nothing, Escape keeps
+    # editing, and ctrl+Return saves the login into the list.
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("form-confirmation"), "Escape on a changed form asks first")
+    program.ask("shot " + os.path.join(shots, "form-discard.png"))
+    run("xdotool", "key", "Return")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("form-confirmation") is None, "Escape keeps editing")
+    check(element("item-form") is not None, "Enter on the question neither saved nor left")
+    run("xdotool", "key", "ctrl+Return")
+    wait_for(lambda: element("item-form") is None, "ctrl+Return saves and closes the form")
 
     # The other kinds, each shown once its own rows are there.
     screens = [
@@ -211,6 +223,8 @@ def main():
          "the note shows its custom fields"),
         ("form-tags", lambda: element("tag-choices") and element("create-tag"),
          "the hashtag list offers its choices"),
+        ("form-bulk", lambda: element("bulk-badge") and text("bulk-count") == "3 items",
+         "three items of different kinds show the layers badge and their count"),
     ]
     for state, ready, what in screens:
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")

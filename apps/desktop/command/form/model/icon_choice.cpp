@@ -1,7 +1,10 @@
 #include "command/form/model/icon_choice.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
+
+#include "vault/web/site_key.h"
 
 namespace vorlamen::command::form {
 namespace {
@@ -89,6 +92,65 @@ bool svg_is_self_contained(std::span<const std::uint8_t> svg) {
         return false;
     }
     return hrefs_stay_inside(text) && urls_stay_inside(text);
+}
+
+std::optional<PictureFormat> picture_format_of(std::string_view media_type) noexcept {
+    if (media_type == "image/png") {
+        return PictureFormat::Png;
+    }
+    if (media_type == "image/jpeg") {
+        return PictureFormat::Jpeg;
+    }
+    if (media_type == "image/webp") {
+        return PictureFormat::Webp;
+    }
+    if (media_type == "image/svg+xml") {
+        return PictureFormat::Svg;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// `now - then` without overflow: clamped to the range of the type.
+std::int64_t saturating_age(std::int64_t now, std::int64_t then) noexcept {
+    std::int64_t age = 0;
+    if (__builtin_sub_overflow(now, then, &age)) {
+        return then > 0 ? std::numeric_limits<std::int64_t>::min()
+                        : std::numeric_limits<std::int64_t>::max();
+    }
+    return age;
+}
+
+}  // namespace
+
+std::optional<vault::SiteIcon> choose_vault_icon(std::span<const vault::SharedItem> items,
+                                                 std::string_view site, std::int64_t now) {
+    const vault::Item* best = nullptr;
+    for (const vault::SharedItem& shared : items) {
+        const vault::Item& item = *shared;
+        const vault::Login* login = item.content.login();
+        if (login == nullptr || !item.site_icon) {
+            continue;
+        }
+        const vault::SiteIcon& icon = *item.site_icon;
+        if (icon.site != site || !icon.fetched_at || icon.tile != std::uint8_t{2} ||
+            saturating_age(now, *icon.fetched_at) > vault_icon_fresh_ms) {
+            continue;
+        }
+        // The cheap checks first: the login's own site key reads its first address.
+        const std::optional<std::string> own = vault::site_key(login->urls);
+        if (!own || *own != icon.site) {
+            continue;
+        }
+        if (best == nullptr || *icon.fetched_at >= *best->site_icon->fetched_at) {
+            best = &item;
+        }
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return best->site_icon;
 }
 
 }  // namespace vorlamen::command::form

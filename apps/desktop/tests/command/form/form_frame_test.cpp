@@ -541,7 +541,15 @@ TEST(FormDismiss, ClosesInnermostFirst) {
     EXPECT_TRUE(form.dismiss(std::nullopt));
     EXPECT_EQ(rest, 1);
     form.hooks.dismiss_rest = nullptr;
+    // The generated password is unsaved: leaving asks first, and Escape there keeps editing.
     EXPECT_TRUE(form.dismiss(std::nullopt));
+    EXPECT_EQ(form.confirmation, FormConfirmation{FormConfirmation::Discard});
+    EXPECT_TRUE(form.dismiss(std::nullopt));
+    EXPECT_FALSE(form.confirmation.has_value());
+    form.accept_confirmation();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(form.dismiss(std::nullopt));
+    form.accept_confirmation();
     EXPECT_EQ(sent, std::vector{ItemFormEvent::Closed});
 }
 

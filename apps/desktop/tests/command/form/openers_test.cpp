@@ -1,5 +1,6 @@
 #include "command/form/openers.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QTest>
 
@@ -454,6 +455,27 @@ TEST_F(FormOpenersTest, ClosingTheLastViewFocusesTheSearch) {
     view_->search_field()->setFocus();
     view_->focus_current_view();
     EXPECT_EQ(QApplication::focusWidget(), view->input_widget(InputKey::field(FieldId::Username)));
+}
+
+TEST_F(FormOpenersTest, ABulkHeaderCountsItsItemsAndBadgesMixedKinds) {
+    const vault::Item a = testing::full_login("A");
+    const vault::Item b = testing::full_login("B");
+    const vault::Item note = vault::testing::note_item("Note");
+    open_with({a, b, note});
+    const std::vector<vault::ItemId> logins{a.id, b.id};
+    ItemFormView* view = open_bulk_edit(*view_, context_, logins);
+    ASSERT_NE(view, nullptr);
+    auto* count = view->findChild<QLabel*>(QStringLiteral("bulk-count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text().toStdString(), "2 items");
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("bulk-badge")), nullptr);
+
+    const std::vector<vault::ItemId> mixed{a.id, b.id, note.id};
+    view = open_bulk_edit(*view_, context_, mixed);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("bulk-count"))->text().toStdString(),
+              "3 items");
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("bulk-badge")), nullptr);
 }
 
 }  // namespace

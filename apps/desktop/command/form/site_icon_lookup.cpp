@@ -1,0 +1,95 @@
+#include "command/form/site_icon_lookup.h"
+
+#include <optional>
+#include <utility>
+
+#include "command/form/item_form_view.h"
+#include "command/form/model/icon_choice.h"
+#include "command/form/model/site_icon_requests.h"
+#include "icons/normalize_icon.h"
+#include "locked/session/session.h"
+#include "platform/clock.h"
+#include "vault/store/item_rows.h"
+#include "vault/store/items.h"
+
+namespace vorlamen::command::form {
+
+QImage site_picture_of(const vault::SiteIcon& icon) {
+    const std::optional<PictureFormat> format = picture_format_of(icon.media_type);
+    if (!format || icon.data.empty() || icon.data.size() > max_picture_bytes) {
+        return {};
+    }
+    const std::span<const std::uint8_t> bytes(icon.data);
+    if (*format == PictureFormat::Svg && !svg_is_self_contained(bytes)) {
+        return {};
+    }
+    const std::optional<icons::RgbaImage> pixels =
+        icons::decode_icon_pixels(bytes, icon.media_type);
+    if (!pixels || !pixels->valid()) {
+        return {};
+    }
+    QImage image(pixels->pixels.data(), pixels->width, pixels->height, pixels->width * 4,
+                 QImage::Format_RGBA8888);
+    // A deep copy: the pixels go with this scope.
+    return image.copy();
+}
+
+framework::ForegroundTask lookup_form_site_icon(std::string site, QPointer<ItemFormView> form,
+                                                framework::AppContext& context) {
+    if (form.isNull()) {
+        return {};
+    }
+    return context.scheduler().after(
+        site_icon_lookup_delay, form.data(), [site = std::move(site), form, &context] {
+            const std::int64_t now = platform::now_millis();
+            const auto* session = context.globals().find<Session>();
+            if (session == nullptr || session->vault == nullptr) {
+                return;
+            }
+            std::optional<vault::SiteIcon> found;
+            {
+                auto guard = session->vault->lock();
+                if (!guard) {
+                    return;
+                }
+                auto items = vault::list_items(guard->store(), vault::ItemFilter::Live);
+                if (!items) {
+                    return;
+                }
+                found = choose_vault_icon(*items, site, now);
+                if (!found) {
+                    auto cached = vault::list_site_icons(guard->store());
+                    if (!cached) {
+                        return;
+                    }
+                    if (const auto entry = cached->find(site); entry != cached->end()) {
+                        found = std::move(entry->second);
+                    }
+                }
+            }
+            if (found) {
+                if (!form.isNull()) {
+                    apply_form_site_icon(*form, site, *std::move(found));
+                }
+                return;
+            }
+            if (const auto* requests = context.globals().find<SiteIconRequests>();
+                requests != nullptr && requests->request) {
+                requests->request(site);
+            }
+        });
+}
+
+void apply_form_site_icon(ItemFormView& form, const std::string& site, vault::SiteIcon icon) {
+    FormSiteIcon& state = form.form().site_icon;
+    if (state.requested_site != site) {
+        return;
+    }
+    QImage picture = site_picture_of(icon);
+    state.picture = !picture.isNull();
+    state.icon = std::move(icon);
+    form.set_site_picture(std::move(picture));
+    form.render();
+}
+
+}  // namespace vorlamen::command::form
