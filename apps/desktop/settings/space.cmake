@@ -3,7 +3,8 @@
 # titles, the page's notices and tabs; `vorlamen_desktop_space_page` (Widgets) loads the space
 # and draws the page.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
+vorlamen_desktop_areas(shell/i18n settings/elements settings/core settings/dialogs account/joining
+                       design/inputs)
 
 add_library(vorlamen_desktop_space_core STATIC
     settings/space/loaded_space.cpp
@@ -11,16 +12,22 @@ add_library(vorlamen_desktop_space_core STATIC
     settings/space/space_tabs.cpp
     settings/space/space_notices.cpp
     settings/space/space_page_state.cpp
+    settings/space/invite_chips.cpp
+    settings/space/dialog_checks.cpp
+    settings/space/space_error_texts.cpp
+    settings/space/space_results.cpp
 )
 target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_space_core
-    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core vorlamen_sync
-           vorlamen_vault_base
-    PRIVATE vorlamen_desktop_i18n)
+    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core
+           vorlamen_desktop_settings_dialogs_core vorlamen_sync vorlamen_vault_base
+    PRIVATE vorlamen_desktop_i18n vorlamen_desktop_joining vorlamen_desktop_design_inputs
+            vorlamen_vault_crypto)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_space_core_tests
         SOURCES tests/settings/space/space_core_test.cpp
+                tests/settings/space/space_dialogs_core_test.cpp
         LINK vorlamen_desktop_space_core Qt6::Gui)
 endif()
 
