@@ -89,12 +89,18 @@ std::vector<std::string_view> split_invite_text(std::string_view text) {
 }
 
 void add_invite_chip(InviteChips& chips, std::string_view piece, const KnownEmails& known) {
-    std::string_view cleaned = vault::trim(piece);
-    while (!cleaned.empty() && is_bracket(cleaned.front())) {
-        cleaned.remove_prefix(1);
-    }
-    while (!cleaned.empty() && is_bracket(cleaned.back())) {
-        cleaned.remove_suffix(1);
+    // Until nothing changes, so that a chip's own text cleans to itself ("<\r" leaves white
+    // space that the first trim could not reach).
+    std::string_view cleaned = piece;
+    for (std::size_t before = cleaned.size() + 1; cleaned.size() != before;) {
+        before = cleaned.size();
+        cleaned = vault::trim(cleaned);
+        while (!cleaned.empty() && is_bracket(cleaned.front())) {
+            cleaned.remove_prefix(1);
+        }
+        while (!cleaned.empty() && is_bracket(cleaned.back())) {
+            cleaned.remove_suffix(1);
+        }
     }
     if (cleaned.empty()) {
         return;

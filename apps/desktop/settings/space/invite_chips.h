@@ -71,11 +71,12 @@ class InviteChips {
 // empty ones included. Slices of `text`.
 [[nodiscard]] std::vector<std::string_view> split_invite_text(std::string_view text);
 
-// One piece: White_Space trimmed at both ends, then every leading and trailing "<" or ">"
-// removed, then fully lower-cased. Empty: nothing changes. Otherwise the note becomes `None`,
-// then `OwnEmail` or `AlreadyMember` (no chip) when the piece is the viewer's or a member's
-// address ignoring ASCII case; a text already among the chips adds nothing; else a chip is
-// appended, valid when it looks like an e-mail address. Never fails, for any bytes.
+// One piece: White_Space trimmed at both ends and every leading and trailing "<" or ">"
+// removed, both again until nothing changes, then fully lower-cased. Empty: nothing changes.
+// Otherwise the note becomes `None`, then `OwnEmail` or `AlreadyMember` (no chip) when the piece is
+// the viewer's or a member's address ignoring ASCII case; a text already among the chips adds
+// nothing; else a chip is appended, valid when it looks like an e-mail address. Never fails, for
+// any bytes.
 void add_invite_chip(InviteChips& chips, std::string_view piece, const KnownEmails& known);
 
 // The valid chips' texts, in chip order.

@@ -52,6 +52,7 @@ TEST(InviteChips, CleanLowerAndRefuseKnownAddresses) {
         {"lower-cased", {"Ana@Example.com"}, {"ana@example.com"}, InviteNote::None},
         {"brackets go", {"<c@d.org>"}, {"c@d.org"}, InviteNote::None},
         {"white space then brackets", {" \u00a0<<x@y.io>> "}, {"x@y.io"}, InviteNote::None},
+        {"white space inside brackets", {"<\rx@y.io\t>", "x@y.io"}, {"x@y.io"}, InviteNote::None},
         {"invalid kept and marked", {"a@b"}, {"a@b!"}, InviteNote::None},
         {"empty adds nothing", {"", "  ", "<>"}, {}, InviteNote::None},
         {"own address any case", {"OLGA@EXAMPLE.COM"}, {}, InviteNote::OwnEmail},
@@ -432,6 +433,9 @@ TEST(SpaceResults, InviteOutcomeKeepsOnlyTheFailedAddresses) {
     EXPECT_EQ(steps.message,
               DialogError::dialog(
                   "The family already has 6 people. For more people, use the Business plan."));
+    steps = apply_invite_outcome(&page, kept, {{"b@x.io"}, 1, false, true});
+    EXPECT_EQ(steps.message,
+              DialogError::dialog("This space is limited and takes nothing new for now."));
     steps = apply_invite_outcome(&page, kept, {{}, 3, false});
     EXPECT_TRUE(steps.close_dialog && steps.reload);
     ASSERT_TRUE(page.notice);
