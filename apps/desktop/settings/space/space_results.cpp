@@ -311,8 +311,9 @@ ResultSteps apply_invite_outcome(SpacePageState* page, const KeptValues& kept,
         ++shown->revision;
     }
     ResultSteps steps = dialog_message(
-        DialogError::dialog(outcome.family_full ? i18n::translate("spaceWindow.familyFull")
-                                                : i18n::translate("spaceWindow.sendFailed")));
+        DialogError::dialog(outcome.family_full     ? i18n::translate("spaceWindow.familyFull")
+                            : outcome.space_limited ? i18n::translate("spaceWindow.limitedRefused")
+                                                    : i18n::translate("spaceWindow.sendFailed")));
     steps.reload = shown != nullptr;
     return steps;
 }

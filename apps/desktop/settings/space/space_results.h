@@ -87,10 +87,12 @@ struct InviteOutcome {
     std::vector<std::string> failed;
     std::size_t tried = 0;
     bool family_full = false;
+    bool space_limited = false;
 };
 
 // All sent: the dialog closes and the notice counts them. Some failed: the chips become the
-// failed addresses, the dialog keeps them with the family-full or the send-failed message.
+// failed addresses, the dialog keeps them with the family-full, the limited-space or the
+// send-failed message.
 ResultSteps apply_invite_outcome(SpacePageState* page, const KeptValues& kept,
                                  const InviteOutcome& outcome);
 
