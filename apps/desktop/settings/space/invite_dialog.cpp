@@ -125,7 +125,7 @@ class InvitePanel final : public QWidget {
                  .weight = 400,
                  .line_height = 20,
                  .color = design::palette::palette(globals).subtle_foreground});
-        role_row->addWidget(role_label_);
+        role_row->addWidget(role_label_, 0, Qt::AlignVCenter);
         role_row->addStretch(1);
         const SpacePage* page = open_space_page(window.state());
         const bool owner = page != nullptr && page->state().loaded() != nullptr &&
