@@ -113,6 +113,7 @@ class InvitePanel final : public QWidget {
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(8);
         field_ = new design::ChipFieldView(globals, chip_field(input));
+        field_->setObjectName(QStringLiteral("invite-field"));
         rows->addWidget(field_);
         hint_ = new design::TextLabel(
             {}, {.size_px = 14, .weight = 400, .line_height = 20, .color = QColor()});
