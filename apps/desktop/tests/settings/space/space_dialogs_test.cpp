@@ -396,6 +396,22 @@ TEST_F(SpaceDialogsTest, CompareCodeAndTheListOperations) {
     }
     EXPECT_TRUE(panel_shows(window, QStringLiteral("Security code with C")));
     EXPECT_TRUE(button(window, QStringLiteral("confirm"))->isEnabled());
+
+    // C's own side, from C's vault: the same groups, and only "Close".
+    const SettingsDialog confirming_copy = *window.dialog_fields().dialog;
+    act_as(*c_.local);
+    open_compare_code(window, a_.signed_in->account.id, "A", false);
+    const auto* own = std::get_if<SpaceDialog>(&*window.dialog_fields().dialog);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::get<CompareCode>(*own).code_groups, groups);
+    EXPECT_EQ(button(window, QStringLiteral("cancel")), nullptr);
+    ASSERT_NE(button(window, QStringLiteral("close")), nullptr);
+    server_->clear_requests();
+    QTest::mouseClick(button(window, QStringLiteral("close")), Qt::LeftButton);
+    EXPECT_FALSE(window.dialog_fields().dialog);
+    EXPECT_TRUE(server_->requests().empty());
+    act_as(*a_.local);
+    new_dialog_input(window, confirming_copy);
     window.submit_dialog();
     EXPECT_EQ(label(button(window, QStringLiteral("confirm"))), QStringLiteral("Confirming…"));
     run_until([&] { return !window.dialog_fields().dialog; });
