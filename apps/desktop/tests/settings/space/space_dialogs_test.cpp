@@ -447,6 +447,49 @@ TEST_F(SpaceDialogsTest, CompareCodeAndTheListOperations) {
     EXPECT_EQ(count_of("GET", "/v1/spaces/" + sync::uuid_text(space)), 0U);
 }
 
+TEST_F(SpaceDialogsTest, TwoGroupOperationsHeldTogetherEachEndOnTheirOwn) {
+    const vault::IdBytes space = make_space("Acme");
+    join(c_, space);
+    auto slow = run(*a_.local, [&] { return create_group(on(*a_.local), space, "Slow"); });
+    auto quick = run(*a_.local, [&] { return create_group(on(*a_.local), space, "Quick"); });
+    ASSERT_TRUE(slow && quick);
+    SettingsWindow& window = open_page(space);
+    const vault::IdBytes c = c_id();
+    server_->hold("/v1/groups/",
+                  {{sync::uuid_text(slow->id) + "/members/" + sync::uuid_text(c), 2},
+                   {sync::uuid_text(quick->id) + "/members/" + sync::uuid_text(c), 0.2}});
+    put_in_group(window, slow->id, c);
+    put_in_group(window, quick->id, c);
+    EXPECT_EQ(page(window).busy_ids, (std::vector<vault::IdBytes>{slow->id, quick->id}));
+    // The quick one ends first and un-dims only its own group.
+    run_until([&] { return page(window).busy_ids == std::vector<vault::IdBytes>{slow->id}; });
+    run_until([&] { return page(window).busy_ids.empty(); });
+    server_->hold("/v1/groups/", Json::object());
+    for (const auto& group : page(window).loaded()->groups) {
+        if (group.group_id == slow->id || group.group_id == quick->id) {
+            EXPECT_NE(std::ranges::find(group.member_ids, c), group.member_ids.end()) << group.name;
+        }
+    }
+}
+
+TEST_F(SpaceDialogsTest, ARenameEndingOnAnotherSpacesPageLeavesThatPage) {
+    const vault::IdBytes acme = make_space("Acme");
+    const vault::IdBytes beta = make_space("Beta");
+    SettingsWindow& window = open_page(acme);
+    open_rename_space_dialog(window);
+    dialog_input(window)->setText(QStringLiteral("Later"));
+    server_->hold("/v1/spaces/", {{sync::uuid_text(acme), 1}});
+    window.submit_dialog();
+    show_space_page(window, beta);
+    run_until([&] { return !window.dialog_fields().dialog; });  // the rename's result
+    server_->hold("/v1/spaces/", Json::object());
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    EXPECT_TRUE(page(window).shows(beta));
+    EXPECT_EQ(page(window).name, "Beta");
+    EXPECT_EQ(page(window).loaded()->name, "Beta");
+    EXPECT_FALSE(page(window).notice);
+}
+
 TEST_F(SpaceDialogsTest, ALateResultIsDroppedWithTheWindow) {
     const vault::IdBytes space = make_space("Acme");
     SettingsWindow* window = &open_page(space);
