@@ -250,6 +250,33 @@ TEST_F(SpaceDialogsTest, LeaveRefusedThenDeleteWithTheRightPassword) {
     EXPECT_TRUE(std::ranges::none_of(*spaces, [&](const Space& s) { return s.id == space; }));
 }
 
+TEST_F(SpaceDialogsTest, AMemberLeavesWithoutTheListReadAgain) {
+    const vault::IdBytes space = make_space("Acme");
+    join(c_, space);
+    act_as(*c_.local);
+    SettingsWindow& window = open_page(space);
+    open_leave_space_dialog(window);
+    ASSERT_TRUE(panel_shows(window, QStringLiteral("Leave Acme?")));
+    server_->clear_requests();
+    window.submit_dialog();
+    run_until([&] { return window.state().open_space == nullptr; });
+    EXPECT_FALSE(window.dialog_fields().dialog);
+    EXPECT_EQ(count_of("DELETE", "/v1/spaces/" + sync::uuid_text(space) + "/members/" +
+                                     sync::uuid_text(c_id())),
+              1U);
+    // The list loses the space in place: it is not read again.
+    EXPECT_TRUE(std::ranges::none_of(requests_to("GET", "/v1/spaces"),
+                                     [](const Json& r) { return r["path"] == "/v1/spaces"; }));
+    const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+    ASSERT_NE(spaces, nullptr);
+    EXPECT_TRUE(std::ranges::none_of(*spaces, [&](const Space& s) { return s.id == space; }));
+    const auto* toast = context_->globals().find<window::ToastState>();
+    ASSERT_NE(toast, nullptr);
+    const auto* view = qobject_cast<const toast::ToastView*>(toast->window.data());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->toast().message, "You left Acme.");
+}
+
 TEST_F(SpaceDialogsTest, RoleChangeWithPasswordThenRemovalAndItsRefusals) {
     const vault::IdBytes space = make_space("Acme");
     join(c_, space);
