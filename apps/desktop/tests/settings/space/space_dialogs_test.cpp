@@ -203,6 +203,19 @@ TEST_F(SpaceDialogsTest, RenameSendsTheFirstHundredCharactersOnce) {
     EXPECT_EQ(window.state().open_space->name(), std::string(100, 'n'));
 }
 
+TEST_F(SpaceDialogsTest, AloneTheLeaveMenuOffersToInvite) {
+    const vault::IdBytes space = make_space("Acme");
+    SettingsWindow& window = open_page(space);
+    open_leave_space_dialog(window);
+    ASSERT_TRUE(panel_shows(window, QStringLiteral("Invite someone before leaving?")));
+    EXPECT_EQ(label(button(window, QStringLiteral("confirm"))), QStringLiteral("Invite"));
+    QTest::mouseClick(button(window, QStringLiteral("confirm")), Qt::LeftButton);
+    ASSERT_TRUE(window.dialog_fields().dialog);
+    EXPECT_EQ(*as_space_dialog(*window.dialog_fields().dialog), SpaceDialog(Invite{}));
+    EXPECT_TRUE(panel_shows(window, QStringLiteral("Who do you want to invite?")));
+    EXPECT_NE(open_space_page(window.state())->invite_input(), nullptr);
+}
+
 TEST_F(SpaceDialogsTest, LeaveRefusedThenDeleteWithTheRightPassword) {
     const vault::IdBytes space = make_space("Acme");
     join(c_, space);
