@@ -11,7 +11,12 @@
 //                           failed, none for no updater) and answers "phase set";
 //   close                   closes the window and answers "close done";
 //   add-phone-code          opens the add-phone dialog's code form for the made-up person and a
-//                           made-up account key, and answers "add-phone-code shown".
+//                           made-up account key, and answers "add-phone-code shown";
+//   space-dialog NAME       shows the made-up space's page, loaded as a family of four with one
+//                           invitation seen by its owner, and opens over it the dialog NAME:
+//                           invite (two addresses), role (making Ben an admin, with the password
+//                           field), code (comparing twelve groups with Ben) or delete (as a wrong
+//                           master password leaves it); answers "space-dialog NAME shown".
 // A click on "Check now" prints "event check", on "Restart now" "event restart"; the window's
 // closing prints "event closed", and the global shortcut calling the program up afterwards
 // "event called up". Its settings, autostart entry and shortcut go to VORLAMEN_APP_DATA_DIR and
@@ -45,12 +50,16 @@
 #include "settings/dialogs/add_phone_code.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/pages.h"
+#include "settings/space/dialog_checks.h"
+#include "settings/space/space_actions.h"
+#include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
@@ -230,6 +239,83 @@ std::optional<std::string> show_add_phone_code(framework::AppContext& context) {
     return "add-phone-code shown";
 }
 
+settings::space::SpaceMember made_up_member(std::uint8_t n, std::string name, std::string email,
+                                            vault::SpaceRole role) {
+    settings::space::SpaceMember member;
+    member.user_id = id_of(n);
+    member.email = std::move(email);
+    member.name = std::move(name);
+    member.role = role;
+    member.confirmed = true;
+    return member;
+}
+
+std::optional<std::string> show_space_dialog(framework::AppContext& context,
+                                             const std::string& name) {
+    namespace space = settings::space;
+    const auto* open = context.globals().find<settings::OpenSettingsView>();
+    if (open == nullptr || open->view.isNull()) {
+        return "space-dialog no window";
+    }
+    settings::SettingsWindow& window = *open->view;
+    settings::close_settings_dialog(window);
+    window.select_page(settings::SettingsPage::Spaces);
+    space::LoadedSpace loaded;
+    loaded.name = "Acme";
+    loaded.family = true;
+    loaded.viewer_role = vault::SpaceRole::Owner;
+    auto self = made_up_member(30, "Ana Lima", "ana.lima@example.test", vault::SpaceRole::Owner);
+    self.is_self = true;
+    loaded.members = {
+        self, made_up_member(31, "Ben Costa", "ben@example.test", vault::SpaceRole::Member),
+        made_up_member(32, "Caio Dias", "caio@example.test", vault::SpaceRole::Member),
+        made_up_member(33, "Duda Reis", "duda@example.test", vault::SpaceRole::Admin)};
+    loaded.invitations = {{.expires_at = std::nullopt,
+                           .email = "eva@example.test",
+                           .invitation_id = id_of(34),
+                           .role = vault::SpaceRole::Member}};
+    window.update_state([&](settings::SettingsWindowState& state) {
+        space::SpacePageState page;
+        page.space_id = id_of(20);
+        page.name = "Acme";
+        page.family = true;
+        page.role = vault::SpaceRole::Owner;
+        auto shown = std::make_unique<space::SpacePage>(window, std::move(page));
+        (void)space::apply_space_load(shown->state(), id_of(20), std::move(loaded));
+        state.open_space = std::move(shown);
+    });
+    const vault::IdBytes ben = id_of(31);
+    if (name == "invite") {
+        space::open_invite_dialog(window, {"fabio@example.test", "gil@example.test"});
+    } else if (name == "role") {
+        settings::new_dialog_input(
+            window, space::SpaceDialog(space::ChangeRole{.name = "Ben Costa",
+                                                         .user_id = ben,
+                                                         .ask_password = true,
+                                                         .role = vault::SpaceRole::Admin}));
+    } else if (name == "code") {
+        std::string digits;
+        for (int i = 0; i < 60; ++i) {
+            digits += static_cast<char>('0' + (i * i * 7 + i * 3 + 1) % 10);
+        }
+        settings::new_dialog_input(
+            window, space::SpaceDialog(space::CompareCode{.name = "Ben Costa",
+                                                          .code_groups = space::code_groups(digits),
+                                                          .user_id = ben,
+                                                          .confirming = true}));
+    } else if (name == "delete") {
+        // The demo has no account to check a password against: the dialog is shown as a
+        // refused proof leaves it.
+        settings::new_dialog_input(window, space::SpaceDialog(space::DeleteSpace{"Acme"}));
+        window.dialog_fields().dialog_error =
+            settings::DialogError::input(0, i18n::translate("errors.wrongPassword"));
+        window.refresh();
+    } else {
+        return "space-dialog unknown " + name;
+    }
+    return "space-dialog " + name + " shown";
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: settings_demo [--page NAME] [--lang LOCALE] [--screenshot FILE]\n");
@@ -323,7 +409,9 @@ int main(int argc, char** argv) {
               return "close done";
           }},
          {"add-phone-code",
-          [&context](const std::string&) { return show_add_phone_code(context); }}});
+          [&context](const std::string&) { return show_add_phone_code(context); }},
+         {"space-dialog",
+          [&context](const std::string& rest) { return show_space_dialog(context, rest); }}});
     say("ready");
     return QApplication::exec();
 }

@@ -3,7 +3,8 @@
 # titles, the page's notices and tabs; `vorlamen_desktop_space_page` (Widgets) loads the space
 # and draws the page.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
+vorlamen_desktop_areas(shell/i18n settings/elements settings/core settings/dialogs account/joining
+                       design/inputs)
 
 add_library(vorlamen_desktop_space_core STATIC
     settings/space/loaded_space.cpp
@@ -11,16 +12,22 @@ add_library(vorlamen_desktop_space_core STATIC
     settings/space/space_tabs.cpp
     settings/space/space_notices.cpp
     settings/space/space_page_state.cpp
+    settings/space/invite_chips.cpp
+    settings/space/dialog_checks.cpp
+    settings/space/space_error_texts.cpp
+    settings/space/space_results.cpp
 )
 target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_space_core
-    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core vorlamen_sync
-           vorlamen_vault_base
-    PRIVATE vorlamen_desktop_i18n)
+    PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core
+           vorlamen_desktop_settings_dialogs_core vorlamen_sync vorlamen_vault_base
+    PRIVATE vorlamen_desktop_i18n vorlamen_desktop_joining vorlamen_desktop_design_inputs
+            vorlamen_vault_crypto)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_space_core_tests
         SOURCES tests/settings/space/space_core_test.cpp
+                tests/settings/space/space_dialogs_core_test.cpp
         LINK vorlamen_desktop_space_core Qt6::Gui)
 endif()
 
@@ -28,23 +35,28 @@ if(NOT TARGET Qt6::Core)
     return()
 endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages design account account/backup
-                       locked/session)
+                       locked/session window)
 
 add_library(vorlamen_desktop_space_page STATIC
     settings/space/space_page.cpp
     settings/space/space_load.cpp
     settings/space/people_section.cpp
+    settings/space/space_actions.cpp
+    settings/space/space_dialogs.cpp
+    settings/space/invite_dialog.cpp
 )
 target_link_libraries(vorlamen_desktop_space_page
     PUBLIC vorlamen_desktop_space_core vorlamen_desktop_settings_window
            vorlamen_desktop_settings_elements vorlamen_desktop_framework Qt6::Widgets
     PRIVATE vorlamen_desktop_settings_pages vorlamen_desktop_settings_stores
-            vorlamen_desktop_design vorlamen_desktop_account vorlamen_desktop_backup
-            vorlamen_desktop_session vorlamen_desktop_i18n vorlamen_sync vorlamen_platform)
+            vorlamen_desktop_settings_dialogs vorlamen_desktop_design vorlamen_desktop_account
+            vorlamen_desktop_backup vorlamen_desktop_session vorlamen_desktop_window
+            vorlamen_desktop_i18n vorlamen_sync vorlamen_vault_store vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_space_page_tests
         SOURCES tests/settings/space/space_page_test.cpp
+                tests/settings/space/space_dialogs_test.cpp
         LINK vorlamen_desktop_space_page vorlamen_desktop_settings_pages
              vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
              vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session

@@ -17,6 +17,7 @@
 #include "settings/elements/row_number.h"
 #include "settings/elements/settings_texts.h"
 #include "settings/elements/small_elements.h"
+#include "settings/space/space_actions.h"
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
@@ -177,8 +178,12 @@ design::menu::Menu group_menu(SettingsWindow& window, const LoadedSpace& loaded,
         if (in) {
             item.icon = QStringLiteral("icons/check.svg");
         }
-        // Putting the person in the group is the space operations' part.
-        item.action = item_action(window, nullptr);
+        // A group the person is in already does nothing.
+        item.action = item_action(
+            window, in ? std::function<void(SettingsWindow&)>()
+                       : [group = group.group_id, user = member.user_id](SettingsWindow& view) {
+                             put_in_group(view, group, user);
+                         });
         menu.entries.emplace_back(std::move(item));
     }
     if (!loaded.groups.empty()) {
@@ -228,11 +233,15 @@ std::optional<PeopleMenu> open_people_menu(SettingsWindow& window, const SpacePa
                 menu.id = QStringLiteral("invitation-menu");
                 design::menu::MenuItem resend;
                 resend.label = text(i18n::translate("spaceWindow.resendInvitation"));
-                resend.action = item_action(window, nullptr);
+                resend.action = item_action(
+                    window, [email = sent->email, role = sent->role](SettingsWindow& view) {
+                        run_space_operation(view, email, role);
+                    });
                 design::menu::MenuItem cancel;
                 cancel.label = text(i18n::translate("spaceWindow.cancelInvitation"));
                 cancel.tone = design::menu::MenuTone::Danger;
-                cancel.action = item_action(window, nullptr);
+                cancel.action = item_action(
+                    window, [id = *id](SettingsWindow& view) { run_people_operation(view, id); });
                 menu.entries.emplace_back(std::move(resend));
                 menu.entries.emplace_back(std::move(cancel));
                 return PeopleMenu{numbered("invitation", *id), menu.id, std::move(menu), 36};
@@ -305,9 +314,13 @@ QWidget* member_list(SettingsWindow& window, const SpacePageState& page, const S
         row->addWidget(rows::detail_line(globals, text(waiting_text(*waiting))));
         QPushButton* action = text_action(globals, numbered("member-waiting", member.user_id),
                                           text(waiting_action(*waiting)), is_busy);
-        if (*waiting == WaitingState::Group) {
-            toggles(window, action, OpenMenu{MenuKind::PutInGroup, MenuId(member.user_id)});
-        }
+        QObject::connect(
+            action, &QAbstractButton::clicked, action,
+            [view = QPointer<SettingsWindow>(&window), kind = *waiting, user = member.user_id] {
+                if (!view.isNull()) {
+                    waiting_state_action(*view, kind, user);
+                }
+            });
         row->addWidget(action);
         row->addStretch(1);
         detail = line;
@@ -360,6 +373,12 @@ std::vector<QWidget*> people_section(SettingsWindow& window, const SpacePageStat
             invite->setEnabled(false);
             set_opacity(invite, 0.4);
         }
+        QObject::connect(invite, &QAbstractButton::clicked, invite,
+                         [view = QPointer<SettingsWindow>(&window)] {
+                             if (!view.isNull()) {
+                                 open_invite_dialog(*view, {});
+                             }
+                         });
         member_rows.push_back(invite);
     }
     for (const std::size_t index : page.people.order) {
@@ -383,11 +402,20 @@ std::vector<QWidget*> people_section(SettingsWindow& window, const SpacePageStat
             QAbstractButton* trigger = rows::row_menu_trigger(
                 globals, numbered("invitation", invitation.invitation_id),
                 text(i18n::translate("spaceWindow.invitationSent")), true, open);
-            toggles(window, trigger,
-                    OpenMenu{MenuKind::Invitation, MenuId(invitation.invitation_id)});
+            const bool dimmed = busy(page, invitation.invitation_id);
+            if (dimmed) {
+                trigger->setEnabled(false);
+            } else {
+                toggles(window, trigger,
+                        OpenMenu{MenuKind::Invitation, MenuId(invitation.invitation_id)});
+            }
             QWidget* row = rows::person_line(
                 rows::mail_badge(globals), rows::caption_text(globals, text(invitation.email)),
                 rows::detail_line(globals, text(invitation_line(invitation))), trigger);
+            row->setObjectName(numbered("invitation-row", invitation.invitation_id));
+            if (dimmed) {
+                set_opacity(row, 0.6);
+            }
             invitation_rows.push_back(row);
         }
         blocks.push_back(settings_card(globals,

@@ -16,6 +16,7 @@
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
 #include "design/buttons.h"
+#include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
 #include "design/notice_bar.h"
 #include "design/palette.h"
@@ -23,7 +24,10 @@
 #include "locked/session/session.h"
 #include "settings/elements/settings_texts.h"
 #include "settings/pages/pages.h"
+#include "settings/space/invite_dialog.h"
 #include "settings/space/people_section.h"
+#include "settings/space/space_actions.h"
+#include "settings/space/space_dialogs.h"
 #include "settings/space/space_tabs.h"
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
@@ -191,16 +195,31 @@ QWidget* notice_element(SettingsWindow& window, const SpacePageState& page,
              .label = text(again ? i18n::translate("spaceWindow.tryAgain")
                                  : i18n::translate("spaceWindow.seeCode")),
              .on_click = std::make_shared<std::function<void(QMouseEvent*)>>(
-                 [view = QPointer<SettingsWindow>(&window), again](QMouseEvent*) {
-                     if (view.isNull() || !again) {
-                         return;  // the compare-code and invite dialogs come with their issue
+                 [view = QPointer<SettingsWindow>(&window), again, member = look->code_member,
+                  name = look->code_member_name](QMouseEvent*) {
+                     if (view.isNull()) {
+                         return;
                      }
-                     view->update_state([](SettingsWindowState& state) {
+                     if (!again) {
+                         open_compare_code(*view, member, name, false);
+                         return;
+                     }
+                     std::vector<std::string> emails;
+                     view->update_state([&](SettingsWindowState& state) {
                          if (SpacePage* open = open_space_page(state)) {
+                             if (const auto* failed =
+                                     open->state().notice
+                                         ? std::get_if<CreatedFailed>(&*open->state().notice)
+                                         : nullptr) {
+                                 emails = failed->emails;
+                             }
                              open->state().notice.reset();
                              ++open->state().revision;
                          }
                      });
+                     if (!emails.empty()) {
+                         open_invite_dialog(*view, emails);
+                     }
                  })});
     }
     return new design::NoticeBarView(globals, std::move(bar));
@@ -414,6 +433,30 @@ std::size_t SpacePage::owner_count() const {
     }
     return static_cast<std::size_t>(std::ranges::count_if(
         loaded->members, [](const SpaceMember& m) { return m.role == vault::SpaceRole::Owner; }));
+}
+
+QWidget* SpacePage::render_space_dialog(SettingsWindow& window, const SpaceDialog& dialog) {
+    return space_dialogs(window, dialog, window.dialog_panel(), invite_input_.data());
+}
+
+void SpacePage::submit_space_dialog(SettingsWindow& window, const SpaceDialog& dialog) {
+    // The submission may close this page: it works on its own copy and on the window only.
+    submit_dialog(window, SpaceDialog(dialog));
+}
+
+void SpacePage::clear_dialog_state() {
+    if (!invite_input_.isNull()) {
+        invite_input_->clear();
+        invite_input_->hide();
+        invite_input_->deleteLater();
+    }
+    invite_input_ = nullptr;
+}
+
+void SpacePage::make_invite_input() {
+    clear_dialog_state();
+    invite_input_ = space::make_invite_input(window_);
+    invite_input_->setFocus(Qt::OtherFocusReason);
 }
 
 std::size_t SpacePage::person_count() const {

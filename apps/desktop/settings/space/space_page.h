@@ -3,6 +3,7 @@
 // The page of one space inside the settings window: its load, its tabs, the notice and the tab
 // content. Main thread.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
@@ -16,6 +17,10 @@
 
 namespace vorlamen::settings {
 class SettingsWindow;
+}
+
+namespace vorlamen::design::kit {
+class TextInput;
 }
 
 namespace vorlamen::settings::space {
@@ -36,6 +41,18 @@ class SpacePage final : public OpenSpace {
     [[nodiscard]] QWidget* body() override;
     [[nodiscard]] std::size_t owner_count() const override;
     [[nodiscard]] std::size_t person_count() const override;
+    // The open space dialog's panel and its confirm (`space_dialogs`, `submit_dialog`).
+    [[nodiscard]] QWidget* render_space_dialog(SettingsWindow& window,
+                                               const SpaceDialog& dialog) override;
+    void submit_space_dialog(SettingsWindow& window, const SpaceDialog& dialog) override;
+    // Drops the invite input.
+    void clear_dialog_state() override;
+
+    // Makes the invite dialog's input, replacing any earlier one, and focuses it.
+    void make_invite_input();
+    [[nodiscard]] design::kit::TextInput* invite_input() const noexcept {
+        return invite_input_.data();
+    }
 
     [[nodiscard]] bool shows(const vault::IdBytes& space_id) const noexcept {
         return state_.shows(space_id);
@@ -48,6 +65,7 @@ class SpacePage final : public OpenSpace {
     SpacePageState state_;
     // A sync that changed spaces reloads the page; a spaces list without its space closes it.
     std::vector<framework::Subscription> subscriptions_;
+    QPointer<design::kit::TextInput> invite_input_;
 };
 
 // The open space page of `state`, or null.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/core/settings_state.h"
+#include "settings/space/invite_chips.h"
 #include "settings/space/loaded_space.h"
 #include "settings/space/people_order.h"
 #include "settings/space/space_notices.h"
@@ -30,6 +31,9 @@ struct SpacePageState {
     std::optional<SpaceNotice> notice;
     SpaceTab tab = SpaceTab::People;
     std::vector<vault::IdBytes> busy_ids;
+    // The invite dialog's chips, and the role the invited join with (admin or member).
+    InviteChips invite_chips;
+    vault::SpaceRole invite_role = vault::SpaceRole::Member;
     // Worked out whenever the loaded space changes, not on every draw.
     PeopleOrder people;
     // Raised by every change of what the tab content shows.

@@ -233,10 +233,11 @@ void SettingsWindow::refresh() {
     } else {
         page_view_->refresh();
     }
+    // A dialog's own menu (the invite role) is claimed while the dialog is drawn.
+    render_dialog();
     if (!popup_claimed_) {
         hide_popup();
     }
-    render_dialog();
     refreshing_ = false;
 }
 
@@ -269,6 +270,9 @@ void SettingsWindow::render_dialog() {
     dialog_layer_->show();
     dialog_layer_->raise();
     panel->show();
+    if (!popup_.isNull()) {
+        popup_->raise();
+    }
 }
 
 void SettingsWindow::submit_dialog() {

@@ -232,6 +232,40 @@ def walk_account(window, program, shots):
     wait_for(lambda: window.element("settings-dialog") is None, "Close closes the dialog")
 
 
+def walk_space_dialogs(window, program, shots):
+    """The space dialogs over a made-up family of four with one invitation: the invite dialog
+    with two addresses for one place, a role change asking for the password, a safety code of
+    twelve groups, and a deletion refused for a wrong master password."""
+    steps = [
+        ("invite", "invite-field",
+         ["Only 1 more person fits. A family holds up to 6, counting invitations.",
+          "Invite 2 people"]),
+        ("role", "dialog-input:0", ["Make Ben Costa an admin?", "Master password", "Make admin"]),
+        ("code", "code-box", ["Security code with Ben Costa", "The codes match"]),
+        ("delete", "dialog-input:0", ["Delete Acme?", "Wrong master password.", "Delete space"]),
+    ]
+    for name, element, texts in steps:
+        answer = program.ask("space-dialog " + name)
+        check(answer == f"space-dialog {name} shown", f"space-dialog {name}: {answer}")
+        check(wait_for(lambda: window.element(element), f"the {name} dialog shows"),
+              f"{element} shows")
+        read = window.texts("settings-dialog") or []
+        for text in texts:
+            check(text in read, f"the {name} dialog reads {text!r}: {read}")
+        if name == "invite":
+            check(window.element("invite-field:0") and window.element("invite-field:1")
+                  and not window.element("invite-field:2"), "two chips show")
+            check(not (window.element("confirm") or {}).get("enabled", True),
+                  "two addresses for one place send nothing")
+        if name == "code":
+            groups = [t for t in read if len(t) == 5 and t.isdigit()]
+            check(len(groups) == 12, f"twelve groups of five digits: {groups}")
+        shot(shots, f"en-space-{name}")
+        run("xdotool", "key", "Escape")
+        wait_for(lambda: window.element("settings-dialog") is None,
+                 f"Escape closes the {name} dialog")
+
+
 def close_while_recording(window, program):
     """A recording left open as the window closes: the old combination works again."""
     show_page(window, "section-general", TEXTS["pt-BR"]["general"])
@@ -271,6 +305,7 @@ def main():
             walk(window, program, shots, "en")
             walk_stores_and_shortcut(window, shots, data)
             walk_account(window, program, shots)
+            walk_space_dialogs(window, program, shots)
             show_page(window, "section-general", TEXTS["en"]["general"])
             window.click("language")
             window.click("language-menu:1")
