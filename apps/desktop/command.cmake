@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
-                       shell/store_page command/details/share settings/elements)
+                       shell/store_page command/details/share settings/elements onboarding/core)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -29,6 +29,8 @@ add_library(vorlamen_desktop_command STATIC
     command/details/opening.cpp
     command/details/share_controller.cpp
     command/details/share_view.cpp
+    command/details/keep/keep_texts.cpp
+    command/details/keep/keep_controller.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -62,7 +64,7 @@ target_link_libraries(vorlamen_desktop_command
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
-            vorlamen_desktop_settings_elements)
+            vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -90,6 +92,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/opening_test.cpp
                 tests/command/details/share_controller_test.cpp
                 tests/command/details/share_view_test.cpp
+                tests/command/details/keep/keep_controller_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
