@@ -31,6 +31,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/share_view.cpp
     command/details/keep/keep_texts.cpp
     command/details/keep/keep_controller.cpp
+    command/details/keep/keep_dialog_view.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -93,6 +94,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/share_controller_test.cpp
                 tests/command/details/share_view_test.cpp
                 tests/command/details/keep/keep_controller_test.cpp
+                tests/command/details/keep/keep_dialog_view_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
