@@ -9,7 +9,7 @@
 
 namespace vorlamen::command::details {
 
-// The real services for `item` over `context` (which outlives them); `emit`, `render` and
+// The real services for `item` over `context` (which outlives them); `send_event`, `render` and
 // `scroll_to_row` are left to the view.
 [[nodiscard]] HistoryServices session_history_services(framework::AppContext& context,
                                                        const vault::ItemId& item);

@@ -150,8 +150,8 @@ void ItemHistory::copy_previous_password(std::size_t index) {
     if (!services_.clears_clipboard || services_.clears_clipboard()) {
         event.detail = i18n::translate("details.clearsIn", {{"seconds", "90"}});
     }
-    if (services_.emit) {
-        services_.emit(event);
+    if (services_.send_event) {
+        services_.send_event(event);
     }
 }
 
@@ -179,14 +179,14 @@ void ItemHistory::restore_version(std::size_t index) {
     if (services_.sync_now) {
         services_.sync_now();
     }
-    if (services_.emit) {
-        services_.emit({ItemHistoryEvent::Kind::Restored, {}, std::nullopt});
+    if (services_.send_event) {
+        services_.send_event({ItemHistoryEvent::Kind::Restored, {}, std::nullopt});
     }
 }
 
 void ItemHistory::go_back() {
-    if (services_.emit) {
-        services_.emit({ItemHistoryEvent::Kind::Close, {}, std::nullopt});
+    if (services_.send_event) {
+        services_.send_event({ItemHistoryEvent::Kind::Close, {}, std::nullopt});
     }
 }
 

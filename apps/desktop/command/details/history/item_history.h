@@ -46,7 +46,7 @@ struct HistoryServices {
     // Whether copies leave the clipboard after 90 s.
     std::function<bool()> clears_clipboard;
     std::function<void(const std::string&)> toast;
-    std::function<void(const ItemHistoryEvent&)> emit;
+    std::function<void(const ItemHistoryEvent&)> send_event;
     std::function<void()> notice_vault_change;
     std::function<void()> sync_now;
     std::function<void()> render;

@@ -66,7 +66,7 @@ struct FakeHost {
         };
         h.clears_clipboard = [this] { return clears; };
         h.toast = [this](const std::string& t) { toasts.push_back(t); };
-        h.emit = [this](const ItemHistoryEvent& e) { events.push_back(e); };
+        h.send_event = [this](const ItemHistoryEvent& e) { events.push_back(e); };
         h.notice_vault_change = [this] { ++notices; };
         h.sync_now = [this] { ++syncs; };
         return h;
