@@ -6,7 +6,8 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
-                       shell/store_page command/details/share settings/elements onboarding/core)
+                       shell/store_page command/details/share settings/elements onboarding/core
+                       command/details/history)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -32,6 +33,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/keep/keep_texts.cpp
     command/details/keep/keep_controller.cpp
     command/details/keep/keep_dialog_view.cpp
+    command/details/history_page.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -61,7 +63,7 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
-           vorlamen_desktop_details_share
+           vorlamen_desktop_details_share vorlamen_desktop_history
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
@@ -95,6 +97,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/share_view_test.cpp
                 tests/command/details/keep/keep_controller_test.cpp
                 tests/command/details/keep/keep_dialog_view_test.cpp
+                tests/command/details/history_page_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
