@@ -132,6 +132,7 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     rows_area_->setFixedWidth(272);
     rows_area_->setWidgetResizable(true);
     rows_area_->setFrameShape(QFrame::NoFrame);
+    rows_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows_widget = new QWidget;
     rows_ = new QVBoxLayout(rows_widget);
     rows_->setContentsMargins(0, 0, 0, 96);
@@ -142,6 +143,7 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     card_area_->setObjectName(QStringLiteral("history-card"));
     card_area_->setWidgetResizable(true);
     card_area_->setFrameShape(QFrame::NoFrame);
+    card_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* card_widget = new QWidget;
     card_ = new QVBoxLayout(card_widget);
     card_->setContentsMargins(4, 8, 4, 96);
@@ -233,7 +235,7 @@ QWidget* ItemHistoryView::row_widget(std::size_t index, const HistoryRow& row) {
     }
     lines->addWidget(title);
     auto* detail = plain_label(q(text.detail), 12, 400);
-    set_color(*detail, text.warning ? design::kit::kit_color(globals_, "warning")
+    set_color(*detail, text.warning ? design::kit::kit_color(globals_, "warning.background")
                                     : design::kit::kit_color(globals_, "muted.foreground"));
     lines->addWidget(detail);
     return frame;
@@ -258,6 +260,8 @@ void ItemHistoryView::render_card(const HistoryRow& row) {
         if (mono) {
             shown->setFont(mono_font());
         }
+        // Long values give way to the label and the mark instead of widening the card.
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         cells->addWidget(shown, 1);
         if (changed) {
             auto* mark = plain_label(q(i18n::translate("history.changed")), 14, 400);
