@@ -8,6 +8,7 @@
 #include "account/backup/backup_state.h"
 #include "account/backup/backup_texts.h"
 #include "account/error_text.h"
+#include "command/details/details_source.h"
 #include "command/details/share/share_panel.h"
 #include "onboarding/core/keeper_invite.h"
 #include "settings/elements/settings_texts.h"
@@ -350,6 +351,14 @@ std::string KeepController::option_label(std::size_t index, std::size_t position
 
 void KeepController::on_backup_state_changed() {
     Details& d = state();
+    if (d.model.account_role <= 1 && services_.share_summary &&
+        services_.share_summary(d.item_id) != d.share_summary) {
+        std::vector<RevealedValue> aside = std::move(d.revealed);
+        d.revealed.clear();
+        if (controller_.refresh()) {
+            controller_.state().revealed = std::move(aside);
+        }
+    }
     if (!d.keep_sheet) {
         redraw();
         return;
@@ -615,6 +624,9 @@ KeepServices session_keep_services(framework::AppContext& context, QWidget* wind
                                  *ctx);
     };
     services.sync_now = [ctx] { syncing::sync_now(*ctx); };
+    services.share_summary = [ctx](const vault::ItemId& item) {
+        return details::share_summary(*ctx, item);
+    };
     return services;
 }
 

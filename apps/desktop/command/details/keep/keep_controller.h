@@ -46,6 +46,8 @@ struct KeepServices {
     std::function<std::string(const vault::ItemId&)> new_code_text;
     std::function<void(const std::string&)> toast;
     std::function<void()> sync_now;
+    // Who keeps the item and for whom it is kept, as the details page shows it.
+    std::function<ShareSummary(const vault::ItemId&)> share_summary;
 };
 
 // Where the view takes the focus, what it redraws and what its inputs hold.
@@ -88,8 +90,9 @@ class KeepController final : public backup::KeepSheetPort,
     void cancel_keep_invitation(const sync::VerifiedBackupInvitation& invitation);
     // The label of row `index`'s menu entry `position`.
     [[nodiscard]] std::string option_label(std::size_t index, std::size_t position) const;
-    // After the backup state changed: the row keys follow, and a selection whose entry moved is
-    // dropped.
+    // After the backup state changed: an account item whose keepers' summary changed is read
+    // again with its revealed values set aside (put back when it still shows, wiped when not);
+    // the row keys follow, and a selection whose entry moved is dropped.
     void on_backup_state_changed();
 
     // The confirmations. The check of a safety code shares the dialog slot with no landed

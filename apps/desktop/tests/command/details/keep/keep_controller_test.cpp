@@ -375,6 +375,28 @@ TEST_F(KeepControllerTest, TheSelectionFollowsTheBackupStateOnlyWhileItsEntrySta
     }
 }
 
+TEST_F(KeepControllerTest, ANewKeepersSummaryReadsTheItemAgainAndKeepsWhatWasRevealed) {
+    ShareSummary summary;
+    KeepServices services = world_.services();
+    services.share_summary = [&summary](const vault::ItemId&) { return summary; };
+    keep_ = std::make_shared<KeepController>(*details_, std::move(services), &owner_);
+    keep_->set_view_hooks(world_.view());
+    d().revealed.push_back({FieldRef{DetailField::Password, 0}, vault::SecretString("pw")});
+    const int builds = vault_.model_builds;
+    keep_->on_backup_state_changed();  // unchanged
+    EXPECT_EQ(vault_.model_builds, builds);
+    summary.keepers_text = "With Carla.";
+    keep_->on_backup_state_changed();
+    EXPECT_EQ(vault_.model_builds, builds + 1);
+    ASSERT_EQ(d().revealed.size(), 1u);
+    EXPECT_EQ(d().revealed[0].text, "pw");
+    // The item can no longer be shown: the set-aside values go with it.
+    summary.keepers_text = "With Carla and Dan.";
+    vault_.gone = true;
+    keep_->on_backup_state_changed();
+    EXPECT_TRUE(d().revealed.empty());
+}
+
 TEST_F(KeepControllerTest, TheRemoveDialogAsksForThePasswordOnlyWithTheBoxTicked) {
     two_entries();
     open_sheet();
