@@ -45,6 +45,31 @@ std::vector<std::string> keys_of(const backup::ItemKeepers& entries) {
     return row_keys(keepers, invited);
 }
 
+bool is_key(std::string_view key, std::string_view prefix, std::string_view email) {
+    return key.size() == prefix.size() + email.size() && key.starts_with(prefix) &&
+           key.ends_with(email);
+}
+
+// Whether `keys` are the row keys of `entries` already, checked without building them: the
+// common answer to a state change that touched other items.
+bool same_keys(const std::vector<std::string>& keys, const backup::ItemKeepers& entries) {
+    if (keys.size() != entries.keepers.size() + entries.invitations.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (const auto& keeper : entries.keepers) {
+        if (!is_key(keys[i++], "keeper ", keeper.email)) {
+            return false;
+        }
+    }
+    for (const auto& invitation : entries.invitations) {
+        if (!is_key(keys[i++], "invited ", invitation.email)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 KeepController::KeepController(DetailsController& controller, KeepServices services, QObject* owner)
@@ -363,8 +388,13 @@ void KeepController::on_backup_state_changed() {
         redraw();
         return;
     }
-    std::vector<std::string> keys = keys_of(entries());
+    const backup::ItemKeepers rows = entries();
     DetailsKeepSheet& sheet = *d.keep_sheet;
+    if (same_keys(sheet.row_keys, rows)) {
+        redraw();
+        return;
+    }
+    std::vector<std::string> keys = keys_of(rows);
     if (sheet.target) {
         const std::size_t i = *sheet.target;
         const bool in_old = i < sheet.row_keys.size();
