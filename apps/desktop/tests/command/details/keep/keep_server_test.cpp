@@ -46,6 +46,11 @@ class KeepServerTest : public backup::testing::BackupProgramTest {
         KeepViewHooks view;
         view.keep_input_text = [this] { return input_; };
         view.clear_keep_input = [this] { input_.clear(); };
+        view.take_password = [this] {
+            vault::SecretString taken(typed_);
+            typed_.clear();
+            return taken;
+        };
         keep_->set_view_hooks(std::move(view));
         ASSERT_TRUE(details_->open(code_item_));
         d().keep_counter += 1;
@@ -67,6 +72,7 @@ class KeepServerTest : public backup::testing::BackupProgramTest {
     std::shared_ptr<KeepController> keep_;
     std::vector<std::string> toasts_;
     std::string input_;
+    std::string typed_;
 };
 
 TEST_F(KeepServerTest, InvitesKeepersResendsAndCancels) {
@@ -108,6 +114,34 @@ TEST_F(KeepServerTest, InvitesKeepersResendsAndCancels) {
     EXPECT_EQ(toasts_.size(), before);  // a cancel toasts nothing
     EXPECT_FALSE(d().keep_sheet->error);
     EXPECT_TRUE(keep_->entries().invitations.empty());
+}
+
+TEST_F(KeepServerTest, RemovingAKeeperAsksForThePasswordOnlyForANewCode) {
+    invite(c_.account->email);
+    wait_idle();
+    // The keepers list at the item's new access count.
+    backup::read_account_items(*context_);
+    run_until([&] { return keep_->entries().keepers.size() == 1; });
+    keep_->run_keep_entry_action(0, 1);
+    ASSERT_TRUE(d().keep_dialog);
+    const auto run = [&](std::string typed) {
+        typed_ = std::move(typed);
+        keep_->confirm();
+        if (d().keep_dialog && d().keep_dialog->busy) {
+            run_until([&] { return !d().keep_dialog || !d().keep_dialog->busy; });
+        }
+    };
+    server_->clear_requests();
+    run("");  // only focuses the field
+    EXPECT_TRUE(request_lines().empty());
+    run("not the password");
+    EXPECT_EQ(keep_->password_error(), "Wrong master password.");
+    EXPECT_TRUE(paths_of("DELETE", "/v1/items/").empty());
+    EXPECT_TRUE(paths_of("PUT", "/v1/account/recovery-code").empty());
+    run(password);
+    EXPECT_FALSE(d().keep_dialog);
+    EXPECT_EQ(toasts_.back(), "New recovery code made");
+    EXPECT_EQ(paths_of("PUT", "/v1/account/recovery-code").size(), 1u);
 }
 
 }  // namespace
