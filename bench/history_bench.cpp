@@ -1,11 +1,20 @@
 // The item history's changed fields of a 14-row login, beside what marking them cannot avoid:
-// the summary rows of both items and one byte comparison per row (target: within 1.3x). The
-// cost per row is reported.
+// the summary rows of both items and one byte comparison per row (target: within 1.3x; the cost
+// per row is reported). And the re-read of a previous password in a 10,000-item vault whose
+// cache a listing warmed, beside the trash check and the read it is made of (within 1.1x).
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "bench_check.h"
+#include "bench_vault.h"
+#include "command/details/history/item_history.h"
+#include "vault/store/items.h"
 
 #include "command/details/fields/summary_rows.h"
 #include "command/details/history/model/history_model.h"
@@ -65,5 +74,64 @@ void VersionChangedRows(benchmark::State& state) {
     }
 }
 BENCHMARK(VersionChangedRows)->UseManualTime();
+
+vault::KeyView unlock_key() {
+    static const vault::SecretBytes bytes(std::vector<std::uint8_t>(vault::key_bytes, 7));
+    return vault::KeyView(bytes.data(), vault::key_bytes);
+}
+
+void PreviousPassword10k(benchmark::State& state) {
+    using bench::check;
+    using bench::must;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("vorlamen-history-bench-" + std::to_string(::getpid())) /
+                                       "vault.sqlite";
+    vault::VaultStore store = bench::fresh_vault(path, unlock_key());
+    vault::Item shown;
+    {
+        auto transaction = must(store.transaction(), "transaction");
+        for (int i = 0; i < 10'000; ++i) {
+            vault::Item item = full_login("password-" + std::to_string(i));
+            item.id = vault::new_item_id();
+            item.content.login()->previous_passwords = {
+                {vault::SecretString("older-" + std::to_string(i)), 1'000},
+                {vault::SecretString("old-" + std::to_string(i)), 2'000}};
+            check(vault::save_item(store, item), "save_item");
+            if (i == 5'000) {
+                shown = item;
+            }
+        }
+        check(transaction.commit(), "commit");
+    }
+    (void)must(vault::list_items(store, vault::ItemFilter::Live), "list_items");
+    const auto read = [&store, id = shown.id]() -> std::optional<vault::Item> {
+        const auto trashed = vault::item_trashed_at(store, id);
+        if (!trashed || trashed->has_value()) {
+            return std::nullopt;
+        }
+        auto item = vault::read_item(store, id);
+        return item ? std::optional<vault::Item>(std::move(*item)) : std::nullopt;
+    };
+    HistoryServices services;
+    services.read_current = read;
+    const ItemHistory history(shown, false, false, std::move(services));
+    if (!history.read_previous_password(1)) {
+        state.SkipWithError("the previous password does not read");
+        return;
+    }
+    bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] { benchmark::DoNotOptimize(history.read_previous_password(1)); });
+        timing.baseline([&] {
+            benchmark::DoNotOptimize(vault::item_trashed_at(store, shown.id));
+            benchmark::DoNotOptimize(vault::read_item(store, shown.id));
+        });
+        timing.next(state);
+    }
+    timing.report(state, "previous_password", "trash_check_and_read");
+    std::error_code ignored;
+    std::filesystem::remove_all(path.parent_path(), ignored);
+}
+BENCHMARK(PreviousPassword10k)->UseManualTime();
 
 }  // namespace
