@@ -6,7 +6,8 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
-                       shell/store_page command/details/share settings/elements)
+                       shell/store_page command/details/share settings/elements onboarding/core
+                       command/details/history)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -29,6 +30,10 @@ add_library(vorlamen_desktop_command STATIC
     command/details/opening.cpp
     command/details/share_controller.cpp
     command/details/share_view.cpp
+    command/details/keep/keep_texts.cpp
+    command/details/keep/keep_controller.cpp
+    command/details/keep/keep_dialog_view.cpp
+    command/details/history_page.cpp
     command/command_window_view.cpp
     command/window_activation.cpp
     command/window_list.cpp
@@ -58,11 +63,11 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
-           vorlamen_desktop_details_share
+           vorlamen_desktop_details_share vorlamen_desktop_history
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
-            vorlamen_desktop_settings_elements)
+            vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -90,6 +95,9 @@ if(VORLAMEN_TESTS)
                 tests/command/details/opening_test.cpp
                 tests/command/details/share_controller_test.cpp
                 tests/command/details/share_view_test.cpp
+                tests/command/details/keep/keep_controller_test.cpp
+                tests/command/details/keep/keep_dialog_view_test.cpp
+                tests/command/details/history_page_test.cpp
                 tests/command/generator/generator_test.cpp
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
@@ -109,6 +117,7 @@ if(VORLAMEN_TESTS)
     # The share controller over the program's services against the dev server.
     vorlamen_desktop_test_program(desktop_details_share_server_tests
         SOURCES tests/command/details/share_server_test.cpp
+                tests/command/details/keep/keep_server_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_backup vorlamen_desktop_keepers
              vorlamen_desktop_joining vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_platform_testing vorlamen_sync_account_testing

@@ -32,6 +32,8 @@
 
 #include "command/details/details_view.h"
 #include "command/details/fields/summary_rows.h"
+#include "command/details/history/item_history_view.h"
+#include "command/details/keep/keep_dialog_view.h"
 #include "command/details/share_view.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -146,6 +148,36 @@ ShareServices demo_share_services() {
     return services;
 }
 
+// The keep sheet's entries as the share services give them, a safety code for the invitee and
+// the sentence on who sees a new code.
+KeepServices demo_keep_services(const ShareServices& share) {
+    KeepServices services;
+    services.keepers = share.keepers;
+    services.safety_code = [](const sync::VerifiedBackupInvitation&) {
+        return std::optional<std::string>(
+            "123450987654321135792468009876112233445566778899001357924680");
+    };
+    services.new_code_text = [](const vault::ItemId&) {
+        return i18n::translate("backup.newCodeOne", {{"name", "Carla"}});
+    };
+    return services;
+}
+
+// The login with two previous passwords, and two earlier versions, the second one a conflict.
+std::vector<sync::ItemVersion> demo_versions(const vault::Item& item) {
+    std::vector<sync::ItemVersion> versions(2);
+    versions[0].item = item;
+    versions[0].item.content.login()->password = vault::SecretString("an-older-password");
+    versions[0].version = 7;
+    versions[0].created_at = 1'741'194'420'000;
+    versions[1].item = item;
+    versions[1].item.title = vault::SecretString("Example (laptop)");
+    versions[1].version = 6;
+    versions[1].created_at = 1'741'000'000'000;
+    versions[1].conflict = true;
+    return versions;
+}
+
 QImage grab_screen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->grabWindow(0).toImage() : QImage();
@@ -212,8 +244,24 @@ int main(int argc, char** argv) {
         [](const DetailsEvent&) {}, {}, &host);
     host.layout()->addWidget(view);
     view->bind_keys(context.keys(), context.keymap());
-    const PageSharing sharing =
+    PageSharing sharing =
         install_sharing(*view, context.globals(), demo_share_services(), &context);
+    const PageKeeping keeping =
+        install_keeping(*view, sharing, context, demo_keep_services(demo_share_services()), false);
+    vault::Item history_item = item;
+    history_item.updated_at = 1'741'300'000'000;
+    history_item.content.login()->previous_passwords = {
+        {vault::SecretString("first-old-password"), 1'700'000'000'000},
+        {vault::SecretString("second-old-password"), 1'720'000'000'000}};
+    HistoryServices history_services;
+    history_services.read_current = [&history_item] {
+        return std::optional<vault::Item>(history_item);
+    };
+    auto* history = new ItemHistoryView(context.globals(), history_item, true, true,
+                                        std::move(history_services), &host);
+    history->bind_keys(context.keys());
+    history->hide();
+    host.layout()->addWidget(history);
     host.resize(560, 640);
     host.show();
     // Without a window manager the keyboard comes only to a window that takes it.
@@ -221,12 +269,21 @@ int main(int argc, char** argv) {
     view->setFocus();
 
     const auto show_state = [&](const QString& state) {
-        static const QStringList known{"login",      "translucent",       "revealed", "share",
-                                       "share-menu", "share-suggestions", "keep",     "keep-menu"};
+        static const QStringList known{"login",         "translucent", "revealed",
+                                       "share",         "share-menu",  "share-suggestions",
+                                       "keep",          "keep-menu",   "keep-remove",
+                                       "keep-new-code", "keep-check",  "history"};
         if (!known.contains(state)) {
             return false;
         }
         shown_state = state;
+        history->setVisible(state == "history");
+        view->setVisible(state != "history");
+        if (state == "history") {
+            history->history().set_versions(demo_versions(history_item));
+            history->setFocus();
+            return true;
+        }
         if (!view->open_item(item.id)) {
             return false;
         }
@@ -251,6 +308,17 @@ int main(int argc, char** argv) {
         }
         if (state == "keep-menu") {
             sharing.controller->open_keep_entry_menu(0);
+        }
+        if (state == "keep-remove") {
+            keeping.controller->run_keep_entry_action(1, 1);
+        }
+        if (state == "keep-check") {
+            keeping.controller->run_keep_entry_action(2, 0);
+        }
+        if (state == "keep-new-code") {
+            keeping.controller->close_keep_dialog();
+            view->controller().state().keep_sheet.reset();
+            keeping.controller->open_keep_dialog({backup::KeepDialog::NewCode{}});
         }
         return true;
     };

@@ -5,6 +5,7 @@
 #include "command/command_window_view.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
+#include "command/details/history_page.h"
 #include "command/details/item_actions.h"
 #include "command/details/item_form_opener.h"
 #include "command/generator/generator_page.h"
@@ -162,6 +163,11 @@ bool answer_details_event(CommandWindowView& window, framework::AppContext& cont
         default:
             return false;
     }
+}
+
+void ActionCallouts::open_history(CommandWindow&, const vault::ItemId& id,
+                                  std::shared_ptr<const IconImage> icon, bool may_edit) {
+    (void)open_item_history(window_, context_, id, std::move(icon), may_edit);
 }
 
 }  // namespace vorlamen::command::details

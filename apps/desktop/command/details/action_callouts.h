@@ -24,6 +24,8 @@ class ActionCallouts : public DetailsCallouts {
                             const vault::Url& page) override;
     void edit_item(CommandWindow& window, const vault::ItemId& id) override;
     void open_item_share(CommandWindow& window, const vault::ItemId& id) override;
+    void open_history(CommandWindow& window, const vault::ItemId& id,
+                      std::shared_ptr<const IconImage> icon, bool may_edit) override;
     // The generator, the security review and, through the form's port, the new-item picker.
     void open_quick_view(CommandWindow& window, QuickAction action) override;
 

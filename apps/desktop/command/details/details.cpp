@@ -136,6 +136,12 @@ DetailsController::~DetailsController() {
     forget_secrets();
 }
 
+void DetailsController::go_back() {
+    DetailsEvent event;
+    event.tag = DetailsEventTag::GoBack;
+    emit_(event);
+}
+
 bool DetailsController::open(const vault::ItemId& id) {
     ShareSummary summary = source_.share_summary ? source_.share_summary(id) : ShareSummary{};
     if (!source_.build_model) {

@@ -243,6 +243,8 @@ class DetailsController {
     [[nodiscard]] bool refresh();
     // Wipes the revealed values and the code, as on lock.
     void forget_secrets() noexcept;
+    // Leaves the item for the list, as Escape with nothing open does.
+    void go_back();
 
     void toggle_reveal();
     [[nodiscard]] KeyAnswer on_key(DetailsKey key);

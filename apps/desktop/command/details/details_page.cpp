@@ -7,6 +7,7 @@
 #include "command/command_window_view.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_source.h"
+#include "command/details/keep/keep_dialog_view.h"
 #include "command/details/share_view.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
@@ -79,8 +80,9 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
     });
     view->bind_keys(context.keys(), context.keymap());
     // The header and the sheets; their hooks are in place before the item opens.
-    (void)install_sharing(*view, context.globals(), session_share_services(context, &window),
-                          &context);
+    PageSharing sharing = install_sharing(*view, context.globals(),
+                                          session_share_services(context, &window), &context);
+    (void)install_keeping(*view, sharing, context, session_keep_services(context, &window), true);
     // The window is registered translucent exactly when transparency effects are on.
     view->set_opaque_backdrop(window::transparency_off(context));
     auto page = std::make_unique<DetailsPage>(view);

@@ -1487,8 +1487,9 @@ void KeepSheetView::render_menu(std::size_t entries) {
     const design::palette::Palette& palette = design::palette::palette(globals_);
     const QColor foreground = kc(globals_, "foreground");
     if (invitation) {
-        options_[0]->set(q(i18n::translate("backup.resend")), foreground, false,
-                         sheet.menu_choice == 0, false);
+        options_[0]->set(
+            q(option_label ? option_label(*sheet.target, 0) : i18n::translate("backup.resend")),
+            foreground, false, sheet.menu_choice == 0, false);
         options_[1]->set(q(i18n::translate("backup.cancelInvite")), palette.error, false,
                          sheet.menu_choice == 1, false);
     } else {

@@ -352,6 +352,8 @@ class KeepSheetView final : public QWidget {
     [[nodiscard]] const std::vector<KeeperRow*>& rows() const noexcept { return rows_; }
     void focus_input();
     void focus_menu();
+    // The label of row `row`'s menu entry `position`; the plain labels when unset.
+    std::function<std::string(std::size_t row, std::size_t position)> option_label;
 
   private:
     void render_menu(std::size_t entries);

@@ -147,6 +147,29 @@ def main():
     check(text("keep-option:1") == "Remove", "keep-menu: a keeper can be removed")
     shot("keep-menu")
 
+    # The keep confirmations over the sheet, then the history in place of the page.
+    show("keep-remove")
+    wait_for(lambda: element("keep-dialog") is not None, "keep-remove: the dialog opens")
+    check(element("keep-new-code") is not None, "keep-remove: the new-code box shows")
+    check(element("keep-password") is not None, "keep-remove: the password field shows")
+    check(element("keep-confirm") is not None and element("keep-cancel") is not None,
+          "keep-remove: both buttons show")
+    shot("keep-remove")
+    show("keep-check")
+    wait_for(lambda: element("keep-check-code") is not None, "keep-check: the code shows")
+    check(element("keep-password") is None, "keep-check: no password is asked for")
+    shot("keep-check")
+    show("keep-new-code")
+    wait_for(lambda: element("keep-password") is not None, "keep-new-code: the field shows")
+    check(element("keep-new-code") is None, "keep-new-code: no box")
+    shot("keep-new-code")
+    show("history")
+    wait_for(lambda: element("history-row:4") is not None, "history: five rows show")
+    check(element("history-card") is not None, "history: the card shows")
+    check(element("history-primary") is not None, "history: the restore button shows")
+    check(element("keep-dialog") is None, "history: the page's dialog is gone")
+    shot("history")
+
     # A left press on the bare header row asks the window manager to move the window.
     show("login")
     manager = WindowManager()

@@ -1,0 +1,52 @@
+#pragma once
+
+// The item history on screen: the header with Back and the item's title, the rows of the
+// current item, the server's versions and the previous passwords, the card of the selected row
+// and the footer's Reveal and primary buttons. The view holds the `ItemHistory` and draws it
+// again after each of its operations; keys arrive as actions in the "ItemHistory" context.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command/details/history/item_history.h"
+#include "framework/app_globals.h"
+#include "framework/key_dispatcher.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vorlamen::command::details {
+
+class ItemHistoryView final : public QWidget {
+  public:
+    // `services` lacks `render` and `scroll_to_row`, which the view fills.
+    ItemHistoryView(const framework::AppGlobals& globals, vault::Item current, bool can_restore,
+                    bool fetching, HistoryServices services, QWidget* parent = nullptr);
+
+    [[nodiscard]] ItemHistory& history() noexcept { return *history_; }
+    void bind_keys(framework::KeyDispatcher& keys);
+    void render();
+
+  private:
+    QWidget* row_widget(std::size_t index, const HistoryRow& row);
+    void render_card(const HistoryRow& row);
+
+    const framework::AppGlobals& globals_;
+    std::unique_ptr<ItemHistory> history_;
+    QLabel* subtitle_;
+    QScrollArea* rows_area_;
+    QVBoxLayout* rows_;
+    QScrollArea* card_area_;
+    QVBoxLayout* card_;
+    QWidget* body_;
+    QWidget* empty_;
+    QPushButton* reveal_;
+    QPushButton* primary_;
+    std::vector<QWidget*> row_widgets_;
+};
+
+}  // namespace vorlamen::command::details

@@ -1,0 +1,110 @@
+#include "command/details/history_page.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include "account/accounts.h"
+#include "account/backup/account_items.h"
+#include "account/backup/api_task.h"
+#include "command/command_window_view.h"
+#include "command/details/hide_app.h"
+#include "command/details/history/history_services.h"
+#include "shell/i18n/translate.h"
+#include "sync/sharing/item_history.h"
+#include "vault/store/items.h"
+#include "window/toast.h"
+
+namespace vorlamen::command::details {
+
+void HistoryPage::focus() {
+    if (view_ != nullptr) {
+        view_->setFocus();
+    }
+}
+
+namespace {
+
+void close_history(QPointer<CommandWindowView> host) {
+    // Later: the view that sent the event is still on the stack.
+    QMetaObject::invokeMethod(
+        host,
+        [host] {
+            if (host.isNull()) {
+                return;
+            }
+            remove_child_view(host->record(), ChildViewKind::ItemHistory);
+            host->refresh();
+            host->focus_current_view();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+bool open_item_history(CommandWindowView& window, framework::AppContext& context,
+                       const vault::ItemId& id, std::shared_ptr<const IconImage> icon,
+                       bool can_restore) {
+    (void)icon;
+    HistoryServices services = session_history_services(context, id);
+    // The same read as every reveal: a trashed, missing or unreadable item opens nothing.
+    std::optional<vault::Item> current = services.read_current();
+    if (!current) {
+        return false;
+    }
+    auto service = account_service(context.globals());
+    auto vault = backup::session_vault(context);
+    const bool fetching = service != nullptr && vault != nullptr;
+    QPointer<CommandWindowView> host(&window);
+    framework::AppContext* ctx = &context;
+    services.send_event = [host, ctx](const ItemHistoryEvent& event) {
+        if (host.isNull()) {
+            return;
+        }
+        switch (event.kind) {
+            case ItemHistoryEvent::Kind::Toast: {
+                const std::optional<QString> detail =
+                    event.detail ? std::optional(QString::fromStdString(*event.detail))
+                                 : std::nullopt;
+                if (window::show_toast(QString::fromStdString(event.title), detail, host.data(),
+                                       *ctx)) {
+                    hide_app(*ctx);
+                }
+                return;
+            }
+            case ItemHistoryEvent::Kind::Close:
+                close_history(host);
+                return;
+            case ItemHistoryEvent::Kind::Restored:
+                close_history(host);
+                (void)window::show_toast(
+                    QString::fromStdString(i18n::translate("item.versionRestored")), std::nullopt,
+                    host.data(), *ctx);
+                return;
+        }
+    };
+    auto* view = new ItemHistoryView(context.globals(), std::move(*current), can_restore, fetching,
+                                     std::move(services));
+    view->bind_keys(context.keys());
+    remove_child_view(window.record(), ChildViewKind::ItemHistory);
+    push_child_view(window.record(), std::make_unique<HistoryPage>(view));
+    if (fetching) {
+        QPointer<ItemHistoryView> page(view);
+        std::move(
+            backup::on_api_runtime<std::vector<sync::ItemVersion>>(
+                service, [service, vault, id] { return sync::item_versions(*service, vault, id); }))
+            .then(
+                view,
+                [page](framework::TaskResult<backup::AccountResult<std::vector<sync::ItemVersion>>>
+                           result) {
+                    if (!page.isNull()) {
+                        page->history().set_versions(backup::settled(std::move(result)));
+                    }
+                })
+            .detach();
+    }
+    window.refresh();
+    window.focus_current_view();
+    return true;
+}
+
+}  // namespace vorlamen::command::details

@@ -1,0 +1,99 @@
+#include "command/details/history/item_history_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "../../../design/design_fixture.h"
+#include "shell/i18n/translate.h"
+#include "tests/command/details/fields/fixture_items.h"
+
+namespace vorlamen::command::details {
+namespace {
+
+using testing::s;
+
+class ItemHistoryViewTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        i18n::set_current_locale("en");
+        item_ = testing::sample_login();
+        item_.content.login()->previous_passwords.push_back({s("old-secret"), 1'000});
+    }
+    std::unique_ptr<ItemHistoryView> open(bool fetching) {
+        HistoryServices services;
+        services.read_current = [this] { return std::optional<vault::Item>(item_); };
+        auto view = std::make_unique<ItemHistoryView>(context_.globals(), item_, true, fetching,
+                                                      std::move(services));
+        view->resize(720, 560);
+        view->show();
+        return view;
+    }
+    static std::vector<QString> texts(QWidget& root, const char* id) {
+        std::vector<QString> out;
+        QWidget* part = root.findChild<QWidget*>(id);
+        for (auto* label : part->findChildren<QLabel*>()) {
+            out.push_back(label->text());
+        }
+        return out;
+    }
+    static bool has(const std::vector<QString>& all, const QString& text) {
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    vault::Item item_;
+};
+
+TEST_F(ItemHistoryViewTest, TheListShowsTheNoticeThenTheVersionsAndTheCardFollows) {
+    auto view = open(true);
+    EXPECT_TRUE(has(texts(*view, "history-rows"), "Fetching the versions from the server…"));
+    sync::ItemVersion version;
+    version.item = item_;
+    version.item.content.login()->password = s("older");
+    version.version = 3;
+    version.conflict = true;
+    view->history().set_versions(std::vector<sync::ItemVersion>{std::move(version)});
+    const auto rows = texts(*view, "history-rows");
+    EXPECT_TRUE(has(rows, "Version 3"));
+    EXPECT_TRUE(has(rows, "Edit that lost to another"));
+    EXPECT_TRUE(has(rows, "Previous passwords"));
+    EXPECT_FALSE(has(rows, "Fetching the versions from the server…"));
+    // Row 1, the version, is selected: its card marks the password and offers the restore.
+    const auto card = texts(*view, "history-card");
+    EXPECT_TRUE(has(card, "Changed"));
+    auto* primary = view->findChild<QPushButton*>("history-primary");
+    EXPECT_TRUE(primary->isVisible());
+    EXPECT_EQ(primary->text(), "Restore this version");
+    EXPECT_FALSE(view->findChild<QPushButton*>("history-reveal")->isVisible());
+}
+
+TEST_F(ItemHistoryViewTest, RevealShowsThePreviousPasswordUntilTheSelectionMoves) {
+    auto view = open(false);
+    EXPECT_TRUE(has(texts(*view, "history-rows"),
+                    "No connection: the versions are on the server. The previous passwords "
+                    "are here."));
+    QTest::mouseClick(view->findChild<QWidget*>("history-row:1"), Qt::LeftButton);
+    auto* reveal = view->findChild<QPushButton*>("history-reveal");
+    ASSERT_TRUE(reveal->isVisible());
+    EXPECT_FALSE(has(texts(*view, "history-card"), "old-secret"));
+    reveal->click();
+    EXPECT_TRUE(has(texts(*view, "history-card"), "old-secret"));
+    EXPECT_EQ(view->findChild<QPushButton*>("history-reveal")->text(), "Hide");
+    view->history().move_selection(1);
+    EXPECT_FALSE(has(texts(*view, "history-card"), "old-secret"));
+}
+
+TEST_F(ItemHistoryViewTest, NothingEarlierShowsTheEmptyState) {
+    item_.content.login()->previous_passwords.clear();
+    auto view = open(true);
+    view->history().set_versions(std::vector<sync::ItemVersion>{});
+    EXPECT_TRUE(view->findChild<QWidget*>("history-empty")->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget*>("history-rows")->isVisible());
+}
+
+}  // namespace
+}  // namespace vorlamen::command::details

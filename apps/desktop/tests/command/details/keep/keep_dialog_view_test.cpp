@@ -1,0 +1,164 @@
+#include "command/details/keep/keep_dialog_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../design/design_fixture.h"
+#include "command/details/details_view.h"
+#include "command/details/share_view.h"
+#include "design/tracked_text.h"
+#include "shell/i18n/translate.h"
+#include "tests/command/details/fake_details_source.h"
+
+namespace vorlamen::command::details {
+namespace {
+
+using backup::AccountResult;
+
+void pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+class KeepDialogViewTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        i18n::set_current_locale("en");
+        vault_.model = testing::login_model();
+        vault_.model.account_role = 0;
+        vault_.model.keep_hint = 1;
+        vault_.model.account_email = "owner@example.com";
+        keepers_.push_back({"e@x.example", std::nullopt, {}});
+        view_ = std::make_unique<DetailsView>(context_.globals(), scheduler_, vault_.source(),
+                                              DetailsHooks{}, [](const DetailsEvent&) {});
+        ShareServices share;
+        share.keepers = [this](const vault::ItemId&) { return entries(); };
+        sharing_ = install_sharing(*view_, context_.globals(), std::move(share), nullptr);
+        KeepServices keep;
+        keep.keepers = [this](const vault::ItemId&) { return entries(); };
+        keep.invite = [this](const vault::ItemId&, std::string email) {
+            invites_.push_back(std::move(email));
+            auto [promise, future] =
+                framework::make_promise<AccountResult<sync::BackupCopyOutcome>>();
+            copies_.push_back(std::move(promise));
+            return std::move(future);
+        };
+        keep.safety_code = [this](const sync::VerifiedBackupInvitation&) { return code_; };
+        keep.confirm_dialog = [this](const std::shared_ptr<backup::KeepSheetPort>& port) {
+            const vault::SecretString password = port->take_password();
+            passwords_.emplace_back(password.view());
+            port->sheet().busy = true;
+            port->render();
+        };
+        keeping_ = install_keeping(*view_, sharing_, context_, std::move(keep), false);
+        view_->resize(560, 640);
+        view_->show();
+        ASSERT_TRUE(view_->open_item(vault::ItemId{}));
+    }
+    backup::ItemKeepers entries() {
+        backup::ItemKeepers k;
+        k.keepers = keepers_;
+        k.invitations = invitations_;
+        return k;
+    }
+    template <class T = QWidget>
+    T* find(const char* id) {
+        return view_->findChild<T*>(id);
+    }
+    bool shown(const char* id) {
+        QWidget* w = find(id);
+        return w != nullptr && w->isVisibleTo(view_.get());
+    }
+    std::vector<QString> texts_of(const char* id) {
+        std::vector<QString> out;
+        for (auto* label : find(id)->findChildren<design::TextLabel*>()) {
+            out.push_back(label->text());
+        }
+        return out;
+    }
+    void open_remove_dialog() {
+        view_->controller().hooks().toggle_share_sheet();
+        ASSERT_TRUE(view_->controller().state().keep_sheet);
+        view_->controller().hooks().run_keep_entry_action(0, 1);
+        pump();
+    }
+
+    testing::FakeVault vault_;
+    std::unique_ptr<DetailsView> view_;
+    PageSharing sharing_;
+    PageKeeping keeping_;
+    std::vector<backup::Keeper> keepers_;
+    std::vector<sync::VerifiedBackupInvitation> invitations_;
+    std::vector<std::string> invites_;
+    std::vector<framework::Promise<AccountResult<sync::BackupCopyOutcome>>> copies_;
+    std::vector<std::string> passwords_;
+    std::optional<std::string> code_;
+};
+
+TEST_F(KeepDialogViewTest, TheRemoveDialogTakesThePasswordAndTurnsBusy) {
+    open_remove_dialog();
+    ASSERT_TRUE(shown("keep-dialog"));
+    EXPECT_TRUE(shown("keep-new-code"));
+    EXPECT_TRUE(shown("keep-password"));
+    const auto texts = texts_of("keep-dialog");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Remove e@x.example?"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Needed to make the new code."), texts.end());
+
+    QTest::keyClicks(find<QLineEdit>("keep-password"), "hunter2");
+    QTest::keyClick(find<QLineEdit>("keep-password"), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(passwords_, (std::vector<std::string>{"hunter2"}));
+    EXPECT_TRUE(find<QLineEdit>("keep-password")->text().isEmpty());
+    EXPECT_FALSE(find<QAbstractButton>("keep-cancel")->isEnabled());
+    // Busy: Cancel is inert and the dialog stays.
+    find<QAbstractButton>("keep-cancel")->click();
+    EXPECT_TRUE(shown("keep-dialog"));
+
+    view_->controller().state().keep_dialog->busy = false;
+    keeping_.controller->show_outcome(std::nullopt, i18n::translate("errors.wrongPassword"), false);
+    pump();
+    const auto after = texts_of("keep-dialog");
+    EXPECT_NE(std::find(after.begin(), after.end(), "Wrong master password."), after.end());
+    // Unticking the box hides the field.
+    QTest::mouseClick(find("keep-new-code"), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(shown("keep-password"));
+    find<QAbstractButton>("keep-cancel")->click();
+    pump();
+    EXPECT_FALSE(shown("keep-dialog"));
+}
+
+TEST_F(KeepDialogViewTest, TheKeepInputInvitesAndTheMenuOffersTheCheck) {
+    view_->controller().hooks().toggle_share_sheet();
+    pump();
+    auto* input = find<QLineEdit>("keep-input");
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, "  ana@example.org ");
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    EXPECT_EQ(invites_, (std::vector<std::string>{"ana@example.org"}));
+
+    invitations_.push_back({});
+    invitations_.back().email = "e@x.example";
+    code_ = std::string(60, '1');
+    EXPECT_EQ(sharing_.keep->option_label(1, 0), "Check safety code");
+    view_->controller().state().keep_sheet->busy = false;
+    view_->controller().hooks().run_keep_entry_action(1, 0);
+    pump();
+    ASSERT_TRUE(shown("keep-check-code"));
+    EXPECT_EQ(find<QLabel>("keep-check-code")->text().count('\n'), 3);
+    EXPECT_FALSE(shown("keep-password"));
+}
+
+}  // namespace
+}  // namespace vorlamen::command::details
