@@ -52,6 +52,11 @@ add_library(vorlamen_desktop_command STATIC
     command/trash_actions.cpp
     command/bulk_actions.cpp
     command/details/item_changes.cpp
+    command/details/move_to/move_to_space.cpp
+    command/details/move_to/move_to_space_view.cpp
+    command/details/move_to/move_icon.cpp
+    command/move_flow.cpp
+    command/move_window.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry

@@ -39,6 +39,7 @@ class AppContext;
 namespace vorlamen::command {
 
 class CommandWindowView;
+class MoveJob;
 
 using Instant = framework::Scheduler::Clock::time_point;
 
@@ -183,6 +184,9 @@ struct CommandWindow {
     bool code_link_pending = false;
     // When the window last lost activation to another program.
     std::optional<Instant> hidden_at;
+
+    // The items whose move runs, each to the job moving it (a batch under all of its ids).
+    std::map<vault::ItemId, std::shared_ptr<MoveJob>> moving;
 
     framework::ForegroundTask tick_task;
     framework::ForegroundTask copied_reset_task;
