@@ -321,9 +321,9 @@ void MoveToSpaceView::build() {
     where_label->setObjectName(QStringLiteral("move-present-name"));
     present_row->addWidget(where_label, 1);
     if (!state.mixed) {
-        auto* tag = new QLabel(
-            qt(i18n::translate(state.item_ids.size() > 1 ? "bulk.moveHere" : "spaces.moveHere")),
-            present);
+        auto* tag = new QLabel(qt(state.item_ids.size() > 1 ? i18n::translate("bulk.moveHere")
+                                                            : i18n::translate("spaces.moveHere")),
+                               present);
         tag->setObjectName(QStringLiteral("move-present-tag"));
         tag->setFont(sized(12, 500));
         present_row->addWidget(tag);
