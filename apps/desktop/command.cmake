@@ -106,6 +106,7 @@ if(VORLAMEN_TESTS)
                 tests/command/bulk_store_test.cpp
                 tests/command/details/item_changes_test.cpp
                 tests/command/details/move_to_space_test.cpp
+                tests/command/details/move_to_space_view_test.cpp
                 tests/command/move_flow_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session

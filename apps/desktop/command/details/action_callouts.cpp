@@ -8,6 +8,7 @@
 #include "command/details/item_actions.h"
 #include "command/details/item_form_opener.h"
 #include "command/generator/generator_page.h"
+#include "command/move_window.h"
 #include "command/row_action_runner.h"
 #include "window/toast.h"
 
@@ -162,6 +163,11 @@ bool answer_details_event(CommandWindowView& window, framework::AppContext& cont
         default:
             return false;
     }
+}
+
+void ActionCallouts::open_move_to_space(CommandWindow& /*window*/, const vault::ItemId& id,
+                                        std::shared_ptr<const IconImage> icon) {
+    command::open_move_to_space(window_, context_, id, std::move(icon));
 }
 
 }  // namespace vorlamen::command::details
