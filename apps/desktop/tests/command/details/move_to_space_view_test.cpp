@@ -12,6 +12,7 @@
 
 #include "../../design/design_fixture.h"
 #include "design/element_id.h"
+#include "framework/key_context.h"
 #include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 
@@ -31,7 +32,7 @@ class MoveToSpaceViewTest : public design::testing::DesignTest {
         i18n::set_current_locale("en");
         ASSERT_TRUE(context_.keymap().install(default_key_bindings()));
     }
-    void TearDown() override { view_.reset(); }
+    void TearDown() override { host_.reset(); }
 
     // One personal item with `spaces` named targets after "My items".
     MoveToSpace state(std::vector<std::string> spaces, bool with_vault = true) {
@@ -49,16 +50,21 @@ class MoveToSpaceViewTest : public design::testing::DesignTest {
         return s;
     }
     void open(MoveToSpace s, PeopleLoader people = {}) {
-        view_ = std::make_unique<MoveToSpaceView>(
+        // The window's own keys (Up, Down, Escape) reach the view inside the command window.
+        host_ = std::make_unique<QWidget>();
+        framework::set_key_context(host_.get(), "CommandWindow");
+        view_ = new MoveToSpaceView(
             context_, MoveToSpaceController(std::move(s), {}),
-            [this](const MoveEvent& event) { events_.push_back(event); }, std::move(people));
+            [this](const MoveEvent& event) { events_.push_back(event); }, std::move(people),
+            host_.get());
         view_->resize(560, 520);
-        view_->show();
+        host_->resize(560, 520);
+        host_->show();
         view_->setFocus();
         QCoreApplication::processEvents();
     }
     void press(Qt::Key key) {
-        QTest::keyClick(view_.get(), key);
+        QTest::keyClick(view_, key);
         QCoreApplication::processEvents();
     }
     std::string text_of(const QString& name) {
@@ -73,7 +79,8 @@ class MoveToSpaceViewTest : public design::testing::DesignTest {
         return shown->findChild<QLabel*>("move-confirm-title")->text().toStdString();
     }
 
-    std::unique_ptr<MoveToSpaceView> view_;
+    std::unique_ptr<QWidget> host_;
+    MoveToSpaceView* view_ = nullptr;
     std::vector<MoveEvent> events_;
 };
 
@@ -109,6 +116,9 @@ TEST_F(MoveToSpaceViewTest, KeysWalkTheTargetsAndTheConfirmation) {
     EXPECT_EQ(one->request.target.name.toStdString(), "My items");
     EXPECT_TRUE(one->request.from_space);
 
+    // Escape steps back like Left: out of the confirmation first, then out of the view.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(events_.size(), 1u);
     press(Qt::Key_Escape);
     ASSERT_EQ(events_.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<MoveEvent::Cancel>(events_[1].value));
@@ -142,7 +152,7 @@ TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
     auto people = [&](int row) {
         auto* label = view_->findChild<QWidget*>(design::element_id("move-space", row))
                           ->findChild<QLabel*>("move-space-people");
-        return label->isVisibleTo(view_.get()) ? label->text().toStdString() : "";
+        return label->isVisibleTo(view_) ? label->text().toStdString() : "";
     };
     EXPECT_EQ(people(0), "");
     EXPECT_EQ(people(1), "1 person");
