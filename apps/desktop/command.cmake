@@ -57,6 +57,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/move_to/move_icon.cpp
     command/move_flow.cpp
     command/move_window.cpp
+    command/created_space_notice.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
