@@ -50,6 +50,7 @@
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
 #include "window/title_bar.h"
+#include "window/toast.h"
 #include "window/translucent_window.h"
 #include "window/window_animation.h"
 #include "window/window_system.h"
@@ -234,8 +235,13 @@ bool CommandWindowView::pairing_pending() const {
     return pending_pairing_text(context_.globals()).has_value();
 }
 
+bool CommandWindowView::shows_unlocked() const {
+    const Session* session = context_.globals().find<Session>();
+    return record_.lock_view == nullptr && session != nullptr && session->vault != nullptr;
+}
+
 void CommandWindowView::greet_created_space() {
-    if (record_.lock_view != nullptr) {
+    if (!shows_unlocked()) {
         return;
     }
     if (created_spaces_notice(record_, *this, [this](const std::string& text) {
@@ -298,7 +304,7 @@ void CommandWindowView::subscribe() {
             const CreatedSpace taken = *created.value;
             context_.globals().set(CreatedSpaces{});
             // One made while locked is never greeted.
-            if (record_.lock_view == nullptr) {
+            if (shows_unlocked()) {
                 record_.created_space = taken;
                 greet_created_space();
             }

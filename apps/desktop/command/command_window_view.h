@@ -145,6 +145,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     void start_lock_animations();
     void step_lock_animations();
     [[nodiscard]] bool pairing_pending() const;
+    // Neither the lock view nor a locked session.
+    [[nodiscard]] bool shows_unlocked() const;
 
     framework::AppContext& context_;
     LockScreenPort* port_;

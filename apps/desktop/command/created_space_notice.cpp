@@ -23,8 +23,9 @@ bool created_spaces_notice(CommandWindow& window, ListHost& host,
         return false;
     }
     const CreatedSpace created = *window.created_space;
-    const auto found = std::find_if(window.spaces.begin(), window.spaces.end(),
-                                    [&](const SpaceRef& space) { return space.id == created.space_id; });
+    const auto found =
+        std::find_if(window.spaces.begin(), window.spaces.end(),
+                     [&](const SpaceRef& space) { return space.id == created.space_id; });
     if (found == window.spaces.end()) {
         return false;
     }

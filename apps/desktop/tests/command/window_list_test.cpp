@@ -6,15 +6,19 @@
 
 #include "../design/design_fixture.h"
 #include "command/command_window_view.h"
+#include "command/created_space_notice.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
 #include "locked/session/session.h"
 #include "shell/globals/code_links.h"
+#include "shell/globals/created_spaces.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
+#include "window/toast.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::command {
@@ -245,6 +249,41 @@ TEST_F(WindowListTest, HomeNoticesFollowTheirGlobalsAndTheSearch) {
     record.search_text.clear();
     view_->refresh_entries();
     EXPECT_EQ(record.notices.size(), 1u);
+}
+
+TEST_F(WindowListTest, ACreatedSpaceIsGreetedOnceItIsListed) {
+    i18n::set_current_locale("en");
+    vault::IdBytes family{};
+    family[0] = 5;
+    // Created while locked: dropped, never shown later.
+    context_.globals().set(CreatedSpaces{CreatedSpace{family, 2}});
+    EXPECT_FALSE(context_.globals().find<CreatedSpaces>()->value.has_value());
+    open_session(context_, stocked_store());
+    CommandWindow& record = view_->record();
+    EXPECT_FALSE(record.created_space.has_value());
+
+    context_.globals().set(CreatedSpaces{CreatedSpace{family, 2}});
+    EXPECT_FALSE(context_.globals().find<CreatedSpaces>()->value.has_value()) << "taken out";
+    ASSERT_TRUE(record.created_space.has_value()) << "waits for the space to be listed";
+    EXPECT_EQ(record.scope, ListScope::All);
+
+    record.spaces.push_back(SpaceRef{"Family", family});
+    view_->greet_created_space();
+    EXPECT_FALSE(record.created_space.has_value());
+    EXPECT_EQ(record.scope, ListScope::OneSpace);
+    EXPECT_EQ(record.scope_space, family);
+    const auto* toast = context_.globals().find<window::ToastState>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->display.toStdString(), "Family is ready. 2 invitations sent.");
+    delete toast->window.data();
+
+    EXPECT_EQ(created_space_toast("Family", 0),
+              "Family is ready. Invite people whenever you like.");
+    EXPECT_EQ(created_space_toast("Family", 1), "Family is ready. 1 invitation sent.");
+
+    record.created_space = CreatedSpace{family, 0};
+    clear_for_lock(record);
+    EXPECT_FALSE(record.created_space.has_value()) << "locking drops a waiting greeting";
 }
 
 }  // namespace
