@@ -59,6 +59,7 @@ add_library(vorlamen_desktop_command STATIC
     command/move_window.cpp
     command/created_space_notice.cpp
     command/notice_banner.cpp
+    command/recovery_cancel.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry

@@ -188,6 +188,9 @@ struct CommandWindow {
 
     // A space the user created whose greeting waits until the space is listed; cleared on lock.
     std::optional<CreatedSpace> created_space;
+    // A cancel of the account's recovery runs (one at a time), and its task.
+    bool recovery_busy = false;
+    framework::ForegroundTask recovery_task;
     // The items whose move runs, each to the job moving it (a batch under all of its ids).
     std::map<vault::ItemId, std::shared_ptr<MoveJob>> moving;
 

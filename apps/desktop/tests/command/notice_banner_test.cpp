@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "command/command_window.h"
+#include "command/recovery_cancel.h"
 #include "shell/i18n/translate.h"
 #include "sync/records/sync_records.h"
 #include "vault/draft/draft_dates.h"
@@ -113,6 +116,77 @@ TEST(NoticeBanner, RefreshingUnchangedNoticesChangesNothing) {
     sources.recovery = nullptr;
     EXPECT_TRUE(refresh_notices(window, sources));
     EXPECT_TRUE(window.notices.empty());
+}
+
+}  // namespace
+}  // namespace vorlamen::command
+
+namespace vorlamen::command {
+namespace {
+
+class FakeCancelHost final : public RecoveryCancelHost {
+  public:
+    CommandWindow* window() override { return gone ? nullptr : &record; }
+    QObject* owner() override { return &owner_; }
+    std::optional<framework::Future<CancelOutcome>> start_cancel() override {
+        auto [promise, future] = framework::make_promise<CancelOutcome>();
+        sent.push_back(std::move(promise));
+        return std::move(future);
+    }
+    CancelOutcome finish(CancelOutcome outcome) override {
+        ++finished;
+        return outcome;
+    }
+    void show_toast(const QString& text) override { toasts.push_back(text.toStdString()); }
+    void refresh_notices() override { ++refreshes; }
+    void redraw() override {}
+
+    CommandWindow record;
+    bool gone = false;
+    std::vector<framework::Promise<CancelOutcome>> sent;
+    int finished = 0;
+    int refreshes = 0;
+    std::vector<std::string> toasts;
+
+  private:
+    QObject owner_;
+};
+
+void pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(RecoveryCancel, OneRequestAtATimeThenItsToast) {
+    i18n::set_current_locale("en");
+    auto host = std::make_shared<FakeCancelHost>();
+    cancel_recovery(host);
+    cancel_recovery(host);
+    ASSERT_EQ(host->sent.size(), 1u) << "a second click while it runs sends nothing";
+    EXPECT_TRUE(host->record.recovery_busy);
+    host->sent[0].set_value(CancelOutcome{});
+    pump();
+    EXPECT_FALSE(host->record.recovery_busy);
+    EXPECT_EQ(host->toasts, std::vector<std::string>{"Recovery canceled."});
+    EXPECT_EQ(host->refreshes, 1);
+
+    cancel_recovery(host);
+    ASSERT_EQ(host->sent.size(), 2u);
+    host->sent[1].set_value(
+        std::unexpected(sync::AccountErrorKind(sync::AccountErrorKind::Offline{})));
+    pump();
+    EXPECT_EQ(host->finished, 2) << "the outcome is applied whatever it is";
+    EXPECT_EQ(host->toasts.back(), i18n::translate("errors.offline"));
+    EXPECT_FALSE(host->record.recovery_busy);
+
+    // A window gone meanwhile shows nothing.
+    cancel_recovery(host);
+    host->gone = true;
+    host->sent[2].set_value(CancelOutcome{});
+    pump();
+    EXPECT_EQ(host->toasts.size(), 2u);
 }
 
 }  // namespace

@@ -274,7 +274,9 @@ TEST_F(WindowListTest, ACreatedSpaceIsGreetedOnceItIsListed) {
     EXPECT_EQ(record.scope_space, family);
     const auto* toast = context_.globals().find<window::ToastState>();
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->display.toStdString(), "Family is ready. 2 invitations sent.");
+    const auto* shown = qobject_cast<const toast::ToastView*>(toast->window.data());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toast().message.toStdString(), "Family is ready. 2 invitations sent.");
     delete toast->window.data();
 
     EXPECT_EQ(created_space_toast("Family", 0),
