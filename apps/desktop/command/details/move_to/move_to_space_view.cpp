@@ -1,10 +1,12 @@
 #include "command/details/move_to/move_to_space_view.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <string>
@@ -113,6 +115,10 @@ class MoveTargetRow final : public QWidget {
     }
 
     void set_people(const std::optional<std::uint32_t>& people) {
+        if (shown_people_ && *shown_people_ == people) {
+            return;
+        }
+        shown_people_ = people;
         people_->setText(people_text(people));
         people_->setVisible(people.has_value());
     }
@@ -153,6 +159,8 @@ class MoveTargetRow final : public QWidget {
     std::function<void(std::size_t)> on_hover_;
     std::function<void(std::size_t)> on_click_;
     QLabel* people_ = nullptr;
+    // What `people_` shows; none before the first.
+    std::optional<std::optional<std::uint32_t>> shown_people_;
     design::KeycapView* badge_ = nullptr;
     bool selected_ = false;
 };
@@ -304,6 +312,9 @@ void MoveToSpaceView::build() {
     description_->setTextFormat(Qt::PlainText);
     description_->setWordWrap(true);
     description_->setFont(sized(14, 400));
+    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest description, so a selection move never shifts the rows below.
+    description_->setFixedHeight(QFontMetrics(description_->font()).lineSpacing() * 3 + 2);
     column->addWidget(description_);
 
     // Where the items are now.
@@ -330,19 +341,31 @@ void MoveToSpaceView::build() {
     }
     column->addWidget(present);
 
-    auto* targets = new QVBoxLayout;
+    // The rows scroll when there are more than the window holds.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("move-targets"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll_);
+    list->setAutoFillBackground(false);
+    auto* targets = new QVBoxLayout(list);
+    targets->setContentsMargins(0, 0, 0, 0);
     targets->setSpacing(4);
     for (std::size_t i = 0; i < state.targets.size(); ++i) {
         auto* row = new MoveTargetRow(
             globals, i, state.targets[i],
             [this](std::size_t index) { run(controller_.hover(index)); },
             [this](std::size_t index) { run(controller_.click_row(index)); });
-        row->setParent(this);
+        row->setParent(list);
         rows_.push_back(row);
         targets->addWidget(row);
     }
-    column->addLayout(targets);
-    column->addStretch(1);
+    targets->addStretch(1);
+    scroll_->setWidget(list);
+    column->addWidget(scroll_, 1);
 
     auto* primary = design::design_button(context_, QStringLiteral("move-primary"),
                                           qt(i18n::translate("spaces.moveConfirm")),
@@ -371,6 +394,9 @@ void MoveToSpaceView::render_move_to_space() {
     styled_selection_ = state.selected;
     restyle_row(before);
     restyle_row(state.selected);
+    if (state.selected < rows_.size() && before != state.selected) {
+        scroll_->ensureWidgetVisible(rows_[state.selected], 0, 0);
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->set_people(state.targets[i].people);
     }

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,7 @@ class MoveToSpaceView final : public QWidget {
     MoveToSpaceController controller_;
     std::function<void(const MoveEvent&)> on_event_;
     QLabel* description_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     std::vector<MoveTargetRow*> rows_;
     std::size_t styled_selection_ = 0;
     QPointer<QWidget> confirm_layer_;
