@@ -3,7 +3,7 @@
 # beneath our other windows, hidden for another program), and, under command/details, hiding the
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
+vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
@@ -57,6 +57,14 @@ add_library(vorlamen_desktop_command STATIC
     command/trash_actions.cpp
     command/bulk_actions.cpp
     command/details/item_changes.cpp
+    command/details/move_to/move_to_space.cpp
+    command/details/move_to/move_to_space_view.cpp
+    command/details/move_to/move_icon.cpp
+    command/move_flow.cpp
+    command/move_window.cpp
+    command/created_space_notice.cpp
+    command/notice_banner.cpp
+    command/recovery_cancel.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -67,7 +75,8 @@ target_link_libraries(vorlamen_desktop_command
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
-            vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core)
+            vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core
+            vorlamen_desktop_auth_texts vorlamen_vault_draft)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -108,6 +117,10 @@ if(VORLAMEN_TESTS)
                 tests/command/home_notices_test.cpp
                 tests/command/bulk_store_test.cpp
                 tests/command/details/item_changes_test.cpp
+                tests/command/details/move_to_space_test.cpp
+                tests/command/details/move_to_space_view_test.cpp
+                tests/command/move_flow_test.cpp
+                tests/command/notice_banner_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

@@ -1706,8 +1706,9 @@ class DevServerTest(ServerCalls):
         self.assertEqual(call("POST", "_test/hold", {"prefix": "/v1/", "seconds": {"x": -1}}),
                          (400, {"error": "invalid_request"}))
 
-    def seed_move_space(self, owner, members, key_epoch=3, everyone=True):
-        """A space of `owner` with `members`, every one holding its key; its everyone group id."""
+    def seed_move_space(self, owner, members, key_epoch=3, everyone=True, keyless=()):
+        """A space of `owner` with `members`, each holding its key unless in `keyless`; its
+        everyone group id."""
         space_id = uuid.uuid4()
         group_id = uuid.uuid4()
         key = {"keyEpoch": key_epoch, "granteeKeyEpoch": 1, "wrappedKey": b64(bytes(48)),
@@ -1716,7 +1717,8 @@ class DevServerTest(ServerCalls):
                             "publicKey": b64(bytes(32)), "publicKeySignature": b64(bytes(64)),
                             "signedBy": str(uuid.UUID(bytes=owner.id))},
                   "members": [{"id": str(uuid.UUID(bytes=account.id)),
-                               "role": "owner" if account is owner else "member", "key": key}
+                               "role": "owner" if account is owner else "member",
+                               **({} if account in keyless else {"key": key})}
                               for account in [owner] + members],
                   "groups": [], "invitations": []}
         if everyone:
@@ -1805,6 +1807,29 @@ class DevServerTest(ServerCalls):
         # A second move of the same item: it is no longer personal.
         self.assertEqual(call("POST", path + "/move", {**move, "baseVersion": 2, "version": 3},
                               token=token), (403, {"error": "forbidden"}))
+
+    def test_a_plain_member_without_the_space_key_moves_an_item_in(self):
+        ana, token = self.create()
+        bea, _ = self.create("bea@example.test")
+        call = self.server.call
+        item_id = uuid.uuid4()
+        path = "v1/items/" + str(item_id)
+        self.assertEqual(call("PUT", path, self.new_item_body(ana, item_id.bytes),
+                              token=token)[0], 200)
+        space_id, group_id = self.seed_move_space(bea, [ana], keyless=[ana])
+        cipher = secrets.token_bytes(40)
+        move = {"baseVersion": 1, "version": 2, "keyEpoch": 1, "ciphertext": b64(cipher),
+                "signature": self.version_signature(ana, item_id.bytes, 2, 1, cipher,
+                                                    ("space", space_id.bytes)),
+                "spaceId": str(space_id),
+                "spaceAccess": self.new_grant(ana, item_id.bytes, "space", space_id.bytes, 3),
+                "downgrades": [],
+                "everyoneAccess": self.new_grant(ana, item_id.bytes, "group", group_id.bytes, 1,
+                                                 permission="view")}
+        status, moved = call("POST", path + "/move", move, token=token)
+        self.assertEqual(status, 200, moved)
+        self.assertEqual((moved["item"]["owner"]["type"], moved["item"]["owner"]["id"]),
+                         ("space", str(space_id)))
 
     def test_a_move_out_seals_everything_again_and_removes_who_lost_it(self):
         ana, token = self.create()

@@ -96,6 +96,7 @@ void clear_for_lock(CommandWindow& window) {
     window.code_link_pending = false;
     window.search_text.clear();
     window.selected_index = 0;
+    window.created_space.reset();
 }
 
 std::span<const ListRow> window_rows(const CommandWindow& window) {

@@ -28,6 +28,7 @@
 #include "command/lock_view.h"
 #include "framework/foreground_task.h"
 #include "framework/scheduler.h"
+#include "shell/globals/created_spaces.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
@@ -39,6 +40,7 @@ class AppContext;
 namespace vorlamen::command {
 
 class CommandWindowView;
+class MoveJob;
 
 using Instant = framework::Scheduler::Clock::time_point;
 
@@ -184,6 +186,14 @@ struct CommandWindow {
     // When the window last lost activation to another program.
     std::optional<Instant> hidden_at;
 
+    // A space the user created whose greeting waits until the space is listed; cleared on lock.
+    std::optional<CreatedSpace> created_space;
+    // A cancel of the account's recovery runs (one at a time), and its task.
+    bool recovery_busy = false;
+    framework::ForegroundTask recovery_task;
+    // The items whose move runs, each to the job moving it (a batch under all of its ids).
+    std::map<vault::ItemId, std::shared_ptr<MoveJob>> moving;
+
     framework::ForegroundTask tick_task;
     framework::ForegroundTask copied_reset_task;
     // The long operation started from the window (a fill, a code link).
@@ -215,7 +225,8 @@ void mark_copied(CommandWindow& window, framework::Scheduler& scheduler, QObject
 bool reset_after_absence(CommandWindow& window, Instant now, bool pinned);
 
 // What locking the vault clears: the child views, entries and codes (wiped), the menu and the
-// prompts, the item subject and the copied mark, the scope, the filters and picker, and the search.
+// prompts, the item subject and the copied mark, the scope, the filters and picker, the search
+// and a created space not greeted yet.
 void clear_for_lock(CommandWindow& window);
 
 // The flat rows of the shown rebuild (none before the first).

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "account/accounts.h"
+#include "command/created_space_notice.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
@@ -49,6 +50,7 @@
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
 #include "window/title_bar.h"
+#include "window/toast.h"
 #include "window/translucent_window.h"
 #include "window/window_animation.h"
 #include "window/window_system.h"
@@ -233,6 +235,22 @@ bool CommandWindowView::pairing_pending() const {
     return pending_pairing_text(context_.globals()).has_value();
 }
 
+bool CommandWindowView::shows_unlocked() const {
+    const Session* session = context_.globals().find<Session>();
+    return record_.lock_view == nullptr && session != nullptr && session->vault != nullptr;
+}
+
+void CommandWindowView::greet_created_space() {
+    if (!shows_unlocked()) {
+        return;
+    }
+    if (created_spaces_notice(record_, *this, [this](const std::string& text) {
+            (void)window::show_toast(QString::fromStdString(text), std::nullopt, this, context_);
+        })) {
+        refresh();
+    }
+}
+
 void CommandWindowView::subscribe() {
     framework::AppGlobals& globals = context_.globals();
     // The first pull of a store that never synced is under way.
@@ -275,7 +293,22 @@ void CommandWindowView::subscribe() {
         // Every change of the session, the unlock and the lock among them, reloads the list.
         reload_vault_view();
         refresh();
+        // A created space waiting for its row may be listed now.
+        greet_created_space();
     }));
+    subscriptions_.push_back(
+        globals.observe<CreatedSpaces>(this, [this](const CreatedSpaces& created) {
+            if (!created.value) {
+                return;
+            }
+            const CreatedSpace taken = *created.value;
+            context_.globals().set(CreatedSpaces{});
+            // One made while locked is never greeted.
+            if (shows_unlocked()) {
+                record_.created_space = taken;
+                greet_created_space();
+            }
+        }));
     subscriptions_.push_back(globals.observe<ComputerLocked>(this, [this](const ComputerLocked&) {
         if (record_.lock_view != nullptr) {
             record_.pending_task.cancel();

@@ -105,6 +105,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     void resize_command_window(double width, double height, std::chrono::nanoseconds duration);
     // Runs the reset after a long absence; true when it reset.
     bool reset_after_absence();
+    // Greets the created space waiting in the record once it is listed (never while locked).
+    void greet_created_space();
 
     // LockScreenHost
     void close_menu() override;
@@ -143,6 +145,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     void start_lock_animations();
     void step_lock_animations();
     [[nodiscard]] bool pairing_pending() const;
+    // Neither the lock view nor a locked session.
+    [[nodiscard]] bool shows_unlocked() const;
 
     framework::AppContext& context_;
     LockScreenPort* port_;

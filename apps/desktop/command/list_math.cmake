@@ -1,7 +1,8 @@
 # The command window list's arithmetic, Qt-free: the layout of its blocks, headers and rows (the
 # band, scroll height, scrolling to a row, page size), the trash countdown, the code ring, a code
 # in halves, the search text without its last word, site names, use scores and code-link scores; and
-# what Enter offers for an entry (fill, sign in, open, code link or copy).
+# what Enter offers for an entry (fill, sign in, open, code link or copy); and the arithmetic of moving
+# items to a space.
 include_guard(GLOBAL)
 
 set(VORLAMEN_SITE_BASE_ADDRESS "https://vorlamen.example" CACHE STRING
@@ -17,6 +18,7 @@ add_library(vorlamen_desktop_list_math STATIC
     command/list_math/fill_rules.cpp
     command/list_math/menu_addresses.cpp
     command/list_math/bulk_action_list.cpp
+    command/list_math/move_plan.cpp
 )
 target_include_directories(vorlamen_desktop_list_math PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_list_math
@@ -33,5 +35,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/list_math/fill_rules_test.cpp
             tests/command/list_math/menu_addresses_test.cpp
             tests/command/list_math/bulk_action_list_test.cpp
+            tests/command/list_math/move_plan_test.cpp
         LINK vorlamen_desktop_list_math)
 endif()

@@ -37,12 +37,14 @@ def _item_and_grant(state, request, caller_id):
     return item, grant
 
 
-def _space_held_by(state, space_id, caller_id):
-    """The space, when the caller is a member holding its key; 403 otherwise."""
+def _space_joined_by(state, space_id, caller_id):
+    """The space, when the caller is one of its members; 403 otherwise. A move wraps the item's
+    key for the space's public key and its everyone group, so the caller needs no space key:
+    plain members hold none after they join or after a rotation."""
     space = state.one("SELECT * FROM space_details WHERE id = ?", space_id)
-    member = space and state.one("SELECT grant_json FROM space_roles WHERE space_id = ? AND "
+    member = space and state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND "
                                  "account_id = ?", space_id, caller_id)
-    if not member or member["grant_json"] is None:
+    if not member:
         raise ApiFailure(403, "forbidden")
     return space
 
@@ -114,7 +116,7 @@ async def move_into_space(request):
     if item["owner_type"] != "user" or item["owner_id"] != caller_id:
         raise ApiFailure(403, "forbidden")
     space_id = body.id("spaceId")
-    space = _space_held_by(state, space_id, caller_id)
+    space = _space_joined_by(state, space_id, caller_id)
     if body.uint("baseVersion", 63) != item["version"]:
         return conflict_answer(state, "version_conflict", item, grant)
     version = item["version"] + 1
@@ -201,7 +203,7 @@ async def move_out_of_space(request):
     if space_id is not None:
         if space_id == item["owner_id"]:
             raise ApiFailure(403, "forbidden")
-        _space_held_by(state, space_id, caller_id)
+        _space_joined_by(state, space_id, caller_id)
         new_owner = ("space", space_id)
         everyone = _everyone_of(state, space_id)
     else:

@@ -9,6 +9,7 @@
 #include "command/details/item_actions.h"
 #include "command/details/item_form_opener.h"
 #include "command/generator/generator_page.h"
+#include "command/move_window.h"
 #include "command/row_action_runner.h"
 #include "window/toast.h"
 
@@ -168,6 +169,11 @@ bool answer_details_event(CommandWindowView& window, framework::AppContext& cont
 void ActionCallouts::open_history(CommandWindow&, const vault::ItemId& id,
                                   std::shared_ptr<const IconImage> icon, bool may_edit) {
     (void)open_item_history(window_, context_, id, std::move(icon), may_edit);
+}
+
+void ActionCallouts::open_move_to_space(CommandWindow& /*window*/, const vault::ItemId& id,
+                                        std::shared_ptr<const IconImage> icon) {
+    command::open_move_to_space(window_, context_, id, std::move(icon));
 }
 
 }  // namespace vorlamen::command::details

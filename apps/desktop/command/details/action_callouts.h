@@ -26,6 +26,9 @@ class ActionCallouts : public DetailsCallouts {
     void open_item_share(CommandWindow& window, const vault::ItemId& id) override;
     void open_history(CommandWindow& window, const vault::ItemId& id,
                       std::shared_ptr<const IconImage> icon, bool may_edit) override;
+    // The move view for one item (nothing while its move runs).
+    void open_move_to_space(CommandWindow& window, const vault::ItemId& id,
+                            std::shared_ptr<const IconImage> icon) override;
     // The generator, the security review and, through the form's port, the new-item picker.
     void open_quick_view(CommandWindow& window, QuickAction action) override;
 

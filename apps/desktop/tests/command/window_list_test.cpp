@@ -1,20 +1,28 @@
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "../design/design_fixture.h"
+#include "command/app_menu_targets.h"
 #include "command/command_window_view.h"
+#include "command/created_space_notice.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
+#include "command/move_window.h"
 #include "locked/session/session.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/code_links.h"
+#include "shell/globals/created_spaces.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
+#include "window/toast.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::command {
@@ -245,6 +253,83 @@ TEST_F(WindowListTest, HomeNoticesFollowTheirGlobalsAndTheSearch) {
     record.search_text.clear();
     view_->refresh_entries();
     EXPECT_EQ(record.notices.size(), 1u);
+}
+
+TEST_F(WindowListTest, ACreatedSpaceIsGreetedOnceItIsListed) {
+    i18n::set_current_locale("en");
+    vault::IdBytes family{};
+    family[0] = 5;
+    // Created while locked: dropped, never shown later.
+    context_.globals().set(CreatedSpaces{CreatedSpace{family, 2}});
+    EXPECT_FALSE(context_.globals().find<CreatedSpaces>()->value.has_value());
+    open_session(context_, stocked_store());
+    CommandWindow& record = view_->record();
+    EXPECT_FALSE(record.created_space.has_value());
+
+    context_.globals().set(CreatedSpaces{CreatedSpace{family, 2}});
+    EXPECT_FALSE(context_.globals().find<CreatedSpaces>()->value.has_value()) << "taken out";
+    ASSERT_TRUE(record.created_space.has_value()) << "waits for the space to be listed";
+    EXPECT_EQ(record.scope, ListScope::All);
+
+    record.spaces.push_back(SpaceRef{"Family", family});
+    view_->greet_created_space();
+    EXPECT_FALSE(record.created_space.has_value());
+    EXPECT_EQ(record.scope, ListScope::OneSpace);
+    EXPECT_EQ(record.scope_space, family);
+    const auto* toast = context_.globals().find<window::ToastState>();
+    ASSERT_NE(toast, nullptr);
+    const auto* shown = qobject_cast<const toast::ToastView*>(toast->window.data());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toast().message.toStdString(), "Family is ready. 2 invitations sent.");
+    delete toast->window.data();
+
+    EXPECT_EQ(created_space_toast("Family", 0),
+              "Family is ready. Invite people whenever you like.");
+    EXPECT_EQ(created_space_toast("Family", 1), "Family is ready. 1 invitation sent.");
+
+    record.created_space = CreatedSpace{family, 0};
+    clear_for_lock(record);
+    EXPECT_FALSE(record.created_space.has_value()) << "locking drops a waiting greeting";
+}
+
+TEST_F(WindowListTest, TheMoveViewIsAChildViewOfTheWindow) {
+    i18n::set_current_locale("en");
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()));
+    std::vector<std::string> pages;
+    AppMenuTargets targets;
+    targets.open_settings_page = [&](framework::AppContext&, QWidget*, std::string_view page) {
+        pages.emplace_back(page);
+    };
+    context_.globals().set(std::move(targets));
+    open_session(context_, stocked_store());
+    view_->show();
+    CommandWindow& record = view_->record();
+    ASSERT_TRUE(record.entries != nullptr && !record.entries->empty());
+    const vault::ItemId id = (*record.entries)[0].id;
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+
+    // A personal item and no stored space: the no-space state, whose Enter opens the spaces
+    // page and keeps the view.
+    open_move_to_space(*view_, context_, id, nullptr);
+    details::move_to::MoveToSpaceView* shown = shown_move_view(record);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->controller().state().targets.empty());
+    QTest::keyClick(shown, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(pages, std::vector<std::string>{"spaces"});
+    ASSERT_EQ(shown_move_view(record), shown);
+
+    // Left leaves: the list shows again.
+    QTest::keyClick(shown, Qt::Key_Left);
+    settle();
+    EXPECT_EQ(shown_move_view(record), nullptr);
+    EXPECT_TRUE(view_->list()->isVisible());
 }
 
 }  // namespace

@@ -71,18 +71,19 @@ ItemMover::ItemMover(Accounts accounts, std::shared_ptr<SharedVault> vault,
                      std::shared_ptr<SyncHooks> hooks) noexcept
     : accounts_(std::move(accounts)), vault_(std::move(vault)), hooks_(std::move(hooks)) {}
 
-ApiTask<std::expected<SpaceChange, AccountErrorKind>> ItemMover::operator()(
-    const MoveRequest& request) const {
-    return run_on_api_runtime(accounts_,
-                              [accounts = accounts_, vault = vault_, hooks = hooks_,
-                               request]() -> std::expected<SpaceChange, AccountErrorKind> {
-                                  const SpaceCallContext context{*accounts, vault, hooks};
-                                  if (choose_move(request) == MoveKind::IntoSpace) {
-                                      return move_to_space(context, request.item_id,
-                                                           *request.destination);
-                                  }
-                                  return move_out(context, request.item_id, request.destination);
-                              });
+ApiTask<ItemMover::Result> ItemMover::operator()(
+    const MoveRequest& request, std::move_only_function<void(Result)> deliver) const {
+    return run_on_api_runtime(
+        accounts_,
+        [accounts = accounts_, vault = vault_, hooks = hooks_,
+         request]() -> std::expected<SpaceChange, AccountErrorKind> {
+            const SpaceCallContext context{*accounts, vault, hooks};
+            if (choose_move(request) == MoveKind::IntoSpace) {
+                return move_to_space(context, request.item_id, *request.destination);
+            }
+            return move_out(context, request.item_id, request.destination);
+        },
+        std::move(deliver));
 }
 
 }  // namespace vorlamen::sync

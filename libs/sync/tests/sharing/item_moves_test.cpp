@@ -143,6 +143,23 @@ TEST_F(ItemMovesTest, AMoveIntoASpaceBringsOnlyOutsideManagersDown) {
     EXPECT_EQ(opened_level(*d_.local, id), Permission::Edit);
 }
 
+TEST_F(ItemMovesTest, APlainMemberWithoutTheSpaceKeyMovesAnItemIn) {
+    const vault::IdBytes space = make_space("Studio");
+    join(c_, space);
+    sync_round(*c_.local);
+    const vault::ItemId id = synced_note(c_, "brought in");
+    server_->clear_requests();
+
+    const ItemMover mover(c_.local->accounts, c_.local->vault);
+    auto moved = mover(MoveRequest{id, space, false}).wait();
+    ASSERT_TRUE(moved) << moved.error().debug();
+    EXPECT_EQ(requests_to("POST", "/" + move_path(id)).size(), 1u);
+
+    // The space's owner opens it after a round.
+    sync_round(*a_.local);
+    EXPECT_EQ(opened_level(*a_.local, id), Permission::Manage);
+}
+
 TEST_F(ItemMovesTest, RefusedMovesSendNothing) {
     const vault::IdBytes space = make_space("Studio");
     const vault::ItemId id = synced_note(a_, "kept");

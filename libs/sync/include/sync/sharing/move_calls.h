@@ -10,6 +10,7 @@
 // as `client_error_code` maps them; without an open vault the call fails as a locked one with
 // nothing sent.
 
+#include <functional>
 #include <optional>
 
 #include "sync/account/account_error.h"
@@ -52,9 +53,13 @@ class ItemMover {
     ItemMover(Accounts accounts, std::shared_ptr<SharedVault> vault,
               std::shared_ptr<SyncHooks> hooks = nullptr) noexcept;
 
-    // `move_to_space` or `move_out` as `choose_move` decides, on the API run time.
-    [[nodiscard]] ApiTask<std::expected<SpaceChange, AccountErrorKind>> operator()(
-        const MoveRequest& request) const;
+    using Result = std::expected<SpaceChange, AccountErrorKind>;
+
+    // `move_to_space` or `move_out` as `choose_move` decides, on the API run time. With
+    // `deliver`, the result goes there through the service's executor hook (unless the task
+    // handle was dropped) instead of to `wait`.
+    [[nodiscard]] ApiTask<Result> operator()(
+        const MoveRequest& request, std::move_only_function<void(Result)> deliver = {}) const;
 
   private:
     Accounts accounts_;

@@ -1,0 +1,456 @@
+#include "command/details/move_to/move_to_space_view.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <string>
+#include <utility>
+
+#include "command/details/move_to/move_icon.h"
+#include "command/list_math/move_plan.h"
+#include "command/list_row.h"
+#include "design/buttons.h"
+#include "design/dialog_layer.h"
+#include "design/element_id.h"
+#include "design/icon_pixmap.h"
+#include "design/keycap.h"
+#include "design/kind_icon.h"
+#include "design/kit/theme_set.h"
+#include "design/text_styles.h"
+#include "framework/key_context.h"
+#include "framework/key_dispatcher.h"
+#include "shell/actions/actions.h"
+#include "shell/i18n/translate.h"
+
+namespace vorlamen::command::details::move_to {
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A label that shows its whole text elided to its width, as plain text.
+class ElidedLabel final : public QLabel {
+  public:
+    ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QFontMetricsF metrics(font());
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
+QString people_text(const std::optional<std::uint32_t>& people) {
+    if (!people) {
+        return {};
+    }
+    if (*people == 1) {
+        return qt(i18n::translate("spaces.peopleOne"));
+    }
+    return qt(i18n::translate("spaces.peopleMany", {{"count", std::to_string(*people)}}));
+}
+
+QFont sized(int px, int weight) {
+    QFont font(QStringLiteral("Rubik"));
+    font.setPixelSize(px);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+}  // namespace
+
+QLabel* plain_line(const QString& text, QWidget* parent) {
+    return new ElidedLabel(one_line(text.toStdString()), parent);
+}
+
+// One target: its tile, name, people count and digit badge; highlighted while selected.
+class MoveTargetRow final : public QWidget {
+  public:
+    MoveTargetRow(const framework::AppGlobals& globals, std::size_t index, const MoveTarget& target,
+                  std::function<void(std::size_t)> on_hover,
+                  std::function<void(std::size_t)> on_click)
+        : globals_(globals),
+          index_(index),
+          on_hover_(std::move(on_hover)),
+          on_click_(std::move(on_click)) {
+        setObjectName(design::element_id("move-space", index));
+        setFixedHeight(56);
+        setAttribute(Qt::WA_Hover);
+        const QColor muted = design::kit::kit_color(globals, "muted.background");
+        const QColor text = design::kit::kit_color(globals, "foreground");
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(12);
+        row->addWidget(move_icon(target.place ? "icons/users.svg" : "icons/user.svg", muted, text));
+        auto* name = plain_line(target.name, this);
+        name->setObjectName(QStringLiteral("move-space-name"));
+        name->setFont(sized(16, 500));
+        row->addWidget(name, 1);
+        people_ = new QLabel(this);
+        people_->setObjectName(QStringLiteral("move-space-people"));
+        people_->setTextFormat(Qt::PlainText);
+        people_->setFont(sized(14, 400));
+        row->addWidget(people_);
+        if (const auto digit = row_digit(index)) {
+            badge_ = new design::KeycapView(globals, design::Keycap{QString::number(*digit), false},
+                                            this);
+            badge_->setObjectName(QStringLiteral("move-space-digit"));
+            row->addWidget(badge_);
+        }
+        set_people(target.people);
+    }
+
+    void set_people(const std::optional<std::uint32_t>& people) {
+        if (shown_people_ && *shown_people_ == people) {
+            return;
+        }
+        shown_people_ = people;
+        people_->setText(people_text(people));
+        people_->setVisible(people.has_value());
+    }
+
+    void set_selected(bool selected) {
+        if (selected_ == selected) {
+            return;
+        }
+        selected_ = selected;
+        if (badge_ != nullptr) {
+            badge_->set_keycap(design::Keycap{badge_->keycap().text, selected});
+        }
+        update();
+    }
+    [[nodiscard]] bool selected() const noexcept { return selected_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!selected_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(design::kit::kit_color(globals_, "muted.background"));
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    void enterEvent(QEnterEvent*) override { on_hover_(index_); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            on_click_(index_);
+        }
+    }
+
+  private:
+    const framework::AppGlobals& globals_;
+    std::size_t index_;
+    std::function<void(std::size_t)> on_hover_;
+    std::function<void(std::size_t)> on_click_;
+    QLabel* people_ = nullptr;
+    // What `people_` shows; none before the first.
+    std::optional<std::optional<std::uint32_t>> shown_people_;
+    design::KeycapView* badge_ = nullptr;
+    bool selected_ = false;
+};
+
+MoveToSpaceView::MoveToSpaceView(framework::AppContext& context, MoveToSpaceController controller,
+                                 std::function<void(const MoveEvent&)> on_event,
+                                 PeopleLoader load_people, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      controller_(std::move(controller)),
+      on_event_(std::move(on_event)) {
+    setObjectName(QStringLiteral("move-to-space"));
+    framework::set_key_context(this, "MoveToSpace");
+    setFocusPolicy(Qt::StrongFocus);
+    build();
+    install_actions();
+    render_move_to_space();
+    if (!controller_.state().targets.empty() && load_people) {
+        QPointer<MoveToSpaceView> self(this);
+        people_task_ = load_people().then(
+            this, [self](framework::TaskResult<backup::AccountResult<std::vector<sync::Space>>> r) {
+                auto settled = backup::settled(std::move(r));
+                if (self.isNull() || !settled) {
+                    return;  // a failed fetch shows nothing
+                }
+                self->run(self->controller_.apply_people(*settled));
+            });
+    }
+}
+
+void MoveToSpaceView::run(MoveToSpaceController::Outcome outcome) {
+    if (outcome.redraw) {
+        render_move_to_space();
+    }
+    if (outcome.event && on_event_) {
+        // The answer may drop this view: nothing of it is touched afterwards.
+        auto on_event = on_event_;
+        on_event(*outcome.event);
+    }
+}
+
+void MoveToSpaceView::install_actions() {
+    framework::KeyDispatcher& keys = context_.keys();
+    const auto handle = [&]<class A>(auto step) {
+        keys.on_action<A>(this, [this, step](const A& action) mutable {
+            run(step(action));
+            return framework::Handling::Handled;
+        });
+    };
+    MoveToSpaceController* c = &controller_;
+    handle.template operator()<::vorlamen::move_to_space::Confirm>(
+        [c](const auto&) { return c->confirm(); });
+    handle.template operator()<::vorlamen::move_to_space::GoBack>(
+        [c](const auto&) { return c->go_back(); });
+    handle.template operator()<::vorlamen::command_window::Dismiss>(
+        [c](const auto&) { return c->go_back(); });
+    handle.template operator()<::vorlamen::move_to_space::Choose>(
+        [c](const ::vorlamen::move_to_space::Choose& choose) {
+            return choose.number > 9 ? MoveToSpaceController::Outcome{}
+                                     : c->choose(static_cast<std::uint32_t>(choose.number));
+        });
+    handle.template operator()<::vorlamen::command_window::SelectNext>(
+        [c](const auto&) { return c->step(+1); });
+    handle.template operator()<::vorlamen::command_window::SelectPrevious>(
+        [c](const auto&) { return c->step(-1); });
+}
+
+void MoveToSpaceView::build() {
+    const framework::AppGlobals& globals = context_.globals();
+    const MoveToSpace& state = controller_.state();
+    const QColor text = design::kit::kit_color(globals, "foreground");
+    const QColor muted_text = design::kit::kit_color(globals, "muted.foreground");
+    const QColor muted = design::kit::kit_color(globals, "muted.background");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(12);
+
+    // Header: back, the items' icon, caption and title, the description.
+    auto* back = design::borderless_button(context_, QStringLiteral("move-back"),
+                                           qt(i18n::translate("details.back")));
+    connect(back, &QAbstractButton::clicked, this, [this] { run(controller_.leave()); });
+    auto* back_row = new QHBoxLayout;
+    back_row->addWidget(new design::IconView("icons/chevron-left.svg", 20, text));
+    back_row->addWidget(back);
+    back_row->addStretch(1);
+    column->addLayout(back_row);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(12);
+    if (state.item_ids.size() > 1) {
+        heading->addWidget(layers_icon(globals));
+    } else {
+        design::kind_icon::KindIcon icon;
+        icon.kind = state.kind;
+        icon.brand = state.card_brand;
+        icon.large = true;
+        if (state.icon) {
+            QImage image;
+            if (image.loadFromData(state.icon->bytes.data(),
+                                   static_cast<int>(state.icon->bytes.size()))) {
+                icon.image = std::move(image);
+            }
+        }
+        auto* kind = new design::kind_icon::KindIconView(globals, std::move(icon), this);
+        kind->setObjectName(QStringLiteral("move-item-icon"));
+        heading->addWidget(kind);
+    }
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* caption = new QLabel(qt(i18n::translate("details.moveTo")), this);
+    caption->setObjectName(QStringLiteral("move-caption"));
+    caption->setFont(sized(14, 400));
+    titles->addWidget(caption);
+    auto* title = plain_line(state.title, this);
+    title->setObjectName(QStringLiteral("move-title"));
+    title->setFont(sized(20, 600));
+    titles->addWidget(title);
+    heading->addLayout(titles, 1);
+    column->addLayout(heading);
+
+    if (state.targets.empty()) {
+        // No space to move to.
+        auto* tile = move_icon("icons/users.svg", muted, text);
+        column->addWidget(tile, 0, Qt::AlignHCenter);
+        auto* none = new QLabel(qt(i18n::translate("spaces.moveNoSpaceTitle")), this);
+        none->setObjectName(QStringLiteral("move-no-space-title"));
+        none->setFont(sized(16, 600));
+        none->setAlignment(Qt::AlignHCenter);
+        column->addWidget(none);
+        auto* hint = new QLabel(qt(i18n::translate("spaces.moveNoSpaceHint")), this);
+        hint->setObjectName(QStringLiteral("move-no-space-hint"));
+        hint->setWordWrap(true);
+        hint->setAlignment(Qt::AlignHCenter);
+        column->addWidget(hint);
+        auto* create = design::design_button(context_, QStringLiteral("create-space"),
+                                             qt(i18n::translate("settingsWindow.createSpace")),
+                                             design::DesignButtonKind::Primary);
+        connect(create, &QAbstractButton::clicked, this, [this] {
+            run({false, MoveEvent{MoveEvent::OpenSpaces{}}});
+        });
+        column->addWidget(create);
+        column->addStretch(1);
+        return;
+    }
+
+    description_ = new QLabel(this);
+    description_->setObjectName(QStringLiteral("move-description"));
+    description_->setTextFormat(Qt::PlainText);
+    description_->setWordWrap(true);
+    description_->setFont(sized(14, 400));
+    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest description, so a selection move never shifts the rows below.
+    description_->setFixedHeight(QFontMetrics(description_->font()).lineSpacing() * 3 + 2);
+    column->addWidget(description_);
+
+    // Where the items are now.
+    auto* present = new QWidget(this);
+    present->setObjectName(QStringLiteral("move-present"));
+    auto* present_row = new QHBoxLayout(present);
+    present_row->setContentsMargins(12, 0, 12, 0);
+    present_row->setSpacing(12);
+    present_row->addWidget(
+        move_icon(state.current ? "icons/users.svg" : "icons/user.svg", muted, muted_text));
+    QString where = state.mixed     ? qt(i18n::translate("bulk.moveFromMany"))
+                    : state.current ? state.current->name
+                                    : qt(i18n::translate("spaces.personal"));
+    auto* where_label = plain_line(where, present);
+    where_label->setObjectName(QStringLiteral("move-present-name"));
+    present_row->addWidget(where_label, 1);
+    if (!state.mixed) {
+        auto* tag = new QLabel(qt(state.item_ids.size() > 1 ? i18n::translate("bulk.moveHere")
+                                                            : i18n::translate("spaces.moveHere")),
+                               present);
+        tag->setObjectName(QStringLiteral("move-present-tag"));
+        tag->setFont(sized(12, 500));
+        present_row->addWidget(tag);
+    }
+    column->addWidget(present);
+
+    // The rows scroll when there are more than the window holds.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("move-targets"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll_);
+    list->setAutoFillBackground(false);
+    auto* targets = new QVBoxLayout(list);
+    targets->setContentsMargins(0, 0, 0, 0);
+    targets->setSpacing(4);
+    for (std::size_t i = 0; i < state.targets.size(); ++i) {
+        auto* row = new MoveTargetRow(
+            globals, i, state.targets[i],
+            [this](std::size_t index) { run(controller_.hover(index)); },
+            [this](std::size_t index) { run(controller_.click_row(index)); });
+        row->setParent(list);
+        rows_.push_back(row);
+        targets->addWidget(row);
+    }
+    targets->addStretch(1);
+    scroll_->setWidget(list);
+    column->addWidget(scroll_, 1);
+
+    auto* primary = design::design_button(context_, QStringLiteral("move-primary"),
+                                          qt(i18n::translate("spaces.moveConfirm")),
+                                          design::DesignButtonKind::Primary);
+    connect(primary, &QAbstractButton::clicked, this, [this] { run(controller_.confirm()); });
+    auto* primary_row = new QHBoxLayout;
+    primary_row->addWidget(primary, 1);
+    primary_row->addWidget(
+        new design::KeycapView(globals, design::Keycap{QStringLiteral("↵"), false}, this));
+    column->addLayout(primary_row);
+}
+
+void MoveToSpaceView::restyle_row(std::size_t row) {
+    if (row < rows_.size()) {
+        rows_[row]->set_selected(row == controller_.state().selected);
+    }
+}
+
+void MoveToSpaceView::render_move_to_space() {
+    const MoveToSpace& state = controller_.state();
+    if (state.targets.empty()) {
+        return;
+    }
+    // Only the rows whose look changes are touched.
+    const std::size_t before = styled_selection_;
+    styled_selection_ = state.selected;
+    restyle_row(before);
+    restyle_row(state.selected);
+    if (state.selected < rows_.size() && before != state.selected) {
+        scroll_->ensureWidgetVisible(rows_[state.selected], 0, 0);
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->set_people(state.targets[i].people);
+    }
+    description_->setText(controller_.move_description(
+        state.targets[std::min(state.selected, state.targets.size() - 1)]));
+    show_confirmation(state.confirming);
+}
+
+void MoveToSpaceView::show_confirmation(bool shown) {
+    if (!shown) {
+        if (!confirm_layer_.isNull()) {
+            confirm_layer_->hide();
+        }
+        return;
+    }
+    const MoveToSpace& state = controller_.state();
+    const MoveTarget& target = state.targets[std::min(state.selected, state.targets.size() - 1)];
+    const QString title = qt(i18n::translate(
+        "spaces.moveTitle", {{"name", one_line(target.name.toStdString()).toStdString()}}));
+    if (confirm_layer_.isNull()) {
+        design::DialogLayer* layer = design::dialog_layer(context_, this);
+        layer->setObjectName(QStringLiteral("move-confirmation"));
+        auto* panel = new QWidget(layer);
+        panel->setObjectName(QStringLiteral("move-confirm-panel"));
+        panel->setFixedWidth(400);
+        auto* column = new QVBoxLayout(panel);
+        column->setSpacing(16);
+        confirm_title_ = new QLabel(panel);
+        confirm_title_->setObjectName(QStringLiteral("move-confirm-title"));
+        confirm_title_->setTextFormat(Qt::PlainText);
+        confirm_title_->setFont(sized(18, 600));
+        confirm_title_->setWordWrap(true);
+        column->addWidget(confirm_title_);
+        confirm_text_ = new QLabel(panel);
+        confirm_text_->setObjectName(QStringLiteral("move-confirm-description"));
+        confirm_text_->setTextFormat(Qt::PlainText);
+        confirm_text_->setWordWrap(true);
+        column->addWidget(confirm_text_);
+        auto* cancel = design::design_button(context_, QStringLiteral("move-cancel"),
+                                             qt(i18n::translate("common.cancel")),
+                                             design::DesignButtonKind::Secondary);
+        auto* confirm = design::design_button(context_, QStringLiteral("move-confirm"),
+                                              qt(i18n::translate("spaces.moveConfirm")),
+                                              design::DesignButtonKind::Primary);
+        connect(cancel, &QAbstractButton::clicked, this, [this] { run(controller_.go_back()); });
+        connect(confirm, &QAbstractButton::clicked, this, [this] { run(controller_.confirm()); });
+        column->addWidget(design::dialog_button_row(cancel, confirm));
+        layer->layout()->addWidget(panel);
+        confirm_layer_ = layer;
+    }
+    confirm_title_->setText(title);
+    confirm_text_->setText(controller_.confirm_description());
+    confirm_layer_->show();
+    confirm_layer_->raise();
+}
+
+}  // namespace vorlamen::command::details::move_to

@@ -1,0 +1,183 @@
+#include "command/details/move_to/move_to_space_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../design/design_fixture.h"
+#include "design/element_id.h"
+#include "framework/key_context.h"
+#include "shell/actions/bindings.h"
+#include "shell/i18n/translate.h"
+
+namespace vorlamen::command::details::move_to {
+namespace {
+
+vault::IdBytes space(std::uint8_t n) {
+    vault::IdBytes id{};
+    id[0] = n;
+    return id;
+}
+
+class MoveToSpaceViewTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        i18n::set_current_locale("en");
+        ASSERT_TRUE(context_.keymap().install(default_key_bindings()));
+    }
+    void TearDown() override { host_.reset(); }
+
+    // One personal item with `spaces` named targets after "My items".
+    MoveToSpace state(std::vector<std::string> spaces, bool with_vault = true) {
+        MoveToSpace s;
+        s.item_ids = {vault::new_item_id()};
+        s.title = "Home Wi-Fi";
+        if (with_vault) {
+            s.targets.push_back({std::nullopt, "My items", std::nullopt});
+        }
+        for (std::size_t i = 0; i < spaces.size(); ++i) {
+            s.targets.push_back({std::nullopt, QString::fromStdString(spaces[i]),
+                                 space(static_cast<std::uint8_t>(i + 1))});
+        }
+        s.current = MoveTarget{std::nullopt, "Family", space(1)};
+        return s;
+    }
+    void open(MoveToSpace s, PeopleLoader people = {}) {
+        // The window's own keys (Up, Down, Escape) reach the view inside the command window.
+        host_ = std::make_unique<QWidget>();
+        framework::set_key_context(host_.get(), "CommandWindow");
+        view_ = new MoveToSpaceView(
+            context_, MoveToSpaceController(std::move(s), {}),
+            [this](const MoveEvent& event) { events_.push_back(event); }, std::move(people),
+            host_.get());
+        view_->resize(560, 520);
+        host_->resize(560, 520);
+        host_->show();
+        view_->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void press(Qt::Key key) {
+        QTest::keyClick(view_, key);
+        QCoreApplication::processEvents();
+    }
+    std::string text_of(const QString& name) {
+        auto* label = view_->findChild<QLabel*>(name);
+        return label != nullptr ? label->text().toStdString() : "<none>";
+    }
+    std::string confirm_title() {
+        QWidget* shown = view_->confirmation();
+        if (shown == nullptr || !shown->isVisible()) {
+            return "";
+        }
+        return shown->findChild<QLabel*>("move-confirm-title")->text().toStdString();
+    }
+
+    std::unique_ptr<QWidget> host_;
+    MoveToSpaceView* view_ = nullptr;
+    std::vector<MoveEvent> events_;
+};
+
+TEST_F(MoveToSpaceViewTest, KeysWalkTheTargetsAndTheConfirmation) {
+    open(state({"Family", "Work"}));
+    EXPECT_EQ(text_of("move-title"), "Home Wi-Fi");
+    EXPECT_EQ(text_of("move-present-name"), "Family");
+    EXPECT_EQ(text_of("move-present-tag"), "It's here");
+
+    press(Qt::Key_4);
+    EXPECT_EQ(confirm_title(), "") << "no fourth target";
+    press(Qt::Key_Up);
+    EXPECT_EQ(view_->controller().state().selected, 2u);
+    EXPECT_EQ(text_of("move-description"),
+              "Everyone in Work will see this item, and people only in Family lose access. The "
+              "item's key changes.");
+    press(Qt::Key_Return);
+    EXPECT_EQ(confirm_title(), "Move to Work?");
+    press(Qt::Key_1);
+    EXPECT_EQ(confirm_title(), "Move to Work?") << "digits do nothing while confirming";
+    press(Qt::Key_Left);
+    EXPECT_EQ(confirm_title(), "");
+    press(Qt::Key_1);
+    EXPECT_EQ(confirm_title(), "Move to My items?");
+    EXPECT_EQ(
+        view_->confirmation()->findChild<QLabel*>("move-confirm-description")->text().toStdString(),
+        "People in Family lose access. Only you and the people you invited directly keep "
+        "seeing it.");
+    press(Qt::Key_Return);
+    ASSERT_EQ(events_.size(), 1u);
+    const auto* one = std::get_if<MoveEvent::MoveOne>(&events_[0].value);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->request.target.name.toStdString(), "My items");
+    EXPECT_TRUE(one->request.from_space);
+
+    // Escape steps back like Left: out of the confirmation first, then out of the view.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(events_.size(), 1u);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<MoveEvent::Cancel>(events_[1].value));
+}
+
+TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
+    auto [promise, future] =
+        framework::make_promise<backup::AccountResult<std::vector<sync::Space>>>();
+    auto shared = std::make_shared<decltype(future)>(std::move(future));
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+        names.push_back("Space " + std::to_string(i));
+    }
+    open(state(names), [shared] { return std::move(*shared); });
+    const auto rows = view_->findChildren<QWidget*>(QRegularExpression("^move-space:"));
+    ASSERT_EQ(rows.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QWidget* row = view_->findChild<QWidget*>(design::element_id("move-space", i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->findChild<QWidget*>("move-space-digit") != nullptr, i < 9) << i;
+    }
+
+    std::vector<sync::Space> list(2);
+    list[0].id = space(1);
+    list[0].members = 1;
+    list[1].id = space(2);
+    list[1].members = 4;
+    promise.set_value(std::move(list));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    auto people = [&](int row) {
+        auto* label = view_->findChild<QWidget*>(design::element_id("move-space", row))
+                          ->findChild<QLabel*>("move-space-people");
+        return label->isVisibleTo(view_) ? label->text().toStdString() : "";
+    };
+    EXPECT_EQ(people(0), "");
+    EXPECT_EQ(people(1), "1 person");
+    EXPECT_EQ(people(2), "4 people");
+    EXPECT_EQ(people(3), "") << "a space the list lacks";
+}
+
+TEST_F(MoveToSpaceViewTest, WithoutASpaceEnterOpensTheSpacesPage) {
+    MoveToSpace s = state({}, false);
+    s.current.reset();
+    open(std::move(s));
+    EXPECT_EQ(text_of("move-no-space-title"), "You don't have a space yet");
+    EXPECT_EQ(view_->findChild<QAbstractButton*>("move-primary"), nullptr);
+    press(Qt::Key_Return);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<MoveEvent::OpenSpaces>(events_[0].value));
+}
+
+TEST_F(MoveToSpaceViewTest, NamesFromOthersArePlainLines) {
+    open(state({"<b>x</b>\nline\ttwo"}));
+    auto* name = view_->findChild<QWidget*>(design::element_id("move-space", 1))
+                     ->findChild<QLabel*>("move-space-name");
+    EXPECT_EQ(name->text().toStdString(), "<b>x</b> line two");
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+}
+
+}  // namespace
+}  // namespace vorlamen::command::details::move_to
