@@ -1,7 +1,7 @@
 # The page of one space in the settings window. `vorlamen_desktop_space_core` (no widgets) holds
 # the loaded space's records and their conversion, the People tab's order, waiting states and
-# titles, the page's notices and tabs; `vorlamen_desktop_space_page` (Widgets) loads the space
-# and draws the page.
+# titles, the page's notices and tabs, the log's sentences, pages and days and the groups'
+# people; `vorlamen_desktop_space_page` (Widgets) loads the space and draws the page.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
 
@@ -11,16 +11,21 @@ add_library(vorlamen_desktop_space_core STATIC
     settings/space/space_tabs.cpp
     settings/space/space_notices.cpp
     settings/space/space_page_state.cpp
+    settings/space/activity_sentences.cpp
+    settings/space/activity_log.cpp
+    settings/space/group_suggestions.cpp
 )
 target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_space_core
     PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core vorlamen_sync
            vorlamen_vault_base
-    PRIVATE vorlamen_desktop_i18n)
+    PRIVATE vorlamen_desktop_i18n vorlamen_vault_item_reader)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_space_core_tests
         SOURCES tests/settings/space/space_core_test.cpp
+                tests/settings/space/activity_test.cpp
+                tests/settings/space/group_suggestions_test.cpp
         LINK vorlamen_desktop_space_core Qt6::Gui)
 endif()
 
