@@ -25,6 +25,17 @@ std::optional<ActivityQuery> start_activity_read(ActivityLog& log, const vault::
     return read;
 }
 
+bool set_activity_filters(ActivityLog& log, ActivityFilters filters) {
+    if (filters == log.filters) {
+        return false;
+    }
+    log.filters = std::move(filters);
+    log.events.clear();
+    log.cursor.reset();
+    ++log.revision;
+    return true;
+}
+
 MergeOutcome apply_activity_page(
     ActivityLog& log, const vault::IdBytes& shown_space, const ActivityQuery& query,
     std::expected<sync::AuditListJson, sync::AccountErrorKind> result) {

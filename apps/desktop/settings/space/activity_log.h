@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/elements/instant.h"
+#include "settings/space/activity_sentences.h"
 #include "sync/account/account_error.h"
 #include "sync/spaces/space_audit.h"
 #include "vault/base/transcript.h"
@@ -33,6 +34,16 @@ struct ActivityQuery {
     bool more = false;
 };
 
+// The sentences of the held events and what they were built from: they are built again only
+// when the events, the loaded space, the language or whether the vault is open change.
+struct SentenceCache {
+    std::uint64_t log_revision = 0;
+    std::uint64_t page_revision = 0;
+    std::string locale;
+    bool vault_open = false;
+    std::vector<std::vector<SentencePart>> sentences;
+};
+
 struct ActivityLog {
     std::vector<sync::AuditJson> events;  // in the server's order, later pages appended
     std::optional<std::string> cursor;    // the last page's "next"
@@ -42,6 +53,7 @@ struct ActivityLog {
     bool loaded = false;  // a read has ended, well or not
     // Raised by every change of what the tab shows.
     std::uint64_t revision = 0;
+    std::optional<SentenceCache> sentences;
 };
 
 // Starts a read of the first page under the current filters, or with `more` of the page after
@@ -50,6 +62,10 @@ struct ActivityLog {
 [[nodiscard]] std::optional<ActivityQuery> start_activity_read(ActivityLog& log,
                                                                const vault::IdBytes& space_id,
                                                                bool more);
+
+// New filters: what is held was read under the old ones, so it goes at once (a read under way
+// is then answered stale). True when they changed and a fresh read should start.
+bool set_activity_filters(ActivityLog& log, ActivityFilters filters);
 
 enum class MergeOutcome {
     Applied,  // the answer changed the log

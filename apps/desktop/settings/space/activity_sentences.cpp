@@ -5,6 +5,8 @@
 
 #include "shell/i18n/translate.h"
 #include "vault/item_reader/uuid_text.h"
+#include "vault/model/display_text.h"
+#include "vault/store/items.h"
 
 namespace vorlamen::settings::space {
 namespace {
@@ -188,6 +190,25 @@ std::string current_text(std::string_view key) {
     const auto text =
         i18n::translate_with_fallback(i18n::translate_for_locale(locale, key), locale, key);
     return std::string(text.value_or(key));
+}
+
+ItemTitles read_item_titles(sync::SharedVault& vault, const std::vector<vault::IdBytes>& ids) {
+    ItemTitles titles;
+    if (ids.empty()) {
+        return titles;
+    }
+    auto guard = vault.lock();
+    if (!guard) {
+        return titles;
+    }
+    for (const vault::IdBytes& id : ids) {
+        auto item = vault::read_item_if_present(guard->store(), vault::ItemId(id));
+        if (item) {
+            titles.emplace(id, std::string(vault::display_title(*item).view()));
+        }
+        // `item` goes here, wiping what it decrypted.
+    }
+    return titles;
 }
 
 std::vector<vault::IdBytes> named_items(const std::vector<sync::AuditJson>& events) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/space/loaded_space.h"
+#include "sync/records/shared_vault.h"
 #include "sync/spaces/space_audit.h"
 #include "vault/base/transcript.h"
 
@@ -32,6 +33,12 @@ using TextLookup = std::function<std::string(std::string_view key)>;
 // The titles of the live items the events name, read once per rebuild by the caller (the vault
 // is not touched here). An item missing from the map reads as "an item".
 using ItemTitles = std::map<vault::IdBytes, std::string>;
+
+// The titles of the items of `ids` that the vault holds outside the trash, read under one hold
+// of its lock; each decrypted item is dropped (its secrets wiped) once its title is taken.
+// Empty when the vault is locked or its lock fails.
+[[nodiscard]] ItemTitles read_item_titles(sync::SharedVault& vault,
+                                          const std::vector<vault::IdBytes>& ids);
 
 // The distinct items that `events` name as their target, in first-seen order.
 [[nodiscard]] std::vector<vault::IdBytes> named_items(const std::vector<sync::AuditJson>& events);

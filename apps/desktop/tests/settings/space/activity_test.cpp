@@ -340,10 +340,15 @@ TEST(ActivityLog, AnswerUnderOldFiltersIsDroppedForAFreshRead) {
     auto first = start_activity_read(log, space, false);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->query.category);
-    // The kind changes while the first page is held.
-    log.filters.kind = "group";
+    apply_activity_page(log, space, *first, page_of({"member.left"}, "n"));
+    auto more = start_activity_read(log, space, true);
+    ASSERT_TRUE(more);
+    // The kind changes while a further page is held: what was read under the old one goes.
+    EXPECT_TRUE(set_activity_filters(log, {.kind = "group", .actor = std::nullopt}));
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(set_activity_filters(log, {.kind = "group", .actor = std::nullopt}));
     EXPECT_FALSE(start_activity_read(log, space, false));
-    EXPECT_EQ(apply_activity_page(log, space, *first, page_of({"member.left"}, "n")),
+    EXPECT_EQ(apply_activity_page(log, space, *more, page_of({"member.left"}, "n")),
               MergeOutcome::Stale);
     EXPECT_TRUE(log.events.empty());
     EXPECT_FALSE(log.loading);
