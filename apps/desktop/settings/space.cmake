@@ -19,7 +19,7 @@ target_include_directories(vorlamen_desktop_space_core PUBLIC ${vorlamen_desktop
 target_link_libraries(vorlamen_desktop_space_core
     PUBLIC vorlamen_desktop_settings_texts vorlamen_desktop_settings_core vorlamen_sync
            vorlamen_vault_base
-    PRIVATE vorlamen_desktop_i18n vorlamen_vault_item_reader)
+    PRIVATE vorlamen_desktop_i18n vorlamen_vault_item_reader vorlamen_vault_model vorlamen_vault_store)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_space_core_tests
@@ -39,6 +39,8 @@ add_library(vorlamen_desktop_space_page STATIC
     settings/space/space_page.cpp
     settings/space/space_load.cpp
     settings/space/people_section.cpp
+    settings/space/activity_tab.cpp
+    settings/space/groups_tab.cpp
 )
 target_link_libraries(vorlamen_desktop_space_page
     PUBLIC vorlamen_desktop_space_core vorlamen_desktop_settings_window
@@ -50,6 +52,7 @@ target_link_libraries(vorlamen_desktop_space_page
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_space_page_tests
         SOURCES tests/settings/space/space_page_test.cpp
+                tests/settings/space/space_tabs_test.cpp
         LINK vorlamen_desktop_space_page vorlamen_desktop_settings_pages
              vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
              vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
