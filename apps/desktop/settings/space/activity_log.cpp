@@ -1,6 +1,6 @@
 #include "settings/space/activity_log.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <utility>
 
 namespace vorlamen::settings::space {
@@ -84,9 +84,12 @@ std::vector<ActivityDay> activity_days(const std::vector<sync::AuditJson>& event
                                                             : DayName::Date;
             days.push_back({.name = name, .first = *instant, .rows = {}});
         }
-        char time[32];
-        std::snprintf(time, sizeof time, "%02d:%02d", local->hour, local->minute);
-        days.back().rows.push_back({.event = i, .time = time});
+        const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+        const int hour = std::clamp(local->hour, 0, 99);
+        const int minute = std::clamp(local->minute, 0, 99);
+        days.back().rows.push_back(
+            {.event = i,
+             .time = {digit(hour / 10), digit(hour), ':', digit(minute / 10), digit(minute)}});
     }
     return days;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "shell/i18n/translate.h"
 #include "vault/item_reader/uuid_text.h"
@@ -12,6 +13,13 @@ namespace vorlamen::settings::space {
 namespace {
 
 constexpr std::string_view sentence_prefix = "spaces.activity.sentences.";
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
 
 // A string member of the event's details; anything else reads as absent.
 std::optional<std::string_view> detail_text(const sync::AuditJson& event, std::string_view name) {
@@ -187,9 +195,20 @@ struct Filler {
 
 std::string current_text(std::string_view key) {
     const std::string_view locale = i18n::current_locale();
+    // A page asks for the same few keys again and again; the tables never change, so the texts
+    // are kept per thread until the language does.
+    thread_local std::string cached_locale;
+    thread_local std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> cached;
+    if (cached_locale != locale) {
+        cached.clear();
+        cached_locale = std::string(locale);
+    }
+    if (const auto found = cached.find(key); found != cached.end()) {
+        return found->second;
+    }
     const auto text =
         i18n::translate_with_fallback(i18n::translate_for_locale(locale, key), locale, key);
-    return std::string(text.value_or(key));
+    return cached.emplace(std::string(key), std::string(text.value_or(key))).first->second;
 }
 
 ItemTitles read_item_titles(sync::SharedVault& vault, const std::vector<vault::IdBytes>& ids) {
