@@ -1,6 +1,8 @@
 #include "settings/space/activity_sentences.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -43,13 +45,26 @@ std::optional<vault::IdBytes> parse_id(std::optional<std::string_view> text) {
     return std::nullopt;
 }
 
+// Ids compared as two words: a page names members many times over.
+bool same_id(const vault::IdBytes& a, const vault::IdBytes& b) noexcept {
+    std::uint64_t x[2];
+    std::uint64_t y[2];
+    std::memcpy(x, a.data(), sizeof x);
+    std::memcpy(y, b.data(), sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 const SpaceMember* find_member(const std::vector<SpaceMember>& members,
                                const std::optional<vault::IdBytes>& user_id) {
     if (!user_id) {
         return nullptr;
     }
-    const auto found = std::ranges::find(members, *user_id, &SpaceMember::user_id);
-    return found != members.end() ? &*found : nullptr;
+    for (const SpaceMember& member : members) {
+        if (same_id(member.user_id, *user_id)) {
+            return &member;
+        }
+    }
+    return nullptr;
 }
 
 const SpaceGroup* find_group(const std::vector<SpaceGroup>& groups,
@@ -57,8 +72,12 @@ const SpaceGroup* find_group(const std::vector<SpaceGroup>& groups,
     if (!group_id) {
         return nullptr;
     }
-    const auto found = std::ranges::find(groups, *group_id, &SpaceGroup::group_id);
-    return found != groups.end() ? &*found : nullptr;
+    for (const SpaceGroup& group : groups) {
+        if (same_id(group.group_id, *group_id)) {
+            return &group;
+        }
+    }
+    return nullptr;
 }
 
 std::optional<vault::IdBytes> target_of(const sync::AuditJson& event, std::string_view type) {
@@ -257,6 +276,7 @@ std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const 
     }
     const Filler filler{event, space, titles, lookup};
     std::vector<SentencePart> parts;
+    parts.reserve(8);
     std::string_view rest = text;
     while (!rest.empty()) {
         const auto open = rest.find("%{");
