@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "design/dialog_field.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
@@ -101,6 +102,25 @@ class PurposeCard final : public QWidget {
     QColor fill_;
     bool selected_;
     std::function<void()> chosen_;
+};
+
+// A box with a 1 px border on the palette's card colour.
+class Card final : public QWidget {
+  public:
+    Card(QColor edge, QColor fill) : edge_(std::move(edge)), fill_(std::move(fill)) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(edge_, 1));
+        painter.setBrush(fill_);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+
+  private:
+    QColor edge_;
+    QColor fill_;
 };
 
 }  // namespace
@@ -393,10 +413,10 @@ void CreateSpace::build_step() {
             column->setSpacing(16);
             auto* field = new QVBoxLayout;
             field->setSpacing(6);
-            field->addWidget(
-                new design::TextLabel(qtext(i18n::translate("createSpace.nameLabel")),
-                                      text_style(14, 500, 20, kit(globals, "foreground"))));
-            field->addWidget(name_input_);
+            design::DialogField name;
+            name.input = name_input_;
+            name.label = qtext(i18n::translate("createSpace.nameLabel"));
+            field->addWidget(new design::DialogFieldView(globals, std::move(name)));
             name_input_->show();
             name_error_ = new design::TextLabel(
                 {}, text_style(14, 400, 20, design::palette::palette(globals).error));
@@ -406,7 +426,8 @@ void CreateSpace::build_step() {
             column->addWidget(
                 new design::TextLabel(qtext(i18n::translate("createSpace.howItArrives")),
                                       text_style(12, 500, 16, muted)));
-            auto* preview = new QWidget;
+            auto* preview =
+                new Card(kit(globals, "border"), design::palette::palette(globals).card);
             preview->setObjectName(QStringLiteral("invitation-preview"));
             auto* row = new QHBoxLayout(preview);
             row->setContentsMargins(12, 12, 12, 12);

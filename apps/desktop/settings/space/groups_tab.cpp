@@ -237,10 +237,15 @@ class Suggestions final : public QWidget {
             entry->setFlat(true);
             entry->setCursor(Qt::PointingHandCursor);
             entry->setFont(design::design_font(text_style(globals, 14, 400, 20, "foreground")));
-            if (offered.size() > 1 && i == highlighted) {
-                entry->setIcon(QIcon(design::icon_pixmap(
-                    "icons/check.svg", QSize(16, 16), design::kit::kit_color(globals, "foreground"),
-                    entry->devicePixelRatioF())));
+            if (offered.size() > 1) {
+                // Every entry keeps the mark's room, so the names line up.
+                QPixmap mark = design::icon_pixmap("icons/check.svg", QSize(16, 16),
+                                                   design::kit::kit_color(globals, "foreground"),
+                                                   entry->devicePixelRatioF());
+                if (i != highlighted) {
+                    mark.fill(Qt::transparent);
+                }
+                entry->setIcon(QIcon(mark));
             }
             QObject::connect(entry, &QAbstractButton::clicked, entry,
                              [view = window_, group = group_.group_id, user = offered[i].user_id] {
