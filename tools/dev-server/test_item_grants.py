@@ -38,6 +38,7 @@ class ItemGrantTest(test_space_changes.MemberTest):
         status, answered = self.server.call("POST", "v1/spaces/%s/groups" % text_of(space_id),
                                             body, token=token)
         self.assertEqual(status, 204, answered)
+        self.__dict__.setdefault("spaces_of_groups", {})[group_id] = space_id
         return group_id
 
     def add_to_group(self, account, token, group_id, member):
@@ -49,6 +50,13 @@ class ItemGrantTest(test_space_changes.MemberTest):
             {"role": "member", "key": {"keyEpoch": 1, "wrappedKey": b64(wrapped),
                                        "signature": b64(signature)}}, token=token)
         self.assertEqual(status, 204, answered)
+        space_id = self.spaces_of_groups[group_id]
+        added = self.server.call("GET", "v1/spaces/%s/audit?category=group" % text_of(space_id),
+                                 token=token)[1]["events"][0]
+        self.assertEqual((added["action"], added["targetType"], added["targetId"],
+                          added["details"]),
+                         ("group.member_added", "user", text_of(member.id),
+                          {"group": text_of(group_id)}))
 
     def pulled(self, token, cursor=0):
         status, page = self.server.call("GET", "v1/sync?cursor=%d" % cursor, token=token)

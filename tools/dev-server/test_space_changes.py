@@ -163,7 +163,8 @@ class InvitationTest(SpaceChangesTest):
         self.assertEqual(call("POST", "_test/audit", {"pageSize": 2})[0], 204)
         status, page = call("GET", base, token=token)
         self.assertEqual(status, 200, page)
-        self.assertEqual([event["details"]["to"] for event in page["events"]], ["Three", "Two"])
+        self.assertEqual([event["details"]["name"] for event in page["events"]],
+                         ["Three", "Two"])
         status, rest = call("GET", base + "cursor=" + page["next"], token=token)
         self.assertEqual([event["action"] for event in rest["events"]],
                          ["space.renamed", "space.created"])
@@ -175,6 +176,66 @@ class InvitationTest(SpaceChangesTest):
         self.assertEqual(call("GET", base + "category=policy", token=token)[1]["events"], [])
         self.assertEqual(call("GET", base + "cursor=%21", token=token)[0], 400)
 
+
+    def test_the_log_names_what_real_operations_did(self):
+        ana, token = self.create()
+        bea, bea_token = self.create("bea@example.test")
+        self.create("cid@example.test")
+        space_id, public_key = self.make_space(ana, token)
+        call = self.server.call
+        path = "v1/spaces/" + text_of(space_id)
+        rules = {"confirmMembers": False, "memberExport": True, "defaultToSpace": False}
+        self.assertEqual(call("PATCH", path, {"name": "Crew"}, token=token)[0], 204)
+        self.assertEqual(call("PATCH", path, {"policies": rules}, token=token)[0], 204)
+        joining = InvitationTest.invitation(self, ana, space_id, public_key, "bea@example.test")
+        dropped = InvitationTest.invitation(self, ana, space_id, public_key, "cid@example.test")
+        for invitation in (joining, dropped):
+            self.assertEqual(call("POST", path + "/invitations", invitation, token=token)[0], 204)
+        self.assertEqual(call("DELETE", path + "/invitations/" + dropped["id"], token=token)[0],
+                         204)
+        self.assertEqual(call("POST", "v1/invitations/" + joining["id"] + "/accept", {},
+                              token=bea_token)[0], 204)
+        status, page = call("GET", path + "/audit?", token=token)
+        self.assertEqual(status, 200, page)
+        events = list(reversed(page["events"]))
+        self.assertEqual([event["action"] for event in events],
+                         ["space.created", "space.renamed", "policy.changed",
+                          "invitation.created", "invitation.created", "invitation.revoked",
+                          "invitation.accepted"])
+        self.assertEqual(events[1]["details"], {"name": "Crew"})
+        self.assertEqual(events[2]["details"], {"policy": "memberExport", "enabled": True})
+        self.assertEqual(events[3]["details"]["email"], "bea@example.test")
+        self.assertEqual(events[6]["actorId"], text_of(bea.id))
+        self.assertEqual(len(call("GET", path + "/audit?category=invitation",
+                                  token=token)[1]["events"]), 4)
+
+    def test_any_event_can_be_appended_for_a_client_to_meet(self):
+        ana, token = self.create()
+        space_id, _ = self.make_space(ana, token)
+        call = self.server.call
+        added = [{"action": "group.created", "createdAt": "2026-03-05T23:30:00Z",
+                  "actorId": text_of(ana.id), "targetType": "group",
+                  "targetId": text_of(uuid.uuid4().bytes), "details": {"name": "Ops"}},
+                 {"action": "space.exploded", "createdAt": "not a time",
+                  "details": [1, {"deep": None}]}]
+        path = "_test/space-activity/" + text_of(space_id)
+        cases = [("no events list", {"event": []}, 400),
+                 ("an action that is no text", {"events": [{"action": 1, "createdAt": "x"}]},
+                  400),
+                 ("an actor that is no id", {"events": [dict(added[0], actorId="ana")]}, 400),
+                 ("any kind, time and details", {"events": added}, 204)]
+        for label, body, status in cases:
+            with self.subTest(label):
+                self.assertEqual(call("POST", path, body)[0], status)
+        page = call("GET", "v1/spaces/" + text_of(space_id) + "/audit?", token=token)[1]
+        newest, group = page["events"][0], page["events"][1]
+        self.assertEqual((newest["action"], newest["createdAt"], newest["actorId"],
+                          newest["details"]), ("space.exploded", "not a time", None,
+                                               [1, {"deep": None}]))
+        self.assertEqual({key: group[key] for key in added[0]}, added[0])
+        self.assertEqual([event["action"] for event in call(
+            "GET", "v1/spaces/" + text_of(space_id) + "/audit?category=group",
+            token=token)[1]["events"]], ["group.created"])
 
 
 class MemberTest(SpaceChangesTest):

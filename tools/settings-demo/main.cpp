@@ -16,7 +16,15 @@
 //                           invitation seen by its owner, and opens over it the dialog NAME:
 //                           invite (two addresses), role (making Ben an admin, with the password
 //                           field), code (comparing twelve groups with Ben) or delete (as a wrong
-//                           master password leaves it); answers "space-dialog NAME shown".
+//                           master password leaves it); answers "space-dialog NAME shown";
+//   space-groups            shows the made-up space's page on Groups, the Ops group's add field
+//                           open, and answers "space-groups shown";
+//   space-activity          shows it on Activity with two days of made-up events, and answers
+//                           "space-activity shown";
+//   create-space [WORDS]    opens the create-space window (WORDS: "next", "type TEXT" into the
+//                           focused input, "enter", "sending" for 2 of 3 invitations, "close") and
+//                           answers "create-space" with the step counter and the primary
+//                           button's label.
 // A click on "Check now" prints "event check", on "Restart now" "event restart"; the window's
 // closing prints "event closed", and the global shortcut calling the program up afterwards
 // "event called up". Its settings, autostart entry and shortcut go to VORLAMEN_APP_DATA_DIR and
@@ -46,6 +54,7 @@
 #include "framework/application.h"
 #include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
+#include "settings/create_space/create_space_window.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/add_phone_code.h"
 #include "settings/elements/person_rows.h"
@@ -316,6 +325,121 @@ std::optional<std::string> show_space_dialog(framework::AppContext& context,
     return "space-dialog " + name + " shown";
 }
 
+// The made-up space "Acme" of the spaces list, loaded: its owner is the viewer.
+settings::space::LoadedSpace made_up_space() {
+    using settings::space::SpaceMember;
+    settings::space::LoadedSpace loaded;
+    loaded.name = "Acme";
+    loaded.viewer_role = vault::SpaceRole::Owner;
+    const auto member = [](std::uint8_t n, const char* email, std::optional<std::string> name) {
+        SpaceMember m;
+        m.user_id = id_of(n);
+        m.email = email;
+        m.name = std::move(name);
+        m.confirmed = true;
+        return m;
+    };
+    loaded.members = {
+        member(30, "ana.lima@example.test", "Ana Lima"), member(31, "bo@example.test", "Bo Reis"),
+        member(32, "cy@example.test", std::nullopt), member(33, "dee@example.test", "Dee Sousa")};
+    loaded.members[0].is_self = true;
+    loaded.members[0].role = vault::SpaceRole::Owner;
+    loaded.groups = {{.name = "Finance", .member_ids = {id_of(31)}, .group_id = id_of(50)},
+                     {.name = "Ops", .member_ids = {id_of(33)}, .group_id = id_of(51)}};
+    return loaded;
+}
+
+std::string local_time(const QDate& date, int hour, int minute) {
+    return QDateTime(date, QTime(hour, minute)).toUTC().toString(Qt::ISODate).toStdString();
+}
+
+// The page of the made-up space on `tab`.
+std::optional<std::string> show_space(framework::AppContext& context, settings::SpaceTab tab) {
+    const auto* open = context.globals().find<settings::OpenSettingsView>();
+    if (open == nullptr || open->view.isNull()) {
+        return "space no window";
+    }
+    settings::SettingsWindow& window = *open->view;
+    window.select_page(settings::SettingsPage::Spaces);
+    window.update_state([&](settings::SettingsWindowState& state) {
+        settings::space::SpacePageState page;
+        page.space_id = id_of(20);
+        page.name = "Acme";
+        page.role = vault::SpaceRole::Owner;
+        auto shown = std::make_unique<settings::space::SpacePage>(window, std::move(page));
+        (void)settings::space::apply_space_load(shown->state(), id_of(20), made_up_space());
+        auto& made = shown->state();
+        made.tab = tab;
+        made.group_field = id_of(51);
+        const QDate today = QDate::currentDate();
+        const auto event = [](const char* action, std::uint8_t actor, std::string at,
+                              nlohmann::ordered_json details, std::string target) {
+            sync::AuditJson e;
+            e.action = action;
+            e.actor_id = id_of(actor);
+            e.created_at = std::move(at);
+            e.details = std::move(details);
+            e.target_type = "user";
+            e.target_id = std::move(target);
+            return e;
+        };
+        made.activity.loaded = true;
+        made.activity.events = {
+            event("group.member_added", 30, local_time(today, 9, 5),
+                  {{"group", "00000000-0000-0000-0000-000000000032"}},
+                  "00000000-0000-0000-0000-000000000021"),
+            event("member.role_changed", 30, local_time(today, 8, 40), {{"to", "admin"}},
+                  "00000000-0000-0000-0000-00000000001f"),
+            event("policy.changed", 31, local_time(today.addDays(-1), 17, 30),
+                  {{"policy", "memberExport"}, {"enabled", false}}, ""),
+            event("invitation.created", 30, local_time(today.addDays(-1), 10, 0),
+                  {{"email", "eve@example.test"}}, ""),
+        };
+        state.open_space = std::move(shown);
+    });
+    return tab == settings::SpaceTab::Groups ? "space-groups shown" : "space-activity shown";
+}
+
+// The create-space window, opened as the Spaces page opens it but without an open vault.
+QPointer<settings::create_space::CreateSpace> create_window;
+
+std::optional<std::string> create_space(framework::AppContext& context, const std::string& rest) {
+    using namespace settings::create_space;
+    if (create_window.isNull()) {
+        const auto* open = context.globals().find<settings::OpenSettingsView>();
+        auto* made = new CreateSpace(context, open ? open->view.data() : nullptr, false);
+        made->setWindowTitle(QStringLiteral("Vorlamen"));
+        made->resize(480, 420);
+        made->show();
+        made->activateWindow();
+        create_window = made;
+    }
+    CreateSpace& view = *create_window;
+    if (rest == "close") {
+        view.close();
+        QCoreApplication::processEvents();
+        return "create-space closed";
+    }
+    if (rest == "next") {
+        view.next();
+    } else if (rest.starts_with("type ")) {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            QTest::keyClicks(focused, QString::fromStdString(rest.substr(5)));
+        }
+    } else if (rest == "enter") {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            QTest::keyClick(focused, Qt::Key_Return);
+        }
+    } else if (rest == "sending") {
+        view.set_phase(Sending{2, 3});
+    }
+    QCoreApplication::processEvents();
+    const auto* counter = view.findChild<design::TextLabel*>(QStringLiteral("create-step"));
+    const auto* primary = view.findChild<QAbstractButton*>(QStringLiteral("space-next"));
+    return "create-space " + (counter ? counter->text().toStdString() : std::string()) + "|" +
+           (primary ? primary->text().toStdString() : std::string());
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: settings_demo [--page NAME] [--lang LOCALE] [--screenshot FILE]\n");
@@ -369,6 +493,7 @@ int main(int argc, char** argv) {
     context.globals().set(std::move(hooks));
     settings::install_settings_pages(context);
     settings::install_settings_dialogs(context);
+    settings::space::install_space_page(context);
     install_made_up_pairing(context);
     // The global shortcut of this desktop, from the data folder's shortcut.json; calling the
     // program up with it once the window has gone is reported.
@@ -411,7 +536,17 @@ int main(int argc, char** argv) {
          {"add-phone-code",
           [&context](const std::string&) { return show_add_phone_code(context); }},
          {"space-dialog",
-          [&context](const std::string& rest) { return show_space_dialog(context, rest); }}});
+          [&context](const std::string& rest) { return show_space_dialog(context, rest); }},
+         {"space-groups",
+          [&context](const std::string&) {
+              return show_space(context, settings::SpaceTab::Groups);
+          }},
+         {"space-activity",
+          [&context](const std::string&) {
+              return show_space(context, settings::SpaceTab::Activity);
+          }},
+         {"create-space",
+          [&context](const std::string& rest) { return create_space(context, rest); }}});
     say("ready");
     return QApplication::exec();
 }

@@ -50,7 +50,7 @@ endif()
 if(VORLAMEN_TESTS)
     # The window on its own: one page saved as a picture, or answering the X11 check's lines;
     # with the pages area's pages and made-up stores.
-    vorlamen_desktop_areas(settings/pages settings/dialogs settings/space)
+    vorlamen_desktop_areas(settings/pages settings/dialogs settings/space settings/create_space)
     add_executable(settings_demo ${PROJECT_SOURCE_DIR}/tools/settings-demo/main.cpp)
     target_link_libraries(settings_demo PRIVATE
         vorlamen_desktop_settings_window vorlamen_desktop_settings_pages
@@ -58,7 +58,7 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
         vorlamen_desktop_updates vorlamen_desktop_shell vorlamen_desktop_forward
         vorlamen_desktop_shortcut vorlamen_desktop_x11_answers vorlamen_desktop_settings_dialogs
-        vorlamen_desktop_space_page Qt6::Test)
+        vorlamen_desktop_space_page vorlamen_desktop_create_space Qt6::Test)
     # The window walked with the pointer under openbox: General, Security with its lock-after
     # menu and About (idle, then an update ready), in English and then in Portuguese, and the
     # space dialogs over a made-up space's page; the screenshots stay in the build folder.

@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework shell/globals shell/actions settings/prefs upda
                        shell/forward shell account/backup shell/shortcut onboarding/view bridge
                        settings/window shell/links transfer settings/stores settings/pages
                        updates/loop feedback icons settings/dialogs
-                       settings/space)
+                       settings/space settings/create_space)
 
 add_library(vorlamen_desktop_startup STATIC
     shell/startup/startup.cpp
@@ -25,7 +25,7 @@ target_link_libraries(vorlamen_desktop_startup
             vorlamen_desktop_settings_stores vorlamen_desktop_settings_pages vorlamen_platform
             vorlamen_desktop_update_loop vorlamen_desktop_feedback vorlamen_desktop_icons
             vorlamen_desktop_settings_dialogs vorlamen_desktop_store_page
-            vorlamen_desktop_space_page)
+            vorlamen_desktop_space_page vorlamen_desktop_create_space)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_startup_tests

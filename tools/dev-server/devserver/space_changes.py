@@ -10,7 +10,7 @@ import secrets
 from aiohttp import web
 
 from . import changes
-from .requests import read_body
+from .requests import read_body, read_object
 from .spaces import MANAGING_ROLES, _group_keeper, _group_of_path, _membership, \
     _space_of_path, check_group_rotation, check_space_rotation, org_key_grant_statement, \
     space_keepers, team_key_grant_statement, team_public_key_statement
@@ -49,7 +49,8 @@ def org_public_key_statement(space_id, epoch, public_key):
     return transcript("vorlamen/org-public-key/v1", space_id, u64(epoch), public_key)
 
 
-def log_event(state, space_id, actor_id, action, target_type=None, target_id=None, details=None):
+def log_event(state, space_id, actor_id, action, target_type=None, target_id=None, details=None,
+              created_at=None):
     _ensure_schema(state)
     random_id = bytearray(secrets.token_bytes(16))
     random_id[6] = (random_id[6] & 0x0F) | 0x40
@@ -57,7 +58,8 @@ def log_event(state, space_id, actor_id, action, target_type=None, target_id=Non
     state.run("INSERT INTO space_activity (id, space_id, actor_id, action, target_type, "
               "target_id, created_at, details) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
               bytes(random_id), space_id, actor_id, action, target_type, target_id,
-              rfc3339(state.now()), json.dumps(details) if details is not None else None)
+              created_at if created_at is not None else rfc3339(state.now()),
+              json.dumps(details) if details is not None else None)
 
 
 def _signer(state, account_id):
@@ -137,7 +139,7 @@ async def change_space(request):
         with state.transaction():
             state.run("UPDATE space_details SET name = ? WHERE id = ?", name, space["id"])
             log_event(state, space["id"], caller_id, "space.renamed", "space",
-                      uuid_text(space["id"]), {"from": space["name"], "to": name})
+                      uuid_text(space["id"]), {"name": name})
         return web.Response(status=204)
     if body.keys() != ["policies"]:
         raise invalid_request()
@@ -152,7 +154,7 @@ async def change_space(request):
         for key in POLICY_KEYS:
             if bool(old.get(key, False)) != new[key]:
                 log_event(state, space["id"], caller_id, "policy.changed", "space",
-                          uuid_text(space["id"]), {"policy": key, "value": new[key]})
+                          uuid_text(space["id"]), {"policy": key, "enabled": new[key]})
     return web.Response(status=204)
 
 
@@ -455,7 +457,7 @@ async def invite(request):
         if everyone is not None:
             state.run("INSERT OR REPLACE INTO invitation_grants VALUES (?, ?)", invitation_id,
                       json.dumps(everyone))
-        log_event(state, space["id"], caller_id, "invitation.sent", "invitation",
+        log_event(state, space["id"], caller_id, "invitation.created", "invitation",
                   uuid_text(invitation_id), {"email": email, "role": role})
     return web.Response(status=204)
 
@@ -479,7 +481,7 @@ async def cancel_invitation(request):
     row = _invitation_of_path(state, request, space["id"])
     with state.transaction():
         state.run("DELETE FROM space_invitations WHERE id = ?", row["id"])
-        log_event(state, space["id"], caller_id, "invitation.cancelled", "invitation",
+        log_event(state, space["id"], caller_id, "invitation.revoked", "invitation",
                   uuid_text(row["id"]))
     return web.Response(status=204)
 
@@ -530,7 +532,7 @@ async def _answer(request, accept):
                       json.dumps(everyone), space["id"])
             state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)",
                       uuid_bytes(everyone["id"]), caller_id, grant["everyone_json"])
-        log_event(state, space["id"], caller_id, "member.joined", "user", uuid_text(caller_id),
+        log_event(state, space["id"], caller_id, "invitation.accepted", "user", uuid_text(caller_id),
                   {"role": row["role"]})
     return web.Response(status=204)
 
@@ -621,6 +623,37 @@ async def activity(request):
     space_id = uuid_bytes(request.match_info["space_id"])
     return answer({"actions": [row["action"] for row in state.all(
         "SELECT action FROM space_activity WHERE space_id = ? ORDER BY position", space_id)]})
+
+
+@test_routes.post("/_test/space-activity/{space_id}")
+async def add_activity(request):
+    """{"events": [{actorId?, action, targetType?, targetId?, createdAt, details?}]} appends
+    events to a space's log as given, times and details unchecked, so that a client meets any
+    kind, any day and text that is not a time."""
+    state = state_of(request)
+    space_id = uuid_bytes(request.match_info["space_id"])
+    events = (await read_object(request)).get("events")
+    if not space_id or not isinstance(events, list):
+        raise invalid_request()
+    rows = []
+    for event in events:
+        if not isinstance(event, dict) or not isinstance(event.get("action"), str) or \
+                not isinstance(event.get("createdAt"), str):
+            raise invalid_request()
+        actor = event.get("actorId")
+        actor_id = uuid_bytes(actor) if isinstance(actor, str) else None
+        if actor is not None and actor_id is None:
+            raise invalid_request()
+        texts = [event.get(key) for key in ("targetType", "targetId")]
+        if any(text is not None and not isinstance(text, str) for text in texts):
+            raise invalid_request()
+        rows.append((actor_id, event["action"], texts[0], texts[1], event.get("details"),
+                     event["createdAt"]))
+    with state.transaction():
+        for actor_id, action, target_type, target_id, details, created_at in rows:
+            log_event(state, space_id, actor_id, action, target_type, target_id, details,
+                      created_at)
+    return web.Response(status=204)
 
 
 @routes.put("/v1/spaces/{space_id}/members/{user_id}/confirmation")
@@ -718,7 +751,7 @@ async def rename_group(request):
         state.run("UPDATE space_extras SET groups_json = ? WHERE space_id = ?",
                   json.dumps(groups), space_id)
         log_event(state, space_id, caller_id, "group.renamed", "group", groups[position]["id"],
-                  {"to": name})
+                  {"name": name})
     return web.Response(status=204)
 
 

@@ -217,6 +217,9 @@ async def put_group_member(request):
                   json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
         state.run("INSERT OR REPLACE INTO group_grants VALUES (?, ?, ?)", group_id, member_id,
                   json.dumps(grant))
+        from .space_changes import log_event  # that module builds on this one
+        log_event(state, space_id, caller_id, "group.member_added", "user",
+                  uuid_text(member_id), {"group": uuid_text(group_id)})
     return web.Response(status=204)
 
 

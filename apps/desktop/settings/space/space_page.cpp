@@ -24,6 +24,8 @@
 #include "locked/session/session.h"
 #include "settings/elements/settings_texts.h"
 #include "settings/pages/pages.h"
+#include "settings/space/activity_tab.h"
+#include "settings/space/groups_tab.h"
 #include "settings/space/invite_dialog.h"
 #include "settings/space/people_section.h"
 #include "settings/space/space_actions.h"
@@ -333,6 +335,12 @@ class SpacePageView final : public PageView {
                 window_.show_popup(*trigger, menu->id, std::move(menu->menu), menu->offset);
             }
         }
+        if (auto menu = open_group_menu(window_, state)) {
+            if (auto* trigger = content_->findChild<QWidget*>(menu->trigger)) {
+                window_.show_popup(*trigger, menu->id, std::move(menu->menu), menu->offset);
+            }
+        }
+        claim_activity_menus(*content_);
     }
 
   private:
@@ -375,9 +383,14 @@ class SpacePageView final : public PageView {
             case SpaceTab::Rules:
                 column->addWidget(rules_tab(window_, loaded));
                 break;
-            case SpaceTab::Groups:
             case SpaceTab::Activity:
-                break;  // filled by the groups and activity tabs
+                column->addWidget(activity_tab(window_, open_space_page(window_.state())->state()));
+                break;
+            case SpaceTab::Groups:
+                for (QWidget* block : groups_tab(window_, state)) {
+                    column->addWidget(block);
+                }
+                break;
         }
         return content;
     }
@@ -501,6 +514,7 @@ void show_space_page(SettingsWindow& window, const vault::IdBytes& space_id) {
 }
 
 void select_tab(SettingsWindow& window, SpaceTab tab) {
+    bool first_visit = false;
     window.update_state([&](SettingsWindowState& state) {
         SpacePage* page = open_space_page(state);
         if (page == nullptr) {
@@ -510,10 +524,17 @@ void select_tab(SettingsWindow& window, SpaceTab tab) {
         if (std::ranges::find(tabs, tab) == tabs.end()) {
             return;
         }
+        if (page->state().tab != tab) {
+            page->state().group_field.reset();
+        }
         page->state().tab = tab;
         state.open_menu.reset();
         state.menu_highlight.reset();
+        first_visit = tab == SpaceTab::Activity && !page->state().activity.loaded;
     });
+    if (first_visit) {
+        load_activity(window, false);
+    }
 }
 
 void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/core/settings_state.h"
+#include "settings/space/activity_log.h"
 #include "settings/space/invite_chips.h"
 #include "settings/space/loaded_space.h"
 #include "settings/space/people_order.h"
@@ -38,6 +39,10 @@ struct SpacePageState {
     PeopleOrder people;
     // Raised by every change of what the tab content shows.
     std::uint64_t revision = 0;
+    ActivityLog activity;
+    // The group whose add field is open, and its highlighted suggestion.
+    std::optional<vault::IdBytes> group_field;
+    std::uint64_t group_suggestion = 0;
 
     // Every result checks this against the space it was started for.
     [[nodiscard]] bool shows(const vault::IdBytes& id) const noexcept { return id == space_id; }

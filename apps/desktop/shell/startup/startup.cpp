@@ -33,6 +33,7 @@
 #include "platform/idle_time.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
+#include "settings/create_space/create_space_window.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/account_tasks.h"
 #include "settings/pages/pages.h"
@@ -160,7 +161,10 @@ void install_app_menu_targets(framework::AppContext& context, const ShellHooks& 
         .open_import_window = hooks.open_import_window,
         .open_export_window = hooks.open_export_window,
         .open_feedback_window = hooks.open_feedback_window,
-        .open_create_space_window = {},
+        .open_create_space_window =
+            [](framework::AppContext& app_context, QWidget* command_window) {
+                settings::create_space::open_create_space_window(app_context, command_window, true);
+            },
         .open_address =
             [](std::string_view address) {
                 if (auto opened = store_page::open_address(address); !opened) {
@@ -280,6 +284,7 @@ int run_application(framework::Application& app, HandOver hand_over) {
     settings::install_settings_pages(context);
     settings::install_settings_dialogs(context);
     settings::space::install_space_page(context);
+    settings::create_space::install_create_space(context);
     StartupHooks hooks;
     hooks.backup_and_people = [](framework::AppContext& started) {
         backup::install_backup_state(started, backup::account_keeper_steps());

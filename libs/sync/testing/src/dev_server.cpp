@@ -201,6 +201,11 @@ nlohmann::json DevServer::space_activity(std::string_view space_id) {
     return control("GET", "/_test/space-activity/" + std::string(space_id), nullptr);
 }
 
+void DevServer::add_space_activity(std::string_view space_id, const nlohmann::json& events) {
+    const nlohmann::json body = {{"events", events}};
+    control("POST", "/_test/space-activity/" + std::string(space_id), &body);
+}
+
 void DevServer::audit_page_size(int size) {
     const nlohmann::json body = {{"pageSize", size}};
     control("POST", "/_test/audit", &body);

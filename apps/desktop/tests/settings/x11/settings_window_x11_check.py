@@ -279,6 +279,46 @@ def close_while_recording(window, program):
           "Ctrl+Shift+K calls the program up after the close")
 
 
+def walk_space(window, program, shots, lang):
+    """The made-up space's Groups tab with the add field and its suggestions, and its Activity
+    tab with two day cards."""
+    days = {"en": ("Today", "Yesterday"), "pt-BR": ("Hoje", "Ontem")}[lang]
+    if lang == "en":
+        check(program.ask("space-groups") == "space-groups shown", "the Groups tab shows")
+        check(wait_for(lambda: window.element("group-suggestions"), "the suggestions show"),
+              "the add field offers people")
+        offered = window.texts("group-suggestions") or []
+        check(offered == ["Ana Lima", "Bo Reis", "cy@example.test"],
+              f"the suggestions read {offered}")
+        shot(shots, "en-space-groups")
+    check(program.ask("space-activity") == "space-activity shown", "the Activity tab shows")
+    check(wait_for(lambda: days[1] in (window.texts("activity-tab") or []),
+                   "two day cards show"), f"the activity reads {window.texts('activity-tab')}")
+    texts = window.texts("activity-tab") or []
+    check(days[0] in texts and "09:05" in texts, f"today's card reads {texts}")
+    shot(shots, f"{lang}-space-activity")
+
+
+def walk_create_space(program, shots):
+    """The create-space window's three steps, then two of three invitations going out."""
+    steps = [("", "Step 1 of 3|Continue", "create-purpose"),
+             ("next", "Step 2 of 3|Continue", None),
+             ("type  Acme ", "Step 2 of 3|Continue", "create-name"),
+             ("enter", "Step 3 of 3|Create space", None),
+             ("type a@example.test, b@example.test, c@example.test,",
+              "Step 3 of 3|Create space and send 3 invitations", "create-people"),
+             ("sending", "Step 3 of 3|Sending invitations\u2026 2 of 3", "create-sending")]
+    for words, answer, picture in steps:
+        got = program.ask(("create-space " + words).strip())
+        want = "create-space " + answer
+        check(got == want, f"create-space {words!r} answers {got!r}")
+        if picture:
+            wait_for(lambda: len(window_ids()) > 1, "the create-space window shows")
+            shot(shots, picture)
+    check(program.ask("create-space close") == "create-space closed",
+          "the create-space window closes")
+
+
 def check_window():
     found = wait_for(lambda: window_ids()[:1], "a window named Vorlamen shows")
     if not found:
@@ -306,12 +346,15 @@ def main():
             walk_stores_and_shortcut(window, shots, data)
             walk_account(window, program, shots)
             walk_space_dialogs(window, program, shots)
+            walk_space(window, program, shots, "en")
+            walk_create_space(program, shots)
             show_page(window, "section-general", TEXTS["en"]["general"])
             window.click("language")
             window.click("language-menu:1")
             wait_for(lambda: window.texts("section-general") == ["Geral"],
                      "the navigation turns Portuguese")
             walk(window, program, shots, "pt-BR")
+            walk_space(window, program, shots, "pt-BR")
             close_while_recording(window, program)
             program.process.stdin.write("quit\n")
             program.process.stdin.flush()

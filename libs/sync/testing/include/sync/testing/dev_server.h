@@ -97,6 +97,9 @@ class DevServer {
     std::uint64_t sync_control(const nlohmann::json& controls);
     // The actions of a space's activity log, oldest first, as {"actions": [...]}.
     [[nodiscard]] nlohmann::json space_activity(std::string_view space_id);
+    // Appends events to a space's log as given, any time and details:
+    // [{actorId?, action, targetType?, targetId?, createdAt, details?}].
+    void add_space_activity(std::string_view space_id, const nlohmann::json& events);
     // The activity log's page size.
     void audit_page_size(int size);
     // Flips a bit of an item's stored "ciphertext" or "signature" (hyphenated id).

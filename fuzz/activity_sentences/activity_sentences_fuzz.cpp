@@ -1,0 +1,102 @@
+// A page of a space's log as the server may send it, read strictly, then told as sentences and
+// grouped by day, against a fixed loaded space, a locked vault (no item titles) and a
+// translation table some of whose texts hold unclosed or unknown placeholders. Every shown event
+// gives at least one part, and the parts joined are the text drawn; nothing crashes.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "settings/space/activity_log.h"
+#include "settings/space/activity_sentences.h"
+#include "sync/spaces/space_audit.h"
+
+namespace {
+
+using namespace vorlamen;
+using namespace vorlamen::settings::space;
+
+vault::IdBytes id_of(std::uint8_t n) {
+    vault::IdBytes id{};
+    id[15] = n;
+    return id;
+}
+
+LoadedSpace fixed_space() {
+    LoadedSpace space;
+    space.name = "Acme";
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        SpaceMember member;
+        member.user_id = id_of(n);
+        member.email = "m" + std::to_string(n) + "@example.com";
+        if (n != 2) {
+            member.name = "Member " + std::to_string(n);
+        }
+        space.members.push_back(member);
+    }
+    space.groups.push_back({.name = "Finance", .member_ids = {id_of(1)}, .group_id = id_of(10)});
+    return space;
+}
+
+// The real texts, but a few broken the ways a translation can be.
+std::string broken_table(std::string_view key) {
+    if (key == "spaces.activity.sentences.group.created") {
+        return "%{actor} made %{group";
+    }
+    if (key == "spaces.activity.sentences.member.left") {
+        return "%{nobody}%{actor}%{}%{";
+    }
+    if (key == "spaces.activity.sentences.item.shared") {
+        return "";
+    }
+    return current_text(key);
+}
+
+std::optional<LocalTime> in_utc(settings::Instant instant) {
+    using namespace std::chrono;
+    // Outside what a calendar date holds, the event is not shown.
+    if (instant.seconds < -62135596800 || instant.seconds > 253402300799) {
+        return std::nullopt;
+    }
+    const sys_seconds at{seconds(instant.seconds)};
+    const auto day = floor<days>(at);
+    const auto time = hh_mm_ss(at - day);
+    return LocalTime{.date = year_month_day(day),
+                     .hour = static_cast<int>(time.hours().count()),
+                     .minute = static_cast<int>(time.minutes().count())};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const LoadedSpace space = fixed_space();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto page = sync::read_audit_list_json(text);
+    if (!page) {
+        return 0;
+    }
+    const ItemTitles titles;  // the vault is locked
+    const TextLookup lookup = &broken_table;
+    const auto days =
+        activity_days(page->events, std::chrono::year(2026) / std::chrono::March / 9, &in_utc);
+    for (const ActivityDay& day : days) {
+        fuzz::require(!day.rows.empty());
+        for (const ActivityRow& row : day.rows) {
+            fuzz::require(row.event < page->events.size());
+            fuzz::require(row.time.size() == 5 && row.time[2] == ':');
+            const auto parts = activity_sentence(page->events[row.event], space, titles, lookup);
+            fuzz::require(!parts.empty());
+            std::string drawn;
+            for (const SentencePart& part : parts) {
+                drawn.append(part.text);
+            }
+            fuzz::require(drawn == joined_text(parts));
+        }
+    }
+    for (const ActivityCategory& category : activity_categories) {
+        fuzz::require(!activity_category_label(category.word, lookup).empty());
+    }
+    return 0;
+}
