@@ -1,18 +1,18 @@
 # The create-space window. `vorlamen_desktop_create_space_core` (no Qt) holds the wizard's state,
-# its rules, the invite chips and every text it shows; `vorlamen_desktop_create_space` (Widgets)
-# is the window, its view and the work that creates the space and sends the invitations.
+# its rules (over the space page's invite chips) and every text it shows;
+# `vorlamen_desktop_create_space` (Widgets) is the window, its view and the work that creates the
+# space and sends the invitations.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n account/joining)
+vorlamen_desktop_areas(shell/i18n account/joining design/inputs settings/space)
 
 add_library(vorlamen_desktop_create_space_core STATIC
-    settings/create_space/invite_chips.cpp
     settings/create_space/create_space_state.cpp
     settings/create_space/wizard_texts.cpp
 )
 target_include_directories(vorlamen_desktop_create_space_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_create_space_core
-    PUBLIC vorlamen_desktop_i18n vorlamen_vault_base
-    PRIVATE vorlamen_desktop_joining)
+    PUBLIC vorlamen_desktop_i18n vorlamen_desktop_space_core vorlamen_vault_base
+    PRIVATE vorlamen_desktop_joining vorlamen_desktop_design_inputs)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_create_space_core_tests

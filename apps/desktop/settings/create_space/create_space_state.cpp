@@ -2,18 +2,23 @@
 
 #include <algorithm>
 
+#include "design/inputs/chip_text.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::create_space {
 namespace {
 
-void add_all(CreateSpaceState& state, const std::vector<std::string>& candidates) {
-    for (const std::string& candidate : candidates) {
-        if (state.kind == SpaceKind::Family && state.chips.chips.size() >= family_addresses) {
+void add_all(CreateSpaceState& state, std::span<const std::string_view> pieces) {
+    const space::KnownEmails known(state.own_email, {});
+    for (const std::string_view piece : pieces) {
+        if (vault::is_blank(piece)) {
+            continue;
+        }
+        if (state.kind == SpaceKind::Family && state.chips.size() >= family_addresses) {
             state.family_full = true;
             return;
         }
-        add_invite_chip(state.chips, candidate, state.own_email);
+        add_invite_chip(state.chips, piece, known);
     }
 }
 
@@ -36,7 +41,7 @@ Effect next(CreateSpaceState& state) {
             return Effect::FocusPeople;
         case CreateStep::People:
             commit_people(state, true);
-            return first_invalid_chip(state.chips) == nullptr ? Effect::Create : Effect::None;
+            return state.chips.any_invalid() ? Effect::None : Effect::Create;
     }
     return Effect::None;
 }
@@ -65,8 +70,10 @@ Effect choose_kind(CreateSpaceState& state, SpaceKind kind) {
     }
     state.kind = kind;
     state.family_full = false;
-    if (kind == SpaceKind::Family && state.chips.chips.size() > family_addresses) {
-        state.chips.chips.resize(family_addresses);
+    if (kind == SpaceKind::Family && state.chips.size() > family_addresses) {
+        while (state.chips.size() > family_addresses) {
+            state.chips.remove_last();
+        }
         state.family_full = true;
     }
     return next(state);
@@ -74,36 +81,31 @@ Effect choose_kind(CreateSpaceState& state, SpaceKind kind) {
 
 void commit_people(CreateSpaceState& state, bool all) {
     if (all) {
-        const auto candidates = split_invite_text(state.people_text);
-        if (candidates.empty()) {
+        if (vault::is_blank(state.people_text)) {
             return;
         }
-        add_all(state, candidates);
+        const std::string typed = std::move(state.people_text);
         state.people_text.clear();
+        add_all(state, space::split_invite_text(typed));
         return;
     }
-    TypedSplit split = split_at_last_separator(state.people_text);
-    if (split.pieces.empty()) {
-        state.chips.status = ChipStatus::None;
+    const std::string typed = state.people_text;
+    design::ChipText split = design::split_chip_text(typed);
+    if (split.finished.empty()) {
+        state.chips.note = space::InviteNote::None;
         return;
     }
-    add_all(state, split.pieces);
+    add_all(state, split.finished);
     state.people_text = std::move(split.rest);
 }
 
 void remove_chip(CreateSpaceState& state, std::size_t index) {
-    if (index < state.chips.chips.size()) {
-        state.chips.chips.erase(state.chips.chips.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    state.chips.status = ChipStatus::None;
+    state.chips.remove(index);
     state.family_full = false;
 }
 
 void remove_last_chip(CreateSpaceState& state) {
-    if (!state.chips.chips.empty()) {
-        state.chips.chips.pop_back();
-    }
-    state.chips.status = ChipStatus::None;
+    state.chips.remove_last();
     state.family_full = false;
 }
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "settings/create_space/invite_chips.h"
+#include "settings/space/invite_chips.h"
 
 namespace vorlamen::settings::create_space {
 
@@ -45,7 +45,7 @@ struct CreateSpaceState {
     CreatePhase phase = Idle{};
     CreateStep step = CreateStep::Purpose;
     SpaceKind kind = SpaceKind::Business;
-    InviteChips chips;
+    space::InviteChips chips;
     std::string own_email;
     // The two inputs' texts as the view last reported or was told to show.
     std::string name;

@@ -347,10 +347,10 @@ design::ChipField CreateSpace::people_field() const {
     field.id = QStringLiteral("people-field");
     field.input = people_input_;
     field.show_input = true;
-    for (const EmailChip& chip : state_.chips.chips) {
+    for (const space::InviteChip& chip : state_.chips.chips()) {
         field.chips.push_back({qtext(chip.text), !chip.valid});
     }
-    field.invalid = first_invalid_chip(state_.chips) != nullptr;
+    field.invalid = state_.chips.any_invalid();
     field.disabled = state_.busy();
     field.on_remove = [view =
                            QPointer<CreateSpace>(const_cast<CreateSpace*>(this))](std::size_t i) {

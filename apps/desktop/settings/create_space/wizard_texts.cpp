@@ -9,20 +9,20 @@ namespace {
 const std::string limit_text = std::to_string(family_people);
 
 Notice people_notice(const CreateSpaceState& state) {
-    if (const EmailChip* invalid = first_invalid_chip(state.chips)) {
-        return {i18n::translate("createSpace.checkEmail", {{"email", invalid->text}}), true};
+    if (const std::string* invalid = state.chips.first_invalid()) {
+        return {i18n::translate("createSpace.checkEmail", {{"email", *invalid}}), true};
     }
-    if (state.chips.status == ChipStatus::OwnAddress) {
+    if (state.chips.note == space::InviteNote::OwnEmail) {
         return {i18n::translate("createSpace.alreadyOwner"), true};
     }
     const bool family = state.kind == SpaceKind::Family;
     if (family && state.family_full) {
         return {i18n::translate("createSpace.familyFull", {{"limit", limit_text}}), true};
     }
-    if (state.chips.chips.empty()) {
+    if (state.chips.empty()) {
         return {i18n::translate("createSpace.peopleHelp"), false};
     }
-    const std::string count = std::to_string(state.chips.chips.size() + 1);
+    const std::string count = std::to_string(state.chips.size() + 1);
     if (family) {
         return {i18n::translate("createSpace.familyPeopleCount",
                                 {{"count", count}, {"limit", limit_text}}),

@@ -28,6 +28,7 @@
 #include "settings/elements/row_number.h"
 #include "settings/elements/settings_texts.h"
 #include "settings/space/group_suggestions.h"
+#include "settings/space/space_actions.h"
 #include "settings/space/space_page.h"
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
@@ -263,77 +264,6 @@ class Suggestions final : public QWidget {
     std::vector<SpaceMember> members_;
     QVBoxLayout* column_;
 };
-
-sync::Accounts service_of(const SettingsWindow& window) {
-    return window.state().accounts != nullptr ? window.state().accounts
-                                              : account_service(window.context().globals());
-}
-
-enum class GroupChange { Put, TakeOut };
-
-void change_group(SettingsWindow& window, const vault::IdBytes& group_id,
-                  const vault::IdBytes& user_id, GroupChange change) {
-    const auto* session = window.context().globals().find<Session>();
-    const sync::Accounts service = service_of(window);
-    if (session == nullptr || session->vault == nullptr || service == nullptr) {
-        return;
-    }
-    bool started = false;
-    vault::IdBytes space_id{};
-    window.update_state([&](SettingsWindowState& state) {
-        SpacePage* page = open_space_page(state);
-        if (page == nullptr || page->state().loaded() == nullptr || busy(page->state(), group_id)) {
-            return;
-        }
-        started = true;
-        space_id = page->state().space_id;
-        page->state().busy_ids.push_back(group_id);
-        ++page->state().revision;
-        state.open_menu.reset();
-    });
-    if (!started) {
-        return;
-    }
-    auto future = backup::on_api_runtime<bool>(
-        service,
-        [call = sync::SpaceCallContext{*service, session->vault, nullptr}, group_id, user_id,
-         change]() -> backup::AccountResult<bool> {
-            auto done = change == GroupChange::Put
-                            ? sync::add_to_group(call, group_id, user_id)
-                            : sync::remove_from_group(call, group_id, user_id);
-            if (!done) {
-                return std::unexpected(done.error());
-            }
-            return true;
-        });
-    std::move(future)
-        .then(&window,
-              [view = QPointer<SettingsWindow>(&window), space_id,
-               group_id](framework::TaskResult<backup::AccountResult<bool>> result) {
-                  auto outcome = backup::settled(std::move(result));
-                  if (view.isNull()) {
-                      return;
-                  }
-                  bool reload = false;
-                  view->update_state([&](SettingsWindowState& state) {
-                      SpacePage* page = open_space_page(state);
-                      if (page == nullptr || !page->shows(space_id)) {
-                          return;
-                      }
-                      std::erase(page->state().busy_ids, group_id);
-                      ++page->state().revision;
-                      if (!outcome) {
-                          page->state().notice = Error{settings_error_text(outcome.error())};
-                      } else {
-                          reload = true;
-                      }
-                  });
-                  if (reload) {
-                      reload_space(*view);
-                  }
-              })
-        .detach();
-}
 
 QWidget* empty_state(SettingsWindow& window, bool managing) {
     const auto& globals = window.context().globals();
@@ -590,16 +520,6 @@ std::optional<PeopleMenu> open_group_menu(SettingsWindow& window, const SpacePag
     menu.entries.emplace_back(design::menu::Separator{});
     menu.entries.emplace_back(std::move(remove));
     return PeopleMenu{numbered("group-more", row_number(*id)), menu.id, std::move(menu), 32};
-}
-
-void put_in_group(SettingsWindow& window, const vault::IdBytes& group_id,
-                  const vault::IdBytes& user_id) {
-    change_group(window, group_id, user_id, GroupChange::Put);
-}
-
-void take_out_of_group(SettingsWindow& window, const vault::IdBytes& group_id,
-                       const vault::IdBytes& user_id) {
-    change_group(window, group_id, user_id, GroupChange::TakeOut);
 }
 
 }  // namespace vorlamen::settings::space

@@ -33,12 +33,4 @@ void open_group_field(SettingsWindow& window, const vault::IdBytes& group_id);
 [[nodiscard]] std::optional<PeopleMenu> open_group_menu(SettingsWindow& window,
                                                         const SpacePageState& page);
 
-// Puts a member in a group, or takes one out: the group is busy until the answer, a failure
-// becomes the page's notice, a success reloads the space. Nothing while the vault is locked,
-// without a loaded page or while the group is busy.
-void put_in_group(SettingsWindow& window, const vault::IdBytes& group_id,
-                  const vault::IdBytes& user_id);
-void take_out_of_group(SettingsWindow& window, const vault::IdBytes& group_id,
-                       const vault::IdBytes& user_id);
-
 }  // namespace vorlamen::settings::space

@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "settings/create_space/create_space_state.h"
-#include "settings/create_space/invite_chips.h"
 #include "settings/create_space/wizard_texts.h"
 #include "shell/i18n/translate.h"
 
 namespace vorlamen::settings::create_space {
 namespace {
 
-std::vector<std::string> texts_of(const InviteChips& list) {
+std::vector<std::string> texts_of(const space::InviteChips& list) {
     std::vector<std::string> out;
-    for (const EmailChip& chip : list.chips) {
+    for (const space::InviteChip& chip : list.chips()) {
         out.push_back(chip.valid ? chip.text : "!" + chip.text);
     }
     return out;
@@ -28,51 +27,58 @@ CreateSpaceState on_people_step(SpaceKind kind = SpaceKind::Business) {
     return state;
 }
 
-TEST(InviteChips, KeepAddressesAsTypedRulesSay) {
+// Each text typed and ended with a comma, as the people field takes it.
+TEST(CreateSpaceWizard, TypedAddressesBecomeChipsAsTheRulesSay) {
+    using space::InviteNote;
     struct Case {
         const char* name;
         std::vector<std::string> typed;
         std::vector<std::string> chips;
-        ChipStatus status;
+        InviteNote note;
     };
     const std::vector<Case> cases{
-        {"brackets and case", {" <Ana@Example.COM> "}, {"ana@example.com"}, ChipStatus::None},
-        {"duplicate leaves no trace", {"a@x.org", "A@X.org"}, {"a@x.org"}, ChipStatus::None},
-        {"own address in any case", {"ME@example.com"}, {}, ChipStatus::OwnAddress},
+        {"brackets and case", {" <Ana@Example.COM> "}, {"ana@example.com"}, InviteNote::None},
+        {"duplicate leaves no trace", {"a@x.org", "A@X.org"}, {"a@x.org"}, InviteNote::None},
+        {"own address in any case", {"ME@example.com"}, {}, InviteNote::OwnEmail},
         {"a later add clears the own notice",
          {"me@example.com", "b@y.org"},
          {"b@y.org"},
-         ChipStatus::None},
+         InviteNote::None},
         {"empty after trimming changes nothing",
          {"me@example.com", " <> "},
          {},
-         ChipStatus::OwnAddress},
+         InviteNote::OwnEmail},
         {"not addresses",
          {"plain", "@x.org", "a@b@c.org", "a@nodot", "a@.org", "a@org.", "a\tb@x.org"},
          {"!plain", "!@x.org", "!a@b@c.org", "!a@nodot", "!a@.org", "!a@org.", "!a\tb@x.org"},
-         ChipStatus::None},
+         InviteNote::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InviteChips list;
+        CreateSpaceState state = on_people_step();
         for (const std::string& text : c.typed) {
-            add_invite_chip(list, text, "me@example.com");
+            on_people_text(state, text + ",");
         }
-        EXPECT_EQ(texts_of(list), c.chips);
-        EXPECT_EQ(list.status, c.status);
+        EXPECT_EQ(texts_of(state.chips), c.chips);
+        EXPECT_EQ(state.chips.note, c.note);
+        EXPECT_EQ(state.people_text, "");
     }
 }
 
-TEST(InviteChips, SplitAtSeparators) {
-    EXPECT_EQ(split_invite_text("a@x.org, b@y.org;c@z.org\n d@w.org  "),
-              (std::vector<std::string>{"a@x.org", "b@y.org", "c@z.org", "d@w.org"}));
-    EXPECT_TRUE(split_invite_text(" ,;\n ").empty());
-    const TypedSplit typed = split_at_last_separator("a@x.org, b@y.org,c@");
-    EXPECT_EQ(typed.pieces, (std::vector<std::string>{"a@x.org", "b@y.org"}));
-    EXPECT_EQ(typed.rest, "c@");
-    const TypedSplit none = split_at_last_separator("a@x.org");
-    EXPECT_TRUE(none.pieces.empty());
-    EXPECT_EQ(none.rest, "a@x.org");
+TEST(CreateSpaceWizard, TextAfterTheLastSeparatorStaysTyped) {
+    CreateSpaceState state = on_people_step();
+    on_people_text(state, "a@x.org");
+    EXPECT_TRUE(state.chips.empty());
+    EXPECT_EQ(state.people_text, "a@x.org");
+    on_people_text(state, "a@x.org, b@y.org,c@");
+    EXPECT_EQ(texts_of(state.chips), (std::vector<std::string>{"a@x.org", "b@y.org"}));
+    EXPECT_EQ(state.people_text, "c@");
+    // Committing everything takes every piece, whatever separates them.
+    state.people_text = "c@z.org;d@w.org\n e@v.org  ";
+    commit_people(state, true);
+    EXPECT_EQ(texts_of(state.chips),
+              (std::vector<std::string>{"a@x.org", "b@y.org", "c@z.org", "d@w.org", "e@v.org"}));
+    EXPECT_EQ(state.people_text, "");
 }
 
 TEST(CreateSpaceWizard, StepsForwardAndBack) {
@@ -124,7 +130,7 @@ TEST(CreateSpaceWizard, NameIsCutToOneHundredScalarValues) {
 TEST(CreateSpaceWizard, TypingCommitsCompletedAddresses) {
     CreateSpaceState state = on_people_step();
     on_people_text(state, "a@x.org");
-    EXPECT_TRUE(state.chips.chips.empty());
+    EXPECT_TRUE(state.chips.empty());
     on_people_text(state, "a@x.org, b@y");
     EXPECT_EQ(texts_of(state.chips), (std::vector<std::string>{"a@x.org"}));
     EXPECT_EQ(state.people_text, "b@y");  // what follows the last separator stays typed
@@ -156,7 +162,7 @@ TEST(CreateSpaceWizard, FamilyKeepsFiveAddresses) {
     CreateSpaceState state = on_people_step();
     state.people_text = "a@x.org b@x.org c@x.org d@x.org e@x.org f@x.org g@x.org";
     commit_people(state, true);
-    ASSERT_EQ(state.chips.chips.size(), 7U);
+    ASSERT_EQ(state.chips.size(), 7U);
     EXPECT_EQ(back(state), Effect::FocusName);
     EXPECT_EQ(back(state), Effect::FocusView);
     EXPECT_EQ(choose_kind(state, SpaceKind::Family), Effect::FocusName);
@@ -169,8 +175,8 @@ TEST(CreateSpaceWizard, FamilyKeepsFiveAddresses) {
     EXPECT_FALSE(state.family_full);
     state.people_text = "x@x.org y@x.org,";
     commit_people(state, false);
-    EXPECT_EQ(state.chips.chips.size(), 5U);
-    EXPECT_EQ(state.chips.chips.back().text, "x@x.org");
+    EXPECT_EQ(state.chips.size(), 5U);
+    EXPECT_EQ(state.chips.chips().back().text, "x@x.org");
     EXPECT_TRUE(state.family_full);
 }
 
@@ -226,7 +232,7 @@ TEST(CreateSpaceWizard, TextsFollowTheState) {
         SCOPED_TRACE(row.name);
         CreateSpaceState people = on_people_step(row.kind);
         for (const std::string& typed : row.typed) {
-            add_invite_chip(people.chips, typed, people.own_email);
+            on_people_text(people, typed + ",");
         }
         EXPECT_EQ(wizard_texts(people).people_notice, row.notice);
     }
