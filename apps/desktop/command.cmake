@@ -52,6 +52,9 @@ add_library(vorlamen_desktop_command STATIC
     command/trash_actions.cpp
     command/bulk_actions.cpp
     command/details/item_changes.cpp
+    command/command_menus.cpp
+    command/menu_rows.cpp
+    command/command_menu_layer.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -100,6 +103,8 @@ if(VORLAMEN_TESTS)
                 tests/command/home_notices_test.cpp
                 tests/command/bulk_store_test.cpp
                 tests/command/details/item_changes_test.cpp
+                tests/command/command_menus_test.cpp
+                tests/command/command_menu_layer_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

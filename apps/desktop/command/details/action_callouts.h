@@ -26,6 +26,21 @@ class ActionCallouts : public DetailsCallouts {
     void open_item_share(CommandWindow& window, const vault::ItemId& id) override;
     // The generator, the security review and, through the form's port, the new-item picker.
     void open_quick_view(CommandWindow& window, QuickAction action) override;
+    // The command menus and what their rows open, through the app-menu targets.
+    void show_menu(CommandWindow& window, CommandMenuKind kind, bool keyboard) override;
+    void open_item_menu(CommandWindow& window, bool keyboard) override;
+    void open_bulk_menu(CommandWindow& window, bool keyboard) override;
+    void open_menu_target(CommandWindow& window, MenuTarget target) override;
+    // The trash, the archive and the favourite mark.
+    void ask_trash(CommandWindow& window, std::span<const std::size_t> entries) override;
+    void restore_from_trash_or_duplicate(CommandWindow& window, const ListEntry& entry) override;
+    void restore_item_from_trash(CommandWindow& window, const vault::ItemId& id) override;
+    void ask_delete_for_good(CommandWindow& window, const vault::ItemId& id) override;
+    void toggle_favorite(CommandWindow& window, const vault::ItemId& id) override;
+    void toggle_archive(CommandWindow& window, std::span<const std::size_t> entries) override;
+    void favorite_many(CommandWindow& window, std::span<const vault::ItemId> ids,
+                       bool favorite) override;
+    [[nodiscard]] std::optional<SelectionSummary> selection_summary(CommandWindow& window) override;
 
   private:
     CopyPorts ports_;
