@@ -102,7 +102,8 @@ void CommandMenuLayer::place() {
         setGeometry(parentWidget()->rect());
     }
     const QSizeF size = QSizeF(this->size());
-    const double app_height = box_height(*parent_box_);
+    const double app_height =
+        box_height(window_.open_menu == CommandMenuKind::App ? *box_ : *parent_box_);
     if (!parent_box_->isHidden()) {
         parent_box_->setGeometry(
             menu_box_rect(CommandMenuKind::App, size, rem, app_height, app_height).toRect());

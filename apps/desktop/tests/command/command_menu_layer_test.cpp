@@ -184,7 +184,6 @@ TEST_F(CommandMenuLayerTest, TheAppMenuByKeysAndClicks) {
     EXPECT_EQ(layer().box()->width(), 15 * 16);
     EXPECT_EQ(layer().box()->y() - layer().parent_box()->y(), 160);
     QTest::mouseClick(row("learn-more-menu-items:0"), Qt::LeftButton);
-    QTest::mouseClick(row("app-menu-items:0"), Qt::LeftButton);  // closed: not there any more
     view_->callouts().show_menu(record(), CommandMenuKind::LearnMore, false);
     run_menu_row(record(), *view_, CommandMenuKind::LearnMore, 2);
     const std::string base(site_base_address());
@@ -200,11 +199,11 @@ TEST_F(CommandMenuLayerTest, APressInsideTheBoxGoesNoFurther) {
     EXPECT_EQ(record().open_menu, CommandMenuKind::App);
 }
 
-TEST_F(CommandMenuLayerTest, TheItemMenuOfAnArchivedFavourite) {
+TEST_F(CommandMenuLayerTest, TheItemMenuOfAFavouriteAndOfAnArchivedItem) {
     ItemMenuSubject subject;
     subject.item_id = (*record().entries)[0].id;
-    subject.flags.archived = 1;
     subject.flags.favorite = 1;
+    subject.flags.move_rule = 1;
     record().item_subject = subject;
     view_->callouts().show_menu(record(), CommandMenuKind::Item, true);
     ASSERT_EQ(shown().id, QStringLiteral("item-menu-items"));
@@ -212,8 +211,25 @@ TEST_F(CommandMenuLayerTest, TheItemMenuOfAnArchivedFavourite) {
     for (const MenuItem* item : items()) {
         labels.push_back(item->label);
     }
+    // Edit, favourite, share, move, history, archive, trash.
+    ASSERT_EQ(labels.size(), 7u);
+    EXPECT_EQ(labels[1], QStringLiteral("Unfavorite"));
+    EXPECT_EQ(items()[1]->accessory.kind, MenuAccessory::Kind::Shortcut);
+    EXPECT_EQ(labels[3], QStringLiteral("Move to…"));
+    EXPECT_FALSE(items()[3]->action) << "only whoever manages the item can move it";
+    EXPECT_EQ(items()[3]->description,
+              QStringLiteral("Only whoever manages the item can move it."));
+    close_open_menu(record(), *view_);
+
+    subject.flags.favorite = 0;
+    subject.flags.archived = 1;
+    record().item_subject = subject;
+    view_->callouts().show_menu(record(), CommandMenuKind::Item, true);
+    labels.clear();
+    for (const MenuItem* item : items()) {
+        labels.push_back(item->label);
+    }
     ASSERT_GE(labels.size(), 3u);
-    EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("Unfavorite")), labels.end());
     EXPECT_EQ(labels[labels.size() - 2], QStringLiteral("Restore"));
     EXPECT_EQ(labels.back(), QStringLiteral("Move to the trash"));
     EXPECT_EQ(items().back()->accessory.keys, QStringList{"delete"});

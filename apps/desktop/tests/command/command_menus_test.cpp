@@ -33,8 +33,16 @@ class CommandMenusTest : public ::testing::Test {
         list_ = testing::entry_list_of(plain);
         window_.entries = list_;
         host_.rebuild_list();
-        // Row 2 is "a": the home list starts with two quick actions.
-        window_.selected_index = 2;
+        window_.selected_index = row_of("a");
+    }
+    std::size_t row_of(std::string_view title) {
+        for (std::size_t row = 0; row < window_rows(window_).size(); ++row) {
+            if (const ListEntry* entry = row_entry(window_, row); entry && entry->title == title) {
+                return row;
+            }
+        }
+        ADD_FAILURE() << "no row " << title;
+        return 0;
     }
     void hover(CommandMenuKind kind, std::size_t row, bool entered) {
         hover_menu_row(window_, host_, scheduler_, &owner_, kind, row, entered);
@@ -241,14 +249,18 @@ TEST_F(CommandMenusTest, TheItemMenuActsOnTheSelectedEntry) {
     EXPECT_FALSE(window_.open_menu);
     // A quick action row has no item menu.
     window_.selected_index = 0;
+    while (row_entry(window_, window_.selected_index) != nullptr) {
+        ++window_.selected_index;
+    }
+    ASSERT_LT(window_.selected_index, window_rows(window_).size());
     open_item_menu(window_, host_, false);
     EXPECT_FALSE(window_.open_menu);
 }
 
 TEST_F(CommandMenusTest, OpenActionsPicksTheBulkMenuForSeveralEntriesOutsideTheTrash) {
     SelectionSummary summary;
-    summary.entry_indexes = {0, 1};
-    summary.favorite_ids = {(*list_)[0].id, (*list_)[1].id};
+    summary.entry_indexes = {0, 2};
+    summary.favorite_ids = {(*list_)[0].id, (*list_)[2].id};
     summary.any_managed = true;
     summary.all_archived = ArchiveState::SomeNot;
     host_.recorded.summary = summary;
@@ -258,7 +270,7 @@ TEST_F(CommandMenusTest, OpenActionsPicksTheBulkMenuForSeveralEntriesOutsideTheT
     EXPECT_EQ(window_.open_menu, CommandMenuKind::Item);
     close_open_menu(window_, host_);
 
-    select_row(window_, host_, 3, {.secondary = true});
+    select_row(window_, host_, row_of("c"), {.secondary = true});
     open_actions(window_, host_);
     ASSERT_EQ(window_.open_menu, CommandMenuKind::Bulk);
     // Favourite, archive, trash.
