@@ -105,6 +105,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/item_changes_test.cpp
                 tests/command/command_menus_test.cpp
                 tests/command/command_menu_layer_test.cpp
+                tests/command/list_item_operations_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

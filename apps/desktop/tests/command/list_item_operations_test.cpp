@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../design/design_fixture.h"
+#include "command/bulk_actions.h"
+#include "command/command_window_view.h"
+#include "command/list_globals.h"
+#include "command/trash_actions.h"
+#include "locked/session/session.h"
+#include "shell/globals/globals.h"
+#include "vault/base/encoding.h"
+#include "vault/store/items.h"
+#include "vault/testing/store_fixture.h"
+#include "window/testing/fake_window_system.h"
+#include "window/toast.h"
+#include "window/window_animation.h"
+
+namespace vorlamen::command {
+namespace {
+
+namespace vt = vault::testing;
+
+// The window over an unlocked vault of four notes: "a" to "c" in the list, "t" in the trash.
+class ListItemOperationsTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        context_.globals().set(
+            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::AnimationSetting{[] { return false; }});
+        install_start_up_globals(context_);
+        install_session(context_);
+        install_page_request(context_);
+        view_.reset(CommandWindow::open(context_, nullptr));
+        view_->show();
+        vault::VaultStore store = vt::create_store(path_, account_);
+        for (const char* title : {"a", "b", "c", "t"}) {
+            vault::Item item = vt::note_item(title);
+            EXPECT_TRUE(vault::save_item(store, item).has_value());
+            ids_.push_back(item.id);
+        }
+        EXPECT_TRUE(vault::trash_item(store, ids_[3], 5).has_value());
+        open_session(context_, std::move(store));
+        view_->reload_vault_view();
+    }
+    void TearDown() override {
+        if (const auto* state = context_.globals().find<window::ToastState>()) {
+            delete state->window.data();
+        }
+        view_.reset();
+    }
+
+    CommandWindow& record() { return view_->record(); }
+    std::size_t index_of(std::size_t item) {
+        return record().entries->index_of(ids_[item]).value();
+    }
+    std::string toast_title() const {
+        const auto* state = context_.globals().find<window::ToastState>();
+        if (state == nullptr || state->window.isNull()) {
+            return "";
+        }
+        const auto* toast = qobject_cast<const toast::ToastView*>(state->window.data());
+        return toast != nullptr ? toast->toast().message.toStdString() : "";
+    }
+    void refuse_writes_to(std::size_t item) {
+        const std::string hex = vault::encode_hex(ids_[item].span());
+        vt::raw_exec(path_, "CREATE TRIGGER refuse" + std::to_string(item) +
+                                " BEFORE UPDATE ON items WHEN OLD.id = X'" + hex +
+                                "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    std::string column(std::size_t item, const char* name) {
+        return vt::raw_query(path_, std::string("SELECT coalesce(") + name + ", '-') FROM items " +
+                                        "WHERE id = X'" + vault::encode_hex(ids_[item].span()) +
+                                        "'");
+    }
+
+    vt::TempDir dir_;
+    std::filesystem::path path_ = dir_.path() / "vault.sqlite";
+    vt::TestAccount account_ = vt::make_account();
+    std::vector<vault::ItemId> ids_;
+    std::unique_ptr<CommandWindowView> view_;
+};
+
+TEST_F(ListItemOperationsTest, ConfirmingATrashPromptCountsWhatWent) {
+    const std::vector<std::size_t> all = {index_of(0), index_of(1), index_of(2), index_of(3)};
+    ASSERT_TRUE(ask_trash(record(), all));
+    ASSERT_EQ(record().trash_prompt->ids.size(), 3u) << "the trashed entry is left out";
+    record().multi_selection = {ids_[0], ids_[1]};
+    refuse_writes_to(1);
+    ::testing::internal::CaptureStderr();
+    confirm_trash(*view_, context_);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(toast_title(), "2 items in the trash for 30 days.");
+    EXPECT_NE(log.find("vorlamen: could not move the item to the trash: "), std::string::npos);
+    EXPECT_FALSE(record().trash_prompt);
+    EXPECT_TRUE(record().multi_selection.empty());
+    EXPECT_EQ(column(0, "trashed_at"), column(2, "trashed_at")) << "one time per confirmation";
+    EXPECT_EQ(column(1, "trashed_at"), "-");
+}
+
+TEST_F(ListItemOperationsTest, AFullyRefusedTrashKeepsTheSelectionAndShowsNothing) {
+    const std::vector<std::size_t> one = {index_of(1)};
+    ASSERT_TRUE(ask_trash(record(), one));
+    record().multi_selection = {ids_[1]};
+    refuse_writes_to(1);
+    ::testing::internal::CaptureStderr();
+    confirm_trash(*view_, context_);
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(toast_title(), "");
+    EXPECT_EQ(record().multi_selection.size(), 1u);
+    EXPECT_FALSE(record().trash_prompt) << "the prompt is used up all the same";
+}
+
+TEST_F(ListItemOperationsTest, FavouriteManyCountsOnlyTheItemsItChanged) {
+    favorite_many(*view_, context_, std::vector{ids_[0], ids_[1]}, true);
+    EXPECT_EQ(toast_title(), "2 items in favorites.");
+    favorite_many(*view_, context_, std::vector{ids_[0], ids_[1], ids_[2]}, true);
+    EXPECT_EQ(toast_title(), "Item in favorites.");
+    favorite_many(*view_, context_, std::vector{ids_[0], ids_[1], ids_[2]}, false);
+    EXPECT_EQ(toast_title(), "3 items out of favorites.");
+}
+
+TEST_F(ListItemOperationsTest, ArchivingTogglesTheSelectionWithItsToast) {
+    // "b" archived first: archiving "a" and "b" then changes "a" only.
+    toggle_archive(*view_, context_, std::vector{index_of(1)});
+    EXPECT_EQ(toast_title(), "Moved to the archive.");
+    view_->reload_vault_view();
+    record().multi_selection = {ids_[0], ids_[1]};
+    toggle_archive(*view_, context_, std::vector{index_of(0), index_of(1)});
+    EXPECT_EQ(toast_title(), "1 items moved to the archive.");
+    EXPECT_TRUE(record().multi_selection.empty());
+    view_->reload_vault_view();
+    toggle_archive(*view_, context_, std::vector{index_of(1)});
+    EXPECT_EQ(toast_title(), "Back in the list.");
+    view_->reload_vault_view();
+    EXPECT_FALSE((*record().entries)[index_of(1)].archived);
+    EXPECT_TRUE((*record().entries)[index_of(0)].archived);
+}
+
+TEST_F(ListItemOperationsTest, RestoringAndDeletingForGoodFromTheTrash) {
+    const ListEntry trashed = (*record().entries)[index_of(3)];
+    ASSERT_TRUE(trashed.trashed);
+    restore_from_trash_or_duplicate(*view_, context_, trashed);
+    EXPECT_EQ(toast_title(), "Restored from the trash.");
+    EXPECT_EQ(column(3, "trashed_at"), "-");
+
+    // Only a managed entry in the trash may be deleted for good.
+    view_->reload_vault_view();
+    EXPECT_FALSE(ask_delete_for_good(record(), ids_[3]));
+    const std::vector<std::size_t> one = {index_of(3)};
+    ASSERT_TRUE(ask_trash(record(), one));
+    confirm_trash(*view_, context_);
+    view_->reload_vault_view();
+    record().open_menu = CommandMenuKind::Item;
+    ASSERT_TRUE(ask_delete_for_good(record(), ids_[3]));
+    EXPECT_FALSE(record().open_menu);
+    EXPECT_EQ(record().purge_prompt->title, QStringLiteral("t"));
+    view_->refresh();
+    ASSERT_NE(view_->purge_panel(), nullptr);
+    EXPECT_EQ(view_->purge_panel()->findChild<QWidget*>(QStringLiteral("dialog-panel"))->width(),
+              400);
+    // The server never had the item: it goes here, at once.
+    confirm_delete_for_good(*view_, context_);
+    EXPECT_EQ(toast_title(), "Deleted for good.");
+    EXPECT_EQ(vt::raw_query(path_, "SELECT count(*) FROM items WHERE id = X'" +
+                                       vault::encode_hex(ids_[3].span()) + "'"),
+              "0");
+    EXPECT_FALSE(record().purge_prompt);
+}
+
+}  // namespace
+}  // namespace vorlamen::command
