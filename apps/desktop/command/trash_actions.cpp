@@ -3,7 +3,7 @@
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
 #include "command/command_window_view.h"
-#include "command/details/item_changes.h"
+#include "command/details/details_events.h"
 #include "command/entries/entry_list.h"
 #include "command/one_commit.h"
 #include "locked/session/session.h"
@@ -249,26 +249,9 @@ void restore_from_trash_or_duplicate(CommandWindowView& window, framework::AppCo
         }
         return;
     }
-    const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
-    if (vault == nullptr) {
+    if (!details::duplicate_item(context, entry.id)) {
         return;
     }
-    std::expected<vault::ItemId, vault::VaultError> copied =
-        std::unexpected(vault::VaultError(vault::VaultErrorKind::Locked));
-    {
-        auto guard = vault->lock();
-        if (!guard) {
-            return;
-        }
-        copied = details::copy_item(guard->store(), entry.id,
-                                    std::max<std::int64_t>(platform::now_millis(), 0));
-    }
-    notice_vault_change(context);
-    if (!copied) {
-        platform::log_failure("could not copy the item", copied.error().message());
-        return;
-    }
-    syncing::sync_now(context);
     toast(window, context, i18n::translate("trash.duplicated"));
 }
 

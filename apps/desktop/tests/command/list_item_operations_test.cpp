@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <string>
 #include <vector>
 
 #include "../design/design_fixture.h"
 #include "command/bulk_actions.h"
 #include "command/command_window_view.h"
+#include "command/details/details_events.h"
+#include "command/details/details_page.h"
 #include "command/list_globals.h"
 #include "command/trash_actions.h"
 #include "locked/session/session.h"
@@ -168,6 +172,31 @@ TEST_F(ListItemOperationsTest, RestoringAndDeletingForGoodFromTheTrash) {
                                        vault::encode_hex(ids_[3].span()) + "'"),
               "0");
     EXPECT_FALSE(record().purge_prompt);
+}
+
+TEST_F(ListItemOperationsTest, TheDetailsPageTrashesAndCopiesItsItem) {
+    ASSERT_TRUE(details::open_details_page(*view_, context_, ids_[0], nullptr));
+    auto* page = dynamic_cast<details::DetailsView*>(shown_child_view(record())->widget());
+    ASSERT_NE(page, nullptr);
+
+    details::DetailsEvent duplicate;
+    duplicate.tag = details::DetailsEventTag::Duplicate;
+    duplicate.item = ids_[0];
+    details::on_details_event(*view_, context_, duplicate);
+    EXPECT_EQ(toast_title(), "Copy saved to your items.");
+    EXPECT_EQ(vt::raw_query(path_, "SELECT count(*) FROM items"), "5");
+
+    page = dynamic_cast<details::DetailsView*>(shown_child_view(record())->widget());
+    ASSERT_NE(page, nullptr);
+    const vault::ItemId shown = page->controller().state().item_id;
+    EXPECT_NE(shown, ids_[0]) << "the copy's page opens";
+    page->controller().state().confirm_trash = true;
+    page->controller().hooks().trash_shown_item();
+    EXPECT_EQ(toast_title(), "In the trash for 30 days.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_child_view(record()), nullptr) << "the pages close";
+    view_->reload_vault_view();
+    EXPECT_TRUE((*record().entries)[*record().entries->index_of(shown)].trashed);
 }
 
 }  // namespace

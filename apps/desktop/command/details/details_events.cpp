@@ -1,0 +1,261 @@
+#include "command/details/details_events.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include "command/bulk_actions.h"
+#include "command/command_window_view.h"
+#include "command/details/action_callouts.h"
+#include "command/details/details_page.h"
+#include "command/details/item_changes.h"
+#include "command/details/item_form_opener.h"
+#include "command/details/opening.h"
+#include "command/trash_actions.h"
+#include "locked/session/session.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "shell/i18n/translate.h"
+#include "syncing/sync_triggers.h"
+#include "vault/store/items.h"
+#include "window/toast.h"
+
+namespace vorlamen::command::details {
+
+namespace {
+
+std::shared_ptr<sync::SharedVault> vault_of(const framework::AppContext& context) {
+    const Session* session = context.globals().find<Session>();
+    return session != nullptr ? session->vault : nullptr;
+}
+
+std::int64_t now_ms() {
+    return std::max<std::int64_t>(platform::now_millis(), 0);
+}
+
+void toast(CommandWindowView& window, framework::AppContext& context, const std::string& title,
+           std::optional<std::string> detail = std::nullopt) {
+    std::optional<QString> shown;
+    if (detail) {
+        shown = QString::fromStdString(*detail);
+    }
+    vorlamen::window::show_toast(QString::fromStdString(title), shown, &window, context);
+}
+
+// Removes the details page after the current step: the page that sent the event is still on
+// the stack.
+void close_detail_pages(CommandWindowView& window) {
+    QPointer<CommandWindowView> host(&window);
+    QMetaObject::invokeMethod(
+        host,
+        [host] {
+            if (host.isNull()) {
+                return;
+            }
+            if (remove_child_view(host->record(), ChildViewKind::Details)) {
+                host->refresh();
+                host->focus_current_view();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// The shown item's id and icon, from the page on the window's stack.
+DetailsView* shown_details(CommandWindowView& window) {
+    for (const auto& view : window.record().child_views) {
+        if (view->kind() == ChildViewKind::Details) {
+            return dynamic_cast<DetailsView*>(view->widget());
+        }
+    }
+    return nullptr;
+}
+
+// Flips the archive time of the live item `id`: set to now when absent, cleared when set.
+void toggle_item_archive(framework::AppContext& context, const vault::ItemId& id) {
+    const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+    if (vault == nullptr) {
+        return;
+    }
+    std::expected<void, vault::VaultError> saved;
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return;
+        }
+        auto item = vault::read_item_if_present(guard->store(), id);
+        if (!item) {
+            saved = std::unexpected(item.error());
+        } else {
+            item->archived_at = item->archived_at ? std::nullopt : std::optional(now_ms());
+            saved = vault::save_item(guard->store(), *item);
+        }
+    }
+    notice_vault_change(context);
+    if (!saved) {
+        platform::log_failure("could not save the item", saved.error().message());
+    }
+}
+
+}  // namespace
+
+std::optional<vault::ItemId> duplicate_item(framework::AppContext& context,
+                                            const vault::ItemId& id) {
+    const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+    if (vault == nullptr) {
+        return std::nullopt;
+    }
+    std::expected<vault::ItemId, vault::VaultError> copied =
+        std::unexpected(vault::VaultError(vault::VaultErrorKind::Locked));
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return std::nullopt;
+        }
+        copied = copy_item(guard->store(), id, now_ms());
+    }
+    notice_vault_change(context);
+    if (!copied) {
+        platform::log_failure("could not copy the item", copied.error().message());
+        return std::nullopt;
+    }
+    syncing::sync_now(context);
+    return *copied;
+}
+
+void install_item_action_hooks(framework::AppContext& context, DetailsView& view,
+                               std::function<void(const DetailsEvent&)> send) {
+    QPointer<DetailsView> page(&view);
+    DetailsHooks& hooks = view.controller().hooks();
+    const auto shown_id = [page]() -> std::optional<vault::ItemId> {
+        if (page.isNull()) {
+            return std::nullopt;
+        }
+        return page->controller().state().item_id;
+    };
+    hooks.toggle_favorite = [&context, shown_id] {
+        if (const auto id = shown_id()) {
+            command::toggle_favorite(context, *id);
+        }
+    };
+    hooks.toggle_archive = [&context, shown_id] {
+        if (const auto id = shown_id()) {
+            toggle_item_archive(context, *id);
+        }
+    };
+    hooks.restore_item_from_trash = [&context, shown_id] {
+        if (const auto id = shown_id()) {
+            (void)command::restore_item_from_trash(context, *id);
+        }
+    };
+    hooks.trash_shown_item = [&context, page, send] {
+        if (page.isNull()) {
+            return;
+        }
+        page->controller().state().confirm_trash = false;
+        page->render();
+        const vault::ItemId id = page->controller().state().item_id;
+        const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+        if (vault == nullptr) {
+            return;
+        }
+        std::expected<void, vault::VaultError> trashed;
+        {
+            auto guard = vault->lock();
+            if (!guard) {
+                return;
+            }
+            trashed = vault::trash_item(guard->store(), id, now_ms());
+        }
+        notice_vault_change(context);
+        if (!trashed) {
+            platform::log_failure("could not move the item to the trash",
+                                  trashed.error().message());
+            return;
+        }
+        syncing::sync_now(context);
+        DetailsEvent event;
+        event.tag = DetailsEventTag::Trashed;
+        event.item = id;
+        if (send) {
+            send(event);
+        }
+    };
+}
+
+void on_details_event(CommandWindowView& window, framework::AppContext& context,
+                      const DetailsEvent& event) {
+    CommandWindow& record = window.record();
+    DetailsView* page = shown_details(window);
+    switch (event.tag) {
+        case DetailsEventTag::GoBack:
+            if (record.purge_prompt) {
+                record.purge_prompt.reset();
+                window.refresh();
+                return;
+            }
+            close_detail_pages(window);
+            return;
+        case DetailsEventTag::Copied:
+        case DetailsEventTag::Fill:
+            (void)answer_details_event(window, context, event);
+            return;
+        case DetailsEventTag::Edit:
+        case DetailsEventTag::EditField:
+            if (page == nullptr) {
+                return;
+            }
+            if (const auto opener = item_form_opener(context.globals())) {
+                opener->edit_item(window, page->controller().state().item_id);
+            }
+            return;
+        case DetailsEventTag::Move:
+            if (page != nullptr) {
+                const Details& shown = page->controller().state();
+                window.callouts().open_move_to_space(record, shown.item_id, shown.icon);
+            }
+            return;
+        case DetailsEventTag::History:
+            if (page != nullptr) {
+                const Details& shown = page->controller().state();
+                window.callouts().open_history(
+                    record, shown.item_id, shown.icon,
+                    shown.model.access != 0 && shown.model.account_role == 2);
+            }
+            return;
+        case DetailsEventTag::Duplicate:
+            if (const std::optional<vault::ItemId> copy = duplicate_item(context, event.item)) {
+                window.reload_vault_view();
+                if (record.entries != nullptr) {
+                    if (const auto index = record.entries->index_of(*copy)) {
+                        (void)open_item(window, context, *index);
+                    }
+                }
+                toast(window, context, i18n::translate("sharing.duplicated"));
+            }
+            return;
+        case DetailsEventTag::Trashed:
+            close_detail_pages(window);
+            toast(window, context, i18n::translate("trash.moved"));
+            return;
+        case DetailsEventTag::FieldRemoved:
+            toast(window, context, i18n::translate("details.fieldRemoved"),
+                  i18n::translate("details.fieldRemovedHint"));
+            return;
+        case DetailsEventTag::AskDeleteForGood:
+            if (ask_delete_for_good(record, event.item)) {
+                window.refresh();
+            }
+            return;
+        case DetailsEventTag::SearchTag:
+            close_detail_pages(window);
+            record.tag_filters = {QString::fromStdString(event.text)};
+            record.kind_filter.reset();
+            record.search_text.clear();
+            window.show_search_text();
+            window.rebuild_list();
+            return;
+        case DetailsEventTag::TogglePin:
+            return;
+    }
+}
+
+}  // namespace vorlamen::command::details
