@@ -56,6 +56,7 @@ add_library(vorlamen_desktop_command STATIC
     command/menu_rows.cpp
     command/command_menu_layer.cpp
     command/details/details_events.cpp
+    command/details/menu_layer.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry

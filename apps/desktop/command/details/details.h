@@ -255,6 +255,18 @@ class DetailsController {
     // A double click on row `row`: the row's activation.
     void activate(std::size_t row);
 
+    // The actions menu's entries: the item's action codes without the favourite mark, which the
+    // header shows as its own control. Empty without the codes' hook.
+    [[nodiscard]] std::vector<std::uint8_t> menu_codes() const;
+    // Runs menu entry `code`: 1 Edit, 5 Move (only when the item may move; otherwise the menu
+    // stays), 6 History and 10 AskDeleteForGood close the menu and emit; 2 copies the main field,
+    // 3 the favourite, 7 the archive, 8 asks to trash, 9 restores, each closing the menu; 4
+    // toggles the share sheet, which closes the menu itself; 0 and others only close it.
+    void run_menu_action(std::uint8_t code);
+    // Up (−1) and Down (+1) in the open menu, wrapping; with nothing highlighted Down takes the
+    // first entry and Up the last. Nothing without entries.
+    void move_menu_selection(int step);
+
     // Reads the code again when it ran out (or was never read); true when it changed.
     bool renew_code();
     // The shown code's whole seconds left now, counted down from its read to its expiry; 0

@@ -8,6 +8,7 @@
 #include "command/details/action_callouts.h"
 #include "command/details/details_events.h"
 #include "command/details/details_source.h"
+#include "command/details/menu_layer.h"
 #include "command/details/share_view.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
@@ -63,6 +64,7 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
     };
     install_copying_hooks(window, context, *view, send);
     install_item_action_hooks(context, *view, send);
+    install_menu_layer(*view, context);
     view->bind_keys(context.keys(), context.keymap());
     // The header and the sheets; their hooks are in place before the item opens.
     (void)install_sharing(*view, context.globals(), session_share_services(context, &window),

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -12,7 +16,10 @@
 #include "command/details/details_page.h"
 #include "command/list_globals.h"
 #include "command/trash_actions.h"
+#include "design/menu.h"
 #include "locked/session/session.h"
+#include "shell/actions/actions.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
@@ -37,6 +44,7 @@ class ListItemOperationsTest : public design::testing::DesignTest {
         install_start_up_globals(context_);
         install_session(context_);
         install_page_request(context_);
+        ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
         view_.reset(CommandWindow::open(context_, nullptr));
         view_->show();
         vault::VaultStore store = vt::create_store(path_, account_);
@@ -197,6 +205,58 @@ TEST_F(ListItemOperationsTest, TheDetailsPageTrashesAndCopiesItsItem) {
     EXPECT_EQ(shown_child_view(record()), nullptr) << "the pages close";
     view_->reload_vault_view();
     EXPECT_TRUE((*record().entries)[*record().entries->index_of(shown)].trashed);
+}
+
+TEST_F(ListItemOperationsTest, TheDetailsMenuAndItsTrashConfirmation) {
+    view_->resize(800, 540);
+    ASSERT_TRUE(details::open_details_page(*view_, context_, ids_[0], nullptr));
+    auto* page = dynamic_cast<details::DetailsView*>(shown_child_view(record())->widget());
+    ASSERT_NE(page, nullptr);
+    details::DetailsController& controller = page->controller();
+    ASSERT_EQ(controller.on_key(details::DetailsKey::OpenActions), details::KeyAnswer::Handled);
+    page->render();
+    auto* box = page->findChild<design::menu::MenuView*>(QStringLiteral("details-menu-box"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->menu().selected, 0u) << "opened by the keyboard";
+    const std::vector<std::uint8_t> codes = controller.menu_codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), std::uint8_t{3}), 0)
+        << "the favourite is the header's";
+
+    // Up from the first wraps to the last, down from the last to the first.
+    EXPECT_TRUE(context_.keys().dispatch(command_window::SelectPrevious{}, box));
+    EXPECT_EQ(controller.state().menu_selected, codes.size() - 1);
+    EXPECT_EQ(box->menu().selected, codes.size() - 1);
+    EXPECT_TRUE(context_.keys().dispatch(command_window::SelectNext{}, box));
+    EXPECT_EQ(controller.state().menu_selected, 0u);
+    // Space reveals nothing while the menu has the keys.
+    EXPECT_TRUE(context_.keys().dispatch(item_details::ToggleReveal{}, box));
+    EXPECT_TRUE(controller.state().revealed.empty());
+    // A press on the box keeps the menu; one beside it closes it.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(controller.state().menu_open);
+    QWidget* layer = page->findChild<QWidget*>(QStringLiteral("details-menu-layer"));
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(controller.state().menu_open);
+
+    // The trash entry asks first, naming the item in curly quotes.
+    controller.run_menu_action(8);
+    page->render();
+    QWidget* card = page->findChild<QWidget*>(QStringLiteral("trash-card"));
+    ASSERT_NE(card, nullptr);
+    bool quoted = false;
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+        quoted = quoted || label->text().contains(QStringLiteral("“a”"));
+    }
+    EXPECT_TRUE(quoted);
+    auto* confirm = card->findChild<QAbstractButton*>(QStringLiteral("trash-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    EXPECT_EQ(toast_title(), "In the trash for 30 days.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_child_view(record()), nullptr);
 }
 
 }  // namespace
