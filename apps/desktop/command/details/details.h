@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "account/backup/keep_sheet.h"
+#include "command/details/fields/field_removal.h"
 #include "command/details/fields/field_values.h"
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
@@ -105,7 +106,8 @@ struct Details {
     std::optional<DetailsShareSheet> share_sheet;
     std::optional<DetailsKeepSheet> keep_sheet;
     std::optional<FieldRef> copied_field;
-    std::optional<FieldRef> removing_field;
+    // The field a confirmation asks to remove, as the row showed it.
+    std::optional<RemovalTarget> removing_field;
     std::optional<HeldFor> kept_for;
     ShareSummary share_summary;
     std::optional<ShareAccess> share_list;

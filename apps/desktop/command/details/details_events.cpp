@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "shell/i18n/translate.h"
 #include "syncing/sync_triggers.h"
+#include "vault/draft/item_helpers.h"
 #include "vault/store/items.h"
 #include "window/toast.h"
 
@@ -144,6 +145,102 @@ void install_item_action_hooks(framework::AppContext& context, DetailsView& view
     hooks.restore_item_from_trash = [&context, shown_id] {
         if (const auto id = shown_id()) {
             (void)command::restore_item_from_trash(context, *id);
+        }
+    };
+    hooks.request_field_removal = [&context, page, send](const FieldRef& field) {
+        if (page.isNull()) {
+            return;
+        }
+        Details& details = page->controller().state();
+        const DetailsModel& model = details.model;
+        if (details.confirm_trash || details.removing_field || details.menu_open ||
+            details.share_sheet || details.keep_sheet || details.keep_dialog) {
+            return;
+        }
+        const bool ordinary = model.account_role == 2;
+        if (model.trashed) {
+            if (model.access == 2 && ordinary && send) {
+                DetailsEvent event;
+                event.tag = DetailsEventTag::AskDeleteForGood;
+                event.item = details.item_id;
+                send(event);
+            }
+            return;
+        }
+        if (model.access >= 1 && ordinary && details.selected() != nullptr) {
+            std::optional<RemovalTarget> target;
+            if (const std::shared_ptr<sync::SharedVault> vault = vault_of(context)) {
+                if (auto guard = vault->lock()) {
+                    auto item = vault::read_item_if_present(guard->store(), details.item_id);
+                    if (item) {
+                        target = removal_target(*item, field);
+                    }
+                }
+            }
+            if (target) {
+                details.removing_field = std::move(target);
+                page->render();
+                return;
+            }
+        }
+        if (model.access == 2 && ordinary && model.kind != 5) {
+            details.confirm_trash = true;
+            page->render();
+        }
+    };
+    hooks.confirm_field_removal = [&context, page, send] {
+        if (page.isNull()) {
+            return;
+        }
+        Details& details = page->controller().state();
+        std::optional<RemovalTarget> target = std::exchange(details.removing_field, std::nullopt);
+        if (!target) {
+            return;
+        }
+        page->render();
+        const std::size_t remembered = details.selected_row;
+        const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+        if (vault == nullptr) {
+            return;
+        }
+        std::expected<bool, vault::VaultError> changed = false;
+        {
+            auto guard = vault->lock();
+            if (!guard) {
+                return;
+            }
+            auto item = vault::read_item_if_present(guard->store(), details.item_id);
+            if (!item) {
+                changed = std::unexpected(item.error());
+            } else if (clear_field(*item, *target)) {
+                vault::touch_item(*item);
+                auto saved = vault::save_item(guard->store(), *item);
+                changed = saved ? std::expected<bool, vault::VaultError>(true)
+                                : std::unexpected(saved.error());
+            }
+        }
+        notice_vault_change(context);
+        if (!changed) {
+            platform::log_failure("could not save the item", changed.error().message());
+            return;
+        }
+        if (!*changed || page.isNull()) {
+            return;
+        }
+        std::erase_if(page->controller().state().revealed, [&target](const RevealedValue& shown) {
+            return shown.field == target->field;
+        });
+        (void)page->refresh_item();
+        Details& now = page->controller().state();
+        const std::size_t rows = now.model.rows.size();
+        now.selected_row = rows == 0 ? 0 : std::min(remembered, rows - 1);
+        page->render();
+        syncing::sync_now(context);
+        if (send) {
+            DetailsEvent event;
+            event.tag = DetailsEventTag::FieldRemoved;
+            event.item = now.item_id;
+            send(event);
         }
     };
     hooks.trash_shown_item = [&context, page, send] {

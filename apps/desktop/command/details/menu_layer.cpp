@@ -206,7 +206,7 @@ class MenuLayer final : public QWidget {
         if (field) {
             std::string label;
             for (const FieldRow& row : details.model.rows) {
-                if (details.removing_field && row.ref() == *details.removing_field) {
+                if (details.removing_field && row.ref() == details.removing_field->field) {
                     label = std::string(row.label.view());
                     break;
                 }

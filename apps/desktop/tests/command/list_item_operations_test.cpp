@@ -259,5 +259,81 @@ TEST_F(ListItemOperationsTest, TheDetailsMenuAndItsTrashConfirmation) {
     EXPECT_EQ(shown_child_view(record()), nullptr);
 }
 
+TEST_F(ListItemOperationsTest, RemovingAFieldAsItsRowShowedIt) {
+    vault::Item login;
+    login.id = vault::new_item_id();
+    login.title = vault::SecretString("Bank");
+    vault::Login fields;
+    fields.username = vault::SecretString("ana");
+    fields.password = vault::SecretString("hunter2");
+    fields.urls = {vault::SecretString("https://a.example/"),
+                   vault::SecretString("https://b.example/")};
+    login.content = vault::ItemContent(std::move(fields));
+    const auto save = [this](const vault::Item& item) {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(vault::save_item(guard->store(), item).has_value());
+    };
+    save(login);
+    view_->reload_vault_view();
+    ASSERT_TRUE(details::open_details_page(*view_, context_, login.id, nullptr));
+    auto* page = dynamic_cast<details::DetailsView*>(shown_child_view(record())->widget());
+    ASSERT_NE(page, nullptr);
+    details::Details& state = page->controller().state();
+    const auto select = [&](details::DetailField field, std::size_t index) {
+        for (std::size_t row = 0; row < state.model.rows.size(); ++row) {
+            if (state.model.rows[row].ref() == details::FieldRef{field, index}) {
+                state.selected_row = row;
+                return state.model.rows[row].ref();
+            }
+        }
+        ADD_FAILURE() << "no row";
+        return details::FieldRef{};
+    };
+
+    // The second website, after another device put one before it: the named one goes.
+    const details::FieldRef second = select(details::DetailField::Url, 1);
+    page->controller().hooks().request_field_removal(second);
+    ASSERT_TRUE(state.removing_field);
+    {
+        vault::Item moved = login;
+        auto& urls = moved.content.login()->urls;
+        urls.insert(urls.begin(), vault::SecretString("https://z.example/"));
+        save(moved);
+    }
+    page->controller().hooks().confirm_field_removal();
+    EXPECT_EQ(toast_title(), "Field removed");
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        const vault::Item stored = vault::read_item(guard->store(), login.id).value();
+        ASSERT_EQ(stored.content.login()->urls.size(), 2u);
+        EXPECT_EQ(stored.content.login()->urls[0].view(), "https://z.example/");
+        EXPECT_EQ(stored.content.login()->urls[1].view(), "https://a.example/");
+    }
+
+    // The password, changed elsewhere before the confirmation: nothing goes.
+    page = dynamic_cast<details::DetailsView*>(shown_child_view(record())->widget());
+    const details::FieldRef password = select(details::DetailField::Password, 0);
+    page->controller().hooks().request_field_removal(password);
+    page->render();
+    QWidget* card = page->findChild<QWidget*>(QStringLiteral("remove-field-card"));
+    ASSERT_NE(card, nullptr);
+    bool named = false;
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+        named = named || label->text() == QStringLiteral("Remove Password?");
+    }
+    EXPECT_TRUE(named);
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        vault::Item changed = vault::read_item(guard->store(), login.id).value();
+        changed.content.login()->password = vault::SecretString("changed");
+        ASSERT_TRUE(vault::save_item(guard->store(), changed).has_value());
+    }
+    page->controller().hooks().confirm_field_removal();
+    auto guard = context_.globals().find<Session>()->vault->lock();
+    EXPECT_EQ(vault::read_item(guard->store(), login.id).value().content.login()->password.view(),
+              "changed");
+}
+
 }  // namespace
 }  // namespace vorlamen::command
