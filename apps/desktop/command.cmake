@@ -6,7 +6,8 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design window locked/session
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
-                       shell/store_page command/details/share settings/elements)
+                       shell/store_page command/details/share settings/elements
+                       settings/prefs)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -67,7 +68,7 @@ target_link_libraries(vorlamen_desktop_command
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
-            vorlamen_desktop_settings_elements)
+            vorlamen_desktop_settings_elements vorlamen_desktop_prefs)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp

@@ -19,6 +19,7 @@
 #include "command/command_menu_layer.h"
 #include "command/command_menus.h"
 #include "command/details/action_callouts.h"
+#include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
@@ -509,7 +510,10 @@ void CommandWindowView::install_dialog_handlers() {
             run_action_on_selection(record_, *this, ItemAction::ToggleFavorite);
             return true;
         });
-    add.template operator()<item_details::TogglePin>();
+    add_list.template operator()<item_details::TogglePin>([this](const item_details::TogglePin&) {
+        (void)details::set_view_pinned(*this, context_);
+        return true;
+    });
     add_list.template operator()<item_share::Share>([this](const item_share::Share&) {
         run_action_on_selection(record_, *this, ItemAction::Share);
         return true;

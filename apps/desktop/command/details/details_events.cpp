@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "account/accounts.h"
 #include "command/bulk_actions.h"
 #include "command/command_window_view.h"
 #include "command/details/action_callouts.h"
@@ -14,10 +15,14 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "settings/prefs/prefs.h"
+#include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "syncing/sync_triggers.h"
 #include "vault/draft/item_helpers.h"
 #include "vault/store/items.h"
+#include "window/frameless_window.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::details {
@@ -120,6 +125,27 @@ std::optional<vault::ItemId> duplicate_item(framework::AppContext& context,
     }
     syncing::sync_now(context);
     return *copied;
+}
+
+bool set_view_pinned(CommandWindowView& window, framework::AppContext& context) {
+    const bool pinned = !is_pinned(context.globals());
+    set_pinned(context, pinned);
+    // A pinned window keeps a task-bar entry and stays in its place like any other window.
+    vorlamen::window::decorate_new_window(window, context, pinned);
+    shell::update_standalone(context);
+    if (const auto service = account_service(context.globals())) {
+        const std::filesystem::path path = service->settings_path();
+        Prefs prefs = load_prefs(path);
+        prefs.pinned = pinned;
+        if (auto saved = save_prefs(prefs, path); !saved) {
+            platform::log_failure("could not save the settings", saved.error().message());
+        }
+    }
+    if (DetailsView* page = shown_details(window)) {
+        page->controller().state().pinned = pinned;
+        page->render();
+    }
+    return pinned;
 }
 
 void install_item_action_hooks(framework::AppContext& context, DetailsView& view,
@@ -351,6 +377,7 @@ void on_details_event(CommandWindowView& window, framework::AppContext& context,
             window.rebuild_list();
             return;
         case DetailsEventTag::TogglePin:
+            (void)set_view_pinned(window, context);
             return;
     }
 }

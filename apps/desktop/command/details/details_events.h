@@ -27,6 +27,12 @@ void on_details_event(CommandWindowView& window, framework::AppContext& context,
 void install_item_action_hooks(framework::AppContext& context, DetailsView& view,
                                std::function<void(const DetailsEvent&)> send);
 
+// Pins the command window, or unpins it: the window is decorated again for its new place (in the
+// task bar while pinned), the standalone windows are counted again and the choice is written to
+// the settings file ("vorlamen: could not save the settings: <error>" on a failure; the pin
+// holds for the run). Answers the new value.
+bool set_view_pinned(CommandWindowView& window, framework::AppContext& context);
+
 // Saves a copy of item `id` (`copy_item`) while unlocked, notices the change and asks for a sync.
 // The copy's id; none, logged as "vorlamen: could not copy the item: <error>", on a failure.
 [[nodiscard]] std::optional<vault::ItemId> duplicate_item(framework::AppContext& context,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "account/accounts.h"
 #include "command/bulk_actions.h"
 #include "command/command_window_view.h"
 #include "command/details/details_events.h"
@@ -18,9 +19,12 @@
 #include "command/trash_actions.h"
 #include "design/menu.h"
 #include "locked/session/session.h"
+#include "settings/prefs/prefs.h"
 #include "shell/actions/actions.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
+#include "shell/globals/window_globals.h"
+#include "sync/account/account_service.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
@@ -333,6 +337,26 @@ TEST_F(ListItemOperationsTest, RemovingAFieldAsItsRowShowedIt) {
     auto guard = context_.globals().find<Session>()->vault->lock();
     EXPECT_EQ(vault::read_item(guard->store(), login.id).value().content.login()->password.view(),
               "changed");
+}
+
+TEST_F(ListItemOperationsTest, PinningWritesTheSettingAndDecoratesTheWindowAgain) {
+    auto base = vault::parse_url("http://127.0.0.1:9/");
+    auto api = sync::ApiClient::create(*base, std::nullopt);
+    ASSERT_TRUE(api);
+    auto service = sync::AccountService::create(
+        sync::AccountServiceParts{*api, dir_ / "app", nullptr, nullptr});
+    ASSERT_TRUE(service);
+    const std::filesystem::path settings = (*service)->settings_path();
+    context_.globals().set(Accounts{std::move(*service)});
+    ASSERT_EQ(view_->windowType(), Qt::Tool);
+    EXPECT_TRUE(context_.keys().dispatch(item_details::TogglePin{}, view_->search_field()));
+    EXPECT_TRUE(is_pinned(context_.globals()));
+    EXPECT_NE(view_->windowType(), Qt::Tool) << "a pinned window has its task-bar entry";
+    EXPECT_EQ(load_prefs(settings).pinned, true);
+    EXPECT_TRUE(context_.keys().dispatch(item_details::TogglePin{}, view_->search_field()));
+    EXPECT_FALSE(is_pinned(context_.globals()));
+    EXPECT_EQ(view_->windowType(), Qt::Tool);
+    EXPECT_EQ(load_prefs(settings).pinned, false);
 }
 
 }  // namespace
