@@ -13,8 +13,18 @@ namespace {
 
 constexpr double rem = 16.0;
 
-double box_height(const QWidget& box) {
-    return static_cast<double>(box.sizeHint().height());
+// The box's height from its entries: 2.5 rem rows (taller with a second line), 9 px separators
+// and the frame's padding; known before the rows are shown.
+double box_height(const design::menu::MenuView& box) {
+    double height = 16;
+    for (const design::menu::MenuEntry& entry : box.menu().entries) {
+        if (const auto* item = std::get_if<design::menu::MenuItem>(&entry)) {
+            height += item->description ? 56 : 40;
+        } else if (std::holds_alternative<design::menu::Separator>(entry)) {
+            height += 9;
+        }
+    }
+    return height;
 }
 
 }  // namespace
@@ -77,6 +87,8 @@ void CommandMenuLayer::refresh() {
         const bool was_submenu = shown_ && (shown_->kind == CommandMenuKind::LearnMore ||
                                             shown_->kind == CommandMenuKind::Transfer);
         shown_ = wanted;
+        // Rebuilt hidden, so that its size counts the new rows.
+        box_->hide();
         box_->set_menu(
             command_menu(window_, context_.keymap(), kind, window_.menu_highlight, handlers_.rows));
         if (submenu && !was_submenu) {
@@ -92,6 +104,7 @@ void CommandMenuLayer::refresh() {
                                                                      : transfer_row);
     }
     parent_box_->setVisible(submenu);
+    box_->show();
     place();
     show();
     raise();
@@ -121,7 +134,9 @@ void CommandMenuLayer::mousePressEvent(QMouseEvent* event) {
 
 bool CommandMenuLayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize && isVisible()) {
+        // Laid out again whenever the window is: a menu opened before the window showed waits
+        // for its size.
+        if (event->type() == QEvent::Resize && !isHidden() && window_.open_menu) {
             place();
         }
         return false;
