@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i1
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history)
+                       command/details/history settings/prefs)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -65,6 +65,11 @@ add_library(vorlamen_desktop_command STATIC
     command/created_space_notice.cpp
     command/notice_banner.cpp
     command/recovery_cancel.cpp
+    command/command_menus.cpp
+    command/menu_rows.cpp
+    command/command_menu_layer.cpp
+    command/details/details_events.cpp
+    command/details/menu_layer.cpp
 )
 target_link_libraries(vorlamen_desktop_command
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_window vorlamen_desktop_window_geometry
@@ -76,7 +81,7 @@ target_link_libraries(vorlamen_desktop_command
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
             vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core
-            vorlamen_desktop_auth_texts vorlamen_vault_draft)
+            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -121,6 +126,9 @@ if(VORLAMEN_TESTS)
                 tests/command/details/move_to_space_view_test.cpp
                 tests/command/move_flow_test.cpp
                 tests/command/notice_banner_test.cpp
+                tests/command/command_menus_test.cpp
+                tests/command/command_menu_layer_test.cpp
+                tests/command/list_item_operations_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing

@@ -37,6 +37,7 @@
 
 #include <QTemporaryDir>
 
+#include "command/command_menus.h"
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/form/item_form_view.h"
@@ -160,8 +161,7 @@ class Demo {
         record.open_menu.reset();
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
         } else if (state == QStringLiteral("scope-open")) {
-            // The scope button as it looks while its menu is open.
-            record.open_menu = CommandMenuKind::Scope;
+            // The scope menu opens below, over the list.
         } else if (state == QStringLiteral("notices")) {
             sync::Invites invites;
             invites.loaded = true;
@@ -209,8 +209,11 @@ class Demo {
                 state != QStringLiteral("generator-none")) {
                 return false;
             }
-        } else if (state == QStringLiteral("bulk")) {
+        } else if (state == QStringLiteral("bulk") || state == QStringLiteral("bulk-menu")) {
             // Two entries selected below.
+        } else if (state == QStringLiteral("app-menu") || state == QStringLiteral("learn-more") ||
+                   state == QStringLiteral("item-menu") || state == QStringLiteral("purge")) {
+            // Opened below, over the list.
         } else if (state.startsWith(QStringLiteral("form-"))) {
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
@@ -226,7 +229,7 @@ class Demo {
         view_->rebuild_list();
         record.selected_index = first_entry_row(*record.rebuild());
         view_->refresh_entries();
-        if (state == QStringLiteral("bulk")) {
+        if (state == QStringLiteral("bulk") || state == QStringLiteral("bulk-menu")) {
             const std::size_t first = record.selected_index;
             for (const std::size_t row : {first, first + 1}) {
                 if (const ListEntry* entry = row_entry(record, row)) {
@@ -235,6 +238,43 @@ class Demo {
             }
         }
         view_->refresh();
+        // The window closes its menu when it gains the focus: a menu opens once it has it.
+        const auto open_menus = [this, state] {
+            CommandWindow& shown = view_->record();
+            if (state == QStringLiteral("app-menu")) {
+                show_menu(shown, *view_, CommandMenuKind::App, true);
+            } else if (state == QStringLiteral("learn-more")) {
+                show_menu(shown, *view_, CommandMenuKind::App, false);
+                open_submenu(shown, *view_, CommandMenuKind::LearnMore);
+                shown.menu_highlight = 2;
+                view_->refresh();
+            } else if (state == QStringLiteral("item-menu")) {
+                open_item_menu(shown, *view_, true);
+            } else if (state == QStringLiteral("bulk-menu")) {
+                open_bulk_menu(shown, *view_, true);
+            } else if (state == QStringLiteral("scope-open")) {
+                show_menu(shown, *view_, CommandMenuKind::Scope, true);
+            } else if (state == QStringLiteral("purge")) {
+                if (const ListEntry* entry = row_entry(shown, shown.selected_index)) {
+                    shown.purge_prompt =
+                        PurgePrompt{entry->id, QString::fromStdString(std::string(entry->title))};
+                    view_->refresh();
+                }
+            }
+        };
+        if (view_->isActiveWindow()) {
+            open_menus();
+        } else {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, view_.get(),
+                                     [this, once, open_menus](QWindow* focus) {
+                                         if (focus != nullptr && focus == view_->windowHandle()) {
+                                             QObject::disconnect(*once);
+                                             QMetaObject::invokeMethod(view_.get(), open_menus,
+                                                                       Qt::QueuedConnection);
+                                         }
+                                     });
+        }
         if (state.startsWith(QStringLiteral("generator"))) {
             show_generator(state);
         }

@@ -1,10 +1,20 @@
 #include "command/bulk_actions.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "command/command_window_view.h"
+#include "command/details/item_actions.h"
 #include "command/entries/entry_list.h"
 #include "command/one_commit.h"
+#include "command/row_actions.h"
+#include "locked/session/session.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "shell/i18n/translate.h"
+#include "syncing/sync_triggers.h"
 #include "vault/store/items.h"
+#include "window/toast.h"
 
 namespace vorlamen::command {
 
@@ -31,6 +41,15 @@ std::expected<bool, vault::VaultError> change_item(vault::VaultStore& store,
 
 // The account's own key: it can be archived back but never archived.
 constexpr std::uint8_t account_key_kind = 5;
+
+std::shared_ptr<sync::SharedVault> vault_of(const framework::AppContext& context) {
+    const Session* session = context.globals().find<Session>();
+    return session != nullptr ? session->vault : nullptr;
+}
+
+void toast(CommandWindowView& window, framework::AppContext& context, const std::string& message) {
+    vorlamen::window::show_toast(QString::fromStdString(message), std::nullopt, &window, context);
+}
 
 }  // namespace
 
@@ -88,6 +107,157 @@ std::size_t set_archived_many(vault::VaultStore& store, std::span<const vault::I
             return true;
         });
     });
+}
+
+std::optional<SelectionSummary> summarize_selection(const CommandWindow& window,
+                                                    const ActionFlagsOf& flags_of) {
+    if (window.scope == ListScope::Trash || window.entries == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<const ListEntry*> selected = selected_entries(window);
+    if (selected.size() <= 1) {
+        return std::nullopt;
+    }
+    SelectionSummary summary;
+    bool all_favorite = true;
+    std::size_t archived = 0;
+    std::size_t archivable = 0;
+    for (const ListEntry* entry : selected) {
+        const std::optional<std::size_t> index = window.entries->index_of(entry->id);
+        if (!index) {
+            continue;
+        }
+        const std::optional<details::ItemActionFlags> flags = flags_of(entry->id);
+        if (!flags) {
+            continue;
+        }
+        summary.entry_indexes.push_back(*index);
+        if (!entry->trashed) {
+            if (entry->kind != account_key_kind || entry->archived) {
+                ++archivable;
+                archived += entry->archived ? 1 : 0;
+            }
+            if (flags->access == 2 && entry->kind != account_key_kind) {
+                summary.any_managed = true;
+            }
+        }
+        const std::vector<ItemAction> actions = details::item_action_list(*flags);
+        const auto offers = [&actions](ItemAction action) {
+            return std::find(actions.begin(), actions.end(), action) != actions.end();
+        };
+        if (offers(ItemAction::ToggleFavorite)) {
+            summary.favorite_ids.push_back(entry->id);
+            all_favorite = all_favorite && entry->favorite;
+            if (flags->account_role == 2 && flags->access != 0) {
+                summary.edit_ids.push_back(entry->id);
+            }
+        }
+        if (offers(ItemAction::Move)) {
+            summary.any_move = true;
+            if (flags->move_rule == 0) {
+                summary.move_ids.push_back(entry->id);
+            }
+        }
+    }
+    summary.all_favorite = all_favorite && !summary.favorite_ids.empty();
+    summary.all_archived = archivable == 0          ? ArchiveState::None
+                           : archived == archivable ? ArchiveState::All
+                                                    : ArchiveState::SomeNot;
+    return summary;
+}
+
+void favorite_many(CommandWindowView& window, framework::AppContext& context,
+                   std::span<const vault::ItemId> ids, bool favorite) {
+    const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+    if (vault == nullptr) {
+        return;
+    }
+    std::size_t changed = 0;
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return;
+        }
+        changed = set_favorite_many(guard->store(), ids, favorite);
+    }
+    notice_vault_change(context);
+    if (changed == 0) {
+        return;
+    }
+    syncing::sync_now(context);
+    window.reload_vault_view();
+    window.redraw();
+    const std::string count = std::to_string(changed);
+    if (favorite) {
+        toast(window, context,
+              changed == 1 ? i18n::translate("bulk.favoritedOne")
+                           : i18n::translate("bulk.favorited", {{"count", count}}));
+    } else {
+        toast(window, context,
+              changed == 1 ? i18n::translate("bulk.unfavoritedOne")
+                           : i18n::translate("bulk.unfavorited", {{"count", count}}));
+    }
+}
+
+void toggle_archive(CommandWindowView& window, framework::AppContext& context,
+                    std::span<const std::size_t> indexes) {
+    CommandWindow& record = window.record();
+    const ArchiveChoice choice = archive_choice(record, indexes);
+    if (choice.kept == 0) {
+        return;
+    }
+    const std::int64_t now = std::max<std::int64_t>(platform::now_millis(), 0);
+    const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+    if (vault == nullptr) {
+        return;
+    }
+    std::size_t changed = 0;
+    if (!choice.ids.empty()) {
+        auto guard = vault->lock();
+        if (!guard) {
+            return;
+        }
+        changed = set_archived_many(guard->store(), choice.ids, choice.archive, now);
+    }
+    notice_vault_change(context);
+    if (changed == 0) {
+        return;
+    }
+    record.range_anchor.reset();
+    record.multi_selection.clear();
+    window.redraw();
+    const std::string count = std::to_string(changed);
+    if (choice.kept == 1) {
+        toast(window, context,
+              choice.archive ? i18n::translate("item.archivedToast")
+                             : i18n::translate("item.unarchivedToast"));
+    } else {
+        toast(window, context,
+              choice.archive ? i18n::translate("command.archivedMany", {{"count", count}})
+                             : i18n::translate("command.unarchivedMany", {{"count", count}}));
+    }
+}
+
+void toggle_favorite(framework::AppContext& context, const vault::ItemId& id) {
+    const std::shared_ptr<sync::SharedVault> vault = vault_of(context);
+    if (vault == nullptr) {
+        return;
+    }
+    std::expected<bool, vault::VaultError> changed = false;
+    {
+        auto guard = vault->lock();
+        if (!guard) {
+            return;
+        }
+        changed = change_item(guard->store(), id, [](vault::Item& item) {
+            item.favorite = !item.favorite;
+            return true;
+        });
+    }
+    notice_vault_change(context);
+    if (!changed) {
+        platform::log_failure(save_failed, changed.error().message());
+    }
 }
 
 }  // namespace vorlamen::command

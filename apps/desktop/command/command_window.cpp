@@ -55,7 +55,9 @@ bool reset_after_absence(CommandWindow& window, Instant now, bool pinned) {
     window.child_views.clear();
     window.open_menu.reset();
     window.menu_highlight.reset();
+    window.menu_task.cancel();
     window.item_subject.reset();
+    window.bulk_subject.reset();
     window.purge_prompt.reset();
     window.trash_prompt.reset();
     window.picker.reset();
@@ -84,6 +86,8 @@ void clear_for_lock(CommandWindow& window) {
     window.action_flags.clear();
     window.open_menu.reset();
     window.menu_highlight.reset();
+    window.menu_task.cancel();
+    window.bulk_subject.reset();
     window.purge_prompt.reset();
     window.trash_prompt.reset();
     window.scope = ListScope::All;

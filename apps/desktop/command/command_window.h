@@ -24,6 +24,7 @@
 #include "command/entries/sections.h"
 #include "command/home_notices.h"
 #include "command/item_action.h"
+#include "command/list_math/bulk_action_list.h"
 #include "command/list_math/list_layout.h"
 #include "command/lock_view.h"
 #include "framework/foreground_task.h"
@@ -175,9 +176,15 @@ struct CommandWindow {
     details::ActionFlagsCache action_flags;
 
     std::optional<CommandMenuKind> open_menu;
+    // The highlighted row of the open menu; absent before the first keyboard move or hover.
     std::optional<std::size_t> menu_highlight;
+    // A pending switch from a submenu back to the app menu's row `menu_task_row`.
+    framework::ForegroundTask menu_task;
+    std::size_t menu_task_row = 0;
     // The item menu's entry, while the menu is open or an item action is about to run.
     std::optional<ItemMenuSubject> item_subject;
+    // The selection the bulk menu acts on, while it is open or a bulk action is about to run.
+    std::optional<SelectionSummary> bulk_subject;
     std::optional<TrashPrompt> trash_prompt;
     std::optional<PurgePrompt> purge_prompt;
     std::optional<CopiedMark> copied;
@@ -193,6 +200,8 @@ struct CommandWindow {
     framework::ForegroundTask recovery_task;
     // The items whose move runs, each to the job moving it (a batch under all of its ids).
     std::map<vault::ItemId, std::shared_ptr<MoveJob>> moving;
+    // The deletes for good waiting on the server, one per item: each result is shown.
+    std::map<vault::ItemId, framework::ForegroundTask> purge_tasks;
 
     framework::ForegroundTask tick_task;
     framework::ForegroundTask copied_reset_task;

@@ -17,7 +17,10 @@
 
 #include "account/accounts.h"
 #include "command/created_space_notice.h"
+#include "command/command_menu_layer.h"
+#include "command/command_menus.h"
 #include "command/details/action_callouts.h"
+#include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
@@ -33,6 +36,7 @@
 #include "command/row_action_runner.h"
 #include "command/row_action_strip.h"
 #include "command/security_list/security_list_page.h"
+#include "command/trash_actions.h"
 #include "command/trash_prompt_text.h"
 #include "command/window_activation.h"
 #include "design/buttons.h"
@@ -171,6 +175,18 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     if (!window::transparency_off(context)) {
         window::register_translucent_window(*this, context);
     }
+    CommandMenuLayer::Handlers menu;
+    menu.rows.click = [this](CommandMenuKind kind, std::size_t row) {
+        run_menu_row(record_, *this, kind, row);
+    };
+    menu.rows.hover = [this](CommandMenuKind kind, std::size_t row, bool entered) {
+        hover_menu_row(record_, *this, context_.scheduler(), this, kind, row, entered);
+    };
+    menu.press_outside = [this] { close_open_menu(record_, *this); };
+    menu.move = [this](int step) { move_menu_highlight(record_, *this, step); };
+    menu.confirm = [this] { confirm_menu_row(record_, *this); };
+    menu.dismiss = [this] { dismiss_menu(record_, *this); };
+    menu_layer_ = new CommandMenuLayer(context, record_, std::move(menu), content_);
     subscribe();
     install_dialog_handlers();
     // The one-second tick renews the codes whose time has run out and redraws their countdowns.
@@ -193,6 +209,9 @@ CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScree
     // The rows and the details page read codes through the same reader.
     view->set_read_current_code(details::session_code_reader(context, platform::system_clock()));
     view->adopt_list_callouts(std::make_unique<details::ActionCallouts>(*view, context));
+    view->set_confirm_trash([view, &context](const std::vector<vault::ItemId>& /*ids*/) {
+        command::confirm_trash(*view, context);
+    });
     return view;
 }
 
@@ -448,12 +467,20 @@ void CommandWindowView::install_dialog_handlers() {
     };
     add_list.template operator()<command_window::SelectPrevious>(
         [this](const command_window::SelectPrevious&) {
-            move_selection(record_, *this, -1);
+            if (record_.open_menu) {
+                move_menu_highlight(record_, *this, -1);
+            } else {
+                move_selection(record_, *this, -1);
+            }
             return true;
         });
     add_list.template operator()<command_window::SelectNext>(
         [this](const command_window::SelectNext&) {
-            move_selection(record_, *this, +1);
+            if (record_.open_menu) {
+                move_menu_highlight(record_, *this, +1);
+            } else {
+                move_selection(record_, *this, +1);
+            }
             return true;
         });
     add_list.template operator()<command_window::Jump>([this](const command_window::Jump& jump) {
@@ -471,7 +498,11 @@ void CommandWindowView::install_dialog_handlers() {
             search_->cursorPosition() == search_->text().size() && !search_->hasSelectedText();
         return trash_selected(record_, *this, TrashRequest{key.caret_at_end, at_end});
     });
-    add.template operator()<command_window::ToggleArchive>();
+    add_list.template operator()<command_window::ToggleArchive>(
+        [this](const command_window::ToggleArchive&) {
+            callouts().toggle_archive(record_, action_targets(record_));
+            return true;
+        });
     add_list.template operator()<command_window::ChooseSpace>(
         [this](const command_window::ChooseSpace& choose) {
             choose_scope_by_number(record_, *this, choose.number);
@@ -491,10 +522,18 @@ void CommandWindowView::install_dialog_handlers() {
         });
     add.template operator()<command_window::CreateItem>();
     add_list.template operator()<command_window::Confirm>([this](const command_window::Confirm&) {
-        command::confirm(record_, *this);
+        if (record_.open_menu) {
+            confirm_menu_row(record_, *this);
+        } else {
+            command::confirm(record_, *this);
+        }
         return true;
     });
-    add.template operator()<item_details::OpenActions>();
+    add_list.template operator()<item_details::OpenActions>(
+        [this](const item_details::OpenActions&) {
+            open_actions(record_, *this);
+            return true;
+        });
     add_list.template operator()<item_details::Edit>([this](const item_details::Edit&) {
         run_action_on_selection(record_, *this, ItemAction::Edit);
         return true;
@@ -504,7 +543,10 @@ void CommandWindowView::install_dialog_handlers() {
             run_action_on_selection(record_, *this, ItemAction::ToggleFavorite);
             return true;
         });
-    add.template operator()<item_details::TogglePin>();
+    add_list.template operator()<item_details::TogglePin>([this](const item_details::TogglePin&) {
+        (void)details::set_view_pinned(*this, context_);
+        return true;
+    });
     add_list.template operator()<item_share::Share>([this](const item_share::Share&) {
         run_action_on_selection(record_, *this, ItemAction::Share);
         return true;
@@ -512,6 +554,10 @@ void CommandWindowView::install_dialog_handlers() {
     // Escape: the dialog's step when one shows, else the window's own.
     keys.on_action<command_window::Dismiss>(this, [this, route](const command_window::Dismiss& a) {
         if (route(a) == framework::Handling::Handled) {
+            return framework::Handling::Handled;
+        }
+        if (record_.open_menu && list_shown()) {
+            dismiss_menu(record_, *this);
             return framework::Handling::Handled;
         }
         dismiss_step();
@@ -569,6 +615,12 @@ void CommandWindowView::refresh_strip() {
     sources.delete_keys = key_hint(keymap, command_window::Delete{true});
     sources.open_actions_keys = key_hint(keymap, item_details::OpenActions{});
     strip_->set_state(row_actions(record_, sources));
+}
+
+void CommandWindowView::focus_menu() {
+    if (record_.open_menu && menu_layer_->box() != nullptr) {
+        menu_layer_->box()->setFocus();
+    }
 }
 
 void CommandWindowView::show_search_text() {
@@ -707,7 +759,9 @@ void CommandWindowView::refresh() {
                 Qt::QueuedConnection);
         }
     }
+    menu_layer_->refresh();
     rebuild_trash_panel();
+    rebuild_purge_panel();
     rebuild_pairing_panel();
     if (locked && record_.lock_view->wave_generation() != 0 &&
         record_.lock_view->wave_generation() != played_wave_) {
@@ -761,6 +815,46 @@ void CommandWindowView::rebuild_trash_panel() {
         trash_layer_->raise();
     }
     trash_panel_ = trash_layer_;
+    if (!pairing_panel_.isNull()) {
+        pairing_panel_->raise();
+    }
+}
+
+void CommandWindowView::rebuild_purge_panel() {
+    std::optional<vault::ItemId> wanted;
+    if (record_.lock_view == nullptr && record_.purge_prompt) {
+        wanted = record_.purge_prompt->id;
+    }
+    if (wanted == shown_purge_ && wanted.has_value() == !purge_panel_.isNull()) {
+        return;
+    }
+    delete purge_panel_.data();
+    shown_purge_ = wanted;
+    if (!wanted) {
+        return;
+    }
+    const std::string title = record_.purge_prompt->title.toStdString();
+    QVBoxLayout* content = nullptr;
+    purge_panel_ = dialog_panel(context_, content_,
+                                text(i18n::translate("trash.deleteTitle", {{"title", title}})),
+                                text(i18n::translate("trash.deleteDescription")), content);
+    purge_panel_->setObjectName(QStringLiteral("purge-prompt"));
+    if (auto* panel = purge_panel_->findChild<QWidget*>(QStringLiteral("dialog-panel"))) {
+        panel->setFixedWidth(400);
+    }
+    auto* cancel = design::design_button(context_, QStringLiteral("purge-cancel"),
+                                         text(i18n::translate("common.cancel")),
+                                         design::DesignButtonKind::Secondary);
+    auto* confirm = design::design_button(context_, QStringLiteral("purge-confirm"),
+                                          text(i18n::translate("trash.deleteForever")),
+                                          design::DesignButtonKind::Danger, "icons/trash.svg");
+    content->addWidget(design::dialog_button_row(cancel, confirm));
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        record_.purge_prompt.reset();
+        refresh();
+    });
+    connect(confirm, &QAbstractButton::clicked, this,
+            [this] { confirm_delete_for_good(*this, context_); });
     if (!pairing_panel_.isNull()) {
         pairing_panel_->raise();
     }

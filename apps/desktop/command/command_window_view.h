@@ -23,7 +23,8 @@
 class QGraphicsOpacityEffect;
 namespace vorlamen::command {
 class RowActionStrip;
-}
+class CommandMenuLayer;
+}  // namespace vorlamen::command
 class QLabel;
 class QLineEdit;
 
@@ -64,6 +65,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
     [[nodiscard]] QWidget* pairing_panel() const noexcept { return pairing_panel_; }
+    [[nodiscard]] QWidget* purge_panel() const noexcept { return purge_panel_; }
+    // The open command menu's layer (hidden while none is open).
+    [[nodiscard]] CommandMenuLayer* menu_layer() const noexcept { return menu_layer_; }
     [[nodiscard]] QGraphicsOpacityEffect* pop_effect() const noexcept { return pop_effect_; }
     // The wave generation whose animations played last (0: none).
     [[nodiscard]] std::uint64_t played_wave() const noexcept { return played_wave_; }
@@ -125,6 +129,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     [[nodiscard]] ListCallouts& callouts() override {
         return callouts_ != nullptr ? *callouts_ : no_callouts_;
     }
+    void focus_menu() override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,6 +147,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     void sync_search_text();
     void rebuild_trash_panel();
     void rebuild_pairing_panel();
+    void rebuild_purge_panel();
     void start_lock_animations();
     void step_lock_animations();
     [[nodiscard]] bool pairing_pending() const;
@@ -175,6 +181,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QLabel* trash_description_ = nullptr;
     QPointer<QWidget> trash_panel_;
     QPointer<QWidget> pairing_panel_;
+    QPointer<QWidget> purge_panel_;
+    std::optional<vault::ItemId> shown_purge_;
+    CommandMenuLayer* menu_layer_ = nullptr;
     std::optional<TrashPrompt> shown_trash_;
     std::optional<PendingPairingText> shown_pairing_;
     QGraphicsOpacityEffect* pop_effect_ = nullptr;

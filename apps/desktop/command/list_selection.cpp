@@ -316,7 +316,9 @@ void choose_scope_by_number(CommandWindow& window, ListHost& host, std::uint8_t 
 void close_menu(CommandWindow& window) {
     window.open_menu.reset();
     window.menu_highlight.reset();
+    window.menu_task.cancel();
     window.item_subject.reset();
+    window.bulk_subject.reset();
 }
 
 void run_action_on_selection(CommandWindow& window, ListHost& host, ItemAction action) {

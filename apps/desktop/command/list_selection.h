@@ -17,7 +17,21 @@
 
 namespace vorlamen::command {
 
-// What the list starts in other views and menus. The default does nothing; the Parts that own
+// What the app and scope menus open outside the list, and locking.
+enum class MenuTarget : std::uint8_t {
+    Settings,
+    ExtensionStore,
+    Feedback,
+    WhatsNew,
+    Manual,
+    About,
+    Import,
+    Export,
+    CreateSpace,
+    Lock,
+};
+
+// What the list starts in other views and menus. The default does nothing; the areas that own
 // each operation implement it.
 class ListCallouts {
   public:
@@ -58,6 +72,17 @@ class ListCallouts {
     virtual void open_bulk_menu(CommandWindow&, bool /*keyboard*/) {}
     // Bulk edit or bulk favourite on several items.
     virtual void run_bulk_action(CommandWindow&, ItemAction, std::span<const vault::ItemId>) {}
+    // A window, page or command of the app and scope menus; the menu has closed already, except
+    // for Lock, which closes it after.
+    virtual void open_menu_target(CommandWindow&, MenuTarget) {}
+    // The summary of the multi-selection the bulk actions act on; none when nothing is offered.
+    [[nodiscard]] virtual std::optional<SelectionSummary> selection_summary(CommandWindow&) {
+        return std::nullopt;
+    }
+    // The bulk editor and the move of several items, for the views that own them.
+    virtual void open_bulk_edit(CommandWindow&, std::span<const vault::ItemId>) {}
+    virtual void open_move_many(CommandWindow&, std::span<const vault::ItemId>) {}
+    virtual void favorite_many(CommandWindow&, std::span<const vault::ItemId>, bool /*favorite*/) {}
 };
 
 // The window around the record.
@@ -79,6 +104,8 @@ class ListHost {
     // The window's viewport height, for a list not laid out yet.
     [[nodiscard]] virtual double window_viewport() const = 0;
     [[nodiscard]] virtual ListCallouts& callouts() = 0;
+    // Gives the keyboard focus to the open command menu's box.
+    virtual void focus_menu() {}
 };
 
 // A click on a row.

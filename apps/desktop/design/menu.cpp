@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/keycap.h"
@@ -301,10 +303,12 @@ void MenuView::rebuild() {
         }
         delete old;
     }
+    item_rows_.clear();
     std::size_t index = 0;
     for (const MenuEntry& entry : menu_.entries) {
         if (const auto* item = std::get_if<MenuItem>(&entry)) {
-            column->addWidget(item_row(globals_, menu_, *item, index++));
+            item_rows_.push_back(item_row(globals_, menu_, *item, index++));
+            column->addWidget(item_rows_.back());
         } else if (std::holds_alternative<Separator>(entry)) {
             column->addWidget(separator_row(globals_));
         } else if (const auto* heading = std::get_if<Heading>(&entry)) {
@@ -323,6 +327,44 @@ void MenuView::rebuild() {
                 row->show();
             }
         }
+    }
+}
+
+void MenuView::set_selected(std::optional<std::size_t> selected) {
+    if (selected == menu_.selected) {
+        return;
+    }
+    const std::optional<std::size_t> old = std::exchange(menu_.selected, selected);
+    if (old) {
+        rebuild_item(*old);
+    }
+    if (selected) {
+        rebuild_item(*selected);
+    }
+}
+
+void MenuView::rebuild_item(std::size_t index) {
+    if (index >= item_rows_.size()) {
+        return;
+    }
+    std::size_t seen = 0;
+    for (const MenuEntry& entry : menu_.entries) {
+        const auto* item = std::get_if<MenuItem>(&entry);
+        if (item == nullptr) {
+            continue;
+        }
+        if (seen++ != index) {
+            continue;
+        }
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        QWidget* old = item_rows_[index];
+        QWidget* fresh = item_row(globals_, menu_, *item, index);
+        column->insertWidget(column->indexOf(old), fresh);
+        column->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+        item_rows_[index] = fresh;
+        return;
     }
 }
 

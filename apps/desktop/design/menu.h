@@ -69,6 +69,8 @@ class MenuView final : public QWidget {
     MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* parent = nullptr);
 
     void set_menu(Menu menu);
+    // Moves the selection, rebuilding only the rows that gain or lose it.
+    void set_selected(std::optional<std::size_t> selected);
     [[nodiscard]] const Menu& menu() const noexcept { return menu_; }
 
   protected:
@@ -76,9 +78,12 @@ class MenuView final : public QWidget {
 
   private:
     void rebuild();
+    void rebuild_item(std::size_t index);
 
     const framework::AppGlobals& globals_;
     Menu menu_;
+    // Each item's row widget, by item index.
+    std::vector<QWidget*> item_rows_;
 };
 
 }  // namespace vorlamen::design::menu

@@ -2,15 +2,24 @@
 
 #include <QPointer>
 
+#include "command/app_menu_targets.h"
+#include "command/bulk_actions.h"
+#include "command/command_menus.h"
 #include "command/command_window_view.h"
+#include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
 #include "command/details/history_page.h"
 #include "command/details/item_actions.h"
 #include "command/details/item_form_opener.h"
 #include "command/generator/generator_page.h"
+#include "command/list_math/menu_addresses.h"
 #include "command/move_window.h"
 #include "command/row_action_runner.h"
+#include "command/trash_actions.h"
+#include "locked/session/session.h"
+#include "shell/globals/app_version.h"
+#include "shell/i18n/locale.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::details {
@@ -59,6 +68,112 @@ void ActionCallouts::open_item_share(CommandWindow& /*window*/, const vault::Ite
 
 void ActionCallouts::open_quick_view(CommandWindow& /*window*/, QuickAction action) {
     generator::open_quick_view(window_, context_, action);
+}
+
+void ActionCallouts::show_menu(CommandWindow& /*window*/, CommandMenuKind kind, bool keyboard) {
+    command::show_menu(window_.record(), window_, kind, keyboard);
+}
+
+void ActionCallouts::open_item_menu(CommandWindow& /*window*/, bool keyboard) {
+    command::open_item_menu(window_.record(), window_, keyboard);
+}
+
+void ActionCallouts::open_bulk_menu(CommandWindow& /*window*/, bool keyboard) {
+    command::open_bulk_menu(window_.record(), window_, keyboard);
+}
+
+void ActionCallouts::open_menu_target(CommandWindow& /*window*/, MenuTarget target) {
+    const AppMenuTargets& targets = app_menu_targets(context_.globals());
+    const auto open_window = [this](const AppMenuTargets::WindowTarget& open) {
+        if (open) {
+            open(context_, &window_);
+        }
+    };
+    const auto open_address = [&targets](const std::string& address) {
+        if (targets.open_address) {
+            targets.open_address(address);
+        }
+    };
+    switch (target) {
+        case MenuTarget::Settings:
+            open_window(targets.open_settings_window);
+            return;
+        case MenuTarget::ExtensionStore:
+            if (targets.open_extension_store) {
+                targets.open_extension_store();
+            }
+            return;
+        case MenuTarget::Feedback:
+            open_window(targets.open_feedback_window);
+            return;
+        case MenuTarget::WhatsNew:
+            open_address(changelog_address(site_base_address(), app_version));
+            return;
+        case MenuTarget::Manual:
+            open_address(help_address(site_base_address(), i18n::current_locale_is_portuguese()));
+            return;
+        case MenuTarget::About:
+            if (targets.open_settings_page) {
+                targets.open_settings_page(context_, &window_, "about");
+            }
+            return;
+        case MenuTarget::Import:
+            open_window(targets.open_import_window);
+            return;
+        case MenuTarget::Export:
+            open_window(targets.open_export_window);
+            return;
+        case MenuTarget::CreateSpace:
+            open_window(targets.open_create_space_window);
+            return;
+        case MenuTarget::Lock:
+            // The menu goes with the list; the search, hidden by the lock view, keeps no focus.
+            command::close_menu(window_.record());
+            lock_and_show(context_, window_);
+            return;
+    }
+}
+
+void ActionCallouts::ask_trash(CommandWindow& /*window*/, std::span<const std::size_t> entries) {
+    if (command::ask_trash(window_.record(), entries)) {
+        window_.redraw();
+    }
+}
+
+void ActionCallouts::restore_from_trash_or_duplicate(CommandWindow& /*window*/,
+                                                     const ListEntry& entry) {
+    command::restore_from_trash_or_duplicate(window_, context_, entry);
+}
+
+void ActionCallouts::restore_item_from_trash(CommandWindow& /*window*/, const vault::ItemId& id) {
+    command::restore_item_from_trash(context_, id);
+}
+
+void ActionCallouts::ask_delete_for_good(CommandWindow& /*window*/, const vault::ItemId& id) {
+    if (command::ask_delete_for_good(window_.record(), id)) {
+        window_.redraw();
+    }
+}
+
+void ActionCallouts::toggle_favorite(CommandWindow& /*window*/, const vault::ItemId& id) {
+    command::toggle_favorite(context_, id);
+}
+
+void ActionCallouts::toggle_archive(CommandWindow& /*window*/,
+                                    std::span<const std::size_t> entries) {
+    command::toggle_archive(window_, context_, entries);
+}
+
+void ActionCallouts::favorite_many(CommandWindow& /*window*/, std::span<const vault::ItemId> ids,
+                                   bool favorite) {
+    command::favorite_many(window_, context_, ids, favorite);
+}
+
+std::optional<SelectionSummary> ActionCallouts::selection_summary(CommandWindow& /*window*/) {
+    CommandWindow& record = window_.record();
+    return summarize_selection(record, [this, &record](const vault::ItemId& id) {
+        return item_action_flags(context_, record.action_flags, id);
+    });
 }
 
 void install_copying_hooks(CommandWindowView& window, framework::AppContext& context,
@@ -174,6 +289,10 @@ void ActionCallouts::open_history(CommandWindow&, const vault::ItemId& id,
 void ActionCallouts::open_move_to_space(CommandWindow& /*window*/, const vault::ItemId& id,
                                         std::shared_ptr<const IconImage> icon) {
     command::open_move_to_space(window_, context_, id, std::move(icon));
+}
+
+void ActionCallouts::open_move_many(CommandWindow& /*window*/, std::span<const vault::ItemId> ids) {
+    command::open_move_many(window_, context_, ids);
 }
 
 }  // namespace vorlamen::command::details

@@ -29,8 +29,25 @@ class ActionCallouts : public DetailsCallouts {
     // The move view for one item (nothing while its move runs).
     void open_move_to_space(CommandWindow& window, const vault::ItemId& id,
                             std::shared_ptr<const IconImage> icon) override;
+    // The move view for several items (one left: the single view).
+    void open_move_many(CommandWindow& window, std::span<const vault::ItemId> ids) override;
     // The generator, the security review and, through the form's port, the new-item picker.
     void open_quick_view(CommandWindow& window, QuickAction action) override;
+    // The command menus and what their rows open, through the app-menu targets.
+    void show_menu(CommandWindow& window, CommandMenuKind kind, bool keyboard) override;
+    void open_item_menu(CommandWindow& window, bool keyboard) override;
+    void open_bulk_menu(CommandWindow& window, bool keyboard) override;
+    void open_menu_target(CommandWindow& window, MenuTarget target) override;
+    // The trash, the archive and the favourite mark.
+    void ask_trash(CommandWindow& window, std::span<const std::size_t> entries) override;
+    void restore_from_trash_or_duplicate(CommandWindow& window, const ListEntry& entry) override;
+    void restore_item_from_trash(CommandWindow& window, const vault::ItemId& id) override;
+    void ask_delete_for_good(CommandWindow& window, const vault::ItemId& id) override;
+    void toggle_favorite(CommandWindow& window, const vault::ItemId& id) override;
+    void toggle_archive(CommandWindow& window, std::span<const std::size_t> entries) override;
+    void favorite_many(CommandWindow& window, std::span<const vault::ItemId> ids,
+                       bool favorite) override;
+    [[nodiscard]] std::optional<SelectionSummary> selection_summary(CommandWindow& window) override;
 
   private:
     CopyPorts ports_;

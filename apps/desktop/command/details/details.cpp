@@ -563,4 +563,91 @@ KeyAnswer DetailsController::on_key(DetailsKey key) {
     return KeyAnswer::Declined;
 }
 
+std::vector<std::uint8_t> DetailsController::menu_codes() const {
+    if (!hooks_.item_action_codes) {
+        return {};
+    }
+    std::vector<std::uint8_t> codes = hooks_.item_action_codes(details_.model.action_flags());
+    std::erase(codes, std::uint8_t{3});
+    return codes;
+}
+
+void DetailsController::run_menu_action(std::uint8_t code) {
+    const auto close = [this] {
+        details_.menu_open = false;
+        details_.menu_selected.reset();
+    };
+    const auto emit_event = [this, &close](DetailsEventTag tag) {
+        close();
+        DetailsEvent event;
+        event.tag = tag;
+        event.item = details_.item_id;
+        emit_(event);
+    };
+    switch (code) {
+        case 1:
+            emit_event(DetailsEventTag::Edit);
+            return;
+        case 2:
+            close();
+            (void)on_key(DetailsKey::Fill);
+            return;
+        case 3:
+            close();
+            if (hooks_.toggle_favorite) {
+                hooks_.toggle_favorite();
+            }
+            return;
+        case 4:
+            close();
+            if (hooks_.toggle_share_sheet) {
+                hooks_.toggle_share_sheet();
+            }
+            return;
+        case 5:
+            if (details_.model.action_flags().move_rule == 0) {
+                emit_event(DetailsEventTag::Move);
+            }
+            return;
+        case 6:
+            emit_event(DetailsEventTag::History);
+            return;
+        case 7:
+            close();
+            if (hooks_.toggle_archive) {
+                hooks_.toggle_archive();
+            }
+            return;
+        case 8:
+            close();
+            details_.confirm_trash = true;
+            return;
+        case 9:
+            close();
+            if (hooks_.restore_item_from_trash) {
+                hooks_.restore_item_from_trash();
+            }
+            return;
+        case 10:
+            emit_event(DetailsEventTag::AskDeleteForGood);
+            return;
+        default:
+            close();
+            return;
+    }
+}
+
+void DetailsController::move_menu_selection(int step) {
+    const std::size_t count = menu_codes().size();
+    if (!details_.menu_open || count == 0) {
+        return;
+    }
+    if (!details_.menu_selected || *details_.menu_selected >= count) {
+        details_.menu_selected = step > 0 ? 0 : count - 1;
+        return;
+    }
+    details_.menu_selected = step > 0 ? (*details_.menu_selected + 1) % count
+                                      : (*details_.menu_selected + count - 1) % count;
+}
+
 }  // namespace vorlamen::command::details

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "account/backup/keep_sheet.h"
+#include "command/details/fields/field_removal.h"
 #include "command/details/fields/field_values.h"
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
@@ -105,7 +106,8 @@ struct Details {
     std::optional<DetailsShareSheet> share_sheet;
     std::optional<DetailsKeepSheet> keep_sheet;
     std::optional<FieldRef> copied_field;
-    std::optional<FieldRef> removing_field;
+    // The field a confirmation asks to remove, as the row showed it.
+    std::optional<RemovalTarget> removing_field;
     std::optional<HeldFor> kept_for;
     ShareSummary share_summary;
     std::optional<ShareAccess> share_list;
@@ -256,6 +258,18 @@ class DetailsController {
     void click_footer(std::string_view id, bool from_keyboard);
     // A double click on row `row`: the row's activation.
     void activate(std::size_t row);
+
+    // The actions menu's entries: the item's action codes without the favourite mark, which the
+    // header shows as its own control. Empty without the codes' hook.
+    [[nodiscard]] std::vector<std::uint8_t> menu_codes() const;
+    // Runs menu entry `code`: 1 Edit, 5 Move (only when the item may move; otherwise the menu
+    // stays), 6 History and 10 AskDeleteForGood close the menu and emit; 2 copies the main field,
+    // 3 the favourite, 7 the archive, 8 asks to trash, 9 restores, each closing the menu; 4
+    // toggles the share sheet, which closes the menu itself; 0 and others only close it.
+    void run_menu_action(std::uint8_t code);
+    // Up (−1) and Down (+1) in the open menu, wrapping; with nothing highlighted Down takes the
+    // first entry and Up the last. Nothing without entries.
+    void move_menu_selection(int step);
 
     // Reads the code again when it ran out (or was never read); true when it changed.
     bool renew_code();

@@ -6,8 +6,10 @@
 #include "account/backup/account_items.h"
 #include "command/command_window_view.h"
 #include "command/details/action_callouts.h"
+#include "command/details/details_events.h"
 #include "command/details/details_source.h"
 #include "command/details/keep/keep_dialog_view.h"
+#include "command/details/menu_layer.h"
 #include "command/details/share_view.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
@@ -52,32 +54,18 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
         context.globals(), context.scheduler(),
         session_details_source(context, platform::system_clock(), i18n::default_region()),
         DetailsHooks{}, [host, &context](const DetailsEvent& event) {
-            if (host.isNull()) {
-                return;
+            if (!host.isNull()) {
+                on_details_event(*host, context, event);
             }
-            // The menus take the other events when they land.
-            if (event.tag != DetailsEventTag::GoBack) {
-                answer_details_event(*host, context, event);
-                return;
-            }
-            // Later: the page that sends this is still on the stack.
-            QMetaObject::invokeMethod(
-                host,
-                [host] {
-                    if (host.isNull()) {
-                        return;
-                    }
-                    remove_child_view(host->record(), ChildViewKind::Details);
-                    host->refresh();
-                    host->focus_current_view();
-                },
-                Qt::QueuedConnection);
         });
-    install_copying_hooks(window, context, *view, [host, &context](const DetailsEvent& event) {
+    const auto send = [host, &context](const DetailsEvent& event) {
         if (!host.isNull()) {
-            answer_details_event(*host, context, event);
+            on_details_event(*host, context, event);
         }
-    });
+    };
+    install_copying_hooks(window, context, *view, send);
+    install_item_action_hooks(context, *view, send);
+    install_menu_layer(*view, context);
     view->bind_keys(context.keys(), context.keymap());
     // The header and the sheets; their hooks are in place before the item opens.
     PageSharing sharing = install_sharing(*view, context.globals(),

@@ -8,6 +8,7 @@ add_library(vorlamen_desktop_details_fields STATIC
     command/details/fields/field_values.cpp
     command/details/fields/revealed.cpp
     command/details/fields/summary_rows.cpp
+    command/details/fields/field_removal.cpp
 )
 target_include_directories(vorlamen_desktop_details_fields PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_details_fields
@@ -21,5 +22,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/details/fields/field_values_test.cpp
             tests/command/details/fields/revealed_test.cpp
             tests/command/details/fields/summary_rows_test.cpp
+            tests/command/details/fields/field_removal_test.cpp
         LINK vorlamen_desktop_details_fields PkgConfig::ICU)
 endif()

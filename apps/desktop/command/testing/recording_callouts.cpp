@@ -128,4 +128,25 @@ void RecordingCallouts::open_bulk_menu(CommandWindow&, bool keyboard) {
     calls.push_back(std::string("bulk menu") + (keyboard ? " keyboard" : ""));
 }
 
+void RecordingCallouts::open_menu_target(CommandWindow&, MenuTarget target) {
+    calls.push_back("target " + number(target));
+}
+
+std::optional<SelectionSummary> RecordingCallouts::selection_summary(CommandWindow&) {
+    return summary;
+}
+
+void RecordingCallouts::open_bulk_edit(CommandWindow&, std::span<const vault::ItemId> ids) {
+    calls.push_back("bulk edit " + std::to_string(ids.size()));
+}
+
+void RecordingCallouts::open_move_many(CommandWindow&, std::span<const vault::ItemId> ids) {
+    calls.push_back("move many " + std::to_string(ids.size()));
+}
+
+void RecordingCallouts::favorite_many(CommandWindow&, std::span<const vault::ItemId> ids,
+                                      bool favorite) {
+    calls.push_back("favorite many " + std::to_string(ids.size()) + (favorite ? " on" : " off"));
+}
+
 }  // namespace vorlamen::command::testing

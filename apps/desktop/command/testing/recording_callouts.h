@@ -43,6 +43,17 @@ class RecordingCallouts final : public ListCallouts {
     void open_bulk_menu(CommandWindow& window, bool keyboard) override;
     void run_bulk_action(CommandWindow& window, ItemAction action,
                          std::span<const vault::ItemId> ids) override;
+    // "target <number>".
+    void open_menu_target(CommandWindow& window, MenuTarget target) override;
+    // `summary`, as set by the test.
+    std::optional<SelectionSummary> selection_summary(CommandWindow& window) override;
+    // "bulk edit <count>", "move many <count>", "favorite many <count> on|off".
+    void open_bulk_edit(CommandWindow& window, std::span<const vault::ItemId> ids) override;
+    void open_move_many(CommandWindow& window, std::span<const vault::ItemId> ids) override;
+    void favorite_many(CommandWindow& window, std::span<const vault::ItemId> ids,
+                       bool favorite) override;
+
+    std::optional<SelectionSummary> summary;
 };
 
 }  // namespace vorlamen::command::testing

@@ -120,7 +120,8 @@ TEST_F(DetailsControllerTest, KeysAsATable) {
          [](const Details& d) { return d.selected_row == 1; }},
         {"escape clears the removal first",
          [](Details& d) {
-             d.removing_field = FieldRef{F::Notes, 0};
+             d.removing_field.emplace();
+             d.removing_field->field = FieldRef{F::Notes, 0};
              d.confirm_trash = true;
          },
          DetailsKey::Dismiss,
@@ -167,7 +168,7 @@ TEST_F(DetailsControllerTest, KeysAsATable) {
          DetailsEventTag::GoBack,
          any},
         {"enter confirms a removal",
-         [](Details& d) { d.removing_field = FieldRef{}; },
+         [](Details& d) { d.removing_field = RemovalTarget{}; },
          DetailsKey::CopySelected,
          KeyAnswer::Handled,
          {"remove"},
