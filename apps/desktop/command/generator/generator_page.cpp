@@ -10,6 +10,7 @@
 #include "account/usage_events.h"
 #include "command/command_window_view.h"
 #include "command/details/copy_field.h"
+#include "command/details/details_events.h"
 #include "command/details/item_form_opener.h"
 #include "command/security_list/security_list_page.h"
 #include "locked/session/clipboard.h"
@@ -143,8 +144,8 @@ void on_generator_event(CommandWindowView& window, framework::AppContext& contex
             return;
         }
         case GeneratorEvent::TogglePin: {
-            const bool pinned = !pinned_now(context);
-            set_pinned(context, pinned);
+            // The same pin as the details page's: saved, and the window decorated to match.
+            const bool pinned = details::set_view_pinned(window, context);
             if (view != nullptr) {
                 view->set_pinned(pinned);
             }

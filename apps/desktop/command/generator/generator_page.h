@@ -36,7 +36,7 @@ bool close_generator(CommandWindowView& window);
 // not, and the copied toast (which hides the application when it shows); a refused copy counts
 // nothing, stays open and toasts "errors.internal". Save as login: a new login form above the
 // generator takes a copy of the password and recipe, wiped after, also when no form opened.
-// Pin: the pinned state flips.
+// Pin: the pinned state flips and is saved, as from the details page.
 void on_generator_event(CommandWindowView& window, framework::AppContext& context,
                         GeneratorPorts ports, GeneratorEvent event);
 

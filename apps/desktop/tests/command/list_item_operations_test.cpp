@@ -15,6 +15,7 @@
 #include "command/command_window_view.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
+#include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/trash_actions.h"
 #include "design/menu.h"
@@ -357,6 +358,13 @@ TEST_F(ListItemOperationsTest, PinningWritesTheSettingAndDecoratesTheWindowAgain
     EXPECT_FALSE(is_pinned(context_.globals()));
     EXPECT_EQ(view_->windowType(), Qt::Tool);
     EXPECT_EQ(load_prefs(settings).pinned, false);
+
+    // The generator's pin is the same one.
+    ASSERT_NE(generator::open_generator(*view_, context_), nullptr);
+    generator::on_generator_event(*view_, context_, {}, generator::GeneratorEvent::TogglePin);
+    EXPECT_TRUE(is_pinned(context_.globals()));
+    EXPECT_NE(view_->windowType(), Qt::Tool);
+    EXPECT_EQ(load_prefs(settings).pinned, true);
 }
 
 }  // namespace
