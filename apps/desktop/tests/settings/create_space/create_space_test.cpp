@@ -102,7 +102,7 @@ TEST_F(CreateSpaceTest, OpensOnceAndWalksTheSteps) {
     QTest::keyClicks(people, QStringLiteral("a@x.org, b@y.org"));
     press(*people, Qt::Key_Return);
     EXPECT_EQ(window->state().step, CreateStep::People);
-    EXPECT_EQ(window->state().chips.chips.size(), 2U);
+    EXPECT_EQ(window->state().chips.size(), 2U);
     EXPECT_EQ(button(*window, "space-next")->text(),
               QStringLiteral("Create space and send 2 invitations"));
     EXPECT_EQ(label(*window, "people-notice"),
