@@ -16,9 +16,9 @@
 #include <QWindow>
 
 #include "account/accounts.h"
-#include "command/created_space_notice.h"
 #include "command/command_menu_layer.h"
 #include "command/command_menus.h"
+#include "command/created_space_notice.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
