@@ -244,6 +244,8 @@ TEST_F(MoveFlowTest, OpeningSkipsItemsWhoseMoveRuns) {
     ASSERT_TRUE(host_->shown.has_value());
     EXPECT_EQ(host_->shown->item_ids, (std::vector<vault::ItemId>{ids[1], ids[2]}));
     EXPECT_EQ(host_->shown->title.toStdString(), "2 items");
+    // The first move never answers here; its job holds the host that holds the record.
+    host_->record.moving.clear();
 }
 
 }  // namespace

@@ -218,8 +218,7 @@ TEST_F(StartupTest, TheAppMenuReachesTheShellsWindows) {
     targets.open_settings_page(context_, &window, "about");
     EXPECT_EQ(steps_,
               (std::vector<std::string>{"settings", "import", "export", "feedback", "page about"}));
-    // No create-space window yet: the slot stays empty and the menu opens nothing.
-    EXPECT_FALSE(targets.open_create_space_window);
+    ASSERT_TRUE(targets.open_create_space_window);
     // The browser is only ever given web addresses; anything else is one line and no process.
     ASSERT_TRUE(targets.open_address);
     ASSERT_TRUE(targets.open_extension_store);
