@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i1
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history settings/prefs)
+                       command/details/history settings/prefs icons/tiles)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -81,7 +81,8 @@ target_link_libraries(vorlamen_desktop_command
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
             vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core
-            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs)
+            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs
+            vorlamen_desktop_icon_tiles)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
