@@ -159,6 +159,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     entries.reserve(items->size());
     // Keys view the entries' own keys: `entries` is reserved, so they stay in place.
     std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
+    donors.reserve(items->size());
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
         auto key = item_site_key(item);
@@ -200,6 +201,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::unordered_set<std::string_view> listed;
+    listed.reserve(candidates.size());
     const auto add_site = [&](const std::string& site) {
         if (listed.insert(site).second) {
             scan.sites.push_back(site);
