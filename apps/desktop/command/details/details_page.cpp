@@ -97,8 +97,9 @@ void refresh_details_page(CommandWindowView& window) {
             continue;
         }
         // The reload may have brought the item's site icon, just fetched, or dropped it.
-        const auto* page = static_cast<const DetailsPage*>(child.get());
-        if (DetailsView* view = page->view(); view != nullptr && window.record().entries) {
+        const auto* page = dynamic_cast<const DetailsPage*>(child.get());
+        if (DetailsView* view = page != nullptr ? page->view() : nullptr;
+            view != nullptr && window.record().entries) {
             Details& state = view->controller().state();
             const EntryList& entries = *window.record().entries;
             if (const std::optional<std::size_t> at = entries.index_of(state.item_id)) {
