@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i1
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history settings/prefs)
+                       command/details/history settings/prefs icons/tiles)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -81,7 +81,8 @@ target_link_libraries(vorlamen_desktop_command
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
             vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core
-            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs)
+            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs
+            vorlamen_desktop_icon_tiles)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -150,7 +151,8 @@ if(VORLAMEN_TESTS)
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
                           vorlamen_desktop_x11_answers vorlamen_platform
                           vorlamen_desktop_session vorlamen_desktop_globals
-                          vorlamen_desktop_actions vorlamen_vault_store_testing GTest::gtest)
+                          vorlamen_desktop_actions vorlamen_vault_store_testing GTest::gtest
+                          vorlamen_desktop_icon_tiles vorlamen_desktop_site_fetch_testing)
     vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots

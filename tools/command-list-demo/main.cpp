@@ -11,7 +11,9 @@
 // notices (two invitations), scope-open (the scope menu open); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
-// form-card, form-person, form-company, form-wifi, form-note (the item form, filled).
+// form-card, form-person, form-company, form-wifi, form-note (the item form, filled);
+// site-icons (the search for four logins whose icons were fetched from made-up sites on a loopback
+// HTTPS server, through the icon client, discovery and tiles).
 //
 //   command_list_demo [--state STATE] [--screenshot FILE]
 // shows STATE (home by default); with --screenshot it writes the screen once the window is still
@@ -28,13 +30,17 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include <QBuffer>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "command/command_menus.h"
@@ -51,6 +57,11 @@
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "icons/icon_client.h"
+#include "icons/icon_discovery.h"
+#include "icons/normalize_icon.h"
+#include "icons/site_icon_task.h"
+#include "icons/testing/test_site.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -114,6 +125,118 @@ std::vector<command::testing::PlainEntry> demo_entries(std::int64_t now) {
         add("Site " + std::to_string(100 + i), 0, "user" + std::to_string(i));
     }
     return entries;
+}
+
+std::string encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A logo on a transparent square: a disc of `color`.
+QImage disc_logo(int side, const QColor& color) {
+    QImage image(side, side, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(side * 0.1, side * 0.1, side * 0.8, side * 0.8));
+    return image;
+}
+
+// Made-up sites on a loopback HTTPS server, each declaring its icon its own way: a page's
+// "icon" link to a PNG, a touch icon, an SVG link, and no page at all (the "/favicon.ico" an
+// ICO). The site's key, its icon's main colour.
+struct DemoSite {
+    std::string host;
+    const char* title;
+    QColor color;
+};
+
+const std::vector<DemoSite>& demo_sites() {
+    static const std::vector<DemoSite> sites = {
+        {"bank.example.test", "Bank", QColor(200, 30, 40)},
+        {"mail.example.test", "Mail", QColor(30, 90, 210)},
+        {"shop.example.test", "Site 100", QColor(20, 160, 70)},
+        {"forum.example.test", "Site 101", QColor(240, 150, 20)},
+    };
+    return sites;
+}
+
+// The sites' icons as the fetcher makes them: the real client (on the loopback-only policy of
+// the tests), discovery and tiles. Fetched once per run; a site that gives none is left out.
+const std::map<std::string, vault::SiteIcon>& fetched_demo_icons() {
+    static std::map<std::string, vault::SiteIcon> icons;
+    static bool fetched = false;
+    if (fetched) {
+        return icons;
+    }
+    fetched = true;
+    static QTemporaryDir folder;
+    auto site = icons::testing::TestSite::start(folder.path().toStdString());
+    if (!site) {
+        std::fprintf(stderr, "command_list_demo: the icon sites did not start\n");
+        return icons;
+    }
+    const auto& sites = demo_sites();
+    site->serve(sites[0].host, "/", {200, "text/html", "<link rel=icon href=/logo.png>"});
+    site->serve(sites[0].host, "/logo.png",
+                {200, "image/png", encoded(disc_logo(64, sites[0].color), "PNG")});
+    QImage touch(180, 180, QImage::Format_RGBA8888);
+    touch.fill(sites[1].color);
+    site->serve(sites[1].host, "/",
+                {200, "text/html", "<link rel=apple-touch-icon href=/touch.png>"});
+    site->serve(sites[1].host, "/touch.png", {200, "image/png", encoded(touch, "PNG")});
+    site->serve(sites[2].host, "/",
+                {200, "text/html", "<link rel=icon type=image/svg+xml href=/i.svg>"});
+    site->serve(sites[2].host, "/i.svg",
+                {200, "image/svg+xml",
+                 "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 32 32'>"
+                 "<rect x='4' y='4' width='24' height='24' rx='6' fill='" +
+                     sites[2].color.name().toStdString() + "'/></svg>"});
+    site->serve(sites[3].host, "/favicon.ico",
+                {200, "image/x-icon", encoded(disc_logo(32, sites[3].color), "ICO")});
+    std::vector<std::string> hosts;
+    for (const DemoSite& demo : sites) {
+        hosts.push_back(demo.host);
+    }
+    auto client = icons::IconClient::create(icons::testing::loopback_addresses_only(),
+                                            site->client_settings(hosts));
+    if (!client) {
+        std::fprintf(stderr, "command_list_demo: no icon client\n");
+        return icons;
+    }
+    const icons::IconAcceptance usable = [](std::span<const std::uint8_t> bytes,
+                                            const std::optional<std::string>& content_type) {
+        return icons::normalize_icon(bytes, content_type).has_value();
+    };
+    for (const DemoSite& demo : sites) {
+        if (auto found = icons::fetch_site(demo.host, **client, usable)) {
+            if (auto icon = icons::site_icon_of(demo.host, *found, platform::now_millis())) {
+                icons.emplace(demo.host, std::move(*icon));
+            }
+        }
+    }
+    return icons;
+}
+
+void attach_demo_icons(std::vector<command::testing::PlainEntry>& plain) {
+    const auto& icons = fetched_demo_icons();
+    for (const DemoSite& demo : demo_sites()) {
+        const auto found = icons.find(demo.host);
+        const auto entry = std::find_if(plain.begin(), plain.end(),
+                                        [&](const auto& e) { return e.title == demo.title; });
+        if (found == icons.end() || entry == plain.end()) {
+            continue;
+        }
+        entry->urls = {"https://" + demo.host + "/"};
+        entry->site_key = demo.host;
+        entry->fields.icon = std::make_shared<const IconImage>(
+            IconImage{IconImage::Format::Png, found->second.data});
+    }
 }
 
 QImage grab_screen() {
@@ -215,6 +338,10 @@ class Demo {
                    state == QStringLiteral("item-menu") || state == QStringLiteral("purge")) {
             // Opened below, over the list.
         } else if (state.startsWith(QStringLiteral("form-"))) {
+        } else if (state == QStringLiteral("site-icons")) {
+            attach_demo_icons(plain);
+            // Only the four logins of those sites.
+            record.search_text = QStringLiteral("example.test");
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
             page.page = vault::parse_url("https://login.acme.com/").value();

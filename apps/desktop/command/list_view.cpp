@@ -227,24 +227,17 @@ void CommandListView::sync_scrollbar() {
 void CommandListView::update_band() {
     const VisibleRange band =
         record_.list_layout.band(record_.list_scroll.offset, viewport_height());
-    if (band == built_ && !built_rows_.empty()) {
-        return;
-    }
-    // Rows still in the band keep what they built.
+    // Pictures still wanted keep their decoded copy, whichever row their entry moved to.
     std::vector<BuiltRow> kept;
     kept.reserve(band.end - band.first);
-    auto old = built_rows_.begin();
     for (std::size_t row = band.first; row < band.end; ++row) {
-        while (old != built_rows_.end() && old->row < row) {
-            ++old;
-        }
-        if (old != built_rows_.end() && old->row == row) {
-            kept.push_back(std::move(*old));
-            continue;
-        }
-        BuiltRow built{row, {}};
+        BuiltRow built{row, {}, {}};
         if (const ListEntry* entry = row_entry(record_, row); entry != nullptr && entry->icon) {
-            built.icon = decoded_icon(*entry->icon);
+            built.source = entry->icon;
+            const auto same =
+                std::find_if(built_rows_.begin(), built_rows_.end(),
+                             [&](const BuiltRow& old) { return old.source == built.source; });
+            built.icon = same != built_rows_.end() ? same->icon : decoded_icon(*entry->icon);
         }
         kept.push_back(std::move(built));
     }

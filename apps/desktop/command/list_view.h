@@ -85,6 +85,9 @@ class CommandListView final : public QAbstractScrollArea {
   private:
     struct BuiltRow {
         std::size_t row = 0;
+        // The entry's icon the picture was decoded from: a reload or a new filter that puts
+        // another entry (or another icon) on the row decodes again.
+        std::shared_ptr<const IconImage> source;
         QImage icon;
     };
     void update_band();

@@ -4,7 +4,8 @@
 Usage: command_list_x11_check.py DEMO SHOTS
 
 Walks command_list_demo through its states in one process, saving each as SHOTS/STATE.png and
-sampling the selected row's highlight, a code ring and the warning text, and the strip under the
+sampling the selected row's highlight, a code ring and the warning text, the colours of icons
+fetched from loopback sites in their rows, and the strip under the
 list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
@@ -24,7 +25,7 @@ sys.dont_write_bytecode = True  # the shared module is imported from the source 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
 
-STATES = ["home", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+STATES = ["home", "site-icons", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
           "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
@@ -94,6 +95,23 @@ def main():
                 else:
                     check(inside is not None and inside != closed_scope and inside != outside,
                           "the scope button is muted while its menu is open")
+        if state == "site-icons":
+            # Each fetched icon fills its row's tile: the sites' colours at the tiles' centres
+            # (1.75 rem tiles 0.75 rem in from the row's left edge), whatever order the rows take.
+            wanted = {"bank": rgb("#C81E28"), "mail": rgb("#1E5AD2"), "shop": rgb("#14A046"),
+                      "forum": rgb("#F09614")}
+            seen = set()
+            for n in range(12):
+                box = row_box(n)
+                if box is None:
+                    continue
+                x, y, width, height = box
+                colour = pixel(x + 12 + 14, y + height // 2)
+                for name, want in wanted.items():
+                    if colour is not None and near(colour, want, 10):
+                        seen.add(name)
+            for name in wanted:
+                check(name in seen, f"the {name} site's fetched icon shows in its row")
         if state == "notices":
             # One bar for the first of two invitations, the rows below its block.
             bar = element("home-notice0")
