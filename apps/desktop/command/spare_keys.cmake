@@ -2,8 +2,8 @@
 # state and operations (tested without a display) and its widgets. Above the command window and
 # the backup state.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(command account/backup framework design shell/i18n window settings/elements
-                       onboarding/core)
+vorlamen_desktop_areas(command account/backup framework design shell/i18n shell/actions window
+                       settings/elements onboarding/core)
 
 add_library(vorlamen_desktop_spare_keys STATIC
     command/spare_keys/spare_keys_panel.cpp
@@ -14,6 +14,7 @@ target_link_libraries(vorlamen_desktop_spare_keys
     PUBLIC vorlamen_desktop_command vorlamen_desktop_backup vorlamen_desktop_framework
            Qt6::Widgets
     PRIVATE vorlamen_desktop_i18n vorlamen_desktop_design vorlamen_desktop_window
+            vorlamen_desktop_actions
             vorlamen_desktop_account vorlamen_desktop_settings_elements
             vorlamen_desktop_onboarding_core Qt6::Svg)
 

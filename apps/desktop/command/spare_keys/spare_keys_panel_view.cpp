@@ -27,6 +27,7 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
+#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "window/toast.h"
 #include "window/translucent_window.h"
@@ -46,7 +47,7 @@ QColor kc(const framework::AppGlobals& globals, std::string_view key) {
 
 // The colour that marks the card, and the one it stands on.
 QColor tint(const framework::AppGlobals& globals) {
-    return kc(globals, "info");
+    return design::palette::palette(globals).key;
 }
 QColor panel_colour(const framework::AppGlobals& globals) {
     return kc(globals, "background");
@@ -175,6 +176,16 @@ QWidget* divider(const framework::AppGlobals& globals, QWidget* parent) {
     return holder;
 }
 
+// Takes a widget out of the view into the hidden `holder` and deletes it once the current event
+// is over: the button or box whose click rebuilt the view may still be in its own handler.
+void retire(QWidget* widget, QWidget* holder) {
+    if (widget != nullptr) {
+        widget->hide();
+        widget->setParent(holder);
+        widget->deleteLater();
+    }
+}
+
 void set_kit_label(design::kit::Button& button, const QString& label, const QColor& colour) {
     auto* text = new design::TextLabel(label, rubik(14, 500, 1.25 * rem, colour), &button);
     button.row()->setContentsMargins(14, 0, 14, 0);
@@ -228,6 +239,8 @@ SpareKeysPanelView::SpareKeysPanelView(const framework::AppGlobals& globals,
     }
     hide();
 
+    retired_ = new QWidget(area_);
+    retired_->hide();
     layer_ = new Backdrop(area_, [this] { panel_->close_invite(); });
     menu_ = new MenuCard(globals_, layer_);
     menu_->setFixedWidth(24 * rem);
@@ -327,7 +340,7 @@ void SpareKeysPanelView::build_card(const SpareKeysCard& card) {
     shown_resending_ = panel_->resending();
     QLayout* row = card_->layout();
     while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
+        retire(item->widget(), retired_);
         delete item;
     }
     action_ = nullptr;
@@ -441,7 +454,7 @@ void SpareKeysPanelView::render_invite() {
         QLayout* column = rows_->layout();
         while (column->count() > 1) {
             QLayoutItem* item = column->takeAt(1);
-            delete item->widget();
+            retire(item->widget(), retired_);
             delete item;
         }
         std::weak_ptr<SpareKeysPanel> weak = panel_;
@@ -554,6 +567,24 @@ void install_spare_keys_panel(CommandWindowView& window, framework::AppContext& 
         return shown ? shown->email()->text().toStdString() : std::string();
     };
     panel->set_view_hooks(std::move(hooks));
+    // Enter in the field invites and Escape closes the part, before the window's own keys.
+    std::weak_ptr<SpareKeysPanel> weak = panel;
+    context.keys().on_action<command_window::Confirm>(view->email(),
+                                                      [weak](const command_window::Confirm&) {
+                                                          if (auto p = weak.lock()) {
+                                                              p->on_email_event(EmailEvent::Enter);
+                                                          }
+                                                          return framework::Handling::Handled;
+                                                      });
+    context.keys().on_action<command_window::Dismiss>(view->invite_layer(),
+                                                      [weak](const command_window::Dismiss&) {
+                                                          auto p = weak.lock();
+                                                          if (!p || !p->invite_state()) {
+                                                              return framework::Handling::Declined;
+                                                          }
+                                                          p->close_invite();
+                                                          return framework::Handling::Handled;
+                                                      });
     // The view holds the panel; the window's refresh draws it.
     window.add_refresh_step([shown, host] {
         if (shown && host) {

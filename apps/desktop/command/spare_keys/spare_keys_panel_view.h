@@ -72,6 +72,7 @@ class SpareKeysPanelView final : public QWidget {
     std::optional<SpareKeysCard> shown_;
     bool shown_resending_ = false;
     std::size_t card_builds_ = 0;
+    QWidget* retired_;  // widgets taken out, until their deletion
     QWidget* layer_;
     QWidget* menu_;
     QLineEdit* email_;

@@ -1,5 +1,6 @@
 #include "command/details/keep/spare_key_row.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -40,9 +41,11 @@ QWidget* spare_key_row(const framework::AppGlobals& globals, const QString& id,
                                .color = design::palette::palette(globals).subtle_foreground},
                               row);
     line->setObjectName(id + QStringLiteral("-hint"));
-    line->setContentsMargins(
+    auto* indent = new QHBoxLayout;
+    indent->setContentsMargins(
         static_cast<int>(design::checkbox_box + 2 * design::checkbox_ring_overhang), 0, 0, 0);
-    column->addWidget(line);
+    indent->addWidget(line);
+    column->addLayout(indent);
     return row;
 }
 
