@@ -24,6 +24,14 @@ if(VORLAMEN_TESTS)
                 tests/command/spare_keys/spare_keys_panel_view_test.cpp
         LINK vorlamen_desktop_spare_keys vorlamen_desktop_design vorlamen_desktop_globals
              vorlamen_desktop_framework_testing)
+
+    # The panel over the program's backup services against the dev server.
+    vorlamen_desktop_test_program(desktop_spare_keys_server_tests
+        SOURCES tests/command/spare_keys/spare_keys_server_test.cpp
+        LINK vorlamen_desktop_spare_keys vorlamen_desktop_backup vorlamen_desktop_keepers
+             vorlamen_desktop_joining vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_platform_testing vorlamen_sync_account_testing
+             vorlamen_sync_testing vorlamen_sync_dev_server)
 endif()
 
 # The list demo shows the card and its invite part as states.

@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "account/backup/account_items.h"
+#include "account/backup/backup_state.h"
 #include "account/error_text.h"
 #include "command/details/keep/keep_texts.h"
 #include "onboarding/core/keeper_invite.h"
@@ -139,6 +141,45 @@ SpareKeysOutcome spare_keys_outcome(const std::vector<std::pair<Kind, CopyResult
         outcome.success = i18n::translate("backup.sharedBothWith", {{"name", *shared_name}});
     }
     return outcome;
+}
+
+SpareKeysServices backup_spare_keys_services(framework::AppContext& context) {
+    framework::AppContext* ctx = &context;
+    SpareKeysServices services;
+    services.item_for_kind = [ctx](backup::CodeKind kind) -> std::optional<vault::ItemId> {
+        const backup::State* state = ctx->globals().find<backup::State>();
+        if (state == nullptr) {
+            return std::nullopt;
+        }
+        for (const backup::BackupCodeItem& item : state->account_items) {
+            if (item.own && item.kind == kind) {
+                return vault::ItemId(item.item_id);
+            }
+        }
+        return std::nullopt;
+    };
+    services.keepers = [ctx](const vault::ItemId& item) {
+        const backup::State* state = ctx->globals().find<backup::State>();
+        return state != nullptr ? backup::item_keepers(*state, item) : backup::ItemKeepers{};
+    };
+    services.give_copy = [ctx](const vault::ItemId& item, std::string email) {
+        return backup::start_give_keeper_copy(*ctx, item, std::move(email));
+    };
+    services.resend = [ctx](const sync::VerifiedBackupInvitation& invitation) {
+        return backup::start_resend_invitation(*ctx, invitation);
+    };
+    services.check_due = [ctx](const sync::VerifiedBackupInvitation& invitation) {
+        return backup::invitee_safety_code(*ctx, invitation).has_value();
+    };
+    services.own_email = [ctx]() -> std::string {
+        auto vault = backup::session_vault(*ctx);
+        if (!vault) {
+            return {};
+        }
+        auto guard = vault->lock();
+        return guard ? guard->store().account().email : std::string();
+    };
+    return services;
 }
 
 SpareKeysPanel::SpareKeysPanel(const std::optional<SpareKeyStatus>& status,

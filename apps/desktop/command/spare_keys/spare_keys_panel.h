@@ -20,6 +20,7 @@
 #include "account/backup/api_task.h"
 #include "account/backup/keeper_tasks.h"
 #include "command/home_notices.h"
+#include "framework/app_context.h"
 
 namespace vorlamen::command::spare_keys {
 
@@ -103,6 +104,11 @@ struct StartedCopy {
     const std::vector<std::pair<backup::CodeKind, backup::AccountResult<sync::BackupCopyOutcome>>>&
         answers,
     const std::string& email, bool resend);
+
+// The services that reach the backup state, the account service and the open vault of
+// `context` (which outlives them); the window's own (opening an item or the settings, closing
+// its menu, toasts) are left empty.
+[[nodiscard]] SpareKeysServices backup_spare_keys_services(framework::AppContext& context);
 
 class SpareKeysPanel final : public std::enable_shared_from_this<SpareKeysPanel> {
   public:

@@ -482,40 +482,7 @@ SpareKeysServices session_spare_keys_services(CommandWindowView& window,
                                               framework::AppContext& context) {
     framework::AppContext* ctx = &context;
     QPointer<CommandWindowView> host(&window);
-    SpareKeysServices services;
-    services.item_for_kind = [ctx](backup::CodeKind kind) -> std::optional<vault::ItemId> {
-        const backup::State* state = ctx->globals().find<backup::State>();
-        if (state == nullptr) {
-            return std::nullopt;
-        }
-        for (const backup::BackupCodeItem& item : state->account_items) {
-            if (item.own && item.kind == kind) {
-                return vault::ItemId(item.item_id);
-            }
-        }
-        return std::nullopt;
-    };
-    services.keepers = [ctx](const vault::ItemId& item) {
-        const backup::State* state = ctx->globals().find<backup::State>();
-        return state != nullptr ? backup::item_keepers(*state, item) : backup::ItemKeepers{};
-    };
-    services.give_copy = [ctx](const vault::ItemId& item, std::string email) {
-        return backup::start_give_keeper_copy(*ctx, item, std::move(email));
-    };
-    services.resend = [ctx](const sync::VerifiedBackupInvitation& invitation) {
-        return backup::start_resend_invitation(*ctx, invitation);
-    };
-    services.check_due = [ctx](const sync::VerifiedBackupInvitation& invitation) {
-        return backup::invitee_safety_code(*ctx, invitation).has_value();
-    };
-    services.own_email = [ctx]() -> std::string {
-        auto vault = backup::session_vault(*ctx);
-        if (!vault) {
-            return {};
-        }
-        auto guard = vault->lock();
-        return guard ? guard->store().account().email : std::string();
-    };
+    SpareKeysServices services = backup_spare_keys_services(context);
     services.open_item_share = [host](const vault::ItemId& item) {
         if (host) {
             host->callouts().open_item_share(host->record(), item);
