@@ -26,6 +26,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_framework_testing)
 
     # The panel over the program's backup services against the dev server.
+    vorlamen_desktop_areas(account/keepers account/joining)
     vorlamen_desktop_test_program(desktop_spare_keys_server_tests
         SOURCES tests/command/spare_keys/spare_keys_server_test.cpp
         LINK vorlamen_desktop_spare_keys vorlamen_desktop_backup vorlamen_desktop_keepers
