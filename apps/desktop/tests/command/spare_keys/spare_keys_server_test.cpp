@@ -100,5 +100,28 @@ TEST_F(SpareKeysServerTest, AFailedSecondCopyLeavesTheFirstGivenAndReported) {
     EXPECT_EQ(paths_of("PUT", grants_of(code_item_)).size(), 1u);
 }
 
+TEST_F(SpareKeysServerTest, AnAccountKeyResendAfterTheJoinNamesTheKey) {
+    const std::string nobody = "nobody-" + std::to_string(accounts_made_) + "@example.test";
+    invite(nobody, false, true);
+    ASSERT_EQ(toasts_.size(), 1u);
+    EXPECT_EQ(toasts_[0].text, "Invitation sent to " + nobody);
+    status_ = SpareKeyStatus{0,
+                             {backup::CodeKind::AccountKey},
+                             SpareKeeper{nobody, std::nullopt, SpareKeeper::Progress::NoAccount}};
+    const auto resend = [&] {
+        panel_->primary_action();
+        ASSERT_TRUE(panel_->resending());
+        run_until([&] { return !panel_->resending(); });
+        context_->pool().wait_idle();
+    };
+    resend();
+    ASSERT_EQ(toasts_.size(), 2u);
+    EXPECT_EQ(toasts_[1].text, "Invitation resent to " + nobody);
+    (void)server_->make_person(nobody, "Nina Costa");
+    resend();
+    ASSERT_EQ(toasts_.size(), 3u);
+    EXPECT_EQ(toasts_[2].text, "Nina now keeps your account key");
+}
+
 }  // namespace
 }  // namespace vorlamen::command::spare_keys
