@@ -100,6 +100,23 @@ TEST_F(SpareKeysServerTest, AFailedSecondCopyLeavesTheFirstGivenAndReported) {
     EXPECT_EQ(paths_of("PUT", grants_of(code_item_)).size(), 1u);
 }
 
+TEST_F(SpareKeysServerTest, RefusedInvitationsStayOnTheErrorLine) {
+    const nlohmann::json refusal =
+        nlohmann::json::array({{{"status", 409}, {"body", {{"error", "too_many_invitations"}}}}});
+    for (const vault::ItemId& item : {code_item_, key_item_}) {
+        server_->script("POST", "/v1/items/" + item.to_string() + "/backup-invitations", refusal);
+    }
+    const std::string nobody = "nobody-" + std::to_string(accounts_made_) + "@example.test";
+    invite(nobody, true, true);
+    EXPECT_EQ(paths_of("POST", "/v1/items/").size(), 2u);
+    ASSERT_TRUE(panel_->invite_state().has_value());
+    EXPECT_EQ(panel_->invite_state()->error,
+              "Too many invitations are waiting on this item. Cancel one before inviting someone "
+              "else.");
+    EXPECT_FALSE(panel_->invite_state()->sending);
+    EXPECT_TRUE(toasts_.empty());
+}
+
 TEST_F(SpareKeysServerTest, AnAccountKeyResendAfterTheJoinNamesTheKey) {
     const std::string nobody = "nobody-" + std::to_string(accounts_made_) + "@example.test";
     invite(nobody, false, true);
