@@ -125,6 +125,20 @@ TEST_F(SpareKeysPanelViewTest, CardShowsTheStatusAndIsRebuiltOnlyWhenItChanges) 
     EXPECT_TRUE(view_->isHidden());
 }
 
+TEST_F(SpareKeysPanelViewTest, AnOpaqueWindowDrawsNoWrapperAndNoShadow) {
+    status_ = SpareKeyStatus{2, {Kind::RecoveryCode}, std::nullopt};
+    QWidget opaque_area;
+    opaque_area.resize(800, 480);
+    auto* opaque = new SpareKeysPanelView(context_.globals(), panel_, &opaque_area, true);
+    for (SpareKeysPanelView* view : {view_, opaque}) {
+        view->render(false);
+        const bool translucent = view == view_;
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        EXPECT_EQ(view->autoFillBackground(), translucent);
+        EXPECT_EQ(view->card()->graphicsEffect() != nullptr, translucent);
+    }
+}
+
 TEST_F(SpareKeysPanelViewTest, InvitePartTakesTheAddressAndTheTickedKeys) {
     status_ = SpareKeyStatus{2, {Kind::RecoveryCode, Kind::AccountKey}, std::nullopt};
     view_->render(false);
