@@ -31,6 +31,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/share_controller.cpp
     command/details/share_view.cpp
     command/details/keep/keep_texts.cpp
+    command/details/keep/spare_key_row.cpp
     command/details/keep/keep_controller.cpp
     command/details/keep/keep_dialog_view.cpp
     command/details/history_page.cpp

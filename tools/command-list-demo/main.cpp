@@ -14,11 +14,14 @@
 // form-card, form-person, form-company, form-wifi, form-note (the item form, filled);
 // site-icons (the search for four logins whose icons were fetched from made-up sites on a loopback
 // HTTPS server, through the icon client, discovery and tiles).
+// spare-keys (nobody keeps either key), spare-keys-invite (its invite part open),
+// spare-keys-pending (one of two invitations waits for an address with no account yet).
 //
 //   command_list_demo [--state STATE] [--screenshot FILE]
 // shows STATE (home by default); with --screenshot it writes the screen once the window is still
 // and exits.
 
+#include <QAbstractButton>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,6 +46,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "account/backup/backup_state.h"
 #include "command/command_menus.h"
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
@@ -53,6 +57,7 @@
 #include "command/list_globals.h"
 #include "command/list_selection.h"
 #include "command/security_list/security_list_page.h"
+#include "command/spare_keys/spare_keys_panel_view.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -253,6 +258,7 @@ class Demo {
         (void)context.keymap().install(default_key_bindings());
         view_.reset(CommandWindow::open(context, nullptr));
         form::install_item_form_openers(*view_, context);
+        spare_keys::install_spare_keys_panel(*view_, context);
         view_->set_read_current_code([](const vault::ItemId&) -> std::optional<CurrentCode> {
             return CurrentCode{vault::SecretString("123456"), 22, 30};
         });
@@ -282,6 +288,7 @@ class Demo {
         context_.globals().set(code_links::Waiting{});
         context_.globals().set(sync::Invites{});
         record.open_menu.reset();
+        context_.globals().set(spare_keys_state(state));
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
         } else if (state == QStringLiteral("scope-open")) {
             // The scope menu opens below, over the list.
@@ -342,6 +349,9 @@ class Demo {
             attach_demo_icons(plain);
             // Only the four logins of those sites.
             record.search_text = QStringLiteral("example.test");
+        } else if (state == QStringLiteral("spare-keys") ||
+                   state == QStringLiteral("spare-keys-invite") ||
+                   state == QStringLiteral("spare-keys-pending")) {
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
             page.page = vault::parse_url("https://login.acme.com/").value();
@@ -365,6 +375,9 @@ class Demo {
             }
         }
         view_->refresh();
+        if (state == QStringLiteral("spare-keys-invite")) {
+            open_spare_keys_invite();
+        }
         // The window closes its menu when it gains the focus: a menu opens once it has it.
         const auto open_menus = [this, state] {
             CommandWindow& shown = view_->record();
@@ -412,6 +425,50 @@ class Demo {
     }
 
   private:
+    // The account's two own keys for the spare-keys states; an empty state, and no card, for
+    // the others.
+    static backup::State spare_keys_state(const QString& state) {
+        backup::State backup = backup::empty_backup_state();
+        if (!state.startsWith(QStringLiteral("spare-keys"))) {
+            return backup;
+        }
+        backup.loaded = true;
+        backup.backup = sync::Backup{};
+        vault::IdBytes recovery{};
+        recovery.fill(0x51);
+        vault::IdBytes key{};
+        key.fill(0x52);
+        backup.account_items.push_back({recovery, 1, backup::CodeKind::RecoveryCode, true});
+        backup.account_items.push_back({key, 1, backup::CodeKind::AccountKey, true});
+        if (state == QStringLiteral("spare-keys-pending")) {
+            sync::VerifiedBackupInvitation waiting;
+            waiting.email = "e@x.example";
+            waiting.item = recovery;
+            backup.backup->invitations.push_back(waiting);
+            sync::VerifiedBackupInvitation other;
+            other.email = "bo@example.com";
+            other.item = key;
+            other.person = sync::VerifiedPerson{};
+            other.person->email = other.email;
+            other.person->name = "Bo Lima";
+            backup.backup->invitations.push_back(other);
+        }
+        return backup;
+    }
+
+    // Opens the invite part as the card's button does.
+    void open_spare_keys_invite() {
+        const auto* away =
+            view_->list_area()->findChild<QWidget*>(QStringLiteral("spare-keys-away"));
+        if (away != nullptr && !away->isHidden()) {
+            return;
+        }
+        if (auto* button = view_->list_area()->findChild<QAbstractButton*>(
+                QStringLiteral("spare-keys-leave"))) {
+            button->click();
+        }
+    }
+
     // The form over three stored items of different kinds at once, in a vault of their own.
     bool show_bulk_form() {
         folders_.push_back(std::make_unique<QTemporaryDir>());

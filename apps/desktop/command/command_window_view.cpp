@@ -767,6 +767,9 @@ void CommandWindowView::refresh() {
         record_.lock_view->wave_generation() != played_wave_) {
         start_lock_animations();
     }
+    for (const auto& step : refresh_steps_) {
+        step();
+    }
     update();
 }
 

@@ -60,6 +60,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     [[nodiscard]] CommandListView* list_view() const noexcept { return list_; }
     [[nodiscard]] CommandHeader* header() const noexcept { return header_; }
     [[nodiscard]] QScrollBar* list_scrollbar() const noexcept { return scrollbar_; }
+    // The area of the list, its header and its strip; hidden with them.
+    [[nodiscard]] QWidget* list_area() const noexcept { return list_area_; }
     // The strip of actions over the bottom of the list.
     [[nodiscard]] RowActionStrip* row_action_strip() const noexcept { return strip_; }
     // The dialog panels while shown; null otherwise.
@@ -96,6 +98,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     // Brings the widgets in line with the record: the lock view or the list and the child view,
     // the prompts, and the lock animations for a new wave generation. Rebuilds only what changed.
     void refresh();
+    // Runs `step` at the end of every refresh, for what areas above the window lay over it.
+    void add_refresh_step(std::function<void()> step) { refresh_steps_.push_back(std::move(step)); }
     // Shows `view` in the window while the vault is locked; null leaves the locked state.
     void set_lock_view(std::unique_ptr<LockView> view);
     // Gives the keyboard focus to the shown child view, else the search field.
@@ -193,6 +197,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     framework::Scheduler::Clock::time_point animation_start_;
     framework::ForegroundTask animation_task_;
     std::vector<framework::Subscription> subscriptions_;
+    std::vector<std::function<void()>> refresh_steps_;
 };
 
 }  // namespace vorlamen::command

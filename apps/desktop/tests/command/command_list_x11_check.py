@@ -16,7 +16,10 @@ password, a note with custom fields, the hashtag list and three items at once, e
 its rows show.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
-generator closing and the application hiding. Prints every failed check and exits 1 on any.
+generator closing and the application hiding. Last the spare-keys card: both keys kept by
+nobody, its invite part asking for a key when none is ticked and closing on a backdrop press, and
+one of two invitations waiting for an address without an account. Prints every failed check and
+exits 1 on any.
 """
 import os
 import sys
@@ -248,6 +251,46 @@ def main():
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
         wait_for(ready, what)
         program.ask("shot " + os.path.join(shots, state + ".png"))
+
+    # The spare-keys card at the list's foot, its invite part and a pending invitation.
+    check(program.ask("state spare-keys") == "state spare-keys", "the demo shows spare-keys")
+    wait_for(lambda: text("spare-keys-title") == "Your spare keys", "the card names both keys")
+    check(text("spare-keys-line") == "Nobody keeps your recovery code or your account key.",
+          "the card says nobody keeps them")
+    check(element("spare-keys-of") is None, "one status: no badge")
+    program.ask("shot " + os.path.join(shots, "spare-keys.png"))
+    leave = element("spare-keys-leave")
+    if check(leave is not None, "the card offers to leave the keys with someone"):
+        click(*centre(leave))
+    wait_for(lambda: element("spare-keys-menu"), "Leave with someone opens the invite part")
+    for box in ("spare-keys-recovery", "spare-keys-key"):
+        found = wait_for(lambda box=box: element(box), f"the invite part offers {box}")
+        if found:
+            click(*centre(found))
+    run("xdotool", "type", "--delay", "20", "ana@example.com")
+    wait_for(lambda: text("spare-keys-email") == "ana@example.com", "the e-mail field takes the address")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("spare-keys-error") == "Choose at least one key",
+             "nothing ticked asks for a key")
+    program.ask("shot " + os.path.join(shots, "spare-keys-invite.png"))
+    away = element("spare-keys-away")
+    if check(away is not None, "the backdrop lies over the list"):
+        click(away[0] + 20, away[1] + 20)
+    wait_for(lambda: element("spare-keys-menu") is None, "a press on the backdrop closes the part")
+    check(program.ask("state spare-keys-pending") == "state spare-keys-pending",
+          "the demo shows spare-keys-pending")
+    wait_for(lambda: text("spare-keys-of") == "1 of 2", "two invitations: the badge reads 1 of 2")
+    check(text("spare-keys-line") == "e@x.example hasn't created an account yet.",
+          "the address without an account is named")
+    check(element("spare-keys-resend") is not None, "the waiting invitation can be resent")
+    program.ask("shot " + os.path.join(shots, "spare-keys-pending.png"))
+    check(program.ask("state spare-keys-invite") == "state spare-keys-invite",
+          "the demo shows spare-keys-invite")
+    wait_for(lambda: element("spare-keys-menu"), "the invite part opens as a state")
+    program.ask("shot " + os.path.join(shots, "spare-keys-invite-open.png"))
+    check(program.ask("state home") == "state home", "the demo goes home")
+    wait_for(lambda: element("spare-keys") is None and element("spare-keys-menu") is None,
+             "without a status the card and its part go")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()
