@@ -13,7 +13,7 @@
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
 // form-card, form-person, form-company, form-wifi, form-note (the item form, filled);
 // site-icons (the search for four logins whose icons were fetched from made-up sites on a loopback
-// HTTPS server, through the icon client, discovery and tiles).
+// HTTPS server, through the icon client, discovery and tiles);
 // spare-keys (nobody keeps either key), spare-keys-invite (its invite part open),
 // spare-keys-pending (one of two invitations waits for an address with no account yet).
 //
