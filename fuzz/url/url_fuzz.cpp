@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "vault/web/site_key.h"
@@ -34,7 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (base) {
-        (void)site_match(input, *base);  // the input as a saved site, the base as the page
+        // The input as a saved site, the base as the page; the site read once answers alike.
+        const SiteMatch match = site_match(input, *base);
+        const auto saved = read_saved_site(input);
+        if ((saved ? site_match(*saved, *base) : SiteMatch::NoMatch) != match) {
+            std::abort();
+        }
+        // Read into storage that holds another address: the same address, or emptied.
+        std::optional<Url> kept = *base;
+        if (read_saved_site(input, kept) != saved.has_value() || kept != saved) {
+            std::abort();
+        }
     }
     if (url) {
         const std::string href = url->href();
