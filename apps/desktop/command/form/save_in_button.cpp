@@ -75,7 +75,8 @@ void SaveInButton::refresh(const ItemForm& form) {
 
 QSize SaveInButton::sizeHint() const {
     const int name = std::min(QFontMetrics(name_font()).horizontalAdvance(text()), widest_name);
-    return {padding + name + gap + chevron_px + padding, 32};
+    // A pixel beside the measure: eliding rounds the other way.
+    return {padding + name + 2 + gap + chevron_px + padding, 32};
 }
 
 void SaveInButton::mouseReleaseEvent(QMouseEvent* event) {
