@@ -120,6 +120,11 @@ void FormMenuView::install_keys() {
                                                        port_.changed();
                                                        return Handling::Handled;
                                                    });
+    // Tab would leave the popup open with the keyboard in a field behind it.
+    keys.on_action<item_form::NextField>(
+        handle_, [](const item_form::NextField&) { return Handling::Handled; });
+    keys.on_action<item_form::PreviousField>(
+        handle_, [](const item_form::PreviousField&) { return Handling::Handled; });
     keys.on_action<command_window::Confirm>(handle_, [this](const command_window::Confirm&) {
         later([](ItemForm& form, const std::optional<FormFocus>& current) {
             form.confirm_menu_choice(current);

@@ -176,6 +176,9 @@ TEST_F(FormMenuTest, ActionsListKeysAndPointer) {
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(highlighted(popup()->actions_list()), std::nullopt);
 
+    // Tab stays in the popup.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), popup()->focus_handle());
     // Up is the last row, down then wraps.
     press(Qt::Key_Up);
     EXPECT_EQ(highlighted(popup()->actions_list()), std::optional<std::size_t>(4));
