@@ -157,6 +157,78 @@ vault::Item passkey_login() {
     return item;
 }
 
+ItemForm stored_form(const vault::Item& item) {
+    // As the opener does: the stored lists first, then the inputs and their baseline.
+    ItemForm form = ItemForm::make(item.content.kind(), false, nullptr);
+    form.load_item(item);
+    form.build_fields(vault::Draft::from_item(item, draft_locale()));
+    return form;
+}
+
+TEST(FormMenuLabels, WhatAChangeOfKindDrops) {
+    vault::Item one_passkey = passkey_login();
+    one_passkey.content.login()->passkeys.resize(1);
+    for (int i = 0; i < 3; ++i) {
+        one_passkey.content.login()->previous_passwords.push_back(
+            {vault::SecretString("old" + std::to_string(i)), i});
+    }
+    vault::Item person = testing::identity_item();
+    vault::Item company = testing::identity_item();
+    company.content.identity()->entity = vault::IdentityEntity::Company;
+    struct Case {
+        const char* name;
+        vault::Item item;
+        ContentKind to;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases{
+        {"two passkeys",
+         passkey_login(),
+         ContentKind::SecureNote,
+         {"Username", "Password", "Website", "2 passkeys"}},
+        {"one passkey and old passwords",
+         one_passkey,
+         ContentKind::SecureNote,
+         {"Username", "Password", "Website", "1 passkey", "3 previous passwords"}},
+        {"a person's name moves to the cardholder", person, ContentKind::CreditCard, {"Email"}},
+        {"a company's contact has no place on a card",
+         company,
+         ContentKind::CreditCard,
+         {"Full name", "Email"}},
+    };
+    for (const Case& row : cases) {
+        const ItemForm form = stored_form(row.item);
+        EXPECT_EQ(form.dropped_labels(row.to), row.labels) << row.name;
+    }
+}
+
+TEST(FormMenuChoices, StaleChoicesDoNothing) {
+    ItemForm form = stored_form(passkey_login());
+    const vault::Draft before = form.current_draft();
+    // Closed, past each list's end, and an accept with nothing to accept.
+    form.choose_menu_entry(0, std::nullopt);
+    for (const FormMenuPage page : {FormMenuPage::Actions, FormMenuPage::Kinds}) {
+        ASSERT_TRUE(form.open_menu(page, true, std::nullopt));
+        form.choose_menu_entry(9, std::nullopt);
+        EXPECT_EQ(form.menu.menu, page);
+        form.close_menu(std::nullopt);
+    }
+    form.accept_confirmation();
+    form.keep_editing();
+    EXPECT_EQ(form.current_draft(), before);
+    EXPECT_FALSE(form.confirmation.has_value());
+    EXPECT_FALSE(form.has_unsaved_changes());
+    // The save-in list past its end is the personal vault.
+    vault::IdBytes team{};
+    team.fill(3);
+    form.spaces = {SpaceChoice{team, "Team"}};
+    form.save_in = team;
+    ASSERT_TRUE(form.open_menu(FormMenuPage::SaveIn, true, std::nullopt));
+    form.choose_menu_entry(7, std::nullopt);
+    EXPECT_EQ(form.save_in, std::nullopt);
+    EXPECT_FALSE(form.menu.shown());
+}
+
 TEST_F(FormMenuTest, ActionsListKeysAndPointer) {
     const vault::Item bank = testing::full_login();
     open_with({bank});
