@@ -101,6 +101,7 @@ FormMenuView::FormMenuView(FormViewPort& port, QWidget* parent) : QWidget(parent
     row->addWidget(actions_, 0, Qt::AlignBottom);
     row->addWidget(spaces_, 0, Qt::AlignTop);
     install_keys();
+    parent->installEventFilter(this);
     setGeometry(parent->rect());
     show();
     raise();
@@ -353,9 +354,11 @@ void FormMenuView::mousePressEvent(QMouseEvent* event) {
         [](ItemForm& form, const std::optional<FormFocus>& current) { form.close_menu(current); });
 }
 
-void FormMenuView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    handle_->adjustSize();
+bool FormMenuView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vorlamen::command::form

@@ -39,7 +39,8 @@ class FormMenuView final : public QWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // The form's view resized: the lists follow their controls.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void install_keys();

@@ -248,6 +248,17 @@ TEST_F(FormMenuTest, ActionsListKeysAndPointer) {
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(highlighted(popup()->actions_list()), std::nullopt);
 
+    // The list stays over the actions button when the window changes size.
+    const auto over_actions = [&] {
+        const QWidget* button = form_view()->findChild<QWidget*>(QStringLiteral("actions"));
+        const QRect lists = popup()->focus_handle()->geometry();
+        const QPoint top = button->mapTo(form_view(), QPoint(button->width(), 0));
+        return lists.right() + 1 == top.x() && lists.bottom() < top.y();
+    };
+    EXPECT_TRUE(over_actions());
+    view_->resize(900, 640);
+    settle();
+    EXPECT_TRUE(over_actions());
     // Tab stays in the popup.
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), popup()->focus_handle());
