@@ -11,7 +11,8 @@
 // notices (two invitations), scope-open (the scope menu open); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
-// form-card, form-person, form-company, form-wifi, form-note (the item form, filled);
+// form-card, form-person, form-company, form-wifi, form-note (the item form, filled), form-stored
+// (a stored login with two passkeys), form-save-in (a new login with two spaces to save in);
 // site-icons (the search for four logins whose icons were fetched from made-up sites on a loopback
 // HTTPS server, through the icon client, discovery and tiles);
 // spare-keys (nobody keeps either key), spare-keys-invite (its invite part open),
@@ -494,6 +495,24 @@ class Demo {
         return form::open_bulk_edit(*view_, context_, ids) != nullptr;
     }
 
+    // The form of a stored login with two passkeys, in a vault of its own.
+    bool show_stored_form() {
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        const std::filesystem::path path =
+            std::filesystem::path(folders_.back()->path().toStdString()) / "vault.sqlite";
+        vault::VaultStore store = vault::testing::create_store(path, account_);
+        vault::Item shop = vault::testing::login_item("Shop", "secret", 1);
+        vault::Passkey passkey;
+        passkey.rp_id = vault::SecretString("shop.example");
+        passkey.user_name = vault::SecretString("ana");
+        shop.content.login()->passkeys = {passkey, passkey};
+        (void)vault::save_item(store, shop);
+        open_session(context_, std::move(store));
+        view_->reload_vault_view();
+        view_->refresh();
+        return form::open_item_form(*view_, context_, form::FormTarget{shop.id}) != nullptr;
+    }
+
     // The item form of one kind, filled as a person would have it.
     bool show_form(const QString& state) {
         using vault::ContentKind;
@@ -501,6 +520,9 @@ class Demo {
         const QString name = state.mid(5);
         if (name == QStringLiteral("bulk")) {
             return show_bulk_form();
+        }
+        if (name == QStringLiteral("stored")) {
+            return show_stored_form();
         }
         ContentKind kind = ContentKind::Login;
         if (name == QStringLiteral("card")) {
@@ -511,7 +533,8 @@ class Demo {
             kind = ContentKind::Wifi;
         } else if (name == QStringLiteral("note")) {
             kind = ContentKind::SecureNote;
-        } else if (name != QStringLiteral("login") && name != QStringLiteral("tags")) {
+        } else if (name != QStringLiteral("login") && name != QStringLiteral("tags") &&
+                   name != QStringLiteral("save-in")) {
             return false;
         }
         form::ItemFormView* view = form::open_item_form(*view_, context_, form::FormTarget{kind});
@@ -557,6 +580,13 @@ class Demo {
                 state_of.custom_inputs.back().value.text = vault::SecretString("4512");
             }
             state_of.toggle_custom_field_hidden(state_of.custom_inputs.back().row);
+        } else if (name == QStringLiteral("save-in")) {
+            vault::IdBytes team{};
+            team.fill(1);
+            vault::IdBytes family{};
+            family.fill(2);
+            state_of.spaces = {form::SpaceChoice{team, "Team"},
+                               form::SpaceChoice{family, "Family and friends"}};
         } else if (name == QStringLiteral("tags")) {
             auto lists = std::make_shared<form::FormSuggestions>();
             for (const char* tag : {"bank", "home", "network", "sword", "two", "work", "wow"}) {
@@ -743,6 +773,9 @@ int main(int argc, char** argv) {
                 }
                 if (auto* label = qobject_cast<design::TextLabel*>(&element)) {
                     return label->text();
+                }
+                if (auto* button = qobject_cast<QAbstractButton*>(&element)) {
+                    return button->text();
                 }
                 return std::nullopt;
             },

@@ -364,6 +364,12 @@ void MenuView::rebuild_item(std::size_t index) {
         old->hide();
         old->deleteLater();
         item_rows_[index] = fresh;
+        if (isVisible()) {
+            // As in `rebuild`: a press right after the hover that moved the selection must find
+            // the new row under the pointer.
+            column->activate();
+            fresh->show();
+        }
         return;
     }
 }

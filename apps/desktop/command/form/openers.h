@@ -74,12 +74,13 @@ void refocus_form(ItemFormView& view);
 // the list reloads, the item's details open (unless they show already, or the form came from the
 // review alone) and "Saved" is toasted. SavedMany: the form closes and, when something was
 // written, the list reloads, a sync round starts and the count is toasted. TogglePin: flips the
-// application's pin.
+// window's pin (`details::set_view_pinned`) and the form's flag.
 void on_item_form_event(CommandWindowView& window, framework::AppContext& context,
                         const ItemFormEvent& event);
 
 // Removes every form from the window and, when one was there, ends the code-link mark (the link
-// itself stays waiting) and focuses the view beneath, else the search field.
+// itself stays waiting), gives the generator and details beneath the pin as it is now and
+// focuses the view beneath, else the search field.
 void close_item_form(CommandWindowView& window, framework::AppContext& context);
 
 // Opens the new-item picker on Login with the focus, replacing one already shown, and closes the

@@ -13,7 +13,8 @@ chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Esca
 then a new login by the keys with a generated password and its options, the question before
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
 password, a note with custom fields, the hashtag list and three items at once, each saved once
-its rows show.
+its rows show; a stored login's actions and kinds lists by the keys and the question before a
+change of kind, and a new login's save-in list chosen by clicks.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing and the application hiding. Last the spare-keys card: both keys kept by
@@ -291,6 +292,40 @@ def main():
     check(program.ask("state home") == "state home", "the demo goes home")
     wait_for(lambda: element("spare-keys") is None and element("spare-keys-menu") is None,
              "without a status the card and its part go")
+
+    # A stored login's actions list by the keys, its kinds list, and the question before a
+    # change of kind that drops values. The pointer rests away from the lists.
+    run("xdotool", "mousemove", "0", "0")
+    check(program.ask("state form-stored") == "state form-stored", "the demo shows form-stored")
+    wait_for(lambda: element("item-form") and element("actions"), "the stored login's form shows")
+    run("xdotool", "key", "ctrl+k")
+    wait_for(lambda: element("form-actions:4"), "ctrl+k opens the five actions")
+    check(element("form-kinds:0") is None, "the kinds wait for Change type")
+    run("xdotool", "key", "Up", "Up", "Return")
+    wait_for(lambda: element("form-kinds:4"), "Enter on Change type shows the five kinds")
+    program.ask("shot " + os.path.join(shots, "form-kinds.png"))
+    run("xdotool", "key", "Return")
+    wait_for(lambda: element("form-confirmation"), "a change to a note asks first")
+    # The answer carries the first line: the user name comes first.
+    wait_for(lambda: (text("confirmation-labels") or "").endswith("Username"),
+             "the question lists what the note drops")
+    program.ask("shot " + os.path.join(shots, "form-change-kind.png"))
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("form-confirmation") is None, "Escape keeps editing")
+    check(element("row:0") is not None, "the login keeps its user name")
+
+    # The save-in list of a new login: opened and chosen by clicks.
+    check(program.ask("state form-save-in") == "state form-save-in", "the demo shows form-save-in")
+    control = wait_for(lambda: element("save-in"), "the new login shows where it is saved")
+    check(text("save-in") == "Personal", "a new login is saved to Personal at first")
+    if control:
+        click(*centre(control))
+    row = wait_for(lambda: element("form-spaces:2"), "the click opens the save-in list")
+    program.ask("shot " + os.path.join(shots, "form-save-in.png"))
+    if row:
+        click(*centre(row))
+    wait_for(lambda: text("save-in") == "Family and friends", "the chosen space shows in the header")
+    check(element("form-spaces:0") is None, "choosing closes the list")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

@@ -204,6 +204,30 @@ TEST_F(DesignTest, ARebuiltMenuHasItsRowsUnderThePointerAtOnce) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(DesignTest, AMovedSelectionHasItsRowUnderThePointerAtOnce) {
+    int runs = 0;
+    Menu menu;
+    menu.id = "m";
+    menu.entries = {item("First", action(&runs)), item("Second", action(&runs))};
+    MenuView view(context_.globals(), menu);
+    view.resize(240, view.sizeHint().height());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget* before = view.findChild<QWidget*>("m:1");
+    ASSERT_NE(before, nullptr);
+    const QPoint at = before->geometry().center();
+    view.set_selected(1);
+    QWidget* under = view.childAt(at);
+    while (under != nullptr && under->parentWidget() != &view) {
+        under = under->parentWidget();
+    }
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->objectName(), "m:1");
+    EXPECT_NE(under, before);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
+    EXPECT_EQ(runs, 1);
+}
+
 class MenuHoverTest : public ::testing::Test {
   protected:
     MenuHover make(bool command_window) {
