@@ -91,6 +91,7 @@ def unlock(window):
     """Types the master password into the locked command window; true once it is unlocked."""
     if not wait(lambda: window.element("command-window"), "the command window opens"):
         return False
+    check(window.element("search") is None, "the locked command window shows the search")
     ids = window_ids()
     if ids:
         run("xdotool", "windowactivate", "--sync", ids[0])
