@@ -65,6 +65,8 @@ add_library(vorlamen_desktop_command STATIC
     command/created_space_notice.cpp
     command/notice_banner.cpp
     command/recovery_cancel.cpp
+    command/notice_actions.cpp
+    command/notice_banner_view.cpp
     command/command_menus.cpp
     command/menu_rows.cpp
     command/command_menu_layer.cpp
