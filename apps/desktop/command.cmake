@@ -128,6 +128,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/move_to_space_view_test.cpp
                 tests/command/move_flow_test.cpp
                 tests/command/notice_banner_test.cpp
+                tests/command/notice_actions_test.cpp
                 tests/command/command_menus_test.cpp
                 tests/command/command_menu_layer_test.cpp
                 tests/command/list_item_operations_test.cpp

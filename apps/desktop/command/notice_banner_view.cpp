@@ -74,7 +74,9 @@ void NoticeBannerView::rebuild() {
     QLayout* row = layout();
     while (QLayoutItem* child = row->takeAt(0)) {
         if (QWidget* widget = child->widget()) {
+            // Out of the banner at once; deleted once the event that replaced it is done.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete child;
