@@ -156,7 +156,11 @@ void CommandListView::fill_notice_block() {
             delete item;
         }
         for (design::NoticeBar& bar : bars) {
-            column->addWidget(new design::NoticeBarView(globals_, std::move(bar)));
+            auto* view = new design::NoticeBarView(globals_, std::move(bar), notice_block_);
+            column->addWidget(view);
+            // Shown now, so that the height measured below counts it (the layout would show
+            // it only later, and a click outside the block's measured box never reaches it).
+            view->show();
         }
         shown_notices_ = std::move(home);
         shown_disabled_ = std::move(disabled);
