@@ -153,7 +153,8 @@ if(VORLAMEN_TESTS)
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
                           vorlamen_desktop_x11_answers vorlamen_platform
                           vorlamen_desktop_session vorlamen_desktop_globals
-                          vorlamen_desktop_actions vorlamen_vault_store_testing GTest::gtest)
+                          vorlamen_desktop_actions vorlamen_desktop_syncing
+                          vorlamen_vault_store_testing GTest::gtest)
     vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots

@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # the shared module is imported from the source 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
 
-STATES = ["home", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+STATES = ["home", "notices", "recovery-banner", "received-banner", "notice-bars", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
           "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
@@ -103,6 +103,36 @@ def main():
             check(text("home-notice0-text") == "bea@example.com invited you to Família.",
                   "the bar names the inviter and the first space")
             check(element("home-notice1") is None, "a second invitation adds no bar")
+        if state == "recovery-banner":
+            # The recovery wins over the two received items; its date is a local day ahead.
+            check(element("recovery-notice") is not None and element("received-notice") is None,
+                  "only the recovery banner shows")
+            check(text("recovery-notice-title") == "A recovery of your account was started",
+                  "the banner says a recovery was started")
+            check((text("recovery-notice-detail") or "").startswith(
+                "If it wasn't you, cancel it now. Otherwise it can be finished from tomorrow, "),
+                  "the recovery can be finished from tomorrow")
+            banner, strip = element("recovery-notice"), element("details")
+            if check(banner is not None and strip is not None, "the banner and the strip show"):
+                check(banner[1] + banner[3] <= strip[1], "the banner lies above the row actions")
+        if state == "received-banner":
+            check(text("received-notice-title") == "ana@example.org shared an item with you",
+                  "the banner names the sharer")
+            check(text("received-notice-detail") == "Home Wi-Fi · Can edit",
+                  "the newest item and its level")
+        if state == "notice-bars":
+            check(text("home-notice0-text") == "bo@example.org invited you to Family.",
+                  "the invitation's bar comes first")
+            check(text("home-notice1-text") == "Ana Maria Souza asked you to keep a spare key.",
+                  "the keeping request's bar is the second")
+            check(element("home-notice-agree1") is not None and
+                  element("home-notice-decline1") is not None, "a request offers both answers")
+            check(element("home-notice-agree2") is None and element("home-notice-decline2") is not None,
+                  "an agreed request offers Decline alone")
+            block, last = element("home-notices"), element("home-notice2")
+            if check(block is not None and last is not None, "the notice block shows its bars"):
+                # Clicks reach a bar only inside the block's box.
+                check(block[1] + block[3] >= last[1] + last[3], "the block covers its last bar")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
         if state == "generator":
@@ -122,6 +152,20 @@ def main():
         if state == "security-empty":
             check(element("security-empty") is not None, "the empty review says so")
             check(element("security-bar") is None, "no action bar without alerts")
+
+    # The banners' and the bars' buttons, clicked.
+    program.ask("state received-banner")
+    cross = wait_for(lambda: element("received-dismiss"), "the received banner's cross shows")
+    if cross:
+        click(*centre(cross))
+    wait_for(lambda: text("received-notice-detail") == "Bank · Can view",
+             "dismissed, the older received item shows")
+    program.ask("state notice-bars")
+    link = wait_for(lambda: element("home-notice-link0"), "See invitation shows")
+    if link:
+        click(*centre(link))
+    wait_for(lambda: program.ask("opened") == "opened spaces", "See invitation opens the spaces page")
+    program.ask("shot " + os.path.join(shots, "notice-bars-clicked.png"))
 
     # The generator's copy, read back from the X clipboard.
     program.ask("state generator")
