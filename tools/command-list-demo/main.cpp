@@ -6,11 +6,15 @@
 //   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
 //   picker       "picker N" for the new-item picker's selected row, or "picker none";
-//   opened       "opened PAGE" for the last settings page a notice opened, or "opened none".
+//   opened       "opened PAGE" for the last settings page a notice or the move view opened, or
+//                "opened none";
+//   moved        "moved NAME" for the target of the last move the move view asked for, or
+//                "moved none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
 // first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected),
 // notices (two invitations), recovery-banner (a pending recovery over two received items),
-// received-banner, notice-bars (an invitation and two keeping requests), scope-open (the scope
+// received-banner, notice-bars (an invitation and two keeping requests), move (the move view of
+// a personal item with Family and Work), move-none (with no space), scope-open (the scope
 // menu open); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
@@ -53,6 +57,7 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/list_selection.h"
+#include "command/move_window.h"
 #include "command/security_list/security_list_page.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
@@ -65,6 +70,7 @@
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
@@ -169,6 +175,7 @@ class Demo {
 
     [[nodiscard]] CommandWindowView& view() { return *view_; }
     [[nodiscard]] const std::string& opened() const { return opened_; }
+    [[nodiscard]] const std::string& moved() const { return moved_; }
 
     bool show_state(const QString& state) {
         CommandWindow& record = view_->record();
@@ -196,6 +203,7 @@ class Demo {
         record.received_notices.clear();
         record.open_menu.reset();
         opened_.clear();
+        moved_.clear();
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
         } else if (state == QStringLiteral("recovery-banner") ||
                    state == QStringLiteral("received-banner")) {
@@ -213,6 +221,8 @@ class Demo {
                     sync::PendingRecovery{{}, utc_instant(now), utc_instant(now + day_ms)};
                 syncing::publish_sync_status(context_, status);
             }
+        } else if (state == QStringLiteral("move") || state == QStringLiteral("move-none")) {
+            // Opened below, over the list.
         } else if (state == QStringLiteral("notice-bars")) {
             sync::Invites invites;
             invites.loaded = true;
@@ -346,6 +356,9 @@ class Demo {
         if (state.startsWith(QStringLiteral("generator"))) {
             show_generator(state);
         }
+        if (state.startsWith(QStringLiteral("move"))) {
+            show_move(state == QStringLiteral("move-none"));
+        }
         if (state.startsWith(QStringLiteral("form-"))) {
             return show_form(state);
         }
@@ -456,6 +469,50 @@ class Demo {
         return true;
     }
 
+    // The move view of the Home Wi-Fi entry, in "My items", with Family and Work as targets
+    // (no space at all for `no_space`); a move asked for is only noted.
+    void show_move(bool no_space) {
+        using namespace command::details::move_to;
+        MoveToSpace state;
+        state.title = QStringLiteral("Home Wi-Fi");
+        state.kind = vault::ContentKind::Wifi;
+        if (const ListEntry* entry = row_entry(view_->record(), view_->record().selected_index)) {
+            state.item_ids = {entry->id};
+        } else {
+            state.item_ids = {vault::new_item_id()};
+        }
+        if (!no_space) {
+            const MoveTarget mine{std::nullopt,
+                                  QString::fromStdString(i18n::translate("spaces.personal")),
+                                  std::nullopt};
+            state.current = mine;
+            vault::IdBytes family{};
+            family[0] = 1;
+            vault::IdBytes work{};
+            work[0] = 2;
+            state.targets.push_back({3, QStringLiteral("Family"), family});
+            state.targets.push_back({1, QStringLiteral("Work"), work});
+        }
+        auto* view = new MoveToSpaceView(
+            context_, MoveToSpaceController(std::move(state), {}),
+            [this](const MoveEvent& event) {
+                if (std::holds_alternative<MoveEvent::Cancel>(event.value)) {
+                    if (remove_child_view(view_->record(), ChildViewKind::MoveToSpace)) {
+                        view_->refresh();
+                        view_->focus_current_view();
+                    }
+                } else if (std::holds_alternative<MoveEvent::OpenSpaces>(event.value)) {
+                    opened_ = "spaces";
+                } else if (const auto* one = std::get_if<MoveEvent::MoveOne>(&event.value)) {
+                    moved_ = one->request.target.name.toStdString();
+                }
+            },
+            {});
+        push_child_view(view_->record(), std::make_unique<MoveToSpacePage>(view));
+        view_->refresh();
+        view_->focus_current_view();
+    }
+
     void show_generator(const QString& state) {
         set_pinned(context_, state == QStringLiteral("generator-pinned"));
         command::generator::GeneratorView* view =
@@ -530,6 +587,7 @@ class Demo {
 
     framework::AppContext& context_;
     std::string opened_;
+    std::string moved_;
     std::unique_ptr<CommandWindowView> view_;
     vault::testing::TestAccount account_ = vault::testing::make_account();
     std::vector<std::unique_ptr<QTemporaryDir>> folders_;
@@ -613,6 +671,9 @@ int main(int argc, char** argv) {
             }
         }
         return std::string("picker none");
+    };
+    verbs["moved"] = [&](const std::string&) -> std::optional<std::string> {
+        return "moved " + (demo.moved().empty() ? std::string("none") : demo.moved());
     };
     verbs["opened"] = [&](const std::string&) -> std::optional<std::string> {
         return "opened " + (demo.opened().empty() ? std::string("none") : demo.opened());

@@ -24,7 +24,8 @@ sys.dont_write_bytecode = True  # the shared module is imported from the source 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
 
-STATES = ["home", "notices", "recovery-banner", "received-banner", "notice-bars", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+STATES = ["home", "notices", "recovery-banner", "received-banner", "notice-bars", "move", "move-none",
+          "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
           "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
@@ -68,7 +69,7 @@ def main():
                 check(near(pixel(x + 6, y + height // 2) or (0, 0, 0), rgb("#2F2C2A")),
                       "the selected row is highlighted #2F2C2A")
         # The strip under the list: the app menu always, then what the selected row offers.
-        if not state.startswith(("generator", "security")):
+        if not state.startswith(("generator", "security", "move")):
             check(element("app-menu") is not None, f"{state}: the strip offers the app menu")
         if state in ("home", "search"):
             check(element("fill") is not None and element("details") is not None,
@@ -133,6 +134,18 @@ def main():
             if check(block is not None and last is not None, "the notice block shows its bars"):
                 # Clicks reach a bar only inside the block's box.
                 check(block[1] + block[3] >= last[1] + last[3], "the block covers its last bar")
+        if state == "move":
+            check(text("move-present-name") == "My items" and element("move-present-tag") is not None,
+                  "the move view says where the item is")
+            check(text("move-description") ==
+                  "Everyone in Family will see this item. You can limit it later in Share.",
+                  "the first target's description")
+            check(element("move-space:0") is not None and element("move-space:2") is None,
+                  "Family and Work are the targets")
+        if state == "move-none":
+            check(text("move-no-space-title") == "You don't have a space yet",
+                  "without a space the view says so")
+            check(element("create-space") is not None, "and offers to create one")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
         if state == "generator":
@@ -166,6 +179,41 @@ def main():
         click(*centre(link))
     wait_for(lambda: program.ask("opened") == "opened spaces", "See invitation opens the spaces page")
     program.ask("shot " + os.path.join(shots, "notice-bars-clicked.png"))
+
+    # The move view by the keys: a digit asks, Left goes back, Up wraps, Enter asks and moves.
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows")
+    run("xdotool", "key", "2")
+    wait_for(lambda: text("move-confirm-title") == "Move to Work?", "2 asks to move to Work")
+    program.ask("shot " + os.path.join(shots, "move-confirm.png"))
+    run("xdotool", "key", "4")
+    check(text("move-confirm-title") == "Move to Work?", "a digit while asking changes nothing")
+    run("xdotool", "key", "Left")
+    wait_for(lambda: element("move-confirmation") is None, "Left goes back to choosing")
+    check(element("move-to-space") is not None, "Left while asking keeps the view")
+    # Back on Work, the second row; 4 is above the count.
+    run("xdotool", "key", "4")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: (text("move-description") or "").startswith("Everyone in Family "),
+             "Up selects Family, and 4 above the count chose nothing")
+    check(element("move-confirmation") is None, "4 above the count asks nothing")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: (text("move-description") or "").startswith("Everyone in Work "),
+             "Up on the first row wraps to Work")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("move-confirm-title") == "Move to Work?", "Enter asks to move to Work")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: program.ask("moved") == "moved Work", "Enter again moves the item to Work")
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows again")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("move-to-space") is None, "Escape closes the move view")
+    wait_for(lambda: element("search"), "the list shows again under it")
+    program.ask("state move-none")
+    wait_for(lambda: element("create-space"), "the view without a space shows")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: program.ask("opened") == "opened spaces", "Enter opens the spaces settings")
+    check(element("move-to-space") is not None, "the view stays open")
 
     # The generator's copy, read back from the X clipboard.
     program.ask("state generator")
