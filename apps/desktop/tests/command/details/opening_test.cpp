@@ -18,6 +18,7 @@
 #include "command/entries/received.h"
 #include "command/list_globals.h"
 #include "command/notice_banner_view.h"
+#include "design/tracked_text.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
@@ -413,6 +414,17 @@ TEST_F(OpeningTest, APendingRecoveryTakesTheBannerWhileItLasts) {
     // Without the account service the cancel starts nothing.
     click_banner(banner, "recovery-cancel");
     EXPECT_FALSE(view_->record().recovery_busy);
+    const auto button_label = [&] {
+        auto* button = banner.findChild<QAbstractButton*>(QStringLiteral("recovery-cancel"));
+        auto* label = button != nullptr ? button->findChild<design::TrackedText*>() : nullptr;
+        return label != nullptr ? label->text() : QString();
+    };
+    EXPECT_EQ(button_label(), QStringLiteral("Cancel recovery"));
+    // While a cancel runs the button says so.
+    view_->record().recovery_busy = true;
+    view_->refresh();
+    EXPECT_EQ(button_label(), QStringLiteral("Canceling…"));
+    view_->record().recovery_busy = false;
 
     // Once it is gone the received item's banner is back.
     syncing::publish_sync_status(context_, syncing::SyncStatus{});
