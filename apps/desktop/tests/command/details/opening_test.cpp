@@ -12,11 +12,13 @@
 
 #include "../../design/design_fixture.h"
 #include "account/backup/account_items.h"
+#include "account/backup/backup_state.h"
 #include "command/command_window_view.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/entries/received.h"
 #include "command/list_globals.h"
+#include "command/notice_actions.h"
 #include "command/notice_banner_view.h"
 #include "design/tracked_text.h"
 #include "locked/session/session.h"
@@ -29,6 +31,7 @@
 #include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
+#include "window/toast.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::command::details {
@@ -433,6 +436,36 @@ TEST_F(OpeningTest, APendingRecoveryTakesTheBannerWhileItLasts) {
     view_->record().search_text = QStringLiteral("Bank");
     view_->rebuild_list();
     EXPECT_FALSE(banner.isVisible());
+}
+
+TEST_F(OpeningTest, AKeepingRequestGetsItsBarAndTheAnswerReportsBack) {
+    i18n::set_current_locale("en");
+    unlock();
+    backup::State asking = backup::empty_backup_state();
+    asking.backup = sync::Backup{};
+    sync::VerifiedPerson ana;
+    ana.id = vault::IdBytes{4};
+    ana.email = "ana@example.org";
+    ana.name = "Ana Maria Souza";
+    asking.backup->keeping = {{ana, false, vault::IdBytes{5}}};
+    backup::set_backup_state(context_, std::move(asking));
+    QWidget* block = view_->list_view()->notice_block();
+    auto* text = block->findChild<design::TextLabel*>(QStringLiteral("home-notice0-text"));
+    ASSERT_NE(text, nullptr) << "the observer brought the bar";
+    EXPECT_EQ(text->text(), QStringLiteral("Ana Maria Souza asked you to keep a spare key."));
+    auto* accept = block->findChild<QWidget*>(QStringLiteral("home-notice-agree0"));
+    ASSERT_NE(accept, nullptr);
+    const auto toasts = [&] {
+        const auto* toast = context_.globals().find<window::ToastState>();
+        return toast != nullptr ? toast->generation : 0;
+    };
+    const std::uint64_t before = toasts();
+    // Without the account service the answer fails at once; a toast says why.
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    EXPECT_EQ(toasts(), before + 1);
+    EXPECT_FALSE(notice_busy(view_->record(), ana.id));
+    EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice-agree0")), nullptr);
 }
 
 }  // namespace
