@@ -13,6 +13,9 @@ then a new login by the keys with a generated password and its options, the ques
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
 password, a note with custom fields, the hashtag list and three items at once, each saved once
 its rows show.
+The notices: the recovery banner over two received items, the received banner whose cross
+brings the older item, the three bars and See invitation opening the spaces page. The move view
+walked by "2", "4", "Left", "Up", "Return" and "Escape", and Enter on "Create a space".
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing and the application hiding. Prints every failed check and exits 1 on any.
@@ -180,7 +183,8 @@ def main():
     wait_for(lambda: program.ask("opened") == "opened spaces", "See invitation opens the spaces page")
     program.ask("shot " + os.path.join(shots, "notice-bars-clicked.png"))
 
-    # The move view by the keys: a digit asks, Left goes back, Up wraps, Enter asks and moves.
+    # The move view by the keys: a digit asks, Left goes back, Up wraps, Enter asks and moves;
+    # Escape, and Left while choosing, close it.
     program.ask("state move")
     wait_for(lambda: element("move-to-space"), "the move view shows")
     run("xdotool", "key", "2")
@@ -209,6 +213,10 @@ def main():
     run("xdotool", "key", "Escape")
     wait_for(lambda: element("move-to-space") is None, "Escape closes the move view")
     wait_for(lambda: element("search"), "the list shows again under it")
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows once more")
+    run("xdotool", "key", "Left")
+    wait_for(lambda: element("move-to-space") is None, "Left while choosing closes the view")
     program.ask("state move-none")
     wait_for(lambda: element("create-space"), "the view without a space shows")
     run("xdotool", "key", "Return")
