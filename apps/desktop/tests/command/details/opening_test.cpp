@@ -466,6 +466,10 @@ TEST_F(OpeningTest, AKeepingRequestGetsItsBarAndTheAnswerReportsBack) {
     EXPECT_EQ(toasts(), before + 1);
     EXPECT_FALSE(notice_busy(view_->record(), ana.id));
     EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice-agree0")), nullptr);
+    // The toast window is the run's; it goes with the context it draws from.
+    if (const auto* toast = context_.globals().find<window::ToastState>()) {
+        delete toast->window.data();
+    }
 }
 
 }  // namespace
