@@ -66,6 +66,8 @@ add_library(vorlamen_desktop_command STATIC
     command/created_space_notice.cpp
     command/notice_banner.cpp
     command/recovery_cancel.cpp
+    command/notice_actions.cpp
+    command/notice_banner_view.cpp
     command/command_menus.cpp
     command/menu_rows.cpp
     command/command_menu_layer.cpp
@@ -128,6 +130,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/move_to_space_view_test.cpp
                 tests/command/move_flow_test.cpp
                 tests/command/notice_banner_test.cpp
+                tests/command/notice_actions_test.cpp
                 tests/command/command_menus_test.cpp
                 tests/command/command_menu_layer_test.cpp
                 tests/command/list_item_operations_test.cpp
@@ -152,7 +155,8 @@ if(VORLAMEN_TESTS)
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
                           vorlamen_desktop_x11_answers vorlamen_platform
                           vorlamen_desktop_session vorlamen_desktop_globals
-                          vorlamen_desktop_actions vorlamen_vault_store_testing GTest::gtest
+                          vorlamen_desktop_actions vorlamen_desktop_syncing
+                          vorlamen_vault_store_testing GTest::gtest
                           vorlamen_desktop_icon_tiles vorlamen_desktop_site_fetch_testing)
     vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py

@@ -5,10 +5,17 @@
 //   shot FILE    writes the window's part of the screen to FILE (PNG), answers "shot FILE";
 //   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
-//   picker       "picker N" for the new-item picker's selected row, or "picker none".
+//   picker       "picker N" for the new-item picker's selected row, or "picker none";
+//   opened       "opened PAGE" for the last settings page a notice or the move view opened, or
+//                "opened none";
+//   moved        "moved NAME" for the target of the last move the move view asked for, or
+//                "moved none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
 // first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected),
-// notices (two invitations), scope-open (the scope menu open); generator, generator-easy,
+// notices (two invitations), recovery-banner (a pending recovery over two received items),
+// received-banner, notice-bars (an invitation and two keeping requests), move (the move view of
+// a personal item with Family and Work), move-none (with no space), scope-open (the scope
+// menu open); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
 // form-card, form-person, form-company, form-wifi, form-note (the item form, filled), form-stored
@@ -37,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -48,6 +56,7 @@
 #include <QTemporaryDir>
 
 #include "account/backup/backup_state.h"
+#include "command/app_menu_targets.h"
 #include "command/command_menus.h"
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
@@ -57,6 +66,7 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/list_selection.h"
+#include "command/move_window.h"
 #include "command/security_list/security_list_page.h"
 #include "command/spare_keys/spare_keys_panel_view.h"
 #include "design/start_up.h"
@@ -75,6 +85,8 @@
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
+#include "syncing/sync_state.h"
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
 #include "vault/store/items.h"
@@ -87,6 +99,25 @@ using namespace vorlamen;
 using namespace vorlamen::command;
 
 constexpr std::int64_t day_ms = 86'400'000;
+
+// `unix_ms` as an RFC 3339 UTC instant, as the server writes one.
+std::string utc_instant(std::int64_t unix_ms) {
+    const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+sync::VerifiedPerson asking_person(std::uint8_t n, std::string email,
+                                   std::optional<std::string> name) {
+    sync::VerifiedPerson person;
+    person.id[0] = n;
+    person.email = std::move(email);
+    person.name = std::move(name);
+    return person;
+}
 
 std::vector<command::testing::PlainEntry> demo_entries(std::int64_t now) {
     std::vector<command::testing::PlainEntry> entries;
@@ -255,6 +286,11 @@ class Demo {
     explicit Demo(framework::AppContext& context) : context_(context) {
         install_page_request(context);
         install_session(context);
+        context.globals().set(syncing::Syncing{});
+        AppMenuTargets targets;
+        targets.open_settings_page = [this](framework::AppContext&, QWidget*,
+                                            std::string_view page) { opened_ = page; };
+        context.globals().set(std::move(targets));
         // The real bindings, so that the checks' keys reach the views' actions.
         (void)context.keymap().install(default_key_bindings());
         view_.reset(CommandWindow::open(context, nullptr));
@@ -266,6 +302,8 @@ class Demo {
     }
 
     [[nodiscard]] CommandWindowView& view() { return *view_; }
+    [[nodiscard]] const std::string& opened() const { return opened_; }
+    [[nodiscard]] const std::string& moved() const { return moved_; }
 
     bool show_state(const QString& state) {
         CommandWindow& record = view_->record();
@@ -288,9 +326,47 @@ class Demo {
         context_.globals().set(PageRequest{});
         context_.globals().set(code_links::Waiting{});
         context_.globals().set(sync::Invites{});
+        syncing::publish_sync_status(context_, syncing::SyncStatus{});
+        backup::set_backup_state(context_, backup::empty_backup_state());
+        record.received_notices.clear();
         record.open_menu.reset();
         context_.globals().set(spare_keys_state(state));
+        opened_.clear();
+        moved_.clear();
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
+        } else if (state == QStringLiteral("recovery-banner") ||
+                   state == QStringLiteral("received-banner")) {
+            // Two items shared with the user, the newer first; the recovery wins over both.
+            for (const auto& [title, level] : {std::pair{"Home Wi-Fi", 1}, std::pair{"Bank", 0}}) {
+                const auto found = std::find_if(plain.begin(), plain.end(),
+                                                [&](const auto& e) { return e.title == title; });
+                record.received_notices.push_back(
+                    ReceivedNotice{"ana@example.org", vault::SecretString(title), found->fields.id,
+                                   static_cast<std::uint8_t>(level)});
+            }
+            if (state == QStringLiteral("recovery-banner")) {
+                syncing::SyncStatus status;
+                status.recovery =
+                    sync::PendingRecovery{{}, utc_instant(now), utc_instant(now + day_ms)};
+                syncing::publish_sync_status(context_, status);
+            }
+        } else if (state == QStringLiteral("move") || state == QStringLiteral("move-none")) {
+            // Opened below, over the list.
+        } else if (state == QStringLiteral("notice-bars")) {
+            sync::Invites invites;
+            invites.loaded = true;
+            sync::SpaceInvitation invite;
+            invite.space_name = "Family";
+            invite.invited_by = "bo@example.org";
+            invites.invitations.push_back(invite);
+            context_.globals().set(std::move(invites));
+            backup::State asking = backup::empty_backup_state();
+            asking.backup = sync::Backup{};
+            asking.backup->keeping = {
+                {asking_person(1, "ana@example.org", "Ana Maria Souza"), false, {}},
+                {asking_person(2, "bo@example.org", std::nullopt), true, {}},
+            };
+            backup::set_backup_state(context_, std::move(asking));
         } else if (state == QStringLiteral("scope-open")) {
             // The scope menu opens below, over the list.
         } else if (state == QStringLiteral("notices")) {
@@ -418,6 +494,9 @@ class Demo {
         }
         if (state.startsWith(QStringLiteral("generator"))) {
             show_generator(state);
+        }
+        if (state.startsWith(QStringLiteral("move"))) {
+            show_move(state == QStringLiteral("move-none"));
         }
         if (state.startsWith(QStringLiteral("form-"))) {
             return show_form(state);
@@ -602,6 +681,50 @@ class Demo {
         return true;
     }
 
+    // The move view of the Home Wi-Fi entry, in "My items", with Family and Work as targets
+    // (no space at all for `no_space`); a move asked for is only noted.
+    void show_move(bool no_space) {
+        using namespace command::details::move_to;
+        MoveToSpace state;
+        state.title = QStringLiteral("Home Wi-Fi");
+        state.kind = vault::ContentKind::Wifi;
+        if (const ListEntry* entry = row_entry(view_->record(), view_->record().selected_index)) {
+            state.item_ids = {entry->id};
+        } else {
+            state.item_ids = {vault::new_item_id()};
+        }
+        if (!no_space) {
+            const MoveTarget mine{std::nullopt,
+                                  QString::fromStdString(i18n::translate("spaces.personal")),
+                                  std::nullopt};
+            state.current = mine;
+            vault::IdBytes family{};
+            family[0] = 1;
+            vault::IdBytes work{};
+            work[0] = 2;
+            state.targets.push_back({3, QStringLiteral("Family"), family});
+            state.targets.push_back({1, QStringLiteral("Work"), work});
+        }
+        auto* view = new MoveToSpaceView(
+            context_, MoveToSpaceController(std::move(state), {}),
+            [this](const MoveEvent& event) {
+                if (std::holds_alternative<MoveEvent::Cancel>(event.value)) {
+                    if (remove_child_view(view_->record(), ChildViewKind::MoveToSpace)) {
+                        view_->refresh();
+                        view_->focus_current_view();
+                    }
+                } else if (std::holds_alternative<MoveEvent::OpenSpaces>(event.value)) {
+                    opened_ = "spaces";
+                } else if (const auto* one = std::get_if<MoveEvent::MoveOne>(&event.value)) {
+                    moved_ = one->request.target.name.toStdString();
+                }
+            },
+            {});
+        push_child_view(view_->record(), std::make_unique<MoveToSpacePage>(view));
+        view_->refresh();
+        view_->focus_current_view();
+    }
+
     void show_generator(const QString& state) {
         set_pinned(context_, state == QStringLiteral("generator-pinned"));
         command::generator::GeneratorView* view =
@@ -675,6 +798,8 @@ class Demo {
     }
 
     framework::AppContext& context_;
+    std::string opened_;
+    std::string moved_;
     std::unique_ptr<CommandWindowView> view_;
     vault::testing::TestAccount account_ = vault::testing::make_account();
     std::vector<std::unique_ptr<QTemporaryDir>> folders_;
@@ -758,6 +883,12 @@ int main(int argc, char** argv) {
             }
         }
         return std::string("picker none");
+    };
+    verbs["moved"] = [&](const std::string&) -> std::optional<std::string> {
+        return "moved " + (demo.moved().empty() ? std::string("none") : demo.moved());
+    };
+    verbs["opened"] = [&](const std::string&) -> std::optional<std::string> {
+        return "opened " + (demo.opened().empty() ? std::string("none") : demo.opened());
     };
     const bool screenshot = parser.isSet("screenshot");
     std::unique_ptr<x11_testing::ElementAnswers> answers;

@@ -24,6 +24,9 @@ class QGraphicsOpacityEffect;
 namespace vorlamen::command {
 class RowActionStrip;
 class CommandMenuLayer;
+class NoticeBannerView;
+class NoticeActionsHost;
+class RecoveryCancelHost;
 }  // namespace vorlamen::command
 class QLabel;
 class QLineEdit;
@@ -64,6 +67,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     [[nodiscard]] QWidget* list_area() const noexcept { return list_area_; }
     // The strip of actions over the bottom of the list.
     [[nodiscard]] RowActionStrip* row_action_strip() const noexcept { return strip_; }
+    // The recovery or received banner at the foot of the list (hidden without one).
+    [[nodiscard]] NoticeBannerView* notice_banner() const noexcept { return banner_; }
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
     [[nodiscard]] QWidget* pairing_panel() const noexcept { return pairing_panel_; }
@@ -115,6 +120,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     bool reset_after_absence();
     // Greets the created space waiting in the record once it is listed (never while locked).
     void greet_created_space();
+    // Brings the notices and the spare-key status in line with the globals, redrawing only when
+    // they changed; nothing while the lock view shows.
+    void refresh_notices();
 
     // LockScreenHost
     void close_menu() override;
@@ -172,6 +180,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QWidget* list_area_ = nullptr;
     QScrollBar* scrollbar_ = nullptr;
     RowActionStrip* strip_ = nullptr;
+    NoticeBannerView* banner_ = nullptr;
+    std::shared_ptr<NoticeActionsHost> notice_host_;
+    std::shared_ptr<RecoveryCancelHost> cancel_host_;
     // A strip refresh is queued.
     bool strip_pending_ = false;
     ListCallouts no_callouts_;

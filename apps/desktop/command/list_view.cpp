@@ -141,15 +141,29 @@ void CommandListView::fill_notice_block() {
     const double r = rem_;
     column->setSpacing(static_cast<int>(std::lround(0.25 * r)));
     column->setContentsMargins(0, 0, 0, static_cast<int>(std::lround(0.5 * r)));
-    if (home != shown_notices_ || column->count() != static_cast<int>(home.size())) {
+    std::vector<design::NoticeBar> bars;
+    std::vector<bool> disabled;
+    bars.reserve(home.size());
+    for (std::size_t n = 0; n < home.size(); ++n) {
+        bars.push_back(notice_bar_maker_(home[n], n));
+        disabled.push_back(bars.back().disabled);
+    }
+    // A bar greys out while its answer runs: that, too, makes the bars again.
+    if (home != shown_notices_ || disabled != shown_disabled_ ||
+        column->count() != static_cast<int>(home.size())) {
         while (QLayoutItem* item = column->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        for (std::size_t n = 0; n < home.size(); ++n) {
-            column->addWidget(new design::NoticeBarView(globals_, notice_bar_maker_(home[n], n)));
+        for (design::NoticeBar& bar : bars) {
+            auto* view = new design::NoticeBarView(globals_, std::move(bar), notice_block_);
+            column->addWidget(view);
+            // Shown now, so that the height measured below counts it (the layout would show
+            // it only later, and a click outside the block's measured box never reaches it).
+            view->show();
         }
         shown_notices_ = std::move(home);
+        shown_disabled_ = std::move(disabled);
     }
     const int width = std::max(0, viewport()->width() - static_cast<int>(std::lround(1.5 * r)));
     double height = 0.0;

@@ -15,6 +15,9 @@ leaving it and its save, and the item form of a card, a person, a company, Wi-Fi
 password, a note with custom fields, the hashtag list and three items at once, each saved once
 its rows show; a stored login's actions and kinds lists by the keys and the question before a
 change of kind, and a new login's save-in list chosen by clicks.
+The notices: the recovery banner over two received items, the received banner whose cross
+brings the older item, the three bars and See invitation opening the spaces page. The move view
+walked by "2", "4", "Left", "Up", "Return" and "Escape", and Enter on "Create a space".
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing and the application hiding. Last the spare-keys card: both keys kept by
@@ -29,7 +32,8 @@ sys.dont_write_bytecode = True  # the shared module is imported from the source 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
 
-STATES = ["home", "site-icons", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+STATES = ["home", "site-icons", "notices", "recovery-banner", "received-banner", "notice-bars", "move", "move-none",
+          "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
           "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
@@ -73,7 +77,7 @@ def main():
                 check(near(pixel(x + 6, y + height // 2) or (0, 0, 0), rgb("#2F2C2A")),
                       "the selected row is highlighted #2F2C2A")
         # The strip under the list: the app menu always, then what the selected row offers.
-        if not state.startswith(("generator", "security")):
+        if not state.startswith(("generator", "security", "move")):
             check(element("app-menu") is not None, f"{state}: the strip offers the app menu")
         if state in ("home", "search"):
             check(element("fill") is not None and element("details") is not None,
@@ -125,6 +129,48 @@ def main():
             check(text("home-notice0-text") == "bea@example.com invited you to Família.",
                   "the bar names the inviter and the first space")
             check(element("home-notice1") is None, "a second invitation adds no bar")
+        if state == "recovery-banner":
+            # The recovery wins over the two received items; its date is a local day ahead.
+            check(element("recovery-notice") is not None and element("received-notice") is None,
+                  "only the recovery banner shows")
+            check(text("recovery-notice-title") == "A recovery of your account was started",
+                  "the banner says a recovery was started")
+            check((text("recovery-notice-detail") or "").startswith(
+                "If it wasn't you, cancel it now. Otherwise it can be finished from tomorrow, "),
+                  "the recovery can be finished from tomorrow")
+            banner, strip = element("recovery-notice"), element("details")
+            if check(banner is not None and strip is not None, "the banner and the strip show"):
+                check(banner[1] + banner[3] <= strip[1], "the banner lies above the row actions")
+        if state == "received-banner":
+            check(text("received-notice-title") == "ana@example.org shared an item with you",
+                  "the banner names the sharer")
+            check(text("received-notice-detail") == "Home Wi-Fi · Can edit",
+                  "the newest item and its level")
+        if state == "notice-bars":
+            check(text("home-notice0-text") == "bo@example.org invited you to Family.",
+                  "the invitation's bar comes first")
+            check(text("home-notice1-text") == "Ana Maria Souza asked you to keep a spare key.",
+                  "the keeping request's bar is the second")
+            check(element("home-notice-agree1") is not None and
+                  element("home-notice-decline1") is not None, "a request offers both answers")
+            check(element("home-notice-agree2") is None and element("home-notice-decline2") is not None,
+                  "an agreed request offers Decline alone")
+            block, last = element("home-notices"), element("home-notice2")
+            if check(block is not None and last is not None, "the notice block shows its bars"):
+                # Clicks reach a bar only inside the block's box.
+                check(block[1] + block[3] >= last[1] + last[3], "the block covers its last bar")
+        if state == "move":
+            check(text("move-present-name") == "My items" and element("move-present-tag") is not None,
+                  "the move view says where the item is")
+            check(text("move-description") ==
+                  "Everyone in Family will see this item. You can limit it later in Share.",
+                  "the first target's description")
+            check(element("move-space:0") is not None and element("move-space:2") is None,
+                  "Family and Work are the targets")
+        if state == "move-none":
+            check(text("move-no-space-title") == "You don't have a space yet",
+                  "without a space the view says so")
+            check(element("create-space") is not None, "and offers to create one")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
         if state == "generator":
@@ -144,6 +190,60 @@ def main():
         if state == "security-empty":
             check(element("security-empty") is not None, "the empty review says so")
             check(element("security-bar") is None, "no action bar without alerts")
+
+    # The banners' and the bars' buttons, clicked.
+    program.ask("state received-banner")
+    cross = wait_for(lambda: element("received-dismiss"), "the received banner's cross shows")
+    if cross:
+        click(*centre(cross))
+    wait_for(lambda: text("received-notice-detail") == "Bank · Can view",
+             "dismissed, the older received item shows")
+    program.ask("state notice-bars")
+    link = wait_for(lambda: element("home-notice-link0"), "See invitation shows")
+    if link:
+        click(*centre(link))
+    wait_for(lambda: program.ask("opened") == "opened spaces", "See invitation opens the spaces page")
+    program.ask("shot " + os.path.join(shots, "notice-bars-clicked.png"))
+
+    # The move view by the keys: a digit asks, Left goes back, Up wraps, Enter asks and moves;
+    # Escape, and Left while choosing, close it.
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows")
+    run("xdotool", "key", "2")
+    wait_for(lambda: text("move-confirm-title") == "Move to Work?", "2 asks to move to Work")
+    program.ask("shot " + os.path.join(shots, "move-confirm.png"))
+    run("xdotool", "key", "4")
+    check(text("move-confirm-title") == "Move to Work?", "a digit while asking changes nothing")
+    run("xdotool", "key", "Left")
+    wait_for(lambda: element("move-confirmation") is None, "Left goes back to choosing")
+    check(element("move-to-space") is not None, "Left while asking keeps the view")
+    # Back on Work, the second row; 4 is above the count.
+    run("xdotool", "key", "4")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: (text("move-description") or "").startswith("Everyone in Family "),
+             "Up selects Family, and 4 above the count chose nothing")
+    check(element("move-confirmation") is None, "4 above the count asks nothing")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: (text("move-description") or "").startswith("Everyone in Work "),
+             "Up on the first row wraps to Work")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("move-confirm-title") == "Move to Work?", "Enter asks to move to Work")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: program.ask("moved") == "moved Work", "Enter again moves the item to Work")
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows again")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("move-to-space") is None, "Escape closes the move view")
+    wait_for(lambda: element("search"), "the list shows again under it")
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows once more")
+    run("xdotool", "key", "Left")
+    wait_for(lambda: element("move-to-space") is None, "Left while choosing closes the view")
+    program.ask("state move-none")
+    wait_for(lambda: element("create-space"), "the view without a space shows")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: program.ask("opened") == "opened spaces", "Enter opens the spaces settings")
+    check(element("move-to-space") is not None, "the view stays open")
 
     # The generator's copy, read back from the X clipboard.
     program.ask("state generator")
