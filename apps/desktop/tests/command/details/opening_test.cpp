@@ -15,6 +15,7 @@
 #include "command/details/details_source.h"
 #include "command/entries/received.h"
 #include "command/list_globals.h"
+#include "command/row_actions.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
 #include "vault/crypto/code_text.h"
@@ -191,6 +192,13 @@ TEST_F(OpeningTest, SelectedRowOpensItsEntry) {
     ASSERT_TRUE(last.has_value());
     ASSERT_TRUE(open_selected_row(*view_, context_));
     EXPECT_EQ(shown()->controller().state().item_id, *last);
+
+    // The row actions' details button opens the row selected when it is clicked.
+    ASSERT_TRUE(remove_child_view(view_->record(), ChildViewKind::Details));
+    select_list_row(view_->record(), ListRowTarget::item_row(note_.id));
+    click_strip_button(view_->record(), *view_, StripState{}, "details", false);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->controller().state().item_id, note_.id);
 }
 
 TEST_F(OpeningTest, SelectListRowTargets) {
