@@ -29,6 +29,20 @@ namespace vorlamen::command::details {
 
 namespace {
 
+// The form input a notice's "edit this field" lands on: the fields a notice can ask to change.
+std::optional<vault::FieldId> form_field_of(DetailField field) {
+    switch (field) {
+        case DetailField::Password:
+            return vault::FieldId::Password;
+        case DetailField::CardExpiry:
+            return vault::FieldId::Expiry;
+        case DetailField::ExpiresOn:
+            return vault::FieldId::ExpiresAt;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::shared_ptr<sync::SharedVault> vault_of(const framework::AppContext& context) {
     const Session* session = context.globals().find<Session>();
     return session != nullptr ? session->vault : nullptr;
@@ -322,14 +336,22 @@ void on_details_event(CommandWindowView& window, framework::AppContext& context,
             (void)answer_details_event(window, context, event);
             return;
         case DetailsEventTag::Edit:
-        case DetailsEventTag::EditField:
-            if (page == nullptr) {
+        case DetailsEventTag::EditField: {
+            const auto opener = item_form_opener(context.globals());
+            if (page == nullptr || opener == nullptr) {
                 return;
             }
-            if (const auto opener = item_form_opener(context.globals())) {
-                opener->edit_item(window, page->controller().state().item_id);
+            const vault::ItemId id = page->controller().state().item_id;
+            const std::optional<vault::FieldId> field = event.tag == DetailsEventTag::EditField
+                                                            ? form_field_of(event.field.field)
+                                                            : std::nullopt;
+            if (field) {
+                opener->edit_item_at_field(window, id, *field);
+            } else {
+                opener->edit_item(window, id);
             }
             return;
+        }
         case DetailsEventTag::Move:
             if (page != nullptr) {
                 const Details& shown = page->controller().state();
