@@ -61,8 +61,8 @@ void toast(CommandWindowView& window, framework::AppContext& context, const std:
     vorlamen::window::show_toast(QString::fromStdString(title), shown, &window, context);
 }
 
-// Removes the details page after the current step: the page that sent the event is still on
-// the stack.
+// Removes the details page and the history and move views above it, after the current step: the
+// page that sent the event is still on the stack.
 void close_detail_pages(CommandWindowView& window) {
     QPointer<CommandWindowView> host(&window);
     QMetaObject::invokeMethod(
@@ -71,7 +71,13 @@ void close_detail_pages(CommandWindowView& window) {
             if (host.isNull()) {
                 return;
             }
-            if (remove_child_view(host->record(), ChildViewKind::Details)) {
+            // The history and the move view belong to the item the details show.
+            bool removed = false;
+            for (const ChildViewKind kind :
+                 {ChildViewKind::ItemHistory, ChildViewKind::MoveToSpace, ChildViewKind::Details}) {
+                removed = remove_child_view(host->record(), kind) || removed;
+            }
+            if (removed) {
                 host->refresh();
                 host->focus_current_view();
             }
