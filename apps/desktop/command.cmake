@@ -121,6 +121,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/copy_fill_test.cpp
                 tests/command/home_notices_test.cpp
                 tests/command/bulk_store_test.cpp
+                tests/command/selection_summary_test.cpp
                 tests/command/details/item_changes_test.cpp
                 tests/command/details/move_to_space_test.cpp
                 tests/command/details/move_to_space_view_test.cpp
