@@ -5,14 +5,16 @@ Usage: command_list_x11_check.py DEMO SHOTS
 
 Walks command_list_demo through its states in one process, saving each as SHOTS/STATE.png and
 sampling the selected row's highlight, a code ring and the warning text, and the strip under the
-list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then types with xdotool:
+list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then the app, item
+and bulk menus and the delete-for-good dialog, the app menu's Learn more under the pointer
+(opening at once, closing after the rest on Send feedback); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
 then a new login by the keys with a generated password and its options, the question before
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
 password, a note with custom fields, the hashtag list and three items at once, each saved once
-its rows show.
+its rows show, and last ctrl+p pinning and unpinning the window, read back with xprop.
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing and the application hiding. Prints every failed check and exits 1 on any.
@@ -22,7 +24,8 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
+from x11_check import (LineProgram, centre, check, click, failures, run, wait_for,  # noqa: E402
+                       window_ids, window_property)
 
 STATES = ["home", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
@@ -122,6 +125,37 @@ def main():
         if state == "security-empty":
             check(element("security-empty") is not None, "the empty review says so")
             check(element("security-bar") is None, "no action bar without alerts")
+
+    # The menus and the delete-for-good dialog, each saved to be looked at.
+    menus = [
+        ("app-menu", lambda: element("app-menu-items:5"), "the app menu shows down to Lock"),
+        ("learn-more", lambda: element("learn-more-menu-items:2"), "Learn more shows About"),
+        ("item-menu", lambda: element("item-menu-items:0"), "the item menu shows its rows"),
+        ("bulk-menu", lambda: element("many-menu-items:0"), "the bulk menu shows its rows"),
+        ("purge", lambda: element("purge-confirm"), "the delete-for-good dialog shows"),
+    ]
+    for state, ready, what in menus:
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(ready, what)
+        program.ask("shot " + os.path.join(shots, state + ".png"))
+    dialog = element("dialog-panel")
+    check(dialog is not None and dialog[2] == 400, "the delete-for-good dialog is 400 px wide")
+
+    # The app menu under the pointer: Learn more opens its submenu at once; resting on Send
+    # feedback closes it once the switch delay has passed.
+    program.ask("state app-menu")
+    learn_more = wait_for(lambda: element("app-menu-items:4"), "the app menu shows Learn more")
+    if learn_more:
+        run("xdotool", "mousemove", *map(str, centre(learn_more)))
+        wait_for(lambda: element("learn-more-menu-items:0"), "hovering Learn more opens it")
+        feedback = element("app-menu-items:3")
+        if check(feedback is not None, "the app menu shows Send feedback beside the submenu"):
+            run("xdotool", "mousemove", *map(str, centre(feedback)))
+            wait_for(lambda: element("learn-more-menu-items:0") is None,
+                     "resting on Send feedback closes the submenu")
+            check(element("app-menu-items:3") is not None, "the app menu stays open")
+        program.ask("shot " + os.path.join(shots, "app-menu-hover.png"))
+        run("xdotool", "mousemove", "0", "0")
 
     # The generator's copy, read back from the X clipboard.
     program.ask("state generator")
@@ -230,6 +264,33 @@ def main():
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
         wait_for(ready, what)
         program.ask("shot " + os.path.join(shots, state + ".png"))
+
+    # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
+    # Qt makes a new X window for the new flags, so each reading looks the window up again.
+    program.ask("state home")
+
+    def net_states():
+        ids = window_ids()
+        return (window_property("_NET_WM_STATE", ids[0]) or "") if ids else None
+
+    def unpinned():
+        states = net_states()
+        return states is not None and "_NET_WM_STATE_ABOVE" in states
+
+    def pinned():
+        states = net_states()
+        return (states is not None and "_NET_WM_STATE_SKIP_TASKBAR" not in states
+                and "_NET_WM_STATE_ABOVE" not in states)
+
+    check(unpinned() and "_NET_WM_STATE_SKIP_TASKBAR" in net_states(),
+          "unpinned, the window skips the task bar and stays above")
+    run("xdotool", "key", "ctrl+p")
+    wait_for(pinned, "ctrl+p pins the window")
+    wait_for(lambda: element("search"), "the pinned window shows with its list")
+    # It kept the focus, so the next ctrl+p reaches it.
+    run("xdotool", "key", "ctrl+p")
+    wait_for(unpinned, "ctrl+p again keeps the window above and shown")
+    wait_for(lambda: element("search"), "the unpinned window shows with its list")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()
