@@ -125,6 +125,7 @@ if(VORLAMEN_TESTS)
                 tests/command/details/copy_fill_test.cpp
                 tests/command/home_notices_test.cpp
                 tests/command/bulk_store_test.cpp
+                tests/command/selection_summary_test.cpp
                 tests/command/details/item_changes_test.cpp
                 tests/command/details/move_to_space_test.cpp
                 tests/command/details/move_to_space_view_test.cpp
@@ -140,10 +141,12 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
 
-    # The share controller over the program's services against the dev server.
+    # The share controller and deleting for good over the program's services against the dev
+    # server.
     vorlamen_desktop_test_program(desktop_details_share_server_tests
         SOURCES tests/command/details/share_server_test.cpp
                 tests/command/details/keep/keep_server_test.cpp
+                tests/command/purge_server_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_backup vorlamen_desktop_keepers
              vorlamen_desktop_joining vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_platform_testing vorlamen_sync_account_testing

@@ -333,6 +333,9 @@ class Demo {
         context_.globals().set(spare_keys_state(state));
         opened_.clear();
         moved_.clear();
+        record.purge_prompt.reset();
+        record.trash_prompt.reset();
+        record.multi_selection.clear();
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
         } else if (state == QStringLiteral("recovery-banner") ||
                    state == QStringLiteral("received-banner")) {
@@ -466,9 +469,32 @@ class Demo {
                 shown.menu_highlight = 2;
                 view_->refresh();
             } else if (state == QStringLiteral("item-menu")) {
-                open_item_menu(shown, *view_, true);
+                // The made-up entries have no stored item to read flags from: a managed login.
+                if (const ListEntry* entry = row_entry(shown, shown.selected_index)) {
+                    ItemMenuSubject subject;
+                    subject.item_id = entry->id;
+                    subject.flags.favorite = entry->favorite ? 1 : 0;
+                    subject.flags.move_rule = 0;
+                    subject.flags.kind = entry->kind;
+                    shown.item_subject = subject;
+                    show_menu(shown, *view_, CommandMenuKind::Item, true);
+                }
             } else if (state == QStringLiteral("bulk-menu")) {
-                open_bulk_menu(shown, *view_, true);
+                // The two selected entries, managed, one a favourite.
+                SelectionSummary summary;
+                for (const std::size_t row : {shown.selected_index, shown.selected_index + 1}) {
+                    if (const ListEntry* entry = row_entry(shown, row)) {
+                        summary.entry_indexes.push_back(*shown.entries->index_of(entry->id));
+                        summary.edit_ids.push_back(entry->id);
+                        summary.favorite_ids.push_back(entry->id);
+                        summary.move_ids.push_back(entry->id);
+                    }
+                }
+                summary.any_move = true;
+                summary.any_managed = true;
+                summary.all_archived = ArchiveState::SomeNot;
+                shown.bulk_subject = summary;
+                show_menu(shown, *view_, CommandMenuKind::Bulk, true);
             } else if (state == QStringLiteral("scope-open")) {
                 show_menu(shown, *view_, CommandMenuKind::Scope, true);
             } else if (state == QStringLiteral("purge")) {

@@ -194,7 +194,8 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
     if (item.description) {
         column->addWidget(new TextLabel(*item.description, rubik(12, 400, 16, muted)));
     }
-    layout->addWidget(text, 1);
+    // Centred in a row of fixed height, in line with the icon and the accessory.
+    layout->addWidget(text, 1, Qt::AlignVCenter);
     switch (item.accessory.kind) {
         case MenuAccessory::Kind::None:
             break;

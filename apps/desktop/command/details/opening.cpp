@@ -128,6 +128,10 @@ bool open_selected_row(CommandWindowView& window, framework::AppContext& context
     return index && open_item(window, context, *index);
 }
 
+void DetailsCallouts::open_selected_row(CommandWindow& /*window*/) {
+    (void)details::open_selected_row(window_, context_);
+}
+
 void DetailsCallouts::open_item(CommandWindow& /*window*/, const vault::ItemId& id) {
     const CommandWindow& record = window_.record();
     if (record.entries == nullptr) {

@@ -139,6 +139,17 @@ ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& c
                           ItemForm::new_from(draft, is_pinned(context.globals()), context));
 }
 
+ItemFormView* open_item_form_at_field(CommandWindowView& window, framework::AppContext& context,
+                                      const vault::ItemId& id, vault::FieldId field) {
+    std::optional<ItemForm> form =
+        open_item_form_for_item(context, id, is_pinned(context.globals()));
+    if (!form) {
+        return nullptr;
+    }
+    (void)form->focus_field(field);
+    return show_item_form(window, context, *std::move(form));
+}
+
 ItemFormView* open_item_form_with_code(CommandWindowView& window, framework::AppContext& context,
                                        const vault::ItemId& id, vault::SecretString code_link) {
     std::optional<ItemForm> form =
@@ -463,6 +474,10 @@ class FormOpener final : public details::ItemFormOpener {
     explicit FormOpener(framework::AppContext& context) : context_(context) {}
     void edit_item(CommandWindowView& window, const vault::ItemId& id) override {
         open_item_form(window, context_, FormTarget{id});
+    }
+    void edit_item_at_field(CommandWindowView& window, const vault::ItemId& id,
+                            vault::FieldId field) override {
+        open_item_form_at_field(window, context_, id, field);
     }
     void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,
                              vault::SecretString link) override {

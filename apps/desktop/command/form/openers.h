@@ -47,6 +47,10 @@ ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& c
 // A new item prefilled with `draft` (a login from a waiting code, the generator's save as login).
 ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& context,
                              const vault::Draft& draft);
+// The stored item's form, shown, with the input of `field` focused; the first focus when the
+// form has no such input. Null when nothing opened, as `open_item_form_for_item`.
+ItemFormView* open_item_form_at_field(CommandWindowView& window, framework::AppContext& context,
+                                      const vault::ItemId& id, vault::FieldId field);
 // The stored item's form with a new one-time code: `open_item_form_for_item` with `code_link`,
 // shown, and the window marked as serving the code link.
 ItemFormView* open_item_form_with_code(CommandWindowView& window, framework::AppContext& context,

@@ -5,8 +5,10 @@ Usage: command_list_x11_check.py DEMO SHOTS
 
 Walks command_list_demo through its states in one process, saving each as SHOTS/STATE.png and
 sampling the selected row's highlight, a code ring and the warning text, the colours of icons
-fetched from loopback sites in their rows, and the strip under the
-list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then types with xdotool:
+fetched from loopback sites in their rows, and the strip under the list (the app menu, the
+entry's buttons, Open, Restore, the bulk bar's count); then the app, item and bulk menus and the
+delete-for-good dialog, the app menu's Learn more under the pointer (opening at once, closing
+after the rest on Send feedback); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
@@ -22,15 +24,16 @@ Then the generator and the security review: their states saved, Enter in the gen
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
 generator closing and the application hiding. Last the spare-keys card: both keys kept by
 nobody, its invite part asking for a key when none is ticked and closing on a backdrop press, and
-one of two invitations waiting for an address without an account. Prints every failed check and
-exits 1 on any.
+one of two invitations waiting for an address without an account; then ctrl+p pinning and
+unpinning the window, read back with xprop. Prints every failed check and exits 1 on any.
 """
 import os
 import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
+from x11_check import (LineProgram, centre, check, click, failures, run, wait_for,  # noqa: E402
+                       window_ids, window_property)
 
 STATES = ["home", "site-icons", "notices", "recovery-banner", "received-banner", "notice-bars", "move", "move-none",
           "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
@@ -244,6 +247,36 @@ def main():
     run("xdotool", "key", "Return")
     wait_for(lambda: program.ask("opened") == "opened spaces", "Enter opens the spaces settings")
     check(element("move-to-space") is not None, "the view stays open")
+    # The menus and the delete-for-good dialog, each saved to be looked at.
+    menus = [
+        ("app-menu", lambda: element("app-menu-items:5"), "the app menu shows down to Lock"),
+        ("learn-more", lambda: element("learn-more-menu-items:2"), "Learn more shows About"),
+        ("item-menu", lambda: element("item-menu-items:0"), "the item menu shows its rows"),
+        ("bulk-menu", lambda: element("many-menu-items:0"), "the bulk menu shows its rows"),
+        ("purge", lambda: element("purge-confirm"), "the delete-for-good dialog shows"),
+    ]
+    for state, ready, what in menus:
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(ready, what)
+        program.ask("shot " + os.path.join(shots, state + ".png"))
+    dialog = element("dialog-panel")
+    check(dialog is not None and dialog[2] == 400, "the delete-for-good dialog is 400 px wide")
+
+    # The app menu under the pointer: Learn more opens its submenu at once; resting on Send
+    # feedback closes it once the switch delay has passed.
+    program.ask("state app-menu")
+    learn_more = wait_for(lambda: element("app-menu-items:4"), "the app menu shows Learn more")
+    if learn_more:
+        run("xdotool", "mousemove", *map(str, centre(learn_more)))
+        wait_for(lambda: element("learn-more-menu-items:0"), "hovering Learn more opens it")
+        feedback = element("app-menu-items:3")
+        if check(feedback is not None, "the app menu shows Send feedback beside the submenu"):
+            run("xdotool", "mousemove", *map(str, centre(feedback)))
+            wait_for(lambda: element("learn-more-menu-items:0") is None,
+                     "resting on Send feedback closes the submenu")
+            check(element("app-menu-items:3") is not None, "the app menu stays open")
+        program.ask("shot " + os.path.join(shots, "app-menu-hover.png"))
+        run("xdotool", "mousemove", "0", "0")
 
     # The generator's copy, read back from the X clipboard.
     program.ask("state generator")
@@ -426,6 +459,32 @@ def main():
         click(*centre(row))
     wait_for(lambda: text("save-in") == "Family and friends", "the chosen space shows in the header")
     check(element("form-spaces:0") is None, "choosing closes the list")
+    # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
+    # Qt makes a new X window for the new flags, so each reading looks the window up again.
+    program.ask("state home")
+
+    def net_states():
+        ids = window_ids()
+        return (window_property("_NET_WM_STATE", ids[0]) or "") if ids else None
+
+    def unpinned():
+        states = net_states()
+        return states is not None and "_NET_WM_STATE_ABOVE" in states
+
+    def pinned():
+        states = net_states()
+        return (states is not None and "_NET_WM_STATE_SKIP_TASKBAR" not in states
+                and "_NET_WM_STATE_ABOVE" not in states)
+
+    check(unpinned() and "_NET_WM_STATE_SKIP_TASKBAR" in net_states(),
+          "unpinned, the window skips the task bar and stays above")
+    run("xdotool", "key", "ctrl+p")
+    wait_for(pinned, "ctrl+p pins the window")
+    wait_for(lambda: element("search"), "the pinned window shows with its list")
+    # It kept the focus, so the next ctrl+p reaches it.
+    run("xdotool", "key", "ctrl+p")
+    wait_for(unpinned, "ctrl+p again keeps the window above and shown")
+    wait_for(lambda: element("search"), "the unpinned window shows with its list")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

@@ -20,6 +20,7 @@
 #include "command/list_globals.h"
 #include "command/notice_actions.h"
 #include "command/notice_banner_view.h"
+#include "command/row_actions.h"
 #include "design/tracked_text.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
@@ -200,6 +201,13 @@ TEST_F(OpeningTest, SelectedRowOpensItsEntry) {
     ASSERT_TRUE(last.has_value());
     ASSERT_TRUE(open_selected_row(*view_, context_));
     EXPECT_EQ(shown()->controller().state().item_id, *last);
+
+    // The row actions' details button opens the row selected when it is clicked.
+    ASSERT_TRUE(remove_child_view(view_->record(), ChildViewKind::Details));
+    select_list_row(view_->record(), ListRowTarget::item_row(note_.id));
+    click_strip_button(view_->record(), *view_, StripState{}, "details", false);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->controller().state().item_id, note_.id);
 }
 
 TEST_F(OpeningTest, SelectListRowTargets) {
