@@ -43,6 +43,7 @@ if(VORLAMEN_TESTS)
             tests/auth/recover_flow_test.cpp
             tests/auth/recover_test.cpp
             tests/auth/recover_view_test.cpp
+            tests/auth/second_device_test.cpp
             tests/auth/sign_in_test.cpp
             tests/auth/sign_in_view_test.cpp
             tests/auth/sign_up_flow_test.cpp

@@ -172,8 +172,20 @@ void collect_layout(const QLayout& layout, const QWidget& root, std::vector<QWid
     }
 }
 
+// Whether `widget` shows with `root`: nothing between them was hidden on purpose. A widget just
+// added to a shown layout is shown only on the next turn of the event loop (a reveal toggle made
+// as the text changes), yet it takes its place in the order now.
+bool shows_with(const QWidget& widget, const QWidget& root) {
+    for (const QWidget* w = &widget; w != nullptr && w != &root; w = w->parentWidget()) {
+        if (w->isHidden() && (w->testAttribute(Qt::WA_WState_ExplicitShowHide) || w->isWindow())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void collect_controls(QWidget& widget, const QWidget& root, std::vector<QWidget*>& out) {
-    if (&widget != &root && !widget.isVisibleTo(&root)) {
+    if (&widget != &root && !shows_with(widget, root)) {
         return;
     }
     if (&widget != &root && (widget.focusPolicy() & Qt::TabFocus) != 0 && widget.isEnabled()) {

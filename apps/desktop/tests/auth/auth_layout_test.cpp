@@ -84,6 +84,13 @@ const std::vector<StateRow>& state_rows() {
          [](QWidget& v) { recover_state(v, RecoverStep::Codes, ErrorSpot::RecoveryCode); }},
         {"recovery, new password", AuthScreen::Recover,
          [](QWidget& v) { recover_state(v, RecoverStep::NewPassword, ErrorSpot::Form); }},
+        {"recovery, waiting", AuthScreen::Recover,
+         [](QWidget& v) {
+             auto& screen = static_cast<recover::RecoverView&>(v);
+             screen.controller().pending =
+                 recover::StoredRecovery{"ana@example.test", 1'700'000'000'000, 1'700'086'400'000};
+             recover_state(v, RecoverStep::Waiting, ErrorSpot::Form);
+         }},
     };
     return rows;
 }
@@ -308,6 +315,71 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
              type_into(v, "password", strong_password);
          },
          {"back", "recovery-code", "password", "password-reveal", "confirmation"}},
+        {"recovery, codes",
+         AuthScreen::Recover,
+         [](QWidget& v) {
+             auto& screen = static_cast<recover::RecoverView&>(v);
+             screen.controller().go_to_step(recover::RecoverStep::Codes);
+             screen.refresh();
+             type_into(v, "recovery-code", "R1-ABCDEF-GHIJK");
+             QWidget* code = v.findChild<QWidget*>(QStringLiteral("code"));
+             code->setFocus(Qt::OtherFocusReason);
+             QTest::keyClicks(code, QStringLiteral("123456"));
+         },
+         {"back", "code", "recovery-code", "submit"}},
+        {"recovery, waiting",
+         AuthScreen::Recover,
+         [](QWidget& v) {
+             auto& screen = static_cast<recover::RecoverView&>(v);
+             screen.controller().pending =
+                 recover::StoredRecovery{"ana@example.test", 1'700'000'000'000, 1'700'086'400'000};
+             screen.controller().go_to_step(recover::RecoverStep::Waiting);
+             screen.refresh();
+         },
+         {"give-up"}},
+        {"sign-in, signing in",
+         AuthScreen::SignIn,
+         [](QWidget& v) {
+             type_into(v, "email", "ana@example.test");
+             type_into(v, "secret-key", "V1-ABC");
+             type_into(v, "password", "secret");
+             auto& screen = static_cast<sign_in::SignInView&>(v);
+             screen.controller().busy = true;
+             screen.refresh();
+         },
+         {"email", "secret-key", "password", "password-reveal", "forgot", "sign-up"}},
+        {"sign-up, sending the code",
+         AuthScreen::SignUp,
+         [](QWidget& v) {
+             type_into(v, "email", "ana@example.test");
+             auto& screen = static_cast<sign_up::SignUpView&>(v);
+             screen.controller().busy = true;
+             screen.refresh();
+         },
+         {"email", "sign-in"}},
+        {"recovery, sending the code",
+         AuthScreen::Recover,
+         [](QWidget& v) {
+             type_into(v, "email", "ana@example.test");
+             auto& screen = static_cast<recover::RecoverView&>(v);
+             screen.controller().busy = true;
+             screen.refresh();
+         },
+         {"back", "email"}},
+        {"sign-up, creating the account",
+         AuthScreen::SignUp,
+         [](QWidget& v) {
+             auto& screen = static_cast<sign_up::SignUpView&>(v);
+             screen.controller().step = sign_up::SignUpStep::Password;
+             screen.refresh();
+             type_into(v, "password", strong_password);
+             type_into(v, "confirmation", strong_password);
+             screen.controller().set_acknowledged(true);
+             screen.controller().busy = true;
+             screen.refresh();
+         },
+         {"back", "password", "password-reveal", "confirmation", "confirmation-reveal",
+          "acknowledge"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
