@@ -417,7 +417,7 @@ sync::Accounts service_of(const SettingsWindow& window) {
 
 SpacePage::SpacePage(SettingsWindow& window, SpacePageState state)
     : window_(window), state_(std::move(state)) {
-    // Both act after the notification: closing the page drops these subscriptions.
+    // It acts after the notification: closing the page drops this subscription.
     auto later = [view = QPointer<SettingsWindow>(&window)](void (*act)(SettingsWindow&)) {
         QMetaObject::invokeMethod(
             view.data(),
@@ -431,8 +431,6 @@ SpacePage::SpacePage(SettingsWindow& window, SpacePageState state)
     framework::AppGlobals& globals = window.context().globals();
     subscriptions_.push_back(globals.observe<SpacesRevision>(
         &window, [later](const SpacesRevision&) { later(&reload_open_space_page); }));
-    subscriptions_.push_back(globals.observe<SpacesStore>(
-        &window, [later](const SpacesStore&) { later(&spaces_store_changed); }));
 }
 
 QWidget* SpacePage::body() {
@@ -579,16 +577,37 @@ void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on) {
 }
 
 void spaces_store_changed(SettingsWindow& window) {
-    const SpacePage* page = open_space_page(window.state());
     const auto* spaces = std::get_if<std::vector<Space>>(
         &store_value<std::vector<Space>>(window.context().globals()));
-    if (page == nullptr || spaces == nullptr) {
+    if (spaces == nullptr) {
         return;
     }
-    const vault::IdBytes id = page->state().space_id;
-    if (std::ranges::none_of(*spaces, [&](const Space& space) { return space.id == id; })) {
-        window.update_state([](SettingsWindowState& state) { state.open_space.reset(); });
+    const auto listed = [&](const vault::IdBytes& id) {
+        return std::ranges::any_of(*spaces, [&](const Space& space) { return space.id == id; });
+    };
+    if (const SpacePage* page = open_space_page(window.state());
+        page != nullptr && !listed(page->state().space_id)) {
+        window.update_state([](SettingsWindowState& state) {
+            state.open_space.reset();
+            state.open_menu.reset();
+            state.menu_highlight.reset();
+        });
     }
+    const std::optional<PendingSpace> pending = window.state().pending_space;
+    if (!pending || !listed(pending->space)) {
+        return;
+    }
+    window.update_state([](SettingsWindowState& state) { state.pending_space.reset(); });
+    show_space_page(window, pending->space);
+    window.update_state([&](SettingsWindowState& state) {
+        SpacePage* open = open_space_page(state);
+        if (open == nullptr || !open->shows(pending->space) || !pending->notice) {
+            return;
+        }
+        open->state().notice =
+            std::visit([](const auto& notice) { return SpaceNotice(notice); }, *pending->notice);
+        ++open->state().revision;
+    });
 }
 
 void reload_open_space_page(SettingsWindow& window) {
@@ -603,6 +622,7 @@ void install_space_page(framework::AppContext& context) {
     hooks.show_space_page = &show_space_page;
     hooks.select_space_tab = &select_tab;
     context.globals().set(std::move(hooks));
+    context.globals().set(SpaceWindowSlots{.spaces_store_changed = &spaces_store_changed});
 }
 
 }  // namespace vorlamen::settings::space
