@@ -17,6 +17,7 @@ add_library(vorlamen_desktop_settings_window STATIC
     settings/window/settings_window.cpp
     settings/window/program_effects.cpp
     settings/window/dialog_slot.cpp
+    settings/window/space_crumbs.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_window
     PUBLIC vorlamen_desktop_settings_core vorlamen_desktop_settings_stores
