@@ -52,6 +52,7 @@ add_library(vorlamen_desktop_space_page STATIC
     settings/space/invite_dialog.cpp
     settings/space/activity_tab.cpp
     settings/space/groups_tab.cpp
+    settings/space/space_marks.cpp
 )
 target_link_libraries(vorlamen_desktop_space_page
     PUBLIC vorlamen_desktop_space_core vorlamen_desktop_settings_window

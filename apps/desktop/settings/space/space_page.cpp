@@ -30,6 +30,7 @@
 #include "settings/space/people_section.h"
 #include "settings/space/space_actions.h"
 #include "settings/space/space_dialogs.h"
+#include "settings/space/space_marks.h"
 #include "settings/space/space_tabs.h"
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
@@ -128,21 +129,8 @@ QWidget* loading_block(const framework::AppGlobals& globals, SpaceTab tab) {
                         : tab == SpaceTab::Groups   ? Shape{3, 3}
                         : tab == SpaceTab::Activity ? Shape{4, 5}
                                                     : Shape{5, 3};
-    auto* block = new QWidget;
+    QWidget* block = space_loading_block(globals, std::nullopt, shape.layout, shape.rows);
     block->setObjectName(QStringLiteral("space-loading"));
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto* bar = new QWidget;
-    bar->setFixedSize(96, 10);
-    bar->setObjectName(QStringLiteral("space-loading-title"));
-    auto* title_row = new QHBoxLayout;
-    title_row->setContentsMargins(16, 3, 16, 3);
-    title_row->addWidget(bar);
-    title_row->addStretch(1);
-    column->addLayout(title_row);
-    column->addWidget(
-        settings_card(globals, {}, nullptr, loading_rows(globals, shape.layout, shape.rows)));
     return block;
 }
 
@@ -272,7 +260,8 @@ QWidget* rules_tab(SettingsWindow& window, const LoadedSpace& loaded) {
                 }
             }));
     }
-    column->addWidget(settings_card(globals, {}, nullptr, widgets));
+    column->addWidget(
+        settings_card(globals, text(space_tab_labels(SpaceTab::Rules)), nullptr, widgets));
     return tab;
 }
 

@@ -5,11 +5,16 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "design/kit/theme_set.h"
 #include "design/menu.h"
+#include "design/palette.h"
 #include "design/tracked_text.h"
+#include "settings/space/space_marks.h"
 #include "settings/space/space_notices.h"
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
@@ -191,6 +196,54 @@ TEST_F(SpaceHeaderTest, APendingSpaceOpensOnceListedWithItsNotice) {
     show_space_page(window, space);
     run_until([&] { return window.state().open_space->details_loaded(); });
     EXPECT_EQ(element(window, QStringLiteral("space-notice")), nullptr);
+}
+
+TEST_F(SpaceHeaderTest, MarksBadgesAndLoadingBlocks) {
+    const auto& globals = context_->globals();
+    const QColor key_mark = design::palette::palette(globals).key_mark;
+    const QColor border = design::kit::kit_color(globals, "border");
+    ASSERT_NE(key_mark, border);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        std::unique_ptr<RadioMark> mark(radio_mark(globals, selected));
+        EXPECT_EQ(mark->size(), QSize(18, 18));
+        EXPECT_EQ(mark->ring_color(), selected ? key_mark : border);
+        mark->set_selected(!selected);
+        EXPECT_EQ(mark->ring_color(), selected ? border : key_mark);
+    }
+
+    std::unique_ptr<QWidget> badge(number_badge(globals, QStringLiteral("<b>3</b>")));
+    EXPECT_EQ(badge->size(), QSize(20, 20));
+    const auto* number = badge->findChild<const design::TextLabel*>();
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text(), QStringLiteral("<b>3</b>"));  // plain text
+    EXPECT_EQ(number->style().color, design::palette::palette(globals).subtle_foreground);
+
+    struct Row {
+        const char* name;
+        std::optional<QString> title;
+        int layout;
+        std::size_t rows;
+    };
+    for (const Row& row : {Row{"placeholder title", std::nullopt, 3, 4},
+                           Row{"named title", QStringLiteral("Members"), 5, 3}}) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QWidget> block(
+            space_loading_block(globals, row.title, row.layout, row.rows));
+        QWidget* title = block->findChild<QWidget*>(QStringLiteral("space-loading-title"));
+        ASSERT_NE(title, nullptr);
+        const auto* label = qobject_cast<const design::TextLabel*>(title);
+        if (row.title) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), *row.title);
+        } else {
+            EXPECT_EQ(label, nullptr);
+            EXPECT_EQ(title->size(), QSize(96, 10));
+        }
+        QWidget* card = block->findChild<QWidget*>(QStringLiteral("space-loading-card"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->layout()->count(), static_cast<int>(row.rows));
+    }
 }
 
 }  // namespace

@@ -247,6 +247,9 @@ TEST_F(SpacePageTest, LoadsTheSpaceAndFlipsARuleAtOnce) {
     // The answer comes through the event loop, so the loading state shows first.
     QWidget* loading = element(window, QStringLiteral("space-loading"));
     ASSERT_NE(loading, nullptr);
+    const QWidget* skeleton = loading->findChild<QWidget*>(QStringLiteral("space-loading-card"));
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->layout()->count(), 4);  // the People tab's four rows
     for (const char* tab : {"tab-people", "tab-groups", "tab-activity", "tab-rules"}) {
         EXPECT_NE(element(window, QString::fromLatin1(tab)), nullptr) << tab;
     }
@@ -254,6 +257,10 @@ TEST_F(SpacePageTest, LoadsTheSpaceAndFlipsARuleAtOnce) {
     EXPECT_EQ(element(window, QStringLiteral("space-loading")), nullptr);
 
     select_tab(window, SpaceTab::Rules);
+    const auto* card_title =
+        qobject_cast<const design::TextLabel*>(element(window, QStringLiteral("card-title")));
+    ASSERT_NE(card_title, nullptr);
+    EXPECT_EQ(card_title->text(), QStringLiteral("Rules"));
     auto* rule = qobject_cast<QAbstractButton*>(element(window, QStringLiteral("rule-export")));
     ASSERT_NE(rule, nullptr);
     EXPECT_FALSE(rule->isChecked());
