@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QTest>
 
 #include <chrono>
@@ -35,6 +37,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
+#include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
@@ -295,6 +298,68 @@ TEST_F(SpacePageTest, ARefusedFirstReadShowsTryAgain) {
         << log;
     EXPECT_TRUE(shows_text(element(window, QStringLiteral("space-page")),
                            QStringLiteral("Couldn't load. Check your connection and try again.")));
+}
+
+// The side reads of a load as the server sees them, and a held load that ends while another
+// space's page is open.
+TEST_F(SpacePageTest, SideReadsAvatarsAndAHeldLoad) {
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(photo.save(&buffer, "JPG"));
+    ASSERT_TRUE(sync::update_profile_call(*device_->accounts, "Olga",
+                                          vault::Bytes(jpeg.begin(), jpeg.end())));
+    const vault::IdBytes shop = make_space("Shop", false);
+    const vault::IdBytes home = make_space("Home", true);
+    SettingsWindow& window = open_spaces();
+    run_until([&] {
+        const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+        return spaces != nullptr && spaces->size() == 2;
+    });
+    server_->clear_requests();
+    show_space_page(window, shop);
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    const SpacePageState& shown = open_space_page(window.state())->state();
+    ASSERT_EQ(shown.loaded()->members.size(), 1u);
+    EXPECT_NE(shown.loaded()->members[0].avatar, nullptr);
+    const auto count = [&](std::string_view prefix) {
+        std::size_t found = 0;
+        for (const auto& request : server_->requests()) {
+            if (request["method"] == "GET" &&
+                request["path"].get<std::string>().starts_with(prefix)) {
+                ++found;
+            }
+        }
+        return found;
+    };
+    const std::string self = sync::uuid_text(account_->signed_in.account.id);
+    EXPECT_EQ(count("/v1/users/" + self + "/avatar"), 1u);
+    EXPECT_EQ(count("/v1/spaces/" + sync::uuid_text(shop) + "/outside"), 1u);
+    // Nobody else is a plain member outside every group: no member's items are read.
+    EXPECT_EQ(count("/v1/spaces/" + sync::uuid_text(shop) + "/members/"), 0u);
+
+    // The first page's reload is held while the second page loads. The second page's own
+    // reload is held longer, so a late answer applied to the wrong page would show first.
+    server_->hold("/v1/spaces/", {{sync::uuid_text(shop), 0.5}});
+    reload_space(window);
+    show_space_page(window, home);
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    const std::size_t revision = open_space_page(window.state())->state().revision;
+    server_->hold("/v1/spaces/", {{sync::uuid_text(shop), 0.5}, {sync::uuid_text(home), 1.5}});
+    reload_space(window);
+    run_until([&] { return open_space_page(window.state())->state().revision > revision; });
+    server_->hold("/v1/spaces/", nlohmann::json::object());
+    EXPECT_EQ(std::ranges::count_if(server_->requests(),
+                                    [&](const auto& request) {
+                                        return request["path"] ==
+                                               "/v1/spaces/" + sync::uuid_text(shop);
+                                    }),
+              2);
+    const SpacePageState& after = open_space_page(window.state())->state();
+    EXPECT_TRUE(after.shows(home));
+    EXPECT_EQ(after.loaded()->name, "Home");
+    EXPECT_TRUE(after.loaded()->family);
 }
 
 }  // namespace
