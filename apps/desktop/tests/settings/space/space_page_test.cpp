@@ -315,7 +315,10 @@ TEST_F(SpacePageTest, SideReadsAvatarsAndAHeldLoad) {
     SettingsWindow& window = open_spaces();
     run_until([&] {
         const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
-        return spaces != nullptr && spaces->size() == 2;
+        const auto listed = [&](const vault::IdBytes& id) {
+            return std::ranges::any_of(*spaces, [&](const Space& space) { return space.id == id; });
+        };
+        return spaces != nullptr && listed(shop) && listed(home);
     });
     server_->clear_requests();
     show_space_page(window, shop);
