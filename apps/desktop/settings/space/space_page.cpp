@@ -166,13 +166,13 @@ QWidget* notice_element(SettingsWindow& window, const SpacePageState& page,
     bar.icon = QString::fromUtf8(look->icon.data(), static_cast<qsizetype>(look->icon.size()));
     switch (look->tone) {
         case NoticeTone::Success:
-            bar.icon_color = design::kit::kit_color(globals, "success");
+            bar.icon_color = design::kit::kit_color(globals, "success.background");
             break;
         case NoticeTone::Warning:
-            bar.icon_color = design::kit::kit_color(globals, "warning");
+            bar.icon_color = design::kit::kit_color(globals, "warning.background");
             break;
         case NoticeTone::Info:
-            bar.icon_color = design::kit::kit_color(globals, "info");
+            bar.icon_color = design::kit::kit_color(globals, "info.background");
             break;
         case NoticeTone::Error:
             bar.icon_color = design::palette::palette(globals).error;

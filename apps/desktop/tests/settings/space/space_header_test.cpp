@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +188,25 @@ TEST_F(SpaceHeaderTest, APendingSpaceOpensOnceListedWithItsNotice) {
     run_until([&] {
         return !window.state().pending_space && window.state().open_space->details_loaded();
     });
+    {
+        // The icon is drawn in the theme's success colour (a missing theme entry drew nothing).
+        QWidget* shown = element(window, QStringLiteral("space-notice"));
+        ASSERT_NE(shown, nullptr);
+        shown->resize(600, shown->sizeHint().height());
+        const QImage drawn = shown->grab().toImage();
+        const QColor success = design::kit::kit_color(context_->globals(), "success.background");
+        ASSERT_EQ(success.alpha(), 255);
+        int tinted = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < std::min(drawn.width(), 64); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                tinted += std::abs(pixel.red() - success.red()) < 24 &&
+                          std::abs(pixel.green() - success.green()) < 24 &&
+                          std::abs(pixel.blue() - success.blue()) < 24;
+            }
+        }
+        EXPECT_GT(tinted, 10);
+    }
     for (const SpaceTab tab : {SpaceTab::People, SpaceTab::Groups, SpaceTab::Rules}) {
         select_tab(window, tab);
         QWidget* shown = element(window, QStringLiteral("space-notice"));
