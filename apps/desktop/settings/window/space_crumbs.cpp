@@ -52,6 +52,8 @@ class ClickLabel final : public QWidget {
     }
 
   protected:
+    // Taken here, so that the header does not start moving the window and keep the release.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             clicked_();
@@ -102,6 +104,7 @@ class NameButton final : public QWidget {
         painter.fillPath(plate,
                          design::kit::kit_color(window_.context().globals(), "muted.background"));
     }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             window_.menu_key_action(menu_key(MenuKind::SpaceName));
