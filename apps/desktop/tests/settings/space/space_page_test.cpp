@@ -365,5 +365,37 @@ TEST_F(SpacePageTest, SideReadsAvatarsAndAHeldLoad) {
     EXPECT_TRUE(after.loaded()->family);
 }
 
+// A refused reload of a loaded page leaves what it shows; the next answer is applied.
+TEST_F(SpacePageTest, ALaterRefusedReloadKeepsTheLoadedPage) {
+    const vault::IdBytes space = make_space("Shop", false);
+    SettingsWindow& window = open_spaces();
+    run_until([&] {
+        const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+        return spaces != nullptr &&
+               std::ranges::any_of(*spaces, [&](const Space& s) { return s.id == space; });
+    });
+    show_space_page(window, space);
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    const std::size_t revision = open_space_page(window.state())->state().revision;
+    const std::string path = "/v1/spaces/" + sync::uuid_text(space);
+    server_->script("GET", path, {{{"status", 500}, {"body", {{"error", "unknown"}}}}});
+    ::testing::internal::CaptureStderr();
+    reload_space(window);
+    // The next read is held, so that a refusal applied to the page would show first.
+    server_->hold("/v1/spaces/", {{sync::uuid_text(space), 0.5}});
+    reload_space(window);
+    run_until([&] { return open_space_page(window.state())->state().revision > revision; });
+    server_->hold("/v1/spaces/", nlohmann::json::object());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const SpacePageState& shown = open_space_page(window.state())->state();
+    ASSERT_NE(shown.loaded(), nullptr);
+    EXPECT_EQ(shown.loaded()->name, "Shop");
+    EXPECT_EQ(shown.revision, revision + 1);
+    EXPECT_EQ(element(window, QStringLiteral("space-try-again")), nullptr);
+    EXPECT_NE(log.find("vorlamen: could not read the space: Server(\"unknown\")"),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace
 }  // namespace vorlamen::settings::space
