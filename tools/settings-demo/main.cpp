@@ -21,6 +21,11 @@
 //                           open, and answers "space-groups shown";
 //   space-activity          shows it on Activity with two days of made-up events, and answers
 //                           "space-activity shown";
+//   space-page NAME         shows a made-up space's page on People: business (seen by its owner,
+//                           with a stored notice, two invitations and two outside people),
+//                           family (four members and one invitation) or member (that family
+//                           seen by a member waiting for a code comparison); answers
+//                           "space-page NAME shown";
 //   create-space [WORDS]    opens the create-space window (WORDS: "next", "type TEXT" into the
 //                           focused input, "enter", "sending" for 2 of 3 invitations, "close") and
 //                           answers "create-space" with the step counter and the primary
@@ -57,6 +62,7 @@
 #include "settings/create_space/create_space_window.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/add_phone_code.h"
+#include "settings/elements/instant.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/pages.h"
 #include "settings/space/dialog_checks.h"
@@ -325,6 +331,71 @@ std::optional<std::string> show_space_dialog(framework::AppContext& context,
     return "space-dialog " + name + " shown";
 }
 
+std::optional<std::string> show_space_page(framework::AppContext& context,
+                                           const std::string& name) {
+    namespace space = settings::space;
+    const auto* open = context.globals().find<settings::OpenSettingsView>();
+    if (open == nullptr || open->view.isNull()) {
+        return "space-page no window";
+    }
+    if (name != "business" && name != "family" && name != "member") {
+        return "space-page unknown " + name;
+    }
+    settings::SettingsWindow& window = *open->view;
+    settings::close_settings_dialog(window);
+    window.select_page(settings::SettingsPage::Spaces);
+    const bool business = name == "business";
+    space::LoadedSpace loaded;
+    loaded.name = business ? "Northwind" : "Acme";
+    loaded.family = !business;
+    loaded.confirm_members = true;
+    loaded.viewer_role = name == "member" ? vault::SpaceRole::Member : vault::SpaceRole::Owner;
+    auto ana = made_up_member(30, "Ana Lima", "ana.lima@example.test", vault::SpaceRole::Owner);
+    auto ben = made_up_member(31, "Ben Costa", "ben@example.test", vault::SpaceRole::Member);
+    if (name == "member") {
+        ben.is_self = true;
+        ben.confirmed = false;
+    } else {
+        ana.is_self = true;
+    }
+    loaded.members = {
+        ana, ben, made_up_member(32, "Caio Dias", "caio@example.test", vault::SpaceRole::Member),
+        made_up_member(33, "Duda Reis", "duda@example.test", vault::SpaceRole::Admin)};
+    if (business) {
+        loaded.members[2].confirmed = false;  // waits for a confirmation
+        // 2026-09-15T12:00:00Z, and one whose expiry did not parse.
+        loaded.invitations = {{.expires_at = settings::Instant{1789473600, 0},
+                               .email = "eva@example.test",
+                               .invitation_id = id_of(34),
+                               .role = vault::SpaceRole::Member},
+                              {.expires_at = std::nullopt,
+                               .email = "fabio@example.test",
+                               .invitation_id = id_of(35),
+                               .role = vault::SpaceRole::Admin}};
+        loaded.outside = {{.email = "gil@example.test", .user_id = id_of(36), .item_count = 1},
+                          {.email = "hana@example.test", .user_id = id_of(37), .item_count = 3}};
+    } else {
+        loaded.invitations = {{.expires_at = std::nullopt,
+                               .email = "eva@example.test",
+                               .invitation_id = id_of(34),
+                               .role = vault::SpaceRole::Member}};
+    }
+    window.update_state([&](settings::SettingsWindowState& state) {
+        space::SpacePageState page;
+        page.space_id = id_of(20);
+        page.name = loaded.name;
+        page.family = loaded.family;
+        page.role = loaded.viewer_role;
+        auto shown = std::make_unique<space::SpacePage>(window, std::move(page));
+        (void)space::apply_space_load(shown->state(), id_of(20), std::move(loaded));
+        if (business) {
+            shown->state().notice = space::Invited{.count = 2};
+        }
+        state.open_space = std::move(shown);
+    });
+    return "space-page " + name + " shown";
+}
+
 // The made-up space "Acme" of the spaces list, loaded: its owner is the viewer.
 settings::space::LoadedSpace made_up_space() {
     using settings::space::SpaceMember;
@@ -545,6 +616,8 @@ int main(int argc, char** argv) {
           [&context](const std::string&) {
               return show_space(context, settings::SpaceTab::Activity);
           }},
+         {"space-page",
+          [&context](const std::string& rest) { return show_space_page(context, rest); }},
          {"create-space",
           [&context](const std::string& rest) { return create_space(context, rest); }}});
     say("ready");

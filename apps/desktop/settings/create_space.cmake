@@ -38,7 +38,8 @@ target_link_libraries(vorlamen_desktop_create_space
             vorlamen_desktop_settings_stores vorlamen_desktop_settings_elements
             vorlamen_desktop_account vorlamen_desktop_backup vorlamen_desktop_session
             vorlamen_desktop_forward vorlamen_desktop_globals vorlamen_desktop_window
-            vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_sync vorlamen_platform)
+            vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_space_page
+            vorlamen_sync vorlamen_platform)
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_create_space_tests

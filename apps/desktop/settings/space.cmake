@@ -52,6 +52,7 @@ add_library(vorlamen_desktop_space_page STATIC
     settings/space/invite_dialog.cpp
     settings/space/activity_tab.cpp
     settings/space/groups_tab.cpp
+    settings/space/space_marks.cpp
 )
 target_link_libraries(vorlamen_desktop_space_page
     PUBLIC vorlamen_desktop_space_core vorlamen_desktop_settings_window
@@ -66,6 +67,7 @@ if(VORLAMEN_TESTS)
         SOURCES tests/settings/space/space_page_test.cpp
                 tests/settings/space/space_dialogs_test.cpp
                 tests/settings/space/space_tabs_test.cpp
+                tests/settings/space/space_header_test.cpp
         LINK vorlamen_desktop_space_page vorlamen_desktop_settings_pages
              vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
              vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session

@@ -17,6 +17,7 @@ add_library(vorlamen_desktop_settings_window STATIC
     settings/window/settings_window.cpp
     settings/window/program_effects.cpp
     settings/window/dialog_slot.cpp
+    settings/window/space_crumbs.cpp
 )
 target_link_libraries(vorlamen_desktop_settings_window
     PUBLIC vorlamen_desktop_settings_core vorlamen_desktop_settings_stores
@@ -60,8 +61,10 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_shortcut vorlamen_desktop_x11_answers vorlamen_desktop_settings_dialogs
         vorlamen_desktop_space_page vorlamen_desktop_create_space Qt6::Test)
     # The window walked with the pointer under openbox: General, Security with its lock-after
-    # menu and About (idle, then an update ready), in English and then in Portuguese, and the
-    # space dialogs over a made-up space's page; the screenshots stay in the build folder.
+    # menu and About (idle, then an update ready), in English and then in Portuguese, the
+    # space dialogs over a made-up space's page, and made-up space pages (a business space with
+    # its breadcrumbs, name menu, invitations and Rules, a family, a waiting member); the
+    # screenshots stay in the build folder.
     vorlamen_add_x11_test(desktop_settings_x11 SERVER "-screen 0 1280x900x24"
         COMMAND dbus-run-session -- /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/settings/x11/settings_window_x11_check.py

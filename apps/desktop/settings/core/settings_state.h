@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "settings/core/extension_rows.h"
@@ -66,10 +67,21 @@ struct Answering {
     bool join = true;
 };
 
+namespace space {
+// What a newly created space's page says first: the invitations that went out with it, or the
+// addresses whose invitations did not.
+struct Created {
+    std::uint64_t invitations_sent = 0;
+};
+struct CreatedFailed {
+    std::vector<std::string> emails;
+};
+}  // namespace space
+
 // A space to show once the spaces list holds it, with a notice for its page.
 struct PendingSpace {
     MenuId space;
-    std::optional<std::string> notice;
+    std::optional<std::variant<space::Created, space::CreatedFailed>> notice;
 };
 
 // The plain state of the settings window, each field as the window starts it. The view keeps

@@ -99,12 +99,17 @@ void create_space_task(framework::AppContext&, QPointer<CreateSpace> view, Creat
 
 void show_created_space(SettingsWindow& window, const vault::IdBytes& space_id,
                         const CreatedOutcome& outcome) {
-    (void)outcome;  // the page's notice for it comes with the page that shows the space
+    std::variant<space::Created, space::CreatedFailed> notice;
+    if (const auto* sent = std::get_if<Sent>(&outcome)) {
+        notice = space::Created{.invitations_sent = sent->count};
+    } else {
+        notice = space::CreatedFailed{.emails = std::get<std::vector<std::string>>(outcome)};
+    }
     window.select_page(SettingsPage::Spaces);
     window.update_state([&](SettingsWindowState& state) {
         state.open_space.reset();
         state.open_menu.reset();
-        state.pending_space = PendingSpace{.space = space_id, .notice = std::nullopt};
+        state.pending_space = PendingSpace{.space = space_id, .notice = std::move(notice)};
     });
     refresh_spaces_store(window.context());
 }

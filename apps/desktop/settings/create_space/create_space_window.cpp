@@ -23,6 +23,7 @@
 #include "settings/create_space/wizard_texts.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/pages.h"
+#include "settings/space/space_marks.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
@@ -55,15 +56,20 @@ class PurposeCard final : public QWidget {
   public:
     PurposeCard(const framework::AppGlobals& globals, const QString& id, const QString& title,
                 const QString& text, bool selected, std::function<void()> chosen)
-        : mark_(design::palette::palette(globals).key_mark),
-          edge_(selected ? mark_ : kit(globals, "border")),
+        : edge_(selected ? design::palette::palette(globals).key_mark : kit(globals, "border")),
           fill_(design::palette::palette(globals).card),
-          selected_(selected),
           chosen_(std::move(chosen)) {
         setObjectName(id);
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16 + 18 + 12, 16, 16, 16);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(12);
+        // The mark sits in a box as high as the title's line.
+        auto* mark_box = new QVBoxLayout;
+        mark_box->setContentsMargins(0, 1, 0, 0);
+        mark_box->addWidget(space::radio_mark(globals, selected));
+        mark_box->addStretch(1);
+        row->addLayout(mark_box);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(
@@ -80,15 +86,6 @@ class PurposeCard final : public QWidget {
         painter.setPen(QPen(edge_, 1));
         painter.setBrush(fill_);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        const QRectF ring(16, 17, 18, 18);
-        painter.setPen(QPen(selected_ ? mark_ : edge_, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(ring);
-        if (selected_) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(mark_);
-            painter.drawEllipse(ring.center(), 4, 4);
-        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -97,10 +94,8 @@ class PurposeCard final : public QWidget {
     }
 
   private:
-    QColor mark_;
     QColor edge_;
     QColor fill_;
-    bool selected_;
     std::function<void()> chosen_;
 };
 

@@ -1,9 +1,9 @@
 #include "settings/elements/person_rows.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -125,23 +125,77 @@ QWidget* mail_badge(const framework::AppGlobals& globals) {
     return new Badge(globals, {}, true);
 }
 
+namespace {
+
+// The trigger drawn by hand: the label and a chevron on the badge colour while enabled, a
+// darker plate while its menu is open, no plate while disabled. Checked means open.
+class MenuTrigger final : public QAbstractButton {
+  public:
+    MenuTrigger(const framework::AppGlobals& globals, const QString& label, bool enabled, bool open)
+        : globals_(globals) {
+        setText(label);
+        setCheckable(true);
+        setChecked(open);
+        setEnabled(enabled);
+        setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFixedHeight(32);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetricsF metrics(design::design_font(label_style()));
+        const double width = padding + metrics.horizontalAdvance(text()) + gap + icon + padding;
+        return {static_cast<int>(std::ceil(width)), 32};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isEnabled()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(design::kit::kit_color(
+                globals_, isChecked() ? "muted.background" : "secondary.background"));
+            painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        }
+        const design::TextStyle style = label_style();
+        painter.setFont(design::design_font(style));
+        painter.setPen(style.color);
+        const QRectF label_box(padding, 0, width() - 2 * padding - gap - icon, height());
+        painter.drawText(
+            label_box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, label_box.width()));
+        const QPixmap chevron = design::icon_pixmap(
+            "icons/chevron-down.svg", QSize(icon, icon),
+            design::kit::kit_color(globals_, "muted.foreground"), devicePixelRatioF());
+        painter.drawPixmap(QPointF(width() - padding - icon, (height() - icon) / 2.0), chevron);
+    }
+
+  private:
+    static constexpr int padding = 10;
+    static constexpr int gap = 4;
+    static constexpr int icon = 14;
+
+    [[nodiscard]] design::TextStyle label_style() const {
+        return {.family = QStringLiteral("Rubik"),
+                .size_px = 14,
+                .weight = 400,
+                .line_height = 20,
+                .color = design::kit::kit_color(globals_,
+                                                isEnabled() ? "foreground" : "muted.foreground")};
+    }
+
+    const framework::AppGlobals& globals_;
+};
+
+}  // namespace
+
 QAbstractButton* row_menu_trigger(const framework::AppGlobals& globals, const QString& id,
                                   const QString& label, bool enabled, bool open) {
-    auto* button = new QPushButton(label + QStringLiteral(" \u25BE"));
+    auto* button = new MenuTrigger(globals, label, enabled, open);
     button->setObjectName(id);
-    button->setFlat(!open);
-    button->setEnabled(enabled);
-    button->setCheckable(true);
-    button->setChecked(open);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(design::design_font({.family = QStringLiteral("Rubik"),
-                                         .size_px = 14,
-                                         .weight = 500,
-                                         .line_height = 20,
-                                         .color = QColor()}));
-    QPalette colours = button->palette();
-    colours.setColor(QPalette::ButtonText, design::kit::kit_color(globals, "foreground"));
-    button->setPalette(colours);
+    button->setAccessibleName(label);
     return button;
 }
 

@@ -28,6 +28,7 @@
 #include "settings/elements/row_number.h"
 #include "settings/elements/settings_texts.h"
 #include "settings/space/group_suggestions.h"
+#include "settings/space/people_order.h"
 #include "settings/space/space_actions.h"
 #include "settings/space/space_page.h"
 #include "settings/window/controls.h"
@@ -210,7 +211,7 @@ class Suggestions final : public QWidget {
         column_->setContentsMargins(0, 4, 0, 4);
         column_->setSpacing(0);
         if (const LoadedSpace* loaded = page.loaded()) {
-            members_ = loaded->members;
+            members_ = clone_people(loaded->members);
         }
         QObject::connect(&input, &QLineEdit::textChanged, this, [this](const QString& typed) {
             if (SpacePage* open = open_space_page(window_->state())) {

@@ -25,6 +25,10 @@ std::optional<WaitingState> waiting_state(const LoadedSpace& space, const SpaceM
     return std::nullopt;
 }
 
+std::vector<SpaceMember> clone_people(const std::vector<SpaceMember>& members) {
+    return members;
+}
+
 std::vector<std::size_t> sort_members(const LoadedSpace& space) {
     struct Key {
         bool waits;

@@ -22,6 +22,10 @@ enum class WaitingState : std::uint8_t { Key = 0, Confirm = 1, Group = 2 };
 [[nodiscard]] std::optional<WaitingState> waiting_state(const LoadedSpace& space,
                                                         const SpaceMember& member);
 
+// A copy of `members` to keep beside a view: texts, flags and roles copied, each picture shared
+// with the original (pictures are never changed once decoded).
+[[nodiscard]] std::vector<SpaceMember> clone_people(const std::vector<SpaceMember>& members);
+
 // The members' order on the People tab, as indexes into `space.members`: waiting rows first,
 // then the viewer, then by role, then by lower-cased display name (bytes, a prefix first).
 [[nodiscard]] std::vector<std::size_t> sort_members(const LoadedSpace& space);

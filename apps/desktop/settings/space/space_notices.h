@@ -13,12 +13,6 @@
 namespace vorlamen::settings::space {
 
 // The notice an operation leaves on the page; it stays until the next one replaces it.
-struct Created {
-    std::uint64_t invitations_sent = 0;
-};
-struct CreatedFailed {
-    std::vector<std::string> emails;
-};
 struct Invited {
     std::uint64_t count = 0;
 };

@@ -30,6 +30,7 @@
 #include "settings/space/people_section.h"
 #include "settings/space/space_actions.h"
 #include "settings/space/space_dialogs.h"
+#include "settings/space/space_marks.h"
 #include "settings/space/space_tabs.h"
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
@@ -128,21 +129,8 @@ QWidget* loading_block(const framework::AppGlobals& globals, SpaceTab tab) {
                         : tab == SpaceTab::Groups   ? Shape{3, 3}
                         : tab == SpaceTab::Activity ? Shape{4, 5}
                                                     : Shape{5, 3};
-    auto* block = new QWidget;
+    QWidget* block = space_loading_block(globals, std::nullopt, shape.layout, shape.rows);
     block->setObjectName(QStringLiteral("space-loading"));
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto* bar = new QWidget;
-    bar->setFixedSize(96, 10);
-    bar->setObjectName(QStringLiteral("space-loading-title"));
-    auto* title_row = new QHBoxLayout;
-    title_row->setContentsMargins(16, 3, 16, 3);
-    title_row->addWidget(bar);
-    title_row->addStretch(1);
-    column->addLayout(title_row);
-    column->addWidget(
-        settings_card(globals, {}, nullptr, loading_rows(globals, shape.layout, shape.rows)));
     return block;
 }
 
@@ -178,13 +166,13 @@ QWidget* notice_element(SettingsWindow& window, const SpacePageState& page,
     bar.icon = QString::fromUtf8(look->icon.data(), static_cast<qsizetype>(look->icon.size()));
     switch (look->tone) {
         case NoticeTone::Success:
-            bar.icon_color = design::kit::kit_color(globals, "success");
+            bar.icon_color = design::kit::kit_color(globals, "success.background");
             break;
         case NoticeTone::Warning:
-            bar.icon_color = design::kit::kit_color(globals, "warning");
+            bar.icon_color = design::kit::kit_color(globals, "warning.background");
             break;
         case NoticeTone::Info:
-            bar.icon_color = design::kit::kit_color(globals, "info");
+            bar.icon_color = design::kit::kit_color(globals, "info.background");
             break;
         case NoticeTone::Error:
             bar.icon_color = design::palette::palette(globals).error;
@@ -272,7 +260,8 @@ QWidget* rules_tab(SettingsWindow& window, const LoadedSpace& loaded) {
                 }
             }));
     }
-    column->addWidget(settings_card(globals, {}, nullptr, widgets));
+    column->addWidget(
+        settings_card(globals, text(space_tab_labels(SpaceTab::Rules)), nullptr, widgets));
     return tab;
 }
 
@@ -417,7 +406,7 @@ sync::Accounts service_of(const SettingsWindow& window) {
 
 SpacePage::SpacePage(SettingsWindow& window, SpacePageState state)
     : window_(window), state_(std::move(state)) {
-    // Both act after the notification: closing the page drops these subscriptions.
+    // It acts after the notification: closing the page drops this subscription.
     auto later = [view = QPointer<SettingsWindow>(&window)](void (*act)(SettingsWindow&)) {
         QMetaObject::invokeMethod(
             view.data(),
@@ -431,8 +420,6 @@ SpacePage::SpacePage(SettingsWindow& window, SpacePageState state)
     framework::AppGlobals& globals = window.context().globals();
     subscriptions_.push_back(globals.observe<SpacesRevision>(
         &window, [later](const SpacesRevision&) { later(&reload_open_space_page); }));
-    subscriptions_.push_back(globals.observe<SpacesStore>(
-        &window, [later](const SpacesStore&) { later(&spaces_store_changed); }));
 }
 
 QWidget* SpacePage::body() {
@@ -579,16 +566,37 @@ void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on) {
 }
 
 void spaces_store_changed(SettingsWindow& window) {
-    const SpacePage* page = open_space_page(window.state());
     const auto* spaces = std::get_if<std::vector<Space>>(
         &store_value<std::vector<Space>>(window.context().globals()));
-    if (page == nullptr || spaces == nullptr) {
+    if (spaces == nullptr) {
         return;
     }
-    const vault::IdBytes id = page->state().space_id;
-    if (std::ranges::none_of(*spaces, [&](const Space& space) { return space.id == id; })) {
-        window.update_state([](SettingsWindowState& state) { state.open_space.reset(); });
+    const auto listed = [&](const vault::IdBytes& id) {
+        return std::ranges::any_of(*spaces, [&](const Space& space) { return space.id == id; });
+    };
+    if (const SpacePage* page = open_space_page(window.state());
+        page != nullptr && !listed(page->state().space_id)) {
+        window.update_state([](SettingsWindowState& state) {
+            state.open_space.reset();
+            state.open_menu.reset();
+            state.menu_highlight.reset();
+        });
     }
+    const std::optional<PendingSpace> pending = window.state().pending_space;
+    if (!pending || !listed(pending->space)) {
+        return;
+    }
+    window.update_state([](SettingsWindowState& state) { state.pending_space.reset(); });
+    show_space_page(window, pending->space);
+    window.update_state([&](SettingsWindowState& state) {
+        SpacePage* open = open_space_page(state);
+        if (open == nullptr || !open->shows(pending->space) || !pending->notice) {
+            return;
+        }
+        open->state().notice =
+            std::visit([](const auto& notice) { return SpaceNotice(notice); }, *pending->notice);
+        ++open->state().revision;
+    });
 }
 
 void reload_open_space_page(SettingsWindow& window) {
@@ -603,6 +611,7 @@ void install_space_page(framework::AppContext& context) {
     hooks.show_space_page = &show_space_page;
     hooks.select_space_tab = &select_tab;
     context.globals().set(std::move(hooks));
+    context.globals().set(SpaceWindowSlots{.spaces_store_changed = &spaces_store_changed});
 }
 
 }  // namespace vorlamen::settings::space

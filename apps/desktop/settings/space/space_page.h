@@ -63,7 +63,7 @@ class SpacePage final : public OpenSpace {
   private:
     SettingsWindow& window_;
     SpacePageState state_;
-    // A sync that changed spaces reloads the page; a spaces list without its space closes it.
+    // A sync that changed spaces reloads the page.
     std::vector<framework::Subscription> subscriptions_;
     QPointer<design::kit::TextInput> invite_input_;
 };
@@ -88,7 +88,9 @@ void toggle_space_rule(SettingsWindow& window, RuleSetter setter, bool on);
 // The page's reaction to a sync that changed spaces or people.
 void reload_open_space_page(SettingsWindow& window);
 
-// Closes the page once the spaces list no longer holds its space (left, deleted, removed).
+// The window's answer to a new spaces list: closes the page once the list no longer holds its
+// space (left, deleted, removed); opens the pending space once the list holds it, with the
+// pending notice.
 void spaces_store_changed(SettingsWindow& window);
 
 // Fills the spaces page's openers with these.

@@ -16,6 +16,7 @@
 #include "design/kit/theme_set.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
+#include "settings/window/space_crumbs.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
@@ -257,6 +258,9 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
                                     .color = design::kit::kit_color(globals, "foreground")});
     title_->setObjectName(QStringLiteral("page-title"));
     header_row->addWidget(title_, 1, Qt::AlignVCenter);
+    crumbs_ = new SpaceCrumbs(window);
+    crumbs_->setVisible(false);
+    header_row->addWidget(crumbs_, 1, Qt::AlignVCenter);
     // The Devices page's action; shown while that page is.
     add_phone_ =
         design::compact_button(context, QStringLiteral("add-phone"),
@@ -293,8 +297,13 @@ void Frame::refresh() {
     }
     const OpenSpace* space =
         window_.state().page == SettingsPage::Spaces ? window_.state().open_space.get() : nullptr;
-    const QString title =
-        space != nullptr ? QString::fromStdString(space->name()) : page_label(window_.state().page);
+    // An open space page shows its breadcrumbs in place of the title.
+    title_->setVisible(space == nullptr);
+    crumbs_->setVisible(space != nullptr);
+    if (space != nullptr) {
+        crumbs_->refresh(*space);
+    }
+    const QString title = page_label(window_.state().page);
     if (title_->text() != title) {
         title_->set_text(title);
     }

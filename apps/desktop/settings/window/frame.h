@@ -28,8 +28,9 @@ class NavItem;
                                         std::string_view color_key);
 
 // Everything around a page's body: the 216 px navigation column with the seven pages
-// ("section-general" … "section-about"), the 72 px header with the page's title (a press there
-// moves the window) and the scrolling body "settings-body".
+// ("section-general" … "section-about"), the 72 px header with the page's title, or an open
+// space page's breadcrumbs (a press there moves the window), and the scrolling body
+// "settings-body".
 class Frame final : public QWidget {
     Q_OBJECT
 
@@ -45,6 +46,7 @@ class Frame final : public QWidget {
     SettingsWindow& window_;
     std::array<NavItem*, 7> items_{};
     design::TextLabel* title_;
+    class SpaceCrumbs* crumbs_ = nullptr;
     QAbstractButton* add_phone_ = nullptr;
     QScrollArea* body_;
 };

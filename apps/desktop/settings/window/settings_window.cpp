@@ -123,7 +123,19 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     subscriptions_.push_back(
         context.globals().observe<DevicesStore>(this, [this](const DevicesStore&) { refresh(); }));
     subscriptions_.push_back(
-        context.globals().observe<SpacesStore>(this, [this](const SpacesStore&) { refresh(); }));
+        context.globals().observe<SpacesStore>(this, [this](const SpacesStore&) {
+            refresh();
+            // After the notification: the answer may drop the open page and its subscriptions.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const auto* filled = context_.globals().find<SpaceWindowSlots>();
+                    if (filled != nullptr && filled->spaces_store_changed != nullptr) {
+                        filled->spaces_store_changed(*this);
+                    }
+                },
+                Qt::QueuedConnection);
+        }));
     subscriptions_.push_back(context.globals().observe<sync::Invites>(
         this, [this](const sync::Invites&) { refresh(); }));
     connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });

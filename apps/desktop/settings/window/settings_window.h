@@ -38,6 +38,12 @@ struct OpenSettingsView {
     QPointer<class SettingsWindow> view;
 };
 
+// What the space page fills at start-up: its answer to a new spaces list (the page of a space
+// that left closes, a space waiting for the list opens). Empty: the window only redraws.
+struct SpaceWindowSlots {
+    void (*spaces_store_changed)(SettingsWindow& window) = nullptr;
+};
+
 // Replaces `OpenWindow` with `window` (null: none) and notifies.
 void set_open_window(framework::AppContext& context, QWidget* window);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,21 @@ TEST(SpaceSort, WaitingThenViewerThenRoleThenName) {
     EXPECT_EQ(sorted_names(space),
               (std::vector<std::string>{"Zed", "Owen", "Ann", "Di", "amber", "ash", "ashes",
                                         "Birch", "Bob", "Cy", "Ed"}));
+}
+
+// The copy a view keeps: changing the original leaves it, and a picture is shared, not copied.
+TEST(SpaceSort, ClonedPeopleShareTheirPictures) {
+    auto pictured = member(1, "Ann", SpaceRole::Admin);
+    pictured.avatar = std::make_shared<const QImage>(4, 4, QImage::Format_ARGB32);
+    std::vector<SpaceMember> members{pictured, member(2, "Bob", SpaceRole::Member)};
+    const std::vector<SpaceMember> copy = clone_people(members);
+    members[0].name = "Changed";
+    members[1].role = SpaceRole::Owner;
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy[0].name, "Ann");
+    EXPECT_EQ(copy[1].role, SpaceRole::Member);
+    EXPECT_EQ(copy[0].avatar.get(), pictured.avatar.get());
+    EXPECT_EQ(copy[1].avatar, nullptr);
 }
 
 TEST(SpaceRoleMenus, WhoMayChangeAndWhatAPickOpens) {

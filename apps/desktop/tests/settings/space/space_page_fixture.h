@@ -93,6 +93,9 @@ class SpacePageFixture : public sync::testing::DevServerClientTest {
         open_settings_page(*context_, nullptr, "spaces");
         SettingsWindow& window = *context_->globals().find<OpenSettingsView>()->view;
         run_until([&] { return context_->globals().find<SpacesStore>()->loaded() != nullptr; });
+        // The window answers a new list after the notification; let it, before a test puts in
+        // a page of a space the list does not hold.
+        QCoreApplication::sendPostedEvents();
         return window;
     }
 

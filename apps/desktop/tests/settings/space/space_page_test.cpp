@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QTest>
 
 #include <chrono>
@@ -35,6 +37,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
+#include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
@@ -247,6 +250,9 @@ TEST_F(SpacePageTest, LoadsTheSpaceAndFlipsARuleAtOnce) {
     // The answer comes through the event loop, so the loading state shows first.
     QWidget* loading = element(window, QStringLiteral("space-loading"));
     ASSERT_NE(loading, nullptr);
+    const QWidget* skeleton = loading->findChild<QWidget*>(QStringLiteral("space-loading-card"));
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->layout()->count(), 4);  // the People tab's four rows
     for (const char* tab : {"tab-people", "tab-groups", "tab-activity", "tab-rules"}) {
         EXPECT_NE(element(window, QString::fromLatin1(tab)), nullptr) << tab;
     }
@@ -254,6 +260,10 @@ TEST_F(SpacePageTest, LoadsTheSpaceAndFlipsARuleAtOnce) {
     EXPECT_EQ(element(window, QStringLiteral("space-loading")), nullptr);
 
     select_tab(window, SpaceTab::Rules);
+    const auto* card_title =
+        qobject_cast<const design::TextLabel*>(element(window, QStringLiteral("card-title")));
+    ASSERT_NE(card_title, nullptr);
+    EXPECT_EQ(card_title->text(), QStringLiteral("Rules"));
     auto* rule = qobject_cast<QAbstractButton*>(element(window, QStringLiteral("rule-export")));
     ASSERT_NE(rule, nullptr);
     EXPECT_FALSE(rule->isChecked());
@@ -288,6 +298,103 @@ TEST_F(SpacePageTest, ARefusedFirstReadShowsTryAgain) {
         << log;
     EXPECT_TRUE(shows_text(element(window, QStringLiteral("space-page")),
                            QStringLiteral("Couldn't load. Check your connection and try again.")));
+}
+
+// The side reads of a load as the server sees them, and a held load that ends while another
+// space's page is open.
+TEST_F(SpacePageTest, SideReadsAvatarsAndAHeldLoad) {
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(photo.save(&buffer, "JPG"));
+    ASSERT_TRUE(sync::update_profile_call(*device_->accounts, "Olga",
+                                          vault::Bytes(jpeg.begin(), jpeg.end())));
+    const vault::IdBytes shop = make_space("Shop", false);
+    const vault::IdBytes home = make_space("Home", true);
+    SettingsWindow& window = open_spaces();
+    run_until([&] {
+        const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+        const auto listed = [&](const vault::IdBytes& id) {
+            return std::ranges::any_of(*spaces, [&](const Space& space) { return space.id == id; });
+        };
+        return spaces != nullptr && listed(shop) && listed(home);
+    });
+    server_->clear_requests();
+    show_space_page(window, shop);
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    const SpacePageState& shown = open_space_page(window.state())->state();
+    ASSERT_EQ(shown.loaded()->members.size(), 1u);
+    EXPECT_NE(shown.loaded()->members[0].avatar, nullptr);
+    const auto count = [&](std::string_view prefix) {
+        std::size_t found = 0;
+        for (const auto& request : server_->requests()) {
+            if (request["method"] == "GET" &&
+                request["path"].get<std::string>().starts_with(prefix)) {
+                ++found;
+            }
+        }
+        return found;
+    };
+    const std::string self = sync::uuid_text(account_->signed_in.account.id);
+    EXPECT_EQ(count("/v1/users/" + self + "/avatar"), 1u);
+    EXPECT_EQ(count("/v1/spaces/" + sync::uuid_text(shop) + "/outside"), 1u);
+    // Nobody else is a plain member outside every group: no member's items are read.
+    EXPECT_EQ(count("/v1/spaces/" + sync::uuid_text(shop) + "/members/"), 0u);
+
+    // The first page's reload is held while the second page loads. The second page's own
+    // reload is held longer, so a late answer applied to the wrong page would show first.
+    server_->hold("/v1/spaces/", {{sync::uuid_text(shop), 0.5}});
+    reload_space(window);
+    show_space_page(window, home);
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    const std::size_t revision = open_space_page(window.state())->state().revision;
+    server_->hold("/v1/spaces/", {{sync::uuid_text(shop), 0.5}, {sync::uuid_text(home), 1.5}});
+    reload_space(window);
+    run_until([&] { return open_space_page(window.state())->state().revision > revision; });
+    server_->hold("/v1/spaces/", nlohmann::json::object());
+    EXPECT_EQ(std::ranges::count_if(server_->requests(),
+                                    [&](const auto& request) {
+                                        return request["path"] ==
+                                               "/v1/spaces/" + sync::uuid_text(shop);
+                                    }),
+              2);
+    const SpacePageState& after = open_space_page(window.state())->state();
+    EXPECT_TRUE(after.shows(home));
+    EXPECT_EQ(after.loaded()->name, "Home");
+    EXPECT_TRUE(after.loaded()->family);
+}
+
+// A refused reload of a loaded page leaves what it shows; the next answer is applied.
+TEST_F(SpacePageTest, ALaterRefusedReloadKeepsTheLoadedPage) {
+    const vault::IdBytes space = make_space("Shop", false);
+    SettingsWindow& window = open_spaces();
+    run_until([&] {
+        const auto* spaces = context_->globals().find<SpacesStore>()->loaded();
+        return spaces != nullptr &&
+               std::ranges::any_of(*spaces, [&](const Space& s) { return s.id == space; });
+    });
+    show_space_page(window, space);
+    run_until([&] { return window.state().open_space->details_loaded(); });
+    const std::size_t revision = open_space_page(window.state())->state().revision;
+    const std::string path = "/v1/spaces/" + sync::uuid_text(space);
+    server_->script("GET", path, {{{"status", 500}, {"body", {{"error", "unknown"}}}}});
+    ::testing::internal::CaptureStderr();
+    reload_space(window);
+    // The next read is held, so that a refusal applied to the page would show first.
+    server_->hold("/v1/spaces/", {{sync::uuid_text(space), 0.5}});
+    reload_space(window);
+    run_until([&] { return open_space_page(window.state())->state().revision > revision; });
+    server_->hold("/v1/spaces/", nlohmann::json::object());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const SpacePageState& shown = open_space_page(window.state())->state();
+    ASSERT_NE(shown.loaded(), nullptr);
+    EXPECT_EQ(shown.loaded()->name, "Shop");
+    EXPECT_EQ(shown.revision, revision + 1);
+    EXPECT_EQ(element(window, QStringLiteral("space-try-again")), nullptr);
+    EXPECT_NE(log.find("vorlamen: could not read the space: Server(\"unknown\")"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -11,8 +11,10 @@ English; the language menu then switches the window to Portuguese and the walk r
 English it also shows Devices with three rows, AutoFill with one pairing and Spaces with an
 invitation, records Ctrl+Shift+K on the Keyboard card and has the default refused while another
 X client holds it, then shows the Account page, the change-password dialog's meter and
-mismatch, and the add-phone code, which zbarimg must read back; at the end a recording is left
-open,
+mismatch, and the add-phone code, which zbarimg must read back. Made-up space pages follow: a
+business space seen by its owner (breadcrumbs, notice, invitations with and without an expiry,
+the invitation menu moving between rows, the name menu, Rules; also in Portuguese), a family of
+four and the same family seen by a waiting member. At the end a recording is left open,
 the window closed, and the old combination must still call the program up. Each step leaves a
 screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
 """
@@ -299,6 +301,100 @@ def walk_space(window, program, shots, lang):
     shot(shots, f"{lang}-space-activity")
 
 
+def walk_space_pages(window, program, shots, lang):
+    """Made-up space pages on People: a business space seen by its owner (header, notice,
+    invitations with and without an expiry, outside people, the invitation menu moving between
+    rows, the space-name menu, then Rules); in English also a family of four and that family
+    seen by a member who waits for a code comparison."""
+    words = {
+        "en": {"crumb": "Spaces", "kind": "Business · Owner", "notice": "2 invitations sent.",
+               "expiry": "Joins as member · valid until Sep 15", "rules": "Rules",
+               "menu": ["Rename space…", "Leave space…", "Delete space…"]},
+        "pt-BR": {"crumb": "Espaços", "kind": "Empresa · Proprietário",
+                  "notice": "2 convites enviados.",
+                  "expiry": "15 de set.", "rules": "Regras",
+                  "menu": ["Renomear espaço…", "Sair do espaço…", "Excluir espaço…"]},
+    }[lang]
+    answer = program.ask("space-page business")
+    check(answer == "space-page business shown", f"space-page business: {answer}")
+    check(wait_for(lambda: window.element("space-notice"), "the business page shows"),
+          "the stored notice shows")
+    check(words["crumb"] in (window.texts("spaces-crumb") or []),
+          f"spaces-crumb reads {window.texts('spaces-crumb')}")
+    check(window.texts("space-name") == ["Northwind"],
+          f"space-name reads {window.texts('space-name')}")
+    check(window.texts("space-kind-role") == [words["kind"]],
+          f"space-kind-role reads {window.texts('space-kind-role')}")
+    check(words["notice"] in joined(window, "space-notice"),
+          f"space-notice reads {window.texts('space-notice')}")
+    first = joined(window, "invitation-row:34")
+    check(words["expiry"] in first, f"invitation-row:34 reads {first}")
+    check((window.texts("invitation-row:35") or [])[1:2] == ["Admin"]
+          if lang == "en" else True, f"invitation-row:35 reads {window.texts('invitation-row:35')}")
+    if lang == "en":
+        check(joined(window, "outsider:36").startswith("1 item"),
+              f"outsider:36 reads {window.texts('outsider:36')}")
+        check(joined(window, "outsider:37").startswith("3 items"),
+              f"outsider:37 reads {window.texts('outsider:37')}")
+    shot(shots, f"{lang}-space-business")
+
+    if lang == "en":
+        # The invitation menu opens and closes on two clicks and moves on a third. The lower
+        # row's menu is opened first: the upper row's would cover the lower trigger.
+        window.click("invitation:35")
+        opened = wait_for(lambda: window.element("invitation-menu"), "the invitation menu opens")
+        shot(shots, "en-space-invitation-menu")
+        window.click("invitation:35")
+        check(wait_for(lambda: window.element("invitation-menu") is None,
+                       "a second click closes it"), "the invitation menu closes")
+        window.click("invitation:35")
+        wait_for(lambda: window.element("invitation-menu"), "the invitation menu opens again")
+        window.click("invitation:34")
+        moved = wait_for(lambda: (lambda m: m and opened and m["box"][1] < opened["box"][1])(
+                             window.element("invitation-menu")), "the menu moves to the row above")
+        check(moved, "the invitation menu moves to the other row")
+        window.click("invitation:34")
+        check(wait_for(lambda: window.element("invitation-menu") is None,
+                       "a click on its row closes the moved menu"), "the moved menu closes")
+
+    window.click("space-name")
+    check(wait_for(lambda: window.element("space-name-menu"), "the space-name menu opens"),
+          "space-name-menu shows")
+    entries = [t for t in (window.texts("space-name-menu") or []) if t]
+    check(entries == words["menu"], f"space-name-menu reads {entries}")
+    shot(shots, f"{lang}-space-name-menu")
+    window.click("space-name")
+    check(wait_for(lambda: window.element("space-name-menu") is None,
+                   "a second click on the name closes its menu"), "the name menu closes")
+
+    window.click("tab-rules")
+    check(wait_for(lambda: window.element("rule-confirm"), "the Rules tab shows"), "Rules shows")
+    check(words["rules"] in (window.texts("space-page") or []),
+          f"the Rules card reads {window.texts('space-page')}")
+    check(window.element("rule-export") is not None and window.element("rule-default"),
+          "three rules show")
+    shot(shots, f"{lang}-space-rules")
+    if lang != "en":
+        return
+
+    check(program.ask("space-page family") == "space-page family shown", "the family shows")
+    check(wait_for(lambda: "4 of 6 people" in (window.texts("space-page") or []),
+                   "the family card counts 4 of 6"), f"the page reads {window.texts('space-page')}")
+    check(window.texts("space-kind-role") == ["Family · Owner"],
+          f"space-kind-role reads {window.texts('space-kind-role')}")
+    shot(shots, "en-space-family")
+
+    check(program.ask("space-page member") == "space-page member shown", "the member view shows")
+    check(wait_for(lambda: "To receive items, compare a code with an admin." in
+                   joined(window, "space-notice"), "the compare-code notice shows"),
+          f"space-notice reads {window.texts('space-notice')}")
+    check(window.element("space-notice-link") is not None, "the notice links to the code")
+    check(window.texts("space-kind-role") == ["Family · Member"],
+          f"space-kind-role reads {window.texts('space-kind-role')}")
+    check(window.element("tab-rules") is None, "a member has no Rules tab")
+    shot(shots, "en-space-member")
+
+
 def walk_create_space(program, shots):
     """The create-space window's three steps, then two of three invitations going out."""
     steps = [("", "Step 1 of 3|Continue", "create-purpose"),
@@ -347,6 +443,7 @@ def main():
             walk_account(window, program, shots)
             walk_space_dialogs(window, program, shots)
             walk_space(window, program, shots, "en")
+            walk_space_pages(window, program, shots, "en")
             walk_create_space(program, shots)
             show_page(window, "section-general", TEXTS["en"]["general"])
             window.click("language")
@@ -355,6 +452,7 @@ def main():
                      "the navigation turns Portuguese")
             walk(window, program, shots, "pt-BR")
             walk_space(window, program, shots, "pt-BR")
+            walk_space_pages(window, program, shots, "pt-BR")
             close_while_recording(window, program)
             program.process.stdin.write("quit\n")
             program.process.stdin.flush()
