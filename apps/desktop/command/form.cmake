@@ -31,6 +31,7 @@ add_library(vorlamen_desktop_form STATIC
     command/form/form_confirmation_view.cpp
     command/form/site_icon_lookup.cpp
     command/form/form_save.cpp
+    command/form/form_typing.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form

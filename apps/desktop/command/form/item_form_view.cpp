@@ -164,7 +164,7 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
 // The user name's and the e-mail's list of addresses used elsewhere in the vault.
 class ItemFormView::EmailPort final : public EmailFields {
   public:
-    explicit EmailPort(ItemFormView& view) : view_(view) {}
+    explicit EmailPort(ItemFormView& view) : state(view.form_.emails), view_(view) {}
 
     std::optional<FieldId> focused_email_field() const override {
         const std::optional<FormFocus> focused = view_.focused_entry();
@@ -237,7 +237,7 @@ class ItemFormView::EmailPort final : public EmailFields {
         return list_;
     }
 
-    EmailSuggestionState state;
+    EmailSuggestionState& state;
 
   private:
     ItemFormView& view_;
@@ -248,7 +248,7 @@ class ItemFormView::EmailPort final : public EmailFields {
 // Address line 1's list of places: the lookup while the user types, the pick and the fill.
 class ItemFormView::AddressPort final : public AddressRows {
   public:
-    explicit AddressPort(ItemFormView& view) : view_(view) {}
+    explicit AddressPort(ItemFormView& view) : state(view.form_.places), view_(view) {}
 
     std::optional<std::string_view> text(FieldId field) const override {
         const auto found = view_.form_.inputs.find(field);
@@ -307,7 +307,7 @@ class ItemFormView::AddressPort final : public AddressRows {
         return list_;
     }
 
-    AddressSuggestionState state;
+    AddressSuggestionState& state;
 
   private:
     ItemFormView& view_;
@@ -488,7 +488,7 @@ QWidget* ItemFormView::make_input(InputKey key) {
         notes->setFont(font);
         connect(notes, &QPlainTextEdit::textChanged, this, [this, key] {
             if (!writing_) {
-                input_edited(key);
+                on_input_event(key, InputEvent::Change);
             }
         });
         made = notes;
@@ -501,7 +501,9 @@ QWidget* ItemFormView::make_input(InputKey key) {
         QFont font(QStringLiteral("Rubik"));
         font.setPixelSize(14);
         edit->setFont(font);
-        connect(edit, &QLineEdit::textEdited, this, [this, key] { input_edited(key); });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, key] { on_input_event(key, InputEvent::Change); });
+
         made = edit;
     }
     made->setProperty("form-input", true);
@@ -542,64 +544,62 @@ QWidget* ItemFormView::generator_panel(QWidget* parent) {
     return panel;
 }
 
-void ItemFormView::input_edited(InputKey key) {
-    QWidget* widget = input_widget(key);
-    if (widget == nullptr) {
+void ItemFormView::on_input_event(InputKey key, InputEvent event) {
+    // Enter is the submit action's; nothing here, not even a redraw.
+    if (event == InputEvent::Enter) {
         return;
     }
-    if (key.role() == InputRole::Field && key.field_id() != FieldId::Notes) {
-        const FieldId id = key.field_id();
-        auto* line = qobject_cast<QLineEdit*>(widget);
-        if (line != nullptr) {
-            const auto number = form_.inputs.find(FieldId::CardNumber);
-            const std::string card =
-                number != form_.inputs.end() ? std::string(number->second.text.view()) : "";
-            if (std::optional<std::string> region =
-                    reshape_typed_input(*line, id, form_.phone_region, card)) {
-                form_.phone_region = std::move(*region);
+    QWidget* widget = input_widget(key);
+    const bool field = key.role() == InputRole::Field;
+    switch (event) {
+        case InputEvent::Change:
+            if (widget == nullptr) {
+                return;
             }
-        }
-        // A problem mark goes with the next key typed; an edited password is no longer the
-        // generated one.
-        form_.invalid.erase(id);
-        if (id == FieldId::Password) {
-            form_.generated.reset();
-        }
-    }
-    with_utf8(text_of(widget), [&](std::string_view text) { form_.store_typed_text(key, text); });
-    if (key.role() == InputRole::Tag) {
-        form_.tag_text_changed();
-    }
-    if (key.role() == InputRole::Field) {
-        email_field_edited(email_port_->state, *email_port_, key.field_id());
-        // Only the user's own edits of line 1 look places up.
-        if (key.field_id() == FieldId::AddressLine1) {
-            on_address_line_edited(address_port_->state, *address_port_, address_port_->services(),
-                                   form_.inputs.at(FieldId::AddressLine1).text.view());
-        }
+            if (field && key.field_id() != FieldId::Notes) {
+                if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                    const std::string card(form_.input_text(FieldId::CardNumber));
+                    if (std::optional<std::string> region =
+                            reshape_typed_input(*line, key.field_id(), form_.phone_region, card)) {
+                        form_.phone_region = std::move(*region);
+                    }
+                }
+            }
+            with_utf8(text_of(widget),
+                      [&](std::string_view text) { form_.store_typed_text(key, text); });
+            if (field) {
+                const FieldId id = key.field_id();
+                form_.field_changed(id);
+                email_field_edited(form_.emails, *email_port_, id);
+                // Only the user's own edits of line 1 look places up.
+                if (id == FieldId::AddressLine1) {
+                    on_address_line_edited(form_.places, *address_port_, address_port_->services(),
+                                           form_.input_text(FieldId::AddressLine1));
+                }
+            } else if (key.role() == InputRole::Tag) {
+                form_.tag_text_changed();
+            }
+            break;
+        case InputEvent::Focus:
+            if (field) {
+                form_.field_focused(key.field_id());
+                if (key == InputKey::field(FieldId::Username) ||
+                    key == InputKey::field(FieldId::Email)) {
+                    email_field_focused(form_.emails);
+                }
+            }
+            break;
+        case InputEvent::Blur:
+            if (field) {
+                form_.field_left(key.field_id());
+            } else if (key.role() == InputRole::Tag) {
+                form_.commit_tag_input();
+            }
+            break;
+        case InputEvent::Enter:
+            break;
     }
     render();
-}
-
-void ItemFormView::left_field(FieldId id) {
-    const auto found = form_.inputs.find(id);
-    if (found == form_.inputs.end()) {
-        return;
-    }
-    if (id == FieldId::Expiry) {
-        if (std::optional<vault::SecretString> shown =
-                normalized_card_expiry(found->second.text.view())) {
-            found->second.text = std::move(*shown);
-        }
-    }
-    if (id == FieldId::OneTimeCode || id == FieldId::Expiry || id == FieldId::ExpiresAt) {
-        const vault::Draft draft = form_.current_draft();
-        if (const std::optional<vault::FieldProblem> problem = draft.field_status(id)) {
-            form_.invalid[id] = static_cast<std::uint8_t>(*problem);
-        } else {
-            form_.invalid.erase(id);
-        }
-    }
 }
 
 void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
@@ -611,22 +611,32 @@ void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
     if (!mine) {
         return;
     }
-    for (const auto& [key, widget] : widgets_) {
-        if (widget == old_widget && key.role() == InputRole::Field) {
-            left_field(key.field_id());
-        }
-        if (widget == new_widget &&
-            (key == InputKey::field(FieldId::Username) || key == InputKey::field(FieldId::Email))) {
-            email_field_focused(email_port_->state);
-        }
-    }
     // A click elsewhere in the body drops the passkey question.
     if (form_.passkey_question && new_widget != nullptr &&
         !new_widget->objectName().startsWith(QStringLiteral("confirm-remove-passkey")) &&
         !new_widget->objectName().startsWith(QStringLiteral("keep-passkey"))) {
         form_.passkey_question.reset();
     }
-    render();
+    std::optional<InputKey> left;
+    std::optional<InputKey> entered;
+    for (const auto& [key, widget] : widgets_) {
+        if (widget == old_widget) {
+            left = key;
+        }
+        if (widget == new_widget) {
+            entered = key;
+        }
+    }
+    // Each event redraws; the last redraw also runs when neither is an input.
+    if (left) {
+        on_input_event(*left, InputEvent::Blur);
+    }
+    if (entered) {
+        on_input_event(*entered, InputEvent::Focus);
+    }
+    if (!left && !entered) {
+        render();
+    }
 }
 
 void ItemFormView::sync_inputs() {
@@ -960,6 +970,11 @@ QWidget* ItemFormView::country_panel() const {
 }
 
 void ItemFormView::focus() {
+    // The open country search keeps the focus as well: losing it closes the picker.
+    if (const QWidget* panel = country_panel();
+        panel != nullptr && panel->isAncestorOf(QApplication::focusWidget())) {
+        return;
+    }
     form_.refocus(focused_entry());
     apply_pending_focus();
 }

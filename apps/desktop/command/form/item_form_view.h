@@ -93,9 +93,10 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     class AddressPort;
 
     QWidget* make_input(InputKey key);
-    void input_edited(InputKey key);
+    // The one handler of the inputs' change, focus, blur and enter events, each redrawing but
+    // enter. The excluded characters and the country search are their panels' to watch.
+    void on_input_event(InputKey key, InputEvent event);
     void focus_moved(QWidget* old_widget, QWidget* new_widget);
-    void left_field(vault::FieldId id);
     void sync_inputs();
     void sync_layers();
     void apply_pending_focus();
