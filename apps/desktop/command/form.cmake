@@ -59,6 +59,7 @@ if(VORLAMEN_TESTS)
             tests/command/form/form_frame_test.cpp
             tests/command/form/form_view_test.cpp
             tests/command/form/form_save_test.cpp
+            tests/command/form/form_typing_test.cpp
             tests/command/form/site_icon_lookup_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window

@@ -99,15 +99,7 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
         return vault::SecretString(found->second.text.view());
     }
     void set_phone_text(std::string_view text) override {
-        const auto found = view_.form_.inputs.find(FieldId::Phone);
-        if (found == view_.form_.inputs.end()) {
-            return;
-        }
-        found->second.text = vault::SecretString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
-            const QSignalBlocker quiet(line);
-            line->setText(qtext(text));
-        }
+        view_.set_input_text(InputKey::field(FieldId::Phone), text);
     }
     void focus_phone() override {
         if (QWidget* phone = view_.input_widget(InputKey::field(FieldId::Phone))) {
@@ -183,15 +175,7 @@ class ItemFormView::EmailPort final : public EmailFields {
         return found->second.text.view();
     }
     void set_text(FieldId field, std::string_view text) override {
-        const auto found = view_.form_.inputs.find(field);
-        if (found == view_.form_.inputs.end()) {
-            return;
-        }
-        found->second.text = vault::SecretString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
-            const QSignalBlocker quiet(line);
-            line->setText(qtext(text));
-        }
+        view_.set_input_text(InputKey::field(field), text);
     }
     void field_changed(FieldId field) override { view_.form_.invalid.erase(field); }
     void clear_invalid(FieldId field) override { view_.form_.invalid.erase(field); }
@@ -258,15 +242,7 @@ class ItemFormView::AddressPort final : public AddressRows {
         return found->second.text.view();
     }
     void set_text(FieldId field, std::string_view text) override {
-        const auto found = view_.form_.inputs.find(field);
-        if (found == view_.form_.inputs.end()) {
-            return;
-        }
-        found->second.text = vault::SecretString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
-            const QSignalBlocker quiet(line);
-            line->setText(qtext(text));
-        }
+        view_.set_input_text(InputKey::field(field), text);
     }
     std::string_view places_session() const override { return view_.form_.places_session; }
     void renew_places_session() override { view_.form_.places_session = places_token_or_empty(); }
@@ -542,6 +518,27 @@ QWidget* ItemFormView::generator_panel(QWidget* parent) {
     panel_owner_->panel = panel;
     panel->render();
     return panel;
+}
+
+bool ItemFormView::set_input_text(InputKey key, std::string_view text) {
+    FormInput* input = form_.input(key);
+    if (input == nullptr) {
+        return false;
+    }
+    input->text = vault::SecretString(text);
+    auto* line = qobject_cast<QLineEdit*>(input_widget(key));
+    if (line == nullptr) {
+        return true;
+    }
+    const QString shown = qtext(text);
+    const QSignalBlocker quiet(line);
+    line->setText(shown);
+    // A line edit keeps at most `maxLength` UTF-16 units: the form holds what it shows.
+    if (line->text().size() != shown.size()) {
+        with_utf8(line->text(),
+                  [&](std::string_view kept) { input->text = vault::SecretString(kept); });
+    }
+    return true;
 }
 
 void ItemFormView::on_input_event(InputKey key, InputEvent event) {
@@ -875,19 +872,40 @@ void ItemFormView::install_actions() {
         render();
         return taken ? Handling::Handled : Handling::Declined;
     });
-    keys.on_action<command_window::SelectPrevious>(
-        this, [this](const command_window::SelectPrevious&) {
-            if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(-1)) {
-                render();
-            }
-            return Handling::Handled;
-        });
+    // Up and down move the highlight of the list under the focused input; they never reach the
+    // command window's list.
+    keys.on_action<command_window::SelectPrevious>(this,
+                                                   [this](const command_window::SelectPrevious&) {
+                                                       move_list_highlight(-1);
+                                                       return Handling::Handled;
+                                                   });
     keys.on_action<command_window::SelectNext>(this, [this](const command_window::SelectNext&) {
-        if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(1)) {
-            render();
-        }
+        move_list_highlight(1);
         return Handling::Handled;
     });
+}
+
+void ItemFormView::move_list_highlight(int step) {
+    const int key = step > 0 ? Qt::Key_Down : Qt::Key_Up;
+    if (auto* panel = qobject_cast<CountryPickerPanel*>(country_panel());
+        panel != nullptr && panel->search()->hasFocus()) {
+        (void)country_picker_key_down(*phone_port_, key, Qt::NoModifier);
+        return;
+    }
+    const std::optional<FormFocus> focused = focused_entry();
+    if (focused == FormFocus::input(InputKey::tag())) {
+        if (form_.tag_input_keys(step)) {
+            render();
+        }
+        return;
+    }
+    if (focused == FormFocus::input(InputKey::field(FieldId::AddressLine1))) {
+        (void)address_key_down(form_.places, *address_port_, key, Qt::NoModifier);
+        return;
+    }
+    if (const std::optional<FieldId> field = email_port_->focused_email_field()) {
+        (void)move_email_highlight(form_.emails, *email_port_, *field, step);
+    }
 }
 
 bool ItemFormView::submit() {

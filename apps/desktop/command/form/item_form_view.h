@@ -72,6 +72,10 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // The phone's country list while it is open, or null.
     [[nodiscard]] QWidget* country_panel() const;
 
+    // The form's own write of the input of `key`: the text goes into the form and its widget
+    // without a change event. A line edit keeps at most 32,767 UTF-16 units; a longer text is
+    // cut there and the form takes the cut text back. False when the form has no such input.
+    bool set_input_text(InputKey key, std::string_view text);
     // Draws the form's state: the frame, then the inputs' texts, then the recorded focus.
     void render();
     // Where the generator's save as login writes; it redraws the form and its options panel.
@@ -108,6 +112,9 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // The generator panel's focusable controls while it shows, at most
     // `generator_panel_controls`.
     [[nodiscard]] std::vector<QWidget*> panel_controls() const;
+    // Up (-1) or down (+1) in the focused input's list: the country search, the hashtag input,
+    // address line 1, the user name or the e-mail; nothing elsewhere.
+    void move_list_highlight(int step);
     // The Escape steps of the lists under the inputs; true when one closed.
     bool dismiss_lists();
 
