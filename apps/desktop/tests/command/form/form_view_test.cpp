@@ -16,10 +16,12 @@
 
 #include "account/place_lookup.h"
 #include "command/form/chips/chips.h"
+#include "command/form/country_picker.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/field_labels.h"
 #include "command/form/model/form_suggestions.h"
+#include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
@@ -350,6 +352,154 @@ TEST_F(FormViewTest, AddressLineOneOffersPlaces) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(FieldId::City)))->text(),
               QStringLiteral("São Paulo"));
     EXPECT_EQ(view->form().inputs.at(FieldId::PostalCode).text.view(), "01304-001");
+    context_.globals().set(Places{});
+}
+
+TEST_F(FormViewTest, ListKeysUnderTheEmailInput) {
+    std::vector<vault::Item> items;
+    for (const char* address : {"ana@x.io", "ana@x.io", "ana@x.io", "ana@y.io"}) {
+        vault::Item item = testing::full_login(address);
+        item.content.login()->username = vault::SecretString(address);
+        items.push_back(item);
+    }
+    open_with(items);
+    ItemFormView* view = open_new(ContentKind::Login);
+    QWidget* user = view->input_widget(InputKey::field(FieldId::Username));
+    user->setFocus();
+    settle();
+    QTest::keyClicks(user, "ana");
+    settle();
+    const auto highlighted = [&]() -> std::optional<std::string> {
+        auto* list = find<EmailSuggestionList>(view, QStringLiteral("email-suggestions"));
+        if (list == nullptr || !list->isVisible()) {
+            return std::nullopt;
+        }
+        for (const SuggestionRow* row : list->rows()) {
+            if (row->isVisible() && row->highlighted()) {
+                return row->main_text().toStdString() + " " + row->small_text().toStdString();
+            }
+        }
+        return "";
+    };
+    EXPECT_EQ(highlighted(), "ana@x.io 3 items");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "ana@y.io 1 item");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "ana@x.io 3 items");
+    // Escape hides the list until the next edit; the form stays.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(highlighted(), std::nullopt);
+    EXPECT_EQ(form_view(), view);
+    QTest::keyClick(user, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(highlighted(), "ana@x.io 3 items");
+    // After a focus the list shows without a highlight; up then takes the last row.
+    view->input_widget(InputKey::field(FieldId::Password))->setFocus();
+    user->setFocus();
+    settle();
+    EXPECT_EQ(highlighted(), "");
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), "ana@y.io 1 item");
+    press(Qt::Key_Return);
+    ASSERT_EQ(form_view(), view);
+    EXPECT_EQ(view->form().input_text(FieldId::Username), "ana@y.io");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(user)->text(), QStringLiteral("ana@y.io"));
+    EXPECT_EQ(highlighted(), std::nullopt);
+    EXPECT_EQ(form_view(), view);
+    // A generated password dismisses the list.
+    qobject_cast<QLineEdit*>(user)->clear();
+    QTest::keyClicks(user, "an");
+    settle();
+    ASSERT_NE(highlighted(), std::nullopt);
+    press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(view->form().generated.has_value());
+    EXPECT_EQ(highlighted(), std::nullopt);
+}
+
+TEST_F(FormViewTest, ListKeysInTheCountryPicker) {
+    open_with({});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    view->form().phone_region = "BR";
+    view->render();
+    const auto highlighted = [&]() -> std::string {
+        auto* panel = qobject_cast<CountryPickerPanel*>(view->country_panel());
+        if (panel == nullptr) {
+            return "closed";
+        }
+        for (const CountryOptionRow* row : panel->shown_rows()) {
+            if (row->highlighted()) {
+                return row->name_label()->text().toStdString();
+            }
+        }
+        return "";
+    };
+    click(find(view, QStringLiteral("phone-country")));
+    EXPECT_EQ(highlighted(), "Brazil");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "British Indian Ocean Territory");
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), "Brazil");
+    QTest::keyClicks(QApplication::focusWidget(), "portugal");
+    settle();
+    EXPECT_EQ(highlighted(), "Portugal");
+    press(Qt::Key_Return);
+    ASSERT_EQ(form_view(), view);
+    EXPECT_EQ(highlighted(), "closed");
+    EXPECT_EQ(view->form().phone_region, "PT");
+    EXPECT_EQ(QApplication::focusWidget(), view->input_widget(InputKey::field(FieldId::Phone)));
+    // Escape closes the picker and nothing else.
+    click(find(view, QStringLiteral("phone-country")));
+    ASSERT_NE(highlighted(), "closed");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(highlighted(), "closed");
+    EXPECT_EQ(form_view(), view);
+    EXPECT_EQ(view->form().phone_region, "PT");
+}
+
+TEST_F(FormViewTest, ListKeysUnderAddressLineOne) {
+    open_with({});
+    auto places = std::make_shared<FakePlaces>();
+    context_.globals().set(Places{places});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    QWidget* line = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    line->setFocus();
+    settle();
+    const auto offer = [&](const char* keys) {
+        qobject_cast<QLineEdit*>(line)->clear();
+        QTest::keyClicks(line, keys);
+        scheduler_.advance(std::chrono::milliseconds(300));
+        ASSERT_FALSE(places->suggest_answers.empty());
+        places->suggest_answers.back().set_value(std::vector<sync::PlaceSuggestion>{
+            {"place-4", "Rua Augusta, 1500", "São Paulo - SP, Brasil"},
+            {"place-5", "Rua Augusta, 274", "Lisboa, Portugal"}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->form().places.suggestions.size() == 2; }));
+        settle();
+    };
+    offer("Rua A");
+    EXPECT_EQ(view->form().places.choice, 0u);
+    press(Qt::Key_Up);
+    EXPECT_EQ(view->form().places.choice, 1u);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(view->form().places.choice, 1u);
+    press(Qt::Key_Return);
+    ASSERT_EQ(form_view(), view);
+    ASSERT_EQ(places->ids.size(), 1u);
+    EXPECT_EQ(places->ids[0], "place-5");
+    EXPECT_TRUE(view->form().places.suggestions.empty());
+    // Escape empties the list and stops nothing else; the form stays.
+    offer("Rua Au");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(view->form().places.suggestions.empty());
+    EXPECT_EQ(form_view(), view);
+    // A rebuild of the inputs drops a lookup still waiting out its pause.
+    qobject_cast<QLineEdit*>(line)->clear();
+    QTest::keyClicks(line, "Rua Aug");
+    const std::size_t sent = places->queries.size();
+    view->form().build_fields(view->form().current_draft());
+    view->render();
+    scheduler_.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(places->queries.size(), sent);
     context_.globals().set(Places{});
 }
 
