@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -588,6 +589,43 @@ TEST_F(FormViewTest, PasskeysAskBeforeGoing) {
     click(find(view, QStringLiteral("remove-sign-in:0")));
     EXPECT_TRUE(view->form().sign_ins.empty());
     EXPECT_EQ(find(view, QStringLiteral("row-sign-in:0")), nullptr);
+}
+
+TEST_F(FormViewTest, PasskeyAndSignInLabelsAreCutAtTheRowsWidth) {
+    vault::Item login = testing::full_login();
+    const std::string long_name(300, 'w');
+    login.content.login()->passkeys[0].user_name = vault::SecretString(long_name);
+    login.content.login()->sign_ins[0].account = vault::SecretString("<b>" + long_name);
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    view->rows_view()->layout()->activate();
+    settle();
+    struct Case {
+        const char* label;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"passkey-label:0", long_name},
+        {"passkey-label:1", "login.bank.example"},
+        {"sign-in-provider:0", "GitHub"},
+        {"sign-in-account:0", "<b>" + long_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* label = find<QLabel>(view, QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        const QString full = QString::fromStdString(c.full);
+        const QString shown = label->text();
+        if (c.full.size() < 100) {
+            EXPECT_EQ(shown, full);
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->width());
+        EXPECT_GT(label->width(), 0);
+    }
 }
 
 TEST_F(FormViewTest, CustomFieldHideAndRemove) {
