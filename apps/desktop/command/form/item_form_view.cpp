@@ -24,6 +24,7 @@
 #include "command/form/tag_popover.h"
 #include "command/form/typed_input.h"
 #include "command/generator/generator_panel.h"
+#include "command/list_scrollbar.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/text_input.h"
@@ -38,6 +39,9 @@ namespace vorlamen::command::form {
 using vault::FieldId;
 
 namespace {
+
+// The bar's track stops this many rem short of the rows' top and bottom edges.
+constexpr double form_scrollbar_inset = 0.25;
 
 QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -396,6 +400,11 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     rows_ = new FormRowsView(*this);
     rows_scroll_->setWidget(rows_);
     layout->addWidget(rows_scroll_, 1);
+    // The command window's own bar over the rows, as over its list, in place of the area's.
+    rows_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_scrollbar(*rows_scroll_->verticalScrollBar(), *rows_scroll_, form_scrollbar_inset,
+                   form_scrollbar_inset, 0)
+        ->setObjectName(QStringLiteral("form-scrollbar"));
     footer_ = new FormFooter(*this, this);
     layout->addWidget(footer_);
     popover_ = new TagPopover(*this, this);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -502,6 +503,31 @@ TEST_F(FormViewTest, ListKeysUnderAddressLineOne) {
     scheduler_.advance(std::chrono::milliseconds(300));
     EXPECT_EQ(places->queries.size(), sent);
     context_.globals().set(Places{});
+}
+
+TEST_F(FormViewTest, TheWindowsBarScrollsTheRows) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    view->rows_view()->layout()->activate();
+    settle();
+    auto* bar = find<QScrollBar>(view, QStringLiteral("form-scrollbar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), view);
+    QScrollBar* own = view->rows_scroll()->verticalScrollBar();
+    EXPECT_FALSE(own->isVisible());
+    ASSERT_GT(own->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), own->maximum());
+    // Over the rows, between the header and the footer.
+    const QRect rows = view->rows_scroll()->geometry();
+    EXPECT_GE(bar->y(), rows.top());
+    EXPECT_LE(bar->geometry().bottom(), rows.bottom());
+    EXPECT_EQ(bar->geometry().right(), rows.right());
+    own->setValue(own->maximum());
+    EXPECT_EQ(bar->value(), own->maximum());
+    bar->setValue(0);
+    EXPECT_EQ(own->value(), 0);
 }
 
 TEST_F(FormViewTest, WebsitesAddAndRemove) {
