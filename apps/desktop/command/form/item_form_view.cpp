@@ -184,10 +184,11 @@ class ItemFormView::EmailPort final : public EmailFields {
     void field_changed(FieldId field) override { view_.form_.invalid.erase(field); }
     void clear_invalid(FieldId field) override { view_.form_.invalid.erase(field); }
     const KnownEmails& known_emails() const override {
-        // Lower-cased once per form.
-        if (!known_) {
+        // Lower-cased once per list the form is given.
+        if (!known_ || known_for_ != view_.form_.suggestions.get()) {
             const auto listed = view_.form_.known_emails();
             known_.emplace(std::vector<KnownEmail>(listed.begin(), listed.end()));
+            known_for_ = view_.form_.suggestions.get();
         }
         return *known_;
     }
@@ -230,6 +231,7 @@ class ItemFormView::EmailPort final : public EmailFields {
   private:
     ItemFormView& view_;
     mutable std::optional<KnownEmails> known_;
+    mutable const FormSuggestions* known_for_ = nullptr;
     QPointer<EmailSuggestionList> list_;
 };
 

@@ -530,6 +530,42 @@ TEST_F(FormViewTest, TheWindowsBarScrollsTheRows) {
     EXPECT_EQ(own->value(), 0);
 }
 
+// Places whose answer is there before the form waits for it.
+class ReadyPlaces final : public PlaceLookup {
+  public:
+    PlaceCall<PlaceSuggestionsResult> suggest(const vault::SecretString&,
+                                              std::string_view) override {
+        auto [promise, future] = framework::make_promise<PlaceSuggestionsResult>();
+        promise.set_value(std::vector<sync::PlaceSuggestion>{{"place-1", "Rua Aurora", "Recife"}});
+        return PlaceCall<PlaceSuggestionsResult>(std::move(future), std::stop_source());
+    }
+    PlaceCall<PlaceAddressResult> address(std::string_view, std::string_view) override {
+        auto [promise, future] = framework::make_promise<PlaceAddressResult>();
+        promise.set_value(sync::PlaceAddress{"Rua Aurora", "", "Recife", "PE", "", "", "BR"});
+        return PlaceCall<PlaceAddressResult>(std::move(future), std::stop_source());
+    }
+};
+
+TEST_F(FormViewTest, AnswersAlreadyThereAreShown) {
+    open_with({});
+    context_.globals().set(Places{std::make_shared<ReadyPlaces>()});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    QWidget* line = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    line->setFocus();
+    settle();
+    QTest::keyClicks(line, "Rua A");
+    scheduler_.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->form().places.suggestions.size() == 1; }));
+    settle();
+    QWidget* list = find(view, QStringLiteral("address-suggestions"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->form().input_text(FieldId::City) == "Recife"; }));
+    context_.globals().set(Places{});
+}
+
 TEST_F(FormViewTest, WebsitesAddAndRemove) {
     vault::Item login = testing::full_login();
     open_with({login});
