@@ -716,37 +716,16 @@ void ItemFormView::sync_layers() {
         delete confirmation_layer_.data();
     }
     // The e-mail list under the user name or e-mail, the address list under address line 1,
-    // the country list under the phone: child layers over the rows, placed under their input's
-    // box. Whether one shows is its filler's to say.
-    const std::array<std::pair<decltype(&ItemFormHooks::email_list), std::vector<FieldId>>, 3>
-        lists{{{&ItemFormHooks::email_list, {FieldId::Username, FieldId::Email}},
-               {&ItemFormHooks::address_list, {FieldId::AddressLine1}},
-               {&ItemFormHooks::country_list, {FieldId::Phone}}}};
-    const std::optional<FormFocus> focused = focused_entry();
+    // the country list under the phone: child layers over the rows, made once and placed by
+    // `place_list_layers`. Whether one shows is its filler's to say.
+    const std::array<decltype(&ItemFormHooks::email_list), 3> lists{
+        &ItemFormHooks::email_list, &ItemFormHooks::address_list, &ItemFormHooks::country_list};
     for (std::size_t i = 0; i < lists.size(); ++i) {
         ListLayer& layer = list_layers_[i];
-        const auto& hook = form_.hooks.*(lists[i].first);
+        const auto& hook = form_.hooks.*(lists[i]);
         if (!layer.made && hook) {
             layer.made = true;
             layer.widget = hook(form_, this);
-        }
-        if (!layer.widget) {
-            continue;
-        }
-        QWidget* under = nullptr;
-        for (const FieldId id : lists[i].second) {
-            QWidget* input = input_widget(InputKey::field(id));
-            if (input == nullptr || input->parentWidget() == stash_) {
-                continue;
-            }
-            if (under == nullptr || focused == FormFocus::input(InputKey::field(id))) {
-                under = input->parentWidget();
-            }
-        }
-        if (under != nullptr) {
-            layer.widget->move(under->mapTo(this, QPoint(0, under->height() + 4)));
-            layer.widget->setFixedWidth(under->width());
-            layer.widget->raise();
         }
     }
     if (auto* shown = qobject_cast<FormConfirmationView*>(confirmation_layer_.data());
@@ -755,6 +734,47 @@ void ItemFormView::sync_layers() {
         shown->show_confirmation(form_, *form_.confirmation);
     }
     // The menu, then the confirmation, above everything else.
+    for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
+        if (layer != nullptr) {
+            layer->raise();
+        }
+    }
+}
+
+void ItemFormView::place_list_layers() {
+    // Each list goes under its input's box, or above it when the rows end first.
+    const std::array<std::vector<FieldId>, 3> served{
+        {{FieldId::Username, FieldId::Email}, {FieldId::AddressLine1}, {FieldId::Phone}}};
+    const std::optional<FormFocus> focused = focused_entry();
+    const int rows_bottom = rows_scroll_->geometry().bottom();
+    for (std::size_t i = 0; i < served.size(); ++i) {
+        QWidget* list = list_layers_[i].widget.data();
+        if (list == nullptr) {
+            continue;
+        }
+        QWidget* under = nullptr;
+        for (const FieldId id : served[i]) {
+            QWidget* input = input_widget(InputKey::field(id));
+            if (input == nullptr || input->parentWidget() == stash_) {
+                continue;
+            }
+            if (under == nullptr || focused == FormFocus::input(InputKey::field(id))) {
+                under = input->parentWidget();
+            }
+        }
+        if (under == nullptr) {
+            continue;
+        }
+        const QPoint top = under->mapTo(this, QPoint(0, 0));
+        int y = top.y() + under->height() + 4;
+        if (y + list->height() > rows_bottom && top.y() - 4 - list->height() >= 0) {
+            y = top.y() - 4 - list->height();
+        }
+        list->setFixedWidth(under->width());
+        list->move(top.x(), y);
+        list->raise();
+    }
+    // The menu, then the confirmation, stay above the lists.
     for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
         if (layer != nullptr) {
             layer->raise();
@@ -777,6 +797,7 @@ void ItemFormView::render() {
     phone_port_->refresh();
     email_port_->refresh();
     address_port_->refresh();
+    place_list_layers();
     rendering_ = false;
     apply_pending_focus();
 }

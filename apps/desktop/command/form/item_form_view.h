@@ -103,6 +103,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     void focus_moved(QWidget* old_widget, QWidget* new_widget);
     void sync_inputs();
     void sync_layers();
+    void place_list_layers();
     void apply_pending_focus();
     void install_actions();
     void redraw_generator();

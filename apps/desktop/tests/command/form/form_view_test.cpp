@@ -560,6 +560,14 @@ TEST_F(FormViewTest, AnswersAlreadyThereAreShown) {
     QWidget* list = find(view, QStringLiteral("address-suggestions"));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
+    // Under line 1's box, or above it when the rows end first; never past the rows.
+    const QWidget* box = line->parentWidget();
+    const int box_top = box->mapTo(view, QPoint(0, 0)).y();
+    const bool below = list->y() == box_top + box->height() + 4;
+    EXPECT_TRUE(below || list->geometry().bottom() == box_top - 5) << list->y();
+    if (below) {
+        EXPECT_LE(list->geometry().bottom(), view->rows_scroll()->geometry().bottom());
+    }
     press(Qt::Key_Return);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view->form().input_text(FieldId::City) == "Recife"; }));
