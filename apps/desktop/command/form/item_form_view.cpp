@@ -787,6 +787,11 @@ void ItemFormView::render() {
         return;
     }
     rendering_ = true;
+    // Rebuilt inputs (another draft or kind) close an open country picker.
+    if (form_.inputs_generation != shown_generation_) {
+        shown_generation_ = form_.inputs_generation;
+        discard_country_picker(*phone_port_);
+    }
     frame_ = form_.render(focused_entry());
     header_->show_header(frame_.header);
     rows_->show_body(frame_.body);

@@ -144,6 +144,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     };
     std::array<ListLayer, 3> list_layers_;
     std::string shown_placeholder_;
+    std::uint64_t shown_generation_ = 0;
     bool rendering_ = false;
     bool writing_ = false;
     std::uint64_t inputs_made_ = 0;

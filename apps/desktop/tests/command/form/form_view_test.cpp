@@ -456,6 +456,13 @@ TEST_F(FormViewTest, ListKeysInTheCountryPicker) {
     EXPECT_EQ(highlighted(), "closed");
     EXPECT_EQ(form_view(), view);
     EXPECT_EQ(view->form().phone_region, "PT");
+    // Rebuilt inputs close an open picker.
+    click(find(view, QStringLiteral("phone-country")));
+    ASSERT_NE(highlighted(), "closed");
+    view->form().build_fields(view->form().current_draft());
+    view->render();
+    settle();
+    EXPECT_EQ(highlighted(), "closed");
 }
 
 TEST_F(FormViewTest, ListKeysUnderAddressLineOne) {
