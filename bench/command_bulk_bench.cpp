@@ -1,7 +1,8 @@
 // The bulk changes of the command window over a vault of 10,000 items, each beside the same
 // store calls written out in one transaction: moving to the trash (target within 1.1x, per-item
 // cost reported; one commit per item reported beside it without a target), the favourite mark
-// and the archive (within 1.1x).
+// and the archive (within 1.1x); and the summary of a selection of 10,000 entries with the flags
+// cache warm beside as many hash-map lookups and action lists (within 1.5x).
 
 #include <benchmark/benchmark.h>
 
@@ -12,15 +13,23 @@
 #include <string>
 #include <vector>
 
+#include <unordered_map>
+
 #include "bench_check.h"
+#include "bench_offscreen.h"
 #include "command/bulk_actions.h"
+#include "command/details/item_actions.h"
+#include "command/list_selection.h"
 #include "command/trash_actions.h"
+#include "command_entries_mix.h"
 #include "paired_timing.h"
 #include "stocked_vault.h"
 #include "vault/store/items.h"
 
 namespace vorlamen::bench {
 namespace {
+
+framework::AppContext* context = nullptr;
 
 constexpr std::size_t item_count = 10'000;
 
@@ -147,7 +156,79 @@ void BM_ArchiveMany(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveMany)->UseManualTime()->Iterations(iterations(3));
 
+// The flags an entry of the mix would read: a managed item of its kind, with its marks.
+command::details::ItemFacts facts_of_entry(const command::ListEntry& entry) {
+    command::details::ItemFacts facts;
+    facts.kind = static_cast<vault::ContentKind>(entry.kind);
+    facts.archived = entry.archived;
+    facts.favorite = entry.favorite;
+    facts.move_rule = 0;
+    return facts;
+}
+
+void BM_SelectionSummary(benchmark::State& state) {
+    command::CommandWindow window;
+    window.entries = entries_mix_list(item_count);
+    window.scope = command::ListScope::All;
+    window.refresh_entries(*context);
+    for (std::size_t i = 0; i < window.entries->size(); ++i) {
+        window.multi_selection.insert((*window.entries)[i].id);
+    }
+    const command::EntryList& entries = *window.entries;
+    const auto read = [&entries](const vault::ItemId& id)
+        -> std::expected<command::details::ItemFacts, vault::VaultError> {
+        return facts_of_entry(entries[*entries.index_of(id)]);
+    };
+    // The cache as the window holds it after the menu first opened.
+    const int vault_tag = 0;
+    command::details::ActionFlagsCache cache;
+    const command::ActionFlagsOf flags_of = [&](const vault::ItemId& id) {
+        return cache.flags(&vault_tag, 1, id, read);
+    };
+    const std::optional<command::SelectionSummary> warm =
+        command::summarize_selection(window, flags_of);
+    if (!warm || warm->entry_indexes.size() < item_count * 9 / 10) {
+        fail("summary", "the selection is not summarised");
+    }
+    std::unordered_map<vault::ItemId, command::details::ItemActionFlags, vault::RandomlyKeyedHash>
+        plain;
+    std::vector<vault::ItemId> ids;
+    for (const std::size_t index : warm->entry_indexes) {
+        const vault::ItemId& id = entries[index].id;
+        plain.emplace(id, command::details::action_flags_of(facts_of_entry(entries[index])));
+        ids.push_back(id);
+    }
+    PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] {
+            const std::optional<command::SelectionSummary> summary =
+                command::summarize_selection(window, flags_of);
+            if (!summary || summary->entry_indexes.size() != ids.size()) {
+                fail("summary", "entries went missing");
+            }
+            benchmark::DoNotOptimize(summary->favorite_ids.data());
+        });
+        timing.baseline([&] {
+            std::size_t offered = 0;
+            for (const vault::ItemId& id : ids) {
+                offered += command::details::item_action_codes(plain.at(id)).size();
+            }
+            if (offered == 0) {
+                fail("lookups", "no action offered");
+            }
+            benchmark::DoNotOptimize(offered);
+        });
+        timing.next(state);
+    }
+    timing.report(state, "summary", "lookups");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
+}
+BENCHMARK(BM_SelectionSummary)->UseManualTime()->Iterations(iterations(20));
+
 }  // namespace
 }  // namespace vorlamen::bench
 
-BENCHMARK_MAIN();
+// Its own main: the list's rebuild reads the application's globals.
+int main(int argc, char** argv) {
+    return vorlamen::bench::run_offscreen_benchmarks(argc, argv, vorlamen::bench::context);
+}

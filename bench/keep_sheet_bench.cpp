@@ -1,6 +1,7 @@
 // The keep sheet's answer to a backup state change that leaves the keepers' summary as it was,
 // with 200 entries (100 keepers, 100 invitations) and a row selected, beside reading the
-// entries and the summary it cannot avoid (target: within 1.3x).
+// entries and the summary it cannot avoid (target: within 1.3x); and, offscreen, the spare-keys
+// card drawn again for an unchanged status beside building the card (target: at most 0.05x).
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "bench_offscreen.h"
 #include "command/details/keep/keep_controller.h"
+#include "command/spare_keys/spare_keys_panel_view.h"
 #include "paired_timing.h"
 #include "tests/command/details/fake_details_source.h"
 
@@ -17,6 +20,8 @@ namespace {
 
 using namespace vorlamen;
 using namespace vorlamen::command::details;
+
+vorlamen::framework::AppContext* context = nullptr;
 
 backup::ItemKeepers entries_of(std::size_t count) {
     backup::ItemKeepers entries;
@@ -73,4 +78,37 @@ void BackupStateUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BackupStateUnchanged)->UseManualTime();
 
+void SpareKeysUnchanged(benchmark::State& state) {
+    using namespace vorlamen::command;
+    QWidget area;
+    area.resize(800, 480);
+    std::optional<SpareKeyStatus> status =
+        SpareKeyStatus{1,
+                       {backup::CodeKind::RecoveryCode},
+                       SpareKeeper{"ana@example.com", "Ana Souza", SpareKeeper::Progress::Invited}};
+    auto panel = std::make_shared<spare_keys::SpareKeysPanel>(
+        status, spare_keys::SpareKeysServices{}, &area);
+    auto* view = new spare_keys::SpareKeysPanelView(context->globals(), panel, &area, false);
+    area.show();
+    view->render(false);
+    const std::size_t builds = view->card_builds();
+    bool named = true;
+    bench::time_in_turns(
+        state, "unchanged", [&] { view->render(false); }, "build",
+        [&] {
+            // Another keeper's name: the card is built again.
+            named = !named;
+            status->keeper->name = named ? "Ana Souza" : "Bo Lima";
+            view->render(false);
+        });
+    if (view->card_builds() != builds + state.iterations()) {
+        state.SkipWithError("the card was built for an unchanged status");
+    }
+}
+BENCHMARK(SpareKeysUnchanged)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return vorlamen::bench::run_offscreen_benchmarks(argc, argv, context);
+}

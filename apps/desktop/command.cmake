@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i1
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history settings/prefs)
+                       command/details/history settings/prefs icons/tiles)
 
 add_library(vorlamen_desktop_command STATIC
     command/command_window.cpp
@@ -31,6 +31,7 @@ add_library(vorlamen_desktop_command STATIC
     command/details/share_controller.cpp
     command/details/share_view.cpp
     command/details/keep/keep_texts.cpp
+    command/details/keep/spare_key_row.cpp
     command/details/keep/keep_controller.cpp
     command/details/keep/keep_dialog_view.cpp
     command/details/history_page.cpp
@@ -65,6 +66,8 @@ add_library(vorlamen_desktop_command STATIC
     command/created_space_notice.cpp
     command/notice_banner.cpp
     command/recovery_cancel.cpp
+    command/notice_actions.cpp
+    command/notice_banner_view.cpp
     command/command_menus.cpp
     command/menu_rows.cpp
     command/command_menu_layer.cpp
@@ -81,7 +84,8 @@ target_link_libraries(vorlamen_desktop_command
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
             vorlamen_desktop_settings_elements vorlamen_desktop_onboarding_core
-            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs)
+            vorlamen_desktop_auth_texts vorlamen_vault_draft vorlamen_desktop_prefs
+            vorlamen_desktop_icon_tiles)
 
 # Doubles for the tests of the list and the views built on it.
 add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
@@ -121,11 +125,13 @@ if(VORLAMEN_TESTS)
                 tests/command/details/copy_fill_test.cpp
                 tests/command/home_notices_test.cpp
                 tests/command/bulk_store_test.cpp
+                tests/command/selection_summary_test.cpp
                 tests/command/details/item_changes_test.cpp
                 tests/command/details/move_to_space_test.cpp
                 tests/command/details/move_to_space_view_test.cpp
                 tests/command/move_flow_test.cpp
                 tests/command/notice_banner_test.cpp
+                tests/command/notice_actions_test.cpp
                 tests/command/command_menus_test.cpp
                 tests/command/command_menu_layer_test.cpp
                 tests/command/list_item_operations_test.cpp
@@ -135,10 +141,12 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
              vorlamen_vault_store_testing)
 
-    # The share controller over the program's services against the dev server.
+    # The share controller and deleting for good over the program's services against the dev
+    # server.
     vorlamen_desktop_test_program(desktop_details_share_server_tests
         SOURCES tests/command/details/share_server_test.cpp
                 tests/command/details/keep/keep_server_test.cpp
+                tests/command/purge_server_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_backup vorlamen_desktop_keepers
              vorlamen_desktop_joining vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_platform_testing vorlamen_sync_account_testing
@@ -150,7 +158,9 @@ if(VORLAMEN_TESTS)
                           vorlamen_desktop_entries_testing vorlamen_desktop_design
                           vorlamen_desktop_x11_answers vorlamen_platform
                           vorlamen_desktop_session vorlamen_desktop_globals
-                          vorlamen_desktop_actions vorlamen_vault_store_testing GTest::gtest)
+                          vorlamen_desktop_actions vorlamen_desktop_syncing
+                          vorlamen_vault_store_testing GTest::gtest
+                          vorlamen_desktop_icon_tiles vorlamen_desktop_site_fetch_testing)
     vorlamen_add_x11_test(desktop_command_list_x11 SERVER "-screen 0 1280x900x24"
         COMMAND /usr/bin/python3 ${vorlamen_desktop_dir}/tests/command/command_list_x11_check.py
                 $<TARGET_FILE:command_list_demo> ${CMAKE_CURRENT_BINARY_DIR}/command_list_shots

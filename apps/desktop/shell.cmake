@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
                        design window locked/session syncing command command/form locked
-                       account shell/forward shell/store_page)
+                       account shell/forward shell/store_page command/spare_keys)
 
 add_library(vorlamen_desktop_shell STATIC
     shell/shell.cpp
@@ -19,7 +19,7 @@ target_link_libraries(vorlamen_desktop_shell
             vorlamen_desktop_prefs vorlamen_desktop_updates vorlamen_desktop_design
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing
             vorlamen_desktop_command vorlamen_desktop_form vorlamen_desktop_locked
-            vorlamen_desktop_account
+            vorlamen_desktop_account vorlamen_desktop_spare_keys
             vorlamen_desktop_forward vorlamen_platform)
 # The first-window openers: the authentication window, the account's files, bringing the
 # application forward, and whether the onboarding offers the global shortcut.

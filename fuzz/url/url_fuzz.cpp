@@ -1,13 +1,15 @@
 // The URL parser and site matching on any bytes: "base NUL input" resolves the input against the
 // base, bytes without a NUL parse alone. A URL that parses must serialise to an href that parses
 // again to the same href, and form pairs must read back from their own serialisation and agree with
-// the wiping reader.
+// the wiping reader. A login's site key agrees with the full reading of its address.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
+#include "vault/web/site_key.h"
 #include "vault/web/site_match.h"
 #include "vault/web/url.h"
 
@@ -23,8 +25,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input = bytes.substr(nul + 1);
     }
     const auto url = parse_url(input, base ? &*base : nullptr);
+    // A login's key may skip the full reading for plain https addresses, never to another answer.
+    {
+        const SecretString address(input);
+        const std::optional<SiteAddress> read = read_site_address(input);
+        if (site_key(std::span<const SecretString>(&address, 1)) !=
+            (read ? site_key(*read) : std::nullopt)) {
+            std::abort();
+        }
+    }
     if (base) {
-        (void)site_match(input, *base);  // the input as a saved site, the base as the page
+        // The input as a saved site, the base as the page; the site read once answers alike.
+        const SiteMatch match = site_match(input, *base);
+        const auto saved = read_saved_site(input);
+        if ((saved ? site_match(*saved, *base) : SiteMatch::NoMatch) != match) {
+            std::abort();
+        }
+        // Read into storage that holds another address: the same address, or emptied.
+        std::optional<Url> kept = *base;
+        if (read_saved_site(input, kept) != saved.has_value() || kept != saved) {
+            std::abort();
+        }
     }
     if (url) {
         const std::string href = url->href();

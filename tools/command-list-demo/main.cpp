@@ -5,18 +5,31 @@
 //   shot FILE    writes the window's part of the screen to FILE (PNG), answers "shot FILE";
 //   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
-//   picker       "picker N" for the new-item picker's selected row, or "picker none".
+//   picker       "picker N" for the new-item picker's selected row, or "picker none";
+//   opened       "opened PAGE" for the last settings page a notice or the move view opened, or
+//                "opened none";
+//   moved        "moved NAME" for the target of the last move the move view asked for, or
+//                "moved none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
 // first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected),
-// notices (two invitations), scope-open (the scope menu open); generator, generator-easy,
+// notices (two invitations), recovery-banner (a pending recovery over two received items),
+// received-banner, notice-bars (an invitation and two keeping requests), move (the move view of
+// a personal item with Family and Work), move-none (with no space), scope-open (the scope
+// menu open); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
-// form-card, form-person, form-company, form-wifi, form-note (the item form, filled).
+// form-card, form-person, form-company, form-wifi, form-note (the item form, filled), form-stored
+// (a stored login with two passkeys), form-save-in (a new login with two spaces to save in);
+// site-icons (the search for four logins whose icons were fetched from made-up sites on a loopback
+// HTTPS server, through the icon client, discovery and tiles);
+// spare-keys (nobody keeps either key), spare-keys-invite (its invite part open),
+// spare-keys-pending (one of two invitations waits for an address with no account yet).
 //
 //   command_list_demo [--state STATE] [--screenshot FILE]
 // shows STATE (home by default); with --screenshot it writes the screen once the window is still
 // and exits.
 
+#include <QAbstractButton>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,16 +41,23 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include <QBuffer>
+#include <QPainter>
 #include <QTemporaryDir>
 
+#include "account/backup/backup_state.h"
 #include "account/place_lookup.h"
+#include "command/app_menu_targets.h"
 #include "command/command_menus.h"
 #include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
@@ -47,11 +67,18 @@
 #include "command/generator/generator_page.h"
 #include "command/list_globals.h"
 #include "command/list_selection.h"
+#include "command/move_window.h"
 #include "command/security_list/security_list_page.h"
+#include "command/spare_keys/spare_keys_panel_view.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "icons/icon_client.h"
+#include "icons/icon_discovery.h"
+#include "icons/normalize_icon.h"
+#include "icons/site_icon_task.h"
+#include "icons/testing/test_site.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -60,6 +87,7 @@
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
+#include "syncing/sync_state.h"
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
 #include "vault/store/items.h"
@@ -92,6 +120,25 @@ class DemoPlaces final : public PlaceLookup {
         return PlaceCall<PlaceAddressResult>(std::move(future), std::stop_source());
     }
 };
+
+// `unix_ms` as an RFC 3339 UTC instant, as the server writes one.
+std::string utc_instant(std::int64_t unix_ms) {
+    const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+sync::VerifiedPerson asking_person(std::uint8_t n, std::string email,
+                                   std::optional<std::string> name) {
+    sync::VerifiedPerson person;
+    person.id[0] = n;
+    person.email = std::move(email);
+    person.name = std::move(name);
+    return person;
+}
 
 std::vector<command::testing::PlainEntry> demo_entries(std::int64_t now) {
     std::vector<command::testing::PlainEntry> entries;
@@ -138,6 +185,118 @@ std::vector<command::testing::PlainEntry> demo_entries(std::int64_t now) {
     return entries;
 }
 
+std::string encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A logo on a transparent square: a disc of `color`.
+QImage disc_logo(int side, const QColor& color) {
+    QImage image(side, side, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(side * 0.1, side * 0.1, side * 0.8, side * 0.8));
+    return image;
+}
+
+// Made-up sites on a loopback HTTPS server, each declaring its icon its own way: a page's
+// "icon" link to a PNG, a touch icon, an SVG link, and no page at all (the "/favicon.ico" an
+// ICO). The site's key, its icon's main colour.
+struct DemoSite {
+    std::string host;
+    const char* title;
+    QColor color;
+};
+
+const std::vector<DemoSite>& demo_sites() {
+    static const std::vector<DemoSite> sites = {
+        {"bank.example.test", "Bank", QColor(200, 30, 40)},
+        {"mail.example.test", "Mail", QColor(30, 90, 210)},
+        {"shop.example.test", "Site 100", QColor(20, 160, 70)},
+        {"forum.example.test", "Site 101", QColor(240, 150, 20)},
+    };
+    return sites;
+}
+
+// The sites' icons as the fetcher makes them: the real client (on the loopback-only policy of
+// the tests), discovery and tiles. Fetched once per run; a site that gives none is left out.
+const std::map<std::string, vault::SiteIcon>& fetched_demo_icons() {
+    static std::map<std::string, vault::SiteIcon> icons;
+    static bool fetched = false;
+    if (fetched) {
+        return icons;
+    }
+    fetched = true;
+    static QTemporaryDir folder;
+    auto site = icons::testing::TestSite::start(folder.path().toStdString());
+    if (!site) {
+        std::fprintf(stderr, "command_list_demo: the icon sites did not start\n");
+        return icons;
+    }
+    const auto& sites = demo_sites();
+    site->serve(sites[0].host, "/", {200, "text/html", "<link rel=icon href=/logo.png>"});
+    site->serve(sites[0].host, "/logo.png",
+                {200, "image/png", encoded(disc_logo(64, sites[0].color), "PNG")});
+    QImage touch(180, 180, QImage::Format_RGBA8888);
+    touch.fill(sites[1].color);
+    site->serve(sites[1].host, "/",
+                {200, "text/html", "<link rel=apple-touch-icon href=/touch.png>"});
+    site->serve(sites[1].host, "/touch.png", {200, "image/png", encoded(touch, "PNG")});
+    site->serve(sites[2].host, "/",
+                {200, "text/html", "<link rel=icon type=image/svg+xml href=/i.svg>"});
+    site->serve(sites[2].host, "/i.svg",
+                {200, "image/svg+xml",
+                 "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 32 32'>"
+                 "<rect x='4' y='4' width='24' height='24' rx='6' fill='" +
+                     sites[2].color.name().toStdString() + "'/></svg>"});
+    site->serve(sites[3].host, "/favicon.ico",
+                {200, "image/x-icon", encoded(disc_logo(32, sites[3].color), "ICO")});
+    std::vector<std::string> hosts;
+    for (const DemoSite& demo : sites) {
+        hosts.push_back(demo.host);
+    }
+    auto client = icons::IconClient::create(icons::testing::loopback_addresses_only(),
+                                            site->client_settings(hosts));
+    if (!client) {
+        std::fprintf(stderr, "command_list_demo: no icon client\n");
+        return icons;
+    }
+    const icons::IconAcceptance usable = [](std::span<const std::uint8_t> bytes,
+                                            const std::optional<std::string>& content_type) {
+        return icons::normalize_icon(bytes, content_type).has_value();
+    };
+    for (const DemoSite& demo : sites) {
+        if (auto found = icons::fetch_site(demo.host, **client, usable)) {
+            if (auto icon = icons::site_icon_of(demo.host, *found, platform::now_millis())) {
+                icons.emplace(demo.host, std::move(*icon));
+            }
+        }
+    }
+    return icons;
+}
+
+void attach_demo_icons(std::vector<command::testing::PlainEntry>& plain) {
+    const auto& icons = fetched_demo_icons();
+    for (const DemoSite& demo : demo_sites()) {
+        const auto found = icons.find(demo.host);
+        const auto entry = std::find_if(plain.begin(), plain.end(),
+                                        [&](const auto& e) { return e.title == demo.title; });
+        if (found == icons.end() || entry == plain.end()) {
+            continue;
+        }
+        entry->urls = {"https://" + demo.host + "/"};
+        entry->site_key = demo.host;
+        entry->fields.icon = std::make_shared<const IconImage>(
+            IconImage{IconImage::Format::Png, found->second.data});
+    }
+}
+
 QImage grab_screen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->grabWindow(0).toImage() : QImage();
@@ -148,16 +307,24 @@ class Demo {
     explicit Demo(framework::AppContext& context) : context_(context) {
         install_page_request(context);
         install_session(context);
+        context.globals().set(syncing::Syncing{});
+        AppMenuTargets targets;
+        targets.open_settings_page = [this](framework::AppContext&, QWidget*,
+                                            std::string_view page) { opened_ = page; };
+        context.globals().set(std::move(targets));
         // The real bindings, so that the checks' keys reach the views' actions.
         (void)context.keymap().install(default_key_bindings());
         view_.reset(CommandWindow::open(context, nullptr));
         form::install_item_form_openers(*view_, context);
+        spare_keys::install_spare_keys_panel(*view_, context);
         view_->set_read_current_code([](const vault::ItemId&) -> std::optional<CurrentCode> {
             return CurrentCode{vault::SecretString("123456"), 22, 30};
         });
     }
 
     [[nodiscard]] CommandWindowView& view() { return *view_; }
+    [[nodiscard]] const std::string& opened() const { return opened_; }
+    [[nodiscard]] const std::string& moved() const { return moved_; }
 
     bool show_state(const QString& state) {
         CommandWindow& record = view_->record();
@@ -180,8 +347,50 @@ class Demo {
         context_.globals().set(PageRequest{});
         context_.globals().set(code_links::Waiting{});
         context_.globals().set(sync::Invites{});
+        syncing::publish_sync_status(context_, syncing::SyncStatus{});
+        backup::set_backup_state(context_, backup::empty_backup_state());
+        record.received_notices.clear();
         record.open_menu.reset();
+        context_.globals().set(spare_keys_state(state));
+        opened_.clear();
+        moved_.clear();
+        record.purge_prompt.reset();
+        record.trash_prompt.reset();
+        record.multi_selection.clear();
         if (state == QStringLiteral("home") || state == QStringLiteral("codes")) {
+        } else if (state == QStringLiteral("recovery-banner") ||
+                   state == QStringLiteral("received-banner")) {
+            // Two items shared with the user, the newer first; the recovery wins over both.
+            for (const auto& [title, level] : {std::pair{"Home Wi-Fi", 1}, std::pair{"Bank", 0}}) {
+                const auto found = std::find_if(plain.begin(), plain.end(),
+                                                [&](const auto& e) { return e.title == title; });
+                record.received_notices.push_back(
+                    ReceivedNotice{"ana@example.org", vault::SecretString(title), found->fields.id,
+                                   static_cast<std::uint8_t>(level)});
+            }
+            if (state == QStringLiteral("recovery-banner")) {
+                syncing::SyncStatus status;
+                status.recovery =
+                    sync::PendingRecovery{{}, utc_instant(now), utc_instant(now + day_ms)};
+                syncing::publish_sync_status(context_, status);
+            }
+        } else if (state == QStringLiteral("move") || state == QStringLiteral("move-none")) {
+            // Opened below, over the list.
+        } else if (state == QStringLiteral("notice-bars")) {
+            sync::Invites invites;
+            invites.loaded = true;
+            sync::SpaceInvitation invite;
+            invite.space_name = "Family";
+            invite.invited_by = "bo@example.org";
+            invites.invitations.push_back(invite);
+            context_.globals().set(std::move(invites));
+            backup::State asking = backup::empty_backup_state();
+            asking.backup = sync::Backup{};
+            asking.backup->keeping = {
+                {asking_person(1, "ana@example.org", "Ana Maria Souza"), false, {}},
+                {asking_person(2, "bo@example.org", std::nullopt), true, {}},
+            };
+            backup::set_backup_state(context_, std::move(asking));
         } else if (state == QStringLiteral("scope-open")) {
             // The scope menu opens below, over the list.
         } else if (state == QStringLiteral("notices")) {
@@ -237,6 +446,13 @@ class Demo {
                    state == QStringLiteral("item-menu") || state == QStringLiteral("purge")) {
             // Opened below, over the list.
         } else if (state.startsWith(QStringLiteral("form-"))) {
+        } else if (state == QStringLiteral("site-icons")) {
+            attach_demo_icons(plain);
+            // Only the four logins of those sites.
+            record.search_text = QStringLiteral("example.test");
+        } else if (state == QStringLiteral("spare-keys") ||
+                   state == QStringLiteral("spare-keys-invite") ||
+                   state == QStringLiteral("spare-keys-pending")) {
         } else if (state == QStringLiteral("page-request")) {
             PageContext page;
             page.page = vault::parse_url("https://login.acme.com/").value();
@@ -260,6 +476,9 @@ class Demo {
             }
         }
         view_->refresh();
+        if (state == QStringLiteral("spare-keys-invite")) {
+            open_spare_keys_invite();
+        }
         // The window closes its menu when it gains the focus: a menu opens once it has it.
         const auto open_menus = [this, state] {
             CommandWindow& shown = view_->record();
@@ -271,9 +490,32 @@ class Demo {
                 shown.menu_highlight = 2;
                 view_->refresh();
             } else if (state == QStringLiteral("item-menu")) {
-                open_item_menu(shown, *view_, true);
+                // The made-up entries have no stored item to read flags from: a managed login.
+                if (const ListEntry* entry = row_entry(shown, shown.selected_index)) {
+                    ItemMenuSubject subject;
+                    subject.item_id = entry->id;
+                    subject.flags.favorite = entry->favorite ? 1 : 0;
+                    subject.flags.move_rule = 0;
+                    subject.flags.kind = entry->kind;
+                    shown.item_subject = subject;
+                    show_menu(shown, *view_, CommandMenuKind::Item, true);
+                }
             } else if (state == QStringLiteral("bulk-menu")) {
-                open_bulk_menu(shown, *view_, true);
+                // The two selected entries, managed, one a favourite.
+                SelectionSummary summary;
+                for (const std::size_t row : {shown.selected_index, shown.selected_index + 1}) {
+                    if (const ListEntry* entry = row_entry(shown, row)) {
+                        summary.entry_indexes.push_back(*shown.entries->index_of(entry->id));
+                        summary.edit_ids.push_back(entry->id);
+                        summary.favorite_ids.push_back(entry->id);
+                        summary.move_ids.push_back(entry->id);
+                    }
+                }
+                summary.any_move = true;
+                summary.any_managed = true;
+                summary.all_archived = ArchiveState::SomeNot;
+                shown.bulk_subject = summary;
+                show_menu(shown, *view_, CommandMenuKind::Bulk, true);
             } else if (state == QStringLiteral("scope-open")) {
                 show_menu(shown, *view_, CommandMenuKind::Scope, true);
             } else if (state == QStringLiteral("purge")) {
@@ -300,6 +542,9 @@ class Demo {
         if (state.startsWith(QStringLiteral("generator"))) {
             show_generator(state);
         }
+        if (state.startsWith(QStringLiteral("move"))) {
+            show_move(state == QStringLiteral("move-none"));
+        }
         if (state.startsWith(QStringLiteral("form-"))) {
             return show_form(state);
         }
@@ -307,6 +552,50 @@ class Demo {
     }
 
   private:
+    // The account's two own keys for the spare-keys states; an empty state, and no card, for
+    // the others.
+    static backup::State spare_keys_state(const QString& state) {
+        backup::State backup = backup::empty_backup_state();
+        if (!state.startsWith(QStringLiteral("spare-keys"))) {
+            return backup;
+        }
+        backup.loaded = true;
+        backup.backup = sync::Backup{};
+        vault::IdBytes recovery{};
+        recovery.fill(0x51);
+        vault::IdBytes key{};
+        key.fill(0x52);
+        backup.account_items.push_back({recovery, 1, backup::CodeKind::RecoveryCode, true});
+        backup.account_items.push_back({key, 1, backup::CodeKind::AccountKey, true});
+        if (state == QStringLiteral("spare-keys-pending")) {
+            sync::VerifiedBackupInvitation waiting;
+            waiting.email = "e@x.example";
+            waiting.item = recovery;
+            backup.backup->invitations.push_back(waiting);
+            sync::VerifiedBackupInvitation other;
+            other.email = "bo@example.com";
+            other.item = key;
+            other.person = sync::VerifiedPerson{};
+            other.person->email = other.email;
+            other.person->name = "Bo Lima";
+            backup.backup->invitations.push_back(other);
+        }
+        return backup;
+    }
+
+    // Opens the invite part as the card's button does.
+    void open_spare_keys_invite() {
+        const auto* away =
+            view_->list_area()->findChild<QWidget*>(QStringLiteral("spare-keys-away"));
+        if (away != nullptr && !away->isHidden()) {
+            return;
+        }
+        if (auto* button = view_->list_area()->findChild<QAbstractButton*>(
+                QStringLiteral("spare-keys-leave"))) {
+            button->click();
+        }
+    }
+
     // The form over three stored items of different kinds at once, in a vault of their own.
     bool show_bulk_form() {
         folders_.push_back(std::make_unique<QTemporaryDir>());
@@ -332,6 +621,24 @@ class Demo {
         return form::open_bulk_edit(*view_, context_, ids) != nullptr;
     }
 
+    // The form of a stored login with two passkeys, in a vault of its own.
+    bool show_stored_form() {
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        const std::filesystem::path path =
+            std::filesystem::path(folders_.back()->path().toStdString()) / "vault.sqlite";
+        vault::VaultStore store = vault::testing::create_store(path, account_);
+        vault::Item shop = vault::testing::login_item("Shop", "secret", 1);
+        vault::Passkey passkey;
+        passkey.rp_id = vault::SecretString("shop.example");
+        passkey.user_name = vault::SecretString("ana");
+        shop.content.login()->passkeys = {passkey, passkey};
+        (void)vault::save_item(store, shop);
+        open_session(context_, std::move(store));
+        view_->reload_vault_view();
+        view_->refresh();
+        return form::open_item_form(*view_, context_, form::FormTarget{shop.id}) != nullptr;
+    }
+
     // The item form of one kind, filled as a person would have it.
     bool show_form(const QString& state) {
         using vault::ContentKind;
@@ -346,6 +653,9 @@ class Demo {
         if (name == QStringLiteral("bulk")) {
             return show_bulk_form();
         }
+        if (name == QStringLiteral("stored")) {
+            return show_stored_form();
+        }
         ContentKind kind = ContentKind::Login;
         if (name == QStringLiteral("card")) {
             kind = ContentKind::CreditCard;
@@ -357,7 +667,7 @@ class Demo {
         } else if (name == QStringLiteral("note")) {
             kind = ContentKind::SecureNote;
         } else if (name != QStringLiteral("login") && name != QStringLiteral("tags") &&
-                   name != QStringLiteral("emails")) {
+                   name != QStringLiteral("emails") && name != QStringLiteral("save-in")) {
             return false;
         }
         // Line 1 looks places up only with the lookup installed before the form opens.
@@ -415,6 +725,13 @@ class Demo {
                 state_of.custom_inputs.back().value.text = vault::SecretString("4512");
             }
             state_of.toggle_custom_field_hidden(state_of.custom_inputs.back().row);
+        } else if (name == QStringLiteral("save-in")) {
+            vault::IdBytes team{};
+            team.fill(1);
+            vault::IdBytes family{};
+            family.fill(2);
+            state_of.spaces = {form::SpaceChoice{team, "Team"},
+                               form::SpaceChoice{family, "Family and friends"}};
         } else if (name == QStringLiteral("tags")) {
             auto lists = std::make_shared<form::FormSuggestions>();
             for (const char* tag : {"bank", "home", "network", "sword", "two", "work", "wow"}) {
@@ -428,6 +745,50 @@ class Demo {
         }
         view->render();
         return true;
+    }
+
+    // The move view of the Home Wi-Fi entry, in "My items", with Family and Work as targets
+    // (no space at all for `no_space`); a move asked for is only noted.
+    void show_move(bool no_space) {
+        using namespace command::details::move_to;
+        MoveToSpace state;
+        state.title = QStringLiteral("Home Wi-Fi");
+        state.kind = vault::ContentKind::Wifi;
+        if (const ListEntry* entry = row_entry(view_->record(), view_->record().selected_index)) {
+            state.item_ids = {entry->id};
+        } else {
+            state.item_ids = {vault::new_item_id()};
+        }
+        if (!no_space) {
+            const MoveTarget mine{std::nullopt,
+                                  QString::fromStdString(i18n::translate("spaces.personal")),
+                                  std::nullopt};
+            state.current = mine;
+            vault::IdBytes family{};
+            family[0] = 1;
+            vault::IdBytes work{};
+            work[0] = 2;
+            state.targets.push_back({3, QStringLiteral("Family"), family});
+            state.targets.push_back({1, QStringLiteral("Work"), work});
+        }
+        auto* view = new MoveToSpaceView(
+            context_, MoveToSpaceController(std::move(state), {}),
+            [this](const MoveEvent& event) {
+                if (std::holds_alternative<MoveEvent::Cancel>(event.value)) {
+                    if (remove_child_view(view_->record(), ChildViewKind::MoveToSpace)) {
+                        view_->refresh();
+                        view_->focus_current_view();
+                    }
+                } else if (std::holds_alternative<MoveEvent::OpenSpaces>(event.value)) {
+                    opened_ = "spaces";
+                } else if (const auto* one = std::get_if<MoveEvent::MoveOne>(&event.value)) {
+                    moved_ = one->request.target.name.toStdString();
+                }
+            },
+            {});
+        push_child_view(view_->record(), std::make_unique<MoveToSpacePage>(view));
+        view_->refresh();
+        view_->focus_current_view();
     }
 
     void show_generator(const QString& state) {
@@ -503,6 +864,8 @@ class Demo {
     }
 
     framework::AppContext& context_;
+    std::string opened_;
+    std::string moved_;
     std::unique_ptr<CommandWindowView> view_;
     vault::testing::TestAccount account_ = vault::testing::make_account();
     std::vector<std::unique_ptr<QTemporaryDir>> folders_;
@@ -587,6 +950,12 @@ int main(int argc, char** argv) {
         }
         return std::string("picker none");
     };
+    verbs["moved"] = [&](const std::string&) -> std::optional<std::string> {
+        return "moved " + (demo.moved().empty() ? std::string("none") : demo.moved());
+    };
+    verbs["opened"] = [&](const std::string&) -> std::optional<std::string> {
+        return "opened " + (demo.opened().empty() ? std::string("none") : demo.opened());
+    };
     const bool screenshot = parser.isSet("screenshot");
     std::unique_ptr<x11_testing::ElementAnswers> answers;
     if (!screenshot) {
@@ -601,6 +970,9 @@ int main(int argc, char** argv) {
                 }
                 if (auto* label = qobject_cast<design::TextLabel*>(&element)) {
                     return label->text();
+                }
+                if (auto* button = qobject_cast<QAbstractButton*>(&element)) {
+                    return button->text();
                 }
                 return std::nullopt;
             },

@@ -111,53 +111,67 @@ std::size_t set_archived_many(vault::VaultStore& store, std::span<const vault::I
 
 std::optional<SelectionSummary> summarize_selection(const CommandWindow& window,
                                                     const ActionFlagsOf& flags_of) {
-    if (window.scope == ListScope::Trash || window.entries == nullptr) {
+    const RebuildResult* shown = window.rebuild();
+    if (window.scope == ListScope::Trash || window.entries == nullptr ||
+        window.multi_selection.size() <= 1 || shown == nullptr || shown->list == nullptr) {
         return std::nullopt;
     }
-    const std::vector<const ListEntry*> selected = selected_entries(window);
-    if (selected.size() <= 1) {
-        return std::nullopt;
-    }
+    // The rows index the list they were built from; usually the window's own.
+    const std::span<const ListEntry> listed = shown->list->entries();
+    const bool own_list = shown->list.get() == window.entries.get();
     SelectionSummary summary;
+    const std::size_t most = window.multi_selection.size();
+    summary.entry_indexes.reserve(most);
+    summary.favorite_ids.reserve(most);
+    summary.edit_ids.reserve(most);
+    std::size_t selected = 0;
     bool all_favorite = true;
     std::size_t archived = 0;
     std::size_t archivable = 0;
-    for (const ListEntry* entry : selected) {
-        const std::optional<std::size_t> index = window.entries->index_of(entry->id);
+    for (const ListRow& row : window_rows(window)) {
+        if (row.quick_action || row.entry >= listed.size()) {
+            continue;
+        }
+        const ListEntry& entry = listed[row.entry];
+        if (!window.multi_selection.contains(entry.id)) {
+            continue;
+        }
+        ++selected;
+        const std::optional<std::size_t> index =
+            own_list ? std::optional<std::size_t>(row.entry) : window.entries->index_of(entry.id);
         if (!index) {
             continue;
         }
-        const std::optional<details::ItemActionFlags> flags = flags_of(entry->id);
+        const std::optional<details::ItemActionFlags> flags = flags_of(entry.id);
         if (!flags) {
             continue;
         }
         summary.entry_indexes.push_back(*index);
-        if (!entry->trashed) {
-            if (entry->kind != account_key_kind || entry->archived) {
+        if (!entry.trashed) {
+            if (entry.kind != account_key_kind || entry.archived) {
                 ++archivable;
-                archived += entry->archived ? 1 : 0;
+                archived += entry.archived ? 1 : 0;
             }
-            if (flags->access == 2 && entry->kind != account_key_kind) {
+            if (flags->access == 2 && entry.kind != account_key_kind) {
                 summary.any_managed = true;
             }
         }
-        const std::vector<ItemAction> actions = details::item_action_list(*flags);
-        const auto offers = [&actions](ItemAction action) {
-            return std::find(actions.begin(), actions.end(), action) != actions.end();
-        };
-        if (offers(ItemAction::ToggleFavorite)) {
-            summary.favorite_ids.push_back(entry->id);
-            all_favorite = all_favorite && entry->favorite;
+        if (details::item_offers(*flags, ItemAction::ToggleFavorite)) {
+            summary.favorite_ids.push_back(entry.id);
+            all_favorite = all_favorite && entry.favorite;
             if (flags->account_role == 2 && flags->access != 0) {
-                summary.edit_ids.push_back(entry->id);
+                summary.edit_ids.push_back(entry.id);
             }
         }
-        if (offers(ItemAction::Move)) {
+        if (details::item_offers(*flags, ItemAction::Move)) {
             summary.any_move = true;
             if (flags->move_rule == 0) {
-                summary.move_ids.push_back(entry->id);
+                summary.move_ids.push_back(entry.id);
             }
         }
+    }
+    if (selected <= 1) {
+        return std::nullopt;
     }
     summary.all_favorite = all_favorite && !summary.favorite_ids.empty();
     summary.all_archived = archivable == 0          ? ArchiveState::None

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "account/backup/backup_texts.h"
 #include "command/child_view.h"
 #include "command/details/model/details_model.h"
 #include "command/entries/entry_list.h"
@@ -192,12 +193,18 @@ struct CommandWindow {
     bool code_link_pending = false;
     // When the window last lost activation to another program.
     std::optional<Instant> hidden_at;
+    // The window was decorated anew while it had the focus and asked for it back: losing the
+    // focus on the way does not hide it. Cleared when the focus returns.
+    bool regaining_focus = false;
 
     // A space the user created whose greeting waits until the space is listed; cleared on lock.
     std::optional<CreatedSpace> created_space;
     // A cancel of the account's recovery runs (one at a time), and its task.
     bool recovery_busy = false;
     framework::ForegroundTask recovery_task;
+    // The keeping requests answered from the home notices, by person: each keeps its own busy
+    // flag across the notices' rebuilds, so a second press while an answer runs starts nothing.
+    std::map<vault::IdBytes, std::shared_ptr<backup::KeepingNotice>> keeping;
     // The items whose move runs, each to the job moving it (a batch under all of its ids).
     std::map<vault::ItemId, std::shared_ptr<MoveJob>> moving;
     // The deletes for good waiting on the server, one per item: each result is shown.

@@ -33,6 +33,10 @@
 #include "command/key_hint.h"
 #include "command/list_globals.h"
 #include "command/lock_animation.h"
+#include "command/notice_actions.h"
+#include "command/notice_banner.h"
+#include "command/notice_banner_view.h"
+#include "command/recovery_cancel.h"
 #include "command/row_action_runner.h"
 #include "command/row_action_strip.h"
 #include "command/security_list/security_list_page.h"
@@ -161,6 +165,21 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
         list_area);
     strip_->set_plain(window::transparency_off(context));
     stack->addWidget(strip_, 0, 0, Qt::AlignBottom);
+    // Made after the strip, so that it lies over it.
+    BannerHandlers banner;
+    banner.open_received = [this](const vault::ItemId& id) {
+        (void)details::open_item_by_id(*this, context_, id);
+    };
+    banner.dismiss_received = [this](const vault::ItemId& id) {
+        details::remember_received_item(*this, context_, id);
+    };
+    banner.cancel_recovery = [this] { command::cancel_recovery(cancel_host_); };
+    banner_ = new NoticeBannerView(context, std::move(banner), list_area);
+    cancel_host_ = window_recovery_cancel_host(*this, context);
+    notice_host_ = window_notice_actions_host(*this, context);
+    list_->set_notice_bar_maker([this](const Notice& notice, std::size_t n) {
+        return notice_bar(context_.globals(), record_, notice, n, notice_host_);
+    });
     layout->addWidget(list_area, 1);
     list_area_ = list_area;
     scrollbar_ = command::list_scrollbar(*list_->verticalScrollBar(), *list_, list_scrollbar_top,
@@ -270,6 +289,15 @@ void CommandWindowView::greet_created_space() {
     }
 }
 
+void CommandWindowView::refresh_notices() {
+    if (record_.lock_view != nullptr) {
+        return;
+    }
+    if (command::refresh_notices(record_, notice_sources(context_.globals()))) {
+        refresh();
+    }
+}
+
 void CommandWindowView::subscribe() {
     framework::AppGlobals& globals = context_.globals();
     // The first pull of a store that never synced is under way.
@@ -279,32 +307,19 @@ void CommandWindowView::subscribe() {
     if (const auto* sync = globals.find<syncing::Syncing>()) {
         record_.first_pull = first_pull_of(*sync);
     }
-    std::optional<sync::PendingRecovery> recovery;
-    if (const auto* sync = globals.find<syncing::Syncing>()) {
-        recovery = sync->status.recovery;
-    }
     subscriptions_.push_back(globals.observe<syncing::Syncing>(
-        this, [this, first_pull_of, recovery](const syncing::Syncing& sync) mutable {
-            if (sync.status.recovery != recovery) {
-                // The recovery notice comes and goes with the home list's rebuild.
-                recovery = sync.status.recovery;
-                refresh_entries();
-                refresh();
-            }
+        this, [this, first_pull_of](const syncing::Syncing& sync) {
             if (const bool first = first_pull_of(sync); first != record_.first_pull) {
                 record_.first_pull = first;
                 update();
             }
+            refresh_notices();
         }));
     // The home notices and the spare keys' state are rebuilt from these.
-    subscriptions_.push_back(globals.observe<sync::Invites>(this, [this](const sync::Invites&) {
-        refresh_entries();
-        refresh();
-    }));
-    subscriptions_.push_back(globals.observe<backup::State>(this, [this](const backup::State&) {
-        refresh_entries();
-        refresh();
-    }));
+    subscriptions_.push_back(
+        globals.observe<sync::Invites>(this, [this](const sync::Invites&) { refresh_notices(); }));
+    subscriptions_.push_back(
+        globals.observe<backup::State>(this, [this](const backup::State&) { refresh_notices(); }));
     subscriptions_.push_back(globals.observe<Session>(this, [this](const Session&) {
         if (port_ != nullptr) {
             port_->update_lock_screen(false);
@@ -741,6 +756,8 @@ void CommandWindowView::refresh() {
             widget->setVisible(true);
         }
     }
+    banner_->show_notice(list_area_->isHidden() ? nullptr : banner_notice(record_.notices),
+                         record_.recovery_busy, std::max<std::int64_t>(platform::now_millis(), 0));
     if (!list_area_->isHidden()) {
         header_->refresh();
         list_->refresh();
@@ -766,6 +783,9 @@ void CommandWindowView::refresh() {
     if (locked && record_.lock_view->wave_generation() != 0 &&
         record_.lock_view->wave_generation() != played_wave_) {
         start_lock_animations();
+    }
+    for (const auto& step : refresh_steps_) {
+        step();
     }
     update();
 }

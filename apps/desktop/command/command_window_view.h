@@ -24,6 +24,9 @@ class QGraphicsOpacityEffect;
 namespace vorlamen::command {
 class RowActionStrip;
 class CommandMenuLayer;
+class NoticeBannerView;
+class NoticeActionsHost;
+class RecoveryCancelHost;
 }  // namespace vorlamen::command
 class QLabel;
 class QLineEdit;
@@ -60,8 +63,12 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     [[nodiscard]] CommandListView* list_view() const noexcept { return list_; }
     [[nodiscard]] CommandHeader* header() const noexcept { return header_; }
     [[nodiscard]] QScrollBar* list_scrollbar() const noexcept { return scrollbar_; }
+    // The area of the list, its header and its strip; hidden with them.
+    [[nodiscard]] QWidget* list_area() const noexcept { return list_area_; }
     // The strip of actions over the bottom of the list.
     [[nodiscard]] RowActionStrip* row_action_strip() const noexcept { return strip_; }
+    // The recovery or received banner at the foot of the list (hidden without one).
+    [[nodiscard]] NoticeBannerView* notice_banner() const noexcept { return banner_; }
     // The dialog panels while shown; null otherwise.
     [[nodiscard]] QWidget* trash_panel() const noexcept { return trash_panel_; }
     [[nodiscard]] QWidget* pairing_panel() const noexcept { return pairing_panel_; }
@@ -96,6 +103,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     // Brings the widgets in line with the record: the lock view or the list and the child view,
     // the prompts, and the lock animations for a new wave generation. Rebuilds only what changed.
     void refresh();
+    // Runs `step` at the end of every refresh, for what areas above the window lay over it.
+    void add_refresh_step(std::function<void()> step) { refresh_steps_.push_back(std::move(step)); }
     // Shows `view` in the window while the vault is locked; null leaves the locked state.
     void set_lock_view(std::unique_ptr<LockView> view);
     // Gives the keyboard focus to the shown child view, else the search field.
@@ -111,6 +120,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     bool reset_after_absence();
     // Greets the created space waiting in the record once it is listed (never while locked).
     void greet_created_space();
+    // Brings the notices and the spare-key status in line with the globals, redrawing only when
+    // they changed; nothing while the lock view shows.
+    void refresh_notices();
 
     // LockScreenHost
     void close_menu() override;
@@ -168,6 +180,9 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     QWidget* list_area_ = nullptr;
     QScrollBar* scrollbar_ = nullptr;
     RowActionStrip* strip_ = nullptr;
+    NoticeBannerView* banner_ = nullptr;
+    std::shared_ptr<NoticeActionsHost> notice_host_;
+    std::shared_ptr<RecoveryCancelHost> cancel_host_;
     // A strip refresh is queued.
     bool strip_pending_ = false;
     ListCallouts no_callouts_;
@@ -193,6 +208,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     framework::Scheduler::Clock::time_point animation_start_;
     framework::ForegroundTask animation_task_;
     std::vector<framework::Subscription> subscriptions_;
+    std::vector<std::function<void()>> refresh_steps_;
 };
 
 }  // namespace vorlamen::command

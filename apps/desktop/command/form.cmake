@@ -31,6 +31,9 @@ add_library(vorlamen_desktop_form STATIC
     command/form/form_confirmation_view.cpp
     command/form/site_icon_lookup.cpp
     command/form/form_save.cpp
+    command/form/form_menu_choices.cpp
+    command/form/form_menu_view.cpp
+    command/form/save_in_button.cpp
     command/form/form_typing.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
@@ -61,6 +64,7 @@ if(VORLAMEN_TESTS)
             tests/command/form/form_save_test.cpp
             tests/command/form/form_typing_test.cpp
             tests/command/form/site_icon_lookup_test.cpp
+            tests/command/form/form_menu_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
              vorlamen_desktop_backup vorlamen_desktop_framework_testing

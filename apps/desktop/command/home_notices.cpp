@@ -37,9 +37,13 @@ std::optional<SpareKeeper> first_keeper(const backup::State& state, const vault:
         const sync::VerifiedBackupInvitation& invitation = found.invitations.front();
         std::optional<std::string> name =
             invitation.person ? present_name(invitation.person->name) : std::nullopt;
-        return SpareKeeper{
-            invitation.email, std::move(name),
-            invitation.agreed ? SpareKeeper::Progress::Agreed : SpareKeeper::Progress::Invited};
+        SpareKeeper::Progress progress = SpareKeeper::Progress::Invited;
+        if (invitation.agreed) {
+            progress = SpareKeeper::Progress::Agreed;
+        } else if (!invitation.person) {
+            progress = SpareKeeper::Progress::NoAccount;
+        }
+        return SpareKeeper{invitation.email, std::move(name), progress};
     }
     return std::nullopt;
 }

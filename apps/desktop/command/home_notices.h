@@ -65,9 +65,10 @@ struct Notice {
 // recovery and received notices are drawn under it.
 [[nodiscard]] bool is_home_notice(const Notice& notice) noexcept;
 
-// Who keeps one of the user's spare keys, or was asked to.
+// Who keeps one of the user's spare keys, or was asked to. `NoAccount`: invited at an address
+// that has no account yet.
 struct SpareKeeper {
-    enum class Progress : std::uint8_t { Keeps = 0, Agreed = 1, Invited = 2 };
+    enum class Progress : std::uint8_t { Keeps = 0, Agreed = 1, Invited = 2, NoAccount = 3 };
     std::string email;
     std::optional<std::string> name;
     Progress progress = Progress::Keeps;

@@ -12,6 +12,7 @@
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
+#include "icons/icon_picture.h"
 #include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
@@ -228,22 +229,22 @@ StyledText highlighted_text(std::string_view text, const MatchHighlight* highlig
 }
 
 QImage decoded_icon(const IconImage& image) {
-    const char* format = nullptr;
+    std::string_view media_type;
     switch (image.format) {
         case IconImage::Format::Png:
-            format = "PNG";
+            media_type = "image/png";
             break;
         case IconImage::Format::Jpeg:
-            format = "JPEG";
+            media_type = "image/jpeg";
             break;
         case IconImage::Format::Webp:
-            format = "WEBP";
+            media_type = "image/webp";
             break;
         case IconImage::Format::Svg:
-            return {};
+            media_type = "image/svg+xml";
+            break;
     }
-    return QImage::fromData(reinterpret_cast<const uchar*>(image.bytes.data()),
-                            static_cast<int>(image.bytes.size()), format);
+    return icons::icon_picture(image.bytes, media_type);
 }
 
 design::kind_icon::KindIcon entry_kind_icon(const ListEntry& entry, const QImage* image) {

@@ -62,7 +62,8 @@ struct DetailLines {
     StyledText digits;
 };
 
-// A site icon's picture; a null image for an SVG icon or bytes that do not decode.
+// A site icon's picture, decoded within the bounds of `icons::icon_picture`; a null image for
+// bytes that do not decode or may not be drawn.
 [[nodiscard]] QImage decoded_icon(const IconImage& image);
 
 // The icon an entry's row shows: its kind, its card brand, and `image` (its decoded site icon)

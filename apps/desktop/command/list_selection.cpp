@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "command/command_menus.h"
 #include "command/details/item_actions.h"
 #include "command/entries/filter.h"
 #include "command/list_math/list_values.h"
@@ -29,25 +30,6 @@ void rebuild_from_top(CommandWindow& window, ListHost& host) {
     clear_multi(window);
     window.list_scroll.offset = 0.0;
     host.redraw();
-}
-
-// The items the selection acts on: the multi-selection in row order, else the selected entry.
-std::vector<vault::ItemId> selected_items(const CommandWindow& window) {
-    std::vector<vault::ItemId> ids;
-    if (!window.multi_selection.empty()) {
-        const std::span<const ListRow> rows = window_rows(window);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const ListEntry* entry = row_entry(window, i);
-            if (entry != nullptr && window.multi_selection.contains(entry->id)) {
-                ids.push_back(entry->id);
-            }
-        }
-        return ids;
-    }
-    if (const ListEntry* entry = row_entry(window, clamped_selection(window))) {
-        ids.push_back(entry->id);
-    }
-    return ids;
 }
 
 }  // namespace
@@ -325,12 +307,22 @@ void run_action_on_selection(CommandWindow& window, ListHost& host, ItemAction a
     if (window.purge_prompt || window.trash_prompt) {
         return;
     }
-    const std::vector<vault::ItemId> ids = selected_items(window);
     if (window.scope != ListScope::Trash && window.multi_selection.size() > 1) {
-        if (action == ItemAction::Share || ids.empty()) {
+        if (action != ItemAction::Edit && action != ItemAction::ToggleFavorite) {
             return;
         }
-        host.callouts().run_bulk_action(window, action, ids);
+        std::optional<SelectionSummary> summary = host.callouts().selection_summary(window);
+        if (!summary) {
+            return;
+        }
+        const BulkAction wanted =
+            action == ItemAction::Edit ? BulkAction::BulkEdit : BulkAction::BulkFavorite;
+        const std::vector<BulkAction> offered = bulk_action_list(*summary);
+        if (std::find(offered.begin(), offered.end(), wanted) == offered.end()) {
+            return;
+        }
+        window.bulk_subject = std::move(summary);
+        run_bulk_action(window, host, wanted);
         return;
     }
     const ListEntry* entry = row_entry(window, clamped_selection(window));

@@ -43,6 +43,9 @@ class ListCallouts {
     virtual void open_quick_view(CommandWindow&, QuickAction) {}
     // The details view of an item.
     virtual void open_item(CommandWindow&, const vault::ItemId&) {}
+    // The details view of the selected row's entry (the last row's past the end); nothing for a
+    // quick action.
+    virtual void open_selected_row(CommandWindow&) {}
     virtual void copy_entry_code(CommandWindow&, const vault::ItemId&) {}
     virtual void show_menu(CommandWindow&, CommandMenuKind, bool /*keyboard*/) {}
     // The subject of an entry's item menu: its flags and the page its login may save; none when
@@ -70,8 +73,6 @@ class ListCallouts {
     // The strip's menus; `keyboard` when a key press opened it.
     virtual void open_item_menu(CommandWindow&, bool /*keyboard*/) {}
     virtual void open_bulk_menu(CommandWindow&, bool /*keyboard*/) {}
-    // Bulk edit or bulk favourite on several items.
-    virtual void run_bulk_action(CommandWindow&, ItemAction, std::span<const vault::ItemId>) {}
     // A window, page or command of the app and scope menus; the menu has closed already, except
     // for Lock, which closes it after.
     virtual void open_menu_target(CommandWindow&, MenuTarget) {}
@@ -167,8 +168,9 @@ void choose_scope_by_number(CommandWindow& window, ListHost& host, std::uint8_t 
 // Closes the open command menu.
 void close_menu(CommandWindow& window);
 
-// Edit, ToggleFavorite or Share on the selection: bulk for several items outside the trash
-// (Share does nothing there), else the item action when the selected item offers it.
+// Edit, ToggleFavorite or Share on the selection: for several items outside the trash, bulk edit
+// or bulk favourite when the selection's summary offers it (Share does nothing there), else the
+// item action when the selected item offers it.
 void run_action_on_selection(CommandWindow& window, ListHost& host, ItemAction action);
 
 // The header's handlers.

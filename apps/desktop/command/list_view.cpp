@@ -141,15 +141,29 @@ void CommandListView::fill_notice_block() {
     const double r = rem_;
     column->setSpacing(static_cast<int>(std::lround(0.25 * r)));
     column->setContentsMargins(0, 0, 0, static_cast<int>(std::lround(0.5 * r)));
-    if (home != shown_notices_ || column->count() != static_cast<int>(home.size())) {
+    std::vector<design::NoticeBar> bars;
+    std::vector<bool> disabled;
+    bars.reserve(home.size());
+    for (std::size_t n = 0; n < home.size(); ++n) {
+        bars.push_back(notice_bar_maker_(home[n], n));
+        disabled.push_back(bars.back().disabled);
+    }
+    // A bar greys out while its answer runs: that, too, makes the bars again.
+    if (home != shown_notices_ || disabled != shown_disabled_ ||
+        column->count() != static_cast<int>(home.size())) {
         while (QLayoutItem* item = column->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        for (std::size_t n = 0; n < home.size(); ++n) {
-            column->addWidget(new design::NoticeBarView(globals_, notice_bar_maker_(home[n], n)));
+        for (design::NoticeBar& bar : bars) {
+            auto* view = new design::NoticeBarView(globals_, std::move(bar), notice_block_);
+            column->addWidget(view);
+            // Shown now, so that the height measured below counts it (the layout would show
+            // it only later, and a click outside the block's measured box never reaches it).
+            view->show();
         }
         shown_notices_ = std::move(home);
+        shown_disabled_ = std::move(disabled);
     }
     const int width = std::max(0, viewport()->width() - static_cast<int>(std::lround(1.5 * r)));
     double height = 0.0;
@@ -227,24 +241,17 @@ void CommandListView::sync_scrollbar() {
 void CommandListView::update_band() {
     const VisibleRange band =
         record_.list_layout.band(record_.list_scroll.offset, viewport_height());
-    if (band == built_ && !built_rows_.empty()) {
-        return;
-    }
-    // Rows still in the band keep what they built.
+    // Pictures still wanted keep their decoded copy, whichever row their entry moved to.
     std::vector<BuiltRow> kept;
     kept.reserve(band.end - band.first);
-    auto old = built_rows_.begin();
     for (std::size_t row = band.first; row < band.end; ++row) {
-        while (old != built_rows_.end() && old->row < row) {
-            ++old;
-        }
-        if (old != built_rows_.end() && old->row == row) {
-            kept.push_back(std::move(*old));
-            continue;
-        }
-        BuiltRow built{row, {}};
+        BuiltRow built{row, {}, {}};
         if (const ListEntry* entry = row_entry(record_, row); entry != nullptr && entry->icon) {
-            built.icon = decoded_icon(*entry->icon);
+            built.source = entry->icon;
+            const auto same =
+                std::find_if(built_rows_.begin(), built_rows_.end(),
+                             [&](const BuiltRow& old) { return old.source == built.source; });
+            built.icon = same != built_rows_.end() ? same->icon : decoded_icon(*entry->icon);
         }
         kept.push_back(std::move(built));
     }

@@ -42,7 +42,8 @@ class CommandListView final : public QAbstractScrollArea {
     // Whether the window was called up for a page request (the empty text names its site).
     void set_page_context(std::optional<PageContext> page);
 
-    // Turns the n-th home notice into its bar; the default gives its message and icon only.
+    // Turns the n-th home notice into its bar; the default gives its message and icon only. The
+    // bars are made again when the home notices or any bar's `disabled` changed.
     using NoticeBarMaker = std::function<design::NoticeBar(const Notice&, std::size_t n)>;
     void set_notice_bar_maker(NoticeBarMaker maker);
     // The column of home-notice bars above the sections; hidden without home notices. Its
@@ -85,6 +86,9 @@ class CommandListView final : public QAbstractScrollArea {
   private:
     struct BuiltRow {
         std::size_t row = 0;
+        // The entry's icon the picture was decoded from: a reload or a new filter that puts
+        // another entry (or another icon) on the row decodes again.
+        std::shared_ptr<const IconImage> source;
         QImage icon;
     };
     void update_band();
@@ -124,6 +128,7 @@ class CommandListView final : public QAbstractScrollArea {
     NoticeBarMaker notice_bar_maker_;
     // The home notices the bars were made for.
     std::vector<Notice> shown_notices_;
+    std::vector<bool> shown_disabled_;
 };
 
 }  // namespace vorlamen::command

@@ -8,7 +8,6 @@
 #include "account/backup/api_task.h"
 #include "account/error_text.h"
 #include "command/command_window_view.h"
-#include "command/notice_banner.h"
 #include "shell/i18n/translate.h"
 #include "sync/spaces/account_calls.h"
 #include "syncing/sync_triggers.h"
@@ -40,9 +39,8 @@ class WindowCancelHost final : public RecoveryCancelHost {
         (void)window::show_toast(text, std::nullopt, view_, context_);
     }
     void refresh_notices() override {
-        if (!view_.isNull() &&
-            command::refresh_notices(view_->record(), notice_sources(context_.globals()))) {
-            view_->refresh();
+        if (!view_.isNull()) {
+            view_->refresh_notices();
         }
     }
     void redraw() override {

@@ -136,7 +136,7 @@ void click_strip_button(CommandWindow& window, ListHost& host, const StripState&
         }
     } else if (id == "details") {
         if (selected != nullptr) {
-            callouts.open_item(window, selected->id);
+            callouts.open_selected_row(window);
         }
     } else if (id == "more-actions") {
         callouts.open_item_menu(window, keyboard);

@@ -2,12 +2,14 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 
 #include "design/kit/theme_set.h"
+#include "design/palette.h"
 #include "shell/globals/standard_frame.h"
 
 namespace vorlamen::design {
@@ -56,6 +58,23 @@ void DialogLayer::paintEvent(QPaintEvent*) {
 
 DialogLayer* dialog_layer(framework::AppContext& context, QWidget* window) {
     return new DialogLayer(context, window);
+}
+
+DialogCard::DialogCard(const framework::AppGlobals& globals, QWidget* parent)
+    : QFrame(parent), card_(palette::palette(globals).card) {
+    setFixedWidth(400);
+}
+
+void DialogCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 32, 32);
+    painter.fillPath(path, card_);
+}
+
+void DialogCard::mousePressEvent(QMouseEvent* event) {
+    event->accept();
 }
 
 }  // namespace vorlamen::design

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFrame>
 #include <QWidget>
 
 #include "framework/app_context.h"
@@ -31,5 +32,19 @@ class DialogLayer final : public QWidget {
 };
 
 [[nodiscard]] DialogLayer* dialog_layer(framework::AppContext& context, QWidget* window);
+
+// A dialog's panel on a layer: 400 px wide, rounded by 32 px in the palette's card colour.
+// Presses on it stay on it, so nothing below the panel sees them.
+class DialogCard : public QFrame {
+  public:
+    explicit DialogCard(const framework::AppGlobals& globals, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QColor card_;
+};
 
 }  // namespace vorlamen::design

@@ -194,7 +194,8 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
     if (item.description) {
         column->addWidget(new TextLabel(*item.description, rubik(12, 400, 16, muted)));
     }
-    layout->addWidget(text, 1);
+    // Centred in a row of fixed height, in line with the icon and the accessory.
+    layout->addWidget(text, 1, Qt::AlignVCenter);
     switch (item.accessory.kind) {
         case MenuAccessory::Kind::None:
             break;
@@ -364,6 +365,12 @@ void MenuView::rebuild_item(std::size_t index) {
         old->hide();
         old->deleteLater();
         item_rows_[index] = fresh;
+        if (isVisible()) {
+            // As in `rebuild`: a press right after the hover that moved the selection must find
+            // the new row under the pointer.
+            column->activate();
+            fresh->show();
+        }
         return;
     }
 }

@@ -39,6 +39,10 @@ class ActionText final : public QWidget {
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
     }
+    // Taken, so that the release comes here and the list beneath never sees the click.
+    void mousePressEvent(QMouseEvent* event) override {
+        event->setAccepted(event->button() == Qt::LeftButton);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (on_click_ && event->button() == Qt::LeftButton) {
             auto on_click = on_click_;

@@ -26,21 +26,22 @@ class ObserverList final : public Unsubscribe,
 
     // `owner` may be null: the observer then lives until its subscription goes.
     Subscription add(QObject* owner, Observer observer) {
-        auto entry = std::make_unique<Entry>();
-        entry->id = next_id_++;
-        entry->state = owner != nullptr ? State::Owned : State::Plain;
-        entry->owner = owner;
-        entry->observer = std::move(observer);
-        const std::uint64_t id = entry->id;
-        entries_.push_back(std::move(entry));
+        const std::uint64_t id = next_id_++;
+        // While a round runs, the entries stay where they are (the running observer among them):
+        // a new one waits beside them until no round runs.
+        (depth_ == 0 ? entries_ : added_)
+            .push_back(Entry{id, owner != nullptr ? State::Owned : State::Plain, owner,
+                             std::move(observer)});
         return Subscription(this->weak_from_this(), id);
     }
 
     void unsubscribe(std::uint64_t id) noexcept override {
-        for (auto& entry : entries_) {
-            if (entry->id == id) {
-                entry->state = State::Removed;
-                has_removed_ = true;
+        for (std::vector<Entry>* list : {&entries_, &added_}) {
+            for (Entry& entry : *list) {
+                if (entry.id == id) {
+                    entry.state = State::Removed;
+                    has_removed_ = true;
+                }
             }
         }
         if (depth_ == 0) {
@@ -50,11 +51,12 @@ class ObserverList final : public Unsubscribe,
 
     void notify(Args... args) noexcept {
         ++depth_;
-        // Entries are boxed, so one added by an observer (which may grow the vector) leaves the
-        // running one in place; removals only mark until no round runs.
+        // Nothing moves the entries during a round (additions wait, removals only mark), so
+        // their place is read once.
+        Entry* const entries = entries_.data();
         const std::size_t count = entries_.size();
         for (std::size_t i = 0; i < count; ++i) {
-            Entry& entry = *entries_[i];
+            Entry& entry = entries[i];
             // One test on the common path: an observer without an owner, not removed.
             if (entry.state != State::Plain) {
                 if (entry.state == State::Removed) {
@@ -70,11 +72,11 @@ class ObserverList final : public Unsubscribe,
         }
         --depth_;
         if (depth_ == 0) {
-            compact();
+            settle();
         }
     }
 
-    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty() && added_.empty(); }
 
   private:
     enum class State : std::uint8_t { Plain, Owned, Removed };
@@ -86,17 +88,26 @@ class ObserverList final : public Unsubscribe,
         Observer observer;
     };
 
+    // After the outermost round: the observers added meanwhile join, in order.
+    void settle() noexcept {
+        if (!added_.empty()) {
+            entries_.insert(entries_.end(), std::make_move_iterator(added_.begin()),
+                            std::make_move_iterator(added_.end()));
+            added_.clear();
+        }
+        compact();
+    }
+
     void compact() noexcept {
         if (!has_removed_) {
             return;
         }
-        std::erase_if(entries_, [](const std::unique_ptr<Entry>& entry) {
-            return entry->state == State::Removed;
-        });
+        std::erase_if(entries_, [](const Entry& entry) { return entry.state == State::Removed; });
         has_removed_ = false;
     }
 
-    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<Entry> entries_;
+    std::vector<Entry> added_;  // added while a round ran
     std::uint64_t next_id_ = 1;
     int depth_ = 0;
     bool has_removed_ = false;

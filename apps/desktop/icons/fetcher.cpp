@@ -384,10 +384,10 @@ void install_fetcher(AppContext& context, std::shared_ptr<const IconClient> clie
         [&context](const std::string& site) {
             Fetcher* fetcher = fetcher_of(context);
             std::shared_ptr<sync::SharedVault> vault = open_vault(context);
-            if (fetcher == nullptr || !vault) {
+            // A site is looked up once in a run: a batch may hold it, or it had no icon.
+            if (fetcher == nullptr || !vault || !fetcher->tried_sites.insert(site).second) {
                 return;
             }
-            fetcher->tried_sites.insert(site);
             fetcher->fetch_icon(site)
                 .then(context.root(),
                       [&context, vault](TaskResult<std::optional<vault::SiteIcon>> fetched) {

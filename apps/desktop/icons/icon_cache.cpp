@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "sync/records/shared_vault.h"
 #include "vault/base/unicode.h"
@@ -155,18 +157,20 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     };
     std::vector<Entry> entries;
     entries.reserve(items->size());
-    std::unordered_map<std::string, const vault::SiteIcon*> donors;
+    // Keys view the entries' own keys: `entries` is reserved, so they stay in place.
+    std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
+    donors.reserve(items->size());
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
         auto key = item_site_key(item);
         const bool current = is_current_icon(item, key, now);
+        const Entry& entry = entries.emplace_back(&item, std::move(key), current);
         if (current) {
-            auto [slot, inserted] = donors.try_emplace(*key, &*item.site_icon);
+            auto [slot, inserted] = donors.try_emplace(*entry.key, &*item.site_icon);
             if (!inserted && *item.site_icon->fetched_at > *slot->second->fetched_at) {
                 slot->second = &*item.site_icon;
             }
         }
-        entries.push_back({&item, std::move(key), current});
     }
     auto read_only = read_only_item_ids(store);
     if (!read_only) {
@@ -196,7 +200,8 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::set<std::string> listed;
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(candidates.size());
     const auto add_site = [&](const std::string& site) {
         if (listed.insert(site).second) {
             scan.sites.push_back(site);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string_view>
 
@@ -73,11 +74,19 @@ std::size_t index_of(int x, int y, int width) {
            4;
 }
 
-// Premultiplied RGBA values in floating point, kept between the two passes.
+// Premultiplied RGBA values in floating point, kept between the two passes. Every pass writes
+// all of its values, so they are not zeroed first.
 struct Plane {
+    Plane() = default;
+    Plane(int plane_width, int plane_height)
+        : width(plane_width),
+          height(plane_height),
+          values(std::make_unique_for_overwrite<float[]>(
+              static_cast<std::size_t>(plane_width) * static_cast<std::size_t>(plane_height) * 4)) {
+    }
     int width = 0;
     int height = 0;
-    std::vector<float> values;
+    std::unique_ptr<float[]> values;
 };
 
 // Holds alpha to 0..255 and each colour to 0..alpha: straight colours within 0..255, so the
@@ -98,9 +107,7 @@ void clamp_pixels(float* pixel, std::size_t count) {
 
 Plane resample_rows(const Plane& in, int width) {
     const std::vector<Taps> taps = taps_for(in.width, width);
-    Plane out{width, in.height,
-              std::vector<float>(static_cast<std::size_t>(width) *
-                                 static_cast<std::size_t>(in.height) * 4)};
+    Plane out(width, in.height);
     for (int y = 0; y < in.height; ++y) {
         const float* row = &in.values[index_of(0, y, in.width)];
         float* to = &out.values[index_of(0, y, width)];
@@ -138,7 +145,7 @@ void weighted_sum(const float* from, std::size_t stride, const std::vector<float
 Plane resample_columns(const Plane& in, int height) {
     const std::vector<Taps> taps = taps_for(in.height, height);
     const std::size_t line = static_cast<std::size_t>(in.width) * 4;
-    Plane out{in.width, height, std::vector<float>(line * static_cast<std::size_t>(height))};
+    Plane out(in.width, height);
     for (int y = 0; y < height; ++y) {
         const Taps& tap = taps[static_cast<std::size_t>(y)];
         const float* top = &in.values[line * static_cast<std::size_t>(tap.first)];
@@ -306,11 +313,12 @@ RgbaImage lanczos_resize(const RgbaImage& image, int width, int height) {
     if (width == image.width && height == image.height) {
         return image;
     }
-    Plane plane{image.width, image.height, std::vector<float>(image.pixels.size())};
+    Plane plane(image.width, image.height);
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         const float alpha = image.pixels[i + 3];
+        const float scale = alpha / 255.0f;
         for (std::size_t c = 0; c < 3; ++c) {
-            plane.values[i + c] = image.pixels[i + c] * alpha / 255.0f;
+            plane.values[i + c] = image.pixels[i + c] * scale;
         }
         plane.values[i + 3] = alpha;
     }
@@ -329,8 +337,9 @@ RgbaImage lanczos_resize(const RgbaImage& image, int width, int height) {
         if (out.pixels[i + 3] == 0) {
             continue;  // fully transparent pixels keep no colour
         }
+        const float scale = 255.0f / alpha;
         for (std::size_t c = 0; c < 3; ++c) {
-            out.pixels[i + c] = to_byte(plane.values[i + c] * 255.0f / alpha);
+            out.pixels[i + c] = to_byte(plane.values[i + c] * scale);
         }
     }
     return out;

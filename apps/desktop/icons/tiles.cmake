@@ -7,6 +7,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
 
 add_library(vorlamen_desktop_icon_tiles STATIC
     icons/normalize_icon.cpp
+    icons/icon_picture.cpp
     icons/site_icon_task.cpp
 )
 target_include_directories(vorlamen_desktop_icon_tiles PUBLIC ${vorlamen_desktop_dir})

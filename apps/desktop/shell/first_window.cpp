@@ -19,6 +19,7 @@
 #include "command/command_window.h"
 #include "command/command_window_view.h"
 #include "command/form/openers.h"
+#include "command/spare_keys/spare_keys_panel_view.h"
 #include "locked/lock_screen.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
@@ -220,6 +221,7 @@ void open_command_window(framework::AppContext& context) {
         command::CommandWindowView* window =
             command::CommandWindow::open(context, &command_window_port(context));
         command::form::install_item_form_openers(*window, context);
+        command::spare_keys::install_spare_keys_panel(*window, context);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     show_app(context);

@@ -76,7 +76,12 @@ std::optional<std::u32string> lower_characters(std::string_view text) {
 
 std::string share_lower_case(std::string_view text) {
     std::string lowered;
-    lowered.reserve(text.size());
+    append_share_lower_case(lowered, text);
+    return lowered;
+}
+
+void append_share_lower_case(std::string& lowered, std::string_view text) {
+    lowered.reserve(lowered.size() + text.size());
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     for (std::int32_t i = 0; i < length;) {
@@ -90,7 +95,6 @@ std::string share_lower_case(std::string_view text) {
         }
         lower_code_point(c, [&](UChar32 d) { append_utf8(lowered, d); });
     }
-    return lowered;
 }
 
 std::string recipient_key(const ShareRecipient& recipient) {

@@ -36,6 +36,8 @@ struct ShareRecipient {
 
 // The lower case of `text` as `recipient_key` writes it.
 [[nodiscard]] std::string share_lower_case(std::string_view text);
+// The same appended to `out`, which keeps what it held before.
+void append_share_lower_case(std::string& out, std::string_view text);
 
 // A recipient a share field can offer, with the text shown and searched (the space carries the
 // label its caller gives it; a group is labelled with its name).

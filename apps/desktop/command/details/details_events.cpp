@@ -29,6 +29,20 @@ namespace vorlamen::command::details {
 
 namespace {
 
+// The form input a notice's "edit this field" lands on: the fields a notice can ask to change.
+std::optional<vault::FieldId> form_field_of(DetailField field) {
+    switch (field) {
+        case DetailField::Password:
+            return vault::FieldId::Password;
+        case DetailField::CardExpiry:
+            return vault::FieldId::Expiry;
+        case DetailField::ExpiresOn:
+            return vault::FieldId::ExpiresAt;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::shared_ptr<sync::SharedVault> vault_of(const framework::AppContext& context) {
     const Session* session = context.globals().find<Session>();
     return session != nullptr ? session->vault : nullptr;
@@ -47,8 +61,8 @@ void toast(CommandWindowView& window, framework::AppContext& context, const std:
     vorlamen::window::show_toast(QString::fromStdString(title), shown, &window, context);
 }
 
-// Removes the details page after the current step: the page that sent the event is still on
-// the stack.
+// Removes the details page and the history and move views above it, after the current step: the
+// page that sent the event is still on the stack.
 void close_detail_pages(CommandWindowView& window) {
     QPointer<CommandWindowView> host(&window);
     QMetaObject::invokeMethod(
@@ -57,7 +71,13 @@ void close_detail_pages(CommandWindowView& window) {
             if (host.isNull()) {
                 return;
             }
-            if (remove_child_view(host->record(), ChildViewKind::Details)) {
+            // The history and the move view belong to the item the details show.
+            bool removed = false;
+            for (const ChildViewKind kind :
+                 {ChildViewKind::ItemHistory, ChildViewKind::MoveToSpace, ChildViewKind::Details}) {
+                removed = remove_child_view(host->record(), kind) || removed;
+            }
+            if (removed) {
                 host->refresh();
                 host->focus_current_view();
             }
@@ -129,9 +149,16 @@ std::optional<vault::ItemId> duplicate_item(framework::AppContext& context,
 
 bool set_view_pinned(CommandWindowView& window, framework::AppContext& context) {
     const bool pinned = !is_pinned(context.globals());
+    const bool was_active = window.isVisible() && window.isActiveWindow();
     set_pinned(context, pinned);
     // A pinned window keeps a task-bar entry and stays in its place like any other window.
     vorlamen::window::decorate_new_window(window, context, pinned);
+    // New flags make a new native window, which comes back without the focus; an unpinned window
+    // that lost it would hide.
+    if (was_active) {
+        window.record().regaining_focus = true;
+        window.activateWindow();
+    }
     shell::update_standalone(context);
     if (const auto service = account_service(context.globals())) {
         const std::filesystem::path path = service->settings_path();
@@ -322,14 +349,22 @@ void on_details_event(CommandWindowView& window, framework::AppContext& context,
             (void)answer_details_event(window, context, event);
             return;
         case DetailsEventTag::Edit:
-        case DetailsEventTag::EditField:
-            if (page == nullptr) {
+        case DetailsEventTag::EditField: {
+            const auto opener = item_form_opener(context.globals());
+            if (page == nullptr || opener == nullptr) {
                 return;
             }
-            if (const auto opener = item_form_opener(context.globals())) {
-                opener->edit_item(window, page->controller().state().item_id);
+            const vault::ItemId id = page->controller().state().item_id;
+            const std::optional<vault::FieldId> field = event.tag == DetailsEventTag::EditField
+                                                            ? form_field_of(event.field.field)
+                                                            : std::nullopt;
+            if (field) {
+                opener->edit_item_at_field(window, id, *field);
+            } else {
+                opener->edit_item(window, id);
             }
             return;
+        }
         case DetailsEventTag::Move:
             if (page != nullptr) {
                 const Details& shown = page->controller().state();

@@ -79,6 +79,8 @@ bool open_details_page(CommandWindowView& window, framework::AppContext& context
     }
     view->controller().state().icon = std::move(icon);
     view->controller().state().pinned = is_pinned(context.globals());
+    // Opening drew the page before it knew the icon and the pin.
+    view->render();
     // An account item, own or kept, loads the people its keepers are named from.
     if (view->controller().state().model.account_role <= 1) {
         people::load_people(context);
@@ -93,6 +95,16 @@ void refresh_details_page(CommandWindowView& window) {
     for (const auto& child : window.record().child_views) {
         if (child->kind() != ChildViewKind::Details) {
             continue;
+        }
+        // The reload may have brought the item's site icon, just fetched, or dropped it.
+        const auto* page = dynamic_cast<const DetailsPage*>(child.get());
+        if (DetailsView* view = page != nullptr ? page->view() : nullptr;
+            view != nullptr && window.record().entries) {
+            Details& state = view->controller().state();
+            const EntryList& entries = *window.record().entries;
+            if (const std::optional<std::size_t> at = entries.index_of(state.item_id)) {
+                state.icon = entries[*at].icon;
+            }
         }
         if (!child->reload_after_unlock()) {
             remove_child_view(window.record(), ChildViewKind::Details);

@@ -22,9 +22,8 @@ void HistoryPage::focus() {
     }
 }
 
-namespace {
-
-void close_history(QPointer<CommandWindowView> host) {
+void close_history_page(CommandWindowView& window) {
+    QPointer<CommandWindowView> host(&window);
     // Later: the view that sent the event is still on the stack.
     QMetaObject::invokeMethod(
         host,
@@ -32,14 +31,36 @@ void close_history(QPointer<CommandWindowView> host) {
             if (host.isNull()) {
                 return;
             }
-            remove_child_view(host->record(), ChildViewKind::ItemHistory);
-            host->refresh();
-            host->focus_current_view();
+            if (remove_child_view(host->record(), ChildViewKind::ItemHistory)) {
+                host->refresh();
+                host->focus_current_view();
+            }
         },
         Qt::QueuedConnection);
 }
 
-}  // namespace
+void on_history_event(CommandWindowView& window, framework::AppContext& context,
+                      const ItemHistoryEvent& event) {
+    switch (event.kind) {
+        case ItemHistoryEvent::Kind::Toast: {
+            const std::optional<QString> detail =
+                event.detail ? std::optional(QString::fromStdString(*event.detail)) : std::nullopt;
+            if (window::show_toast(QString::fromStdString(event.title), detail, &window, context)) {
+                hide_app(context);
+            }
+            return;
+        }
+        case ItemHistoryEvent::Kind::Close:
+            close_history_page(window);
+            return;
+        case ItemHistoryEvent::Kind::Restored:
+            close_history_page(window);
+            (void)window::show_toast(
+                QString::fromStdString(i18n::translate("item.versionRestored")), std::nullopt,
+                &window, context);
+            return;
+    }
+}
 
 bool open_item_history(CommandWindowView& window, framework::AppContext& context,
                        const vault::ItemId& id, std::shared_ptr<const IconImage> icon,
@@ -57,29 +78,8 @@ bool open_item_history(CommandWindowView& window, framework::AppContext& context
     QPointer<CommandWindowView> host(&window);
     framework::AppContext* ctx = &context;
     services.send_event = [host, ctx](const ItemHistoryEvent& event) {
-        if (host.isNull()) {
-            return;
-        }
-        switch (event.kind) {
-            case ItemHistoryEvent::Kind::Toast: {
-                const std::optional<QString> detail =
-                    event.detail ? std::optional(QString::fromStdString(*event.detail))
-                                 : std::nullopt;
-                if (window::show_toast(QString::fromStdString(event.title), detail, host.data(),
-                                       *ctx)) {
-                    hide_app(*ctx);
-                }
-                return;
-            }
-            case ItemHistoryEvent::Kind::Close:
-                close_history(host);
-                return;
-            case ItemHistoryEvent::Kind::Restored:
-                close_history(host);
-                (void)window::show_toast(
-                    QString::fromStdString(i18n::translate("item.versionRestored")), std::nullopt,
-                    host.data(), *ctx);
-                return;
+        if (!host.isNull()) {
+            on_history_event(*host, *ctx, event);
         }
     };
     auto* view = new ItemHistoryView(context.globals(), std::move(*current), can_restore, fetching,

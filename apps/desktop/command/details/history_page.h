@@ -39,4 +39,13 @@ bool open_item_history(CommandWindowView& window, framework::AppContext& context
                        const vault::ItemId& id, std::shared_ptr<const IconImage> icon,
                        bool can_restore);
 
+// Removes the history page of `window`, after the event that asked for it has been handled, and
+// focuses the view beneath; nothing when none is shown.
+void close_history_page(CommandWindowView& window);
+
+// Answers the history's `event`: Close closes the page; Toast shows its title and detail, hiding
+// the application when the toast showed; Restored closes the page and toasts "Version restored.".
+void on_history_event(CommandWindowView& window, framework::AppContext& context,
+                      const ItemHistoryEvent& event);
+
 }  // namespace vorlamen::command::details

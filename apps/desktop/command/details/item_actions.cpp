@@ -66,61 +66,77 @@ class ActionButton final : public QWidget {
     std::function<void(bool)> clicked_;
 };
 
-}  // namespace
-
-std::vector<std::uint8_t> item_action_codes(const ItemActionFlags& flags) {
-    std::vector<std::uint8_t> codes;
+// Calls `offer` with each action code `flags` offers, in menu order: the one rule, written once
+// for the lists and for the single questions.
+template <typename Offer>
+void for_each_action_code(const ItemActionFlags& flags, Offer&& offer) {
     const bool trashed = (flags.trashed & 1) != 0;
     const bool archived = (flags.archived & 1) != 0;
     switch (flags.account_role) {
         case 0:
             if (trashed) {
-                codes = {9};
-            } else if (archived) {
-                codes = {4, 7};
+                offer(9);
             } else {
-                codes = {4};
+                offer(4);
+                if (archived) {
+                    offer(7);
+                }
             }
-            return codes;
+            return;
         case 1:
             if (!trashed && archived) {
-                codes = {7};
+                offer(7);
             }
-            return codes;
+            return;
         default:
             break;
     }
     const bool manage = flags.access == access_manage;
     const bool trashable = manage && flags.kind != kind_account_code;
     if (trashed) {
-        codes.push_back(6);
+        offer(6);
         if (manage) {
-            codes.push_back(9);
+            offer(9);
         }
         if (trashable) {
-            codes.push_back(10);
+            offer(10);
         }
-        return codes;
+        return;
     }
     if (flags.access != access_view) {
-        codes.push_back(1);
+        offer(1);
     }
     if (!archived) {
-        codes.push_back(2);
-        codes.push_back(3);
+        offer(2);
+        offer(3);
         if (manage) {
-            codes.push_back(4);
+            offer(4);
         }
         if (flags.move_rule != 2) {
-            codes.push_back(5);
+            offer(5);
         }
     }
-    codes.push_back(6);
-    codes.push_back(7);
+    offer(6);
+    offer(7);
     if (trashable) {
-        codes.push_back(8);
+        offer(8);
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> item_action_codes(const ItemActionFlags& flags) {
+    std::vector<std::uint8_t> codes;
+    for_each_action_code(flags, [&codes](std::uint8_t code) { codes.push_back(code); });
     return codes;
+}
+
+bool item_offers(const ItemActionFlags& flags, ItemAction action) {
+    bool offered = false;
+    for_each_action_code(flags, [&offered, action](std::uint8_t code) {
+        offered = offered || code == static_cast<std::uint8_t>(action);
+    });
+    return offered;
 }
 
 std::vector<ItemAction> item_action_list(const ItemActionFlags& flags) {

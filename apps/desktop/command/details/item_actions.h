@@ -28,6 +28,9 @@ namespace vorlamen::command::details {
 // Restore in the trash, Share and, archived, the archive toggle.
 [[nodiscard]] std::vector<std::uint8_t> item_action_codes(const ItemActionFlags& flags);
 
+// Whether `item_action_codes` of `flags` holds `action`, without building the list.
+[[nodiscard]] bool item_offers(const ItemActionFlags& flags, ItemAction action);
+
 // `item_action_codes` as the list's `ItemAction`s (the same numbers).
 [[nodiscard]] std::vector<ItemAction> item_action_list(const ItemActionFlags& flags);
 

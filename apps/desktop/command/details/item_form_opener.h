@@ -24,6 +24,10 @@ class ItemFormOpener {
     virtual ~ItemFormOpener() = default;
     // The form of stored item `id`, shown in `window`.
     virtual void edit_item(CommandWindowView& window, const vault::ItemId& id) = 0;
+    // The same with the input of `field` focused; the form's first focus when it has no such
+    // input.
+    virtual void edit_item_at_field(CommandWindowView& window, const vault::ItemId& id,
+                                    vault::FieldId field) = 0;
     // The same with its one-time code replaced by `link` (an otpauth link), which is wiped once
     // placed.
     virtual void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,

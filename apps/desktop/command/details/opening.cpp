@@ -112,7 +112,10 @@ bool open_item_by_id(CommandWindowView& window, framework::AppContext& context,
         return false;
     }
     select_list_row(record, ListRowTarget::item_row(id));
-    return open_item(window, context, *index);
+    const bool opened = open_item(window, context, *index);
+    // Remembering the item rebuilt the list, and its row may have moved with its notice.
+    select_list_row(record, ListRowTarget::item_row(id));
+    return opened;
 }
 
 bool open_selected_row(CommandWindowView& window, framework::AppContext& context) {
@@ -123,6 +126,10 @@ bool open_selected_row(CommandWindowView& window, framework::AppContext& context
     }
     const std::optional<std::size_t> index = record.entries->index_of(entry->id);
     return index && open_item(window, context, *index);
+}
+
+void DetailsCallouts::open_selected_row(CommandWindow& /*window*/) {
+    (void)details::open_selected_row(window_, context_);
 }
 
 void DetailsCallouts::open_item(CommandWindow& /*window*/, const vault::ItemId& id) {

@@ -79,6 +79,7 @@ class DetailsCallouts : public ListCallouts {
     DetailsCallouts(CommandWindowView& window, framework::AppContext& context)
         : window_(window), context_(context) {}
     void open_item(CommandWindow& window, const vault::ItemId& id) override;
+    void open_selected_row(CommandWindow& window) override;
 
   protected:
     CommandWindowView& window_;

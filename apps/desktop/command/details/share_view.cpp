@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "command/list_row.h"
 #include "command/share_level.h"
 #include "design/element_id.h"
 #include "design/fonts.h"
@@ -716,8 +717,9 @@ void DetailsHeader::render() {
     const QColor muted = kc(globals_, "muted.foreground");
     const int kind =
         model.kind | (model.card_brand ? (static_cast<int>(*model.card_brand) + 1) << 8 : 0);
-    if (kind != kind_code_) {
+    if (kind != kind_code_ || d.icon != kind_picture_) {
         kind_code_ = kind;
+        kind_picture_ = d.icon;
         while (QLayoutItem* item = kind_->layout()->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -725,7 +727,14 @@ void DetailsHeader::render() {
         design::kind_icon::KindIcon tile;
         tile.kind = static_cast<vault::ContentKind>(model.kind);
         tile.brand = model.card_brand;
-        kind_->layout()->addWidget(new design::kind_icon::KindIconView(globals_, tile, kind_));
+        if (d.icon) {
+            if (QImage picture = decoded_icon(*d.icon); !picture.isNull()) {
+                tile.image = std::move(picture);
+            }
+        }
+        auto* view = new design::kind_icon::KindIconView(globals_, tile, kind_);
+        view->setObjectName(QStringLiteral("details-kind-icon"));
+        kind_->layout()->addWidget(view);
     }
     const bool trashed = model.trashed.has_value();
     if (!trashed && model.account_role == 0) {

@@ -258,6 +258,8 @@ class DetailsHeader final : public QWidget {
     QWidget* pin_;
     ShareButton* control_;
     int kind_code_ = -1;
+    // The site icon the kind icon was drawn with.
+    std::shared_ptr<const IconImage> kind_picture_;
 };
 void render_details_header(DetailsHeader& header);
 

@@ -32,8 +32,9 @@ QLabel* plain_label(int pixels, int weight, QWidget* parent) {
 }  // namespace
 
 FormConfirmationView::FormConfirmationView(framework::AppContext& context, QWidget* form_view,
-                                           std::function<void()> keep, std::function<void()> accept)
-    : QWidget(form_view) {
+                                           std::function<void()> keep, std::function<void()> accept,
+                                           FormConfirmation::Tag tag)
+    : QWidget(form_view), tag_(tag) {
     setObjectName(QStringLiteral("form-confirmation"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -48,14 +49,23 @@ FormConfirmationView::FormConfirmationView(framework::AppContext& context, QWidg
     content->setSpacing(12);
     title_ = plain_label(20, 700, handle_);
     description_ = plain_label(14, 400, handle_);
+    labels_ = plain_label(14, 400, handle_);
+    labels_->setObjectName(QStringLiteral("confirmation-labels"));
+    labels_->setVisible(tag_ == FormConfirmation::ChangeKind);
     content->addWidget(title_);
     content->addWidget(description_);
+    content->addWidget(labels_);
     auto* keep_button = design::design_button(context, QStringLiteral("keep-editing"),
                                               qtext(i18n::translate("form.keepEditing")),
                                               design::DesignButtonKind::Secondary);
-    auto* confirm_button = design::design_button(
-        context, QStringLiteral("confirm-ask"), qtext(i18n::translate("form.discard")),
-        design::DesignButtonKind::Danger, "icons/trash.svg");
+    auto* confirm_button =
+        tag_ == FormConfirmation::ChangeKind
+            ? design::design_button(context, QStringLiteral("confirm-ask"),
+                                    qtext(i18n::translate("editor.changeKind")),
+                                    design::DesignButtonKind::Primary)
+            : design::design_button(context, QStringLiteral("confirm-ask"),
+                                    qtext(i18n::translate("form.discard")),
+                                    design::DesignButtonKind::Danger, "icons/trash.svg");
     content->addWidget(design::dialog_button_row(keep_button, confirm_button));
     if (layer->layout() == nullptr) {
         auto* centre = new QVBoxLayout(layer);
@@ -81,6 +91,17 @@ void FormConfirmationView::show_confirmation(const ItemForm& form,
             description_->setText(qtext(i18n::translate("form.discardDescription",
                                                         {{"title", form.confirmation_title()}})));
             break;
+        case FormConfirmation::ChangeKind: {
+            title_->setText(qtext(i18n::translate("form.changeKindTitle")));
+            description_->setText(qtext(i18n::translate(
+                "editor.changeKindDescription", {{"kind", i18n::kind_label(confirmation.kind)}})));
+            QStringList lines;
+            for (const std::string& label : confirmation.labels) {
+                lines << QStringLiteral("• ") + qtext(label);
+            }
+            labels_->setText(lines.join(QLatin1Char('\n')));
+            break;
+        }
     }
 }
 

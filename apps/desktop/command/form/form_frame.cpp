@@ -284,8 +284,9 @@ FormFrame ItemForm::render(const std::optional<FormFocus>& focused) {
     frame.footer.save_disabled = bulk ? draft == baseline : draft.is_blank();
     frame.footer.regenerate = generated.has_value();
     frame.footer.actions = editing.has_value() || bulk.has_value();
-    frame.footer.actions_selected = menu && (*menu == 0 || *menu == 1);
-    frame.menu = menu.has_value();
+    frame.footer.actions_selected =
+        menu.menu == FormMenuPage::Actions || menu.menu == FormMenuPage::Kinds;
+    frame.menu = menu.shown();
     frame.confirmation = confirmation.has_value();
     return frame;
 }
@@ -434,11 +435,8 @@ bool ItemForm::dismiss(const std::optional<FormFocus>& current) {
         keep_editing();
         return true;
     }
-    if (menu) {
-        menu.reset();
-        menu_choice.reset();
-        menu_task = framework::ForegroundTask();
-        focus_first_field();
+    if (menu.shown()) {
+        close_menu(current);
         return true;
     }
     if (passkey_question) {

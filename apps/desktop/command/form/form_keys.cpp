@@ -1,7 +1,10 @@
-// The form's own key steps: Tab along the focus order, leaving, and the confirmation over it.
+// The form's own key steps: Tab along the focus order, leaving, the confirmation over it and the
+// change of kind it may carry out.
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "command/form/item_form.h"
 #include "command/form/model/field_labels.h"
@@ -40,7 +43,7 @@ bool ItemForm::move_field_focus(const std::optional<FormFocus>& current, int ste
 
 void ItemForm::leave() {
     if (has_unsaved_changes()) {
-        open_confirmation(FormConfirmation{FormConfirmation::Discard});
+        open_confirmation(FormConfirmation{FormConfirmation::Discard, {}, {}});
         return;
     }
     if (send) {
@@ -49,10 +52,9 @@ void ItemForm::leave() {
 }
 
 void ItemForm::open_confirmation(FormConfirmation shown) {
-    menu.reset();
-    menu_choice.reset();
+    menu.close();
     menu_task = framework::ForegroundTask();
-    confirmation = shown;
+    confirmation = std::move(shown);
     pending_focus = FormFocus::of(FormFocus::Target::Confirmation);
 }
 
@@ -68,10 +70,56 @@ void ItemForm::accept_confirmation() {
     if (!confirmation) {
         return;
     }
+    const FormConfirmation shown = *std::move(confirmation);
     confirmation.reset();
-    if (send) {
-        send(ItemFormEvent{ItemFormEvent::Closed, {}, 0});
+    switch (shown.tag) {
+        case FormConfirmation::Discard:
+            if (send) {
+                send(ItemFormEvent{ItemFormEvent::Closed, {}, 0});
+            }
+            return;
+        case FormConfirmation::ChangeKind:
+            change_kind(shown.kind);
+            return;
     }
+}
+
+void ItemForm::change_kind(vault::ContentKind new_kind) {
+    vault::Draft changed = current_draft().convert_kind(new_kind).draft;
+    // The form keeps comparing with the item as it was before the change.
+    vault::Draft before = std::move(baseline);
+    if (new_kind != vault::ContentKind::Login) {
+        passkeys.clear();
+        sign_ins.clear();
+        previous_password_count = 0;
+        passkey_question.reset();
+    }
+    menu.close();
+    menu_task = framework::ForegroundTask();
+    confirmation.reset();
+    build_fields(changed);
+    baseline = std::move(before);
+    focus_first_field();
+}
+
+std::vector<std::string> ItemForm::dropped_labels(vault::ContentKind new_kind) const {
+    std::vector<std::string> labels;
+    for (const vault::FieldId id : current_draft().convert_kind(new_kind).dropped) {
+        labels.push_back(field_label(id, company));
+    }
+    if (kind == vault::ContentKind::Login) {
+        const std::array<std::pair<CountedList, std::uint64_t>, 3> counts{{
+            {CountedList::Passkeys, passkeys.size()},
+            {CountedList::SignIns, sign_ins.size()},
+            {CountedList::PreviousPasswords, previous_password_count},
+        }};
+        for (const auto& [list, count] : counts) {
+            if (count != 0) {
+                labels.push_back(count_label(list, count));
+            }
+        }
+    }
+    return labels;
 }
 
 std::string ItemForm::confirmation_title() const {

@@ -18,6 +18,7 @@
 #include "command/form/email_list.h"
 #include "command/form/form_hooks.h"
 #include "command/form/model/form_fields.h"
+#include "command/form/model/form_menu.h"
 #include "command/form/model/form_suggestions.h"
 #include "command/form/model/tag_choices.h"
 #include "command/generator/rules/panel_state.h"
@@ -49,8 +50,8 @@ struct FormInput {
 };
 
 // Where the keyboard focus is or goes: an input, the options button under the password, one of
-// the generator panel's eight controls, the form itself, or the confirm button of the passkey
-// question.
+// the generator panel's eight controls, the form itself, the confirm button of the passkey
+// question, the confirmation or the popup.
 struct FormFocus {
     enum class Target : std::uint8_t {
         Input = 0,
@@ -59,6 +60,7 @@ struct FormFocus {
         Form = 3,
         ConfirmPasskey = 4,
         Confirmation = 5,
+        Menu = 6,
     };
     Target target = Target::Input;
     InputKey key;
@@ -137,10 +139,15 @@ struct ItemFormEvent {
     std::uint64_t count = 0;
 };
 
-// The confirmation shown over the form. Only the discard question exists so far.
+// The confirmation shown over the form: discarding what was typed, or a change of kind that
+// drops values. Tags never renumber.
 struct FormConfirmation {
-    enum Tag : std::uint8_t { Discard = 0 };
+    enum Tag : std::uint8_t { Discard = 0, ChangeKind = 1 };
     Tag tag = Discard;
+    // ChangeKind: the labels of what the new kind has no place for, in display order.
+    std::vector<std::string> labels;
+    // ChangeKind: the kind chosen.
+    vault::ContentKind kind = vault::ContentKind::SecureNote;
     friend bool operator==(const FormConfirmation&, const FormConfirmation&) = default;
 };
 
@@ -228,9 +235,9 @@ struct ItemForm {
     std::optional<std::uint64_t> passkey_question;
     // The slots later parts fill.
     ItemFormHooks hooks;
-    std::optional<std::uint8_t> menu;
-    std::optional<std::size_t> menu_choice;
+    FormMenuState menu;
     std::optional<FormConfirmation> confirmation;
+    // The popup's pending pointer step; dropped whenever `menu.pointer_step` is none.
     framework::ForegroundTask menu_task;
 
     // --- focus and the view -------------------------------------------------------------------
@@ -382,11 +389,42 @@ struct ItemForm {
     // Leaving with nothing else left to close: the discard question when the inputs differ from
     // the baseline, else `Closed` to the owner. Nothing is saved either way.
     void leave();
-    // Shows `shown` over the form; the menu closes.
+    // Shows `shown` over the form, dropping one shown before; the menu closes.
     void open_confirmation(FormConfirmation shown);
     void keep_editing();
-    // Carries out the confirmation shown: discarding sends `Closed`. Nothing without one.
+    // Carries out the confirmation shown: discarding sends `Closed`, a change of kind changes
+    // it. Nothing without one.
     void accept_confirmation();
+    // Makes the form one of `new_kind`: the inputs follow what the current draft becomes, a
+    // login's passkeys, sign-ins and previous passwords go for any other kind, and the baseline
+    // stays the one before, so the new kind is an unsaved change. Focuses the first field.
+    void change_kind(vault::ContentKind new_kind);
+    // The labels of the values a change to `new_kind` would drop, in display order: the fields
+    // and groups with text that have no place there, then a login's counts.
+    [[nodiscard]] std::vector<std::string> dropped_labels(vault::ContentKind new_kind) const;
+
+    // --- the popup (form_menu_choices.cpp) -----------------------------------------------------
+    // Every step takes the focus the view reports (`current`) where closing may move it: the
+    // first field gets the focus when the popup had it.
+    [[nodiscard]] FormMenuSubject menu_subject() const;
+    // Opens `page`, or closes the popup when it shows that page; a new item has no actions list.
+    // The popup takes the focus. False when nothing changed.
+    bool open_menu(FormMenuPage page, bool from_keyboard, const std::optional<FormFocus>& current);
+    void close_menu(const std::optional<FormFocus>& current);
+    void move_menu_choice(int step);
+    // Enter: runs the highlighted row; "Change type" highlights the first kind.
+    void confirm_menu_choice(const std::optional<FormFocus>& current);
+    // Escape inside the popup: from the kinds back to the actions, else closed.
+    void menu_back(const std::optional<FormFocus>& current);
+    // The pointer entered or left a row. True when the caller is to start `menu_task`, the
+    // 250 ms pointer step that ends in `fire_menu_step`.
+    [[nodiscard]] bool hover_menu_row(FormMenuList list, std::size_t row, bool entered);
+    void fire_menu_step();
+    // Runs row `index` of the list that has the keyboard; past its end, or closed, nothing.
+    void choose_menu_entry(std::size_t index, const std::optional<FormFocus>& current);
+    // A click on a row of the actions list while the kinds show.
+    void click_action_row(std::size_t index, const std::optional<FormFocus>& current);
+    void run_form_action(FormAction action, const std::optional<FormFocus>& current);
     // The title the discard question names: the trimmed title, else the baseline's subtitle,
     // else the kind's new-item title.
     [[nodiscard]] std::string confirmation_title() const;

@@ -14,11 +14,13 @@
 #include "command/form/email_list.h"
 #include "command/form/form_confirmation_view.h"
 #include "command/form/form_frame_view.h"
+#include "command/form/form_menu_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/email_suggestions.h"
 #include "command/form/model/places_token.h"
 #include "command/form/model/typed_replacement.h"
 #include "command/form/password_target.h"
+#include "command/form/save_in_button.h"
 #include "command/form/site_icon_lookup.h"
 #include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
@@ -366,7 +368,7 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
         };
     }
     if (!form_.hooks.confirmation_layer) {
-        form_.hooks.confirmation_layer = [this](ItemForm&, QWidget* parent) -> QWidget* {
+        form_.hooks.confirmation_layer = [this](ItemForm& shown, QWidget* parent) -> QWidget* {
             return new FormConfirmationView(
                 context_, parent,
                 [this] {
@@ -376,7 +378,28 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
                 [this] {
                     form_.accept_confirmation();
                     render();
-                });
+                },
+                shown.confirmation ? shown.confirmation->tag : FormConfirmation::Discard);
+        };
+    }
+    if (!form_.hooks.open_menu) {
+        form_.hooks.open_menu = [this](ItemForm& shown, std::uint8_t page, bool from_keyboard) {
+            if (page > static_cast<std::uint8_t>(FormMenuPage::SaveIn)) {
+                return false;
+            }
+            return shown.open_menu(static_cast<FormMenuPage>(page), from_keyboard, focused_entry());
+        };
+    }
+    if (!form_.hooks.menu_layer) {
+        form_.hooks.menu_layer = [this](ItemForm&, QWidget* parent) -> QWidget* {
+            return new FormMenuView(*this, parent);
+        };
+    }
+    if (!form_.hooks.save_in_control) {
+        form_.hooks.save_in_control = [this](ItemForm&, QWidget* parent) -> QWidget* {
+            auto* button = new SaveInButton(*this, parent);
+            save_in_button_ = button;
+            return button;
         };
     }
     if (!form_.hooks.dismiss_rest) {
@@ -710,6 +733,11 @@ void ItemFormView::sync_layers() {
     } else if (!frame_.menu && menu_layer_) {
         delete menu_layer_.data();
     }
+    // Another question needs its own buttons.
+    if (auto* shown = qobject_cast<FormConfirmationView*>(confirmation_layer_.data());
+        shown != nullptr && form_.confirmation && shown->tag() != form_.confirmation->tag) {
+        delete shown;
+    }
     if (frame_.confirmation && !confirmation_layer_ && form_.hooks.confirmation_layer) {
         confirmation_layer_ = form_.hooks.confirmation_layer(form_, this);
     } else if (!frame_.confirmation && confirmation_layer_) {
@@ -732,6 +760,12 @@ void ItemFormView::sync_layers() {
         shown != nullptr && form_.confirmation) {
         shown->setGeometry(rect());
         shown->show_confirmation(form_, *form_.confirmation);
+    }
+    if (auto* shown = qobject_cast<FormMenuView*>(menu_layer_.data())) {
+        shown->refresh();
+    }
+    if (save_in_button_) {
+        save_in_button_->refresh(form_);
     }
     // The menu, then the confirmation, above everything else.
     for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
@@ -836,6 +870,11 @@ void ItemFormView::apply_pending_focus() {
             break;
         case FormFocus::Target::Confirmation:
             if (auto* shown = qobject_cast<FormConfirmationView*>(confirmation_layer_.data())) {
+                widget = shown->focus_handle();
+            }
+            break;
+        case FormFocus::Target::Menu:
+            if (auto* shown = qobject_cast<FormMenuView*>(menu_layer_.data())) {
                 widget = shown->focus_handle();
             }
             break;
@@ -1025,12 +1064,19 @@ QWidget* ItemFormView::country_panel() const {
 }
 
 void ItemFormView::focus() {
-    // The open country search keeps the focus as well: losing it closes the picker.
+    // A question or the popup over the form keeps the keyboard; so does the open country
+    // search, since losing it closes the picker.
     if (const QWidget* panel = country_panel();
         panel != nullptr && panel->isAncestorOf(QApplication::focusWidget())) {
         return;
     }
-    form_.refocus(focused_entry());
+    if (form_.confirmation) {
+        form_.pending_focus = FormFocus::of(FormFocus::Target::Confirmation);
+    } else if (form_.menu.shown()) {
+        form_.pending_focus = FormFocus::of(FormFocus::Target::Menu);
+    } else {
+        form_.refocus(focused_entry());
+    }
     apply_pending_focus();
 }
 

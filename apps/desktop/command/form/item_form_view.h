@@ -32,6 +32,7 @@ class FormHeader;
 class FormRowsView;
 class FormFooter;
 class FormPasswordTarget;
+class SaveInButton;
 class TagPopover;
 
 class ItemFormView final : public QWidget, public ChildView, public FormViewPort {
@@ -43,7 +44,8 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
 
     [[nodiscard]] ChildViewKind kind() const override { return ChildViewKind::ItemForm; }
     [[nodiscard]] QWidget* widget() override { return this; }
-    // `refocus_form`: keeps a focus inside the focus order, else takes the first field.
+    // `refocus_form`: the question or popup over the form when one shows, else keeps a focus
+    // inside the focus order, else takes the first field.
     void focus() override;
 
     [[nodiscard]] ItemForm& form() noexcept override { return form_; }
@@ -137,6 +139,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     std::unique_ptr<AddressPort> address_port_;
     QPointer<QWidget> menu_layer_;
     QPointer<QWidget> confirmation_layer_;
+    QPointer<SaveInButton> save_in_button_;
     // The lists under inputs, each made once by its slot, by the field ids it serves.
     struct ListLayer {
         QPointer<QWidget> widget;

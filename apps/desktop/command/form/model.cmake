@@ -34,6 +34,7 @@ add_library(vorlamen_desktop_form_model STATIC
     command/form/model/site_display_name.cpp
     command/form/model/tag_choices.cpp
     command/form/model/field_box.cpp
+    command/form/model/form_menu.cpp
     ${vorlamen_country_names_cpp}
 )
 target_include_directories(vorlamen_desktop_form_model PUBLIC ${vorlamen_desktop_dir})
@@ -60,6 +61,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/form/model/site_display_name_test.cpp
             tests/command/form/model/tag_choices_test.cpp
             tests/command/form/model/field_box_test.cpp
+            tests/command/form/model/form_menu_test.cpp
         LINK vorlamen_desktop_form_model vorlamen_vault_testing vorlamen_platform_testing
              PkgConfig::ICU ${PHONENUMBER_LIBRARY})
     target_include_directories(desktop_form_model_tests SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})

@@ -7,6 +7,7 @@
 
 #include "account/backup/backup_state.h"
 #include "command/command_window_view.h"
+#include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
@@ -14,6 +15,7 @@
 #include "command/details/opening.h"
 #include "command/form/item_form_view.h"
 #include "command/form/picker/new_item_view.h"
+#include "command/generator/generator_view.h"
 #include "framework/app_context.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
@@ -135,6 +137,17 @@ ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& c
                              const vault::Draft& draft) {
     return show_item_form(window, context,
                           ItemForm::new_from(draft, is_pinned(context.globals()), context));
+}
+
+ItemFormView* open_item_form_at_field(CommandWindowView& window, framework::AppContext& context,
+                                      const vault::ItemId& id, vault::FieldId field) {
+    std::optional<ItemForm> form =
+        open_item_form_for_item(context, id, is_pinned(context.globals()));
+    if (!form) {
+        return nullptr;
+    }
+    (void)form->focus_field(field);
+    return show_item_form(window, context, *std::move(form));
 }
 
 ItemFormView* open_item_form_with_code(CommandWindowView& window, framework::AppContext& context,
@@ -260,7 +273,7 @@ void refocus_form(ItemFormView& view) {
     view.focus();
 }
 
-void close_item_form(CommandWindowView& window, framework::AppContext& /*context*/) {
+void close_item_form(CommandWindowView& window, framework::AppContext& context) {
     CommandWindow& record = window.record();
     bool removed = false;
     while (remove_child_view(record, ChildViewKind::ItemForm)) {
@@ -270,6 +283,20 @@ void close_item_form(CommandWindowView& window, framework::AppContext& /*context
         return;
     }
     record.code_link_pending = false;
+    // The pin may have changed while the form showed: the view beneath shows it as it is now.
+    const bool pinned = is_pinned(context.globals());
+    for (const auto& view : record.child_views) {
+        if (view->kind() == ChildViewKind::Generator) {
+            if (auto* generator = static_cast<generator::GeneratorPage*>(view.get())->view()) {
+                generator->set_pinned(pinned);
+            }
+        } else if (view->kind() == ChildViewKind::Details) {
+            if (auto* page = static_cast<details::DetailsPage*>(view.get())->view()) {
+                page->controller().state().pinned = pinned;
+                page->render();
+            }
+        }
+    }
     window.refresh();
     // The stack is in kind order: the view on top is the generator, else the picker, the
     // details, the review, or none (then the search field).
@@ -345,11 +372,13 @@ void on_item_form_event(CommandWindowView& window, framework::AppContext& contex
                     : i18n::translate("bulk.saved", {{"count", std::to_string(event.count)}}));
             return;
         case ItemFormEvent::TogglePin: {
-            const bool pinned = !is_pinned(context.globals());
-            set_pinned(context, pinned);
+            // The window is decorated again and the choice kept in the settings.
+            const bool pinned = details::set_view_pinned(window, context);
             for (const auto& view : record.child_views) {
                 if (view->kind() == ChildViewKind::ItemForm) {
-                    static_cast<ItemFormView*>(view.get())->form().pinned = pinned;
+                    auto* form = static_cast<ItemFormView*>(view.get());
+                    form->form().pinned = pinned;
+                    form->render();
                 }
             }
             return;
@@ -445,6 +474,10 @@ class FormOpener final : public details::ItemFormOpener {
     explicit FormOpener(framework::AppContext& context) : context_(context) {}
     void edit_item(CommandWindowView& window, const vault::ItemId& id) override {
         open_item_form(window, context_, FormTarget{id});
+    }
+    void edit_item_at_field(CommandWindowView& window, const vault::ItemId& id,
+                            vault::FieldId field) override {
+        open_item_form_at_field(window, context_, id, field);
     }
     void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,
                              vault::SecretString link) override {

@@ -47,6 +47,10 @@ ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& c
 // A new item prefilled with `draft` (a login from a waiting code, the generator's save as login).
 ItemFormView* open_item_form(CommandWindowView& window, framework::AppContext& context,
                              const vault::Draft& draft);
+// The stored item's form, shown, with the input of `field` focused; the first focus when the
+// form has no such input. Null when nothing opened, as `open_item_form_for_item`.
+ItemFormView* open_item_form_at_field(CommandWindowView& window, framework::AppContext& context,
+                                      const vault::ItemId& id, vault::FieldId field);
 // The stored item's form with a new one-time code: `open_item_form_for_item` with `code_link`,
 // shown, and the window marked as serving the code link.
 ItemFormView* open_item_form_with_code(CommandWindowView& window, framework::AppContext& context,
@@ -74,12 +78,13 @@ void refocus_form(ItemFormView& view);
 // the list reloads, the item's details open (unless they show already, or the form came from the
 // review alone) and "Saved" is toasted. SavedMany: the form closes and, when something was
 // written, the list reloads, a sync round starts and the count is toasted. TogglePin: flips the
-// application's pin.
+// window's pin (`details::set_view_pinned`) and the form's flag.
 void on_item_form_event(CommandWindowView& window, framework::AppContext& context,
                         const ItemFormEvent& event);
 
 // Removes every form from the window and, when one was there, ends the code-link mark (the link
-// itself stays waiting) and focuses the view beneath, else the search field.
+// itself stays waiting), gives the generator and details beneath the pin as it is now and
+// focuses the view beneath, else the search field.
 void close_item_form(CommandWindowView& window, framework::AppContext& context);
 
 // Opens the new-item picker on Login with the focus, replacing one already shown, and closes the

@@ -6,7 +6,7 @@
 #include "command/form/item_form_view.h"
 #include "command/form/model/icon_choice.h"
 #include "command/form/model/site_icon_requests.h"
-#include "icons/normalize_icon.h"
+#include "icons/icon_picture.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "vault/store/item_rows.h"
@@ -15,23 +15,7 @@
 namespace vorlamen::command::form {
 
 QImage site_picture_of(const vault::SiteIcon& icon) {
-    const std::optional<PictureFormat> format = picture_format_of(icon.media_type);
-    if (!format || icon.data.empty() || icon.data.size() > max_picture_bytes) {
-        return {};
-    }
-    const std::span<const std::uint8_t> bytes(icon.data);
-    if (*format == PictureFormat::Svg && !svg_is_self_contained(bytes)) {
-        return {};
-    }
-    const std::optional<icons::RgbaImage> pixels =
-        icons::decode_icon_pixels(bytes, icon.media_type);
-    if (!pixels || !pixels->valid()) {
-        return {};
-    }
-    QImage image(pixels->pixels.data(), pixels->width, pixels->height, pixels->width * 4,
-                 QImage::Format_RGBA8888);
-    // A deep copy: the pixels go with this scope.
-    return image.copy();
+    return icons::icon_picture(icon.data, icon.media_type);
 }
 
 framework::ForegroundTask lookup_form_site_icon(std::string site, QPointer<ItemFormView> form,

@@ -17,13 +17,27 @@ bool has_host(const vault::Url& url) noexcept {
     return url.host && url.host->kind != vault::HostKind::Empty;
 }
 
+// `parse_site_url` into `out`, which keeps the address: true with it there, else false with
+// `out` empty. Parsed in place: a parsed address is several strings to move.
+bool read_site_url(std::string_view text, std::optional<vault::Url>& out) {
+    if (!vault::read_saved_site(text, out)) {
+        return false;
+    }
+    if (!is_web_page(*out) || !has_host(*out)) {
+        out.reset();
+        return false;
+    }
+    return true;
+}
+
 bool matches_page(std::span<const std::string_view> sites, const vault::Url& page) {
+    std::optional<vault::Url> url;
     for (const std::string_view site : sites) {
         if (vault::is_blank(site)) {
             continue;
         }
-        if (const std::optional<vault::Url> url = parse_site_url(site);
-            url && vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
+        if (read_site_url(site, url) &&
+            vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
             return true;
         }
     }
@@ -38,13 +52,9 @@ FillAction copy_main_field() {
 // extension takes it, else in the browser.
 FillAction login_without_page(const FillEntry& entry, bool extension_ready) {
     FillAction action;
-    // Parsed straight into the offer: a parsed address is several strings to move.
     for (const std::string_view site : entry.sites) {
-        if (!vault::is_blank(site)) {
-            action.url = parse_site_url(site);
-            if (action.url) {
-                break;
-            }
+        if (!vault::is_blank(site) && read_site_url(site, action.url)) {
+            break;
         }
     }
     if (!action.url) {
@@ -69,23 +79,22 @@ FillAction with_page(const FillEntry& entry, const vault::Url& page, bool extens
     if (entry.kind != kind_login) {
         return copy_main_field();
     }
-    // One parse per site serves both the match and the first site.
+    // One parse per site serves both the match and the first site, which is read straight into
+    // the offer; later sites go to a scratch address.
     FillAction action;
+    std::optional<vault::Url> later;
     for (const std::string_view site : entry.sites) {
         if (vault::is_blank(site)) {
             continue;
         }
-        std::optional<vault::Url> url = parse_site_url(site);
-        if (!url) {
+        std::optional<vault::Url>& url = action.url ? later : action.url;
+        if (!read_site_url(site, url)) {
             continue;
         }
         if (vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
             return FillAction{
                 entry.sign_in_provider ? FillKind::ProviderSignInOnPage : FillKind::SignInOnPage,
                 page, std::nullopt, PageRequestKind::Fill};
-        }
-        if (!action.url) {
-            action.url = std::move(url);
         }
     }
     if (!action.url) {
@@ -104,10 +113,8 @@ FillAction with_page(const FillEntry& entry, const vault::Url& page, bool extens
 }  // namespace
 
 std::optional<vault::Url> parse_site_url(std::string_view text) {
-    std::optional<vault::Url> url = vault::read_saved_site(text);
-    if (url && (!is_web_page(*url) || !has_host(*url))) {
-        url.reset();
-    }
+    std::optional<vault::Url> url;
+    read_site_url(text, url);
     return url;
 }
 

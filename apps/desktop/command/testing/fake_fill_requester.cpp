@@ -34,6 +34,11 @@ void RecordingFormOpener::edit_item(CommandWindowView&, const vault::ItemId& id)
     calls.push_back("edit " + id.to_string());
 }
 
+void RecordingFormOpener::edit_item_at_field(CommandWindowView&, const vault::ItemId& id,
+                                             vault::FieldId field) {
+    calls.push_back("edit " + id.to_string() + " at " + std::to_string(static_cast<int>(field)));
+}
+
 void RecordingFormOpener::edit_item_with_code(CommandWindowView&, const vault::ItemId& id,
                                               vault::SecretString link) {
     calls.push_back("edit " + id.to_string() + " with " + std::string(link.view()));

@@ -26,14 +26,17 @@ class FakeFillRequester final : public details::FillRequester {
 
 class RecordingFormOpener final : public details::ItemFormOpener {
   public:
-    // "edit <id>", "edit <id> with <link>", "share <id>", "new item", "new <kind> <title> |
-    // <user name> | <code>" (kind as a number; " pinned" when pinned), "new login" (" pinned").
+    // "edit <id>", "edit <id> at <field id>", "edit <id> with <link>", "share <id>", "new item",
+    // "new <kind> <title> | <user name> | <code>" (kind as a number; " pinned" when pinned), "new
+    // login" (" pinned").
     std::vector<std::string> calls;
     // What `open_new_login` gives; `open_new_from` answers `opens`.
     generator::GeneratedPasswordTarget* login_target = nullptr;
     bool opens = true;
 
     void edit_item(CommandWindowView& window, const vault::ItemId& id) override;
+    void edit_item_at_field(CommandWindowView& window, const vault::ItemId& id,
+                            vault::FieldId field) override;
     void edit_item_with_code(CommandWindowView& window, const vault::ItemId& id,
                              vault::SecretString link) override;
     void open_item_share(CommandWindowView& window, const vault::ItemId& id) override;

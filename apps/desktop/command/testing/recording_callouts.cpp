@@ -45,6 +45,11 @@ void RecordingCallouts::open_item(CommandWindow& window, const vault::ItemId& id
     calls.push_back("open " + title_of(window, id));
 }
 
+void RecordingCallouts::open_selected_row(CommandWindow& window) {
+    const ListEntry* entry = row_entry(window, clamped_selection(window));
+    calls.push_back("open selected " + (entry != nullptr ? std::string(entry->title) : "-"));
+}
+
 void RecordingCallouts::copy_entry_code(CommandWindow& window, const vault::ItemId& id) {
     calls.push_back("code " + title_of(window, id));
 }
@@ -56,11 +61,6 @@ void RecordingCallouts::show_menu(CommandWindow&, CommandMenuKind kind, bool key
 void RecordingCallouts::run_item_action(CommandWindow& window, ItemAction action,
                                         const vault::ItemId& id) {
     calls.push_back("item " + number(action) + " " + title_of(window, id));
-}
-
-void RecordingCallouts::run_bulk_action(CommandWindow&, ItemAction action,
-                                        std::span<const vault::ItemId> ids) {
-    calls.push_back("bulk " + number(action) + " " + std::to_string(ids.size()));
 }
 
 std::optional<ItemMenuSubject> RecordingCallouts::item_subject(CommandWindow&,

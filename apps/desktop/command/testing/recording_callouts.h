@@ -1,7 +1,7 @@
 #pragma once
 
-// A `ListCallouts` that records each call as a line ("fill Bank", "code Bank", "bulk 3 3",
-// "trash Bank Mail"), for the tests of the list and of the views built on it.
+// A `ListCallouts` that records each call as a line ("fill Bank", "code Bank", "favorite many 3
+// on", "trash Bank Mail"), for the tests of the list and of the views built on it.
 
 #include <string>
 #include <vector>
@@ -18,6 +18,8 @@ class RecordingCallouts final : public ListCallouts {
     void restore_from_trash_or_duplicate(CommandWindow& window, const ListEntry& entry) override;
     void open_quick_view(CommandWindow& window, QuickAction action) override;
     void open_item(CommandWindow& window, const vault::ItemId& id) override;
+    // "open selected <title>".
+    void open_selected_row(CommandWindow& window) override;
     void copy_entry_code(CommandWindow& window, const vault::ItemId& id) override;
     void show_menu(CommandWindow& window, CommandMenuKind kind, bool keyboard) override;
     // A subject whose flags follow the entry: its trash, archive and favourite marks, manage or
@@ -41,8 +43,6 @@ class RecordingCallouts final : public ListCallouts {
     void ask_delete_for_good(CommandWindow& window, const vault::ItemId& id) override;
     void open_item_menu(CommandWindow& window, bool keyboard) override;
     void open_bulk_menu(CommandWindow& window, bool keyboard) override;
-    void run_bulk_action(CommandWindow& window, ItemAction action,
-                         std::span<const vault::ItemId> ids) override;
     // "target <number>".
     void open_menu_target(CommandWindow& window, MenuTarget target) override;
     // `summary`, as set by the test.

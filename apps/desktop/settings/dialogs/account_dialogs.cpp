@@ -14,6 +14,7 @@
 #include "auth/strength_meter.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
+#include "design/dialog_layer.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -296,12 +297,11 @@ DialogLook look_of(SettingsWindow& window) {
 }
 
 // The panel of one look; the inputs move into it, the rest is its own.
-class DialogPanel final : public QFrame {
+class DialogPanel final : public design::DialogCard {
   public:
     DialogPanel(SettingsWindow& window, DialogLook look)
-        : look_(std::move(look)), card_(design::palette::palette(window.context().globals()).card) {
+        : design::DialogCard(window.context().globals()), look_(std::move(look)) {
         setObjectName(QStringLiteral("settings-dialog"));
-        setFixedWidth(400);
         framework::AppContext& context = window.context();
         const framework::AppGlobals& globals = context.globals();
         DialogFields& fields = window.dialog_fields();
@@ -371,32 +371,14 @@ class DialogPanel final : public QFrame {
                 view->submit_dialog();
             }
         });
-        if (look_.cancel) {
-            auto* cancel = button(context, *look_.cancel);
-            QObject::connect(cancel, &QAbstractButton::clicked, this, [view] {
-                if (!view.isNull() && !view->state().busy) {
-                    close_settings_dialog(*view);
-                }
-            });
-            column->addWidget(design::dialog_button_row(cancel, confirm));
-        } else {
-            column->addWidget(dialog_single_button_row(confirm));
-        }
+        column->addWidget(dialog_button_row(
+            window, *this, look_.cancel ? button(context, *look_.cancel) : nullptr, confirm));
         // The layer centres the panel at its size hint, which does not follow the wrapped
         // texts' height at this width.
         setFixedHeight(column->heightForWidth(width()));
     }
 
     [[nodiscard]] const DialogLook& look() const noexcept { return look_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 32, 32);
-        painter.fillPath(path, card_);
-    }
 
   private:
     static design::kit::Button* button(framework::AppContext& context, const ButtonLook& look) {
@@ -447,7 +429,6 @@ class DialogPanel final : public QFrame {
     }
 
     DialogLook look_;
-    QColor card_;
 };
 
 }  // namespace
@@ -495,6 +476,20 @@ QWidget* empty_element() {
     auto* empty = new QWidget;
     empty->setFixedHeight(0);
     return empty;
+}
+
+QWidget* dialog_button_row(SettingsWindow& window, QObject& owner, QAbstractButton* cancel,
+                           QWidget* confirm) {
+    if (cancel == nullptr) {
+        return dialog_single_button_row(confirm);
+    }
+    QPointer<SettingsWindow> view(&window);
+    QObject::connect(cancel, &QAbstractButton::clicked, &owner, [view] {
+        if (!view.isNull() && !view->state().busy) {
+            close_settings_dialog(*view);
+        }
+    });
+    return design::dialog_button_row(cancel, confirm);
 }
 
 QWidget* dialog_single_button_row(QWidget* button) {

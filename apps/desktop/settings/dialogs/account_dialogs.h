@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
@@ -46,6 +47,10 @@ class QrCanvas final : public QWidget {
 [[nodiscard]] QWidget* empty_element();
 // A dialog's row with one button.
 [[nodiscard]] QWidget* dialog_single_button_row(QWidget* button);
+// The dialog's button row: `confirm` alone, or `cancel` then `confirm`. A click on `cancel`
+// closes the window's dialog unless it is busy; `owner` bounds the connection.
+[[nodiscard]] QWidget* dialog_button_row(SettingsWindow& window, QObject& owner,
+                                         QAbstractButton* cancel, QWidget* confirm);
 // The confirm button "confirm": the label, or while busy the busy label in its loading state.
 [[nodiscard]] QWidget* dialog_confirm_button(framework::AppContext& context, const QString& label,
                                              const QString& busy_label, int variant,

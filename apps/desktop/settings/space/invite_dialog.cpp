@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -12,6 +10,7 @@
 
 #include "design/buttons.h"
 #include "design/chip_field.h"
+#include "design/dialog_layer.h"
 #include "design/inputs/chip_text.h"
 #include "design/kit/button.h"
 #include "design/kit/text_input.h"
@@ -91,14 +90,13 @@ void remove_chip(SettingsWindow& window, std::optional<std::size_t> index) {
 }
 
 // The panel of one opening of the dialog; `form` names the opening.
-class InvitePanel final : public QWidget {
+class InvitePanel final : public design::DialogCard {
   public:
     InvitePanel(SettingsWindow& window, design::kit::TextInput* input)
-        : window_(window),
-          form_(window.dialog_fields().form),
-          card_(design::palette::palette(window.context().globals()).card) {
+        : design::DialogCard(window.context().globals()),
+          window_(window),
+          form_(window.dialog_fields().form) {
         setObjectName(QStringLiteral("settings-dialog"));
-        setFixedWidth(400);
         framework::AppContext& context = window.context();
         const framework::AppGlobals& globals = context.globals();
         auto* column = new QVBoxLayout(this);
@@ -201,15 +199,6 @@ class InvitePanel final : public QWidget {
         setFixedHeight(layout()->heightForWidth(width()));
     }
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 32, 32);
-        painter.fillPath(path, card_);
-    }
-
   private:
     using globals_ref = const framework::AppGlobals&;
 
@@ -268,7 +257,6 @@ class InvitePanel final : public QWidget {
 
     SettingsWindow& window_;
     std::uint64_t form_;
-    QColor card_;
     design::ChipFieldView* field_ = nullptr;
     design::TextLabel* hint_ = nullptr;
     design::TextLabel* role_label_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "design/buttons.h"
 #include "design/dialog_field.h"
+#include "design/dialog_layer.h"
 #include "design/kit/button.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
@@ -204,12 +205,11 @@ Look look_of(const SettingsWindow& window, const SpaceDialog& dialog) {
     return look;
 }
 
-class SpaceDialogPanel final : public QWidget {
+class SpaceDialogPanel final : public design::DialogCard {
   public:
     SpaceDialogPanel(SettingsWindow& window, Look look, bool alone)
-        : look_(std::move(look)), card_(design::palette::palette(window.context().globals()).card) {
+        : design::DialogCard(window.context().globals()), look_(std::move(look)) {
         setObjectName(QStringLiteral("settings-dialog"));
-        setFixedWidth(400);
         framework::AppContext& context = window.context();
         const framework::AppGlobals& globals = context.globals();
         DialogFields& fields = window.dialog_fields();
@@ -271,37 +271,21 @@ class SpaceDialogPanel final : public QWidget {
                                  view->submit_dialog();
                              }
                          });
+        design::kit::Button* cancel = nullptr;
         if (look_.cancel) {
-            design::kit::Button* cancel = design::design_button(
-                context, QStringLiteral("cancel"), tr_key("settingsWindow.cancel"),
-                design::DesignButtonKind::Secondary);
+            cancel = design::design_button(context, QStringLiteral("cancel"),
+                                           tr_key("settingsWindow.cancel"),
+                                           design::DesignButtonKind::Secondary);
             cancel->setEnabled(!look_.busy);
-            QObject::connect(cancel, &QAbstractButton::clicked, this, [view] {
-                if (!view.isNull() && !view->state().busy) {
-                    close_settings_dialog(*view);
-                }
-            });
-            column->addWidget(design::dialog_button_row(cancel, confirm));
-        } else {
-            column->addWidget(dialog_single_button_row(confirm));
         }
+        column->addWidget(dialog_button_row(window, *this, cancel, confirm));
         setFixedHeight(column->heightForWidth(width()));
     }
 
     [[nodiscard]] const Look& look() const noexcept { return look_; }
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 32, 32);
-        painter.fillPath(path, card_);
-    }
-
   private:
     Look look_;
-    QColor card_;
 };
 
 // A box that paints the theme's muted background behind its groups.

@@ -4,30 +4,43 @@
 Usage: command_list_x11_check.py DEMO SHOTS
 
 Walks command_list_demo through its states in one process, saving each as SHOTS/STATE.png and
-sampling the selected row's highlight, a code ring and the warning text, and the strip under the
-list (the app menu, the entry's buttons, Open, Restore, the bulk bar's count); then types with xdotool:
+sampling the selected row's highlight, a code ring and the warning text, the colours of icons
+fetched from loopback sites in their rows, and the strip under the list (the app menu, the
+entry's buttons, Open, Restore, the bulk bar's count); then the app, item and bulk menus and the
+delete-for-good dialog, the app menu's Learn more under the pointer (opening at once, closing
+after the rest on Send feedback); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
 "mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
 then a new login by the keys with a generated password and its options, the question before
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
 password, a note with custom fields, the hashtag list and three items at once, each saved once
-its rows show. Before all of that, the lists under the form's inputs: the country list opened by its button
-(English and Portuguese, narrowed by typing, closed by Escape), the e-mail list under the user
-name (Up then Enter picks the last address) and the address list under line 1 with its footer
-(Down then Enter fills the city and postal code).
+its rows show; a stored login's actions and kinds lists by the keys and the question before a
+change of kind, and a new login's save-in list chosen by clicks. Before all of that, the lists
+under the form's inputs: the country list opened by its button (English and Portuguese,
+narrowed by typing, closed by Escape), the e-mail list under the user name (Up then Enter picks
+the last address) and the address list under line 1 with its footer (Down then Enter fills the
+city and postal code).
+The notices: the recovery banner over two received items, the received banner whose cross
+brings the older item, the three bars and See invitation opening the spaces page. The move view
+walked by "2", "4", "Left", "Up", "Return" and "Escape", and Enter on "Create a space".
 Then the generator and the security review: their states saved, Enter in the generator copying
 a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secret", and the
-generator closing and the application hiding. Prints every failed check and exits 1 on any.
+generator closing and the application hiding. Last the spare-keys card: both keys kept by
+nobody, its invite part asking for a key when none is ticked and closing on a backdrop press, and
+one of two invitations waiting for an address without an account; then ctrl+p pinning and
+unpinning the window, read back with xprop. Prints every failed check and exits 1 on any.
 """
 import os
 import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import LineProgram, centre, check, click, failures, run, wait_for  # noqa: E402
+from x11_check import (LineProgram, centre, check, click, failures, run, wait_for,  # noqa: E402
+                       window_ids, window_property)
 
-STATES = ["home", "notices", "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
+STATES = ["home", "site-icons", "notices", "recovery-banner", "received-banner", "notice-bars", "move", "move-none",
+          "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
           "shared-empty", "first-pull", "codes", "page-request", "code-link", "empty",
           "no-results", "bulk", "generator", "generator-easy", "generator-pinned", "generator-none",
           "security", "security-ignored", "security-empty"]
@@ -121,7 +134,7 @@ def main():
                 check(near(pixel(x + 6, y + height // 2) or (0, 0, 0), rgb("#2F2C2A")),
                       "the selected row is highlighted #2F2C2A")
         # The strip under the list: the app menu always, then what the selected row offers.
-        if not state.startswith(("generator", "security")):
+        if not state.startswith(("generator", "security", "move")):
             check(element("app-menu") is not None, f"{state}: the strip offers the app menu")
         if state in ("home", "search"):
             check(element("fill") is not None and element("details") is not None,
@@ -147,6 +160,23 @@ def main():
                 else:
                     check(inside is not None and inside != closed_scope and inside != outside,
                           "the scope button is muted while its menu is open")
+        if state == "site-icons":
+            # Each fetched icon fills its row's tile: the sites' colours at the tiles' centres
+            # (1.75 rem tiles 0.75 rem in from the row's left edge), whatever order the rows take.
+            wanted = {"bank": rgb("#C81E28"), "mail": rgb("#1E5AD2"), "shop": rgb("#14A046"),
+                      "forum": rgb("#F09614")}
+            seen = set()
+            for n in range(12):
+                box = row_box(n)
+                if box is None:
+                    continue
+                x, y, width, height = box
+                colour = pixel(x + 12 + 14, y + height // 2)
+                for name, want in wanted.items():
+                    if colour is not None and near(colour, want, 10):
+                        seen.add(name)
+            for name in wanted:
+                check(name in seen, f"the {name} site's fetched icon shows in its row")
         if state == "notices":
             # One bar for the first of two invitations, the rows below its block.
             bar = element("home-notice0")
@@ -156,6 +186,48 @@ def main():
             check(text("home-notice0-text") == "bea@example.com invited you to Família.",
                   "the bar names the inviter and the first space")
             check(element("home-notice1") is None, "a second invitation adds no bar")
+        if state == "recovery-banner":
+            # The recovery wins over the two received items; its date is a local day ahead.
+            check(element("recovery-notice") is not None and element("received-notice") is None,
+                  "only the recovery banner shows")
+            check(text("recovery-notice-title") == "A recovery of your account was started",
+                  "the banner says a recovery was started")
+            check((text("recovery-notice-detail") or "").startswith(
+                "If it wasn't you, cancel it now. Otherwise it can be finished from tomorrow, "),
+                  "the recovery can be finished from tomorrow")
+            banner, strip = element("recovery-notice"), element("details")
+            if check(banner is not None and strip is not None, "the banner and the strip show"):
+                check(banner[1] + banner[3] <= strip[1], "the banner lies above the row actions")
+        if state == "received-banner":
+            check(text("received-notice-title") == "ana@example.org shared an item with you",
+                  "the banner names the sharer")
+            check(text("received-notice-detail") == "Home Wi-Fi · Can edit",
+                  "the newest item and its level")
+        if state == "notice-bars":
+            check(text("home-notice0-text") == "bo@example.org invited you to Family.",
+                  "the invitation's bar comes first")
+            check(text("home-notice1-text") == "Ana Maria Souza asked you to keep a spare key.",
+                  "the keeping request's bar is the second")
+            check(element("home-notice-agree1") is not None and
+                  element("home-notice-decline1") is not None, "a request offers both answers")
+            check(element("home-notice-agree2") is None and element("home-notice-decline2") is not None,
+                  "an agreed request offers Decline alone")
+            block, last = element("home-notices"), element("home-notice2")
+            if check(block is not None and last is not None, "the notice block shows its bars"):
+                # Clicks reach a bar only inside the block's box.
+                check(block[1] + block[3] >= last[1] + last[3], "the block covers its last bar")
+        if state == "move":
+            check(text("move-present-name") == "My items" and element("move-present-tag") is not None,
+                  "the move view says where the item is")
+            check(text("move-description") ==
+                  "Everyone in Family will see this item. You can limit it later in Share.",
+                  "the first target's description")
+            check(element("move-space:0") is not None and element("move-space:2") is None,
+                  "Family and Work are the targets")
+        if state == "move-none":
+            check(text("move-no-space-title") == "You don't have a space yet",
+                  "without a space the view says so")
+            check(element("create-space") is not None, "and offers to create one")
         if state == "first-pull":
             check(element("rows") is not None, "the list shows while the first pull runs")
         if state == "generator":
@@ -175,6 +247,90 @@ def main():
         if state == "security-empty":
             check(element("security-empty") is not None, "the empty review says so")
             check(element("security-bar") is None, "no action bar without alerts")
+
+    # The banners' and the bars' buttons, clicked.
+    program.ask("state received-banner")
+    cross = wait_for(lambda: element("received-dismiss"), "the received banner's cross shows")
+    if cross:
+        click(*centre(cross))
+    wait_for(lambda: text("received-notice-detail") == "Bank · Can view",
+             "dismissed, the older received item shows")
+    program.ask("state notice-bars")
+    link = wait_for(lambda: element("home-notice-link0"), "See invitation shows")
+    if link:
+        click(*centre(link))
+    wait_for(lambda: program.ask("opened") == "opened spaces", "See invitation opens the spaces page")
+    program.ask("shot " + os.path.join(shots, "notice-bars-clicked.png"))
+
+    # The move view by the keys: a digit asks, Left goes back, Up wraps, Enter asks and moves;
+    # Escape, and Left while choosing, close it.
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows")
+    run("xdotool", "key", "2")
+    wait_for(lambda: text("move-confirm-title") == "Move to Work?", "2 asks to move to Work")
+    program.ask("shot " + os.path.join(shots, "move-confirm.png"))
+    run("xdotool", "key", "4")
+    check(text("move-confirm-title") == "Move to Work?", "a digit while asking changes nothing")
+    run("xdotool", "key", "Left")
+    wait_for(lambda: element("move-confirmation") is None, "Left goes back to choosing")
+    check(element("move-to-space") is not None, "Left while asking keeps the view")
+    # Back on Work, the second row; 4 is above the count.
+    run("xdotool", "key", "4")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: (text("move-description") or "").startswith("Everyone in Family "),
+             "Up selects Family, and 4 above the count chose nothing")
+    check(element("move-confirmation") is None, "4 above the count asks nothing")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: (text("move-description") or "").startswith("Everyone in Work "),
+             "Up on the first row wraps to Work")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("move-confirm-title") == "Move to Work?", "Enter asks to move to Work")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: program.ask("moved") == "moved Work", "Enter again moves the item to Work")
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows again")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("move-to-space") is None, "Escape closes the move view")
+    wait_for(lambda: element("search"), "the list shows again under it")
+    program.ask("state move")
+    wait_for(lambda: element("move-to-space"), "the move view shows once more")
+    run("xdotool", "key", "Left")
+    wait_for(lambda: element("move-to-space") is None, "Left while choosing closes the view")
+    program.ask("state move-none")
+    wait_for(lambda: element("create-space"), "the view without a space shows")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: program.ask("opened") == "opened spaces", "Enter opens the spaces settings")
+    check(element("move-to-space") is not None, "the view stays open")
+    # The menus and the delete-for-good dialog, each saved to be looked at.
+    menus = [
+        ("app-menu", lambda: element("app-menu-items:5"), "the app menu shows down to Lock"),
+        ("learn-more", lambda: element("learn-more-menu-items:2"), "Learn more shows About"),
+        ("item-menu", lambda: element("item-menu-items:0"), "the item menu shows its rows"),
+        ("bulk-menu", lambda: element("many-menu-items:0"), "the bulk menu shows its rows"),
+        ("purge", lambda: element("purge-confirm"), "the delete-for-good dialog shows"),
+    ]
+    for state, ready, what in menus:
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(ready, what)
+        program.ask("shot " + os.path.join(shots, state + ".png"))
+    dialog = element("dialog-panel")
+    check(dialog is not None and dialog[2] == 400, "the delete-for-good dialog is 400 px wide")
+
+    # The app menu under the pointer: Learn more opens its submenu at once; resting on Send
+    # feedback closes it once the switch delay has passed.
+    program.ask("state app-menu")
+    learn_more = wait_for(lambda: element("app-menu-items:4"), "the app menu shows Learn more")
+    if learn_more:
+        run("xdotool", "mousemove", *map(str, centre(learn_more)))
+        wait_for(lambda: element("learn-more-menu-items:0"), "hovering Learn more opens it")
+        feedback = element("app-menu-items:3")
+        if check(feedback is not None, "the app menu shows Send feedback beside the submenu"):
+            run("xdotool", "mousemove", *map(str, centre(feedback)))
+            wait_for(lambda: element("learn-more-menu-items:0") is None,
+                     "resting on Send feedback closes the submenu")
+            check(element("app-menu-items:3") is not None, "the app menu stays open")
+        program.ask("shot " + os.path.join(shots, "app-menu-hover.png"))
+        run("xdotool", "mousemove", "0", "0")
 
     # The generator's copy, read back from the X clipboard.
     program.ask("state generator")
@@ -283,6 +439,106 @@ def main():
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
         wait_for(ready, what)
         program.ask("shot " + os.path.join(shots, state + ".png"))
+
+    # The spare-keys card at the list's foot, its invite part and a pending invitation.
+    check(program.ask("state spare-keys") == "state spare-keys", "the demo shows spare-keys")
+    wait_for(lambda: text("spare-keys-title") == "Your spare keys", "the card names both keys")
+    check(text("spare-keys-line") == "Nobody keeps your recovery code or your account key.",
+          "the card says nobody keeps them")
+    check(element("spare-keys-of") is None, "one status: no badge")
+    program.ask("shot " + os.path.join(shots, "spare-keys.png"))
+    leave = element("spare-keys-leave")
+    if check(leave is not None, "the card offers to leave the keys with someone"):
+        click(*centre(leave))
+    wait_for(lambda: element("spare-keys-menu"), "Leave with someone opens the invite part")
+    for box in ("spare-keys-recovery", "spare-keys-key"):
+        found = wait_for(lambda box=box: element(box), f"the invite part offers {box}")
+        if found:
+            click(*centre(found))
+    run("xdotool", "type", "--delay", "20", "ana@example.com")
+    wait_for(lambda: text("spare-keys-email") == "ana@example.com", "the e-mail field takes the address")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("spare-keys-error") == "Choose at least one key",
+             "nothing ticked asks for a key")
+    program.ask("shot " + os.path.join(shots, "spare-keys-invite.png"))
+    away = element("spare-keys-away")
+    if check(away is not None, "the backdrop lies over the list"):
+        click(away[0] + 20, away[1] + 20)
+    wait_for(lambda: element("spare-keys-menu") is None, "a press on the backdrop closes the part")
+    check(program.ask("state spare-keys-pending") == "state spare-keys-pending",
+          "the demo shows spare-keys-pending")
+    wait_for(lambda: text("spare-keys-of") == "1 of 2", "two invitations: the badge reads 1 of 2")
+    check(text("spare-keys-line") == "e@x.example hasn't created an account yet.",
+          "the address without an account is named")
+    check(element("spare-keys-resend") is not None, "the waiting invitation can be resent")
+    program.ask("shot " + os.path.join(shots, "spare-keys-pending.png"))
+    check(program.ask("state spare-keys-invite") == "state spare-keys-invite",
+          "the demo shows spare-keys-invite")
+    wait_for(lambda: element("spare-keys-menu"), "the invite part opens as a state")
+    program.ask("shot " + os.path.join(shots, "spare-keys-invite-open.png"))
+    check(program.ask("state home") == "state home", "the demo goes home")
+    wait_for(lambda: element("spare-keys") is None and element("spare-keys-menu") is None,
+             "without a status the card and its part go")
+
+    # A stored login's actions list by the keys, its kinds list, and the question before a
+    # change of kind that drops values. The pointer rests away from the lists.
+    run("xdotool", "mousemove", "0", "0")
+    check(program.ask("state form-stored") == "state form-stored", "the demo shows form-stored")
+    wait_for(lambda: element("item-form") and element("actions"), "the stored login's form shows")
+    run("xdotool", "key", "ctrl+k")
+    wait_for(lambda: element("form-actions:4"), "ctrl+k opens the five actions")
+    check(element("form-kinds:0") is None, "the kinds wait for Change type")
+    run("xdotool", "key", "Up", "Up", "Return")
+    wait_for(lambda: element("form-kinds:4"), "Enter on Change type shows the five kinds")
+    program.ask("shot " + os.path.join(shots, "form-kinds.png"))
+    run("xdotool", "key", "Return")
+    wait_for(lambda: element("form-confirmation"), "a change to a note asks first")
+    # The answer carries the first line: the user name comes first.
+    wait_for(lambda: (text("confirmation-labels") or "").endswith("Username"),
+             "the question lists what the note drops")
+    program.ask("shot " + os.path.join(shots, "form-change-kind.png"))
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("form-confirmation") is None, "Escape keeps editing")
+    check(element("row:0") is not None, "the login keeps its user name")
+
+    # The save-in list of a new login: opened and chosen by clicks.
+    check(program.ask("state form-save-in") == "state form-save-in", "the demo shows form-save-in")
+    control = wait_for(lambda: element("save-in"), "the new login shows where it is saved")
+    check(text("save-in") == "Personal", "a new login is saved to Personal at first")
+    if control:
+        click(*centre(control))
+    row = wait_for(lambda: element("form-spaces:2"), "the click opens the save-in list")
+    program.ask("shot " + os.path.join(shots, "form-save-in.png"))
+    if row:
+        click(*centre(row))
+    wait_for(lambda: text("save-in") == "Family and friends", "the chosen space shows in the header")
+    check(element("form-spaces:0") is None, "choosing closes the list")
+    # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
+    # Qt makes a new X window for the new flags, so each reading looks the window up again.
+    program.ask("state home")
+
+    def net_states():
+        ids = window_ids()
+        return (window_property("_NET_WM_STATE", ids[0]) or "") if ids else None
+
+    def unpinned():
+        states = net_states()
+        return states is not None and "_NET_WM_STATE_ABOVE" in states
+
+    def pinned():
+        states = net_states()
+        return (states is not None and "_NET_WM_STATE_SKIP_TASKBAR" not in states
+                and "_NET_WM_STATE_ABOVE" not in states)
+
+    check(unpinned() and "_NET_WM_STATE_SKIP_TASKBAR" in net_states(),
+          "unpinned, the window skips the task bar and stays above")
+    run("xdotool", "key", "ctrl+p")
+    wait_for(pinned, "ctrl+p pins the window")
+    wait_for(lambda: element("search"), "the pinned window shows with its list")
+    # It kept the focus, so the next ctrl+p reaches it.
+    run("xdotool", "key", "ctrl+p")
+    wait_for(unpinned, "ctrl+p again keeps the window above and shown")
+    wait_for(lambda: element("search"), "the unpinned window shows with its list")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

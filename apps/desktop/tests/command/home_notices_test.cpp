@@ -130,7 +130,12 @@ struct OwnKey {
     std::uint32_t access_count;
     // Keepers read at `access_count` and invitations waiting for the item.
     std::vector<backup::Keeper> keepers;
-    std::vector<std::pair<std::string, bool>> invitations;  // address, agreed
+    struct Invite {
+        std::string email;
+        bool agreed = false;
+        bool account = true;  // the address belongs to an account
+    };
+    std::vector<Invite> invitations;
 };
 
 backup::State loaded_state(const std::vector<OwnKey>& keys) {
@@ -144,11 +149,15 @@ backup::State loaded_state(const std::vector<OwnKey>& keys) {
         if (!key.keepers.empty()) {
             state.keepers[vault::ItemId(item)] = {key.keepers, std::nullopt, key.access_count};
         }
-        for (const auto& [email, agreed] : key.invitations) {
+        for (const OwnKey::Invite& waiting : key.invitations) {
             sync::VerifiedBackupInvitation invite;
-            invite.email = email;
+            invite.email = waiting.email;
             invite.item = item;
-            invite.agreed = agreed;
+            invite.agreed = waiting.agreed;
+            if (waiting.account) {
+                invite.person = sync::VerifiedPerson{};
+                invite.person->email = waiting.email;
+            }
             invite.id = id_of(n++);
             state.backup->invitations.push_back(invite);
         }
@@ -183,6 +192,9 @@ TEST(SpareKeyStatusTest, StatesFromTheOwnKeysAndTheirKeepers) {
         {"an invitee who has not agreed",
          {{CodeKind::RecoveryCode, 1, {}, {{"bo@example.com", false}}}},
          {0, {CodeKind::RecoveryCode}, SpareKeeper{"bo@example.com", {}, Progress::Invited}}},
+        {"an invitee without an account yet",
+         {{CodeKind::RecoveryCode, 1, {}, {{"new@example.com", false, false}}}},
+         {0, {CodeKind::RecoveryCode}, SpareKeeper{"new@example.com", {}, Progress::NoAccount}}},
         {"one keeper of both kinds, address case and spaces aside",
          {{CodeKind::RecoveryCode, 1, {keeper("ana@example.com")}, {}},
           {CodeKind::AccountKey, 1, {keeper(" ANA@example.com ")}, {}}},

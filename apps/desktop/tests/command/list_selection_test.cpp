@@ -246,15 +246,51 @@ TEST_F(ListSelectionTest, ActionsOnTheSelection) {
         select_row(window_, host_, row, {.secondary = true});
     }
     ASSERT_EQ(window_.multi_selection.size(), 3u);
-    run_action_on_selection(window_, host_, ItemAction::Share);
-    EXPECT_TRUE(host_.recorded.calls.empty()) << "no bulk share";
-    run_action_on_selection(window_, host_, ItemAction::ToggleFavorite);
-    run_action_on_selection(window_, host_, ItemAction::Edit);
+    const vault::ItemId a = (*list_)[0].id;
+    const vault::ItemId b = (*list_)[1].id;
+    const vault::ItemId c = (*list_)[2].id;
+    SelectionSummary editable;
+    editable.entry_indexes = {0, 1, 2};
+    editable.edit_ids = {a};
+    editable.favorite_ids = {a, b, c};
+    SelectionSummary all_favorite = editable;
+    all_favorite.all_favorite = true;
+    // View-only items: the marks are offered, editing is not.
+    SelectionSummary view_only;
+    view_only.entry_indexes = {0, 1};
+    view_only.favorite_ids = {a, b};
+    struct Case {
+        const char* name;
+        std::optional<SelectionSummary> summary;
+        ItemAction action;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"share is never bulk", editable, ItemAction::Share, {}},
+        {"no summary", std::nullopt, ItemAction::Edit, {}},
+        {"favourite on", editable, ItemAction::ToggleFavorite, {"favorite many 3 on"}},
+        {"favourite off", all_favorite, ItemAction::ToggleFavorite, {"favorite many 3 off"}},
+        {"edit takes the editable ids", editable, ItemAction::Edit, {"bulk edit 1"}},
+        {"no bulk edit offered", view_only, ItemAction::Edit, {}},
+        {"view-only favourite", view_only, ItemAction::ToggleFavorite, {"favorite many 2 on"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        host_.recorded.calls.clear();
+        host_.recorded.summary = test.summary;
+        window_.bulk_subject.reset();
+        run_action_on_selection(window_, host_, test.action);
+        EXPECT_EQ(host_.recorded.calls, test.calls);
+        EXPECT_EQ(window_.bulk_subject.has_value(), !test.calls.empty())
+            << "the subject is stored only when the action runs";
+    }
+
+    host_.recorded.calls.clear();
     select_row(window_, host_, 2, {});
     run_action_on_selection(window_, host_, ItemAction::Edit);
     window_.trash_prompt = TrashPrompt{};
     run_action_on_selection(window_, host_, ItemAction::Edit);
-    EXPECT_EQ(host_.recorded.calls, (std::vector<std::string>{"bulk 3 3", "bulk 1 3", "item 1 a"}));
+    EXPECT_EQ(host_.recorded.calls, (std::vector<std::string>{"item 1 a"}));
 }
 
 TEST_F(ListSelectionTest, PickingATagLeavesTheWordsBefore) {

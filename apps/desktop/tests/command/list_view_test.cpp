@@ -1,5 +1,6 @@
 #include "command/list_view.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -432,6 +433,74 @@ TEST_F(ListViewTest, HomeNoticesFillTheBlockAboveTheRows) {
     EXPECT_FALSE(block->isVisibleTo(view_.get()));
     EXPECT_EQ(window_.list_scroll.notice_height, 0.0);
     EXPECT_EQ(view_->row_rect(0).top(), plain_first_row);
+}
+
+// A solid square PNG of `color`, as a stored site icon holds it.
+std::shared_ptr<const IconImage> png_icon(const QColor& color, QSize size = QSize(32, 32)) {
+    QImage image(size, QImage::Format_RGBA8888);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::make_shared<const IconImage>(
+        IconImage{IconImage::Format::Png, vault::Bytes(png.begin(), png.end())});
+}
+
+std::shared_ptr<const IconImage> svg_icon(const std::string& svg) {
+    return std::make_shared<const IconImage>(
+        IconImage{IconImage::Format::Svg, vault::Bytes(svg.begin(), svg.end())});
+}
+
+TEST_F(ListViewTest, RowsDrawTheirOwnSiteIconsAfterEveryRebuild) {
+    const QColor red(220, 20, 30);
+    const QColor blue(20, 40, 210);
+    const QColor green(10, 170, 60);
+    std::vector<testing::PlainEntry> plain = many(5);
+    plain[0].fields.icon = png_icon(red);
+    plain[1].fields.icon = png_icon(blue);
+    plain[2].fields.icon =
+        svg_icon(R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)"
+                 R"(<rect width="32" height="32" fill="#0aaa3c"/></svg>)");
+    // Not drawn: an image past the decoder's bounds, an SVG that reaches outside itself.
+    plain[3].fields.icon = png_icon(red, QSize(3000, 8));
+    plain[4].fields.icon = svg_icon(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+        R"(<image xlink:href="https://tracker.example/a.png" width="9" height="9"/>)"
+        R"(<rect width="32" height="32" fill="#dc141e"/></svg>)");
+    show(plain);
+    struct Row {
+        std::size_t row;
+        std::optional<QColor> color;
+    };
+    const auto check = [&](std::initializer_list<Row> rows) {
+        const QImage image = grab();
+        for (const Row& row : rows) {
+            const QRect icon_box = view_->row_rect(row.row).adjusted(0, 0, -700, 0);
+            for (const QColor& color : {red, blue, green}) {
+                EXPECT_EQ(holds_color(image, icon_box, color), row.color == color)
+                    << "row " << row.row << " colour " << color.name().toStdString();
+            }
+        }
+    };
+    check({{0, red}, {1, blue}, {2, green}, {3, std::nullopt}, {4, std::nullopt}});
+
+    // A new order on the same view (a filter, a reload): each row shows its new entry's icon.
+    std::vector<testing::PlainEntry> reordered{plain[1], plain[3], plain[0]};
+    reordered[1].fields.icon = png_icon(green);
+    list_ = testing::entry_list_of(reordered);
+    window_.entries = list_;
+    host_.rebuild_list();
+    view_->refresh();
+    check({{0, blue}, {1, green}, {2, red}});
+
+    // An icon gone from an entry leaves its row without one.
+    reordered[0].fields.icon = nullptr;
+    list_ = testing::entry_list_of(reordered);
+    window_.entries = list_;
+    host_.rebuild_list();
+    view_->refresh();
+    check({{0, std::nullopt}, {1, green}, {2, red}});
 }
 
 }  // namespace

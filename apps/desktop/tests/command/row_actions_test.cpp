@@ -123,8 +123,8 @@ TEST_F(RowActionsTest, TheSelectedEntryAndAQuickAction) {
     click_strip_button(window_, host_, shown, "fill", false);
     click_strip_button(window_, host_, shown, "more-actions", true);
     click_strip_button(window_, host_, shown, "app-menu", false);
-    EXPECT_EQ(host_.recorded.calls,
-              (std::vector<std::string>{"open b", "fill a", "item menu keyboard", "menu 0"}));
+    EXPECT_EQ(host_.recorded.calls, (std::vector<std::string>{"open selected b", "fill a",
+                                                              "item menu keyboard", "menu 0"}));
 }
 
 TEST_F(RowActionsTest, TheBulkTrashButtonIgnoresTheSearchText) {

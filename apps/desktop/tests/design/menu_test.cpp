@@ -127,6 +127,25 @@ TEST_F(DesignTest, InactiveItemsAndDescriptions) {
     EXPECT_EQ(keystroke_text({"ctrl", "k"}), "ctrl+k");
 }
 
+TEST_F(DesignTest, ALabelSitsInTheMiddleOfItsRow) {
+    Menu menu;
+    menu.id = "m";
+    MenuItem plain = item("Settings");
+    plain.icon = QString("icons/settings-2.svg");
+    plain.accessory = {MenuAccessory::Kind::Shortcut, {"ctrl", ","}, {}};
+    menu.entries = {plain};
+    MenuView view(context_.globals(), menu);
+    view.resize(260, view.sizeHint().height());
+    view.show();
+    QWidget* row = view.findChild<QWidget*>("m:0");
+    ASSERT_NE(row, nullptr);
+    const TextLabel* label = row->findChild<TextLabel*>();
+    ASSERT_NE(label, nullptr);
+    const QRect box(label->mapTo(row, QPoint(0, 0)), label->size());
+    EXPECT_EQ(row->height(), 40);
+    EXPECT_NEAR(box.center().y(), row->rect().center().y(), 1) << "not at the top of the row";
+}
+
 void move_over(QWidget* row) {
     QMouseEvent event(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), QPointF(2, 2), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
@@ -193,6 +212,30 @@ TEST_F(DesignTest, ARebuiltMenuHasItsRowsUnderThePointerAtOnce) {
     const QPoint at = before->geometry().center();
     menu.selected = 1;
     view.set_menu(menu);
+    QWidget* under = view.childAt(at);
+    while (under != nullptr && under->parentWidget() != &view) {
+        under = under->parentWidget();
+    }
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->objectName(), "m:1");
+    EXPECT_NE(under, before);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DesignTest, AMovedSelectionHasItsRowUnderThePointerAtOnce) {
+    int runs = 0;
+    Menu menu;
+    menu.id = "m";
+    menu.entries = {item("First", action(&runs)), item("Second", action(&runs))};
+    MenuView view(context_.globals(), menu);
+    view.resize(240, view.sizeHint().height());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget* before = view.findChild<QWidget*>("m:1");
+    ASSERT_NE(before, nullptr);
+    const QPoint at = before->geometry().center();
+    view.set_selected(1);
     QWidget* under = view.childAt(at);
     while (under != nullptr && under->parentWidget() != &view) {
         under = under->parentWidget();

@@ -89,6 +89,47 @@ TEST(AppGlobals, DroppedSubscriptionIsNotCalledAgain) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(AppGlobals, ObserversAddedOrDroppedInARoundTakeEffectAsItGoes) {
+    AppGlobals globals;
+    std::vector<std::string> calls;
+    std::vector<Subscription> added;
+    Subscription dropped;
+    // The first round adds enough observers to move any storage, and drops a later one.
+    auto adding = globals.observe<Counter>([&](const Counter& counter) {
+        calls.push_back("adding " + std::to_string(counter.value));
+        if (counter.value == 1) {
+            for (int i = 0; i < 40; ++i) {
+                added.push_back(globals.observe<Counter>([&, i](const Counter& seen) {
+                    if (i == 39) {
+                        calls.push_back("added " + std::to_string(seen.value));
+                    }
+                }));
+            }
+            dropped.reset();
+        }
+    });
+    dropped = globals.observe<Counter>([&](const Counter& counter) {
+        calls.push_back("dropped " + std::to_string(counter.value));
+    });
+    auto last = globals.observe<Counter>(
+        [&](const Counter& counter) { calls.push_back("last " + std::to_string(counter.value)); });
+
+    globals.set(Counter{1});
+    globals.set(Counter{2});
+    // One added in a round and dropped before it ends is never called.
+    auto churn = globals.observe<Counter>([&](const Counter& counter) {
+        calls.push_back("churn " + std::to_string(counter.value));
+        auto ghost = globals.observe<Counter>([&](const Counter&) { calls.push_back("ghost"); });
+    });
+    globals.set(Counter{3});
+    globals.set(Counter{4});
+
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"adding 1", "last 1", "adding 2", "last 2", "added 2",
+                                        "adding 3", "last 3", "added 3", "churn 3", "adding 4",
+                                        "last 4", "added 4", "churn 4"}));
+}
+
 TEST(AppGlobals, HoldsMoveOnlyAndImmovableValues) {
     struct MoveOnly {
         std::unique_ptr<int> value;

@@ -294,6 +294,9 @@ TEST_F(FetcherTest, TheFormsRequestFetchesOnceIntoTheTable) {
     ASSERT_EQ(waiting_.size(), 1u);
     answer_front(true);
     ASSERT_TRUE(settle([&] { return has_row("form.example"); }));
+    // Asking again (the user typed the site once more) looks nothing up twice.
+    requests->request("form.example");
+    EXPECT_TRUE(waiting_.empty());
     // Tried in this run: a login of the site saved now is not fetched again, until forgotten.
     save({login("", "form.example")});
     open_vault();

@@ -48,10 +48,37 @@ QWidget* visible_element(QWidget& window, const QString& id) {
 }
 
 ElementAnswers::ElementAnswers(QWidget& window, TextReader text, Verbs own_verbs)
-    : window_(&window), text_(std::move(text)), input_(STDIN_FILENO, QSocketNotifier::Read) {
-    const auto found = [this](const std::string& id) -> QWidget* {
-        return window_ != nullptr ? visible_element(*window_, QString::fromStdString(id)) : nullptr;
-    };
+    : ElementAnswers(&window, false, std::move(text), std::move(own_verbs)) {}
+
+ElementAnswers::ElementAnswers(TextReader text, Verbs own_verbs)
+    : ElementAnswers(nullptr, true, std::move(text), std::move(own_verbs)) {}
+
+QWidget* ElementAnswers::found(const std::string& id) const {
+    const QString name = QString::fromStdString(id);
+    if (!every_window_) {
+        return window_ != nullptr ? visible_element(*window_, name) : nullptr;
+    }
+    QWidget* element = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) {
+            continue;
+        }
+        if (window->objectName() == name) {
+            element = window;
+        }
+        if (QWidget* inside = visible_element(*window, name)) {
+            element = inside;
+        }
+    }
+    return element;
+}
+
+ElementAnswers::ElementAnswers(QWidget* window, bool every_window, TextReader text, Verbs own_verbs)
+    : window_(window),
+      every_window_(every_window),
+      text_(std::move(text)),
+      input_(STDIN_FILENO, QSocketNotifier::Read) {
+    const auto found = [this](const std::string& id) { return this->found(id); };
     verbs_ = {
         {"element",
          [found](const std::string& id) -> std::optional<std::string> {
@@ -72,7 +99,10 @@ ElementAnswers::ElementAnswers(QWidget& window, TextReader text, Verbs own_verbs
              if (element == nullptr) {
                  return "root " + id + " none";
              }
-             return "root " + id + " " + box_text(element->mapTo(window_, QPoint(0, 0)), *element);
+             return "root " + id + " " +
+                    box_text(element->mapTo(window_ != nullptr ? window_.data() : element->window(),
+                                            QPoint(0, 0)),
+                             *element);
          }},
         {"text",
          [this, found](const std::string& id) -> std::optional<std::string> {

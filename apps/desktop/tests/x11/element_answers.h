@@ -48,6 +48,10 @@ using Verbs = std::map<std::string, Verb, std::less<>>;
 class ElementAnswers {
   public:
     ElementAnswers(QWidget& window, TextReader text, Verbs own_verbs = {});
+    // Answers about every visible top-level window of the application, for a program with more
+    // than one: an element is looked for in each ("root" gives it in its own window's
+    // coordinates).
+    explicit ElementAnswers(TextReader text, Verbs own_verbs = {});
     ElementAnswers(const ElementAnswers&) = delete;
     ElementAnswers& operator=(const ElementAnswers&) = delete;
 
@@ -55,9 +59,12 @@ class ElementAnswers {
     [[nodiscard]] std::optional<std::string> answer(const std::string& line);
 
   private:
+    ElementAnswers(QWidget* window, bool every_window, TextReader text, Verbs own_verbs);
+    [[nodiscard]] QWidget* found(const std::string& id) const;
     void read_input();
 
     QPointer<QWidget> window_;
+    bool every_window_ = false;
     TextReader text_;
     Verbs verbs_;
     QSocketNotifier input_;

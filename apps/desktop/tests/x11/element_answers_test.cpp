@@ -117,5 +117,41 @@ TEST_F(ElementAnswersTest, GoneWindowHasNoElements) {
     EXPECT_EQ(answers.answer("text email"), "text email none");
 }
 
+// Over every window: an element of a second window is found, a hidden window's are not, a window
+// is found by its own name, and "root" is in the element's own window.
+TEST_F(ElementAnswersTest, EveryVisibleWindowAnswers) {
+    auto second = std::make_unique<QWidget>();
+    second->setObjectName("second");
+    second->resize(80, 60);
+    auto* code = new QLineEdit(second.get());
+    code->setObjectName("code");
+    code->setGeometry(3, 4, 20, 10);
+    code->setText("123456");
+    code->setFocusPolicy(Qt::NoFocus);  // the focus stays in the first window
+    auto hidden = std::make_unique<QWidget>();
+    (new QWidget(hidden.get()))->setObjectName("unseen");
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    ElementAnswers answers(input_text);
+    const struct {
+        const char* name;
+        std::string line;
+        std::optional<std::string> expected;
+    } rows[] = {
+        {"first window", "text email", "text email =ana@example.test"},
+        {"second window", "text code", "text code =123456"},
+        {"root in its window", "root code", "root code 3 4 20 10"},
+        {"a window by name", "element second",
+         "element second " + screen_box(*second) + " enabled unfocused"},
+        {"hidden window", "element unseen", "element unseen none"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(answers.answer(row.line), row.expected);
+    }
+    second.reset();
+    EXPECT_EQ(answers.answer("text code"), "text code none");
+}
+
 }  // namespace
 }  // namespace vorlamen::x11_testing

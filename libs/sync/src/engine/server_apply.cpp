@@ -35,6 +35,18 @@ constexpr vault::Sql unapplied_batch_sql =
                     ", rowid FROM server_items WHERE applied = 0 AND rowid > ?1 "
                     "ORDER BY rowid LIMIT ?2">;
 constexpr int rowid_column = 22;
+constexpr vault::Sql any_unapplied_sql =
+    "SELECT 1 FROM server_items WHERE applied = 0 AND rowid > ?1 LIMIT 1";
+
+// Whether `read_batch(store, after, ...)` would find a row.
+std::expected<bool, vault::VaultError> any_unapplied(vault::VaultStore& store, std::int64_t after) {
+    auto statement = store.conn().prepare(any_unapplied_sql);
+    if (!statement) {
+        return std::unexpected(std::move(statement.error()));
+    }
+    statement->bind(1, after);
+    return statement->step();
+}
 
 struct Batch {
     std::vector<vault::ServerItemRow> rows;
@@ -125,6 +137,15 @@ std::expected<BatchOutcome, ClientError> apply_batch(SharedVault& vault, SyncRep
     vault::VaultStore& store = guard->store();
     if (!store.is_unlocked()) {
         return BatchOutcome{false, true, after};
+    }
+    // Most rounds stage nothing: a plain read says so without taking the write lock. The guard
+    // is held throughout, so nothing is staged between the two reads.
+    auto waiting = any_unapplied(store, after);
+    if (!waiting) {
+        return std::unexpected(ClientError(std::move(waiting.error())));
+    }
+    if (!*waiting) {
+        return BatchOutcome{false, false, after};
     }
     auto transaction = store.transaction();
     if (!transaction) {

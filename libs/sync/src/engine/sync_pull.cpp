@@ -58,15 +58,23 @@ void note_changed(const std::vector<std::string>& changed, SyncReport& report) {
 }
 
 // Step 10 of a page, inside one transaction: all of it or nothing, the cursor included.
+// `stored_cursor` is the cursor the page was asked for, read in this round.
 std::expected<void, ClientError> store_page(SharedVault& vault, const SyncJson& page,
-                                            SyncReport& report) {
+                                            std::uint64_t stored_cursor, SyncReport& report) {
+    const bool empty =
+        page.items.empty() && page.removed.empty() && page.records.empty() && page.people.empty();
+    // An idle answer changes nothing: rounds are serialised, so the stored cursor is still the
+    // one read, and the store is not even locked for writing.
+    if (empty && page.cursor == stored_cursor) {
+        return {};
+    }
     auto guard = vault.lock();
     if (!guard) {
         return std::unexpected(std::move(guard.error()));
     }
     vault::VaultStore& store = guard->store();
-    // Nothing of an empty page to write but a cursor that may not have moved.
-    if (page.items.empty() && page.removed.empty() && page.records.empty() && page.people.empty()) {
+    // Nothing of an empty page to write but a cursor that moved.
+    if (empty) {
         if (auto written = vault::write_sync_cursor(store, page.cursor); !written) {
             return std::unexpected(ClientError(std::move(written.error())));
         }
@@ -220,7 +228,7 @@ std::expected<std::optional<BackupJson>, ClientError> parse_sync_answer(SharedVa
                 return std::unexpected(std::move(people.error()));
             }
         }
-        if (auto stored = store_page(vault, *page, report); !stored) {
+        if (auto stored = store_page(vault, *page, cursor, report); !stored) {
             return std::unexpected(std::move(stored.error()));
         }
         if (!page->more) {

@@ -174,6 +174,15 @@ TEST_F(SyncRoundTest, ChangesOnOneDeviceReachTheOtherPageByPage) {
     EXPECT_EQ(idle, nothing);
     EXPECT_EQ(logged("GET", "/v1/sync?"),
               (std::vector<std::string>{"/v1/sync?cursor=" + std::to_string(reached)}));
+
+    // An idle round writes nothing, so it ends even while another connection holds the write
+    // lock (a write would fail busy).
+    auto other = vault::VaultStore::open(b_->dir / "vault.sqlite");
+    ASSERT_TRUE(other);
+    auto writing = other->transaction();
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(synced(*b_), nothing);
+    EXPECT_EQ(cursor_of(*b_), reached);
 }
 
 TEST_F(SyncRoundTest, APageThatDoesNotAdvanceOrIsTooLargeStoresNothing) {

@@ -1,10 +1,57 @@
 #include "vault/web/site_key.h"
 
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::vault {
 
 namespace {
+
+// Longest host and label the shortcut reads; longer ones take the full parse.
+constexpr std::size_t shortcut_host_bytes = 253;
+constexpr std::size_t shortcut_label_bytes = 63;
+
+// The key of the common address "https://host" followed by the end, "/", "?" or "#", where the
+// host is dot-separated non-empty labels of ASCII letters, digits and "-", none starting with
+// "xn--" and the last starting with a letter (so it is neither an address nor punycode to
+// check): the full parse gives that host lower-cased, without a port. Nothing when the text is
+// anything else, which the full parse then reads.
+std::optional<std::string> plain_https_key(std::string_view text) {
+    constexpr std::string_view scheme = "https://";
+    if (text.size() <= scheme.size() ||
+        !equals_ignoring_ascii_case(text.substr(0, scheme.size()), scheme)) {
+        return std::nullopt;
+    }
+    const std::string_view rest = text.substr(scheme.size());
+    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty() || host.size() > shortcut_host_bytes) {
+        return std::nullopt;
+    }
+    std::size_t label_start = 0;
+    for (std::size_t i = 0; i <= host.size(); ++i) {
+        if (i < host.size() && host[i] != '.') {
+            const char c = host[i];
+            if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '-') {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const std::string_view label = host.substr(label_start, i - label_start);
+        if (label.empty() || label.size() > shortcut_label_bytes ||
+            equals_ignoring_ascii_case(label.substr(0, 4), "xn--")) {
+            return std::nullopt;
+        }
+        label_start = i + 1;
+        if (i == host.size() && !is_ascii_alpha(label.front())) {
+            return std::nullopt;
+        }
+    }
+    std::string key(host);
+    for (char& c : key) {
+        c = ascii_lower(c);
+    }
+    return key;
+}
 
 std::optional<SiteAddress> address_of(Url&& url, AddressReading reading) {
     return SiteAddress{std::move(url.scheme), std::move(*url.host), url.port, reading};
@@ -52,6 +99,10 @@ std::optional<std::string> site_key(const SiteAddress& address) {
 
 std::optional<std::string> site_key(std::span<const SecretString> addresses) {
     for (const SecretString& address : addresses) {
+        // Most saved addresses are plain https ones, never blank: their key needs no full parse.
+        if (std::optional<std::string> key = plain_https_key(address.view())) {
+            return key;
+        }
         if (is_blank(address.view())) {
             continue;
         }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "url_host.h"
+#include "url_parser.h"
 #include "url_scheme.h"
 #include "url_text.h"
 #include "vault/base/unicode.h"
@@ -64,17 +65,19 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 // The saved text as a URL with a host, read as the login rule reads it.
-std::optional<Url> parse_saved_site(std::string_view saved) {
+// Parsed straight into `out`: a URL is several strings to move.
+bool parse_saved_site(std::string_view saved, std::optional<Url>& out) {
     saved = trim_white_space(saved);
-    if (auto url = parse_url(saved); url && url->host) {
-        return std::move(*url);
+    if (!url_detail::parse_url_into(saved, out) && out->host) {
+        return true;
     }
     std::string prefixed = "https://";
     prefixed += saved;
-    if (auto url = parse_url(prefixed); url && url->host) {
-        return std::move(*url);
+    if (!url_detail::parse_url_into(prefixed, out) && out->host) {
+        return true;
     }
-    return std::nullopt;
+    out.reset();
+    return false;
 }
 
 // The registrable domain of a parsed domain host, as a view into `host` (or into `scratch` when
@@ -161,12 +164,18 @@ SiteMatch site_match(std::string_view saved_text, const Url& page) {
     if (!is_web_scheme(page.scheme) || !page.host) {
         return SiteMatch::NoMatch;
     }
-    const auto saved = parse_saved_site(saved_text);
-    return saved ? site_match(*saved, page) : SiteMatch::NoMatch;
+    std::optional<Url> saved;
+    return parse_saved_site(saved_text, saved) ? site_match(*saved, page) : SiteMatch::NoMatch;
 }
 
 std::optional<Url> read_saved_site(std::string_view saved) {
-    return parse_saved_site(saved);
+    std::optional<Url> url;
+    parse_saved_site(saved, url);
+    return url;
+}
+
+bool read_saved_site(std::string_view saved, std::optional<Url>& out) {
+    return parse_saved_site(saved, out);
 }
 
 SiteMatch site_match(const Url& saved_url, const Url& page) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "url_host.h"
+#include "url_parser.h"
 #include "url_scheme.h"
 #include "url_text.h"
 #include "vault/web/url.h"
@@ -168,7 +169,9 @@ class Parser {
   public:
     Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
 
-    std::expected<Url, UrlError> run();
+    // Nothing once the whole input is read, with the URL in `url()`; else the error.
+    std::optional<UrlError> run();
+    Url& url() noexcept { return url_; }
 
   private:
     int at(std::ptrdiff_t i) const noexcept {
@@ -280,16 +283,16 @@ void Parser::end_segment(bool slash) {
     }
 }
 
-std::expected<Url, UrlError> Parser::run() {
+std::optional<UrlError> Parser::run() {
     for (;; ++pointer_) {
         if (auto error = step(at(pointer_))) {
-            return std::unexpected(*error);
+            return error;
         }
         if (pointer_ >= size()) {
             break;
         }
     }
-    return std::move(url_);
+    return std::nullopt;
 }
 
 std::optional<UrlError> Parser::step(int c) {
@@ -688,8 +691,28 @@ std::optional<UrlError> Parser::step(int c) {
 std::expected<Url, UrlError> parse_url(std::string_view text, const Url* base) {
     std::string storage;
     const std::string_view input = prepare_input(text, storage);
-    return Parser(input, base).run();
+    Parser parser(input, base);
+    if (const auto error = parser.run()) {
+        return std::unexpected(*error);
+    }
+    return std::move(parser.url());
 }
+
+namespace url_detail {
+
+std::optional<UrlError> parse_url_into(std::string_view text, std::optional<Url>& out) {
+    std::string storage;
+    const std::string_view input = prepare_input(text, storage);
+    Parser parser(input, nullptr);
+    if (auto error = parser.run()) {
+        out.reset();
+        return error;
+    }
+    out.emplace(std::move(parser.url()));
+    return std::nullopt;
+}
+
+}  // namespace url_detail
 
 std::expected<Url, UrlError> parse_url(std::string_view text, const Url& base) {
     return parse_url(text, &base);

@@ -93,5 +93,59 @@ TEST(SiteKey, ReadsAnAddressOnce) {
     }
 }
 
+// Plain https addresses take a shortcut: for each, and for the near misses around it, the list's
+// key must be the key of the full reading.
+TEST(SiteKey, PlainAddressesKeyAsTheFullReadingDoes) {
+    const std::string label63(63, 'a');
+    const std::string long_host = "x." + std::string(260, 'b') + ".com";
+    const std::vector<std::string> texts = {
+        "https://example.com",
+        "https://Shop.Example.COM/login?next=/a#top",
+        "HTTPS://example.com/",
+        "https://a-b.example-1.test?x",
+        "https://-a-.com/",
+        "https://localhost",
+        "https://a#b",
+        "https://a..b/",
+        "https://.a.com/",
+        "https://a.com./",
+        "https://a.com../",
+        "https://1.2.3.4/",
+        "https://a.0x10/",
+        "https://a.123/",
+        "https://a.1b/",
+        "https://0x7f.1/",
+        "https://xn--bcher-kva.example/",
+        "https://XN--bcher-kva.example/",
+        "https://a.xn--p1ai/",
+        "https://a.com:443/",
+        "https://a.com:8443/",
+        "https://user@a.com/",
+        "https://a.com\\x",
+        "https:///a.com",
+        "https:a.com",
+        "https://a_b.com/",
+        "https://a%41.com/",
+        "https://a.com /",
+        "https://a.com\t/",
+        "https://exa\nmple.com/",
+        " https://a.com",
+        "https://" + label63 + ".com/",
+        "https://" + label63 + "a.com/",
+        "https://" + long_host + "/",
+        "https://a.com/\xC2\xA0",
+        "https://a.com\xC2\xA0",
+        "https://",
+        "https:///",
+        "https://?",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<SiteAddress> read = read_site_address(text);
+        const std::optional<std::string> full = read ? site_key(*read) : std::nullopt;
+        EXPECT_EQ(site_key(addresses({text})), full);
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::vault

@@ -83,6 +83,11 @@ TEST(SiteMatch, ComparesSavedSiteWithPage) {
             // The saved site read once gives the same answer.
             const auto saved = read_saved_site(row.saved);
             EXPECT_EQ(saved ? site_match(*saved, *page) : SiteMatch::NoMatch, row.expected);
+            // Read into storage that holds another address: the same address, or emptied.
+            auto kept = read_saved_site("https://kept.example/old?q#f");
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(read_saved_site(row.saved, kept), saved.has_value());
+            EXPECT_EQ(kept, saved);
         }
     }
 }

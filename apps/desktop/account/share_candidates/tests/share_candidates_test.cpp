@@ -226,6 +226,10 @@ TEST(ShareCandidates, RangesAgreeWithPythonsPerCharacterLowerCase) {
         const std::string text = row["text"];
         SCOPED_TRACE(text);
         EXPECT_EQ(share_lower_case(text), row["lower"].get<std::string>());
+        // Appended after a prefix, the prefix stays as it is.
+        std::string keyed = "Group:";
+        append_share_lower_case(keyed, text);
+        EXPECT_EQ(keyed, "Group:" + row["lower"].get<std::string>());
     }
 }
 

@@ -1,5 +1,8 @@
 #include "command/details/fields/summary_rows.h"
 
+#include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "shell/i18n/translate.h"
@@ -94,11 +97,31 @@ SecretString phone_display(std::string_view stored, std::string_view region) {
     return SecretString(trimmed);
 }
 
+// `field_label`, looked up once per field and locale on each thread: the page lists its rows
+// again on every refresh, and the labels change only with the locale.
+const std::string& row_label(DetailField field) {
+    struct Labels {
+        std::string locale;
+        std::array<std::optional<std::string>, detail_field_count> texts;
+    };
+    thread_local Labels labels;
+    const std::string_view locale = i18n::current_locale();
+    if (labels.locale != locale) {
+        labels.locale = std::string(locale);
+        labels.texts = {};
+    }
+    std::optional<std::string>& text = labels.texts[static_cast<std::size_t>(field)];
+    if (!text) {
+        text = field_label(field);
+    }
+    return *text;
+}
+
 FieldRow passkey_row(const vault::Passkey& passkey, std::size_t index) {
     FieldRow row = new_row(DetailField::Passkey, index);
     row.text =
         SecretString(passkey.user_name.empty() ? passkey.rp_id.view() : passkey.user_name.view());
-    row.label = SecretString(i18n::translate("item.passkey"));
+    row.label = SecretString(row_label(DetailField::Passkey));
     const std::string date = local_date(passkey.created_at);
     row.hint = SecretString(i18n::translate("item.passkeyCreated", {{"date", date}}));
     return row;
@@ -107,7 +130,7 @@ FieldRow passkey_row(const vault::Passkey& passkey, std::size_t index) {
 FieldRow sign_in_row(const vault::SignIn& sign_in, std::size_t index) {
     FieldRow row = new_row(DetailField::SignIn, index);
     row.text = vault::provider_display_name(sign_in.provider.view());
-    row.label = SecretString(i18n::translate("item.signInMethod"));
+    row.label = SecretString(row_label(DetailField::SignIn));
     const std::string_view account = vault::trim(sign_in.account.view());
     if (!account.empty()) {
         row.hint = SecretString(account);
@@ -149,7 +172,7 @@ void set_value(FieldRow& row, FieldValue&& value, const vault::Item& item,
     if (row.field == DetailField::Custom) {
         row.label = SecretString(item.fields[row.index].label.view());
     } else {
-        row.label = SecretString(field_label(row.field));
+        row.label = SecretString(row_label(row.field));
     }
     row.copyable = row.field != DetailField::WifiSecurity;
 }
@@ -214,7 +237,7 @@ std::vector<FieldRow> item_summary_rows(const vault::Item& item, std::string_vie
         switch (field) {
             case DetailField::Totp: {
                 FieldRow row = new_row(DetailField::Totp, index);
-                row.label = SecretString(field_label(DetailField::Totp));
+                row.label = SecretString(row_label(DetailField::Totp));
                 row.monospace = true;
                 row.copyable = true;
                 rows.push_back(std::move(row));

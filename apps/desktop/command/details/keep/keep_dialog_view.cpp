@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -31,29 +29,6 @@ namespace {
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// The dialog's card: rounded, in the palette's card colour.
-class KeepPanel final : public QFrame {
-  public:
-    KeepPanel(const QColor& card, QWidget* parent) : QFrame(parent), card_(card) {
-        setObjectName(QStringLiteral("keep-dialog"));
-        setFixedWidth(400);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 32, 32);
-        painter.fillPath(path, card_);
-    }
-    // Presses on the card never reach the layers below.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-
-  private:
-    QColor card_;
-};
 
 QWidget* error_line(const QString& text, const QColor& color) {
     auto* line =
@@ -143,7 +118,8 @@ void KeepDialogView::rebuild() {
     password_->hide();
     delete backdrop_;
     backdrop_ = design::dialog_layer(context_, this);
-    panel_ = new KeepPanel(palette.card, backdrop_);
+    panel_ = new design::DialogCard(globals, backdrop_);
+    panel_->setObjectName(QStringLiteral("keep-dialog"));
     backdrop_->layout()->addWidget(panel_);
     auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(24, 24, 24, 24);

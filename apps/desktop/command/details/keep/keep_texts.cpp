@@ -15,22 +15,29 @@ bool same_address(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string keep_success_text(const sync::BackupCopyOutcome& outcome, const std::string& email,
-                              bool resend, bool recovery) {
+std::optional<std::string> keep_success_name(const sync::BackupCopyOutcome& outcome,
+                                             const std::string& email) {
     const auto* shared = std::get_if<sync::BackupCopyOutcome::Shared>(&outcome.value);
     if (shared == nullptr) {
+        return std::nullopt;
+    }
+    for (const sync::AccessPerson& person : shared->access.people) {
+        if (same_address(person.email, email)) {
+            return std::string(settings::first_name(person.email, person.name));
+        }
+    }
+    return email;
+}
+
+std::string keep_success_text(const sync::BackupCopyOutcome& outcome, const std::string& email,
+                              bool resend, bool recovery) {
+    const std::optional<std::string> name = keep_success_name(outcome, email);
+    if (!name) {
         return resend ? i18n::translate("backup.resent", {{"email", email}})
                       : i18n::translate("backup.invited", {{"email", email}});
     }
-    std::string name = email;
-    for (const sync::AccessPerson& person : shared->access.people) {
-        if (same_address(person.email, email)) {
-            name = std::string(settings::first_name(person.email, person.name));
-            break;
-        }
-    }
-    return recovery ? i18n::translate("backup.sharedWith", {{"name", name}})
-                    : i18n::translate("backup.sharedKeyWith", {{"name", name}});
+    return recovery ? i18n::translate("backup.sharedWith", {{"name", *name}})
+                    : i18n::translate("backup.sharedKeyWith", {{"name", *name}});
 }
 
 std::string keep_option_label(bool invitation, bool code_to_check, std::size_t position) {

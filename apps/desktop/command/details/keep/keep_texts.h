@@ -21,6 +21,12 @@ namespace vorlamen::command::details {
 [[nodiscard]] std::string keep_success_text(const sync::BackupCopyOutcome& outcome,
                                             const std::string& email, bool resend, bool recovery);
 
+// Who keeps the item now after an answer that shared it directly: the first name of the person
+// at `email` among the answer's people (compared as above), else `email`; none when an
+// invitation went out instead.
+[[nodiscard]] std::optional<std::string> keep_success_name(const sync::BackupCopyOutcome& outcome,
+                                                           const std::string& email);
+
 // The label of a row menu's entry at `position` (0 or 1): for a keeper its access
 // level and Remove; for an invitation Resend (or, when its invitee's safety code is waiting to
 // be compared, "Check safety code") and Cancel.

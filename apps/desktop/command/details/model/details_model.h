@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "command/details/fields/field_values.h"
@@ -151,7 +151,8 @@ class ActionFlagsCache {
   private:
     const void* vault_ = nullptr;
     std::uint64_t change_count_ = 0;
-    std::map<vault::ItemId, std::optional<ItemActionFlags>> entries_;
+    std::unordered_map<vault::ItemId, std::optional<ItemActionFlags>, vault::RandomlyKeyedHash>
+        entries_;
 };
 
 struct DetailsModel {

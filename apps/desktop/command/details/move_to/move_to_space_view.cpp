@@ -259,9 +259,8 @@ void MoveToSpaceView::build() {
         icon.brand = state.card_brand;
         icon.large = true;
         if (state.icon) {
-            QImage image;
-            if (image.loadFromData(state.icon->bytes.data(),
-                                   static_cast<int>(state.icon->bytes.size()))) {
+            // Bounded: the icon may come from another person's item.
+            if (QImage image = decoded_icon(*state.icon); !image.isNull()) {
                 icon.image = std::move(image);
             }
         }

@@ -34,7 +34,7 @@ std::string decimal(std::uint64_t value) {
 // `recipient_key` of a group or person named `name`, without copying the name into a recipient.
 std::string name_key(std::string_view prefix, std::string_view name) {
     std::string key(prefix);
-    key += account::sharing::share_lower_case(name);
+    account::sharing::append_share_lower_case(key, name);
     return key;
 }
 

@@ -1,6 +1,8 @@
 #include "command/details/details_page.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 #include <cstdio>
@@ -104,15 +106,57 @@ TEST_F(DetailsPageTest, TheWindowsKeysReachThePage) {
     EXPECT_EQ(shown_child_view(view_->record()), nullptr);
 }
 
+// A stored tile of one colour, as the fetcher keeps it on a login.
+vault::SiteIcon tile_of(const std::string& site, const QColor& color) {
+    QImage image(32, 32, QImage::Format_RGBA8888);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {site,         "image/png",       vault::Bytes(png.begin(), png.end()),
+            std::nullopt, 1'750'000'000'000, 2};
+}
+
 TEST_F(DetailsPageTest, TheEntrysIconAndThePinnedFlag) {
+    const QColor red(220, 20, 30);
+    const QColor blue(20, 40, 210);
     unlock();
-    auto icon = std::make_shared<const IconImage>(IconImage{IconImage::Format::Png, {1, 2, 3}});
+    const auto store_icon = [&](const QColor& color) {
+        const Session* session = context_.globals().find<Session>();
+        auto guard = session->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        login_.content.login()->urls = {vault::SecretString("https://bank.example/")};
+        login_.site_icon = tile_of("bank.example", color);
+        ASSERT_TRUE(vault::save_item(guard->store(), login_).has_value());
+    };
+    const auto header_shows = [&](const QColor& color) {
+        auto* kind = shown()->findChild<QWidget*>("details-kind-icon");
+        if (kind == nullptr) {
+            return false;
+        }
+        const QImage image = kind->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2).rgb() == color.rgb();
+    };
+    store_icon(red);
+    view_->reload_vault_view();
+    const std::optional<std::size_t> at = view_->record().entries->index_of(login_.id);
+    ASSERT_TRUE(at.has_value());
+    const std::shared_ptr<const IconImage> icon = (*view_->record().entries)[*at].icon;
+    ASSERT_NE(icon, nullptr);
     ASSERT_TRUE(open_details_page(*view_, context_, login_.id, icon));
     EXPECT_EQ(shown()->controller().state().icon, icon);
+    EXPECT_TRUE(header_shows(red)) << "drawn as the page opens";
     EXPECT_FALSE(shown()->controller().state().pinned);
     view_->reload_vault_view();
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->controller().state().icon, icon);
+    // A new icon stored for the open item (a fetch landed) reaches the header on the reload.
+    store_icon(blue);
+    view_->reload_vault_view();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_NE(shown()->controller().state().icon, icon);
+    EXPECT_TRUE(header_shows(blue));
     // The page mirrors the app-wide pinned flag as it opens.
     context_.globals().set(Pinned{true});
     ASSERT_TRUE(open_details_page(*view_, context_, note_.id));

@@ -5,10 +5,14 @@
 #include <QCoreApplication>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../../design/design_fixture.h"
 #include "account/backup/account_items.h"
 #include "command/command_window_view.h"
+#include "command/details/details_events.h"
+#include "command/details/details_page.h"
 #include "command/details/history/history_services.h"
 #include "command/list_globals.h"
 #include "locked/session/session.h"
@@ -16,6 +20,7 @@
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
+#include "window/toast.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::command::details {
@@ -49,7 +54,27 @@ class HistoryPageTest : public design::testing::DesignTest {
         EXPECT_TRUE(vault::save_item(store, login_).has_value());
         open_session(context_, std::move(store));
     }
-    void TearDown() override { view_.reset(); }
+    void TearDown() override {
+        if (const auto* state = context_.globals().find<window::ToastState>()) {
+            delete state->window.data();
+        }
+        view_.reset();
+    }
+    std::string toast_title() const {
+        const auto* state = context_.globals().find<window::ToastState>();
+        if (state == nullptr || state->window.isNull()) {
+            return "";
+        }
+        const auto* toast = qobject_cast<const toast::ToastView*>(state->window.data());
+        return toast != nullptr ? toast->toast().message.toStdString() : "";
+    }
+    std::vector<ChildViewKind> kinds() const {
+        std::vector<ChildViewKind> out;
+        for (const auto& child : view_->record().child_views) {
+            out.push_back(child->kind());
+        }
+        return out;
+    }
     HistoryPage* shown() { return dynamic_cast<HistoryPage*>(shown_child_view(view_->record())); }
     vault::Item stored() {
         auto guard = backup::session_vault(context_)->lock();
@@ -76,6 +101,52 @@ TEST_F(HistoryPageTest, OpensWithoutTheAccountServiceAndCloses) {
     shown()->view()->history().go_back();
     pump();
     EXPECT_EQ(shown(), nullptr);
+}
+
+TEST_F(HistoryPageTest, TheWindowAnswersTheHistorysEvents) {
+    using Kind = ItemHistoryEvent::Kind;
+    struct Row {
+        const char* name;
+        ItemHistoryEvent event;
+        std::string toast;
+        // The views left once the event is handled.
+        std::vector<ChildViewKind> left;
+    };
+    const Row rows[] = {
+        {"a copy toasts and keeps the page",
+         {Kind::Toast, "Password copied", "Clears in 90 s"},
+         "Password copied",
+         {ChildViewKind::Details, ChildViewKind::ItemHistory}},
+        {"back", {Kind::Close, {}, std::nullopt}, "", {ChildViewKind::Details}},
+        {"a restored version",
+         {Kind::Restored, {}, std::nullopt},
+         "Version restored.",
+         {ChildViewKind::Details}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (const auto* state = context_.globals().find<window::ToastState>()) {
+            delete state->window.data();
+        }
+        ASSERT_TRUE(open_details_page(*view_, context_, login_.id, nullptr));
+        ASSERT_TRUE(open_item_history(*view_, context_, login_.id, nullptr, true));
+        on_history_event(*view_, context_, row.event);
+        pump();
+        EXPECT_EQ(toast_title(), row.toast);
+        EXPECT_EQ(kinds(), row.left);
+    }
+}
+
+TEST_F(HistoryPageTest, TrashingTheShownItemClosesItsHistoryToo) {
+    ASSERT_TRUE(open_details_page(*view_, context_, login_.id, nullptr));
+    ASSERT_TRUE(open_item_history(*view_, context_, login_.id, nullptr, true));
+    DetailsEvent trashed;
+    trashed.tag = DetailsEventTag::Trashed;
+    trashed.item = login_.id;
+    on_details_event(*view_, context_, trashed);
+    pump();
+    EXPECT_EQ(kinds(), std::vector<ChildViewKind>{});
+    EXPECT_EQ(toast_title(), "In the trash for 30 days.");
 }
 
 TEST_F(HistoryPageTest, TheSessionRestoreKeepsTheMarksAndOutdatesAFutureEdit) {

@@ -89,10 +89,19 @@ TEST(ItemActionCodes, EqualTheListRuleForEveryCombination) {
                             flags.access = access;
                             flags.move_rule = move;
                             flags.kind = kind;
-                            EXPECT_EQ(item_action_list(flags),
-                                      list_rule(trashed, archived, role, access, move, kind))
+                            const std::vector<ItemAction> expected =
+                                list_rule(trashed, archived, role, access, move, kind);
+                            EXPECT_EQ(item_action_list(flags), expected)
                                 << int(role) << int(trashed) << int(archived) << int(access)
                                 << int(move) << int(kind);
+                            // The single question agrees with the list, action by action.
+                            for (std::uint8_t code = 0; code <= 11; ++code) {
+                                const auto action = static_cast<ItemAction>(code);
+                                EXPECT_EQ(item_offers(flags, action),
+                                          std::find(expected.begin(), expected.end(), action) !=
+                                              expected.end())
+                                    << int(code);
+                            }
                             ++combinations;
                         }
                     }

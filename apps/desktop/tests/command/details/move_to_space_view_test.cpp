@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -177,6 +179,38 @@ TEST_F(MoveToSpaceViewTest, NamesFromOthersArePlainLines) {
                      ->findChild<QLabel*>("move-space-name");
     EXPECT_EQ(name->text().toStdString(), "<b>x</b> line two");
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
+}
+
+// A PNG of `size` in `color`, as an entry's site icon holds it.
+std::shared_ptr<const IconImage> png_icon(const QColor& color, QSize size) {
+    QImage image(size, QImage::Format_RGBA8888);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::make_shared<const IconImage>(
+        IconImage{IconImage::Format::Png, vault::Bytes(png.begin(), png.end())});
+}
+
+TEST_F(MoveToSpaceViewTest, TheItemsIconIsItsSiteIconWithinTheDecodersBounds) {
+    const QColor red(220, 20, 30);
+    const struct {
+        const char* name;
+        QSize size;
+        bool drawn;
+    } cases[] = {{"a tile", QSize(32, 32), true}, {"past the bounds", QSize(4000, 4), false}};
+    for (const auto& c : cases) {
+        MoveToSpace s = state({"Family"});
+        s.icon = png_icon(red, c.size);
+        open(std::move(s));
+        auto* kind = view_->findChild<QWidget*>("move-item-icon");
+        ASSERT_NE(kind, nullptr) << c.name;
+        const QImage image = kind->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb() == red.rgb(),
+                  c.drawn)
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "command/details/opening.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -10,19 +12,27 @@
 
 #include "../../design/design_fixture.h"
 #include "account/backup/account_items.h"
+#include "account/backup/backup_state.h"
 #include "command/command_window_view.h"
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/entries/received.h"
 #include "command/list_globals.h"
+#include "command/notice_actions.h"
+#include "command/notice_banner_view.h"
+#include "command/row_actions.h"
+#include "design/tracked_text.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
+#include "syncing/sync_state.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
+#include "window/toast.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::command::details {
@@ -191,6 +201,13 @@ TEST_F(OpeningTest, SelectedRowOpensItsEntry) {
     ASSERT_TRUE(last.has_value());
     ASSERT_TRUE(open_selected_row(*view_, context_));
     EXPECT_EQ(shown()->controller().state().item_id, *last);
+
+    // The row actions' details button opens the row selected when it is clicked.
+    ASSERT_TRUE(remove_child_view(view_->record(), ChildViewKind::Details));
+    select_list_row(view_->record(), ListRowTarget::item_row(note_.id));
+    click_strip_button(view_->record(), *view_, StripState{}, "details", false);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->controller().state().item_id, note_.id);
 }
 
 TEST_F(OpeningTest, SelectListRowTargets) {
@@ -321,6 +338,146 @@ TEST_F(OpeningTest, TheWindowOwnsItsActionFlags) {
     EXPECT_EQ(record.action_flags.size(), 1u);
     clear_for_lock(record);
     EXPECT_EQ(record.action_flags.size(), 0u);
+}
+
+// The banner's widgets after the queued steps of a click have run.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString banner_line(const NoticeBannerView& banner, const char* suffix) {
+    const auto* label =
+        banner.findChild<QLabel*>(banner.objectName() + QString::fromLatin1(suffix));
+    return label != nullptr ? label->text() : QString();
+}
+
+void click_banner(NoticeBannerView& banner, const char* id) {
+    auto* button = banner.findChild<QAbstractButton*>(QString::fromLatin1(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
+TEST_F(OpeningTest, TheReceivedBannerOpensTheItemAndRemembersIt) {
+    i18n::set_current_locale("en");
+    unlock(true);
+    view_->refresh();
+    NoticeBannerView& banner = *view_->notice_banner();
+    ASSERT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.objectName(), QStringLiteral("received-notice"));
+    EXPECT_TRUE(banner_line(banner, "-title").endsWith(QStringLiteral(" shared an item with you")));
+    EXPECT_EQ(banner_line(banner, "-detail"), QStringLiteral("Gift · Can edit"));
+    // Refreshes that change nothing leave its widgets alone.
+    const int builds = banner.builds();
+    view_->refresh();
+    view_->refresh_notices();
+    EXPECT_EQ(banner.builds(), builds);
+
+    click_banner(banner, "received-open");
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->controller().state().item_id, gift_.id);
+    EXPECT_EQ(selected_item(), gift_.id);
+    EXPECT_EQ(seen_record(), std::set<vault::ItemId>{gift_.id});
+    EXPECT_FALSE(banner.isVisible());
+}
+
+TEST_F(OpeningTest, OpenOnAnItemGoneOnlyDismissesAndTheCrossRemembers) {
+    i18n::set_current_locale("en");
+    unlock(true);
+    CommandWindow& record = view_->record();
+    const vault::ItemId away = vault::testing::note_item("gone since").id;
+    record.received_notices.insert(record.received_notices.begin(), record.received_notices[0]);
+    record.received_notices.front().item_id = away;
+    view_->rebuild_list();
+    NoticeBannerView& banner = *view_->notice_banner();
+    ASSERT_TRUE(banner.isVisible());
+
+    click_banner(banner, "received-open");
+    EXPECT_EQ(shown_child_view(record), nullptr) << "nothing to open";
+    ASSERT_EQ(record.received_notices.size(), 1u);
+    // The older notice shows next; its cross writes the record and the banner goes.
+    ASSERT_TRUE(banner.isVisible());
+    click_banner(banner, "received-dismiss");
+    EXPECT_TRUE(record.received_notices.empty());
+    EXPECT_EQ(seen_record(), std::set<vault::ItemId>{gift_.id});
+    EXPECT_EQ(shown_child_view(record), nullptr);
+    EXPECT_FALSE(banner.isVisible());
+}
+
+TEST_F(OpeningTest, APendingRecoveryTakesTheBannerWhileItLasts) {
+    i18n::set_current_locale("en");
+    unlock(true);
+    context_.globals().set(syncing::Syncing{});
+    syncing::SyncStatus status;
+    status.recovery = sync::PendingRecovery{vault::IdBytes{1}, "", "not a date"};
+    syncing::publish_sync_status(context_, status);
+    NoticeBannerView& banner = *view_->notice_banner();
+    ASSERT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.objectName(), QStringLiteral("recovery-notice"));
+    EXPECT_EQ(banner_line(banner, "-title"),
+              QStringLiteral("A recovery of your account was started"));
+    EXPECT_EQ(banner_line(banner, "-detail"),
+              QStringLiteral("If it wasn't you, cancel it now. Otherwise it can be finished "
+                             "from not a date."));
+    // Without the account service the cancel starts nothing.
+    click_banner(banner, "recovery-cancel");
+    EXPECT_FALSE(view_->record().recovery_busy);
+    const auto button_label = [&] {
+        auto* button = banner.findChild<QAbstractButton*>(QStringLiteral("recovery-cancel"));
+        auto* label = button != nullptr ? button->findChild<design::TrackedText*>() : nullptr;
+        return label != nullptr ? label->text() : QString();
+    };
+    EXPECT_EQ(button_label(), QStringLiteral("Cancel recovery"));
+    // While a cancel runs the button says so.
+    view_->record().recovery_busy = true;
+    view_->refresh();
+    EXPECT_EQ(button_label(), QStringLiteral("Canceling…"));
+    view_->record().recovery_busy = false;
+
+    // Once it is gone the received item's banner is back.
+    syncing::publish_sync_status(context_, syncing::SyncStatus{});
+    EXPECT_EQ(banner.objectName(), QStringLiteral("received-notice"));
+    // A search leaves the home state: no banner.
+    view_->record().search_text = QStringLiteral("Bank");
+    view_->rebuild_list();
+    EXPECT_FALSE(banner.isVisible());
+}
+
+TEST_F(OpeningTest, AKeepingRequestGetsItsBarAndTheAnswerReportsBack) {
+    i18n::set_current_locale("en");
+    unlock();
+    backup::State asking = backup::empty_backup_state();
+    asking.backup = sync::Backup{};
+    sync::VerifiedPerson ana;
+    ana.id = vault::IdBytes{4};
+    ana.email = "ana@example.org";
+    ana.name = "Ana Maria Souza";
+    asking.backup->keeping = {{ana, false, vault::IdBytes{5}}};
+    backup::set_backup_state(context_, std::move(asking));
+    QWidget* block = view_->list_view()->notice_block();
+    auto* text = block->findChild<design::TextLabel*>(QStringLiteral("home-notice0-text"));
+    ASSERT_NE(text, nullptr) << "the observer brought the bar";
+    EXPECT_EQ(text->text(), QStringLiteral("Ana Maria Souza asked you to keep a spare key."));
+    auto* accept = block->findChild<QWidget*>(QStringLiteral("home-notice-agree0"));
+    ASSERT_NE(accept, nullptr);
+    const auto toasts = [&] {
+        const auto* toast = context_.globals().find<window::ToastState>();
+        return toast != nullptr ? toast->generation : 0;
+    };
+    const std::uint64_t before = toasts();
+    // Without the account service the answer fails at once; a toast says why.
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    EXPECT_EQ(toasts(), before + 1);
+    EXPECT_FALSE(notice_busy(view_->record(), ana.id));
+    EXPECT_NE(block->findChild<QWidget*>(QStringLiteral("home-notice-agree0")), nullptr);
+    // The toast window is the run's; it goes with the context it draws from.
+    if (const auto* toast = context_.globals().find<window::ToastState>()) {
+        delete toast->window.data();
+    }
 }
 
 }  // namespace

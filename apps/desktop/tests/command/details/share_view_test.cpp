@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 #include "../../design/design_fixture.h"
 #include "command/details/details_page.h"
+#include "design/kind_icon.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "shell/actions/bindings.h"
@@ -323,6 +325,60 @@ TEST_F(ShareViewTest, TheAvatarAndTextsShowWhatTheyAreGiven) {
     // Markup from the server is text.
     ElidedText* title = row_title(context_.globals(), "<b>x</b>", &parent);
     EXPECT_EQ(title->text(), "<b>x</b>");
+}
+
+// A solid square PNG of `color`, as a stored site icon holds it.
+std::shared_ptr<const IconImage> png_icon(const QColor& color, QSize size = QSize(32, 32)) {
+    QImage image(size, QImage::Format_RGBA8888);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::make_shared<const IconImage>(
+        IconImage{IconImage::Format::Png, vault::Bytes(png.begin(), png.end())});
+}
+
+// Whether the header's kind icon shows `color` at its centre.
+bool kind_icon_shows(QWidget* kind, const QColor& color) {
+    if (kind == nullptr) {
+        return false;
+    }
+    const QImage image = kind->grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2).rgb() == color.rgb();
+}
+
+TEST_F(ShareViewTest, TheHeadersKindIconShowsTheSiteIcon) {
+    const QColor red(220, 20, 30);
+    const QColor blue(20, 40, 210);
+    const auto kind_icon = [this] { return find("details-kind-icon"); };
+    const struct {
+        const char* name;
+        std::shared_ptr<const IconImage> icon;
+        std::optional<QColor> shown;
+    } cases[] = {
+        {"a stored tile", png_icon(red), red},
+        {"no icon", nullptr, std::nullopt},
+        {"past the decoder's bounds", png_icon(red, QSize(4000, 4)), std::nullopt},
+        {"bytes that are no picture",
+         std::make_shared<const IconImage>(IconImage{IconImage::Format::Png, vault::Bytes{1, 2}}),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        open_view();
+        view_->controller().state().icon = c.icon;
+        view_->render();
+        ASSERT_NE(kind_icon(), nullptr) << c.name;
+        EXPECT_EQ(kind_icon_shows(kind_icon(), red), c.shown == red) << c.name;
+    }
+    // A new icon for the open item (a reload brought it) replaces the drawn one.
+    open_view();
+    view_->controller().state().icon = png_icon(red);
+    view_->render();
+    view_->controller().state().icon = png_icon(blue);
+    view_->render();
+    EXPECT_TRUE(kind_icon_shows(kind_icon(), blue));
+    EXPECT_EQ(view_->findChildren<design::kind_icon::KindIconView*>().size(), 1);
 }
 
 }  // namespace

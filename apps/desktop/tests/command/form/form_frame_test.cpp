@@ -441,7 +441,7 @@ TEST(FormFrame, HeaderFooterAndPlaceholder) {
     const FormFrame saved = stored.render(std::nullopt);
     EXPECT_TRUE(saved.footer.actions);
     EXPECT_FALSE(saved.header.save_in);
-    stored.menu = 1;
+    stored.menu.menu = FormMenuPage::Kinds;
     EXPECT_TRUE(stored.render(std::nullopt).footer.actions_selected);
 
     ItemForm card = form_of(ContentKind::CreditCard);
@@ -543,7 +543,7 @@ TEST(FormDismiss, ClosesInnermostFirst) {
     form.hooks.dismiss_rest = nullptr;
     // The generated password is unsaved: leaving asks first, and Escape there keeps editing.
     EXPECT_TRUE(form.dismiss(std::nullopt));
-    EXPECT_EQ(form.confirmation, FormConfirmation{FormConfirmation::Discard});
+    EXPECT_EQ(form.confirmation, (FormConfirmation{FormConfirmation::Discard, {}, {}}));
     EXPECT_TRUE(form.dismiss(std::nullopt));
     EXPECT_FALSE(form.confirmation.has_value());
     form.accept_confirmation();

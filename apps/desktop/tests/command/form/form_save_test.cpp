@@ -18,6 +18,8 @@
 #include "account/usage_events.h"
 #include "command/details/details_page.h"
 #include "command/form/form_confirmation_view.h"
+#include "command/generator/generator_page.h"
+#include "command/generator/generator_view.h"
 #include "command/security_list/security_list_page.h"
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
@@ -643,6 +645,19 @@ TEST_F(FormSaveTest, WhereTheWindowGoesAfterASave) {
     settle();
     EXPECT_EQ(is_pinned(context_.globals()), !pinned);
     EXPECT_EQ(form_view()->form().pinned, !pinned);
+    EXPECT_EQ(form_view()->frame().header.pinned, !pinned);
+
+    // The generator beneath the form shows the pin changed while the form was in front.
+    generator::GeneratorView* generator = generator::open_generator(*view_, context_);
+    ASSERT_NE(generator, nullptr);
+    ASSERT_EQ(generator->controller().pinned, !pinned);
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{bank.id}), nullptr);
+    form_view()->form().send(ItemFormEvent{ItemFormEvent::TogglePin, {}, 0});
+    settle();
+    form_view()->form().send(ItemFormEvent{ItemFormEvent::Closed, {}, 0});
+    settle();
+    EXPECT_EQ(kinds().back(), ChildViewKind::Generator);
+    EXPECT_EQ(generator->controller().pinned, pinned);
 }
 
 TEST_F(FormSaveTest, EnterCompletesTheHashtagBeforeSaving) {

@@ -819,10 +819,10 @@ TEST_F(FormViewTest, SlotsPlaceTheirLayers) {
     EXPECT_EQ(list->pos(), box->mapTo(view, QPoint(0, box->height() + 4)));
     EXPECT_EQ(list->width(), box->width());
     EXPECT_EQ(find(view, QStringLiteral("form-menu")), nullptr);
-    view->form().menu = 0;
+    view->form().menu.menu = FormMenuPage::Actions;
     view->render();
     EXPECT_NE(find(view, QStringLiteral("form-menu")), nullptr);
-    view->form().menu.reset();
+    view->form().menu.close();
     view->render();
     EXPECT_EQ(find(view, QStringLiteral("form-menu")), nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/hide_app.h"
 #include "command/details/opening.h"
@@ -147,6 +148,55 @@ TEST_F(FormOpenersTest, TheListsEditActionReachesTheFormThroughItsPort) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->form().editing, login.id);
     EXPECT_FALSE(view_->record().item_subject);
+}
+
+TEST_F(FormOpenersTest, ADetailsNoticeOpensTheFormAtItsField) {
+    const vault::Item login = testing::full_login();
+    vault::Item card = vault::testing::note_item("Card");
+    vault::CreditCard card_content;
+    card_content.number = vault::SecretString("4111111111111111");
+    card_content.expiry = vault::CardExpiry{1, 2020};
+    card.content = std::move(card_content);
+    vault::Item key = vault::testing::note_item("Key");
+    key.content = vault::ApiKey{vault::SecretString("id"), vault::SecretString("secret"),
+                                vault::SecretString("host"), 0};
+    open_with({login, card, key});
+    view_->reload_vault_view();
+    using details::DetailField;
+    using details::DetailsEventTag;
+    struct Row {
+        const char* name;
+        vault::ItemId id;
+        DetailsEventTag tag;
+        DetailField field;
+        // The input focused once the form shows.
+        FieldId focused;
+    };
+    const Row rows[] = {
+        {"change the password", login.id, DetailsEventTag::EditField, DetailField::Password,
+         FieldId::Password},
+        {"a card's expiry", card.id, DetailsEventTag::EditField, DetailField::CardExpiry,
+         FieldId::Expiry},
+        {"an API key's expiry date", key.id, DetailsEventTag::EditField, DetailField::ExpiresOn,
+         FieldId::ExpiresAt},
+        {"another field keeps the first focus", login.id, DetailsEventTag::EditField,
+         DetailField::Url, FieldId::Username},
+        {"plain edit", login.id, DetailsEventTag::Edit, DetailField::Password, FieldId::Username},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        close_item_form(*view_, context_);
+        ASSERT_TRUE(details::open_details_page(*view_, context_, row.id, nullptr));
+        details::DetailsEvent event;
+        event.tag = row.tag;
+        event.field = {row.field, 0};
+        details::on_details_event(*view_, context_, event);
+        const auto* shown = dynamic_cast<const ItemFormView*>(shown_child_view(view_->record()));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->form().editing, row.id);
+        ASSERT_NE(shown->input_widget(InputKey::field(row.focused)), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), shown->input_widget(InputKey::field(row.focused)));
+    }
 }
 
 TEST_F(FormOpenersTest, TheNewItemQuickActionOpensThePicker) {

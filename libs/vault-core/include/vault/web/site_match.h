@@ -32,6 +32,9 @@ enum class SiteMatch : std::uint8_t { Exact = 1, SameSite = 0, NoMatch = 2 };
 // A saved site text as `site_match` reads it: trimmed, parsed, and parsed once more with
 // "https://" in front when that fails or gives no host; none when neither gives a host.
 [[nodiscard]] std::optional<Url> read_saved_site(std::string_view saved);
+// The same into `out`, for a caller that keeps the site in storage of its own: true with the
+// site in `out`, else false with `out` empty.
+bool read_saved_site(std::string_view saved, std::optional<Url>& out);
 
 // `site_match` under a second name that callers use; any result but NoMatch is a match.
 [[nodiscard]] inline SiteMatch site_match_level(std::string_view saved, const Url& page) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +15,8 @@
 #include "command/details/details_view.h"
 #include "command/details/share_view.h"
 #include "design/tracked_text.h"
+#include "framework/key_context.h"
+#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
 
@@ -93,7 +96,19 @@ class KeepDialogViewTest : public design::testing::DesignTest {
         pump();
     }
 
+    // The window's keys reach the page through the real bindings, as in the command window.
+    void bind_window_keys() {
+        ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+        view_->bind_keys(context_.keys(), context_.keymap());
+        framework::set_key_context(&host_, "CommandWindow");
+        view_->setParent(&host_);
+        host_.resize(560, 640);
+        host_.show();
+        view_->show();
+    }
+
     testing::FakeVault vault_;
+    QWidget host_;
     std::unique_ptr<DetailsView> view_;
     PageSharing sharing_;
     PageKeeping keeping_;
@@ -158,6 +173,48 @@ TEST_F(KeepDialogViewTest, TheKeepInputInvitesAndTheMenuOffersTheCheck) {
     ASSERT_TRUE(shown("keep-check-code"));
     EXPECT_EQ(find<QLabel>("keep-check-code")->text().count('\n'), 3);
     EXPECT_FALSE(shown("keep-password"));
+}
+
+TEST_F(KeepDialogViewTest, TheKeepInputsKeysAndButtonsReachTheSheet) {
+    keepers_.push_back({"ana@example.org", "Ana", {}});
+    bind_window_keys();
+    view_->controller().hooks().toggle_share_sheet();
+    pump();
+    auto* input = find<QLineEdit>("keep-input");
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    const auto target = [this] { return view_->controller().state().keep_sheet->target; };
+    // Down cycles through the two entries and back to the input; Up from the input takes the
+    // last entry.
+    const std::vector<std::pair<Qt::Key, std::optional<std::size_t>>> steps = {
+        {Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, std::nullopt}, {Qt::Key_Up, 1}};
+    for (const auto& [key, expected] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        pump();
+        EXPECT_EQ(target(), expected);
+    }
+    // Enter on a selected entry opens its menu; the menu's second entry opens the remove dialog.
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(view_->controller().state().keep_sheet->row_menu_open);
+    EXPECT_EQ(view_->controller().state().keep_sheet->menu_choice, 0u);
+    EXPECT_TRUE(invites_.empty());
+    QTest::mouseClick(find("keep-option:1"), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(view_->controller().state().keep_sheet->row_menu_open);
+    ASSERT_TRUE(view_->controller().state().keep_dialog.has_value());
+    const auto* remove = std::get_if<backup::KeepDialog::RemoveKeeper>(
+        &view_->controller().state().keep_dialog->dialog->value);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->email, std::optional<std::string>("ana@example.org"));
+    view_->controller().hooks().close_keep_dialog();
+    pump();
+    // Typing clears the selection; the Invite button sends the typed address.
+    QTest::keyClicks(input, "bo@example.org");
+    EXPECT_FALSE(target().has_value());
+    QTest::mouseClick(find("keep-invite"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(invites_, (std::vector<std::string>{"bo@example.org"}));
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// The spare-keys card and invite part on screen, offscreen: what the widgets show for the
+// panel's state, that an unchanged card is left alone, and that clicks and keys reach the panel.
+
+#include "command/spare_keys/spare_keys_panel_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../design/design_fixture.h"
+#include "design/tracked_text.h"
+#include "shell/i18n/translate.h"
+
+namespace vorlamen::command::spare_keys {
+namespace {
+
+using backup::AccountResult;
+using Kind = backup::CodeKind;
+using Outcome = sync::BackupCopyOutcome;
+
+vault::IdBytes id_of(std::uint8_t n) {
+    vault::IdBytes id{};
+    id.fill(n);
+    return id;
+}
+
+QString text_of(const QWidget* root, const char* id) {
+    const auto* label = root->findChild<design::TextLabel*>(QString::fromLatin1(id));
+    if (label != nullptr) {
+        return label->text();
+    }
+    const auto* plain = root->findChild<QLabel*>(QString::fromLatin1(id));
+    return plain != nullptr ? plain->text() : QStringLiteral("<none>");
+}
+
+class SpareKeysPanelViewTest : public design::testing::DesignTest {
+  protected:
+    void SetUp() override {
+        DesignTest::SetUp();
+        i18n::set_current_locale("en");
+        area_.resize(800, 480);
+        SpareKeysServices services;
+        services.item_for_kind = [](Kind kind) {
+            return std::optional(vault::ItemId(id_of(kind == Kind::RecoveryCode ? 1 : 2)));
+        };
+        services.keepers = [](const vault::ItemId&) { return backup::ItemKeepers{}; };
+        services.give_copy = [this](const vault::ItemId&, std::string email) {
+            sent_.push_back(std::move(email));
+            auto [promise, future] = framework::make_promise<AccountResult<Outcome>>();
+            answers_.push_back(std::move(promise));
+            return std::move(future);
+        };
+        services.own_email = [] { return std::string("owner@example.com"); };
+        panel_ = std::make_shared<SpareKeysPanel>(status_, std::move(services), &area_);
+        view_ = new SpareKeysPanelView(context_.globals(), panel_, &area_, false);
+        SpareKeysViewHooks hooks;
+        hooks.render = [this] { view_->render(false); };
+        hooks.focus_email = [this] { view_->email()->setFocus(); };
+        hooks.email_text = [this] { return view_->email()->text().toStdString(); };
+        panel_->set_view_hooks(std::move(hooks));
+        area_.show();
+    }
+
+    QWidget area_;
+    std::optional<SpareKeyStatus> status_;
+    std::shared_ptr<SpareKeysPanel> panel_;
+    SpareKeysPanelView* view_ = nullptr;
+    std::vector<std::string> sent_;
+    std::vector<framework::Promise<AccountResult<Outcome>>> answers_;
+};
+
+TEST_F(SpareKeysPanelViewTest, CardShowsTheStatusAndIsRebuiltOnlyWhenItChanges) {
+    view_->render(false);
+    EXPECT_TRUE(view_->isHidden());
+    struct Case {
+        const char* name;
+        SpareKeyStatus status;
+        QString title;
+        QString badge;
+        QString action;
+    };
+    const SpareKeeper waiting{"e@x.example", std::nullopt, SpareKeeper::Progress::NoAccount};
+    const SpareKeeper agreed{"ana@example.com", "Ana", SpareKeeper::Progress::Agreed};
+    const std::vector<Case> cases = {
+        {"nobody keeps either",
+         {2, {Kind::RecoveryCode, Kind::AccountKey}, std::nullopt},
+         "Your spare keys",
+         "<none>",
+         "spare-keys-leave"},
+        {"one of two waits",
+         {1, {Kind::RecoveryCode}, waiting},
+         "Recovery code",
+         "1 of 2",
+         "spare-keys-resend"},
+        {"accepted", {0, {Kind::AccountKey}, agreed}, "Account key", "<none>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status_ = c.status;
+        view_->render(false);
+        ASSERT_FALSE(view_->isHidden());
+        EXPECT_EQ(text_of(view_, "spare-keys-title"), c.title);
+        EXPECT_EQ(text_of(view_, "spare-keys-of"), c.badge);
+        EXPECT_EQ(view_->action_button() ? view_->action_button()->objectName() : QString(),
+                  c.action);
+        EXPECT_EQ(view_->card()->objectName(), "spare-keys");
+        // Placed over the list's foot, clear of the strip.
+        EXPECT_EQ(view_->geometry().bottom() + 1, area_.height() - 50);
+        const std::size_t builds = view_->card_builds();
+        view_->render(false);
+        view_->render(false);
+        EXPECT_EQ(view_->card_builds(), builds);
+    }
+    view_->render(true);  // the banner takes the foot
+    EXPECT_TRUE(view_->isHidden());
+    status_.reset();
+    view_->render(false);
+    EXPECT_TRUE(view_->isHidden());
+}
+
+TEST_F(SpareKeysPanelViewTest, AnOpaqueWindowDrawsNoWrapperAndNoShadow) {
+    status_ = SpareKeyStatus{2, {Kind::RecoveryCode}, std::nullopt};
+    QWidget opaque_area;
+    opaque_area.resize(800, 480);
+    auto* opaque = new SpareKeysPanelView(context_.globals(), panel_, &opaque_area, true);
+    for (SpareKeysPanelView* view : {view_, opaque}) {
+        view->render(false);
+        const bool translucent = view == view_;
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        EXPECT_EQ(view->autoFillBackground(), translucent);
+        EXPECT_EQ(view->card()->graphicsEffect() != nullptr, translucent);
+    }
+}
+
+TEST_F(SpareKeysPanelViewTest, InvitePartTakesTheAddressAndTheTickedKeys) {
+    status_ = SpareKeyStatus{2, {Kind::RecoveryCode, Kind::AccountKey}, std::nullopt};
+    view_->render(false);
+    QTest::mouseClick(view_->action_button(), Qt::LeftButton);
+    ASSERT_TRUE(panel_->invite_state().has_value());
+    ASSERT_FALSE(view_->invite_layer()->isHidden());
+    EXPECT_EQ(view_->invite_layer()->geometry(), area_.rect());
+    auto* recovery = view_->invite_menu()->findChild<QAbstractButton*>("spare-keys-recovery");
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_TRUE(recovery->isChecked());
+    QTest::mouseClick(recovery, Qt::LeftButton);
+    EXPECT_FALSE(panel_->invite_state()->recovery);
+    auto* key = view_->invite_menu()->findChild<QAbstractButton*>("spare-keys-key");
+    ASSERT_NE(key, nullptr);
+    QTest::mouseClick(key, Qt::LeftButton);
+    EXPECT_FALSE(panel_->invite_state()->key);
+    QTest::keyClicks(view_->email(), "ana@example.com");
+    QTest::keyClick(view_->email(), Qt::Key_Return);
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(text_of(view_->invite_menu(), "spare-keys-error"), "Choose at least one key");
+    EXPECT_FALSE(view_->invite_menu()->findChild<QWidget*>("spare-keys-error")->isHidden());
+    key = view_->invite_menu()->findChild<QAbstractButton*>("spare-keys-key");
+    QTest::mouseClick(key, Qt::LeftButton);
+    EXPECT_TRUE(view_->invite_menu()->findChild<QWidget*>("spare-keys-error")->isHidden());
+    QTest::keyClick(view_->email(), Qt::Key_Return);
+    EXPECT_EQ(sent_, (std::vector<std::string>{"ana@example.com"}));
+    EXPECT_TRUE(panel_->invite_state()->sending);
+    // A press on the backdrop closes the part and its typed address goes with it.
+    QTest::mouseClick(view_->invite_layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(panel_->invite_state().has_value());
+    EXPECT_TRUE(view_->invite_layer()->isHidden());
+    EXPECT_TRUE(view_->email()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace vorlamen::command::spare_keys
