@@ -56,6 +56,7 @@
 #include <QTemporaryDir>
 
 #include "account/backup/backup_state.h"
+#include "account/place_lookup.h"
 #include "command/app_menu_targets.h"
 #include "command/command_menus.h"
 #include "command/command_window_view.h"
@@ -99,6 +100,26 @@ using namespace vorlamen;
 using namespace vorlamen::command;
 
 constexpr std::int64_t day_ms = 86'400'000;
+
+// Places that answer at once from two made-up streets, for the address list's screen.
+class DemoPlaces final : public PlaceLookup {
+  public:
+    PlaceCall<PlaceSuggestionsResult> suggest(const vault::SecretString&,
+                                              std::string_view) override {
+        auto [promise, future] = framework::make_promise<PlaceSuggestionsResult>();
+        promise.set_value(std::vector<sync::PlaceSuggestion>{
+            {"place-1", "Rua Augusta, 1500", "Consolação, São Paulo - SP, Brasil"},
+            {"place-2", "Rua Augusta, 274", "Misericórdia, Lisboa, Portugal"},
+            {"place-3", "Rua Aurora", "Boa Vista, Recife - PE, Brasil"}});
+        return PlaceCall<PlaceSuggestionsResult>(std::move(future), std::stop_source());
+    }
+    PlaceCall<PlaceAddressResult> address(std::string_view, std::string_view) override {
+        auto [promise, future] = framework::make_promise<PlaceAddressResult>();
+        promise.set_value(sync::PlaceAddress{"Rua Augusta, 1500", "Consolação", "São Paulo", "SP",
+                                             "01304-001", "Brasil", "BR"});
+        return PlaceCall<PlaceAddressResult>(std::move(future), std::stop_source());
+    }
+};
 
 // `unix_ms` as an RFC 3339 UTC instant, as the server writes one.
 std::string utc_instant(std::int64_t unix_ms) {
@@ -622,7 +643,13 @@ class Demo {
     bool show_form(const QString& state) {
         using vault::ContentKind;
         using vault::FieldId;
-        const QString name = state.mid(5);
+        QString name = state.mid(5);
+        // "-pt" shows the form in Brazilian Portuguese; every other form state in English.
+        const bool portuguese = name.endsWith(QStringLiteral("-pt"));
+        if (portuguese) {
+            name.chop(3);
+        }
+        i18n::set_current_locale(portuguese ? "pt-BR" : "en");
         if (name == QStringLiteral("bulk")) {
             return show_bulk_form();
         }
@@ -632,16 +659,21 @@ class Demo {
         ContentKind kind = ContentKind::Login;
         if (name == QStringLiteral("card")) {
             kind = ContentKind::CreditCard;
-        } else if (name == QStringLiteral("person") || name == QStringLiteral("company")) {
+        } else if (name == QStringLiteral("person") || name == QStringLiteral("company") ||
+                   name == QStringLiteral("places")) {
             kind = ContentKind::Identity;
         } else if (name == QStringLiteral("wifi")) {
             kind = ContentKind::Wifi;
         } else if (name == QStringLiteral("note")) {
             kind = ContentKind::SecureNote;
         } else if (name != QStringLiteral("login") && name != QStringLiteral("tags") &&
-                   name != QStringLiteral("save-in")) {
+                   name != QStringLiteral("emails") && name != QStringLiteral("save-in")) {
             return false;
         }
+        // Line 1 looks places up only with the lookup installed before the form opens.
+        context_.globals().set(Places{name == QStringLiteral("places")
+                                          ? std::make_shared<DemoPlaces>()
+                                          : std::shared_ptr<PlaceLookup>()});
         form::ItemFormView* view = form::open_item_form(*view_, context_, form::FormTarget{kind});
         if (view == nullptr) {
             return false;
@@ -650,7 +682,15 @@ class Demo {
         const auto set = [&](FieldId id, const char* text) {
             state_of.inputs.at(id).text = vault::SecretString(text);
         };
-        if (kind == ContentKind::Login) {
+        if (name == QStringLiteral("emails")) {
+            // Addresses used elsewhere in the vault, most used first; the user name is left
+            // empty for the check to type into.
+            auto lists = std::make_shared<form::FormSuggestions>();
+            lists->known_emails = {{vault::SecretString("ana@example.com"), 3},
+                                   {vault::SecretString("ana.lima@work.example"), 1},
+                                   {vault::SecretString("bruno@example.com"), 2}};
+            state_of.suggestions = std::move(lists);
+        } else if (kind == ContentKind::Login) {
             set(FieldId::Username, "ana@example.com");
             state_of.site_inputs.front().input.text = vault::SecretString("https://bank.example");
         }
@@ -662,7 +702,7 @@ class Demo {
             set(FieldId::CardNumber, "4111 1111 1111 1111");
             set(FieldId::Expiry, "13/20");
             state_of.invalid[FieldId::Expiry] = 1;
-        } else if (name == QStringLiteral("person")) {
+        } else if (name == QStringLiteral("person") || name == QStringLiteral("places")) {
             set(FieldId::FirstName, "Ana");
             set(FieldId::LastName, "Lima");
             set(FieldId::Email, "ana@example.com");

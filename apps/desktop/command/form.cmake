@@ -34,6 +34,7 @@ add_library(vorlamen_desktop_form STATIC
     command/form/form_menu_choices.cpp
     command/form/form_menu_view.cpp
     command/form/save_in_button.cpp
+    command/form/form_typing.cpp
 )
 target_include_directories(vorlamen_desktop_form PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form
@@ -61,6 +62,7 @@ if(VORLAMEN_TESTS)
             tests/command/form/form_frame_test.cpp
             tests/command/form/form_view_test.cpp
             tests/command/form/form_save_test.cpp
+            tests/command/form/form_typing_test.cpp
             tests/command/form/site_icon_lookup_test.cpp
             tests/command/form/form_menu_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design

@@ -10,11 +10,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "command/form/form_rows_view.h"
 #include "command/form/model/list_moves.h"
 #include "design/app_assets.h"
 #include "design/element_id.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
+#include "design/palette.h"
 #include "design/text_style.h"
 #include "shell/i18n/locale.h"
 #include "shell/i18n/translate.h"
@@ -138,7 +140,18 @@ CountryPickerPanel::CountryPickerPanel(framework::AppContext& context, QWidget* 
     layout->setSpacing(4);
     search_->setObjectName(QStringLiteral("phone-country-search"));
     search_->setPlaceholderText(QString::fromStdString(i18n::translate("form.searchCountry")));
-    layout->addWidget(search_);
+    search_->setFrame(false);
+    search_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    search_->setFont(row_font(400));
+    // The search sits in a field box, ringed while it has the focus; the panel is drawn on the
+    // card colour so the rows under it do not show through.
+    search_box_ = new FieldBox(context.globals(), this);
+    search_box_->set_input(search_);
+    search_->installEventFilter(this);
+    layout->addWidget(search_box_);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#phone-country-picker { background: %1; border-radius: 8px; }")
+                      .arg(design::palette::palette(context.globals()).card.name(QColor::HexArgb)));
 
     list_->setObjectName(QStringLiteral("phone-countries"));
     list_->setFocusPolicy(Qt::NoFocus);
@@ -233,6 +246,10 @@ void CountryPickerPanel::place_rows() {
 bool CountryPickerPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize) {
         place_rows();
+    }
+    if (watched == search_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        search_box_->set_state(search_->hasFocus(), false);
     }
     return QWidget::eventFilter(watched, event);
 }

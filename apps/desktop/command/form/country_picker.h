@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace vorlamen::command::form {
 
+class FieldBox;
+
 // The list's greatest height; longer lists scroll.
 inline constexpr int country_list_max_height = 198;
 
@@ -100,6 +102,7 @@ class CountryPickerPanel final : public QWidget {
     void place_rows();
 
     QLineEdit* search_;
+    FieldBox* search_box_ = nullptr;
     QScrollArea* list_;
     QWidget* body_ = nullptr;
     QLabel* no_country_;

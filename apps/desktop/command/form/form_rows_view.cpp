@@ -65,6 +65,36 @@ QLabel* plain_label(QWidget* parent, int px = 14, QFont::Weight weight = QFont::
     return label;
 }
 
+// A one-line label that shows as much of its text as fits, cut with "…" at its width.
+class ElidedLabel final : public QLabel {
+  public:
+    ElidedLabel(QWidget* parent, int px, QFont::Weight weight) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setFont(rubik(px, weight));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void set_full_text(QString text) {
+        full_ = std::move(text);
+        elide();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+  private:
+    void elide() {
+        const QString shown =
+            QFontMetricsF(font()).elidedText(full_, Qt::ElideRight, contentsRect().width());
+        if (text() != shown) {
+            setText(shown);
+        }
+    }
+    QString full_;
+};
+
 void set_colour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     if (palette.color(QPalette::WindowText) == colour) {
@@ -528,14 +558,14 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
             passkey_plain_ = new QWidget(this);
             auto* plain = new QHBoxLayout(passkey_plain_);
             plain->setContentsMargins(0, 0, 0, 0);
-            text_ = plain_label(passkey_plain_, 16, QFont::Medium);
-            text_->setObjectName(design::element_id("passkey-label", index));
+            auto* label = new ElidedLabel(passkey_plain_, 16, QFont::Medium);
+            label->setObjectName(design::element_id("passkey-label", index));
             for (const PasskeyRow& passkey : state.passkeys) {
                 if (passkey.index == index) {
-                    text_->setText(qtext(passkey.label.view()));
+                    label->set_full_text(qtext(passkey.label.view()));
                 }
             }
-            text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            text_ = label;
             plain->addWidget(text_, 1);
             auto* remove =
                 text_button(context, design::element_id("remove-passkey", index),
@@ -583,17 +613,19 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
             QHBoxLayout* line = labelled_row();
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
-            text_ = plain_label(this, 16, QFont::Medium);
-            second_text_ = plain_label(this);
-            set_colour(second_text_, muted);
+            auto* provider = new ElidedLabel(this, 16, QFont::Medium);
+            provider->setObjectName(design::element_id("sign-in-provider", index));
+            auto* account = new ElidedLabel(this, 14, QFont::Normal);
+            account->setObjectName(design::element_id("sign-in-account", index));
+            set_colour(account, muted);
             for (const SignInRow& sign_in : state.sign_ins) {
                 if (sign_in.index == index) {
-                    text_->setText(qtext(sign_in.provider.view()));
-                    second_text_->setText(qtext(sign_in.account.view()));
+                    provider->set_full_text(qtext(sign_in.provider.view()));
+                    account->set_full_text(qtext(sign_in.account.view()));
                 }
             }
-            text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            second_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            text_ = provider;
+            second_text_ = account;
             texts->addWidget(text_);
             texts->addWidget(second_text_);
             line->addLayout(texts, 1);

@@ -109,9 +109,9 @@ void ItemForm::build_fields(const vault::Draft& draft) {
     invalid.clear();
 
     places_session = places_token_or_empty();
-    address_suggestions.clear();
-    address_lookup.cancel();
-    address_choice = 0;
+    // A rebuild stops the lookup and forgets what an earlier pick wrote.
+    places = AddressSuggestionState{};
+    emails = EmailSuggestionState{};
 
     generated.reset();
     recipe = draft.password_recipe;
@@ -299,6 +299,10 @@ void ItemForm::focus_first_field() {
 }
 
 bool ItemForm::refocus(const std::optional<FormFocus>& current) {
+    // The open hashtag input is outside the tab order but keeps its focus: leaving it commits it.
+    if (current && tag_input && *current == FormFocus::input(tag_input->key)) {
+        return false;
+    }
     if (current) {
         const std::vector<FormFocus> order = focus_order();
         if (std::ranges::find(order, *current) != order.end()) {

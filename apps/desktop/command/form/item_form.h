@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "command/form/address_suggestions.h"
+#include "command/form/email_list.h"
 #include "command/form/form_hooks.h"
 #include "command/form/model/form_fields.h"
 #include "command/form/model/form_menu.h"
@@ -68,6 +70,10 @@ struct FormFocus {
     [[nodiscard]] static FormFocus of(Target target) noexcept { return {target, {}, 0}; }
     friend bool operator==(const FormFocus&, const FormFocus&) = default;
 };
+
+// What an input of the form tells it: a user's change of its text, the focus coming or going,
+// or Enter.
+enum class InputEvent : std::uint8_t { Change = 0, Focus = 1, Blur = 2, Enter = 3 };
 
 // The generator panel has this many focusable controls.
 inline constexpr std::uint8_t generator_panel_controls = 8;
@@ -213,16 +219,12 @@ struct ItemForm {
     std::optional<std::uint8_t> generated;
 
     // --- suggestions and lookups ---------------------------------------------------------------
-    bool email_suggestions_open = false;
-    std::size_t email_choice = 0;
-    bool suggestions_dismissed = false;
+    // The e-mail list of the user name and e-mail; a generated password dismisses it.
+    EmailSuggestionState emails;
     // Empty when no token could be made: then no lookup runs.
     std::string places_session;
-    std::vector<std::array<vault::SecretString, 3>> address_suggestions;
-    framework::ForegroundTask address_lookup;
-    std::size_t address_choice = 0;
-    std::map<vault::FieldId, vault::SecretString> filled_address;
-    bool filling_address = false;
+    // Address line 1's suggestions, its running lookup and what its last pick wrote.
+    AddressSuggestionState places;
 
     // --- status and popups ---------------------------------------------------------------------
     std::map<vault::FieldId, std::uint8_t> invalid;
@@ -276,8 +278,8 @@ struct ItemForm {
     // Records the second entry of the focus order (the first after the title) as the focus to
     // give; nothing with fewer than two.
     void focus_first_field();
-    // Keeps `current` when it is in the focus order, else `focus_first_field`. True when it
-    // recorded a new focus.
+    // Keeps `current` when it is in the focus order or is the open hashtag input, else
+    // `focus_first_field`. True when it recorded a new focus.
     bool refocus(const std::optional<FormFocus>& current);
     // Records the input of `id` as the focus to give; false when the form has none.
     bool focus_field(vault::FieldId id);
@@ -354,6 +356,27 @@ struct ItemForm {
     // then `leave`. Always taken.
     bool dismiss(const std::optional<FormFocus>& current);
     [[nodiscard]] std::span<const KnownEmail> known_emails() const noexcept;
+
+    // --- typing rules (form_typing.cpp) -------------------------------------------------------
+    // The text of the input of `id`; empty when the form has none.
+    [[nodiscard]] std::string_view input_text(vault::FieldId id) const;
+    // The user changed the text of `id` (already stored): its problem mark goes, and an edited
+    // password is no longer the generated one.
+    void field_changed(vault::FieldId id);
+    // The input of `id` took the focus: a concealed value shows in clear while it is edited.
+    void field_focused(vault::FieldId id);
+    // The input of `id` lost the focus: a concealed value is masked again (a password just
+    // generated stays readable), the expiry is normalised and checked, the verification code and
+    // the expiry date are checked.
+    void field_left(vault::FieldId id);
+    // The expiry input as a month and year reads "MM/YYYY"; any other text stays as typed.
+    void normalize_card_expiry();
+    // Marks `id` in `invalid` with the problem the current draft finds in it, or unmarks it.
+    // The draft wipes itself on return.
+    void check_field_status(vault::FieldId id);
+    // Leaving the hashtag input closes it and adds its trimmed text, unless that is blank or
+    // already a tag byte for byte (letter case counts). False when no input was open.
+    bool commit_tag_input();
 
     // --- keys and confirmations (form_keys.cpp) ----------------------------------------------
     // Tab (+1) and Shift+Tab (-1) along `focus_order` from `current`, with no wrap: a focus

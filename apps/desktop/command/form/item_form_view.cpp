@@ -26,6 +26,7 @@
 #include "command/form/tag_popover.h"
 #include "command/form/typed_input.h"
 #include "command/generator/generator_panel.h"
+#include "command/list_scrollbar.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/text_input.h"
@@ -40,6 +41,9 @@ namespace vorlamen::command::form {
 using vault::FieldId;
 
 namespace {
+
+// The bar's track stops this many rem short of the rows' top and bottom edges.
+constexpr double form_scrollbar_inset = 0.25;
 
 QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -101,15 +105,7 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
         return vault::SecretString(found->second.text.view());
     }
     void set_phone_text(std::string_view text) override {
-        const auto found = view_.form_.inputs.find(FieldId::Phone);
-        if (found == view_.form_.inputs.end()) {
-            return;
-        }
-        found->second.text = vault::SecretString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
-            const QSignalBlocker quiet(line);
-            line->setText(qtext(text));
-        }
+        view_.set_input_text(InputKey::field(FieldId::Phone), text);
     }
     void focus_phone() override {
         if (QWidget* phone = view_.input_widget(InputKey::field(FieldId::Phone))) {
@@ -166,7 +162,7 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
 // The user name's and the e-mail's list of addresses used elsewhere in the vault.
 class ItemFormView::EmailPort final : public EmailFields {
   public:
-    explicit EmailPort(ItemFormView& view) : view_(view) {}
+    explicit EmailPort(ItemFormView& view) : state(view.form_.emails), view_(view) {}
 
     std::optional<FieldId> focused_email_field() const override {
         const std::optional<FormFocus> focused = view_.focused_entry();
@@ -185,23 +181,16 @@ class ItemFormView::EmailPort final : public EmailFields {
         return found->second.text.view();
     }
     void set_text(FieldId field, std::string_view text) override {
-        const auto found = view_.form_.inputs.find(field);
-        if (found == view_.form_.inputs.end()) {
-            return;
-        }
-        found->second.text = vault::SecretString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
-            const QSignalBlocker quiet(line);
-            line->setText(qtext(text));
-        }
+        view_.set_input_text(InputKey::field(field), text);
     }
     void field_changed(FieldId field) override { view_.form_.invalid.erase(field); }
     void clear_invalid(FieldId field) override { view_.form_.invalid.erase(field); }
     const KnownEmails& known_emails() const override {
-        // Lower-cased once per form.
-        if (!known_) {
+        // Lower-cased once per list the form is given.
+        if (!known_ || known_for_ != view_.form_.suggestions.get()) {
             const auto listed = view_.form_.known_emails();
             known_.emplace(std::vector<KnownEmail>(listed.begin(), listed.end()));
+            known_for_ = view_.form_.suggestions.get();
         }
         return *known_;
     }
@@ -239,18 +228,19 @@ class ItemFormView::EmailPort final : public EmailFields {
         return list_;
     }
 
-    EmailSuggestionState state;
+    EmailSuggestionState& state;
 
   private:
     ItemFormView& view_;
     mutable std::optional<KnownEmails> known_;
+    mutable const FormSuggestions* known_for_ = nullptr;
     QPointer<EmailSuggestionList> list_;
 };
 
 // Address line 1's list of places: the lookup while the user types, the pick and the fill.
 class ItemFormView::AddressPort final : public AddressRows {
   public:
-    explicit AddressPort(ItemFormView& view) : view_(view) {}
+    explicit AddressPort(ItemFormView& view) : state(view.form_.places), view_(view) {}
 
     std::optional<std::string_view> text(FieldId field) const override {
         const auto found = view_.form_.inputs.find(field);
@@ -260,15 +250,7 @@ class ItemFormView::AddressPort final : public AddressRows {
         return found->second.text.view();
     }
     void set_text(FieldId field, std::string_view text) override {
-        const auto found = view_.form_.inputs.find(field);
-        if (found == view_.form_.inputs.end()) {
-            return;
-        }
-        found->second.text = vault::SecretString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(view_.input_widget(found->second.key))) {
-            const QSignalBlocker quiet(line);
-            line->setText(qtext(text));
-        }
+        view_.set_input_text(InputKey::field(field), text);
     }
     std::string_view places_session() const override { return view_.form_.places_session; }
     void renew_places_session() override { view_.form_.places_session = places_token_or_empty(); }
@@ -309,7 +291,7 @@ class ItemFormView::AddressPort final : public AddressRows {
         return list_;
     }
 
-    AddressSuggestionState state;
+    AddressSuggestionState& state;
 
   private:
     ItemFormView& view_;
@@ -443,6 +425,11 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     rows_ = new FormRowsView(*this);
     rows_scroll_->setWidget(rows_);
     layout->addWidget(rows_scroll_, 1);
+    // The command window's own bar over the rows, as over its list, in place of the area's.
+    rows_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_scrollbar(*rows_scroll_->verticalScrollBar(), *rows_scroll_, form_scrollbar_inset,
+                   form_scrollbar_inset, 0)
+        ->setObjectName(QStringLiteral("form-scrollbar"));
     footer_ = new FormFooter(*this, this);
     layout->addWidget(footer_);
     popover_ = new TagPopover(*this, this);
@@ -511,7 +498,7 @@ QWidget* ItemFormView::make_input(InputKey key) {
         notes->setFont(font);
         connect(notes, &QPlainTextEdit::textChanged, this, [this, key] {
             if (!writing_) {
-                input_edited(key);
+                on_input_event(key, InputEvent::Change);
             }
         });
         made = notes;
@@ -524,7 +511,9 @@ QWidget* ItemFormView::make_input(InputKey key) {
         QFont font(QStringLiteral("Rubik"));
         font.setPixelSize(14);
         edit->setFont(font);
-        connect(edit, &QLineEdit::textEdited, this, [this, key] { input_edited(key); });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, key] { on_input_event(key, InputEvent::Change); });
+
         made = edit;
     }
     made->setProperty("form-input", true);
@@ -565,64 +554,83 @@ QWidget* ItemFormView::generator_panel(QWidget* parent) {
     return panel;
 }
 
-void ItemFormView::input_edited(InputKey key) {
-    QWidget* widget = input_widget(key);
-    if (widget == nullptr) {
-        return;
+bool ItemFormView::set_input_text(InputKey key, std::string_view text) {
+    FormInput* input = form_.input(key);
+    if (input == nullptr) {
+        return false;
     }
-    if (key.role() == InputRole::Field && key.field_id() != FieldId::Notes) {
-        const FieldId id = key.field_id();
-        auto* line = qobject_cast<QLineEdit*>(widget);
-        if (line != nullptr) {
-            const auto number = form_.inputs.find(FieldId::CardNumber);
-            const std::string card =
-                number != form_.inputs.end() ? std::string(number->second.text.view()) : "";
-            if (std::optional<std::string> region =
-                    reshape_typed_input(*line, id, form_.phone_region, card)) {
-                form_.phone_region = std::move(*region);
-            }
-        }
-        // A problem mark goes with the next key typed; an edited password is no longer the
-        // generated one.
-        form_.invalid.erase(id);
-        if (id == FieldId::Password) {
-            form_.generated.reset();
-        }
+    input->text = vault::SecretString(text);
+    auto* line = qobject_cast<QLineEdit*>(input_widget(key));
+    if (line == nullptr) {
+        return true;
     }
-    with_utf8(text_of(widget), [&](std::string_view text) { form_.store_typed_text(key, text); });
-    if (key.role() == InputRole::Tag) {
-        form_.tag_text_changed();
+    const QString shown = qtext(text);
+    const QSignalBlocker quiet(line);
+    line->setText(shown);
+    // A line edit keeps at most `maxLength` UTF-16 units: the form holds what it shows.
+    if (line->text().size() != shown.size()) {
+        with_utf8(line->text(),
+                  [&](std::string_view kept) { input->text = vault::SecretString(kept); });
     }
-    if (key.role() == InputRole::Field) {
-        email_field_edited(email_port_->state, *email_port_, key.field_id());
-        // Only the user's own edits of line 1 look places up.
-        if (key.field_id() == FieldId::AddressLine1) {
-            on_address_line_edited(address_port_->state, *address_port_, address_port_->services(),
-                                   form_.inputs.at(FieldId::AddressLine1).text.view());
-        }
-    }
-    render();
+    return true;
 }
 
-void ItemFormView::left_field(FieldId id) {
-    const auto found = form_.inputs.find(id);
-    if (found == form_.inputs.end()) {
+void ItemFormView::on_input_event(InputKey key, InputEvent event) {
+    // Enter is the submit action's; nothing here, not even a redraw.
+    if (event == InputEvent::Enter) {
         return;
     }
-    if (id == FieldId::Expiry) {
-        if (std::optional<vault::SecretString> shown =
-                normalized_card_expiry(found->second.text.view())) {
-            found->second.text = std::move(*shown);
-        }
+    QWidget* widget = input_widget(key);
+    const bool field = key.role() == InputRole::Field;
+    switch (event) {
+        case InputEvent::Change:
+            if (widget == nullptr) {
+                return;
+            }
+            if (field && key.field_id() != FieldId::Notes) {
+                if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                    const std::string card(form_.input_text(FieldId::CardNumber));
+                    if (std::optional<std::string> region =
+                            reshape_typed_input(*line, key.field_id(), form_.phone_region, card)) {
+                        form_.phone_region = std::move(*region);
+                    }
+                }
+            }
+            with_utf8(text_of(widget),
+                      [&](std::string_view text) { form_.store_typed_text(key, text); });
+            if (field) {
+                const FieldId id = key.field_id();
+                form_.field_changed(id);
+                email_field_edited(form_.emails, *email_port_, id);
+                // Only the user's own edits of line 1 look places up.
+                if (id == FieldId::AddressLine1) {
+                    on_address_line_edited(form_.places, *address_port_, address_port_->services(),
+                                           form_.input_text(FieldId::AddressLine1));
+                }
+            } else if (key.role() == InputRole::Tag) {
+                form_.tag_text_changed();
+            }
+            break;
+        case InputEvent::Focus:
+            if (field) {
+                form_.field_focused(key.field_id());
+                if (key == InputKey::field(FieldId::Username) ||
+                    key == InputKey::field(FieldId::Email)) {
+                    email_field_focused(form_.emails);
+                }
+            }
+            break;
+        case InputEvent::Blur:
+            if (field) {
+                form_.field_left(key.field_id());
+            } else if (key.role() == InputRole::Tag) {
+                form_.commit_tag_input();
+            }
+            break;
+        case InputEvent::Enter:
+            break;
     }
-    if (id == FieldId::OneTimeCode || id == FieldId::Expiry || id == FieldId::ExpiresAt) {
-        const vault::Draft draft = form_.current_draft();
-        if (const std::optional<vault::FieldProblem> problem = draft.field_status(id)) {
-            form_.invalid[id] = static_cast<std::uint8_t>(*problem);
-        } else {
-            form_.invalid.erase(id);
-        }
-    }
+    render();
 }
 
 void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
@@ -634,22 +642,32 @@ void ItemFormView::focus_moved(QWidget* old_widget, QWidget* new_widget) {
     if (!mine) {
         return;
     }
-    for (const auto& [key, widget] : widgets_) {
-        if (widget == old_widget && key.role() == InputRole::Field) {
-            left_field(key.field_id());
-        }
-        if (widget == new_widget &&
-            (key == InputKey::field(FieldId::Username) || key == InputKey::field(FieldId::Email))) {
-            email_field_focused(email_port_->state);
-        }
-    }
     // A click elsewhere in the body drops the passkey question.
     if (form_.passkey_question && new_widget != nullptr &&
         !new_widget->objectName().startsWith(QStringLiteral("confirm-remove-passkey")) &&
         !new_widget->objectName().startsWith(QStringLiteral("keep-passkey"))) {
         form_.passkey_question.reset();
     }
-    render();
+    std::optional<InputKey> left;
+    std::optional<InputKey> entered;
+    for (const auto& [key, widget] : widgets_) {
+        if (widget == old_widget) {
+            left = key;
+        }
+        if (widget == new_widget) {
+            entered = key;
+        }
+    }
+    // Each event redraws; the last redraw also runs when neither is an input.
+    if (left) {
+        on_input_event(*left, InputEvent::Blur);
+    }
+    if (entered) {
+        on_input_event(*entered, InputEvent::Focus);
+    }
+    if (!left && !entered) {
+        render();
+    }
 }
 
 void ItemFormView::sync_inputs() {
@@ -726,37 +744,16 @@ void ItemFormView::sync_layers() {
         delete confirmation_layer_.data();
     }
     // The e-mail list under the user name or e-mail, the address list under address line 1,
-    // the country list under the phone: child layers over the rows, placed under their input's
-    // box. Whether one shows is its filler's to say.
-    const std::array<std::pair<decltype(&ItemFormHooks::email_list), std::vector<FieldId>>, 3>
-        lists{{{&ItemFormHooks::email_list, {FieldId::Username, FieldId::Email}},
-               {&ItemFormHooks::address_list, {FieldId::AddressLine1}},
-               {&ItemFormHooks::country_list, {FieldId::Phone}}}};
-    const std::optional<FormFocus> focused = focused_entry();
+    // the country list under the phone: child layers over the rows, made once and placed by
+    // `place_list_layers`. Whether one shows is its filler's to say.
+    const std::array<decltype(&ItemFormHooks::email_list), 3> lists{
+        &ItemFormHooks::email_list, &ItemFormHooks::address_list, &ItemFormHooks::country_list};
     for (std::size_t i = 0; i < lists.size(); ++i) {
         ListLayer& layer = list_layers_[i];
-        const auto& hook = form_.hooks.*(lists[i].first);
+        const auto& hook = form_.hooks.*(lists[i]);
         if (!layer.made && hook) {
             layer.made = true;
             layer.widget = hook(form_, this);
-        }
-        if (!layer.widget) {
-            continue;
-        }
-        QWidget* under = nullptr;
-        for (const FieldId id : lists[i].second) {
-            QWidget* input = input_widget(InputKey::field(id));
-            if (input == nullptr || input->parentWidget() == stash_) {
-                continue;
-            }
-            if (under == nullptr || focused == FormFocus::input(InputKey::field(id))) {
-                under = input->parentWidget();
-            }
-        }
-        if (under != nullptr) {
-            layer.widget->move(under->mapTo(this, QPoint(0, under->height() + 4)));
-            layer.widget->setFixedWidth(under->width());
-            layer.widget->raise();
         }
     }
     if (auto* shown = qobject_cast<FormConfirmationView*>(confirmation_layer_.data());
@@ -778,11 +775,57 @@ void ItemFormView::sync_layers() {
     }
 }
 
+void ItemFormView::place_list_layers() {
+    // Each list goes under its input's box, or above it when the rows end first.
+    const std::array<std::vector<FieldId>, 3> served{
+        {{FieldId::Username, FieldId::Email}, {FieldId::AddressLine1}, {FieldId::Phone}}};
+    const std::optional<FormFocus> focused = focused_entry();
+    const int rows_bottom = rows_scroll_->geometry().bottom();
+    for (std::size_t i = 0; i < served.size(); ++i) {
+        QWidget* list = list_layers_[i].widget.data();
+        if (list == nullptr) {
+            continue;
+        }
+        QWidget* under = nullptr;
+        for (const FieldId id : served[i]) {
+            QWidget* input = input_widget(InputKey::field(id));
+            if (input == nullptr || input->parentWidget() == stash_) {
+                continue;
+            }
+            if (under == nullptr || focused == FormFocus::input(InputKey::field(id))) {
+                under = input->parentWidget();
+            }
+        }
+        if (under == nullptr) {
+            continue;
+        }
+        const QPoint top = under->mapTo(this, QPoint(0, 0));
+        int y = top.y() + under->height() + 4;
+        if (y + list->height() > rows_bottom && top.y() - 4 - list->height() >= 0) {
+            y = top.y() - 4 - list->height();
+        }
+        list->setFixedWidth(under->width());
+        list->move(top.x(), y);
+        list->raise();
+    }
+    // The menu, then the confirmation, stay above the lists.
+    for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
+        if (layer != nullptr) {
+            layer->raise();
+        }
+    }
+}
+
 void ItemFormView::render() {
     if (rendering_) {
         return;
     }
     rendering_ = true;
+    // Rebuilt inputs (another draft or kind) close an open country picker.
+    if (form_.inputs_generation != shown_generation_) {
+        shown_generation_ = form_.inputs_generation;
+        discard_country_picker(*phone_port_);
+    }
     frame_ = form_.render(focused_entry());
     header_->show_header(frame_.header);
     rows_->show_body(frame_.body);
@@ -793,6 +836,7 @@ void ItemFormView::render() {
     phone_port_->refresh();
     email_port_->refresh();
     address_port_->refresh();
+    place_list_layers();
     rendering_ = false;
     apply_pending_focus();
 }
@@ -904,19 +948,40 @@ void ItemFormView::install_actions() {
         render();
         return taken ? Handling::Handled : Handling::Declined;
     });
-    keys.on_action<command_window::SelectPrevious>(
-        this, [this](const command_window::SelectPrevious&) {
-            if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(-1)) {
-                render();
-            }
-            return Handling::Handled;
-        });
+    // Up and down move the highlight of the list under the focused input; they never reach the
+    // command window's list.
+    keys.on_action<command_window::SelectPrevious>(this,
+                                                   [this](const command_window::SelectPrevious&) {
+                                                       move_list_highlight(-1);
+                                                       return Handling::Handled;
+                                                   });
     keys.on_action<command_window::SelectNext>(this, [this](const command_window::SelectNext&) {
-        if (focused_entry() == FormFocus::input(InputKey::tag()) && form_.tag_input_keys(1)) {
-            render();
-        }
+        move_list_highlight(1);
         return Handling::Handled;
     });
+}
+
+void ItemFormView::move_list_highlight(int step) {
+    const int key = step > 0 ? Qt::Key_Down : Qt::Key_Up;
+    if (auto* panel = qobject_cast<CountryPickerPanel*>(country_panel());
+        panel != nullptr && panel->search()->hasFocus()) {
+        (void)country_picker_key_down(*phone_port_, key, Qt::NoModifier);
+        return;
+    }
+    const std::optional<FormFocus> focused = focused_entry();
+    if (focused == FormFocus::input(InputKey::tag())) {
+        if (form_.tag_input_keys(step)) {
+            render();
+        }
+        return;
+    }
+    if (focused == FormFocus::input(InputKey::field(FieldId::AddressLine1))) {
+        (void)address_key_down(form_.places, *address_port_, key, Qt::NoModifier);
+        return;
+    }
+    if (const std::optional<FieldId> field = email_port_->focused_email_field()) {
+        (void)move_email_highlight(form_.emails, *email_port_, *field, step);
+    }
 }
 
 bool ItemFormView::submit() {
@@ -999,7 +1064,12 @@ QWidget* ItemFormView::country_panel() const {
 }
 
 void ItemFormView::focus() {
-    // A question or the popup over the form keeps the keyboard.
+    // A question or the popup over the form keeps the keyboard; so does the open country
+    // search, since losing it closes the picker.
+    if (const QWidget* panel = country_panel();
+        panel != nullptr && panel->isAncestorOf(QApplication::focusWidget())) {
+        return;
+    }
     if (form_.confirmation) {
         form_.pending_focus = FormFocus::of(FormFocus::Target::Confirmation);
     } else if (form_.menu.shown()) {

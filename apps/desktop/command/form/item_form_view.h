@@ -74,6 +74,10 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // The phone's country list while it is open, or null.
     [[nodiscard]] QWidget* country_panel() const;
 
+    // The form's own write of the input of `key`: the text goes into the form and its widget
+    // without a change event. A line edit keeps at most 32,767 UTF-16 units; a longer text is
+    // cut there and the form takes the cut text back. False when the form has no such input.
+    bool set_input_text(InputKey key, std::string_view text);
     // Draws the form's state: the frame, then the inputs' texts, then the recorded focus.
     void render();
     // Where the generator's save as login writes; it redraws the form and its options panel.
@@ -95,11 +99,13 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     class AddressPort;
 
     QWidget* make_input(InputKey key);
-    void input_edited(InputKey key);
+    // The one handler of the inputs' change, focus, blur and enter events, each redrawing but
+    // enter. The excluded characters and the country search are their panels' to watch.
+    void on_input_event(InputKey key, InputEvent event);
     void focus_moved(QWidget* old_widget, QWidget* new_widget);
-    void left_field(vault::FieldId id);
     void sync_inputs();
     void sync_layers();
+    void place_list_layers();
     void apply_pending_focus();
     void install_actions();
     void redraw_generator();
@@ -109,6 +115,9 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // The generator panel's focusable controls while it shows, at most
     // `generator_panel_controls`.
     [[nodiscard]] std::vector<QWidget*> panel_controls() const;
+    // Up (-1) or down (+1) in the focused input's list: the country search, the hashtag input,
+    // address line 1, the user name or the e-mail; nothing elsewhere.
+    void move_list_highlight(int step);
     // The Escape steps of the lists under the inputs; true when one closed.
     bool dismiss_lists();
 
@@ -138,6 +147,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     };
     std::array<ListLayer, 3> list_layers_;
     std::string shown_placeholder_;
+    std::uint64_t shown_generation_ = 0;
     bool rendering_ = false;
     bool writing_ = false;
     std::uint64_t inputs_made_ = 0;

@@ -34,8 +34,8 @@ void FormPasswordTarget::unmark_password() {
 }
 
 void FormPasswordTarget::dismiss_suggestions() {
-    form_.suggestions_dismissed = true;
-    form_.email_suggestions_open = false;
+    form_.emails.dismissed = true;
+    form_.emails.open = false;
 }
 
 void FormPasswordTarget::rerender() {

@@ -13,6 +13,7 @@
 #include "design/element_id.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
+#include "design/palette.h"
 #include "design/text_style.h"
 #include "shell/i18n/translate.h"
 
@@ -133,6 +134,27 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
                          Qt::AlignVCenter | Qt::AlignLeft,
                          small_metrics.elidedText(small_, Qt::ElideRight, width_left));
     }
+}
+
+namespace {
+
+// A list lies over the rows: it is drawn opaque, on the card colour with the input's border.
+void paint_list_card(QWidget& list, const framework::AppGlobals& globals) {
+    QPainter painter(&list);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(design::kit::kit_color(globals, "input.border"), 1.0));
+    painter.setBrush(design::palette::palette(globals).card);
+    painter.drawRoundedRect(QRectF(list.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+}  // namespace
+
+void EmailSuggestionList::paintEvent(QPaintEvent*) {
+    paint_list_card(*this, context_.globals());
+}
+
+void AddressSuggestionList::paintEvent(QPaintEvent*) {
+    paint_list_card(*this, context_.globals());
 }
 
 EmailSuggestionList::EmailSuggestionList(framework::AppContext& context, QWidget* parent)

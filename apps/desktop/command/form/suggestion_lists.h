@@ -72,6 +72,9 @@ class EmailSuggestionList final : public QWidget {
   signals:
     void picked(std::size_t index);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     framework::AppContext& context_;
     std::vector<SuggestionRow*> rows_;
@@ -99,6 +102,7 @@ class AddressSuggestionList final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void place_rows();

@@ -16,7 +16,11 @@ then a new login by the keys with a generated password and its options, the ques
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
 password, a note with custom fields, the hashtag list and three items at once, each saved once
 its rows show; a stored login's actions and kinds lists by the keys and the question before a
-change of kind, and a new login's save-in list chosen by clicks.
+change of kind, and a new login's save-in list chosen by clicks. Before all of that, the lists
+under the form's inputs: the country list opened by its button (English and Portuguese,
+narrowed by typing, closed by Escape), the e-mail list under the user name (Up then Enter picks
+the last address) and the address list under line 1 with its footer (Down then Enter fills the
+city and postal code).
 The notices: the recovery banner over two received items, the received banner whose cross
 brings the older item, the three bars and See invitation opening the spaces page. The move view
 walked by "2", "4", "Left", "Up", "Return" and "Escape", and Enter on "Create a space".
@@ -68,6 +72,56 @@ def main():
         return None if len(words) < 6 or words[2] == "none" else tuple(map(int, words[2:6]))
 
     wait_for(lambda: element("search"), "the search field shows")
+    # First, while the window is fresh: the lists under the form's inputs, each opened as a
+    # person would, a click then keys.
+    def input_of(field):
+        return "input:%d" % (1 | field << 8)
+
+    def open_list(state, field, keys, ready, what):
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(lambda: element(input_of(field)), f"the {state} form shows its input")
+        if field is not None and keys:
+            click(*centre(element(input_of(field))))
+            run("xdotool", "type", "--delay", "30", keys)
+        wait_for(ready, what)
+        program.ask("shot " + os.path.join(shots, state + ".png"))
+
+    for state in ("form-person", "form-person-pt"):
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(lambda: element("phone-country"), "the phone shows its country button")
+        click(*centre(element("phone-country")))
+        wait_for(lambda: element("phone-countries"), "the button opens the country list")
+        program.ask("shot " + os.path.join(shots, state.replace("person", "picker") + ".png"))
+        run("xdotool", "type", "--delay", "30", "portug")
+        wait_for(lambda: element("phone-country-option:0")
+                 and element("phone-country-option:1") is None, "portug lists Portugal alone")
+        run("xdotool", "key", "Escape")
+        wait_for(lambda: element("phone-countries") is None, "Escape closes the country list")
+    check(program.ask("state form-person-pt") == "state form-person-pt", "the pt form again")
+    click(*centre(element("phone-country")))
+    wait_for(lambda: element("phone-countries"), "the pt country list opens")
+    run("xdotool", "type", "--delay", "30", "sao")
+    wait_for(lambda: element("phone-country-option:1")
+             and element("phone-country-option:12") is None, "sao lists the São names")
+    program.ask("shot " + os.path.join(shots, "form-picker-sao-pt.png"))
+    run("xdotool", "key", "Escape")
+    open_list("form-emails", 0, "ana",
+              lambda: element("email-suggestions") and element("email-suggestion:1")
+              and element("email-suggestion:2") is None,
+              "ana offers the two addresses that begin with it")
+    run("xdotool", "key", "Up")
+    program.ask("shot " + os.path.join(shots, "form-emails-up.png"))
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text(input_of(0)) == "ana.lima@work.example" and
+             element("email-suggestions") is None, "Enter after Up picks the last address")
+    open_list("form-places", 17, "Rua A",
+              lambda: element("address-suggestions") and element("address-suggestion:2"),
+              "four characters of a street list its places with the footer")
+    run("xdotool", "key", "Down", "Return")
+    wait_for(lambda: text(input_of(19)) == "São Paulo" and text(input_of(21)) == "01304-001",
+             "a pick fills the city and the postal code")
+    program.ask("shot " + os.path.join(shots, "form-places-filled.png"))
+
     for state in STATES:
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
         path = os.path.join(shots, state + ".png")

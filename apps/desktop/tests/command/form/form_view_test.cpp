@@ -1,10 +1,12 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,12 @@
 
 #include "account/place_lookup.h"
 #include "command/form/chips/chips.h"
+#include "command/form/country_picker.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/field_labels.h"
 #include "command/form/model/form_suggestions.h"
+#include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
@@ -353,6 +357,230 @@ TEST_F(FormViewTest, AddressLineOneOffersPlaces) {
     context_.globals().set(Places{});
 }
 
+TEST_F(FormViewTest, ListKeysUnderTheEmailInput) {
+    std::vector<vault::Item> items;
+    for (const char* address : {"ana@x.io", "ana@x.io", "ana@x.io", "ana@y.io"}) {
+        vault::Item item = testing::full_login(address);
+        item.content.login()->username = vault::SecretString(address);
+        items.push_back(item);
+    }
+    open_with(items);
+    ItemFormView* view = open_new(ContentKind::Login);
+    QWidget* user = view->input_widget(InputKey::field(FieldId::Username));
+    user->setFocus();
+    settle();
+    QTest::keyClicks(user, "ana");
+    settle();
+    const auto highlighted = [&]() -> std::optional<std::string> {
+        auto* list = find<EmailSuggestionList>(view, QStringLiteral("email-suggestions"));
+        if (list == nullptr || !list->isVisible()) {
+            return std::nullopt;
+        }
+        for (const SuggestionRow* row : list->rows()) {
+            if (row->isVisible() && row->highlighted()) {
+                return row->main_text().toStdString() + " " + row->small_text().toStdString();
+            }
+        }
+        return "";
+    };
+    EXPECT_EQ(highlighted(), "ana@x.io 3 items");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "ana@y.io 1 item");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "ana@x.io 3 items");
+    // Escape hides the list until the next edit; the form stays.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(highlighted(), std::nullopt);
+    EXPECT_EQ(form_view(), view);
+    QTest::keyClick(user, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(highlighted(), "ana@x.io 3 items");
+    // After a focus the list shows without a highlight; up then takes the last row.
+    view->input_widget(InputKey::field(FieldId::Password))->setFocus();
+    user->setFocus();
+    settle();
+    EXPECT_EQ(highlighted(), "");
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), "ana@y.io 1 item");
+    press(Qt::Key_Return);
+    ASSERT_EQ(form_view(), view);
+    EXPECT_EQ(view->form().input_text(FieldId::Username), "ana@y.io");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(user)->text(), QStringLiteral("ana@y.io"));
+    EXPECT_EQ(highlighted(), std::nullopt);
+    EXPECT_EQ(form_view(), view);
+    // A generated password dismisses the list.
+    qobject_cast<QLineEdit*>(user)->clear();
+    QTest::keyClicks(user, "an");
+    settle();
+    ASSERT_NE(highlighted(), std::nullopt);
+    press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(view->form().generated.has_value());
+    EXPECT_EQ(highlighted(), std::nullopt);
+}
+
+TEST_F(FormViewTest, ListKeysInTheCountryPicker) {
+    open_with({});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    view->form().phone_region = "BR";
+    view->render();
+    const auto highlighted = [&]() -> std::string {
+        auto* panel = qobject_cast<CountryPickerPanel*>(view->country_panel());
+        if (panel == nullptr) {
+            return "closed";
+        }
+        for (const CountryOptionRow* row : panel->shown_rows()) {
+            if (row->highlighted()) {
+                return row->name_label()->text().toStdString();
+            }
+        }
+        return "";
+    };
+    click(find(view, QStringLiteral("phone-country")));
+    EXPECT_EQ(highlighted(), "Brazil");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "British Indian Ocean Territory");
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), "Brazil");
+    QTest::keyClicks(QApplication::focusWidget(), "portugal");
+    settle();
+    EXPECT_EQ(highlighted(), "Portugal");
+    press(Qt::Key_Return);
+    ASSERT_EQ(form_view(), view);
+    EXPECT_EQ(highlighted(), "closed");
+    EXPECT_EQ(view->form().phone_region, "PT");
+    EXPECT_EQ(QApplication::focusWidget(), view->input_widget(InputKey::field(FieldId::Phone)));
+    // Escape closes the picker and nothing else.
+    click(find(view, QStringLiteral("phone-country")));
+    ASSERT_NE(highlighted(), "closed");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(highlighted(), "closed");
+    EXPECT_EQ(form_view(), view);
+    EXPECT_EQ(view->form().phone_region, "PT");
+    // Rebuilt inputs close an open picker.
+    click(find(view, QStringLiteral("phone-country")));
+    ASSERT_NE(highlighted(), "closed");
+    view->form().build_fields(view->form().current_draft());
+    view->render();
+    settle();
+    EXPECT_EQ(highlighted(), "closed");
+}
+
+TEST_F(FormViewTest, ListKeysUnderAddressLineOne) {
+    open_with({});
+    auto places = std::make_shared<FakePlaces>();
+    context_.globals().set(Places{places});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    QWidget* line = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    line->setFocus();
+    settle();
+    const auto offer = [&](const char* keys) {
+        qobject_cast<QLineEdit*>(line)->clear();
+        QTest::keyClicks(line, keys);
+        scheduler_.advance(std::chrono::milliseconds(300));
+        ASSERT_FALSE(places->suggest_answers.empty());
+        places->suggest_answers.back().set_value(std::vector<sync::PlaceSuggestion>{
+            {"place-4", "Rua Augusta, 1500", "São Paulo - SP, Brasil"},
+            {"place-5", "Rua Augusta, 274", "Lisboa, Portugal"}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->form().places.suggestions.size() == 2; }));
+        settle();
+    };
+    offer("Rua A");
+    EXPECT_EQ(view->form().places.choice, 0u);
+    press(Qt::Key_Up);
+    EXPECT_EQ(view->form().places.choice, 1u);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(view->form().places.choice, 1u);
+    press(Qt::Key_Return);
+    ASSERT_EQ(form_view(), view);
+    ASSERT_EQ(places->ids.size(), 1u);
+    EXPECT_EQ(places->ids[0], "place-5");
+    EXPECT_TRUE(view->form().places.suggestions.empty());
+    // Escape empties the list and stops nothing else; the form stays.
+    offer("Rua Au");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(view->form().places.suggestions.empty());
+    EXPECT_EQ(form_view(), view);
+    // A rebuild of the inputs drops a lookup still waiting out its pause.
+    qobject_cast<QLineEdit*>(line)->clear();
+    QTest::keyClicks(line, "Rua Aug");
+    const std::size_t sent = places->queries.size();
+    view->form().build_fields(view->form().current_draft());
+    view->render();
+    scheduler_.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(places->queries.size(), sent);
+    context_.globals().set(Places{});
+}
+
+TEST_F(FormViewTest, TheWindowsBarScrollsTheRows) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    view->rows_view()->layout()->activate();
+    settle();
+    auto* bar = find<QScrollBar>(view, QStringLiteral("form-scrollbar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), view);
+    QScrollBar* own = view->rows_scroll()->verticalScrollBar();
+    EXPECT_FALSE(own->isVisible());
+    ASSERT_GT(own->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), own->maximum());
+    // Over the rows, between the header and the footer.
+    const QRect rows = view->rows_scroll()->geometry();
+    EXPECT_GE(bar->y(), rows.top());
+    EXPECT_LE(bar->geometry().bottom(), rows.bottom());
+    EXPECT_EQ(bar->geometry().right(), rows.right());
+    own->setValue(own->maximum());
+    EXPECT_EQ(bar->value(), own->maximum());
+    bar->setValue(0);
+    EXPECT_EQ(own->value(), 0);
+}
+
+// Places whose answer is there before the form waits for it.
+class ReadyPlaces final : public PlaceLookup {
+  public:
+    PlaceCall<PlaceSuggestionsResult> suggest(const vault::SecretString&,
+                                              std::string_view) override {
+        auto [promise, future] = framework::make_promise<PlaceSuggestionsResult>();
+        promise.set_value(std::vector<sync::PlaceSuggestion>{{"place-1", "Rua Aurora", "Recife"}});
+        return PlaceCall<PlaceSuggestionsResult>(std::move(future), std::stop_source());
+    }
+    PlaceCall<PlaceAddressResult> address(std::string_view, std::string_view) override {
+        auto [promise, future] = framework::make_promise<PlaceAddressResult>();
+        promise.set_value(sync::PlaceAddress{"Rua Aurora", "", "Recife", "PE", "", "", "BR"});
+        return PlaceCall<PlaceAddressResult>(std::move(future), std::stop_source());
+    }
+};
+
+TEST_F(FormViewTest, AnswersAlreadyThereAreShown) {
+    open_with({});
+    context_.globals().set(Places{std::make_shared<ReadyPlaces>()});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    QWidget* line = view->input_widget(InputKey::field(FieldId::AddressLine1));
+    line->setFocus();
+    settle();
+    QTest::keyClicks(line, "Rua A");
+    scheduler_.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->form().places.suggestions.size() == 1; }));
+    settle();
+    QWidget* list = find(view, QStringLiteral("address-suggestions"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    // Under line 1's box, or above it when the rows end first; never past the rows.
+    const QWidget* box = line->parentWidget();
+    const int box_top = box->mapTo(view, QPoint(0, 0)).y();
+    const bool below = list->y() == box_top + box->height() + 4;
+    EXPECT_TRUE(below || list->geometry().bottom() == box_top - 5) << list->y();
+    if (below) {
+        EXPECT_LE(list->geometry().bottom(), view->rows_scroll()->geometry().bottom());
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->form().input_text(FieldId::City) == "Recife"; }));
+    context_.globals().set(Places{});
+}
+
 TEST_F(FormViewTest, WebsitesAddAndRemove) {
     vault::Item login = testing::full_login();
     open_with({login});
@@ -438,6 +666,43 @@ TEST_F(FormViewTest, PasskeysAskBeforeGoing) {
     click(find(view, QStringLiteral("remove-sign-in:0")));
     EXPECT_TRUE(view->form().sign_ins.empty());
     EXPECT_EQ(find(view, QStringLiteral("row-sign-in:0")), nullptr);
+}
+
+TEST_F(FormViewTest, PasskeyAndSignInLabelsAreCutAtTheRowsWidth) {
+    vault::Item login = testing::full_login();
+    const std::string long_name(300, 'w');
+    login.content.login()->passkeys[0].user_name = vault::SecretString(long_name);
+    login.content.login()->sign_ins[0].account = vault::SecretString("<b>" + long_name);
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    view->rows_view()->layout()->activate();
+    settle();
+    struct Case {
+        const char* label;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"passkey-label:0", long_name},
+        {"passkey-label:1", "login.bank.example"},
+        {"sign-in-provider:0", "GitHub"},
+        {"sign-in-account:0", "<b>" + long_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* label = find<QLabel>(view, QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        const QString full = QString::fromStdString(c.full);
+        const QString shown = label->text();
+        if (c.full.size() < 100) {
+            EXPECT_EQ(shown, full);
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->width());
+        EXPECT_GT(label->width(), 0);
+    }
 }
 
 TEST_F(FormViewTest, CustomFieldHideAndRemove) {
