@@ -94,10 +94,10 @@ QLabel* plain_label(const QString& value, int pixels, int weight, QWidget* paren
 QWidget* dialog_panel(framework::AppContext& context, QWidget* over, const QString& title,
                       const QString& description, QVBoxLayout*& content) {
     design::DialogLayer* layer = design::dialog_layer(context, over);
-    auto* panel = new QWidget(layer);
+    auto* panel = new design::DialogCard(context.globals(), layer);
     panel->setObjectName(QStringLiteral("dialog-panel"));
-    panel->setMaximumWidth(420);
     content = new QVBoxLayout(panel);
+    content->setContentsMargins(24, 24, 24, 24);
     content->setSpacing(12);
     content->addWidget(plain_label(title, 20, 700, panel));
     content->addWidget(plain_label(description, 14, 400, panel));
@@ -859,9 +859,6 @@ void CommandWindowView::rebuild_purge_panel() {
                                 text(i18n::translate("trash.deleteTitle", {{"title", title}})),
                                 text(i18n::translate("trash.deleteDescription")), content);
     purge_panel_->setObjectName(QStringLiteral("purge-prompt"));
-    if (auto* panel = purge_panel_->findChild<QWidget*>(QStringLiteral("dialog-panel"))) {
-        panel->setFixedWidth(400);
-    }
     auto* cancel = design::design_button(context_, QStringLiteral("purge-cancel"),
                                          text(i18n::translate("common.cancel")),
                                          design::DesignButtonKind::Secondary);
