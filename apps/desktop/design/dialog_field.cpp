@@ -107,14 +107,9 @@ void DialogFieldView::refresh_toggle() {
         return;
     }
     auto* row = static_cast<QHBoxLayout*>(frame_->layout());
+    toggle_ =
+        field::replace_reveal_toggle(*row, toggle_, field::reveal_toggle(globals_, field_.input));
     if (toggle_ != nullptr) {
-        row->removeWidget(toggle_);
-        toggle_->deleteLater();
-        toggle_ = nullptr;
-    }
-    toggle_ = field::reveal_toggle(globals_, field_.input);
-    if (toggle_ != nullptr) {
-        row->addWidget(toggle_);
         // The toggle's icon and tooltip follow the mask it flips.
         connect(static_cast<QAbstractButton*>(toggle_), &QAbstractButton::clicked, this, [this] {
             QMetaObject::invokeMethod(

@@ -75,19 +75,14 @@ int FieldView::right_padding() const {
 
 void FieldView::refresh_toggle() {
     auto* row = static_cast<QHBoxLayout*>(layout());
-    if (toggle_ != nullptr) {
-        row->removeWidget(toggle_);
-        toggle_->hide();
-        toggle_->deleteLater();
-        toggle_ = nullptr;
-    }
+    QWidget* made = nullptr;
     if (field_.masked && !field_.disabled) {
-        toggle_ = reveal_toggle(globals_, field_.input, field_.id);
+        made = reveal_toggle(globals_, field_.input, field_.id);
     } else if (field_.masked && field_.input->text().isEmpty()) {
         field_.input->set_masked(true);
     }
+    toggle_ = replace_reveal_toggle(*row, toggle_, made);
     if (toggle_ != nullptr) {
-        row->addWidget(toggle_);
         // Tab goes from the input to its toggle, however late the toggle came.
         QWidget::setTabOrder(field_.input, toggle_);
         // The toggle's icon and tooltip follow the mask it flips.

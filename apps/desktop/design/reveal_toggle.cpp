@@ -49,4 +49,22 @@ QWidget* reveal_toggle(const framework::AppGlobals& globals, kit::TextInput* inp
     return button;
 }
 
+QWidget* replace_reveal_toggle(QHBoxLayout& row, QWidget* old, QWidget* made) {
+    const bool had_focus = old != nullptr && old->hasFocus();
+    if (made != nullptr) {
+        row.addWidget(made);
+        if (had_focus) {
+            // Before the old one goes: hiding a focused widget moves the focus on to the next.
+            made->show();
+            made->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (old != nullptr) {
+        row.removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    return made;
+}
+
 }  // namespace vorlamen::design::field

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHBoxLayout>
 #include <QString>
 #include <QWidget>
 
@@ -20,5 +21,10 @@ namespace vorlamen::design::field {
 // "Hide password" in the current locale).
 [[nodiscard]] QWidget* reveal_toggle(const framework::AppGlobals& globals, kit::TextInput* input,
                                      const std::optional<QString>& id = std::nullopt);
+
+// Puts `made` (or nothing) at the end of `row` in place of `old`, which is deleted later. A
+// toggle that had the keyboard focus hands it to the one made in its place, so flipping the
+// mask from the keyboard leaves the focus on the toggle. Returns `made`.
+QWidget* replace_reveal_toggle(QHBoxLayout& row, QWidget* old, QWidget* made);
 
 }  // namespace vorlamen::design::field

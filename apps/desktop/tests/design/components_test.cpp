@@ -8,11 +8,13 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
+#include "design/field.h"
 #include "design/icon_pixmap.h"
 #include "design/keycap.h"
 #include "design/kind_icon.h"
@@ -382,6 +384,50 @@ TEST_F(DialogFieldTest, RevealToggleComesWithText) {
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->objectName(), "password-reveal");
     EXPECT_EQ(toggle->size(), QSize(32, 32));
+}
+
+// Space on a focused toggle flips the mask and remakes the toggle; the focus must stay on it
+// rather than move on to whatever follows (the next field would take the typing).
+TEST_F(DialogFieldTest, FlippingTheMaskFromTheKeyboardKeepsTheFocusOnTheToggle) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field_input = new kit::TextInput;
+    auto* dialog_input = new kit::TextInput;
+    auto* plain = new field::FieldView(
+        context_.globals(),
+        field::Field{.input = field_input, .id = QString("password"), .masked = true});
+    auto* dialog = new DialogFieldView(
+        context_.globals(),
+        DialogField{dialog_input, std::nullopt, nullptr, nullptr, "Password", false, true});
+    auto* next = new kit::TextInput;
+    column->addWidget(plain);
+    column->addWidget(dialog);
+    column->addWidget(next);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const std::vector<std::pair<kit::TextInput*, std::function<QWidget*()>>> cases{
+        {field_input, [plain] { return plain->toggle(); }},
+        {dialog_input, [dialog] { return dialog->toggle(); }},
+    };
+    for (const auto& [input, toggle] : cases) {
+        input->setFocus();
+        QTest::keyClicks(input, "hunter2");
+        QCoreApplication::processEvents();
+        ASSERT_NE(toggle(), nullptr);
+        toggle()->setFocus();
+        ASSERT_TRUE(toggle()->hasFocus());
+        QTest::keyClick(toggle(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(input->masked());
+        ASSERT_NE(toggle(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), toggle());
+        QTest::keyClick(toggle(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(input->masked());
+        EXPECT_EQ(QApplication::focusWidget(), toggle());
+        EXPECT_TRUE(next->text().isEmpty());
+    }
 }
 
 }  // namespace
