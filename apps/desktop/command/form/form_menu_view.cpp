@@ -154,6 +154,31 @@ void FormMenuView::later(Step step) {
         Qt::QueuedConnection);
 }
 
+std::shared_ptr<std::function<void(std::size_t, bool)>> FormMenuView::hover_callback(
+    FormMenuList list) {
+    QPointer<FormMenuView> self(this);
+    return std::make_shared<std::function<void(std::size_t, bool)>>(
+        [self, list](std::size_t row, bool entered) {
+            if (!self.isNull()) {
+                self->hovered(list, row, entered);
+            }
+        });
+}
+
+std::shared_ptr<std::function<void()>> FormMenuView::choice_callback(FormMenuPage page,
+                                                                     std::size_t row) {
+    QPointer<FormMenuView> self(this);
+    return std::make_shared<std::function<void()>>([self, page, row] {
+        if (!self.isNull()) {
+            self->later([page, row](ItemForm& shown, const std::optional<FormFocus>& current) {
+                if (shown.menu.menu == page) {
+                    shown.choose_menu_entry(row, current);
+                }
+            });
+        }
+    });
+}
+
 void FormMenuView::hovered(FormMenuList list, std::size_t row, bool entered) {
     ItemForm& form = port_.form();
     const std::optional<std::size_t> choice_before = form.menu.menu_choice;
@@ -222,13 +247,7 @@ void FormMenuView::refresh() {
                 menu.entries.emplace_back(std::move(item));
             }
             menu.selected = highlight;
-            QPointer<FormMenuView> self(this);
-            menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
-                [self](std::size_t row, bool entered) {
-                    if (!self.isNull()) {
-                        self->hovered(FormMenuList::Actions, row, entered);
-                    }
-                });
+            menu.on_hover = hover_callback(FormMenuList::Actions);
             actions_->set_menu(std::move(menu));
         } else {
             actions_->set_selected(highlight);
@@ -249,26 +268,11 @@ void FormMenuView::refresh() {
                 MenuItem item;
                 item.label = texts[i];
                 item.icon = QString::fromLatin1(kind_icon(state.kinds[i]));
-                QPointer<FormMenuView> self(this);
-                item.action = std::make_shared<std::function<void()>>([self, i] {
-                    if (!self.isNull()) {
-                        self->later([i](ItemForm& shown, const std::optional<FormFocus>& current) {
-                            if (shown.menu.menu == FormMenuPage::Kinds) {
-                                shown.choose_menu_entry(i, current);
-                            }
-                        });
-                    }
-                });
+                item.action = choice_callback(FormMenuPage::Kinds, i);
                 menu.entries.emplace_back(std::move(item));
             }
             menu.selected = state.menu_choice;
-            QPointer<FormMenuView> self(this);
-            menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
-                [self](std::size_t row, bool entered) {
-                    if (!self.isNull()) {
-                        self->hovered(FormMenuList::Kinds, row, entered);
-                    }
-                });
+            menu.on_hover = hover_callback(FormMenuList::Kinds);
             kinds_->set_menu(std::move(menu));
         } else {
             kinds_->set_selected(state.menu_choice);
@@ -294,26 +298,11 @@ void FormMenuView::refresh() {
                 if (state.marked_row == i) {
                     item.accessory.kind = MenuAccessory::Kind::Dot;
                 }
-                QPointer<FormMenuView> self(this);
-                item.action = std::make_shared<std::function<void()>>([self, i] {
-                    if (!self.isNull()) {
-                        self->later([i](ItemForm& shown, const std::optional<FormFocus>& current) {
-                            if (shown.menu.menu == FormMenuPage::SaveIn) {
-                                shown.choose_menu_entry(i, current);
-                            }
-                        });
-                    }
-                });
+                item.action = choice_callback(FormMenuPage::SaveIn, i);
                 menu.entries.emplace_back(std::move(item));
             }
             menu.selected = state.menu_choice;
-            QPointer<FormMenuView> self(this);
-            menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
-                [self](std::size_t row, bool entered) {
-                    if (!self.isNull()) {
-                        self->hovered(FormMenuList::SaveIn, row, entered);
-                    }
-                });
+            menu.on_hover = hover_callback(FormMenuList::SaveIn);
             spaces_->set_menu(std::move(menu));
         } else {
             spaces_->set_selected(state.menu_choice);

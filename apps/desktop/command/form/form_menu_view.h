@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "command/form/form_view_port.h"
@@ -50,6 +52,12 @@ class FormMenuView final : public QWidget {
     template <class Step>
     void later(Step step);
     void hovered(FormMenuList list, std::size_t row, bool entered);
+    // A list's hover callback, reaching this view while it lives.
+    [[nodiscard]] std::shared_ptr<std::function<void(std::size_t, bool)>> hover_callback(
+        FormMenuList list);
+    // A click on row `row` of the kinds or save-in list: chooses it while `page` is still open.
+    [[nodiscard]] std::shared_ptr<std::function<void()>> choice_callback(FormMenuPage page,
+                                                                         std::size_t row);
 
     FormViewPort& port_;
     QWidget* handle_ = nullptr;
