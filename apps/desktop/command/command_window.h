@@ -193,9 +193,6 @@ struct CommandWindow {
     bool code_link_pending = false;
     // When the window last lost activation to another program.
     std::optional<Instant> hidden_at;
-    // The window was decorated anew while it had the focus and asked for it back: losing the
-    // focus on the way does not hide it. Cleared when the focus returns.
-    bool regaining_focus = false;
 
     // A space the user created whose greeting waits until the space is listed; cleared on lock.
     std::optional<CreatedSpace> created_space;

@@ -39,7 +39,6 @@ bool owned_by(const QWindow* focus, const QWidget& command_window) {
 }
 
 void gain(CommandWindowView& window, framework::AppContext& context) {
-    window.record().regaining_focus = false;
     (void)window.reset_after_absence();
     (void)window::restore_ordered_out(window, context);
     const bool pinned = is_pinned(context.globals());
@@ -76,7 +75,7 @@ void lose(CommandWindowView& window, framework::AppContext& context, QWindow* fo
     }
     CommandWindow& record = window.record();
     record.hidden_at = context.scheduler().now();
-    if (is_pinned(context.globals()) || record.regaining_focus) {
+    if (is_pinned(context.globals())) {
         return;
     }
     // The quick-unlock dialog, or the request about to show it, takes the foreground briefly.

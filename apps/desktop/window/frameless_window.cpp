@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -83,6 +85,45 @@ QImage shadow_image(const ShadowRaster& raster, double scale) {
 PixelRect pixel_rect(const QRect& r) {
     return {r.x(), r.y(), r.width(), r.height()};
 }
+
+// Keeps a floating window out of task bars and above ordinary windows. A window manager forgets
+// a window's state when it is hidden, so the state is set again before each show maps it.
+class FloatingKeeper final : public QObject {
+    Q_OBJECT
+
+  public:
+    FloatingKeeper(QWidget& window, std::shared_ptr<WindowSystem> system)
+        : QObject(&window), window_(window), system_(std::move(system)) {
+        window.installEventFilter(this);
+    }
+
+    void set_floating(bool floating) {
+        if (floating == floating_) {
+            return;
+        }
+        floating_ = floating;
+        apply();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Qt sends the show event before it maps the window.
+        if (watched == &window_ && event->type() == QEvent::Show && floating_) {
+            apply();
+        }
+        return false;
+    }
+
+  private:
+    void apply() {
+        system_->set_skip_taskbar(window_, floating_);
+        system_->keep_above(window_, floating_);
+    }
+
+    QWidget& window_;
+    std::shared_ptr<WindowSystem> system_;
+    bool floating_ = false;
+};
 
 }  // namespace
 
@@ -305,33 +346,36 @@ WindowChrome* make_window_frameless(QWidget& window, framework::AppContext& cont
 
 void decorate_new_window(QWidget& window, framework::AppContext& context, bool shows_in_taskbar) {
     note_app_window(&window);
-    const bool was_visible = window.isVisible();
-    const bool framed = is_standard_frame_window(&window);
-    Qt::WindowFlags flags = shows_in_taskbar || framed ? Qt::WindowFlags(Qt::Window)
-                                                       : (Qt::Tool | Qt::WindowStaysOnTopHint);
-    if (!framed) {
+    Qt::WindowFlags flags = Qt::Window;
+    if (!is_standard_frame_window(&window)) {
         flags |= Qt::FramelessWindowHint;
     }
+    // A change of flags would hide the window and make a new native window.
     if (window.windowFlags() != flags) {
         window.setWindowFlags(flags);
     }
     window.winId();
-    const std::shared_ptr<WindowSystem> system = window_system(context);
-    if (!shows_in_taskbar && !framed) {
-        system->skip_taskbar(window);
-    }
+    set_shows_in_taskbar(window, context, shows_in_taskbar);
     place_on_cursor_monitor(window, placement_content_height);
     if (WindowChrome* chrome = WindowChrome::of(&window)) {
         chrome->apply_outline(true);
         if (chrome->surface() == ChromeSurface::Composited) {
-            system->set_frame_extents(window, chrome->margin_pixels());
+            window_system(context)->set_frame_extents(window, chrome->margin_pixels());
         }
         chrome->draw_shadow();
     }
-    if (was_visible) {
-        window.setAttribute(Qt::WA_ShowWithoutActivating);
-        window.show();
+}
+
+void set_shows_in_taskbar(QWidget& window, framework::AppContext& context, bool shows_in_taskbar) {
+    const bool floats = !shows_in_taskbar && !is_standard_frame_window(&window);
+    auto* keeper = window.findChild<FloatingKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    if (keeper == nullptr) {
+        if (!floats) {
+            return;
+        }
+        keeper = new FloatingKeeper(window, window_system(context));
     }
+    keeper->set_floating(floats);
 }
 
 void draw_window_shadow(QWidget& window) {
@@ -415,3 +459,5 @@ void place_on_cursor_monitor(QWidget& window, double content_height) {
 }
 
 }  // namespace vorlamen::window
+
+#include "frameless_window.moc"

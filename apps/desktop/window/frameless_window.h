@@ -107,11 +107,15 @@ class WindowChrome final : public QObject {
 WindowChrome* make_window_frameless(QWidget& window, framework::AppContext& context);
 
 // The hook every window opener runs right after making a window, before it is shown: task-bar
-// presence (with `shows_in_taskbar` a plain window; without, a tool window above the others,
-// kept out of task bars and pagers), placement on the pointer's monitor for a content height of
-// 540, the outline, the frame extents and the shadow. A window that is already visible is
-// shown again without activation.
+// presence (`set_shows_in_taskbar`), placement on the pointer's monitor for a content height of
+// 540, the outline, the frame extents and the shadow.
 void decorate_new_window(QWidget& window, framework::AppContext& context, bool shows_in_taskbar);
+
+// With `shows_in_taskbar`, `window` is an ordinary window in the task bar; without, it floats:
+// out of task bars and pagers and above ordinary windows, each time it is shown. A standard-frame
+// window always shows in the task bar. The window's Qt flags do not change, so a shown window
+// keeps its native window, its place and the focus.
+void set_shows_in_taskbar(QWidget& window, framework::AppContext& context, bool shows_in_taskbar);
 
 // Brings the shadow of `window` up to date; nothing for a window without one.
 void draw_window_shadow(QWidget& window);

@@ -191,7 +191,7 @@ bool show_toast(QString message, std::optional<QString> detail, const QWidget* w
         // Qt's flags map to a utility window that never takes input focus, but give no
         // task-bar state, which the window manager reads when the window is mapped: so it is
         // set on the unmapped window.
-        x11_skip_taskbar(*view);
+        x11_set_skip_taskbar(*view, true);
         if (QWindow* handle = view->windowHandle(); handle != nullptr) {
             handle->setScreen(display);
         }

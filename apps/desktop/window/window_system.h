@@ -23,8 +23,8 @@ class WindowSystem {
     // Whether the compositor blurs what lies behind a region a window names.
     [[nodiscard]] virtual bool supports_blur() const = 0;
 
-    // Keeps `window` out of task bars and pagers; takes effect when it is next mapped.
-    virtual void skip_taskbar(QWidget& window) = 0;
+    // Keeps `window` out of task bars and pagers (`skip`) or puts it back, shown or not.
+    virtual void set_skip_taskbar(QWidget& window, bool skip) = 0;
     // Tells window managers that `margin` pixels on each side are shadow, not window.
     virtual void set_frame_extents(QWidget& window, int margin) = 0;
     // Only these rectangles take pointer input; clicks elsewhere reach the windows beneath.
@@ -33,7 +33,7 @@ class WindowSystem {
     virtual void set_blur_region(QWidget& window, const std::vector<QRect>& rects) = 0;
     // Places `window` directly beneath `above` in the stacking order, activating neither.
     virtual void place_below(QWidget& window, QWidget& above) = 0;
-    // Keeps the shown `window` above ordinary windows, or lets it sink among them.
+    // Keeps `window` above ordinary windows, or lets it sink among them, shown or not.
     virtual void keep_above(QWidget& window, bool above) = 0;
     // Hands the pointer to the window manager, which moves `window` with it from the left press
     // held now; nothing happens without one that moves windows.
@@ -55,7 +55,7 @@ class NoWindowSystem final : public WindowSystem {
     [[nodiscard]] bool is_x11() const override { return false; }
     [[nodiscard]] bool compositing() const override { return false; }
     [[nodiscard]] bool supports_blur() const override { return false; }
-    void skip_taskbar(QWidget&) override {}
+    void set_skip_taskbar(QWidget&, bool) override {}
     void set_frame_extents(QWidget&, int) override {}
     void set_input_region(QWidget&, const std::vector<QRect>&) override {}
     void set_blur_region(QWidget&, const std::vector<QRect>&) override {}

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace vorlamen::window {
 
@@ -71,6 +73,66 @@ std::uint16_t clamp_u16(int v) {
     return static_cast<std::uint16_t>(std::clamp(v, 0, 65535));
 }
 
+// Adds `atoms` (at most two) to the window's `_NET_WM_STATE` or removes them. A window manager
+// that handles the state owns it while the window is mapped, so the change is asked of it
+// through the root window; otherwise (unmapped, or no such window manager) the property is
+// edited, and a window manager reads it when it next maps the window.
+void change_state(xcb_connection_t* c, QWidget& window, bool add,
+                  std::span<const xcb_atom_t> atoms) {
+    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
+    if (state == XCB_ATOM_NONE || atoms.empty() || atoms.size() > 2 ||
+        std::ranges::find(atoms, xcb_atom_t{XCB_ATOM_NONE}) != atoms.end()) {
+        return;
+    }
+    const xcb_window_t id = id_of(window);
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    const bool mapped = attributes != nullptr && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    const xcb_window_t root = default_root(c);
+    if (mapped && root != XCB_WINDOW_NONE && x11_supported("_NET_WM_STATE")) {
+        // Action 1 adds and 0 removes; source 1 is an ordinary application.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = state;
+        message.data.data32[0] = add ? 1 : 0;
+        message.data.data32[1] = atoms[0];
+        message.data.data32[2] = atoms.size() > 1 ? atoms[1] : 0;
+        message.data.data32[3] = 1;
+        xcb_send_event(c, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+        return;
+    }
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0,
+                                                static_cast<std::uint32_t>(max_supported_atoms)),
+                               nullptr));
+    std::vector<xcb_atom_t> current;
+    if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const auto count =
+            std::min(static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4,
+                     max_supported_atoms);
+        current.assign(values, values + count);
+    }
+    std::erase_if(current,
+                  [&](xcb_atom_t a) { return std::ranges::find(atoms, a) != atoms.end(); });
+    if (add) {
+        current.insert(current.end(), atoms.begin(), atoms.end());
+    }
+    if (current.empty()) {
+        xcb_delete_property(c, id, state);
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(current.size()), current.data());
+    }
+    xcb_flush(c);
+}
+
 class X11WindowSystem final : public WindowSystem {
   public:
     X11WindowSystem()
@@ -80,7 +142,9 @@ class X11WindowSystem final : public WindowSystem {
     [[nodiscard]] bool is_x11() const override { return true; }
     [[nodiscard]] bool compositing() const override { return compositing_; }
     [[nodiscard]] bool supports_blur() const override { return blur_; }
-    void skip_taskbar(QWidget& window) override { x11_skip_taskbar(window); }
+    void set_skip_taskbar(QWidget& window, bool skip) override {
+        x11_set_skip_taskbar(window, skip);
+    }
     void set_frame_extents(QWidget& window, int margin) override {
         x11_set_frame_extents(window, margin);
     }
@@ -148,20 +212,14 @@ bool x11_supported(std::string_view atom_name) {
     return std::find(atoms, atoms + count, wanted) != atoms + count;
 }
 
-void x11_skip_taskbar(QWidget& window) {
+void x11_set_skip_taskbar(QWidget& window, bool skip) {
     xcb_connection_t* c = connection();
     if (c == nullptr) {
         return;
     }
-    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
-    const std::array<xcb_atom_t, 2> skip = {intern(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                            intern(c, "_NET_WM_STATE_SKIP_PAGER")};
-    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE) {
-        return;
-    }
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, id_of(window), state, XCB_ATOM_ATOM, 32,
-                        skip.size(), skip.data());
-    xcb_flush(c);
+    const std::array<xcb_atom_t, 2> atoms = {intern(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                             intern(c, "_NET_WM_STATE_SKIP_PAGER")};
+    change_state(c, window, skip, atoms);
 }
 
 void x11_set_frame_extents(QWidget& window, int margin) {
@@ -353,26 +411,8 @@ void x11_keep_above(QWidget& window, bool above) {
     if (c == nullptr) {
         return;
     }
-    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
-    const xcb_atom_t above_atom = intern(c, "_NET_WM_STATE_ABOVE");
-    const xcb_window_t root = default_root(c);
-    if (state == XCB_ATOM_NONE || above_atom == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
-        return;
-    }
-    // Action 1 adds the state and 0 removes it; source 1 is an ordinary application.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id_of(window);
-    message.type = state;
-    message.data.data32[0] = above ? 1 : 0;
-    message.data.data32[1] = above_atom;
-    message.data.data32[2] = 0;
-    message.data.data32[3] = 1;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
+    const std::array<xcb_atom_t, 1> atoms = {intern(c, "_NET_WM_STATE_ABOVE")};
+    change_state(c, window, above, atoms);
 }
 
 }  // namespace vorlamen::window

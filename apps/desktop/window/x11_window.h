@@ -27,9 +27,11 @@ inline constexpr std::size_t max_supported_atoms = 4096;
 // `max_supported_atoms`); false when the property or the atom is missing.
 [[nodiscard]] bool x11_supported(std::string_view atom_name);
 
-// Adds `_NET_WM_STATE_SKIP_TASKBAR` and `_NET_WM_STATE_SKIP_PAGER` to the window's state. Set
-// on an unmapped window, where the window manager reads it at the next map.
-void x11_skip_taskbar(QWidget& window);
+// Adds `_NET_WM_STATE_SKIP_TASKBAR` and `_NET_WM_STATE_SKIP_PAGER` to the window's state
+// (`skip`) or removes them. A window manager that handles the state owns it while the window is
+// mapped, so the change is asked of it; otherwise the property itself changes, and a window
+// manager reads it when it next maps the window.
+void x11_set_skip_taskbar(QWidget& window, bool skip);
 
 // Sets `_GTK_FRAME_EXTENTS` to `margin` on every side; 0 or less removes it.
 void x11_set_frame_extents(QWidget& window, int margin);
@@ -44,9 +46,8 @@ void x11_set_blur_region(QWidget& window, const std::vector<QRect>& rects);
 // `_NET_RESTACK_WINDOW` when it announces one, else by configuring the window itself.
 void x11_place_below(QWidget& window, QWidget& above);
 
-// Asks the window manager to add `_NET_WM_STATE_ABOVE` to the mapped window's state (`above`)
-// or to remove it. The window manager owns the state of a mapped window, so the request goes
-// to the root window rather than into the property.
+// Adds `_NET_WM_STATE_ABOVE` to the window's state (`above`) or removes it, as
+// `x11_set_skip_taskbar` does.
 void x11_keep_above(QWidget& window, bool above);
 
 // Asks for `window` to become the active window, at X server time `user_time` (0: the current

@@ -149,16 +149,9 @@ std::optional<vault::ItemId> duplicate_item(framework::AppContext& context,
 
 bool set_view_pinned(CommandWindowView& window, framework::AppContext& context) {
     const bool pinned = !is_pinned(context.globals());
-    const bool was_active = window.isVisible() && window.isActiveWindow();
     set_pinned(context, pinned);
-    // A pinned window keeps a task-bar entry and stays in its place like any other window.
-    vorlamen::window::decorate_new_window(window, context, pinned);
-    // New flags make a new native window, which comes back without the focus; an unpinned window
-    // that lost it would hide.
-    if (was_active) {
-        window.record().regaining_focus = true;
-        window.activateWindow();
-    }
+    // A pinned window keeps a task-bar entry and stays among the other windows.
+    vorlamen::window::set_shows_in_taskbar(window, context, pinned);
     shell::update_standalone(context);
     if (const auto service = account_service(context.globals())) {
         const std::filesystem::path path = service->settings_path();

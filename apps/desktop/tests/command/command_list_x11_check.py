@@ -514,8 +514,9 @@ def main():
     wait_for(lambda: text("save-in") == "Family and friends", "the chosen space shows in the header")
     check(element("form-spaces:0") is None, "choosing closes the list")
     # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
-    # Qt makes a new X window for the new flags, so each reading looks the window up again.
+    # It stays the same X window all along, so it keeps the focus.
     program.ask("state home")
+    first_ids = window_ids()
 
     def net_states():
         ids = window_ids()
@@ -523,7 +524,8 @@ def main():
 
     def unpinned():
         states = net_states()
-        return states is not None and "_NET_WM_STATE_ABOVE" in states
+        return (states is not None and "_NET_WM_STATE_ABOVE" in states
+                and "_NET_WM_STATE_SKIP_TASKBAR" in states)
 
     def pinned():
         states = net_states()
@@ -539,6 +541,7 @@ def main():
     run("xdotool", "key", "ctrl+p")
     wait_for(unpinned, "ctrl+p again keeps the window above and shown")
     wait_for(lambda: element("search"), "the unpinned window shows with its list")
+    check(window_ids() == first_ids, "pinning and unpinning keep the X window")
 
     program.process.stdin.write("quit\n")
     program.process.stdin.flush()

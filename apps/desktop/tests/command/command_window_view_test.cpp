@@ -100,7 +100,9 @@ TEST_F(CommandWindowViewTest, OpensAsTheCommandWindow) {
     EXPECT_EQ(shell::command_window(context_.globals()), view_.get());
     EXPECT_EQ(window::content_size(*view_), QSize(800, 540));
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("Vorlamen"));
-    EXPECT_EQ(view_->windowType(), Qt::Tool);  // unpinned: no task-bar entry, above the others
+    // Unpinned: no task-bar entry, above the others.
+    EXPECT_EQ(fake_->calls(view_.get()).skip_taskbar, true);
+    EXPECT_EQ(fake_->calls(view_.get()).kept_above.back(), true);
 }
 
 TEST_F(CommandWindowViewTest, FirstPullWhileTheFirstSyncRuns) {

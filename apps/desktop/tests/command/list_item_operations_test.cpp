@@ -41,10 +41,11 @@ namespace vt = vault::testing;
 // The window over an unlocked vault of four notes: "a" to "c" in the list, "t" in the trash.
 class ListItemOperationsTest : public design::testing::DesignTest {
   protected:
+    std::shared_ptr<window::testing::FakeWindowSystem> system_ =
+        std::make_shared<window::testing::FakeWindowSystem>();
     void SetUp() override {
         DesignTest::SetUp();
-        context_.globals().set(
-            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+        context_.globals().set(window::WindowSystemChoice{system_});
         context_.globals().set(window::AnimationSetting{[] { return false; }});
         install_start_up_globals(context_);
         install_session(context_);
@@ -340,7 +341,7 @@ TEST_F(ListItemOperationsTest, RemovingAFieldAsItsRowShowedIt) {
               "changed");
 }
 
-TEST_F(ListItemOperationsTest, PinningWritesTheSettingAndDecoratesTheWindowAgain) {
+TEST_F(ListItemOperationsTest, PinningWritesTheSettingAndKeepsTheShownWindow) {
     auto base = vault::parse_url("http://127.0.0.1:9/");
     auto api = sync::ApiClient::create(*base, std::nullopt);
     ASSERT_TRUE(api);
@@ -349,21 +350,29 @@ TEST_F(ListItemOperationsTest, PinningWritesTheSettingAndDecoratesTheWindowAgain
     ASSERT_TRUE(service);
     const std::filesystem::path settings = (*service)->settings_path();
     context_.globals().set(Accounts{std::move(*service)});
-    ASSERT_EQ(view_->windowType(), Qt::Tool);
+    const auto skips_taskbar = [this] { return system_->calls(view_.get()).skip_taskbar; };
+    ASSERT_EQ(skips_taskbar(), true);
+    // A new native window would lose the focus, and an unpinned window that loses it hides.
+    const WId native = view_->winId();
     EXPECT_TRUE(context_.keys().dispatch(item_details::TogglePin{}, view_->search_field()));
     EXPECT_TRUE(is_pinned(context_.globals()));
-    EXPECT_NE(view_->windowType(), Qt::Tool) << "a pinned window has its task-bar entry";
+    EXPECT_EQ(skips_taskbar(), false) << "a pinned window has its task-bar entry";
+    EXPECT_EQ(system_->calls(view_.get()).kept_above.back(), false);
     EXPECT_EQ(load_prefs(settings).pinned, true);
     EXPECT_TRUE(context_.keys().dispatch(item_details::TogglePin{}, view_->search_field()));
     EXPECT_FALSE(is_pinned(context_.globals()));
-    EXPECT_EQ(view_->windowType(), Qt::Tool);
+    EXPECT_EQ(skips_taskbar(), true);
+    EXPECT_EQ(system_->calls(view_.get()).kept_above.back(), true);
     EXPECT_EQ(load_prefs(settings).pinned, false);
+    EXPECT_TRUE(view_->isVisible());
+    EXPECT_EQ(view_->winId(), native);
+    EXPECT_EQ(view_->windowType(), Qt::Window);
 
     // The generator's pin is the same one.
     ASSERT_NE(generator::open_generator(*view_, context_), nullptr);
     generator::on_generator_event(*view_, context_, {}, generator::GeneratorEvent::TogglePin);
     EXPECT_TRUE(is_pinned(context_.globals()));
-    EXPECT_NE(view_->windowType(), Qt::Tool);
+    EXPECT_EQ(skips_taskbar(), false);
     EXPECT_EQ(load_prefs(settings).pinned, true);
 }
 

@@ -130,18 +130,6 @@ TEST_F(WindowActivationTest, AnotherProgramHidesItUnlessSomethingHoldsIt) {
     }
 }
 
-TEST_F(WindowActivationTest, ALossWhileTheFocusComesBackKeepsItShownOnce) {
-    set_pinned(context_, false);
-    // Decorated anew with the focus, as unpinning does: its native window loses the focus.
-    view_->record().regaining_focus = true;
-    lose_to(nullptr);
-    EXPECT_TRUE(view_->isVisible());
-    gain();
-    EXPECT_FALSE(view_->record().regaining_focus);
-    lose_to(nullptr);
-    EXPECT_FALSE(view_->isVisible()) << "once the focus came back, a loss hides it again";
-}
-
 TEST_F(WindowActivationTest, GainingItKeepsItAboveAndRebuildsAnEmptySearch) {
     const std::size_t kept_before = calls().kept_above.size();
     const int refreshed_before = refreshed_;

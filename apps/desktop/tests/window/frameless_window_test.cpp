@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "../design/design_fixture.h"
 #include "shell/globals/standard_frame.h"
@@ -93,16 +94,40 @@ TEST_F(ChromeTest, InputAndWindowRegionsFollowTheOutline) {
 }
 
 TEST_F(ChromeTest, TaskBarPresence) {
-    const auto unpinned = frameless(800, 540, false);
-    EXPECT_TRUE(unpinned->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(unpinned->windowType(), Qt::Tool);
-    EXPECT_TRUE(system_->calls(unpinned.get()).skip_taskbar);
+    const auto floating = frameless(800, 540, false);
+    EXPECT_EQ(floating->windowType(), Qt::Window);
+    EXPECT_TRUE(floating->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(system_->calls(floating.get()).skip_taskbar, true);
+    EXPECT_EQ(system_->calls(floating.get()).kept_above, std::vector<bool>{true});
+    // Window managers forget the state of a hidden window: each show sets it again.
+    floating->show();
+    floating->hide();
+    floating->show();
+    EXPECT_EQ(system_->calls(floating.get()).kept_above, (std::vector<bool>{true, true, true}));
 
     const auto pinned = frameless(800, 540, true);
-    EXPECT_FALSE(pinned->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(pinned->windowType(), Qt::Window);
     EXPECT_TRUE(pinned->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_FALSE(system_->calls(pinned.get()).skip_taskbar);
+    EXPECT_FALSE(system_->calls(pinned.get()).skip_taskbar.has_value());
+    EXPECT_TRUE(system_->calls(pinned.get()).kept_above.empty());
+}
+
+TEST_F(ChromeTest, AShownWindowChangesItsTaskBarPresenceInPlace) {
+    const auto window = frameless(800, 540, false);
+    window->show();
+    const WId native = window->winId();
+    set_shows_in_taskbar(*window, context_, true);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->winId(), native);
+    EXPECT_EQ(system_->calls(window.get()).skip_taskbar, false);
+    EXPECT_EQ(system_->calls(window.get()).kept_above.back(), false);
+    window->hide();
+    window->show();
+    EXPECT_EQ(system_->calls(window.get()).kept_above.back(), false) << "an ordinary window";
+    set_shows_in_taskbar(*window, context_, false);
+    EXPECT_EQ(window->winId(), native);
+    EXPECT_EQ(system_->calls(window.get()).skip_taskbar, true);
+    EXPECT_EQ(system_->calls(window.get()).kept_above.back(), true);
 }
 
 TEST_F(ChromeTest, ResizesKeepTheTopEdgeAndCentre) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "window/window_system.h"
@@ -16,7 +17,8 @@ namespace vorlamen::window::testing {
 class FakeWindowSystem final : public WindowSystem {
   public:
     struct Calls {
-        bool skip_taskbar = false;
+        // The last task-bar request: true kept the window out, false put it back.
+        std::optional<bool> skip_taskbar;
         int frame_extents = 0;
         std::vector<QRect> input_region;
         std::vector<QRect> blur_region;
@@ -36,7 +38,9 @@ class FakeWindowSystem final : public WindowSystem {
     [[nodiscard]] bool is_x11() const override { return x11; }
     [[nodiscard]] bool compositing() const override { return x11 && compositor; }
     [[nodiscard]] bool supports_blur() const override { return x11 && blur; }
-    void skip_taskbar(QWidget& window) override { calls_[&window].skip_taskbar = true; }
+    void set_skip_taskbar(QWidget& window, bool skip) override {
+        calls_[&window].skip_taskbar = skip;
+    }
     void set_frame_extents(QWidget& window, int margin) override {
         calls_[&window].frame_extents = margin;
     }
