@@ -47,6 +47,14 @@ CommandMenuLayer::CommandMenuLayer(framework::AppContext& context, const Command
     box_->setObjectName(QStringLiteral("command-menu"));
     box_->setFocusPolicy(Qt::StrongFocus);
     framework::set_key_context(box_, "CommandMenu");
+    // Hiding the parent box as its submenu closes makes the row under the pointer report a leave
+    // the user never made, which would clear the highlight the switch just set.
+    parent_rows_.click = handlers_.rows.click;
+    parent_rows_.hover = [this](CommandMenuKind kind, std::size_t row, bool entered) {
+        if (parent_box_->isVisible() && handlers_.rows.hover) {
+            handlers_.rows.hover(kind, row, entered);
+        }
+    };
     for (QWidget* watched : {static_cast<QWidget*>(box_), static_cast<QWidget*>(parent_box_)}) {
         watched->installEventFilter(this);
     }
@@ -93,7 +101,7 @@ void CommandMenuLayer::refresh() {
             command_menu(window_, context_.keymap(), kind, window_.menu_highlight, handlers_.rows));
         if (submenu && !was_submenu) {
             parent_box_->set_menu(command_menu(window_, context_.keymap(), CommandMenuKind::App,
-                                               std::nullopt, handlers_.rows));
+                                               std::nullopt, parent_rows_));
         }
     } else {
         box_->set_selected(window_.menu_highlight);

@@ -63,6 +63,8 @@ class CommandMenuLayer final : public QWidget {
     framework::AppContext& context_;
     const CommandWindow& window_;
     Handlers handlers_;
+    // The parent box's rows: as `handlers_.rows`, quiet while the box is hidden.
+    MenuRowHandlers parent_rows_;
     design::menu::MenuView* box_ = nullptr;
     design::menu::MenuView* parent_box_ = nullptr;
     std::optional<Shown> shown_;

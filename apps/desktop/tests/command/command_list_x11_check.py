@@ -329,6 +329,14 @@ def main():
             wait_for(lambda: element("learn-more-menu-items:0") is None,
                      "resting on Send feedback closes the submenu")
             check(element("app-menu-items:3") is not None, "the app menu stays open")
+
+            def left_colour(box):
+                return pixel(box[0] + 6, box[1] + box[3] // 2) if box else None
+
+            first = element("app-menu-items:0")
+            wait_for(lambda: first is not None and left_colour(element("app-menu-items:3"))
+                     not in (None, left_colour(first)),
+                     "the row the pointer rests on keeps its highlight")
         program.ask("shot " + os.path.join(shots, "app-menu-hover.png"))
         run("xdotool", "mousemove", "0", "0")
 

@@ -191,6 +191,22 @@ TEST_F(CommandMenuLayerTest, TheAppMenuByKeysAndClicks) {
               (std::vector<std::string>{"feedback", base + "/changelog#v0.9.0", "page about"}));
 }
 
+TEST_F(CommandMenuLayerTest, ASwitchFromASubmenuKeepsTheRowItLandsOn) {
+    view_->callouts().show_menu(record(), CommandMenuKind::App, false);
+    run_menu_row(record(), *view_, CommandMenuKind::App, learn_more_row);
+    ASSERT_TRUE(layer().parent_box()->isVisible());
+    auto* resting = layer().parent_box()->findChild<QWidget*>(QStringLiteral("app-menu-items:3"));
+    ASSERT_NE(resting, nullptr);
+    switch_from_submenu(record(), *view_, 3);
+    ASSERT_EQ(record().open_menu, CommandMenuKind::App);
+    ASSERT_FALSE(layer().parent_box()->isVisible());
+    // On a real display the hidden box's row under the pointer reports a leave.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(resting, &leave);
+    EXPECT_EQ(record().menu_highlight, 3u);
+    EXPECT_EQ(static_cast<design::menu::MenuView*>(layer().box())->menu().selected, 3u);
+}
+
 TEST_F(CommandMenuLayerTest, APressInsideTheBoxGoesNoFurther) {
     view_->callouts().show_menu(record(), CommandMenuKind::App, false);
     QTest::mousePress(layer().box(), Qt::LeftButton, {}, QPoint(2, 2));
