@@ -410,7 +410,7 @@ void CreateSpace::build_step() {
             field->setSpacing(6);
             design::DialogField name;
             name.input = name_input_;
-            name.label = qtext(i18n::translate("createSpace.nameLabel"));
+            name.label = qtext(i18n::translate("spaceWindow.nameLabel"));
             field->addWidget(new design::DialogFieldView(globals, std::move(name)));
             name_input_->show();
             name_error_ = new design::TextLabel(
