@@ -461,6 +461,35 @@ class DevServerTest(ServerCalls):
         self.assertEqual([entry["path"] for entry in log], ["/v1/account", "/v1/account"])
         self.assertGreaterEqual(call("GET", "_test/connections")[1]["connections"], 1)
 
+    def test_scripted_answers_by_path_pattern_and_body(self):
+        call = self.server.call
+        first, second = str(uuid.uuid4()), str(uuid.uuid4())
+
+        def event(install_id):
+            return {"install_id": install_id, "event": "app_opened", "properties": {}}
+
+        refused = {"status": 503, "text": "", "ifBody": second}
+        self.assertEqual(call("POST", "_test/script", {"method": "POST", "path": "/v1/*",
+                                                       "answers": [refused]})[0], 204)
+        rows = [
+            ("another body: the handler answers", event(first), (204, None)),
+            ("the body named: the scripted answer", event(second), (503, None)),
+            ("used up", event(second), (204, None)),
+        ]
+        for name, body, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call("POST", "v1/events", body), expected)
+        # A pattern matches one segment per "*", never a longer path.
+        self.assertEqual(call("POST", "_test/script", {"method": "GET", "path": "/v1/*",
+                                                       "answers": [{"status": 500}]})[0], 204)
+        self.assertEqual(call("GET", "v1/spaces/x/audit")[0], 401)
+        self.assertEqual(call("GET", "v1/account")[0], 500)
+        for name, answer in [("ifBody not text", {"status": 500, "ifBody": 3}),
+                             ("unknown member", {"status": 500, "ifText": "x"})]:
+            with self.subTest(name):
+                self.assertEqual(call("POST", "_test/script", {
+                    "method": "GET", "path": "/v1/*", "answers": [answer]})[0], 400)
+
     def test_usage_events_are_taken_with_nothing_back(self):
         call = self.server.call
         call("DELETE", "_test/requests")

@@ -19,7 +19,8 @@
 //                           master password leaves it); answers "space-dialog NAME shown";
 //   space-groups            shows the made-up space's page on Groups, the Ops group's add field
 //                           open, and answers "space-groups shown";
-//   space-activity          shows it on Activity with two days of made-up events, and answers
+//   space-activity [TIMES]  shows it on Activity with two days of made-up events, or with one
+//                           event at each RFC 3339 time of TIMES (newest first), and answers
 //                           "space-activity shown";
 //   space-page NAME         shows a made-up space's page on People: business (seen by its owner,
 //                           with a stored notice, two invitations and two outside people),
@@ -425,7 +426,8 @@ std::string local_time(const QDate& date, int hour, int minute) {
 }
 
 // The page of the made-up space on `tab`.
-std::optional<std::string> show_space(framework::AppContext& context, settings::SpaceTab tab) {
+std::optional<std::string> show_space(framework::AppContext& context, settings::SpaceTab tab,
+                                      const std::string& times = {}) {
     const auto* open = context.globals().find<settings::OpenSettingsView>();
     if (open == nullptr || open->view.isNull()) {
         return "space no window";
@@ -466,6 +468,13 @@ std::optional<std::string> show_space(framework::AppContext& context, settings::
             event("invitation.created", 30, local_time(today.addDays(-1), 10, 0),
                   {{"email", "eve@example.test"}}, ""),
         };
+        if (!times.empty()) {
+            made.activity.events.clear();
+            for (const QString& at :
+                 QString::fromStdString(times).split(u' ', Qt::SkipEmptyParts)) {
+                made.activity.events.push_back(event("member.left", 30, at.toStdString(), {}, ""));
+            }
+        }
         state.open_space = std::move(shown);
     });
     return tab == settings::SpaceTab::Groups ? "space-groups shown" : "space-activity shown";
@@ -507,8 +516,9 @@ std::optional<std::string> create_space(framework::AppContext& context, const st
     QCoreApplication::processEvents();
     const auto* counter = view.findChild<design::TextLabel*>(QStringLiteral("create-step"));
     const auto* primary = view.findChild<QAbstractButton*>(QStringLiteral("space-next"));
+    const auto* label = primary ? primary->findChild<design::TrackedText*>() : nullptr;
     return "create-space " + (counter ? counter->text().toStdString() : std::string()) + "|" +
-           (primary ? primary->text().toStdString() : std::string());
+           (label ? label->text().toStdString() : std::string());
 }
 
 int usage() {
@@ -613,8 +623,8 @@ int main(int argc, char** argv) {
               return show_space(context, settings::SpaceTab::Groups);
           }},
          {"space-activity",
-          [&context](const std::string&) {
-              return show_space(context, settings::SpaceTab::Activity);
+          [&context](const std::string& rest) {
+              return show_space(context, settings::SpaceTab::Activity, rest);
           }},
          {"space-page",
           [&context](const std::string& rest) { return show_space_page(context, rest); }},

@@ -74,3 +74,14 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_window vorlamen_desktop_account vorlamen_platform_testing
              vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
 endif()
+
+if(VORLAMEN_TESTS)
+    # The Activity tab's days in a zone fourteen hours ahead of UTC, against GNU date there; the
+    # settings demo (settings/window.cmake) runs offscreen.
+    add_test(NAME desktop_activity_zone
+             COMMAND /usr/bin/python3
+                     ${vorlamen_desktop_dir}/tests/settings/space/activity_zone_check.py
+                     $<TARGET_FILE:settings_demo>)
+    set_tests_properties(desktop_activity_zone PROPERTIES TIMEOUT 300 ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${vorlamen_desktop_dir}/tests/x11/lsan.supp")
+endif()

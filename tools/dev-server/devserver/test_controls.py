@@ -68,9 +68,8 @@ async def log_and_script(request, handler):
         "body": raw.decode("utf-8", errors="replace"),
     }, len(raw))
     key = (request.method, request.raw_path.split("?", 1)[0])
-    queued = controls.scripts.get(key)
-    if queued:
-        spec = queued.pop(0)
+    spec = next_scripted(controls.scripts, key, raw.decode("utf-8", errors="replace"))
+    if spec is not None:
         if spec.get("applied"):
             await apply_only(request, handler)
         return await scripted_answer(request, spec)
@@ -78,6 +77,27 @@ async def log_and_script(request, handler):
         controls.drops[key] -= 1
         return await applied_without_answer(request, handler)
     return await handler(request)
+
+
+def path_matches(pattern, path):
+    """A scripted path matches whole: each "*" segment stands for any one segment."""
+    wanted, given = pattern.split("/"), path.split("/")
+    return len(wanted) == len(given) and all(w in ("*", g) for w, g in zip(wanted, given))
+
+
+def next_scripted(scripts, key, body):
+    """Takes the first answer queued for the request: exact paths before patterns, and within a
+    queue the first whose "ifBody" is absent or found in the request's body."""
+    method, path = key
+    queues = [scripts[key]] if key in scripts else []
+    queues += [queued for (m, pattern), queued in scripts.items()
+               if m == method and pattern != path and "*" in pattern.split("/")
+               and path_matches(pattern, path)]
+    for queued in queues:
+        for index, spec in enumerate(queued):
+            if spec.get("ifBody") is None or spec["ifBody"] in body:
+                return queued.pop(index)
+    return None
 
 
 async def apply_only(request, handler):
@@ -150,7 +170,7 @@ async def last_email_code(request):
 
 
 SCRIPT_KEYS = frozenset(("status", "body", "text", "raw", "size", "chunked", "stall", "cut",
-                         "location", "headers", "applied"))
+                         "location", "headers", "applied", "ifBody"))
 
 
 @routes.post("/_test/script")
@@ -162,13 +182,16 @@ async def script(request):
     (no Content-Length), "stall" (seconds between the headers and the body), "cut" (send only
     that many bytes of the body, then drop the connection), "location" and "headers". With
     "applied": true the request's own handler runs first, so that its changes stay, and the
-    scripted answer is sent in place of its answer.
+    scripted answer is sent in place of its answer. With "ifBody" (a string) an answer serves
+    only a request whose body holds that text; later answers of the queue may serve first. A
+    path segment "*" matches any one segment, for paths that hold ids a test cannot know.
     """
     # No nesting limit here: a test may script an answer deeper than the client reads.
     body = await read_object(request, nesting_limit=False)
     method, path, answers = body.get("method"), body.get("path"), body.get("answers")
     if (not isinstance(method, str) or not isinstance(path, str) or not isinstance(answers, list)
-            or not all(isinstance(a, dict) and set(a) <= SCRIPT_KEYS for a in answers)):
+            or not all(isinstance(a, dict) and set(a) <= SCRIPT_KEYS
+                       and isinstance(a.get("ifBody", ""), str) for a in answers)):
         raise ApiFailure(400, "invalid_request")
     controls_of(request).scripts.setdefault((method.upper(), path), []).extend(answers)
     return web.Response(status=204)

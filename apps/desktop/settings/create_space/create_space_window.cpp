@@ -5,17 +5,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "account/accounts.h"
+#include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
+#include "design/text_styles.h"
 #include "design/tracked_text.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
@@ -183,13 +185,12 @@ CreateSpace::CreateSpace(framework::AppContext& context, QWidget* opener, bool f
     root->addWidget(failed_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* back = new QPushButton;
-    back->setObjectName(QStringLiteral("space-back"));
-    auto* next = new QPushButton;
-    next->setObjectName(QStringLiteral("space-next"));
-    next->setDefault(true);
-    connect(back, &QPushButton::clicked, this, [this] { this->back(); });
-    connect(next, &QPushButton::clicked, this, [this] { this->next(); });
+    auto* back = design::design_button(context, QStringLiteral("space-back"), {},
+                                       design::DesignButtonKind::Secondary);
+    auto* next = design::design_button(context, QStringLiteral("space-next"), {},
+                                       design::DesignButtonKind::Primary);
+    connect(back, &QAbstractButton::clicked, this, [this] { this->back(); });
+    connect(next, &QAbstractButton::clicked, this, [this] { this->next(); });
     buttons->addWidget(back, 1);
     buttons->addWidget(next, 1);
     back_ = back;
@@ -410,7 +411,7 @@ void CreateSpace::build_step() {
             field->setSpacing(6);
             design::DialogField name;
             name.input = name_input_;
-            name.label = qtext(i18n::translate("createSpace.nameLabel"));
+            name.label = qtext(i18n::translate("spaceWindow.nameLabel"));
             field->addWidget(new design::DialogFieldView(globals, std::move(name)));
             name_input_->show();
             name_error_ = new design::TextLabel(
@@ -484,13 +485,20 @@ void CreateSpace::refresh() {
     }
     failed_->set_text(qtext(texts.failed));
     failed_->setVisible(!texts.failed.empty());
-    auto* back = static_cast<QPushButton*>(back_);
-    auto* next = static_cast<QPushButton*>(next_);
-    back->setText(qtext(texts.back));
-    next->setText(qtext(texts.next));
     const bool busy = state_.busy();
-    back->setEnabled(!busy);
-    next->setEnabled(!busy);
+    const std::array<std::pair<QWidget*, const std::string*>, 2> buttons{
+        {{back_, &texts.back}, {next_, &texts.next}}};
+    for (const auto& [button, label] : buttons) {
+        // A tracked text keeps its text: a new label takes the old one's place and look.
+        auto* old = button->findChild<design::TrackedText*>();
+        const QString wanted = qtext(*label);
+        if (old != nullptr && old->text() != wanted) {
+            auto* fresh = new design::TrackedText(wanted, old->style(), design::design_tracking);
+            delete static_cast<design::kit::Button*>(button)->row()->replaceWidget(old, fresh);
+            delete old;
+        }
+        button->setEnabled(!busy);
+    }
     for (QWidget* card : purpose_cards_) {
         card->setEnabled(!busy);
     }

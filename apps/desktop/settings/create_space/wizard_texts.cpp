@@ -10,10 +10,10 @@ const std::string limit_text = std::to_string(family_people);
 
 Notice people_notice(const CreateSpaceState& state) {
     if (const std::string* invalid = state.chips.first_invalid()) {
-        return {i18n::translate("createSpace.checkEmail", {{"email", *invalid}}), true};
+        return {i18n::translate("spaceWindow.checkEmail", {{"email", *invalid}}), true};
     }
     if (state.chips.note == space::InviteNote::OwnEmail) {
-        return {i18n::translate("createSpace.alreadyOwner"), true};
+        return {i18n::translate("spaceWindow.alreadyOwner"), true};
     }
     const bool family = state.kind == SpaceKind::Family;
     if (family && state.family_full) {

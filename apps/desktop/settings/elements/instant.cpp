@@ -1,5 +1,7 @@
 #include "settings/elements/instant.h"
 
+#include <algorithm>
+
 #include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
 
@@ -23,7 +25,8 @@ std::optional<std::string_view> without_suffixes(std::string_view text) {
         }
         text = text.substr(0, open);
     }
-    if (text.find_first_of("[]") != std::string_view::npos) {
+    // One pass over the text: a find_first_of would search the set once per character.
+    if (std::ranges::any_of(text, [](char c) { return c == '[' || c == ']'; })) {
         return std::nullopt;
     }
     return text;

@@ -87,26 +87,164 @@ std::optional<vault::IdBytes> target_of(const sync::AuditJson& event, std::strin
     return parse_id(*event.target_id);
 }
 
-std::string sentence_key(const sync::AuditJson& event) {
-    std::string key(sentence_prefix);
-    if (event.action == "policy.changed") {
-        const bool off =
-            event.details && event.details->is_object() && event.details->contains("enabled") &&
-            (*event.details)["enabled"].is_boolean() && !(*event.details)["enabled"].get<bool>();
-        key += off ? "policy.changed.off" : "policy.changed.on";
-    } else {
-        key += event.action;
+// The part of the sentence's key after its prefix: policy changes have one text per direction.
+std::string_view sentence_name(const sync::AuditJson& event) {
+    if (event.action != "policy.changed") {
+        return event.action;
     }
-    return key;
+    bool off = false;
+    if (event.details && event.details->is_object()) {
+        const auto enabled = event.details->find("enabled");
+        off = enabled != event.details->end() && enabled->is_boolean() && !enabled->get<bool>();
+    }
+    return off ? "policy.changed.off" : "policy.changed.on";
+}
+
+// What a placeholder names.
+enum class Slot : std::uint8_t {
+    Text,  // no placeholder: the piece's own text
+    Actor,
+    Person,
+    Group,
+    Email,
+    Grantee,
+    Item,
+    Name,
+    Rule,
+    Role,
+    Unknown,
+};
+
+Slot slot_of(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, Slot>, 9> names{{
+        {"actor", Slot::Actor},
+        {"person", Slot::Person},
+        {"group", Slot::Group},
+        {"email", Slot::Email},
+        {"grantee", Slot::Grantee},
+        {"item", Slot::Item},
+        {"name", Slot::Name},
+        {"rule", Slot::Rule},
+        {"role", Slot::Role},
+    }};
+    const auto found = std::ranges::find(names, name, &std::pair<std::string_view, Slot>::first);
+    return found != names.end() ? found->second : Slot::Unknown;
+}
+
+struct Piece {
+    std::string text;
+    Slot slot = Slot::Text;
+};
+
+// A sentence's text split once into its runs of text and its placeholders.
+struct Pattern {
+    bool found = false;  // false: no text of its own, the raw action shows
+    std::vector<Piece> pieces;
+};
+
+Pattern pattern_of(std::string_view key, const std::string& text) {
+    Pattern pattern;
+    if (text == key) {
+        return pattern;
+    }
+    pattern.found = true;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto open = rest.find("%{");
+        if (open == std::string_view::npos) {
+            break;
+        }
+        if (open > 0) {
+            pattern.pieces.push_back({std::string(rest.substr(0, open)), Slot::Text});
+        }
+        const auto close = rest.find('}', open + 2);
+        if (close == std::string_view::npos) {
+            rest = rest.substr(open);
+            break;
+        }
+        pattern.pieces.push_back({{}, slot_of(rest.substr(open + 2, close - open - 2))});
+        rest = rest.substr(close + 1);
+    }
+    if (!rest.empty() || pattern.pieces.empty()) {
+        pattern.pieces.push_back({std::string(rest), Slot::Text});
+    }
+    return pattern;
+}
+
+Pattern pattern_for(std::string_view name, const TextLookup& lookup) {
+    std::string key(sentence_prefix);
+    key += name;
+    return pattern_of(key, lookup(key));
+}
+
+// The fixed words placeholders fall back on, looked up when first needed.
+enum class Word : std::uint8_t {
+    Someone,
+    SomeoneLower,
+    AGroup,
+    AnItem,
+    RuleExport,
+    RuleConfirm,
+    RuleDefault,
+    GroupManager,
+    GroupMember,
+    Owner,
+    Admin,
+    Member,
+};
+constexpr std::array<std::string_view, 12> word_keys{
+    "spaceWindow.someone",     "spaces.activity.someoneLower", "spaces.activity.aGroup",
+    "spaces.activity.anItem",  "spaceWindow.ruleExport",       "spaceWindow.ruleConfirm",
+    "spaceWindow.ruleDefault", "spaces.groups.manager",        "spaces.groups.member",
+    "settingsWindow.owner",    "settingsWindow.roleAdmin",     "settingsWindow.roleMember",
+};
+
+class Words {
+  public:
+    explicit Words(const TextLookup& lookup) : lookup_(&lookup) {}
+    const std::string& operator[](Word word) const {
+        auto& text = texts_[static_cast<std::size_t>(word)];
+        if (!text) {
+            text = (*lookup_)(word_keys[static_cast<std::size_t>(word)]);
+        }
+        return *text;
+    }
+
+  private:
+    const TextLookup* lookup_;
+    mutable std::array<std::optional<std::string>, word_keys.size()> texts_;
+};
+
+// The patterns and words of the current language. Its tables never change, so a page's
+// hundreds of sentences share them; they are kept per thread until the language does.
+struct CurrentTexts {
+    std::string locale;
+    TextLookup lookup = current_text;
+    Words words{lookup};
+    std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> patterns;
+};
+
+// Actions outside the tables come from the server: never kept beyond this many.
+constexpr std::size_t max_patterns = 256;
+
+CurrentTexts& current_texts() {
+    thread_local CurrentTexts texts;
+    const std::string_view locale = i18n::current_locale();
+    if (texts.locale != locale) {
+        texts.locale = std::string(locale);
+        texts.words = Words(texts.lookup);
+        texts.patterns.clear();
+    }
+    return texts;
 }
 
 struct Filler {
     const sync::AuditJson& event;
     const LoadedSpace& space;
     const ItemTitles& titles;
-    const TextLookup& lookup;
+    const Words& words;
 
-    SentencePart plain(std::string text) const { return {std::move(text), false}; }
+    static SentencePart plain(std::string text) { return {std::move(text), false}; }
 
     std::string group_name() const {
         auto id = parse_id(detail_text(event, "group"));
@@ -119,7 +257,12 @@ struct Filler {
         if (auto name = detail_text(event, "name")) {
             return std::string(*name);
         }
-        return lookup("spaces.activity.aGroup");
+        return words[Word::AGroup];
+    }
+
+    SentencePart person(const std::optional<vault::IdBytes>& user_id) const {
+        const SpaceMember* member = find_member(space.members, user_id);
+        return {member != nullptr ? display_name(*member) : words[Word::SomeoneLower], true};
     }
 
     SentencePart grantee() const {
@@ -127,12 +270,12 @@ struct Filler {
         const auto id = parse_id(detail_text(event, "granteeId"));
         if (type == "group") {
             const SpaceGroup* group = find_group(space.groups, id);
-            return plain(group != nullptr ? group->name : lookup("spaces.activity.aGroup"));
+            return plain(group != nullptr ? group->name : words[Word::AGroup]);
         }
         if (type == "space") {
             return plain(space.name);
         }
-        return person_label(space.members, id, lookup);
+        return person(id);
     }
 
     std::string item() const {
@@ -141,7 +284,7 @@ struct Filler {
                 return found->second;
             }
         }
-        return lookup("spaces.activity.anItem");
+        return words[Word::AnItem];
     }
 
     std::string rule() const {
@@ -150,65 +293,76 @@ struct Filler {
             return {};
         }
         if (*policy == "memberExport") {
-            return lookup("spaceWindow.ruleExport");
+            return words[Word::RuleExport];
         }
         if (*policy == "confirmMembers") {
-            return lookup("spaceWindow.ruleConfirm");
+            return words[Word::RuleConfirm];
         }
         if (*policy == "defaultToSpace") {
-            return lookup("spaceWindow.ruleDefault");
+            return words[Word::RuleDefault];
         }
         return std::string(*policy);
     }
 
     std::string role() const {
         if (event.action.starts_with("group.")) {
-            return lookup(detail_text(event, "role") == "manager" ? "spaces.groups.manager"
-                                                                  : "spaces.groups.member");
+            return words[detail_text(event, "role") == "manager" ? Word::GroupManager
+                                                                 : Word::GroupMember];
         }
         const auto to = detail_text(event, "to");
         if (to == "owner") {
-            return lookup("settingsWindow.owner");
+            return words[Word::Owner];
         }
         if (to == "admin") {
-            return lookup("settingsWindow.roleAdmin");
+            return words[Word::Admin];
         }
-        return lookup("settingsWindow.roleMember");
+        return words[Word::Member];
     }
 
-    SentencePart value(std::string_view name) const {
-        if (name == "actor") {
-            const SpaceMember* actor = find_member(space.members, event.actor_id);
-            return {actor != nullptr ? display_name(*actor) : lookup("spaceWindow.someone"), true};
-        }
-        if (name == "person") {
-            return person_label(space.members, target_of(event, "user"), lookup);
-        }
-        if (name == "group") {
-            return plain(group_name());
-        }
-        if (name == "email") {
-            const auto email = detail_text(event, "email");
-            return plain(email ? std::string(*email) : lookup("spaces.activity.someoneLower"));
-        }
-        if (name == "grantee") {
-            return grantee();
-        }
-        if (name == "item") {
-            return plain(item());
-        }
-        if (name == "name") {
-            return plain(std::string(detail_text(event, "name").value_or("")));
-        }
-        if (name == "rule") {
-            return plain(rule());
-        }
-        if (name == "role") {
-            return plain(role());
+    SentencePart value(const Piece& piece) const {
+        switch (piece.slot) {
+            case Slot::Text:
+                return plain(piece.text);
+            case Slot::Actor: {
+                const SpaceMember* actor = find_member(space.members, event.actor_id);
+                return {actor != nullptr ? display_name(*actor) : words[Word::Someone], true};
+            }
+            case Slot::Person:
+                return person(target_of(event, "user"));
+            case Slot::Group:
+                return plain(group_name());
+            case Slot::Email: {
+                const auto email = detail_text(event, "email");
+                return plain(email ? std::string(*email) : words[Word::SomeoneLower]);
+            }
+            case Slot::Grantee:
+                return grantee();
+            case Slot::Item:
+                return plain(item());
+            case Slot::Name:
+                return plain(std::string(detail_text(event, "name").value_or("")));
+            case Slot::Rule:
+                return plain(rule());
+            case Slot::Role:
+                return plain(role());
+            case Slot::Unknown:
+                break;
         }
         return plain({});
     }
 };
+
+std::vector<SentencePart> fill(const Pattern& pattern, const Filler& filler) {
+    if (!pattern.found) {
+        return {{filler.event.action, false}};
+    }
+    std::vector<SentencePart> parts;
+    parts.reserve(pattern.pieces.size());
+    for (const Piece& piece : pattern.pieces) {
+        parts.push_back(filler.value(piece));
+    }
+    return parts;
+}
 
 }  // namespace
 
@@ -239,12 +393,19 @@ ItemTitles read_item_titles(sync::SharedVault& vault, const std::vector<vault::I
     if (!guard) {
         return titles;
     }
+    // One snapshot for all the reads: each read on its own would take and drop the database's
+    // shared lock. Without it the reads still go one by one.
+    auto reading = guard->store().read_transaction();
     for (const vault::IdBytes& id : ids) {
         auto item = vault::read_item_if_present(guard->store(), vault::ItemId(id));
         if (item) {
             titles.emplace(id, std::string(vault::display_title(*item).view()));
         }
         // `item` goes here, wiping what it decrypted.
+    }
+    if (reading) {
+        // Nothing was written: a failed commit only rolls back the reads.
+        static_cast<void>(reading->commit());
     }
     return titles;
 }
@@ -268,36 +429,23 @@ SentencePart person_label(const std::vector<SpaceMember>& members,
 }
 
 std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const LoadedSpace& space,
+                                            const ItemTitles& titles) {
+    CurrentTexts& texts = current_texts();
+    const std::string_view name = sentence_name(event);
+    auto found = texts.patterns.find(name);
+    if (found == texts.patterns.end()) {
+        if (texts.patterns.size() >= max_patterns) {
+            texts.patterns.clear();
+        }
+        found = texts.patterns.emplace(std::string(name), pattern_for(name, texts.lookup)).first;
+    }
+    return fill(found->second, {event, space, titles, texts.words});
+}
+
+std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const LoadedSpace& space,
                                             const ItemTitles& titles, const TextLookup& lookup) {
-    const std::string key = sentence_key(event);
-    const std::string text = lookup(key);
-    if (text == key) {
-        return {{event.action, false}};
-    }
-    const Filler filler{event, space, titles, lookup};
-    std::vector<SentencePart> parts;
-    parts.reserve(8);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const auto open = rest.find("%{");
-        if (open == std::string_view::npos) {
-            break;
-        }
-        if (open > 0) {
-            parts.push_back({std::string(rest.substr(0, open)), false});
-        }
-        const auto close = rest.find('}', open + 2);
-        if (close == std::string_view::npos) {
-            rest = rest.substr(open);
-            break;
-        }
-        parts.push_back(filler.value(rest.substr(open + 2, close - open - 2)));
-        rest = rest.substr(close + 1);
-    }
-    if (!rest.empty() || parts.empty()) {
-        parts.push_back({std::string(rest), false});
-    }
-    return parts;
+    const Words words(lookup);
+    return fill(pattern_for(sentence_name(event), lookup), {event, space, titles, words});
 }
 
 std::string activity_category_label(std::string_view word, const TextLookup& lookup) {

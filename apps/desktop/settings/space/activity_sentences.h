@@ -45,11 +45,15 @@ using ItemTitles = std::map<vault::IdBytes, std::string>;
 
 // The event as parts whose texts, joined, are the sentence. An action without a text of its own
 // gives one plain part holding the raw action; an unknown placeholder an empty plain part; a
-// "%{" without "}" keeps the rest as plain text. Never empty.
+// "%{" without "}" keeps the rest as plain text. Never empty. Texts come from `lookup`, or
+// without one from the current language, whose split texts are kept between calls.
+[[nodiscard]] std::vector<SentencePart> activity_sentence(const sync::AuditJson& event,
+                                                          const LoadedSpace& space,
+                                                          const ItemTitles& titles);
 [[nodiscard]] std::vector<SentencePart> activity_sentence(const sync::AuditJson& event,
                                                           const LoadedSpace& space,
                                                           const ItemTitles& titles,
-                                                          const TextLookup& lookup = current_text);
+                                                          const TextLookup& lookup);
 
 // The emphasised name of the member with `user_id`, or "someone".
 [[nodiscard]] SentencePart person_label(const std::vector<SpaceMember>& members,

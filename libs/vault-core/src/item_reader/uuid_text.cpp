@@ -9,25 +9,35 @@
 namespace vorlamen::vault {
 namespace {
 
-// 32 digits, with hyphens exactly after the 8th, 12th, 16th and 20th when `hyphenated`.
-std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexcept {
-    std::array<std::uint8_t, item_id_bytes> bytes{};
-    std::size_t digit = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (hyphenated && (i == 8 || i == 13 || i == 18 || i == 23)) {
-            if (text[i] != '-') {
-                return std::nullopt;
-            }
-            continue;
-        }
-        const int value = ascii_hex_value(text[i]);
-        if (value < 0) {
-            return std::nullopt;
-        }
-        bytes[digit / 2] = static_cast<std::uint8_t>((bytes[digit / 2] << 4) | value);
-        ++digit;
+// Each byte's hexadecimal value, or -1: ids are read by the hundred from pages of events.
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+    std::array<std::int8_t, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(ascii_hex_value(c));
     }
-    if (digit != 32) {
+    return values;
+}();
+
+// 32 digits (`text` holds 32 characters, or 36 when `hyphenated`), with hyphens exactly after
+// the 8th, 12th, 16th and 20th when `hyphenated`.
+std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexcept {
+    if (hyphenated && (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, item_id_bytes> bytes{};
+    int invalid = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (hyphenated && (i == 4 || i == 6 || i == 8 || i == 10)) {
+            ++at;
+        }
+        const int high = hex_values[static_cast<unsigned char>(text[at])];
+        const int low = hex_values[static_cast<unsigned char>(text[at + 1])];
+        invalid |= high | low;
+        bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
+        at += 2;
+    }
+    if (invalid < 0) {
         return std::nullopt;
     }
     return ItemId(bytes);

@@ -3,13 +3,18 @@
 // keys that close it.
 #include <gtest/gtest.h>
 
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "design/tracked_text.h"
 #include "settings/create_space/create_space_window.h"
+#include "settings/space/space_page.h"
+#include "settings/window/dialog_slot.h"
 #include "shell/globals/created_spaces.h"
 #include "tests/settings/space/space_page_fixture.h"
 
@@ -32,8 +37,18 @@ class CreateSpaceTest : public space::testing::SpacePageFixture {
         }
         return {};
     }
-    static QPushButton* button(CreateSpace& window, const char* id) {
-        return window.findChild<QPushButton*>(QString::fromLatin1(id));
+    // A wizard button, whose label is drawn by its tracked text.
+    struct Button {
+        QAbstractButton* widget;
+        [[nodiscard]] QString text() const {
+            const auto* label = widget->findChild<design::TrackedText*>();
+            return label != nullptr ? label->text() : QString();
+        }
+        [[nodiscard]] bool isEnabled() const { return widget->isEnabled(); }
+    };
+    static std::optional<Button> button(CreateSpace& window, const char* id) {
+        auto* found = window.findChild<QAbstractButton*>(QString::fromLatin1(id));
+        return found != nullptr ? std::optional(Button{found}) : std::nullopt;
     }
     static design::kit::TextInput* input(CreateSpace& window, const char* id) {
         return window.findChild<design::kit::TextInput*>(QString::fromLatin1(id));
@@ -162,6 +177,77 @@ TEST_F(CreateSpaceTest, CreatesSendsTheInvitationsAndHandsOver) {
         requests_to("POST", "/v1/spaces/" + sync::uuid_text(made->value->space_id) + "/invitations")
             .size(),
         3U);
+}
+
+// The server refuses the second address only; the others still go out, and the settings
+// window opens the new space offering that address again.
+TEST_F(CreateSpaceTest, ARefusedInvitationIsOfferedAgainOnTheNewSpace) {
+    SettingsWindow& settings = open_spaces();
+    CreateSpace* window = open(&settings);
+    ASSERT_NE(window, nullptr);
+    to_people(*window);
+    QTest::keyClicks(input(*window, "people-input"),
+                     QStringLiteral("one@example.test two@example.test three@example.test"));
+    server_->script("POST", "/v1/spaces/*/invitations",
+                    {{{"status", 409},
+                      {"body", {{"error", "family_full"}}},
+                      {"ifBody", "\"two@example.test\""}}});
+    server_->clear_requests();
+    window->next();
+
+    std::vector<QString> labels;
+    QPointer<CreateSpace> view = window;
+    run_until([&] {
+        if (!view.isNull()) {
+            const QString now = button(*view, "space-next")->text();
+            if (labels.empty() || labels.back() != now) {
+                labels.push_back(now);
+            }
+        }
+        return view.isNull();
+    });
+    // However fast the answers come, the count only goes up, from the first address on.
+    const std::vector<QString> steps{QStringLiteral("Creating the space\u2026"),
+                                     QStringLiteral("Sending invitations\u2026 1 of 3"),
+                                     QStringLiteral("Sending invitations\u2026 2 of 3"),
+                                     QStringLiteral("Sending invitations\u2026 3 of 3")};
+    ASSERT_GE(labels.size(), 2U);
+    EXPECT_EQ(labels[0], steps[0]);
+    EXPECT_EQ(labels[1], steps[1]);
+    auto next = steps.begin();
+    for (const QString& shown : labels) {
+        next = std::find(next, steps.end(), shown);
+        EXPECT_NE(next, steps.end()) << shown.toStdString();
+    }
+
+    const auto created = requests_to("POST", "/v1/spaces");
+    ASSERT_FALSE(created.empty());
+    const auto body = nlohmann::json::parse(created.front()["body"].get<std::string>());
+    const std::string space_text = body["id"].get<std::string>();
+    EXPECT_EQ(requests_to("POST", "/v1/spaces/" + space_text + "/invitations").size(), 3U);
+    const auto* made = context_->globals().find<CreatedSpaces>();
+    EXPECT_TRUE(made == nullptr || !made->value);
+
+    run_until([&] {
+        return settings.state().open_space != nullptr &&
+               settings.state().open_space->details_loaded();
+    });
+    space::SpacePage* page = space::open_space_page(settings.state());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(sync::uuid_text(page->state().space_id), space_text);
+    QWidget* notice = element(settings, QStringLiteral("space-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(shows_text(
+        notice, QStringLiteral("The space was created, but 1 invitation didn't go out.")));
+    QWidget* again = element(settings, QStringLiteral("space-notice-link"));
+    ASSERT_NE(again, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QTest::mouseClick(again, Qt::LeftButton, {}, again->rect().center());
+    ASSERT_TRUE(settings.dialog_fields().dialog);
+    const auto& chips = space::open_space_page(settings.state())->state().invite_chips.chips();
+    ASSERT_EQ(chips.size(), 1U);
+    EXPECT_EQ(chips.front().text, "two@example.test");
+    close_settings_dialog(settings);
 }
 
 TEST_F(CreateSpaceTest, ARefusedCreationShowsItsNoticeAndSendsNothing) {
