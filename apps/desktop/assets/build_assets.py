@@ -415,6 +415,9 @@ def build(out):
         # Stored as published: the rewrites rely on stroke-width="2" as written there.
         shutil.copyfile(MODULES / "lucide-static" / "icons" / f"{name}.svg",
                         out / "icons" / f"{name}.svg")
+    # The pinned window's pin: the outline pin with its head filled.
+    pin = (MODULES / "lucide-static" / "icons" / "pin.svg").read_text()
+    write(out / "icons" / "pin-filled.svg", pin.replace('fill="none"', 'fill="currentColor"', 1))
 
     for code in REGIONS:
         if code == "XK":

@@ -93,6 +93,7 @@ CommandHeader::CommandHeader(framework::AppContext& context, CommandWindow& reco
     row_->setSpacing(static_cast<int>(0.5 * rem));
     auto* logo = new design::IconView("brand/key.svg", static_cast<int>(1.25 * rem),
                                       muted_foreground, design::IconView::Look::Tinted, this);
+    logo->setFixedSize(static_cast<int>(1.5 * rem), static_cast<int>(1.25 * rem));
     logo->setObjectName(QStringLiteral("logo"));
     row_->addWidget(logo);
     chips_ = new QWidget(this);
@@ -263,11 +264,18 @@ void CommandHeader::refresh() {
     }
     const bool pinned = is_pinned(context_.globals());
     pin_->setIcon(QIcon(
-        design::icon_pixmap("icons/pin.svg", QSize(18, 18),
+        design::icon_pixmap(pinned ? "icons/pin-filled.svg" : "icons/pin.svg", QSize(18, 18),
                             pinned ? design::palette::palette(context_.globals()).key_mark
                                    : design::kit::kit_color(context_.globals(), "muted.foreground"),
                             devicePixelRatioF())));
     pin_->setToolTip(translated(pinned ? "details.unpin" : "details.pin"));
+    // Fully rounded; the muted background marks the pinned window.
+    pin_->setStyleSheet(
+        QStringLiteral(
+            "QToolButton#search-pin { background: %1; border: none; border-radius: %2px; }")
+            .arg(color_css(pinned ? design::kit::kit_color(context_.globals(), "muted.background")
+                                  : QColor(Qt::transparent)))
+            .arg(pin_->width() / 2));
     rebuild_picker();
 }
 

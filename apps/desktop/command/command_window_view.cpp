@@ -32,6 +32,8 @@
 #include "command/generator/generator_page.h"
 #include "command/key_hint.h"
 #include "command/list_globals.h"
+#include "command/list_scrollbar.h"
+#include "command/list_selection.h"
 #include "command/lock_animation.h"
 #include "command/notice_actions.h"
 #include "command/notice_banner.h"
@@ -761,6 +763,9 @@ void CommandWindowView::refresh() {
     if (!list_area_->isHidden()) {
         header_->refresh();
         list_->refresh();
+        set_list_scrollbar_bottom(*scrollbar_, bottom_notices_show(record_)
+                                                   ? list_scrollbar_bottom_notices
+                                                   : list_scrollbar_bottom);
         // After the current step: a reload that follows in it (an unlock closing a page first)
         // replaces the entries the strip reads, and several redraws make one refresh.
         if (!strip_pending_) {

@@ -46,6 +46,8 @@ using RefreshEntries = std::function<void(CommandWindow&)>;
 // Where the list's scrollbar track starts below the list's top and ends above its bottom, in rem.
 inline constexpr double list_scrollbar_top = 4.25;
 inline constexpr double list_scrollbar_bottom = 4.0;
+// The scrollbar's bottom while the list ends in its taller padding (`bottom_notices_show`).
+inline constexpr double list_scrollbar_bottom_notices = 8.75;
 
 class CommandWindowView final : public QWidget, public LockScreenHost, public ListHost {
     Q_OBJECT

@@ -37,4 +37,11 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/list_math/bulk_action_list_test.cpp
             tests/command/list_math/move_plan_test.cpp
         LINK vorlamen_desktop_list_math)
+    # site_name against python3-publicsuffix2 over Debian's list.
+    add_executable(site_name_probe tests/command/list_math/site_name_probe.cpp)
+    target_link_libraries(site_name_probe PRIVATE vorlamen_desktop_list_math)
+    add_test(NAME desktop_site_name_check
+             COMMAND /usr/bin/python3
+                     ${CMAKE_CURRENT_SOURCE_DIR}/tests/command/list_math/site_name_check.py
+                     $<TARGET_FILE:site_name_probe>)
 endif()

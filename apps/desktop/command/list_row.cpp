@@ -153,7 +153,7 @@ void paint_quick_action(QPainter& painter, const QRectF& inner, const CommandWin
     std::span<const QString> keys;
     if (action == QuickAction::NewItem) {
         keys = input.new_item_keys;
-    } else if (action == QuickAction::GeneratePassword) {
+    } else if (action == QuickAction::Generator) {
         keys = input.generator_keys;
     }
     if (!keys.empty()) {
@@ -352,7 +352,7 @@ QString entry_end_label(const CommandWindow& window, const ListEntry& entry) {
 
 const char* quick_action_icon(QuickAction action) {
     switch (action) {
-        case QuickAction::GeneratePassword:
+        case QuickAction::Generator:
             return "icons/dices.svg";
         case QuickAction::Security:
             return "icons/shield.svg";

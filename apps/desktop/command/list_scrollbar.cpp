@@ -19,6 +19,9 @@ int rem_to_px(double rem) {
     return static_cast<int>(std::clamp(px, -limit, limit));
 }
 
+// The object name of a bar's `TrackKeeper`, by which the bar's setters find it.
+constexpr const char* keeper_name = "list-scrollbar-track";
+
 // Keeps the bar over the list and in step with the list's scroll.
 class TrackKeeper final : public QObject {
   public:
@@ -31,6 +34,7 @@ class TrackKeeper final : public QObject {
           top_(top),
           bottom_(bottom),
           extra_(extra) {
+        setObjectName(QString::fromLatin1(keeper_name));
         list.installEventFilter(this);
     }
 
@@ -38,6 +42,13 @@ class TrackKeeper final : public QObject {
         bar_->setGeometry(
             list_scrollbar_track(list.geometry(), bar_->sizeHint().width(), top_, bottom_, extra_));
         bar_->raise();
+    }
+
+    void set_bottom(double bottom) {
+        bottom_ = bottom;
+        if (!list_.isNull()) {
+            place(*list_);
+        }
     }
 
     void follow() {
@@ -91,6 +102,13 @@ QRect list_scrollbar_track(const QRect& list, int width, double top, double bott
                                                    std::numeric_limits<int>::max() / 2));
     };
     return {list.right() + 1 - w, fit(y), w, fit(std::max<qint64>(0, height))};
+}
+
+void set_list_scrollbar_bottom(QScrollBar& bar, double bottom) {
+    if (QObject* keeper =
+            bar.findChild<QObject*>(QString::fromLatin1(keeper_name), Qt::FindDirectChildrenOnly)) {
+        static_cast<TrackKeeper*>(keeper)->set_bottom(bottom);
+    }
 }
 
 QScrollBar* list_scrollbar(QScrollBar& scroll, QWidget& list, double top, double bottom,

@@ -22,5 +22,8 @@ inline constexpr double rem_px = 16.0;
 // or resizes, hides while there is nothing to scroll, and goes with the list.
 QScrollBar* list_scrollbar(QScrollBar& scroll, QWidget& list, double top, double bottom,
                            double extra);
+// Moves the bottom of the track of `bar`, made by `list_scrollbar`, to `bottom` rem above the
+// list's bottom; another bar is left as it is.
+void set_list_scrollbar_bottom(QScrollBar& bar, double bottom);
 
 }  // namespace vorlamen::command

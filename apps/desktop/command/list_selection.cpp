@@ -84,11 +84,14 @@ void lay_out_list(CommandWindow& window, double rem_px, bool page_context) {
     input.nothing_shared = nothing_shared_shows(window, page_context);
     input.section_rows = counts;
     input.first_pull = first_pull_block(window);
-    input.bottom_notices =
-        window.spare_key_status.has_value() ||
-        std::any_of(window.notices.begin(), window.notices.end(),
-                    [](const Notice& notice) { return !is_home_notice(notice); });
+    input.bottom_notices = bottom_notices_show(window);
     window.list_layout.lay_out(input);
+}
+
+bool bottom_notices_show(const CommandWindow& window) {
+    return window.spare_key_status.has_value() ||
+           std::any_of(window.notices.begin(), window.notices.end(),
+                       [](const Notice& notice) { return !is_home_notice(notice); });
 }
 
 std::size_t clamped_selection(const CommandWindow& window) {

@@ -122,6 +122,9 @@ struct RowClick {
 // notice block, the nothing-shared block, the first-pull block and the bottom padding.
 // `page_context`: the window was called up for a page request.
 void lay_out_list(CommandWindow& window, double rem_px, bool page_context);
+// Whether the list ends in the taller padding that leaves room for the banner and the spare-keys
+// status below it: a notice of the banner kinds or a spare-key status is there.
+[[nodiscard]] bool bottom_notices_show(const CommandWindow& window);
 // Whether the list says that nothing is shared: a shared scope with no entry in it, an empty
 // query, no first pull and no page request.
 [[nodiscard]] bool nothing_shared_shows(const CommandWindow& window, bool page_context);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "command/entries/search_text.h"
@@ -44,6 +45,25 @@ std::size_t EntryList::index_bytes() const noexcept {
            tag_ids_.capacity() * sizeof(std::uint32_t) +
            (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) +
            index_.size() * index_node_bytes + index_.bucket_count() * sizeof(void*);
+}
+
+void EntryList::fill_search_keys() {
+    const std::string_view sorted_search = search_arena_.view();
+    keys_.clear();
+    keys_.reserve(entries_.size());
+    for (const ListEntry& entry : entries_) {
+        SearchKey key;
+        key.offset = static_cast<std::uint32_t>(entry.search_text.data() - sorted_search.data());
+        key.size = static_cast<std::uint32_t>(entry.search_text.size());
+        key.title_size = static_cast<std::uint32_t>(entry.folded_title.size());
+        key.kind = entry.kind;
+        key.flags = static_cast<std::uint8_t>(
+            (entry.archived ? SearchKey::Archived : 0) | (entry.trashed ? SearchKey::Trashed : 0) |
+            (entry.mine ? SearchKey::Mine : 0) | (entry.in_space ? SearchKey::InSpace : 0) |
+            (entry.shared_with_me ? SearchKey::SharedWithMe : 0) |
+            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged));
+        keys_.push_back(key);
+    }
 }
 
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
@@ -367,8 +387,6 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         }
         list->search_arena_ = std::move(ordered);
     }
-    const std::string_view sorted_search = list->search_arena_.view();
-
     // The tag dictionary, in order of first use over the sorted entries.
     // A small cache by length and end bytes answers most uses before the map: a vault has few
     // distinct tags. A cached id counts only when its tag matches byte for byte.
@@ -402,25 +420,198 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         entry.tag_ids =
             std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
     }
-    list->keys_.reserve(list->entries_.size());
-    for (const ListEntry& entry : list->entries_) {
-        SearchKey key;
-        key.offset = static_cast<std::uint32_t>(entry.search_text.data() - sorted_search.data());
-        key.size = static_cast<std::uint32_t>(entry.search_text.size());
-        key.title_size = static_cast<std::uint32_t>(entry.folded_title.size());
-        key.kind = entry.kind;
-        key.flags = static_cast<std::uint8_t>(
-            (entry.archived ? SearchKey::Archived : 0) | (entry.trashed ? SearchKey::Trashed : 0) |
-            (entry.mine ? SearchKey::Mine : 0) | (entry.in_space ? SearchKey::InSpace : 0) |
-            (entry.shared_with_me ? SearchKey::SharedWithMe : 0) |
-            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged));
-        list->keys_.push_back(key);
-    }
+    list->fill_search_keys();
     list->index_.reserve(list->entries_.size());
     for (std::size_t i = 0; i < list->entries_.size(); ++i) {
         // A later entry with the same id replaces an earlier one.
         list->index_.insert_or_assign(list->entries_[i].id, static_cast<std::uint32_t>(i));
     }
+    return std::shared_ptr<const EntryList>(std::move(list));
+}
+
+namespace {
+
+// Where one block of text moved: views inside [from, from + size] point into `to` at the same
+// distance.
+struct TextMove {
+    const char* from = nullptr;
+    std::size_t size = 0;
+    const char* to = nullptr;
+};
+
+std::string_view moved(std::string_view text, std::span<const TextMove> moves) {
+    const std::less_equal<const char*> at_most;
+    for (const TextMove& move : moves) {
+        if (text.data() != nullptr && at_most(move.from, text.data()) &&
+            at_most(text.data() + text.size(), move.from + move.size)) {
+            return {move.to + (text.data() - move.from), text.size()};
+        }
+    }
+    return text;
+}
+
+template <typename T>
+std::span<const T> moved_span(std::span<const T> span, const std::vector<T>& from,
+                              const std::vector<T>& to, std::size_t shift = 0) {
+    const std::less_equal<const T*> at_most;
+    if (span.data() == nullptr || !at_most(from.data(), span.data()) ||
+        !at_most(span.data() + span.size(), from.data() + from.size())) {
+        return span;
+    }
+    return std::span<const T>(to).subspan(
+        shift + static_cast<std::size_t>(span.data() - from.data()), span.size());
+}
+
+void move_texts(ListEntry& entry, std::span<const TextMove> moves) {
+    for (std::string_view* text : {&entry.title, &entry.detail, &entry.username, &entry.card_digits,
+                                   &entry.folded_title, &entry.search_text, &entry.sort_key}) {
+        *text = moved(*text, moves);
+    }
+    if (entry.sign_in_provider) {
+        entry.sign_in_provider = moved(*entry.sign_in_provider, moves);
+    }
+    if (entry.site_key) {
+        entry.site_key = moved(*entry.site_key, moves);
+    }
+}
+
+// The bytes of the texts one entry views.
+std::size_t entry_text_bytes(const ListEntry& entry) {
+    std::size_t bytes = entry.title.size() + entry.detail.size() + entry.username.size() +
+                        entry.card_digits.size() + entry.search_text.size() + entry.sort_key.size();
+    for (const std::span<const std::string_view> texts :
+         {entry.urls, entry.passkey_sites, entry.tags}) {
+        for (const std::string_view text : texts) {
+            bytes += text.size();
+        }
+    }
+    bytes += entry.sign_in_provider ? entry.sign_in_provider->size() : 0;
+    bytes += entry.site_key ? entry.site_key->size() : 0;
+    return bytes;
+}
+
+bool same_texts(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+}  // namespace
+
+EntryListPatch::EntryListPatch(const EntryList& previous)
+    : previous_(&previous),
+      entries_(previous.entries_.begin(), previous.entries_.end()),
+      replaced_(previous.entries_.size(), false) {}
+
+EntryListPatch::~EntryListPatch() = default;
+
+bool EntryListPatch::replace(std::size_t index, const ListEntry& fields, const EntryTexts& texts) {
+    if (index >= entries_.size() || replaced_[index]) {
+        return false;
+    }
+    EntryListBuilder builder;
+    (void)builder.add(fields, texts);
+    auto one = builder.finish(false);
+    if (!one) {
+        return false;
+    }
+    const ListEntry& now = (**one)[0];
+    const ListEntry& before = (*previous_)[index];
+    if (now.sort_key != before.sort_key || !same_texts(now.tags, before.tags)) {
+        return false;
+    }
+    entries_[index] = now;
+    replaced_[index] = true;
+    replacements_.push_back({static_cast<std::uint32_t>(index), std::move(*one)});
+    return true;
+}
+
+std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::finish() {
+    const EntryList& previous = *previous_;
+    std::size_t text_bytes = previous.arena_.size();
+    std::size_t search_bytes = previous.search_arena_.size();
+    std::size_t views = previous.views_.size();
+    std::size_t dead = previous.dead_bytes_;
+    for (const Replacement& replacement : replacements_) {
+        text_bytes += replacement.texts->arena_.size();
+        search_bytes += replacement.texts->search_arena_.size();
+        views += replacement.texts->views_.size();
+        dead += entry_text_bytes(previous[replacement.index]);
+    }
+    if (text_bytes > max_entry_text_bytes || search_bytes > max_entry_text_bytes) {
+        return std::unexpected(EntryListError::TooLarge);
+    }
+    auto list = std::make_shared<EntryList>();
+    list->arena_.reserve(text_bytes);
+    list->search_arena_.reserve(search_bytes);
+    list->arena_.append(previous.arena_.view());
+    list->search_arena_.append(previous.search_arena_.view());
+    const std::array<TextMove, 2> kept{
+        TextMove{previous.arena_.data(), previous.arena_.size(), list->arena_.data()},
+        TextMove{previous.search_arena_.data(), previous.search_arena_.size(),
+                 list->search_arena_.data()}};
+    // Each replacement's texts and views follow the kept ones.
+    std::vector<std::array<TextMove, 2>> added;
+    std::vector<std::size_t> views_at;
+    added.reserve(replacements_.size());
+    views_at.reserve(replacements_.size());
+    list->views_.reserve(views);
+    for (const std::string_view text : previous.views_) {
+        list->views_.push_back(moved(text, kept));
+    }
+    for (const Replacement& replacement : replacements_) {
+        const EntryList& texts = *replacement.texts;
+        const std::array<TextMove, 2> moves{
+            TextMove{texts.arena_.data(), texts.arena_.size(),
+                     list->arena_.data() + list->arena_.size()},
+            TextMove{texts.search_arena_.data(), texts.search_arena_.size(),
+                     list->search_arena_.data() + list->search_arena_.size()}};
+        list->arena_.append(texts.arena_.view());
+        list->search_arena_.append(texts.search_arena_.view());
+        added.push_back(moves);
+        views_at.push_back(list->views_.size());
+        for (const std::string_view text : texts.views_) {
+            list->views_.push_back(moved(text, moves));
+        }
+    }
+    list->tag_ids_ = previous.tag_ids_;
+    list->tags_.reserve(previous.tags_.size());
+    list->folded_tags_.reserve(previous.folded_tags_.size());
+    for (const std::string_view tag : previous.tags_) {
+        list->tags_.push_back(moved(tag, kept));
+    }
+    for (const std::string_view tag : previous.folded_tags_) {
+        list->folded_tags_.push_back(moved(tag, kept));
+    }
+
+    list->entries_ = std::move(entries_);
+    for (std::size_t i = 0; i < list->entries_.size(); ++i) {
+        if (replaced_[i]) {
+            continue;
+        }
+        ListEntry& entry = list->entries_[i];
+        move_texts(entry, kept);
+        for (std::span<const std::string_view>* span :
+             {&entry.urls, &entry.passkey_sites, &entry.tags, &entry.folded_tags}) {
+            *span = moved_span(*span, previous.views_, list->views_);
+        }
+        entry.tag_ids = moved_span(entry.tag_ids, previous.tag_ids_, list->tag_ids_);
+    }
+    for (std::size_t r = 0; r < replacements_.size(); ++r) {
+        const Replacement& replacement = replacements_[r];
+        ListEntry& entry = list->entries_[replacement.index];
+        move_texts(entry, added[r]);
+        for (std::span<const std::string_view>* span :
+             {&entry.urls, &entry.passkey_sites, &entry.tags, &entry.folded_tags}) {
+            *span = moved_span(*span, replacement.texts->views_, list->views_, views_at[r]);
+        }
+        // The tags are the same, so are their ids.
+        entry.tag_ids =
+            moved_span(previous[replacement.index].tag_ids, previous.tag_ids_, list->tag_ids_);
+    }
+    list->fill_search_keys();
+    list->index_ = previous.index_;
+    list->dead_bytes_ = dead;
+    replacements_.clear();
+    replaced_.clear();
     return std::shared_ptr<const EntryList>(std::move(list));
 }
 

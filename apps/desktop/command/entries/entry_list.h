@@ -83,9 +83,16 @@ class EntryList {
     }
     // The bytes of the search index beside the texts: tag ids, views and the id index.
     [[nodiscard]] std::size_t index_bytes() const noexcept;
+    // The bytes of `text_bytes` that no entry views any more: the old texts of entries a patch
+    // replaced. A full build has none.
+    [[nodiscard]] std::size_t dead_bytes() const noexcept { return dead_bytes_; }
 
   private:
     friend class EntryListBuilder;
+    friend class EntryListPatch;
+
+    // Fills `keys_` from the entries, whose search texts lie in `search_arena_`.
+    void fill_search_keys();
 
     vault::SecretString arena_;
     vault::SecretString search_arena_;
@@ -96,6 +103,7 @@ class EntryList {
     std::vector<std::string_view> tags_;
     std::vector<std::string_view> folded_tags_;
     std::unordered_map<vault::ItemId, std::uint32_t, vault::RandomlyKeyedHash> index_;
+    std::size_t dead_bytes_ = 0;
 };
 
 // The texts of one entry as the reload reads them from its item; the builder copies and folds
@@ -166,6 +174,43 @@ class EntryListBuilder {
     std::vector<Pending> pending_;
     std::vector<Ref> view_refs_;
     bool too_large_ = false;
+};
+
+// A list made from another one, in the same order and with the same ids: every entry keeps its
+// texts, folded keys and tag ids unless replaced, and its other fields may change. It copies the
+// previous list's storage in a few runs instead of adding each entry again, so it pays when few
+// entries changed. The texts a replacement drops stay in the copied arena (`dead_bytes`) until
+// the next full build.
+class EntryListPatch {
+  public:
+    // `previous` must stay alive until `finish` returns.
+    explicit EntryListPatch(const EntryList& previous);
+    ~EntryListPatch();
+    EntryListPatch(const EntryListPatch&) = delete;
+    EntryListPatch& operator=(const EntryListPatch&) = delete;
+
+    // Entry `index`'s fields, which the caller may change until `finish`; its texts, folded keys
+    // and tag ids are not the caller's to change.
+    [[nodiscard]] ListEntry& fields(std::size_t index) { return entries_[index]; }
+    // Gives entry `index` the fields of `fields` and new texts, folded here. False, with nothing
+    // changed, when the entry was replaced already or when its sort key or its tags would differ
+    // from the present ones: its place in the order or the tag dictionary would change.
+    [[nodiscard]] bool replace(std::size_t index, const ListEntry& fields, const EntryTexts& texts);
+
+    // The list. TooLarge when the texts passed `max_entry_text_bytes` (nothing is returned).
+    // The patch is spent afterwards.
+    [[nodiscard]] std::expected<std::shared_ptr<const EntryList>, EntryListError> finish();
+
+  private:
+    struct Replacement {
+        std::uint32_t index = 0;
+        // A list of the one entry, whose storage `finish` copies in.
+        std::shared_ptr<const EntryList> texts;
+    };
+    const EntryList* previous_;
+    std::vector<ListEntry> entries_;
+    std::vector<bool> replaced_;
+    std::vector<Replacement> replacements_;
 };
 
 }  // namespace vorlamen::command

@@ -19,7 +19,7 @@ std::string_view quick_action_key(QuickAction action) noexcept {
     switch (action) {
         case QuickAction::NewItem:
             return "vault.newItem";
-        case QuickAction::GeneratePassword:
+        case QuickAction::Generator:
             return "generator.open";
         case QuickAction::Security:
             return "security.open";

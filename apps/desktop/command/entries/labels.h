@@ -13,7 +13,7 @@ namespace vorlamen::command {
 // The quick actions a list row may hold. Never renumber: rows and selections keep them.
 enum class QuickAction : std::uint8_t {
     NewItem = 0,
-    GeneratePassword = 1,
+    Generator = 1,
     Security = 2,
     NewLoginWithCode = 3,
 };

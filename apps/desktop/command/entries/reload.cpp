@@ -303,13 +303,38 @@ void ReloadMemo::clear() {
     context_prints_.clear();
 }
 
+// The server rows the first pass read, and the store's change count before it read them.
+struct AccessRead {
+    std::vector<vault::ServerAccessRow> rows;
+    std::uint64_t change_count = 0;
+};
+
 struct ReloadPasses {
+    // Whether the last list can be patched for `rows`: the same rows in the same order, each as
+    // trashed as before, and a list whose dropped texts are at most a quarter of its texts.
+    static bool can_patch(std::span<const vault::ItemRowRef> rows, const ReloadMemo& memo) {
+        const std::shared_ptr<const EntryList>& list = memo.list_;
+        if (list == nullptr || rows.size() != memo.rows_.size() || list->size() != rows.size() ||
+            list->dead_bytes() * 4 > list->text_bytes()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ReloadMemo::Row& kept = memo.rows_[i];
+            if (kept.id != rows[i].id || kept.index >= list->size() ||
+                (*list)[kept.index].trashed != rows[i].trashed_at.has_value()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Pass 1: the entries. False (nothing changed) when a read failed; logged here.
-    // `row_of_entry` gets each entry's row in the memo.
+    // `row_of_entry` gets each entry's row in the memo, `access` the server rows as read.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-                             std::vector<std::uint32_t>& row_of_entry) {
+                             std::vector<std::uint32_t>& row_of_entry, AccessRead& access_read) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
+        access_read.change_count = store.change_count();
         auto access = vault::list_server_access(store);
         if (!access) {
             log_vault_failure(access.error().message());
@@ -426,13 +451,6 @@ struct ReloadPasses {
         }
 
         // Live entries first, then trashed ones, each in store order.
-        EntryListBuilder builder;
-        if (memo.list_) {
-            const std::size_t search_bytes = memo.list_->search_texts().size();
-            builder.reserve(rows->size(), memo.list_->text_bytes() - search_bytes, search_bytes);
-        } else {
-            builder.reserve(rows->size(), 0);
-        }
         std::vector<std::size_t> order;
         order.reserve(rows->size());
         for (const bool trashed : {false, true}) {
@@ -441,6 +459,26 @@ struct ReloadPasses {
                     order.push_back(i);
                 }
             }
+        }
+        // When the rows are the memo's, in its order and trash states, and the changed ones keep
+        // their sort keys and tags, every entry keeps its place: the last list is patched.
+        std::optional<EntryListPatch> patch;
+        if (can_patch(*rows, memo)) {
+            patch.emplace(*memo.list_);
+            for (std::size_t i = 0; i < rows->size() && patch; ++i) {
+                if (known[i] == nullptr &&
+                    !patch->replace(memo.rows_[i].index, fresh_slots[slot_of[i]].fields,
+                                    fresh_slots[slot_of[i]].texts())) {
+                    patch.reset();
+                }
+            }
+        }
+        EntryListBuilder builder;
+        if (!patch && memo.list_) {
+            const std::size_t search_bytes = memo.list_->search_texts().size();
+            builder.reserve(rows->size(), memo.list_->text_bytes() - search_bytes, search_bytes);
+        } else if (!patch) {
+            builder.reserve(rows->size(), 0);
         }
         // The memo's next rows, in store order; their nonces and facts move in once the list
         // is built.
@@ -460,7 +498,8 @@ struct ReloadPasses {
                     building.try_emplace(*stored_icon, stored_image);
                 }
                 key = previous.site_key;
-                added = &builder.add_copy(previous, previous, known[i]->index);
+                added = patch ? &patch->fields(known[i]->index)
+                              : &builder.add_copy(previous, previous, known[i]->index);
             } else {
                 const FreshEntry& fresh = fresh_slots[slot_of[i]];
                 stored_icon = fresh.stored_icon;
@@ -468,7 +507,8 @@ struct ReloadPasses {
                 if (fresh.site_key) {
                     key = *fresh.site_key;
                 }
-                added = &builder.add(fresh.fields, fresh.texts());
+                added = patch ? &patch->fields(memo.rows_[i].index)
+                              : &builder.add(fresh.fields, fresh.texts());
             }
             ListEntry& fields = *added;
             fields.trashed = row.trashed_at.has_value();
@@ -490,7 +530,13 @@ struct ReloadPasses {
             memo_row.stored_image = std::move(stored_image);
         }
         std::vector<std::uint32_t> positions;
-        auto list = builder.finish(true, &positions);
+        if (patch) {
+            // Each entry stays at its index.
+            for (const std::size_t i : order) {
+                positions.push_back(memo.rows_[i].index);
+            }
+        }
+        auto list = patch ? patch->finish() : builder.finish(true, &positions);
         opened.clear();
         listed.clear();
         if (!list) {
@@ -509,6 +555,7 @@ struct ReloadPasses {
             }
             row_of_entry[positions[added]] = static_cast<std::uint32_t>(i);
         }
+        access_read.rows = std::move(*access);
         memo.list_ = *list;
         memo.rows_ = std::move(memo_rows);
         view.entries = *list;
@@ -628,12 +675,13 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         return locked();
     }
     std::vector<std::uint32_t> row_of_entry;
+    AccessRead access_read;
     {
         auto guard = vault->lock();
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, access_read)) {
             outcome.failed = true;
             return outcome;
         }
@@ -651,7 +699,12 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
             return locked();
         }
         vault::VaultStore& store = guard->store();
-        auto access = vault::list_server_access(store);
+        // When no row of the store changed since the first pass read the server rows, they are
+        // still the store's and are not read again.
+        auto access = store.change_count() == access_read.change_count
+                          ? std::expected<std::vector<vault::ServerAccessRow>, vault::VaultError>(
+                                std::move(access_read.rows))
+                          : vault::list_server_access(store);
         std::expected<ReceivedPass, vault::VaultError> pass =
             access
                 ? received_notices(store, *access, store.account().id)

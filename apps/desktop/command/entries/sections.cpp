@@ -201,7 +201,7 @@ void build_home_or_search(const RebuildInput& input, RebuildResult& out, Section
     const auto add_actions = [&] {
         sections.open(keyed("command.actions"));
         sections.action(QuickAction::NewItem);
-        sections.action(QuickAction::GeneratePassword);
+        sections.action(QuickAction::Generator);
         if (input.review_count != 0) {
             sections.action(QuickAction::Security);
         }
@@ -267,7 +267,7 @@ void build_home_or_search(const RebuildInput& input, RebuildResult& out, Section
         if (query_has_only_words(out.query)) {
             sections.open(keyed("command.actions"));
             for (const QuickAction action :
-                 {QuickAction::NewItem, QuickAction::GeneratePassword, QuickAction::Security}) {
+                 {QuickAction::NewItem, QuickAction::Generator, QuickAction::Security}) {
                 if (label_holds_words(*input.labels, action, out.query)) {
                     sections.action(action);
                 }

@@ -157,7 +157,7 @@ void on_generator_event(CommandWindowView& window, framework::AppContext& contex
 void open_quick_view(CommandWindowView& window, framework::AppContext& context,
                      QuickAction action) {
     switch (action) {
-        case QuickAction::GeneratePassword:
+        case QuickAction::Generator:
             open_generator(window, context);
             return;
         case QuickAction::Security:

@@ -77,6 +77,22 @@ TEST_F(ListScrollbarTest, FollowsAndMovesTheListsScroll) {
     EXPECT_EQ(bar_->geometry().height(), 300 - 68 - 64);
 }
 
+TEST_F(ListScrollbarTest, ItsBottomMovesAndKeepsAsTheListResizes) {
+    set_list_scrollbar_bottom(*bar_, 8.75);
+    EXPECT_EQ(bar_->geometry().top(), 20 + 68);
+    EXPECT_EQ(bar_->geometry().bottom(), 20 + 500 - 140 - 1);
+    area_->setGeometry(0, 0, 400, 300);
+    EXPECT_EQ(bar_->geometry().height(), 300 - 68 - 140);
+    set_list_scrollbar_bottom(*bar_, 4);
+    EXPECT_EQ(bar_->geometry().height(), 300 - 68 - 64);
+
+    // A bar made elsewhere keeps its place.
+    QScrollBar other(Qt::Vertical, &window_);
+    other.setGeometry(1, 2, 10, 50);
+    set_list_scrollbar_bottom(other, 8.75);
+    EXPECT_EQ(other.geometry(), QRect(1, 2, 10, 50));
+}
+
 TEST_F(ListScrollbarTest, HidesWithNothingToScrollOrWithTheList) {
     area_->widget()->setFixedSize(380, 100);
     EXPECT_FALSE(bar_->isVisible());

@@ -408,5 +408,36 @@ TEST_F(ListSelectionTest, TypingWhiteSpaceOnlyClears) {
     EXPECT_EQ(window_rows(window_).size(), 0u);
 }
 
+// The taller bottom (list padding and scrollbar) follows the notices drawn under the list and
+// the spare-key status, not those at its top.
+TEST(BottomNotices, FollowTheBannerKindsAndTheSpareKeyStatus) {
+    struct Case {
+        const char* name;
+        std::vector<Notice> notices;
+        bool spare_key_status;
+        bool shows;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, false, false},
+        {"invitation", {Notice{Notice::SpaceInvitation{"ana", "Home"}}}, false, false},
+        {"asked", {Notice{Notice::BackupAsked{"ana@example.com", {}, {}}}}, false, false},
+        {"recovery", {Notice{Notice::Recovery{"soon"}}}, false, true},
+        {"received behind an invitation",
+         {Notice{Notice::SpaceInvitation{"ana", "Home"}}, Notice{Notice::Received{}}},
+         false,
+         true},
+        {"spare-key status", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWindow window;
+        window.notices = c.notices;
+        if (c.spare_key_status) {
+            window.spare_key_status = SpareKeyStatus{};
+        }
+        EXPECT_EQ(bottom_notices_show(window), c.shows);
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::command

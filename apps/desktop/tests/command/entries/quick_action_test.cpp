@@ -16,7 +16,7 @@ TEST(QuickActionLabel, EachKindHasItsOwnLabelInBothLanguages) {
     };
     const Row rows[] = {
         {QuickAction::NewItem, "New item", "Novo item"},
-        {QuickAction::GeneratePassword, "Generate password", "Gerar senha"},
+        {QuickAction::Generator, "Generate password", "Gerar senha"},
         {QuickAction::Security, "Security", "Segurança"},
         {QuickAction::NewLoginWithCode, "New login with this code", "Novo login com este código"},
     };

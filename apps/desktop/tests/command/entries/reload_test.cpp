@@ -327,10 +327,20 @@ TEST_F(ReloadTest, ALockedReloadEmptiesEverything) {
     EXPECT_TRUE(reload().locked);
 }
 
-// Entries as comparable text, icons by format and bytes.
+std::string joined(std::span<const std::string_view> texts) {
+    std::string out = "[";
+    for (const std::string_view text : texts) {
+        out += std::string(text) + ";";
+    }
+    return out + "]";
+}
+
+// Entries as comparable text, icons by format and bytes, tags with their ids and the search keys.
 std::vector<std::string> dump(const VaultView& view) {
     std::vector<std::string> out;
-    for (const ListEntry& e : view.entries->entries()) {
+    const EntryList& list = *view.entries;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ListEntry& e = list[i];
         std::string line = e.id.to_string() + "|" + std::string(e.title) + "|" +
                            std::string(e.detail) + "|" + std::string(e.search_text) + "|" +
                            std::string(e.site_key.value_or("-")) + "|" +
@@ -339,7 +349,24 @@ std::vector<std::string> dump(const VaultView& view) {
                            (e.icon ? std::to_string(static_cast<int>(e.icon->format)) + ":" +
                                          std::to_string(e.icon->bytes.size())
                                    : "none");
+        line += "|" + std::string(e.username) + "|" + std::string(e.card_digits) + "|" +
+                std::string(e.sort_key) + "|" + std::string(e.folded_title) + "|" +
+                std::string(e.sign_in_provider.value_or("-")) + "|" + joined(e.urls) +
+                joined(e.passkey_sites) + joined(e.tags) + joined(e.folded_tags);
+        for (const std::uint32_t id : e.tag_ids) {
+            line += " " + std::string(list.tag(id)) + "=" + std::string(list.folded_tag(id));
+        }
+        const SearchKey& key = list.search_keys()[i];
+        line += "|" + std::string(list.search_texts().substr(key.offset, key.size)) + "|" +
+                std::to_string(key.title_size) + "," + std::to_string(key.flags) + "," +
+                std::to_string(key.kind);
         out.push_back(line);
+    }
+    for (std::uint32_t id = 0; id < list.tag_count(); ++id) {
+        out.push_back("tag " + std::string(list.tag(id)) + "=" + std::string(list.folded_tag(id)));
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list.index_of(list[i].id), i);
     }
     out.push_back("review " + std::to_string(view.review_count));
     return out;
@@ -355,39 +382,68 @@ TEST_F(ReloadTest, IncrementalEqualsFull) {
     icon.data = vault::Bytes{1, 2, 3};
     icon.fetched_at = 5;
 
-    const std::vector<std::pair<const char*, std::function<void()>>> steps{
-        {"edit",
+    // Right after a full build, an edit that keeps every entry's place patches the last list, which
+    // then holds the replaced texts: `patched` steps see them.
+    struct Step {
+        const char* name;
+        bool patched;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps{
+        {"password", true,
+         [&] {
+             bank.content.login()->password = vault::SecretString("other one 7!");
+             save(bank);
+         }},
+        {"same sort key", false,
+         [&] {
+             bank.title = vault::SecretString("bank");
+             bank.content.login()->urls.emplace_back("https://bank.example/two");
+             save(bank);
+         }},
+        {"tags", false,
+         [&] {
+             mail.tags = {vault::SecretString("Work"), vault::SecretString("home")};
+             save(mail);
+         }},
+        {"same tags", true,
+         [&] {
+             mail.notes = vault::SecretString("more");
+             save(mail);
+         }},
+        {"edit", false,
          [&] {
              bank.title = vault::SecretString("Bank of Ana");
              save(bank);
          }},
-        {"trash",
+        {"trash", false,
          [&] {
              ASSERT_TRUE(vault::trash_item(store(), note.id, 7).has_value());
              release();
          }},
-        {"restore",
+        {"restore", false,
          [&] {
              ASSERT_TRUE(vault::restore_item(store(), note.id).has_value());
              release();
          }},
-        {"archive",
+        {"archive", false,
          [&] {
              mail.archived_at = 3;
              save(mail);
          }},
-        {"favourite",
+        {"favourite", false,
          [&] {
              note.favorite = true;
              save(note);
          }},
-        {"access count", [&] { server_row(bank.id, me(), to_me(), ItemPermission::Manage, 3); }},
-        {"icon",
+        {"access count", false,
+         [&] { server_row(bank.id, me(), to_me(), ItemPermission::Manage, 3); }},
+        {"icon", false,
          [&] {
              bank.site_icon = icon;
              save(bank);
          }},
-        {"salt and dismissal",
+        {"salt and dismissal", false,
          [&] {
              mail.archived_at.reset();
              save(mail);
@@ -395,18 +451,21 @@ TEST_F(ReloadTest, IncrementalEqualsFull) {
                              .has_value());
              release();
          }},
-        {"sync write",
+        {"sync write", false,
          [&] {
              ASSERT_TRUE(vault::write_sync_cursor(store(), 9).has_value());
              release();
          }},
     };
     ASSERT_FALSE(reload().failed);
-    for (const auto& [name, step] : steps) {
-        SCOPED_TRACE(name);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
         const IconImages before = view_.icon_images;
-        step();
+        step.run();
         ASSERT_FALSE(reload().failed);
+        if (step.patched) {
+            EXPECT_GT(view_.entries->dead_bytes(), 0u);
+        }
         VaultView full;
         ReloadMemo fresh;
         ASSERT_FALSE(reload_vault(full, fresh, vault_.get(), clock_).failed);
