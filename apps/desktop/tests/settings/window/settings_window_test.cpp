@@ -212,16 +212,16 @@ TEST_F(SettingsWindowTest, TheNavigationListsTheSevenPagesAndSelects) {
         ASSERT_NE(item, nullptr);
         EXPECT_GT(item->y(), last_y);
         last_y = item->y();
-        EXPECT_EQ(item->label()->text(), QString::fromUtf8(labels[i]));
+        EXPECT_EQ(item->text(), QString::fromUtf8(labels[i]));
         EXPECT_EQ(item->current(), i == 0);
-        EXPECT_EQ(item->label()->style().weight, i == 0 ? 500 : 400);
+        EXPECT_EQ(item->label_style().weight, i == 0 ? 500 : 400);
     }
     window.menu_key_action(menu_key(MenuKind::Language));
     click(element(window, "section-about"));
     EXPECT_EQ(window.state().page, SettingsPage::About);
     EXPECT_EQ(window.state().open_menu, std::nullopt);
     EXPECT_TRUE(element<NavItem>(window, "section-about")->current());
-    EXPECT_EQ(element<NavItem>(window, "section-about")->label()->style().weight, 500);
+    EXPECT_EQ(element<NavItem>(window, "section-about")->label_style().weight, 500);
     EXPECT_FALSE(element<NavItem>(window, "section-general")->current());
     EXPECT_EQ(element<design::TextLabel>(window, "page-title")->text(), QStringLiteral("About"));
 }
@@ -370,8 +370,7 @@ TEST_F(SettingsWindowTest, LanguageRetranslatesTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(saved().language, std::optional<std::string>("pt-BR"));
     EXPECT_EQ(i18n::current_locale(), "pt-BR");
-    EXPECT_EQ(element<NavItem>(window, "section-general")->label()->text(),
-              QStringLiteral("Geral"));
+    EXPECT_EQ(element<NavItem>(window, "section-general")->text(), QStringLiteral("Geral"));
     EXPECT_EQ(element<design::TextLabel>(window, "page-title")->text(), QStringLiteral("Geral"));
     EXPECT_EQ(button_label(window, "language"), QStringLiteral("Português (Brasil)"));
     EXPECT_EQ(hint_of(window, "open-at-login")->text,
@@ -393,8 +392,7 @@ TEST_F(SettingsWindowTest, LanguageRetranslatesTheWindow) {
     click(element(window, "language"));
     click(element(window, "language-menu:2"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(element<NavItem>(window, "section-general")->label()->text(),
-              QStringLiteral("General"));
+    EXPECT_EQ(element<NavItem>(window, "section-general")->text(), QStringLiteral("General"));
     EXPECT_NE(menu_titles(), portuguese);
 
     click(element(window, "language"));
