@@ -314,7 +314,9 @@ QSize TextLabel::sizeHint() const {
     const int natural = natural_width_;
     // Once laid out, the hint follows the width the label was given, so that layouts which ask
     // only for size hints still see every wrapped line.
-    const int at = width() > 0 ? std::min(width(), natural) : natural;
+    // A label no layout has sized yet still has the default size of a new widget.
+    const int at =
+        testAttribute(Qt::WA_Resized) && width() > 0 ? std::min(width(), natural) : natural;
     return QSize(natural, heightForWidth(std::max(1, at)));
 }
 

@@ -38,7 +38,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
              vorlamen_desktop_updates vorlamen_desktop_shell vorlamen_desktop_forward
              vorlamen_desktop_framework_testing vorlamen_vault_store_testing
-             vorlamen_platform_testing)
+             vorlamen_platform_testing vorlamen_sync_testing)
     # The locale call against the dev server.
     vorlamen_desktop_test_program(desktop_settings_dev_server_tests
         SOURCES tests/settings/window/locale_dev_server_test.cpp

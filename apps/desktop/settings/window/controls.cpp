@@ -4,8 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -21,6 +24,8 @@ namespace vorlamen::settings {
 namespace {
 
 constexpr int rem = 16;
+// Between a row's title and its hint.
+constexpr int hint_gap = 2;
 
 QString qt_text(const std::string& text) {
     return QString::fromStdString(text);
@@ -127,18 +132,22 @@ OptionRow::OptionRow(const framework::AppGlobals& globals, const QString& title,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(rem, rem * 3 / 4, rem, rem * 3 / 4);
     row->setSpacing(rem);
-    auto* text_column = new QWidget;
-    auto* texts = new QVBoxLayout(text_column);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    // Centred between two stretches, so that a title without a hint stands level with the
+    // control; a layout rather than a widget of its own, since a page opens with many rows.
+    texts_ = new QVBoxLayout;
+    texts_->setContentsMargins(0, 0, 0, 0);
+    texts_->setSpacing(0);
+    texts_->addStretch(1);
     title_ = label_text(globals, title);
     title_->setObjectName(QStringLiteral("row-title"));
-    texts->addWidget(title_);
+    texts_->addWidget(title_);
+    hint_gap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    texts_->addSpacerItem(hint_gap_);
     hint_ = new design::TextLabel(QString(), hint_style(globals));
     hint_->setObjectName(QStringLiteral("row-hint"));
-    texts->addWidget(hint_);
-    // Centred, so that a title without a hint stands level with the control.
-    row->addWidget(text_column, 1, Qt::AlignVCenter);
+    texts_->addWidget(hint_);
+    texts_->addStretch(1);
+    row->addLayout(texts_, 1);
     if (control != nullptr) {
         row->addWidget(control, 0, Qt::AlignVCenter);
     }
@@ -162,7 +171,10 @@ void OptionRow::set_hint(const RowHint& hint) {
         return;
     }
     hint_value_ = hint;
-    hint_->setVisible(hint.kind != RowHint::Kind::None);
+    const bool shown = hint.kind != RowHint::Kind::None;
+    hint_->setVisible(shown);
+    hint_gap_->changeSize(0, shown ? hint_gap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    texts_->invalidate();
     hint_->set_text(qt_text(hint.text));
     hint_->set_color(hint.kind == RowHint::Kind::Failure ? failure_style(globals_).color
                                                          : hint_style(globals_).color);
@@ -209,37 +221,59 @@ SettingsSwitch* settings_switch(SettingsWindow& window, const QString& id, Switc
                               [&window, setting](bool on) { window.toggle_setting(setting, on); });
 }
 
+namespace {
+
+// A menu button's side margins, its gap between label and chevron, and the chevron's size.
+constexpr int button_left = 12;
+constexpr int button_right = 8;
+constexpr int button_gap = 6;
+constexpr int chevron = rem;
+
+// One line of `text` in `font`, unwrapped.
+void single_line(QTextLayout& layout, const QString& text, const QFont& font) {
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+}  // namespace
+
 SettingsMenuButton::SettingsMenuButton(SettingsWindow& window, QString button_id, QString menu_id,
                                        OpenMenu key)
     : window_(window), menu_id_(std::move(menu_id)), key_(std::move(key)) {
     setObjectName(button_id);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(36);
-    const auto& globals = window.context().globals();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 8, 0);
-    row->setSpacing(6);
-    label_ = new design::TextLabel(QString(),
-                                   {.family = QStringLiteral("Rubik"),
-                                    .size_px = 14,
-                                    .weight = 500,
-                                    .line_height = 20,
-                                    .color = design::palette::palette(globals).subtle_foreground});
-    label_->setObjectName(button_id + QStringLiteral("-label"));
-    row->addWidget(label_, 0, Qt::AlignVCenter);
-    row->addWidget(new design::IconView("icons/chevron-down.svg", rem,
-                                        design::palette::palette(globals).subtle_foreground),
-                   0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QString SettingsMenuButton::label() const {
-    return label_->text();
+design::TextStyle SettingsMenuButton::label_style() const {
+    return {.family = QStringLiteral("Rubik"),
+            .size_px = 14,
+            .weight = 500,
+            .line_height = 20,
+            .color = design::palette::palette(window_.context().globals()).subtle_foreground};
+}
+
+QSize SettingsMenuButton::sizeHint() const {
+    return {button_left + label_width_ + button_gap + chevron + button_right, 36};
 }
 
 void SettingsMenuButton::set(const QString& label, std::vector<MenuChoice> choices) {
-    if (label_->text() != label) {
-        label_->set_text(label);
-        label_->setMinimumWidth(label_->sizeHint().width());
+    if (label_ != label) {
+        label_ = label;
+        setAccessibleName(label_);
+        QTextLayout layout;
+        single_line(layout, label_, design::design_font(label_style()));
+        label_width_ = layout.lineCount() > 0
+                           ? static_cast<int>(std::ceil(layout.lineAt(0).naturalTextWidth()))
+                           : 0;
+        updateGeometry();
     }
     const bool open = window_.state().open_menu == key_;
     if (!open) {
@@ -253,16 +287,35 @@ void SettingsMenuButton::set(const QString& label, std::vector<MenuChoice> choic
     update();
 }
 
+// Label and chevron are drawn here rather than by widgets of their own: a page opens with
+// several menu buttons.
 void SettingsMenuButton::paintEvent(QPaintEvent*) {
-    if (window_.state().open_menu != key_) {
-        return;
-    }
+    const auto& globals = window_.context().globals();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(plate,
-                     design::kit::kit_color(window_.context().globals(), "muted.background"));
+    if (window_.state().open_menu == key_) {
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(plate, design::kit::kit_color(globals, "muted.background"));
+    }
+    const design::TextStyle style = label_style();
+    const int chevron_x = width() - button_right - chevron;
+    if (!label_.isEmpty()) {
+        QTextLayout layout;
+        single_line(layout, label_, design::design_font(style));
+        QTextLine line = layout.lineAt(0);
+        const double line_height = std::round(style.line_height);
+        line.setPosition(QPointF(0, (line_height - (line.ascent() + line.descent())) / 2));
+        painter.save();
+        painter.setClipRect(
+            QRect(button_left, 0, std::max(0, chevron_x - button_gap - button_left), height()));
+        painter.setPen(style.color);
+        layout.draw(&painter, QPointF(button_left, (height() - line_height) / 2));
+        painter.restore();
+    }
+    painter.drawPixmap(chevron_x, (height() - chevron) / 2,
+                       design::icon_pixmap("icons/chevron-down.svg", QSize(chevron, chevron),
+                                           style.color, devicePixelRatioF()));
 }
 
 void SettingsMenuButton::mouseReleaseEvent(QMouseEvent* event) {

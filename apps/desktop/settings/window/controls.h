@@ -66,7 +66,9 @@ class OptionRow final : public QWidget {
 
   private:
     const framework::AppGlobals& globals_;
+    QVBoxLayout* texts_;
     QWidget* title_;
+    QSpacerItem* hint_gap_;
     design::TextLabel* hint_;
     RowHint hint_value_;
 };
@@ -113,17 +115,23 @@ class SettingsMenuButton final : public QWidget {
     void set(const QString& label, std::vector<MenuChoice> choices);
     [[nodiscard]] const OpenMenu& key() const noexcept { return key_; }
     [[nodiscard]] const QString& menu_id() const noexcept { return menu_id_; }
-    [[nodiscard]] QString label() const;
+    [[nodiscard]] const QString& label() const noexcept { return label_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    [[nodiscard]] design::TextStyle label_style() const;
+
     SettingsWindow& window_;
     QString menu_id_;
     OpenMenu key_;
-    design::TextLabel* label_;
+    QString label_;
+    int label_width_ = 0;
     std::vector<MenuChoice> choices_;
 };
 

@@ -6,8 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "design/buttons.h"
@@ -28,6 +32,9 @@ namespace {
 constexpr int rem = 16;
 constexpr int navigation_width = 216;
 constexpr int header_height = 72;
+// A navigation item's side margins, and the gap between its icon and its label.
+constexpr int item_inset = 10;
+constexpr int item_gap = 10;
 
 design::TextStyle nav_style(const framework::AppGlobals& globals, bool current) {
     return {.family = QStringLiteral("Rubik"),
@@ -42,31 +49,6 @@ QColor icon_color(const framework::AppGlobals& globals, bool current) {
 }
 
 }  // namespace
-
-// The item's icon, drawn again in the other colour when the item becomes current.
-class IconHolder final : public QWidget {
-  public:
-    IconHolder(std::string_view path, QColor color) : path_(path) {
-        setFixedSize(rem, rem);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        set_color(std::move(color));
-    }
-
-    void set_color(QColor color) {
-        if (icon_ != nullptr && icon_->color() == color) {
-            return;
-        }
-        delete icon_;
-        icon_ = new design::IconView(path_, rem, std::move(color));
-        layout()->addWidget(icon_);
-        icon_->show();
-    }
-
-  private:
-    std::string path_;
-    design::IconView* icon_ = nullptr;
-};
 
 QString page_label(SettingsPage page) {
     switch (page) {
@@ -131,20 +113,18 @@ QWidget* title_bar_button(const framework::AppGlobals& globals, const QString& i
     return dot;
 }
 
-NavItem::NavItem(SettingsWindow& window, SettingsPage page) : window_(window), page_(page) {
-    const auto& globals = window.context().globals();
+NavItem::NavItem(SettingsWindow& window, SettingsPage page)
+    : window_(window), page_(page), text_(page_label(page)) {
     setObjectName(QStringLiteral("section-") + QString::fromUtf8(page == SettingsPage::Spaces
                                                                      ? std::string_view("space")
                                                                      : settings_page_name(page)));
     setFixedHeight(36);
     setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(10);
-    icon_ = new IconHolder(page_icon(page), icon_color(globals, false));
-    row->addWidget(icon_, 0, Qt::AlignVCenter);
-    label_ = new design::TextLabel(page_label(page), nav_style(globals, false));
-    row->addWidget(label_, 1, Qt::AlignVCenter);
+    setAccessibleName(text_);
+}
+
+design::TextStyle NavItem::label_style() const {
+    return nav_style(window_.context().globals(), current_);
 }
 
 void NavItem::set_current(bool current) {
@@ -152,39 +132,52 @@ void NavItem::set_current(bool current) {
         return;
     }
     current_ = current;
-    restyle();
-}
-
-void NavItem::restyle() {
-    const auto& globals = window_.context().globals();
-    const QString text = label_->text();
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    auto* label = new design::TextLabel(text, nav_style(globals, current_));
-    delete row->replaceWidget(label_, label);
-    delete label_;
-    label_ = label;
-    label_->show();
-    icon_->set_color(icon_color(globals, current_));
     update();
 }
 
 void NavItem::set_label(const QString& label) {
-    if (label_->text() != label) {
-        label_->set_text(label);
+    if (text_ != label) {
+        text_ = label;
+        setAccessibleName(text_);
+        update();
     }
 }
 
+// Drawn here rather than from an icon and a label widget: the window opens with seven items.
 void NavItem::paintEvent(QPaintEvent*) {
-    if (!current_ && !hovered_) {
-        return;
-    }
+    const auto& globals = window_.context().globals();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(current_ ? 1.0 : 0.5);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(plate,
-                     design::kit::kit_color(window_.context().globals(), "muted.background"));
+    if (current_ || hovered_) {
+        painter.save();
+        painter.setOpacity(current_ ? 1.0 : 0.5);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(plate, design::kit::kit_color(globals, "muted.background"));
+        painter.restore();
+    }
+    const std::string icon(page_icon(page_));
+    painter.drawPixmap(item_inset, (height() - rem) / 2,
+                       design::icon_pixmap(icon, QSize(rem, rem), icon_color(globals, current_),
+                                           devicePixelRatioF()));
+    const design::TextStyle style = label_style();
+    QTextLayout layout(text_, design::design_font(style));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) {
+        return;
+    }
+    const double box = line.ascent() + line.descent();
+    const double line_height = std::round(style.line_height);
+    line.setPosition(QPointF(0, (line_height - box) / 2));
+    const int left = item_inset + rem + item_gap;
+    painter.setClipRect(QRect(left, 0, std::max(0, width() - left - item_inset), height()));
+    painter.setPen(style.color);
+    layout.draw(&painter, QPointF(left, (height() - line_height) / 2));
 }
 
 void NavItem::enterEvent(QEnterEvent*) {
@@ -218,9 +211,9 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
     items->setSpacing(2);
     // The settings window keeps the system's frame: its title-bar row stays empty.
     const bool own_frame = !is_standard_frame_window(&window);
-    auto* title_row = new QWidget;
-    title_row->setFixedHeight(own_frame ? 52 : 20);
     if (own_frame) {
+        auto* title_row = new QWidget;
+        title_row->setFixedHeight(52);
         auto* buttons = new QHBoxLayout(title_row);
         buttons->setContentsMargins(8, 0, 0, 0);
         buttons->setSpacing(8);
@@ -231,8 +224,10 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
         buttons->addWidget(
             title_bar_button(globals, QStringLiteral("zoom-window"), "muted.foreground"));
         buttons->addStretch(1);
+        items->addWidget(title_row);
+    } else {
+        items->addSpacing(20);
     }
-    items->addWidget(title_row);
     for (const SettingsPage page : settings_pages) {
         auto* item = new NavItem(window, page);
         items_[static_cast<std::size_t>(page)] = item;
@@ -241,8 +236,7 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
     items->addStretch(1);
     columns->addWidget(navigation);
 
-    auto* main = new QWidget;
-    auto* rows = new QVBoxLayout(main);
+    auto* rows = new QVBoxLayout;
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto* header = new QWidget;
@@ -258,21 +252,8 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
                                     .color = design::kit::kit_color(globals, "foreground")});
     title_->setObjectName(QStringLiteral("page-title"));
     header_row->addWidget(title_, 1, Qt::AlignVCenter);
-    crumbs_ = new SpaceCrumbs(window);
-    crumbs_->setVisible(false);
-    header_row->addWidget(crumbs_, 1, Qt::AlignVCenter);
-    // The Devices page's action; shown while that page is.
-    add_phone_ =
-        design::compact_button(context, QStringLiteral("add-phone"),
-                               QString::fromStdString(i18n::translate("settingsWindow.addPhone")));
-    QObject::connect(add_phone_, &QAbstractButton::clicked, this, [this] {
-        const auto* filled = window_.context().globals().find<SettingsDialogSlots>();
-        if (filled != nullptr && filled->start_add_phone != nullptr) {
-            filled->start_add_phone(window_);
-        }
-    });
-    add_phone_->setVisible(false);
-    header_row->addWidget(add_phone_, 0, Qt::AlignVCenter);
+    // The breadcrumbs and the Devices page's action are built when first shown.
+    header_row_ = header_row;
     window::start_window_drag(*header, context);
     rows->addWidget(header);
 
@@ -282,7 +263,7 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
     body_->setFrameShape(QFrame::NoFrame);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rows->addWidget(body_, 1);
-    columns->addWidget(main, 1);
+    columns->addLayout(rows, 1);
 }
 
 NavItem* Frame::nav_item(SettingsPage page) const {
@@ -299,7 +280,13 @@ void Frame::refresh() {
         window_.state().page == SettingsPage::Spaces ? window_.state().open_space.get() : nullptr;
     // An open space page shows its breadcrumbs in place of the title.
     title_->setVisible(space == nullptr);
-    crumbs_->setVisible(space != nullptr);
+    if (space != nullptr && crumbs_ == nullptr) {
+        crumbs_ = new SpaceCrumbs(window_);
+        header_row_->insertWidget(1, crumbs_, 1, Qt::AlignVCenter);
+    }
+    if (crumbs_ != nullptr) {
+        crumbs_->setVisible(space != nullptr);
+    }
     if (space != nullptr) {
         crumbs_->refresh(*space);
     }
@@ -308,8 +295,24 @@ void Frame::refresh() {
         title_->set_text(title);
     }
     const auto* filled = window_.context().globals().find<SettingsDialogSlots>();
-    add_phone_->setVisible(window_.state().page == SettingsPage::Devices && filled != nullptr &&
-                           filled->start_add_phone != nullptr);
+    const bool adds_phone = window_.state().page == SettingsPage::Devices && filled != nullptr &&
+                            filled->start_add_phone != nullptr;
+    if (adds_phone && add_phone_ == nullptr) {
+        add_phone_ = design::compact_button(
+            window_.context(), QStringLiteral("add-phone"),
+            QString::fromStdString(i18n::translate("settingsWindow.addPhone")));
+        QObject::connect(add_phone_, &QAbstractButton::clicked, this, [this] {
+            const auto* hooks = window_.context().globals().find<SettingsDialogSlots>();
+            if (hooks != nullptr && hooks->start_add_phone != nullptr) {
+                hooks->start_add_phone(window_);
+            }
+        });
+        header_row_->addWidget(add_phone_, 0, Qt::AlignVCenter);
+    }
+    if (add_phone_ == nullptr) {
+        return;
+    }
+    add_phone_->setVisible(adds_phone);
     const QString add_phone = QString::fromStdString(i18n::translate("settingsWindow.addPhone"));
     if (add_phone_->text() != add_phone) {
         add_phone_->setText(add_phone);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -48,6 +49,7 @@ class Frame final : public QWidget {
     design::TextLabel* title_;
     class SpaceCrumbs* crumbs_ = nullptr;
     QAbstractButton* add_phone_ = nullptr;
+    QHBoxLayout* header_row_ = nullptr;
     QScrollArea* body_;
 };
 
@@ -62,7 +64,8 @@ class NavItem final : public QWidget {
     void set_current(bool current);
     void set_label(const QString& label);
     [[nodiscard]] bool current() const noexcept { return current_; }
-    [[nodiscard]] const design::TextLabel* label() const noexcept { return label_; }
+    [[nodiscard]] const QString& text() const noexcept { return text_; }
+    [[nodiscard]] design::TextStyle label_style() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,14 +74,11 @@ class NavItem final : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    void restyle();
-
     SettingsWindow& window_;
     SettingsPage page_;
+    QString text_;
     bool current_ = false;
     bool hovered_ = false;
-    class IconHolder* icon_ = nullptr;
-    design::TextLabel* label_;
 };
 
 }  // namespace vorlamen::settings

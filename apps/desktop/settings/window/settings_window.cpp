@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -239,7 +240,9 @@ void SettingsWindow::refresh() {
     refreshing_ = true;
     popup_claimed_ = false;
     frame_->refresh();
-    if (built_page_ != state_.page || built_space_ != state_.open_space.get()) {
+    if (!shown_) {
+        // Laid out before the window has its size, a page would be laid out twice.
+    } else if (built_page_ != state_.page || built_space_ != state_.open_space.get()) {
         // A new page refreshes itself as it is built.
         build_page();
     } else {
@@ -350,6 +353,14 @@ void SettingsWindow::changeEvent(QEvent* event) {
         refresh();
     }
     QWidget::changeEvent(event);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        refresh();
+    }
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -113,6 +113,7 @@ class SettingsWindow final : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -135,6 +136,8 @@ class SettingsWindow final : public QWidget {
     QPointer<QWidget> popup_owner_;
     bool popup_claimed_ = false;
     bool refreshing_ = false;
+    // Pages are built once the window is first shown, when the body has its final width.
+    bool shown_ = false;
     std::vector<framework::Subscription> subscriptions_;
     DialogFields dialog_fields_;
     QPointer<QWidget> dialog_layer_;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "account/accounts.h"
 #include "account/usage_events.h"
 #include "design/kit/button.h"
 #include "design/menu.h"
@@ -43,9 +44,13 @@
 #include "shell/menu_actions.h"
 #include "shell/menu_bar.h"
 #include "shell/shell.h"
+#include "sync/account/account_service.h"
+#include "sync/testing/memory_sealer.h"
+#include "tests/account/unlock/fake_protector.h"
 #include "updates/update_phase.h"
 #include "vault/security/security_state.h"
 #include "vault/testing/store_fixture.h"
+#include "vault/web/url.h"
 
 namespace vorlamen::settings {
 namespace {
@@ -212,16 +217,16 @@ TEST_F(SettingsWindowTest, TheNavigationListsTheSevenPagesAndSelects) {
         ASSERT_NE(item, nullptr);
         EXPECT_GT(item->y(), last_y);
         last_y = item->y();
-        EXPECT_EQ(item->label()->text(), QString::fromUtf8(labels[i]));
+        EXPECT_EQ(item->text(), QString::fromUtf8(labels[i]));
         EXPECT_EQ(item->current(), i == 0);
-        EXPECT_EQ(item->label()->style().weight, i == 0 ? 500 : 400);
+        EXPECT_EQ(item->label_style().weight, i == 0 ? 500 : 400);
     }
     window.menu_key_action(menu_key(MenuKind::Language));
     click(element(window, "section-about"));
     EXPECT_EQ(window.state().page, SettingsPage::About);
     EXPECT_EQ(window.state().open_menu, std::nullopt);
     EXPECT_TRUE(element<NavItem>(window, "section-about")->current());
-    EXPECT_EQ(element<NavItem>(window, "section-about")->label()->style().weight, 500);
+    EXPECT_EQ(element<NavItem>(window, "section-about")->label_style().weight, 500);
     EXPECT_FALSE(element<NavItem>(window, "section-general")->current());
     EXPECT_EQ(element<design::TextLabel>(window, "page-title")->text(), QStringLiteral("About"));
 }
@@ -299,6 +304,61 @@ TEST_F(SettingsWindowTest, TheLockAfterMenuSavesTheChoice) {
     EXPECT_EQ(button_label(window, "lock-after"), QStringLiteral("Never"));
 }
 
+// The quick unlock's interval shows only where the protector has an enrolment.
+TEST_F(SettingsWindowTest, ThePasswordEveryRowNeedsAnEnrolment) {
+    for (const bool enrolled : {false, true}) {
+        SCOPED_TRACE(enrolled);
+        auto protector = std::make_shared<vorlamen::testing::FakeProtector>();
+        if (!enrolled) {
+            protector->enrolled.reset();
+        }
+        auto api = sync::ApiClient::create(*vault::parse_url("http://127.0.0.1:9/"), std::nullopt);
+        ASSERT_TRUE(api.has_value());
+        const std::filesystem::path folder = dir_ / (enrolled ? "enrolled" : "none");
+        std::filesystem::create_directories(folder);
+        auto service = sync::AccountService::create(
+            {*api, folder, std::make_shared<sync::testing::MemorySealer>(), protector});
+        ASSERT_TRUE(service.has_value());
+        context_->globals().set(Accounts{*service});
+
+        SettingsWindow& window = open("security");
+        EXPECT_EQ(element(window, "password-every") != nullptr, enrolled);
+        if (!enrolled) {
+            delete &window;
+            continue;
+        }
+        EXPECT_EQ(button_label(window, "password-every"), QStringLiteral("Every 14 days"));
+        QWidget* button = element(window, "password-every");
+        const OptionRow* row = nullptr;
+        for (QWidget* at = button; at != nullptr && row == nullptr; at = at->parentWidget()) {
+            row = qobject_cast<OptionRow*>(at);
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->title(), QStringLiteral("Ask for the master password"));
+        EXPECT_EQ(row->hint().text,
+                  "Quick unlock stops after this long until the master password is typed.");
+
+        click(button);
+        auto* menu = element<design::menu::MenuView>(window, "password-every-menu");
+        ASSERT_NE(menu, nullptr);
+        std::vector<QString> labels;
+        for (const auto& entry : menu->menu().entries) {
+            labels.push_back(std::get<design::menu::MenuItem>(entry).label);
+        }
+        EXPECT_EQ(labels, (std::vector<QString>{"Every 7 days", "Every 14 days", "Every 30 days"}));
+        click(element(window, "password-every-menu:2"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.state().open_menu, std::nullopt);
+        EXPECT_EQ(load_prefs((*service)->settings_path()).password_every, PasswordEvery::Month);
+        EXPECT_EQ((*service)->quick_unlock().period(), 2592000u);
+        EXPECT_EQ(button_label(window, "password-every"), QStringLiteral("Every 30 days"));
+
+        window.choose_password_every(PasswordEvery::Week);
+        EXPECT_EQ((*service)->quick_unlock().period(), 604800u);
+        EXPECT_EQ(button_label(window, "password-every"), QStringLiteral("Every 7 days"));
+    }
+}
+
 TEST_F(SettingsWindowTest, AFailedSaveShowsUnderThatSwitchOnly) {
     SettingsWindow& window = open("security");
     std::filesystem::create_directory(dir_ / "settings.tmp");
@@ -370,8 +430,7 @@ TEST_F(SettingsWindowTest, LanguageRetranslatesTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(saved().language, std::optional<std::string>("pt-BR"));
     EXPECT_EQ(i18n::current_locale(), "pt-BR");
-    EXPECT_EQ(element<NavItem>(window, "section-general")->label()->text(),
-              QStringLiteral("Geral"));
+    EXPECT_EQ(element<NavItem>(window, "section-general")->text(), QStringLiteral("Geral"));
     EXPECT_EQ(element<design::TextLabel>(window, "page-title")->text(), QStringLiteral("Geral"));
     EXPECT_EQ(button_label(window, "language"), QStringLiteral("Português (Brasil)"));
     EXPECT_EQ(hint_of(window, "open-at-login")->text,
@@ -393,8 +452,7 @@ TEST_F(SettingsWindowTest, LanguageRetranslatesTheWindow) {
     click(element(window, "language"));
     click(element(window, "language-menu:2"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(element<NavItem>(window, "section-general")->label()->text(),
-              QStringLiteral("General"));
+    EXPECT_EQ(element<NavItem>(window, "section-general")->text(), QStringLiteral("General"));
     EXPECT_NE(menu_titles(), portuguese);
 
     click(element(window, "language"));
