@@ -40,6 +40,18 @@ vault::KeyView key() {
     return vault::KeyView(bytes.data(), vault::key_bytes);
 }
 
+// The store lives in memory where the system offers a memory file system: on a disk, each
+// commit's sync takes 1 to 20 ms as the disk is busy or not, and both sides of the pair commit
+// once, so the ratio would follow the disk rather than the listing and checks it measures.
+std::filesystem::path memory_folder() {
+    std::error_code error;
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm, error)) {
+        return shm;
+    }
+    return std::filesystem::temp_directory_path();
+}
+
 class NoEvents final : public bridge::BridgeEventSink {
   public:
     void send_bridge_event(bridge::BridgeEvent) override {}
@@ -65,8 +77,8 @@ struct Served {
     std::unique_ptr<bridge::VaultMethods> methods;
 
     Served() {
-        path = std::filesystem::temp_directory_path() /
-               ("vorlamen-bridge-save-bench-" + std::to_string(::getpid())) / "vault.sqlite";
+        path = memory_folder() / ("vorlamen-bridge-save-bench-" + std::to_string(::getpid())) /
+               "vault.sqlite";
         vault::VaultStore store = fresh_vault(path, key());
         {
             auto transaction = must(store.transaction(), "transaction");

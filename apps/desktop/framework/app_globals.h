@@ -73,19 +73,20 @@ class AppGlobals {
     }
 
     // Replaces the value (creating the global when missing), then notifies.
-    template <class T>
-    void set(T value) {
+    template <class V>
+    void set(V&& value) {
+        using T = std::remove_cvref_t<V>;
         check_main_thread();
         auto& slot = slot_for<T>();
-        if constexpr (std::is_move_assignable_v<T>) {
+        if constexpr (std::is_assignable_v<T&, V&&>) {
             if (!notifying_ && slot.value) {
                 // No round holds the old value: assign in place instead of allocating.
-                *slot.value = std::move(value);
+                *slot.value = std::forward<V>(value);
                 run_rounds(slot);
                 return;
             }
         }
-        replace(slot, std::make_shared<T>(std::move(value)));
+        replace(slot, std::make_shared<T>(std::forward<V>(value)));
     }
 
     // As `set`, constructing the new value from `args` in place.

@@ -153,6 +153,38 @@ TEST(AppGlobals, HoldsMoveOnlyAndImmovableValues) {
     EXPECT_EQ(globals.find<Locked>()->value, 9);
 }
 
+// A value handed by reference is copied, never moved from, also when it is the current value
+// itself or when the replacement waits for a running round.
+TEST(AppGlobals, SetCopiesWhatItIsHandedByReference) {
+    struct Named {
+        std::string name;
+    };
+    AppGlobals globals;
+    std::vector<std::string> seen;
+    auto observer = globals.observe<Named>([&](const Named& named) { seen.push_back(named.name); });
+
+    Named plain{"a long name that is not kept inline"};
+    globals.set(plain);
+    const Named fixed{"a second name, also too long for inline"};
+    globals.set(fixed);
+    globals.set(*globals.find<Named>());
+    Named moved{"a third name handed over for good"};
+    globals.set(std::move(moved));
+    {
+        auto nested = globals.observe<Counter>([&](const Counter&) { globals.set(plain); });
+        globals.set(Counter{1});
+    }
+
+    EXPECT_EQ(plain.name, "a long name that is not kept inline");
+    EXPECT_EQ(fixed.name, "a second name, also too long for inline");
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "a long name that is not kept inline", "a second name, also too long for inline",
+                  "a second name, also too long for inline", "a third name handed over for good",
+                  "a long name that is not kept inline"}));
+    EXPECT_EQ(globals.find<Named>()->name, "a long name that is not kept inline");
+}
+
 TEST(AppGlobals, ObservingAloneCreatesNoValue) {
     AppGlobals globals;
     auto subscription = globals.observe<Counter>([](const Counter&) {});

@@ -14,6 +14,9 @@
 //               each passkey use is confirmed as the owner check's Allow (not verified), refused,
 //               or confirmed by a system verifier (verified); until then it is left unanswered
 //   spaces      stores the circle fixture's spaces and groups in the vault
+//   destination ID
+//               prints "destination ID SPACE" with the space the item ID is to be created in, or
+//               "destination ID none"
 // Ends at the end of its input.
 #include <atomic>
 #include <filesystem>
@@ -36,6 +39,8 @@
 #include "sync/records/shared_vault.h"
 #include "sync/testing/circle_fixture.h"
 #include "sync/testing/memory_sealer.h"
+#include "vault/item_reader/uuid_text.h"
+#include "vault/store/items.h"
 #include "vault/store/people_rows.h"
 #include "vault/testing/store_fixture.h"
 
@@ -227,6 +232,21 @@ int main(int argc, char** argv) {
                 say("failed " + line);
                 continue;
             }
+        } else if (line.starts_with("destination ") && open) {
+            const std::string id_text = line.substr(std::string_view("destination ").size());
+            const auto id = vault::parse_uuid_text(id_text);
+            auto guard = open->lock();
+            if (!id || !guard) {
+                say("failed " + line);
+                continue;
+            }
+            const auto space = vault::item_destination(guard->store(), *id);
+            if (!space) {
+                say("failed " + line);
+                continue;
+            }
+            say("destination " + id_text + " " +
+                (*space ? vault::ItemId(**space).to_string() : std::string("none")));
         } else {
             say("unknown " + line);
             continue;

@@ -37,6 +37,19 @@ def unb64(text):
     return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
 
 
+# The circle fixture's admin space, the one whose rules send new items to it.
+TEAM_SPACE = "20cb55d0-0565-496b-a31a-ca95c59a95f9"
+
+
+def destination(server, item_id):
+    """The space the server's vault is to create the item in, or "none"."""
+    server.process.stdin.write(("destination %s\n" % item_id).encode())
+    server.process.stdin.flush()
+    line = server.out.wait_for("destination " + item_id, "the destination of " + item_id)
+    server.out.wait_for("done destination " + item_id, "the destination read")
+    return line.split()[-1]
+
+
 def saved(session, server, method, **keys):
     result = session.result(method, **keys)
     check(result["kind"] == "saved", "%s answers saved: %r" % (method, result))
@@ -96,10 +109,14 @@ def logins_and_codes(session, server):
           {"code": "invalid_input", "field": "link"}, "a migration link")
 
     print("the default space", flush=True)
+    check(destination(server, first["id"]) == "none", "saved before any space stays personal")
     server.command("spaces")
     spaced = saved(session, server, "save_login", url="https://team.example.net/",
                    username="bob", password="pw")
     check(spaced["title"] == "team.example.net", "saved with spaces stored")
+    # Of the fixture's spaces only the admin one asks for new items; the owner one does not.
+    check(destination(server, spaced["id"]) == TEAM_SPACE,
+          "the login goes to the space asking for new items")
 
 
 def register(session, server, fido, user_id, user_verification, item=None):

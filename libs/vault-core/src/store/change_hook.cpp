@@ -1,5 +1,6 @@
 #include "vault/store/change_hook.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vorlamen::vault {
@@ -13,8 +14,42 @@ void ChangeHook::set_listener(std::function<void()> listener) {
     // `previous` is dropped outside the lock, so its destructor may take other locks.
 }
 
-void ChangeHook::record_change() noexcept {
+std::optional<std::vector<std::int64_t>> ChangeHook::take_changed_item_rows() {
+    std::vector<std::int64_t> rows;
+    bool overflowed = false;
+    {
+        std::lock_guard lock(items_mutex_);
+        rows.swap(changed_items_);
+        overflowed = std::exchange(items_overflowed_, false);
+    }
+    if (overflowed) {
+        return std::nullopt;
+    }
+    std::ranges::sort(rows);
+    const auto repeated = std::ranges::unique(rows);
+    rows.erase(repeated.begin(), repeated.end());
+    return rows;
+}
+
+void ChangeHook::record_change(std::string_view table, std::int64_t rowid) noexcept {
     change_count_.fetch_add(1, std::memory_order_acq_rel);
+    if (table == "items") {
+        std::lock_guard lock(items_mutex_);
+        if (!items_overflowed_ && changed_items_.capacity() < max_tracked_item_rows) {
+            // Room for the whole bound at once: the push below never allocates.
+            try {
+                changed_items_.reserve(max_tracked_item_rows);
+            } catch (...) {
+                items_overflowed_ = true;  // the next listing reads every row
+            }
+        }
+        if (items_overflowed_ || changed_items_.size() == max_tracked_item_rows) {
+            items_overflowed_ = true;
+            changed_items_.clear();
+        } else {
+            changed_items_.push_back(rowid);
+        }
+    }
     std::lock_guard lock(listener_mutex_);
     if (listener_) {
         try {

@@ -2,11 +2,14 @@
 // row's nonce, and the other rows are opened on a few threads and then cached. A row opened here
 // is checked against the id's index as a lookup by id would find it, so a damaged id fails the
 // listing as it fails read_item_row; the scan and that check share one read transaction.
+// A live listing made outside a caller's transaction is kept: the next one at the same data
+// version reads again only the rows the connection changed since, each in storage (rowid) order.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <thread>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "item_opening.h"
+#include "kept_listing.h"
 #include "store_internal.h"
 #include "vault/store/items.h"
 
@@ -38,6 +42,7 @@ struct RowToOpen {
 // What one statement read: per position the cached item, or nothing for a row to open; and the
 // failure that ended the reading after those positions.
 struct Scan {
+    std::vector<std::int64_t> rowids;  // one per position
     std::vector<std::optional<SharedItem>> items;
     std::vector<RowToOpen> to_open;
     std::optional<VaultError> error;
@@ -72,6 +77,7 @@ std::expected<void, VaultError> take_row(const Statement& statement, const Unloc
     STORE_TRY(id, store::item_id_of(id_bytes));
     STORE_TRY(nonce, store::fixed_bytes<nonce_bytes>(nonce_bytes_read));
     if (auto cached = state.cached_item(id, nonce)) {
+        scan.rowids.push_back(rowid);
         scan.items.push_back(std::move(cached));
         return {};
     }
@@ -79,28 +85,52 @@ std::expected<void, VaultError> take_row(const Statement& statement, const Unloc
     RowToOpen row{scan.items.size(), rowid, id, SealedBox{nonce, {}}};
     row.sealed.ciphertext.assign(ciphertext.begin(), ciphertext.end());
     scan.to_open.push_back(std::move(row));
+    scan.rowids.push_back(rowid);
     scan.items.emplace_back();
     return {};
 }
 
-Scan scan_rows(Statement& statement, const UnlockedVault& state) {
-    Scan scan;
-    // Sized from the cache: most listings select most of its items.
-    scan.items.reserve(state.cached_item_count());
+// Appends the statement's rows to `scan`, up to the first failure.
+void scan_rows(Statement& statement, const UnlockedVault& state, Scan& scan) {
     for (;;) {
         auto row = statement.step();
         if (!row) {
             scan.error = std::move(row).error();
-            return scan;
+            return;
         }
         if (!*row) {
-            return scan;
+            return;
         }
         if (auto taken = take_row(statement, state, scan); !taken) {
             scan.error = std::move(taken).error();
-            return scan;
+            return;
         }
     }
+}
+
+void scan_table(Connection& connection, ItemFilter filter, const UnlockedVault& state, Scan& scan) {
+    auto statement = prepare_scan(connection, filter);
+    if (!statement) {
+        scan.error = std::move(statement).error();
+        return;
+    }
+    // Sized from the cache: most listings select most of its items.
+    scan.items.reserve(state.cached_item_count());
+    scan.rowids.reserve(state.cached_item_count());
+    scan_rows(*statement, state, scan);
+}
+
+// SQLite's data version of the file, which changes when another connection commits. Read inside
+// a read transaction after its lock is taken (the schema cookie's read takes it), so it is the
+// version of what the transaction reads.
+std::expected<std::int64_t, VaultError> data_version(Connection& connection) {
+    {
+        STORE_TRY(cookie, connection.prepare("PRAGMA schema_version"));
+        STORE_CHECK(cookie.step_row());
+    }
+    STORE_TRY(version, connection.prepare("PRAGMA data_version"));
+    STORE_CHECK(version.step_row());
+    return version.integer(0);
 }
 
 // The first row to open (in listing order) that the id's index does not find at its own row:
@@ -231,21 +261,23 @@ std::vector<std::optional<std::expected<SharedItem, VaultError>>> open_rows(
     return opened;
 }
 
-}  // namespace
+// The rows `read` scans inside one read transaction, with their id check, then opened: each
+// position's rowid and item. The first failure in scan order fails it, as list_items says.
+struct Listed {
+    std::vector<std::int64_t> rowids;
+    std::vector<SharedItem> items;
+};
 
-std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
-                                                              unsigned threads) {
-    STORE_TRY(state, store.unlocked());
+template <class Read>
+std::expected<Listed, VaultError> read_listing(VaultStore& store, const UnlockedVault& state,
+                                               unsigned threads, Read&& read) {
     Scan scan;
     std::optional<RowFailure> failure;
     {
         // The scan and the id check read one snapshot: read apart, a row another connection
         // deleted or saved again between them would look damaged.
         STORE_TRY(reading, store.read_transaction());
-        {
-            STORE_TRY(statement, prepare_scan(store.conn(), filter));
-            scan = scan_rows(statement, *state);
-        }  // reset before the commit
+        STORE_CHECK(read(scan));  // every statement is reset before the commit
         failure = first_unindexed(store.conn(), scan.to_open);
         STORE_CHECK(reading.commit());  // nothing was written: this only ends the snapshot
     }
@@ -257,7 +289,7 @@ std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
             scan.to_open, [&](const RowToOpen& row) { return row.position >= failure->position; });
         to_open = to_open.first(static_cast<std::size_t>(before - scan.to_open.begin()));
     }
-    auto opened = open_rows(to_open, state->cache_key(), store.account().id, threads);
+    auto opened = open_rows(to_open, state.cache_key(), store.account().id, threads);
 
     // What was opened before the first failure is cached, as a reading row by row would have.
     for (std::size_t i = 0; i < to_open.size(); ++i) {
@@ -271,7 +303,7 @@ std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
             break;
         }
         const Nonce& nonce = to_open[i].sealed.nonce;
-        state->remember_item(to_open[i].id, nonce, **opened[i]);
+        state.remember_item(to_open[i].id, nonce, **opened[i]);
         scan.items[to_open[i].position] = std::move(**opened[i]);
     }
     // Every failure at a row comes before the one that ended the reading after the rows.
@@ -281,12 +313,108 @@ std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
     if (scan.error) {
         return std::unexpected(std::move(*scan.error));
     }
-    std::vector<SharedItem> items;
-    items.reserve(scan.items.size());
+    Listed listed;
+    listed.rowids = std::move(scan.rowids);
+    listed.items.reserve(scan.items.size());
     for (std::optional<SharedItem>& item : scan.items) {
-        items.push_back(std::move(*item));
+        listed.items.push_back(std::move(*item));
+    }
+    return listed;
+}
+
+// The live listing through the kept one: every row when nothing is kept, the file's data version
+// moved or too many rows changed; else only the changed rows, merged into the kept ones. Any
+// failure drops what was kept, so the next listing reads every row again.
+std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& store,
+                                                                   const UnlockedVault& state,
+                                                                   unsigned threads) {
+    store::KeptListing& kept = state.kept_listing();
+    std::int64_t version = 0;
+    std::optional<std::vector<std::int64_t>> changed;
+    bool only_changed = false;
+    auto listed =
+        read_listing(store, state, threads, [&](Scan& scan) -> std::expected<void, VaultError> {
+            STORE_TRY(read_version, data_version(store.conn()));
+            version = read_version;
+            changed = store.take_changed_item_rows();
+            only_changed = kept.valid && kept.data_version == version && changed.has_value();
+            if (!only_changed) {
+                scan_table(store.conn(), ItemFilter::Live, state, scan);
+                return {};
+            }
+            for (const std::int64_t rowid : *changed) {
+                STORE_TRY(statement,
+                          store.conn().prepare("SELECT rowid, id, nonce, ciphertext FROM items "
+                                               "WHERE rowid = ?1 AND trashed_at IS NULL"));
+                statement.bind(1, rowid);
+                scan_rows(statement, state, scan);
+                if (scan.error) {
+                    break;
+                }
+            }
+            return {};
+        });
+    if (!listed) {
+        kept.clear();
+        return std::unexpected(std::move(listed).error());
+    }
+    std::vector<store::KeptRow> rows;
+    if (!only_changed) {
+        rows.reserve(listed->items.size());
+        for (std::size_t i = 0; i < listed->items.size(); ++i) {
+            rows.push_back({listed->rowids[i], std::move(listed->items[i])});
+        }
+    } else {
+        // Both in ascending rowid: the kept rows that did not change, and the changed rows that
+        // are (still) live.
+        rows.reserve(kept.rows.size() + listed->items.size());
+        std::size_t next = 0;
+        const auto take_listed_before = [&](std::int64_t rowid) {
+            while (next < listed->items.size() && listed->rowids[next] < rowid) {
+                rows.push_back({listed->rowids[next], std::move(listed->items[next])});
+                ++next;
+            }
+        };
+        for (store::KeptRow& row : kept.rows) {
+            if (std::ranges::binary_search(*changed, row.rowid)) {
+                continue;
+            }
+            take_listed_before(row.rowid);
+            rows.push_back(std::move(row));
+        }
+        take_listed_before(std::numeric_limits<std::int64_t>::max());
+        if (next < listed->items.size()) {
+            rows.push_back({listed->rowids[next], std::move(listed->items[next])});
+        }
+    }
+    kept.rows = std::move(rows);
+    kept.data_version = version;
+    kept.valid = true;
+    std::vector<SharedItem> items;
+    items.reserve(kept.rows.size());
+    for (const store::KeptRow& row : kept.rows) {
+        items.push_back(row.item);
     }
     return items;
+}
+
+}  // namespace
+
+std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
+                                                              unsigned threads) {
+    STORE_TRY(state, store.unlocked());
+    // Inside a caller's transaction the rows read may still be rolled back: nothing is kept.
+    if (filter == ItemFilter::Live && store.conn().in_autocommit()) {
+        return list_live_items(store, *state, threads);
+    }
+    auto listed = read_listing(store, *state, threads, [&](Scan& scan) {
+        scan_table(store.conn(), filter, *state, scan);
+        return std::expected<void, VaultError>();
+    });
+    if (!listed) {
+        return std::unexpected(std::move(listed).error());
+    }
+    return std::move(listed->items);
 }
 
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,

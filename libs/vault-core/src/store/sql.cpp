@@ -38,8 +38,11 @@ VaultError sqlite_error(int code, const char* message) {
                                     message != nullptr ? message : sqlite3_errstr(code)});
 }
 
-void update_hook(void* context, int, const char*, const char*, sqlite3_int64) {
-    static_cast<ChangeHook*>(context)->record_change();
+void update_hook(void* context, int, const char* database, const char* table, sqlite3_int64 rowid) {
+    // Only the main database's rows name rows of the store's own tables.
+    const bool main = database != nullptr && std::string_view(database) == "main";
+    static_cast<ChangeHook*>(context)->record_change(
+        main && table != nullptr ? std::string_view(table) : std::string_view(), rowid);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "cache_keys.h"
 #include "item_cache.h"
+#include "kept_listing.h"
 #include "platform/files.h"
 #include "platform/random_bytes.h"
 #include "store_internal.h"
@@ -48,6 +49,7 @@ std::size_t RandomlyKeyedHash::operator()(const IdBytes& id) const noexcept {
 struct UnlockedVault::Caches {
     std::mutex mutex;  // held for one lookup or insertion, never across SQL or decryption
     store::ItemCache items;
+    store::KeptListing listing;  // the store's thread only: no lock
     std::unordered_map<IconRowId, std::pair<Nonce, SiteIcon>, RandomlyKeyedHash> icons;
 };
 
@@ -77,6 +79,10 @@ std::optional<SharedItem> UnlockedVault::cached_item(const ItemId& id, const Non
 void UnlockedVault::remember_item(const ItemId& id, const Nonce& nonce, SharedItem item) const {
     std::lock_guard lock(caches_->mutex);
     caches_->items.insert_or_replace(id, nonce, std::move(item));
+}
+
+store::KeptListing& UnlockedVault::kept_listing() const {
+    return caches_->listing;
 }
 
 std::size_t UnlockedVault::cached_item_count() const {

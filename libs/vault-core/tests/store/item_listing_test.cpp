@@ -132,6 +132,109 @@ TEST_F(ItemListingTest, TheFirstListingIsTheSameOnOneThreadAndOnFour) {
     }
 }
 
+// A live listing keeps what it read; the next one reads again only the rows this connection
+// changed. After each kind of change it must give what a whole new scan gives (a listing inside a
+// caller's transaction scans every row), in the same order.
+TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
+    using Step = std::function<void(VaultStore&, const std::vector<Item>&)>;
+    const auto ok = [](const auto& result) {
+        ASSERT_TRUE(result.has_value()) << result.error().debug();
+    };
+    const auto changed = [](Item item, std::string_view title) {
+        item.title = SecretString(title);
+        return item;
+    };
+    struct Row {
+        const char* name;
+        Step before;  // before the first listing
+        Step change;  // between the first listing and the one checked
+    };
+    const Step nothing = [](VaultStore&, const std::vector<Item>&) {};
+    const Row rows[] = {
+        {"nothing changed", nothing, nothing},
+        {"a new item", nothing,
+         [&](VaultStore& store, const std::vector<Item>&) {
+             ok(save_item(store, testing::note_item("new")));
+         }},
+        {"an item saved again", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             ok(save_item(store, changed(items[2], "saved again")));
+         }},
+        {"trashed", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             ok(trash_item(store, items[1].id, 1'700'000'000'000));
+         }},
+        {"restored",
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             ok(trash_item(store, items[3].id, 1'700'000'000'000));
+         },
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             ok(restore_item(store, items[3].id));
+         }},
+        {"deleted and another saved", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             ok(delete_item_everywhere(store, items.back().id));
+             ok(save_item(store, testing::login_item("after the last", "pw")));
+         }},
+        {"a save rolled back", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(save_item(store, changed(items[0], "rolled back")));
+             ok(save_item(store, testing::note_item("rolled back too")));
+         }},
+        {"listed inside a transaction rolled back", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(save_item(store, changed(items[0], "seen, then rolled back")));
+             ok(delete_item_everywhere(store, items[4].id));
+             auto inside = list_items(store, ItemFilter::Live);
+             ok(inside);
+             EXPECT_EQ(inside->size(), items.size() - 1);
+         }},
+        {"another connection's change", nothing,
+         [&](VaultStore&, const std::vector<Item>& items) {
+             raw_exec(db_, "UPDATE items SET trashed_at = 1 WHERE id = x'" +
+                               encode_hex(items[5].id.span()) + "'");
+         }},
+        {"more rows changed than are noted", nothing,
+         [&](VaultStore& store, const std::vector<Item>&) {
+             for (std::size_t i = 0; i <= ChangeHook::max_tracked_item_rows; ++i) {
+                 ok(save_item(store, testing::note_item("many " + std::to_string(i))));
+             }
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::filesystem::path db = dir / "vault.sqlite";
+        db_ = db;
+        VaultStore store = testing::create_store(db, account_);
+        const std::vector<Item> items = mixed_items(8);
+        ok(save_new_item_to_space(store, items, std::nullopt));
+        row.before(store, items);
+        ok(list_items(store, ItemFilter::Live));
+        row.change(store, items);
+
+        auto listed = list_items(store, ItemFilter::Live);
+        ok(listed);
+        std::vector<SharedItem> scanned;
+        {
+            auto transaction = store.transaction();
+            ok(transaction);
+            auto whole = list_items(store, ItemFilter::Live);
+            ok(whole);
+            scanned = std::move(*whole);
+        }
+        ASSERT_EQ(listed->size(), scanned.size());
+        for (std::size_t i = 0; i < scanned.size(); ++i) {
+            EXPECT_EQ((*listed)[i]->id, scanned[i]->id) << "at " << i;
+            EXPECT_EQ((*listed)[i], scanned[i]) << "at " << i;
+        }
+    }
+}
+
 TEST_F(ItemListingTest, OneRowThatDoesNotOpenFailsTheFirstListingOnAnyThreads) {
     const std::vector<Item> saved = mixed_items(many_items);
     ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());

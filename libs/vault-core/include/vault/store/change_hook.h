@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace vorlamen::vault {
 
@@ -11,6 +14,9 @@ namespace vorlamen::vault {
 // calls the listener once per row. Shared by the store and the connection's update hook.
 class ChangeHook {
   public:
+    // The most rows of "items" kept between two takes; past it the take gives nothing.
+    static constexpr std::size_t max_tracked_item_rows = 256;
+
     // The number of rows changed since the connection was opened; never reset.
     [[nodiscard]] std::uint64_t change_count() const noexcept {
         return change_count_.load(std::memory_order_acquire);
@@ -21,13 +27,21 @@ class ChangeHook {
     // call back into the store, and must not throw.
     void set_listener(std::function<void()> listener);
 
-    // Called by the update hook for one changed row.
-    void record_change() noexcept;
+    // The rowids of the "items" rows changed on the connection since the last take (also by
+    // statements later rolled back), ascending, each once; nothing when more than
+    // max_tracked_item_rows changed, or a row could not be noted. Starts the next span of changes.
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> take_changed_item_rows();
+
+    // Called by the update hook for one changed row of `table` in the main database.
+    void record_change(std::string_view table, std::int64_t rowid) noexcept;
 
   private:
     std::atomic<std::uint64_t> change_count_{0};
     std::mutex listener_mutex_;
     std::function<void()> listener_;
+    std::mutex items_mutex_;
+    std::vector<std::int64_t> changed_items_;
+    bool items_overflowed_ = false;
 };
 
 }  // namespace vorlamen::vault

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"
@@ -37,6 +38,10 @@
 #include "vault/store/sql.h"
 
 namespace vorlamen::vault {
+
+namespace store {
+struct KeptListing;
+}  // namespace store
 
 inline constexpr std::size_t icon_row_id_bytes = 32;
 using IconRowId = std::array<std::uint8_t, icon_row_id_bytes>;
@@ -85,6 +90,9 @@ class UnlockedVault {
     [[nodiscard]] std::optional<SiteIcon> cached_icon(const IconRowId& id,
                                                       const Nonce& nonce) const;
     void remember_icon(const IconRowId& id, const Nonce& nonce, const SiteIcon& icon) const;
+    // The rows of the last live listing, which the next one reads again only where they changed.
+    // Used with the store's connection only, on its thread; dropped with the state.
+    [[nodiscard]] store::KeptListing& kept_listing() const;
 
   private:
     UnlockedVault(Keyset keyset, SecretBytes cache_key);
@@ -153,6 +161,10 @@ class VaultStore {
     void lock() noexcept;
 
     [[nodiscard]] std::uint64_t change_count() const noexcept { return changes_->change_count(); }
+    // The "items" rows the connection changed since the last call (`ChangeHook`'s take).
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> take_changed_item_rows() {
+        return changes_->take_changed_item_rows();
+    }
     void set_change_listener(std::function<void()> listener) {
         changes_->set_listener(std::move(listener));
     }
