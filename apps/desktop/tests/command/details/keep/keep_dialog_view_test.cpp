@@ -217,5 +217,48 @@ TEST_F(KeepDialogViewTest, TheKeepInputsKeysAndButtonsReachTheSheet) {
     EXPECT_EQ(invites_, (std::vector<std::string>{"bo@example.org"}));
 }
 
+TEST_F(KeepDialogViewTest, TheRowMenuTakesTheWindowsKeys) {
+    keepers_.push_back({"ana@example.org", "Ana", {}});
+    bind_window_keys();
+    view_->controller().hooks().toggle_share_sheet();
+    pump();
+    auto* input = find<QLineEdit>("keep-input");
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    const auto sheet = [this] { return view_->controller().state().keep_sheet; };
+    QTest::keyClick(input, Qt::Key_Down);
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(sheet() && sheet()->row_menu_open);
+    QWidget* menu = find("keep-menu");
+    ASSERT_EQ(host_.focusWidget(), menu);
+    // Up and down move between the two entries, not the selection behind the menu.
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(sheet()->menu_choice, 1u);
+    EXPECT_EQ(sheet()->target, std::optional<std::size_t>(0));
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(sheet()->menu_choice, 0u);
+    // Tab changes nothing; Escape closes the menu alone.
+    QTest::keyClick(menu, Qt::Key_Tab);
+    EXPECT_TRUE(sheet()->row_menu_open);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    pump();
+    ASSERT_TRUE(sheet().has_value());
+    EXPECT_FALSE(sheet()->row_menu_open);
+    EXPECT_FALSE(view_->controller().state().keep_dialog.has_value());
+    // Enter runs the highlighted entry: the second one asks to remove the keeper.
+    ASSERT_EQ(sheet()->target, std::optional<std::size_t>(0));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(sheet() && sheet()->row_menu_open);
+    QTest::keyClick(find("keep-menu"), Qt::Key_Down);
+    QTest::keyClick(find("keep-menu"), Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(view_->controller().state().keep_dialog.has_value());
+    EXPECT_TRUE(std::holds_alternative<backup::KeepDialog::RemoveKeeper>(
+        view_->controller().state().keep_dialog->dialog->value));
+}
+
 }  // namespace
 }  // namespace vorlamen::command::details
