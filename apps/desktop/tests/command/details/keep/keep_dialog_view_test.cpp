@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "../../../design/design_fixture.h"
+#include "command/details/details_page.h"
 #include "command/details/details_view.h"
+#include "command/details/menu_layer.h"
 #include "command/details/share_view.h"
 #include "design/tracked_text.h"
 #include "framework/key_context.h"
@@ -258,6 +260,87 @@ TEST_F(KeepDialogViewTest, TheRowMenuTakesTheWindowsKeys) {
     ASSERT_TRUE(view_->controller().state().keep_dialog.has_value());
     EXPECT_TRUE(std::holds_alternative<backup::KeepDialog::RemoveKeeper>(
         view_->controller().state().keep_dialog->dialog->value));
+}
+
+TEST_F(KeepDialogViewTest, ThePageFocusesWhatIsOpenWhenItIsOnTopAgain) {
+    install_menu_layer(*view_, context_);
+    DetailsView* view = view_.get();
+    DetailsPage page(view_.release());
+    const auto state = [view]() -> Details& { return view->controller().state(); };
+    const auto reopen = [&](std::uint8_t role) {
+        vault_.model.account_role = role;
+        ASSERT_TRUE(view->open_item(vault::ItemId{}));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        const char* focused;
+    } cases[] = {
+        {"nothing open", [&] { reopen(2); }, "details"},
+        {"the share sheet",
+         [&] {
+             reopen(2);
+             sharing_.controller->toggle_share_sheet();
+         },
+         "share-input"},
+        {"the share sheet's level menu",
+         [&] {
+             reopen(2);
+             sharing_.controller->toggle_share_sheet();
+             sharing_.controller->open_share_menu(MenuSection::NextShare, 0);
+         },
+         "share-menu"},
+        {"the keep sheet",
+         [&] {
+             reopen(0);
+             sharing_.controller->open_keep_sheet();
+         },
+         "keep-input"},
+        {"a keeper's row menu",
+         [&] {
+             reopen(0);
+             sharing_.controller->open_keep_sheet();
+             sharing_.controller->open_keep_entry_menu(0);
+         },
+         "keep-menu"},
+        {"the actions menu",
+         [&] {
+             reopen(2);
+             state().menu_open = true;
+         },
+         "details-menu-box"},
+        {"a keep dialog that asks for the password",
+         [&] {
+             reopen(0);
+             open_remove_dialog();
+         },
+         "keep-password"},
+    };
+    QWidget other;
+    other.show();
+    for (const auto& c : cases) {
+        c.open();
+        view->render();
+        pump();
+        // The focus is elsewhere, as when a page above took it and closed.
+        other.activateWindow();
+        other.setFocus();
+        QCoreApplication::processEvents();
+        page.focus();
+        const QWidget* focused = view->window()->focusWidget();
+        EXPECT_EQ(focused != nullptr ? focused->objectName() : QString(), c.focused) << c.name;
+        // Close what the case opened.
+        keeping_.controller->close_keep_dialog();
+        if (state().keep_sheet) {
+            sharing_.controller->close_row_menu();
+            sharing_.controller->close_keep_sheet();
+        }
+        if (state().share_sheet) {
+            sharing_.controller->close_share_sheet();
+        }
+        state().menu_open = false;
+        view->render();
+    }
 }
 
 }  // namespace
