@@ -312,7 +312,9 @@ TEST_F(KeepDialogViewTest, ThePageFocusesWhatIsOpenWhenItIsOnTopAgain) {
         {"a keep dialog that asks for the password",
          [&] {
              reopen(0);
-             open_remove_dialog();
+             view->controller().hooks().toggle_share_sheet();
+             view->controller().hooks().run_keep_entry_action(0, 1);
+             pump();
          },
          "keep-password"},
     };
