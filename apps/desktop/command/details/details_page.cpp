@@ -33,12 +33,35 @@ void DetailsPage::focus() {
         (focused == keep_input && keep_input != nullptr && !details.keep_sheet);
     const bool share_menu = details.share_sheet && details.share_sheet->menu;
     const FocusTarget target = focus_when_top(details, inside, on_closed_input, share_menu);
-    if (target == FocusTarget::ShareInput && share_input != nullptr) {
-        share_input->setFocus();
-    } else if (target == FocusTarget::KeepInput && keep_input != nullptr) {
-        keep_input->setFocus();
-    } else if (target != FocusTarget::Stay) {
-        // The menus and the dialog take their targets when they land.
+    if (target == FocusTarget::Stay) {
+        return;
+    }
+    QWidget* place = nullptr;
+    switch (target) {
+        case FocusTarget::ShareInput:
+            place = share_input;
+            break;
+        case FocusTarget::KeepInput:
+            place = keep_input;
+            break;
+        case FocusTarget::SheetFocus:
+            // The open row menu of the sheet that shows; the keep sheet comes first.
+            place = view_->findChild<QWidget*>(details.keep_sheet ? "keep-menu" : "share-menu");
+            break;
+        case FocusTarget::MenuFocus:
+            place = view_->findChild<QWidget*>("details-menu-box");
+            break;
+        case FocusTarget::PasswordInput:
+            place = view_->findChild<QWidget*>("keep-password");
+            break;
+        case FocusTarget::Stay:
+        case FocusTarget::View:
+            break;
+    }
+    // A place not drawn (a part left out of this page) gives the page itself.
+    if (place != nullptr && place->isVisibleTo(view_)) {
+        place->setFocus();
+    } else {
         view_->setFocus();
     }
 }

@@ -561,7 +561,20 @@ void DetailsView::bind_keys(framework::KeyDispatcher& keys, const framework::Key
     on.template operator()<item_details::ToggleFavorite>(DetailsKey::ToggleFavorite);
     on.template operator()<item_details::TogglePin>(DetailsKey::TogglePin);
     on.template operator()<item_share::Share>(DetailsKey::Share);
+    keys_bound_ = &keys;
+    for (const auto& step : key_steps_) {
+        step(keys);
+    }
+    key_steps_.clear();
     render();
+}
+
+void DetailsView::add_key_step(std::function<void(framework::KeyDispatcher&)> bind) {
+    if (keys_bound_ != nullptr) {
+        bind(*keys_bound_);
+    } else {
+        key_steps_.push_back(std::move(bind));
+    }
 }
 
 }  // namespace vorlamen::command::details

@@ -73,6 +73,9 @@ class DetailsView final : public QWidget {
     // Runs `step` at the end of every render, after the page's own widgets: the parts that fill
     // the slots bring theirs in line there.
     void add_render_step(std::function<void()> step);
+    // Runs `bind` with the dispatcher of `bind_keys`: at once when the keys are bound already,
+    // else when they are. The parts that fill the slots take their own keys there.
+    void add_key_step(std::function<void(framework::KeyDispatcher&)> bind);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -112,6 +115,8 @@ class DetailsView final : public QWidget {
     std::vector<std::string> shown_tags_;
     std::vector<FooterButton> footer_;
     std::vector<std::function<void()>> render_steps_;
+    framework::KeyDispatcher* keys_bound_ = nullptr;
+    std::vector<std::function<void(framework::KeyDispatcher&)>> key_steps_;
     framework::ForegroundTask ticker_;
     std::size_t code_repaints_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,7 +25,9 @@
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
+#include "framework/key_context.h"
 #include "settings/elements/small_elements.h"
+#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "window/press_listeners.h"
@@ -374,6 +375,7 @@ MenuSurface::MenuSurface(const framework::AppGlobals& globals, QWidget* parent)
     shadow->setOffset(0, 12);
     shadow->setBlurRadius(32);
     setGraphicsEffect(shadow);
+    framework::set_key_context(this, "CommandMenu");
     hide();
 }
 
@@ -389,26 +391,37 @@ void MenuSurface::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void MenuSurface::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-            if (on_key) {
-                on_key(event->key());
-            }
-            event->accept();
-            return;
-        default:
-            QFrame::keyPressEvent(event);
-    }
-}
-
 MenuSurface* menu_surface(const framework::AppGlobals& globals, QWidget* parent) {
     return new MenuSurface(globals, parent);
+}
+
+void bind_menu_keys(framework::KeyDispatcher& keys, MenuSurface* menu, MenuKeys answers) {
+    auto shared = std::make_shared<MenuKeys>(std::move(answers));
+    const auto run = [](const std::function<void()>& answer) {
+        if (answer) {
+            answer();
+        }
+        return framework::Handling::Handled;
+    };
+    keys.on_action<command_window::SelectPrevious>(menu,
+                                                   [shared](const command_window::SelectPrevious&) {
+                                                       if (shared->step) {
+                                                           shared->step(-1);
+                                                       }
+                                                       return framework::Handling::Handled;
+                                                   });
+    keys.on_action<command_window::SelectNext>(menu, [shared](const command_window::SelectNext&) {
+        if (shared->step) {
+            shared->step(+1);
+        }
+        return framework::Handling::Handled;
+    });
+    keys.on_action<command_window::Confirm>(
+        menu, [shared, run](const command_window::Confirm&) { return run(shared->confirm); });
+    keys.on_action<command_window::Dismiss>(
+        menu, [shared, run](const command_window::Dismiss&) { return run(shared->close); });
+    keys.on_action<item_share::PickLevel>(
+        menu, [](const item_share::PickLevel&) { return framework::Handling::Handled; });
 }
 
 MenuOptionRow::MenuOptionRow(const framework::AppGlobals& globals, QWidget* parent)
@@ -982,7 +995,6 @@ ItemShareView::ItemShareView(const framework::AppGlobals& globals,
     input_ = new QLineEdit;
     input_->setObjectName("share-input");
     input_->setPlaceholderText(q(i18n::translate("details.shareWith")));
-    input_->installEventFilter(this);
     field_ = recipient_field(globals, input_, kc(globals, "input.border"), input_row);
     input_layout->addWidget(field_, 1);
     level_ = new design::kit::Button(input_row);
@@ -1028,25 +1040,6 @@ ItemShareView::ItemShareView(const framework::AppGlobals& globals,
     suggestions_->setObjectName("share-suggestions");
     menu_ = menu_surface(globals, this);
     menu_->setObjectName("share-menu");
-    menu_->on_key = [this](int key) {
-        switch (key) {
-            case Qt::Key_Up:
-                share_->step_share_menu(-1);
-                break;
-            case Qt::Key_Down:
-                share_->step_share_menu(+1);
-                break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                share_->confirm_share_menu();
-                break;
-            case Qt::Key_Escape:
-                share_->close_share_menu();
-                break;
-            default:
-                break;  // tab: taken so that nothing else acts on it
-        }
-    };
     hide();
 }
 
@@ -1066,28 +1059,20 @@ void ItemShareView::scroll_to_row(std::size_t row) {
     }
 }
 
-bool ItemShareView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == input_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                share_->on_share_input_enter();
-                return true;
-            case Qt::Key_Up:
-                share_->move_share_selection(-1);
-                return true;
-            case Qt::Key_Down:
-                share_->move_share_selection(+1);
-                return true;
-            case Qt::Key_Tab:
-                share_->open_share_menu(MenuSection::NextShare, 0);
-                return true;
-            default:
-                break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+void ItemShareView::bind_keys(framework::KeyDispatcher& keys) {
+    // The page's up and down move the selection; Enter and tab in the input are the panel's.
+    keys.on_action<command_window::Confirm>(input_, [this](const command_window::Confirm&) {
+        share_->on_share_input_enter();
+        return framework::Handling::Handled;
+    });
+    keys.on_action<item_share::PickLevel>(input_, [this](const item_share::PickLevel&) {
+        share_->open_share_menu(MenuSection::NextShare, 0);
+        return framework::Handling::Handled;
+    });
+    bind_menu_keys(
+        keys, menu_,
+        {[this](int step) { share_->step_share_menu(step); },
+         [this] { share_->confirm_share_menu(); }, [this] { share_->close_share_menu(); }});
 }
 
 void ItemShareView::render_rows() {
@@ -1445,29 +1430,6 @@ KeepSheetView::KeepSheetView(const framework::AppGlobals& globals,
         };
         menu_->column()->addWidget(options_[i]);
     }
-    menu_->on_key = [this](int key) {
-        const auto& sheet = share_->details().keep_sheet;
-        if (!sheet) {
-            return;
-        }
-        switch (key) {
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-                share_->hover_keep_option(sheet->menu_choice == 0 ? 1 : 0);
-                break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                if (sheet->target && hooks_.run_keep_entry_action) {
-                    hooks_.run_keep_entry_action(*sheet->target, sheet->menu_choice);
-                }
-                break;
-            case Qt::Key_Escape:
-                share_->close_row_menu();
-                break;
-            default:
-                break;
-        }
-    };
     hide();
 }
 
@@ -1477,6 +1439,24 @@ void KeepSheetView::focus_input() {
 
 void KeepSheetView::focus_menu() {
     menu_->setFocus();
+}
+
+void KeepSheetView::bind_keys(framework::KeyDispatcher& keys) {
+    // Two entries: either step moves the highlight to the other one.
+    bind_menu_keys(keys, menu_,
+                   {[this](int) {
+                        const auto& sheet = share_->details().keep_sheet;
+                        if (sheet) {
+                            share_->hover_keep_option(sheet->menu_choice == 0 ? 1 : 0);
+                        }
+                    },
+                    [this] {
+                        const auto& sheet = share_->details().keep_sheet;
+                        if (sheet && sheet->target && hooks_.run_keep_entry_action) {
+                            hooks_.run_keep_entry_action(*sheet->target, sheet->menu_choice);
+                        }
+                    },
+                    [this] { share_->close_row_menu(); }});
 }
 
 void KeepSheetView::render_menu(std::size_t entries) {
@@ -1653,6 +1633,10 @@ PageSharing install_sharing(DetailsView& view, const framework::AppGlobals& glob
         }
     });
     // The page's render ends with the header and the sheets; the controller lives with them.
+    view.add_key_step([panel, keep](framework::KeyDispatcher& keys) {
+        panel->bind_keys(keys);
+        keep->bind_keys(keys);
+    });
     view.add_render_step([header, panel, keep, held = sharing.controller] {
         header->render();
         panel->render(header->control());

@@ -21,6 +21,7 @@
 #include "design/kit/button.h"
 #include "framework/app_context.h"
 #include "framework/app_globals.h"
+#include "framework/key_dispatcher.h"
 
 class QLineEdit;
 class QScrollArea;
@@ -109,24 +110,32 @@ class LevelChip final : public QWidget {
                                           QWidget* parent);
 
 // The floating surface of menus and suggestions: 184 px wide by default, raised background,
-// border, 14 px radius and the menu shadow; presses inside stop here.
+// border, 14 px radius and the menu shadow; presses inside stop here. Its key context is
+// "CommandMenu".
 class MenuSurface final : public QFrame {
   public:
     MenuSurface(const framework::AppGlobals& globals, QWidget* parent);
     [[nodiscard]] QVBoxLayout* column() const noexcept { return column_; }
-    // Keys while it has the focus: up, down, enter, escape and tab.
-    std::function<void(int key)> on_key;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     const framework::AppGlobals& globals_;
     QVBoxLayout* column_;
 };
 [[nodiscard]] MenuSurface* menu_surface(const framework::AppGlobals& globals, QWidget* parent);
+
+// What a menu with the focus does with the window's keys: up and down step its highlight (-1,
+// +1), Enter runs it and Escape closes the menu. Tab is taken too, so that nothing behind the
+// menu acts on it.
+struct MenuKeys {
+    std::function<void(int step)> step;
+    std::function<void()> confirm;
+    std::function<void()> close;
+};
+void bind_menu_keys(framework::KeyDispatcher& keys, MenuSurface* menu, MenuKeys answers);
 
 // One menu option: 32 px, the label in its colour (weight 500 when marked) and a check mark
 // when marked; the line colour behind it when highlighted. A muted option takes no pointer.
@@ -279,9 +288,8 @@ class ItemShareView final : public QWidget {
     void focus_input();
     void focus_menu();
     void scroll_to_row(std::size_t row);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The input's Enter and tab, and the level menus' keys.
+    void bind_keys(framework::KeyDispatcher& keys);
 
   private:
     class Row;
@@ -354,6 +362,8 @@ class KeepSheetView final : public QWidget {
     [[nodiscard]] const std::vector<KeeperRow*>& rows() const noexcept { return rows_; }
     void focus_input();
     void focus_menu();
+    // The row menus' keys.
+    void bind_keys(framework::KeyDispatcher& keys);
     // The label of row `row`'s menu entry `position`; the plain labels when unset.
     std::function<std::string(std::size_t row, std::size_t position)> option_label;
 

@@ -1,18 +1,28 @@
 // The share controller over the program's real services against the dev server: device A's
 // recovery-code item, shared from the panel with account C and offered to an address that has
-// no account yet.
+// no account yet; and a note of A's space, with the space's groups.
 
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "account/backup/backup_state.h"
 #include "command/details/share_controller.h"
 #include "shell/i18n/translate.h"
+#include "sync/sharing/move_calls.h"
 #include "sync/sharing/share_calls.h"
+#include "sync/testing/space_changes_fixture.h"
 #include "tests/account/backup/backup_program_fixture.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -76,6 +86,9 @@ TEST_F(ShareServerTest, ATypedAddressWithAnAccountIsSharedAtTheChosenLevel) {
     EXPECT_EQ(share_->share_count(), 1u);
     EXPECT_EQ(share_->share_input(), "");
     EXPECT_EQ(syncs_, 1);
+    // C's next round brings the item, which C's own keys open at edit.
+    sync_round(*c_.local);
+    EXPECT_EQ(opened_level(*c_.local, code_item_), vault::ItemPermission::Edit);
 
     // Removing sends one DELETE with that person's id and reads the list back.
     server_->clear_requests();
@@ -101,6 +114,159 @@ TEST_F(ShareServerTest, AnAddressWithoutAnAccountGetsAnInvitation) {
     share_->submit_share_input();
     EXPECT_TRUE(d().share_sheet->invalid);
     EXPECT_TRUE(request_lines().empty());
+}
+
+TEST_F(ShareServerTest, ANotFoundAnswerToASendSaysNobodyHasThatAddress) {
+    share_->toggle_share_sheet();
+    run_until([&] { return d().share_list_state.ended; });
+    const std::string grant = "/v1/items/" + sync::uuid_text(code_item_.bytes()) + "/access/user/" +
+                              sync::uuid_text(c_.signed_in->account.id);
+    server_->script("PUT", grant,
+                    nlohmann::json::array({{{"status", 404}, {"body", {{"error", "not_found"}}}}}));
+    server_->clear_requests();
+    send(c_.account->email);
+    ASSERT_TRUE(d().share_sheet->error.has_value());
+    EXPECT_EQ(*d().share_sheet->error, "Nobody with that e-mail has a Vorlamen account yet.");
+    EXPECT_TRUE(d().share_sheet->invalid);
+    // The address stays typed, nothing was granted and no sync was asked for.
+    EXPECT_EQ(share_->share_input(), c_.account->email);
+    EXPECT_EQ(paths_of("PUT", grant).size(), 1u);
+    EXPECT_TRUE(d().share_list->grantees.empty());
+    EXPECT_EQ(syncs_, 0);
+    EXPECT_TRUE(paths_of("GET", "/v1/sync").empty());
+}
+
+// Device A's program over a space "Team" that C joined, with the groups "Ops" and "Sales".
+class SpaceShareServerTest : public sync::testing::SpaceChangesTest {
+  protected:
+    void SetUp() override {
+        SpaceChangesTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        i18n::set_current_locale("en");
+        context_.emplace(*framework::Application::instance(), scheduler_);
+        backup::set_backup_state(*context_, backup::empty_backup_state());
+        context_->globals().set(Session{{}, a_.local->vault, 0});
+        context_->globals().set(Accounts{a_.local->accounts});
+        space_ = make_space("Team");
+        join(c_, space_);
+        for (const auto& [name, id] : {std::pair{"Ops", &ops_}, std::pair{"Sales", &sales_}}) {
+            auto made = run(*a_.local, [&, name = name] {
+                return sync::create_group(on(*a_.local), space_, name);
+            });
+            ASSERT_TRUE(made) << made.error().debug();
+            *id = made->id;
+        }
+    }
+    void TearDown() override {
+        share_.reset();
+        details_.reset();
+        context_.reset();
+        SpaceChangesTest::TearDown();
+    }
+    void run_until(const std::function<bool()>& done) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!done()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        ASSERT_TRUE(done());
+    }
+    // A note of A's moved into the space, granted to Ops at edit and to C at view.
+    vault::ItemId space_note() {
+        const vault::Item item = vault::testing::note_item("Plans");
+        {
+            auto guard = hold(*a_.local);
+            EXPECT_TRUE(vault::save_item(guard.store(), item));
+        }
+        sync_round(*a_.local);
+        EXPECT_TRUE(
+            run(*a_.local, [&] { return sync::move_to_space(on(*a_.local), item.id, space_); }));
+        EXPECT_TRUE(run(*a_.local, [&] {
+            return sync::grant_item_access(on(*a_.local), item.id, sync::GranteeType::Group, ops_,
+                                           vault::ItemPermission::Edit);
+        }));
+        auto found =
+            run(*a_.local, [&] { return sync::share_by_email(on(*a_.local), c_.account->email); });
+        EXPECT_TRUE(found);
+        if (found) {
+            EXPECT_TRUE(run(*a_.local, [&] {
+                return sync::share_with_person(on(*a_.local), item.id, found->contact.id,
+                                               vault::ItemPermission::View);
+            }));
+        }
+        sync_round(*a_.local);
+        return item.id;
+    }
+    // Opens the details of `id` with the program's share services.
+    void open(const vault::ItemId& id) {
+        DetailsSource source;
+        source.build_model = [](const vault::ItemId&, const std::optional<HeldFor>&)
+            -> std::expected<DetailsModel, std::pair<ReadFailure, std::string>> {
+            DetailsModel model;
+            model.access = 2;
+            model.account_role = 2;
+            model.on_server = true;
+            return model;
+        };
+        details_.emplace(std::move(source), DetailsHooks{}, [](const DetailsEvent&) {});
+        ShareServices services = session_share_services(*context_, nullptr);
+        services.sync_now = [] {};
+        share_ = std::make_shared<ShareController>(*details_, std::move(services), &owner_);
+        share_->install_hooks(details_->hooks());
+        ASSERT_TRUE(details_->open(id));
+    }
+    Details& d() { return details_->state(); }
+    // The labels the panel suggests for `text`.
+    std::vector<std::string> suggested(const std::string& text) {
+        share_->on_share_input_changed(text);
+        std::vector<std::string> labels;
+        for (const auto& suggestion : share_->current_share_suggestions().items) {
+            labels.push_back(suggestion.candidate->label);
+        }
+        return labels;
+    }
+
+    framework::testing::FakeScheduler scheduler_;
+    std::optional<framework::AppContext> context_;
+    QObject owner_;
+    std::optional<DetailsController> details_;
+    std::shared_ptr<ShareController> share_;
+    vault::IdBytes space_{};
+    vault::IdBytes ops_{};
+    vault::IdBytes sales_{};
+};
+
+TEST_F(SpaceShareServerTest, ASpaceItemListsTheSpaceItsGroupsAndItsPeople) {
+    const vault::ItemId id = space_note();
+    open(id);
+    share_->toggle_share_sheet();
+    run_until([&] { return d().share_list_state.ended && d().share_list.has_value(); });
+    const ShareAccess& access = *d().share_list;
+    EXPECT_EQ(access.space_name, std::optional<std::string>("Team"));
+    EXPECT_EQ(access.space_people, 2u);
+    EXPECT_TRUE(access.everyone_offered);
+    // The space first, then the group, then the person; each with its own id.
+    std::vector<std::pair<backup::ShareRow::Kind, std::string>> rows;
+    for (const backup::ShareRow& row : access.grantees) {
+        rows.emplace_back(row.kind, row.recipient);
+    }
+    using Kind = backup::ShareRow::Kind;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first, Kind::Space);
+    EXPECT_EQ(rows[1], (std::pair<Kind, std::string>{Kind::Group, "Ops"}));
+    EXPECT_EQ(rows[2], (std::pair<Kind, std::string>{Kind::Person, c_.account->email}));
+    EXPECT_EQ(access.grantees[1].id, std::optional<vault::IdBytes>(ops_));
+    EXPECT_EQ(access.grantees[2].id, std::optional<vault::IdBytes>(c_.signed_in->account.id));
+    // The granted group is never suggested; the other one is, by its own id.
+    EXPECT_TRUE(suggested("ops").empty());
+    ASSERT_EQ(suggested("SAL"), std::vector<std::string>{"Sales"});
+    const auto sales = share_->current_share_suggestions();
+    EXPECT_EQ(sales.items[0].candidate->recipient.reference, id_reference(sales_));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "../../../design/design_fixture.h"
+#include "command/details/details_page.h"
 #include "command/details/details_view.h"
+#include "command/details/menu_layer.h"
 #include "command/details/share_view.h"
 #include "design/tracked_text.h"
 #include "framework/key_context.h"
@@ -215,6 +217,132 @@ TEST_F(KeepDialogViewTest, TheKeepInputsKeysAndButtonsReachTheSheet) {
     QTest::mouseClick(find("keep-invite"), Qt::LeftButton);
     pump();
     EXPECT_EQ(invites_, (std::vector<std::string>{"bo@example.org"}));
+}
+
+TEST_F(KeepDialogViewTest, TheRowMenuTakesTheWindowsKeys) {
+    keepers_.push_back({"ana@example.org", "Ana", {}});
+    bind_window_keys();
+    view_->controller().hooks().toggle_share_sheet();
+    pump();
+    auto* input = find<QLineEdit>("keep-input");
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    const auto sheet = [this] { return view_->controller().state().keep_sheet; };
+    QTest::keyClick(input, Qt::Key_Down);
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(sheet() && sheet()->row_menu_open);
+    QWidget* menu = find("keep-menu");
+    ASSERT_EQ(host_.focusWidget(), menu);
+    // Up and down move between the two entries, not the selection behind the menu.
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(sheet()->menu_choice, 1u);
+    EXPECT_EQ(sheet()->target, std::optional<std::size_t>(0));
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(sheet()->menu_choice, 0u);
+    // Tab changes nothing; Escape closes the menu alone.
+    QTest::keyClick(menu, Qt::Key_Tab);
+    EXPECT_TRUE(sheet()->row_menu_open);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    pump();
+    ASSERT_TRUE(sheet().has_value());
+    EXPECT_FALSE(sheet()->row_menu_open);
+    EXPECT_FALSE(view_->controller().state().keep_dialog.has_value());
+    // Enter runs the highlighted entry: the second one asks to remove the keeper.
+    ASSERT_EQ(sheet()->target, std::optional<std::size_t>(0));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(sheet() && sheet()->row_menu_open);
+    QTest::keyClick(find("keep-menu"), Qt::Key_Down);
+    QTest::keyClick(find("keep-menu"), Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(view_->controller().state().keep_dialog.has_value());
+    EXPECT_TRUE(std::holds_alternative<backup::KeepDialog::RemoveKeeper>(
+        view_->controller().state().keep_dialog->dialog->value));
+}
+
+TEST_F(KeepDialogViewTest, ThePageFocusesWhatIsOpenWhenItIsOnTopAgain) {
+    install_menu_layer(*view_, context_);
+    DetailsView* view = view_.get();
+    DetailsPage page(view_.release());
+    const auto state = [view]() -> Details& { return view->controller().state(); };
+    const auto reopen = [&](std::uint8_t role) {
+        vault_.model.account_role = role;
+        ASSERT_TRUE(view->open_item(vault::ItemId{}));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        const char* focused;
+    } cases[] = {
+        {"nothing open", [&] { reopen(2); }, "details"},
+        {"the share sheet",
+         [&] {
+             reopen(2);
+             sharing_.controller->toggle_share_sheet();
+         },
+         "share-input"},
+        {"the share sheet's level menu",
+         [&] {
+             reopen(2);
+             sharing_.controller->toggle_share_sheet();
+             sharing_.controller->open_share_menu(MenuSection::NextShare, 0);
+         },
+         "share-menu"},
+        {"the keep sheet",
+         [&] {
+             reopen(0);
+             sharing_.controller->open_keep_sheet();
+         },
+         "keep-input"},
+        {"a keeper's row menu",
+         [&] {
+             reopen(0);
+             sharing_.controller->open_keep_sheet();
+             sharing_.controller->open_keep_entry_menu(0);
+         },
+         "keep-menu"},
+        {"the actions menu",
+         [&] {
+             reopen(2);
+             state().menu_open = true;
+         },
+         "details-menu-box"},
+        {"a keep dialog that asks for the password",
+         [&] {
+             reopen(0);
+             view->controller().hooks().toggle_share_sheet();
+             view->controller().hooks().run_keep_entry_action(0, 1);
+             pump();
+         },
+         "keep-password"},
+    };
+    QWidget other;
+    other.show();
+    for (const auto& c : cases) {
+        c.open();
+        view->render();
+        pump();
+        // The focus is elsewhere, as when a page above took it and closed.
+        other.activateWindow();
+        other.setFocus();
+        QCoreApplication::processEvents();
+        page.focus();
+        const QWidget* focused = view->window()->focusWidget();
+        EXPECT_EQ(focused != nullptr ? focused->objectName() : QString(), c.focused) << c.name;
+        // Close what the case opened.
+        keeping_.controller->close_keep_dialog();
+        if (state().keep_sheet) {
+            sharing_.controller->close_row_menu();
+            sharing_.controller->close_keep_sheet();
+        }
+        if (state().share_sheet) {
+            sharing_.controller->close_share_sheet();
+        }
+        state().menu_open = false;
+        view->render();
+    }
 }
 
 }  // namespace
