@@ -24,6 +24,7 @@
 #include "command/details/details_page.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
+#include "command/details/fill_requester.h"
 #include "command/details/hide_app.h"
 #include "command/details/item_actions.h"
 #include "command/details/opening.h"
@@ -368,6 +369,13 @@ void CommandWindowView::subscribe() {
         globals.observe<code_links::Waiting>(this, [this](const code_links::Waiting&) {
             refresh_entries();
             refresh();
+        }));
+    // A bridge coming or going changes what the strip's fill button does.
+    subscriptions_.push_back(globals.observe<details::FillRequesterGlobal>(
+        this, [this](const details::FillRequesterGlobal&) {
+            if (list_shown()) {
+                refresh_strip();
+            }
         }));
     subscriptions_.push_back(globals.observe<PageRequest>(this, [this](const PageRequest&) {
         refresh_entries();

@@ -4,9 +4,12 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <string>
@@ -35,23 +38,120 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A label that shows its whole text elided to its width, as plain text.
+// A label that shows its text as plain text on one line, elided to its width when `elided`
+// (it then takes any width it is given).
 class ElidedLabel final : public QLabel {
   public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    ElidedLabel(const QString& text, QWidget* parent, bool elided = true) : QLabel(text, parent) {
         setTextFormat(Qt::PlainText);
-        setMinimumWidth(1);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (elided) {
+            setMinimumWidth(1);
+            setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        // Elided and laid out again only when the text or the width changed.
+        if (laid_for_ != text() || laid_width_ != width()) {
+            laid_for_ = text();
+            laid_width_ = width();
+            const QFontMetricsF metrics(font());
+            laid_ = QStaticText(metrics.elidedText(text(), Qt::ElideRight, width()));
+            laid_.setTextFormat(Qt::PlainText);
+            laid_.prepare(QTransform(), font());
+        }
         QPainter painter(this);
+        painter.setFont(font());
         painter.setPen(palette().color(foregroundRole()));
-        const QFontMetricsF metrics(font());
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-                         metrics.elidedText(text(), Qt::ElideRight, width()));
+        painter.drawStaticText(QPointF(0, (height() - laid_.size().height()) / 2), laid_);
     }
+
+  private:
+    QString laid_for_;
+    int laid_width_ = -1;
+    QStaticText laid_;
+};
+
+// The targets' scroll bar: a slim rounded thumb, redrawn cheaply as the selection scrolls.
+class SlimScrollBar final : public QScrollBar {
+  public:
+    SlimScrollBar(const framework::AppGlobals& globals, QWidget* parent)
+        : QScrollBar(Qt::Vertical, parent),
+          thumb_(design::kit::kit_color(globals, "muted.foreground")) {
+        thumb_.setAlphaF(0.5);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return {8, 0}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const int span = maximum() - minimum();
+        if (span <= 0) {
+            return;
+        }
+        const double whole = span + pageStep();
+        const double length = std::max(24.0, height() * pageStep() / whole);
+        const double top = (height() - length) * (value() - minimum()) / span;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(thumb_);
+        painter.drawRoundedRect(QRectF(2, top, width() - 4, length), 2, 2);
+    }
+
+  private:
+    QColor thumb_;
+};
+
+// A plain text wrapped to the label's width. Each text is laid out once for a width and kept,
+// so stepping back to a target draws its description without shaping it again.
+class WrappedLabel final : public QLabel {
+  public:
+    explicit WrappedLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (laid_width_ != width()) {
+            laid_width_ = width();
+            laid_.clear();
+        }
+        auto found = laid_.find(text());
+        if (found == laid_.end()) {
+            QStaticText laid(text());
+            laid.setTextFormat(Qt::PlainText);
+            laid.setTextWidth(width());
+            laid.prepare(QTransform(), font());
+            found = laid_.insert(text(), std::move(laid));
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawStaticText(QPointF(0, 0), *found);
+    }
+
+  private:
+    int laid_width_ = -1;
+    QHash<QString, QStaticText> laid_;
+};
+
+// Holds a label at its own size without a layout: a new text repaints the label but never
+// lays the view out again (a label in a layout asks for that on every change of its text).
+class FixedTextBox final : public QWidget {
+  public:
+    explicit FixedTextBox(QWidget* parent) : QWidget(parent), label_(new WrappedLabel(this)) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QLabel* label() const noexcept { return label_; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { label_->setGeometry(rect()); }
+
+  private:
+    QLabel* label_;
 };
 
 QString people_text(const std::optional<std::uint32_t>& people) {
@@ -80,11 +180,14 @@ QLabel* plain_line(const QString& text, QWidget* parent) {
 // One target: its tile, name, people count and digit badge; highlighted while selected.
 class MoveTargetRow final : public QWidget {
   public:
+    // `tiles` holds the drawn tiles the view's rows share.
     MoveTargetRow(const framework::AppGlobals& globals, std::size_t index, const MoveTarget& target,
+                  std::shared_ptr<QHash<QString, QPixmap>> tiles,
                   std::function<void(std::size_t)> on_hover,
                   std::function<void(std::size_t)> on_click)
         : globals_(globals),
           index_(index),
+          tiles_(std::move(tiles)),
           on_hover_(std::move(on_hover)),
           on_click_(std::move(on_click)) {
         setObjectName(design::element_id("move-space", index));
@@ -93,16 +196,19 @@ class MoveTargetRow final : public QWidget {
         const QColor muted = design::kit::kit_color(globals, "muted.background");
         const QColor text = design::kit::kit_color(globals, "foreground");
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
+        row->setContentsMargins(tile_left, 8, 12, 8);
         row->setSpacing(12);
-        row->addWidget(move_icon(target.place ? "icons/users.svg" : "icons/user.svg", muted, text));
+        // The tile is drawn by the row itself: restyling a row repaints no widget for it.
+        tile_icon_ = target.place ? "icons/users.svg" : "icons/user.svg";
+        tile_ = muted;
+        tile_glyph_ = text;
+        row->addSpacing(tile_px);
         auto* name = plain_line(target.name, this);
         name->setObjectName(QStringLiteral("move-space-name"));
         name->setFont(sized(16, 500));
         row->addWidget(name, 1);
-        people_ = new QLabel(this);
+        people_ = new ElidedLabel(QString(), this, false);
         people_->setObjectName(QStringLiteral("move-space-people"));
-        people_->setTextFormat(Qt::PlainText);
         people_->setFont(sized(14, 400));
         row->addWidget(people_);
         if (const auto digit = row_digit(index)) {
@@ -137,14 +243,14 @@ class MoveTargetRow final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        if (!selected_) {
-            return;
-        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(design::kit::kit_color(globals_, "muted.background"));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        if (selected_) {
+            painter.setBrush(design::kit::kit_color(globals_, "muted.background"));
+            painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        }
+        painter.drawPixmap(QPointF(tile_left, (height() - tile_px) / 2.0), tile_pixmap());
     }
     void enterEvent(QEnterEvent*) override { on_hover_(index_); }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -154,8 +260,45 @@ class MoveTargetRow final : public QWidget {
     }
 
   private:
+    // The tile with its glyph, drawn once per look and device pixel ratio.
+    [[nodiscard]] QPixmap tile_pixmap() const {
+        QHash<QString, QPixmap>& drawn = *tiles_;
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringLiteral("%1 %2 %3 %4")
+                                .arg(QLatin1String(tile_icon_))
+                                .arg(tile_.rgba())
+                                .arg(tile_glyph_.rgba())
+                                .arg(ratio);
+        if (const auto found = drawn.constFind(key); found != drawn.constEnd()) {
+            return *found;
+        }
+        QPixmap pixmap(QSize(tile_px, tile_px) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tile_);
+        painter.drawRoundedRect(QRectF(0, 0, tile_px, tile_px), 10, 10);
+        const QPixmap glyph =
+            design::icon_pixmap(tile_icon_, QSize(glyph_px, glyph_px), tile_glyph_, ratio);
+        const double inset = (tile_px - glyph_px) / 2.0;
+        painter.drawPixmap(QPointF(inset, inset), glyph);
+        painter.end();
+        drawn.insert(key, pixmap);
+        return pixmap;
+    }
+
+    static constexpr int tile_left = 12;
+    static constexpr int tile_px = 40;
+    static constexpr int glyph_px = 20;
+
     const framework::AppGlobals& globals_;
     std::size_t index_;
+    std::shared_ptr<QHash<QString, QPixmap>> tiles_;
+    const char* tile_icon_ = nullptr;
+    QColor tile_;
+    QColor tile_glyph_;
     std::function<void(std::size_t)> on_hover_;
     std::function<void(std::size_t)> on_click_;
     QLabel* people_ = nullptr;
@@ -306,15 +449,13 @@ void MoveToSpaceView::build() {
         return;
     }
 
-    description_ = new QLabel(this);
+    auto* described = new FixedTextBox(this);
+    description_ = described->label();
     description_->setObjectName(QStringLiteral("move-description"));
-    description_->setTextFormat(Qt::PlainText);
-    description_->setWordWrap(true);
     description_->setFont(sized(14, 400));
-    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Room for the longest description, so a selection move never shifts the rows below.
-    description_->setFixedHeight(QFontMetrics(description_->font()).lineSpacing() * 3 + 2);
-    column->addWidget(description_);
+    described->setFixedHeight(QFontMetrics(description_->font()).lineSpacing() * 3 + 2);
+    column->addWidget(described);
 
     // Where the items are now.
     auto* present = new QWidget(this);
@@ -346,6 +487,7 @@ void MoveToSpaceView::build() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBar(new SlimScrollBar(globals, scroll_));
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll_);
@@ -353,9 +495,10 @@ void MoveToSpaceView::build() {
     auto* targets = new QVBoxLayout(list);
     targets->setContentsMargins(0, 0, 0, 0);
     targets->setSpacing(4);
+    auto tiles = std::make_shared<QHash<QString, QPixmap>>();
     for (std::size_t i = 0; i < state.targets.size(); ++i) {
         auto* row = new MoveTargetRow(
-            globals, i, state.targets[i],
+            globals, i, state.targets[i], tiles,
             [this](std::size_t index) { run(controller_.hover(index)); },
             [this](std::size_t index) { run(controller_.click_row(index)); });
         row->setParent(list);

@@ -18,6 +18,7 @@
 #include "command/details/opening.h"
 #include "command/list_globals.h"
 #include "command/list_selection.h"
+#include "command/row_action_strip.h"
 #include "command/testing/fake_fill_requester.h"
 #include "locked/session/session.h"
 #include "platform/files.h"
@@ -416,6 +417,42 @@ TEST_F(CopyFillTest, WithoutAPageTheSiteOpensInANewTabOrTheBrowser) {
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(args.readAll(), "https://example.com/\n");
     EXPECT_EQ(toast_title(), "Username copied");
+}
+
+TEST_F(CopyFillTest, TheStripFollowsTheBridgeComingAndGoing) {
+    const vault::Item google = login_of("Example", "", {"example.com"});
+    unlock({google});
+    view_->refresh_entries();
+    select_list_row(view_->record(), ListRowTarget::item_row(google.id));
+    view_->redraw();
+    QCoreApplication::processEvents();
+    const auto fill_label = [&] {
+        for (const StripButton& button : view_->row_action_strip()->state().buttons) {
+            if (button.id == "fill") {
+                return button.label.toStdString();
+            }
+        }
+        return std::string("<none>");
+    };
+    ASSERT_EQ(fill_label(), "Open site");
+
+    // Each change of the requester redraws the strip at once, with no other refresh between.
+    auto waiting = std::make_shared<testing::FakeFillRequester>();
+    waiting->ready = false;
+    const struct {
+        const char* name;
+        std::shared_ptr<testing::FakeFillRequester> requester;
+        const char* label;
+    } cases[] = {
+        {"a ready extension", std::make_shared<testing::FakeFillRequester>(), "Sign in"},
+        {"no bridge", nullptr, "Open site"},
+        {"an extension not yet paired", waiting, "Open site"},
+        {"a ready one again", std::make_shared<testing::FakeFillRequester>(), "Sign in"},
+    };
+    for (const auto& c : cases) {
+        context_.globals().set(FillRequesterGlobal{c.requester});
+        EXPECT_EQ(fill_label(), c.label) << c.name;
+    }
 }
 
 TEST_F(CopyFillTest, AWaitingCodeIsAddedToALogin) {
