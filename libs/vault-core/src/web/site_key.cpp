@@ -1,5 +1,7 @@
 #include "vault/web/site_key.h"
 
+#include <algorithm>
+
 #include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
@@ -11,12 +13,12 @@ namespace {
 constexpr std::size_t shortcut_host_bytes = 253;
 constexpr std::size_t shortcut_label_bytes = 63;
 
-// The key of the common address "https://host" followed by the end, "/", "?" or "#", where the
+// The host of the common address "https://host" followed by the end, "/", "?" or "#", where the
 // host is dot-separated non-empty labels of ASCII letters, digits and "-", none starting with
 // "xn--" and the last starting with a letter (so it is neither an address nor punycode to
-// check): the full parse gives that host lower-cased, without a port. Nothing when the text is
-// anything else, which the full parse then reads.
-std::optional<std::string> plain_https_key(std::string_view text) {
+// check): the full parse gives that host lower-cased, without a port, as the key. Nothing when
+// the text is anything else, which the full parse then reads.
+std::optional<std::string_view> plain_https_host(std::string_view text) {
     constexpr std::string_view scheme = "https://";
     if (text.size() <= scheme.size() ||
         !equals_ignoring_ascii_case(text.substr(0, scheme.size()), scheme)) {
@@ -46,7 +48,15 @@ std::optional<std::string> plain_https_key(std::string_view text) {
             return std::nullopt;
         }
     }
-    std::string key(host);
+    return host;
+}
+
+std::optional<std::string> plain_https_key(std::string_view text) {
+    const std::optional<std::string_view> host = plain_https_host(text);
+    if (!host) {
+        return std::nullopt;
+    }
+    std::string key(*host);
     for (char& c : key) {
         c = ascii_lower(c);
     }
@@ -108,6 +118,22 @@ std::optional<std::string> site_key(std::span<const SecretString> addresses) {
         }
         const std::optional<SiteAddress> read = read_site_address(address.view());
         return read ? site_key(*read) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> site_key_in_place(std::span<const SecretString> addresses) {
+    for (const SecretString& address : addresses) {
+        if (const std::optional<std::string_view> host = plain_https_host(address.view())) {
+            if (std::none_of(host->begin(), host->end(),
+                             [](char c) { return ascii_lower(c) != c; })) {
+                return host;
+            }
+            return std::nullopt;
+        }
+        if (!is_blank(address.view())) {
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
