@@ -13,6 +13,12 @@ namespace {
 constexpr std::size_t shortcut_host_bytes = 253;
 constexpr std::size_t shortcut_label_bytes = 63;
 
+// A label the shortcut takes: not empty, not too long, not punycode.
+bool plain_label(std::string_view label) {
+    return !label.empty() && label.size() <= shortcut_label_bytes &&
+           !equals_ignoring_ascii_case(label.substr(0, 4), "xn--");
+}
+
 // The host of the common address "https://host" followed by the end, "/", "?" or "#", where the
 // host is dot-separated non-empty labels of ASCII letters, digits and "-", none starting with
 // "xn--" and the last starting with a letter (so it is neither an address nor punycode to
@@ -25,28 +31,27 @@ std::optional<std::string_view> plain_https_host(std::string_view text) {
         return std::nullopt;
     }
     const std::string_view rest = text.substr(scheme.size());
-    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-    if (host.empty() || host.size() > shortcut_host_bytes) {
-        return std::nullopt;
-    }
+    // One pass: the host ends at "/", "?", "#" or the end; its labels are checked as they end.
+    std::size_t end = 0;
     std::size_t label_start = 0;
-    for (std::size_t i = 0; i <= host.size(); ++i) {
-        if (i < host.size() && host[i] != '.') {
-            const char c = host[i];
-            if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '-') {
+    for (; end < rest.size(); ++end) {
+        const char c = rest[end];
+        if (c == '/' || c == '?' || c == '#') {
+            break;
+        }
+        if (c == '.') {
+            if (!plain_label(rest.substr(label_start, end - label_start))) {
                 return std::nullopt;
             }
-            continue;
-        }
-        const std::string_view label = host.substr(label_start, i - label_start);
-        if (label.empty() || label.size() > shortcut_label_bytes ||
-            equals_ignoring_ascii_case(label.substr(0, 4), "xn--")) {
+            label_start = end + 1;
+        } else if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '-') {
             return std::nullopt;
         }
-        label_start = i + 1;
-        if (i == host.size() && !is_ascii_alpha(label.front())) {
-            return std::nullopt;
-        }
+    }
+    const std::string_view host = rest.substr(0, end);
+    const std::string_view last = rest.substr(label_start, end - label_start);
+    if (host.size() > shortcut_host_bytes || !plain_label(last) || !is_ascii_alpha(last.front())) {
+        return std::nullopt;
     }
     return host;
 }
