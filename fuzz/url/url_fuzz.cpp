@@ -29,8 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const SecretString address(input);
         const std::optional<SiteAddress> read = read_site_address(input);
-        if (site_key(std::span<const SecretString>(&address, 1)) !=
-            (read ? site_key(*read) : std::nullopt)) {
+        const std::optional<std::string> key = read ? site_key(*read) : std::nullopt;
+        const std::span<const SecretString> list(&address, 1);
+        if (site_key(list) != key) {
+            std::abort();
+        }
+        if (const auto in_place = site_key_in_place(list);
+            in_place && std::optional<std::string>(*in_place) != key) {
             std::abort();
         }
     }

@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
         return std::optional<vault::Item>(history_item);
     };
     auto* history = new ItemHistoryView(context.globals(), history_item, true, true,
-                                        std::move(history_services), &host);
+                                        std::move(history_services), std::nullopt, &host);
     history->bind_keys(context.keys());
     history->hide();
     host.layout()->addWidget(history);

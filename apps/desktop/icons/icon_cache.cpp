@@ -1,6 +1,7 @@
 #include "icons/icon_cache.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +65,25 @@ auto with_store(sync::SharedVault& vault, Work&& work)
     return work(guard->store());
 }
 
+// The item's site key: a view into its own addresses when no copy is needed, else a copy kept
+// in `copies` (whose strings stay in place as it grows).
+std::optional<std::string_view> site_key_view(const vault::Item& item,
+                                              std::deque<std::string>& copies) {
+    const vault::Login* login = item.content.login();
+    if (login == nullptr) {
+        return std::nullopt;
+    }
+    const std::span<const vault::SecretString> urls(login->urls);
+    if (const std::optional<std::string_view> key = vault::site_key_in_place(urls)) {
+        return key;
+    }
+    std::optional<std::string> key = vault::site_key(urls);
+    if (!key) {
+        return std::nullopt;
+    }
+    return copies.emplace_back(std::move(*key));
+}
+
 std::expected<std::vector<vault::SharedItem>, VaultError> live_items(vault::VaultStore& store) {
     if (!store.cache_key()) {
         return std::unexpected(VaultError(VaultErrorKind::Locked));
@@ -81,7 +101,7 @@ std::optional<std::string> item_site_key(const vault::Item& item) {
     return vault::site_key(std::span<const vault::SecretString>(login->urls));
 }
 
-bool is_current_icon(const vault::Item& item, const std::optional<std::string>& site_key,
+bool is_current_icon(const vault::Item& item, std::optional<std::string_view> site_key,
                      std::int64_t now) {
     if (!site_key || !item.site_icon) {
         return false;
@@ -152,19 +172,19 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     }
     struct Entry {
         const vault::Item* item;
-        std::optional<std::string> key;
+        std::optional<std::string_view> key;  // into the item or `copied_keys`
         bool current;
     };
+    std::deque<std::string> copied_keys;
     std::vector<Entry> entries;
     entries.reserve(items->size());
-    // Keys view the entries' own keys: `entries` is reserved, so they stay in place.
     std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
     donors.reserve(items->size());
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
-        auto key = item_site_key(item);
+        const auto key = site_key_view(item, copied_keys);
         const bool current = is_current_icon(item, key, now);
-        const Entry& entry = entries.emplace_back(&item, std::move(key), current);
+        const Entry& entry = entries.emplace_back(&item, key, current);
         if (current) {
             auto [slot, inserted] = donors.try_emplace(*entry.key, &*item.site_icon);
             if (!inserted && *item.site_icon->fetched_at > *slot->second->fetched_at) {
@@ -202,13 +222,13 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::unordered_set<std::string_view> listed;
     listed.reserve(candidates.size());
-    const auto add_site = [&](const std::string& site) {
+    const auto add_site = [&](std::string_view site) {
         if (listed.insert(site).second) {
-            scan.sites.push_back(site);
+            scan.sites.emplace_back(site);
         }
     };
     for (const auto& [title, entry] : candidates) {
-        const std::string& site = *entry->key;
+        const std::string_view site = *entry->key;
         const auto donor = donors.find(site);
         if (read_only->contains(entry->item->id)) {
             if (donor != donors.end()) {
@@ -229,7 +249,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
                 continue;
             }
         }
-        scan.waiting[site].push_back(entry->item->id);
+        scan.waiting[std::string(site)].push_back(entry->item->id);
         add_site(site);
     }
     return scan;

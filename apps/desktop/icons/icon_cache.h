@@ -36,7 +36,7 @@ using SiteNamer = std::function<std::optional<std::string>(const vault::SiteIcon
 // to the icon's site, the icon has tile 2 and a fetched_at no more than `current_icon_age_ms`
 // before `now` (the difference saturating; a future fetched_at is current).
 [[nodiscard]] bool is_current_icon(const vault::Item& item,
-                                   const std::optional<std::string>& site_key, std::int64_t now);
+                                   std::optional<std::string_view> site_key, std::int64_t now);
 
 // Whether the title (trimmed) is the automatic one a site's name may replace: empty, the site
 // key's host, that host without a leading "www.", or the name `namer` gives the item's icon.

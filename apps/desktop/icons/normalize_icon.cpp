@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -13,6 +12,7 @@
 #include <mutex>
 
 #include "command/form/model/icon_choice.h"
+#include "icons/tile_png.h"
 
 namespace vorlamen::icons {
 namespace {
@@ -25,19 +25,23 @@ QByteArray view_of(std::span<const std::uint8_t> bytes) {
                                    static_cast<qsizetype>(bytes.size()));
 }
 
-std::optional<RgbaImage> to_rgba(const QImage& decoded) {
-    if (decoded.isNull()) {
-        return std::nullopt;
-    }
-    const QImage image = decoded.convertToFormat(QImage::Format_RGBA8888);
+std::optional<RgbaImage> to_rgba(QImage image) {
     if (image.isNull()) {
         return std::nullopt;
     }
-    RgbaImage out = transparent_image(image.width(), image.height());
+    // In place where the layout allows it; the pixels are then copied once, never zeroed first.
+    image.convertTo(QImage::Format_RGBA8888);
+    if (image.isNull() || image.format() != QImage::Format_RGBA8888) {
+        return std::nullopt;
+    }
+    RgbaImage out;
+    out.width = image.width();
+    out.height = image.height();
     const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
+    out.pixels.reserve(row * static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(out.pixels.data() + row * static_cast<std::size_t>(y), image.constScanLine(y),
-                    row);
+        const uchar* line = image.constScanLine(y);
+        out.pixels.insert(out.pixels.end(), line, line + row);
     }
     return out;
 }
@@ -68,7 +72,7 @@ std::optional<RgbaImage> draw_svg(std::span<const std::uint8_t> bytes) {
         painter.scale(canvas->scale, canvas->scale);
         renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
     }
-    return to_rgba(image);
+    return to_rgba(std::move(image));
 }
 
 std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
@@ -118,7 +122,7 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
     if (!reader.read(&image) || !fits(image.size())) {
         return std::nullopt;
     }
-    return to_rgba(image);
+    return to_rgba(std::move(image));
 }
 
 }  // namespace
@@ -131,43 +135,19 @@ std::optional<RgbaImage> decode_icon_pixels(std::span<const std::uint8_t> bytes,
     return is_svg_bytes(bytes, content_type) ? draw_svg(bytes) : decode_raster(bytes);
 }
 
-std::optional<std::vector<std::uint8_t>> encode_tile_png(const RgbaImage& tile) {
-    if (!tile.valid()) {
-        return std::nullopt;
-    }
-    QImage image(tile.width, tile.height, QImage::Format_RGBA8888);
-    if (image.isNull()) {
-        return std::nullopt;
-    }
-    const std::size_t row = static_cast<std::size_t>(tile.width) * 4;
-    for (int y = 0; y < tile.height; ++y) {
-        std::memcpy(image.scanLine(y), tile.pixels.data() + row * static_cast<std::size_t>(y), row);
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly)) {
-        return std::nullopt;
-    }
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>(png.begin(), png.end());
-}
-
 std::optional<NormalizedIcon> normalize_icon(std::span<const std::uint8_t> bytes,
                                              const std::optional<std::string>& content_type) {
     const auto pixels = decode_icon_pixels(bytes, content_type);
     if (!pixels) {
         return std::nullopt;
     }
-    const auto prepared = prepare_pixels(*pixels);
+    const auto prepared = prepare_pixels(std::move(*pixels));
     if (!prepared) {
         return std::nullopt;
     }
     for (const int size : tile_sizes) {
-        auto png = encode_tile_png(compose_tile(*prepared, size));
-        if (png && png->size() <= max_tile_bytes) {
+        auto png = encode_tile_png(compose_tile(*prepared, size), max_tile_bytes);
+        if (png) {
             return NormalizedIcon{std::string(tile_media_type), std::move(*png)};
         }
     }

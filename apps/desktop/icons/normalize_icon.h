@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "icons/tile_png.h"
 #include "icons/tile_rules.h"
 
 namespace vorlamen::icons {
@@ -35,8 +36,5 @@ struct NormalizedIcon {
 // The decoded pixels `normalize_icon` starts from, or nothing; exposed for its checks.
 [[nodiscard]] std::optional<RgbaImage> decode_icon_pixels(
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& content_type);
-
-// A square RGBA tile as a non-interlaced 8-bit RGBA (colour type 6) PNG; nothing on failure.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> encode_tile_png(const RgbaImage& tile);
 
 }  // namespace vorlamen::icons

@@ -1,8 +1,9 @@
 #include "icons/tile_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <memory>
+#include <cstring>
 #include <numbers>
 #include <string_view>
 
@@ -26,24 +27,31 @@ double lanczos(double x) {
     return x < lanczos_support ? sinc(x) * sinc(x / lanczos_support) : 0.0;
 }
 
-// Each output pixel's weights over a span of input pixels, normalised to sum 1.
+// Each output pixel's weights over a span of input pixels, normalised to sum 1: output pixel i
+// takes `count[i]` input pixels from `first[i]`, with the weights from `weights[offset[i]]`.
 struct Taps {
-    int first = 0;
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<std::size_t> offset;
     std::vector<float> weights;
+    int widest = 0;
 };
 
-std::vector<Taps> taps_for(int source, int target) {
-    std::vector<Taps> all(static_cast<std::size_t>(target));
+Taps taps_for(int source, int target) {
+    Taps taps;
+    const auto outputs = static_cast<std::size_t>(target);
+    taps.first.resize(outputs);
+    taps.count.resize(outputs);
+    taps.offset.resize(outputs);
     const double factor = static_cast<double>(source) / target;
     const double stretch = std::max(1.0, factor);
     const double support = lanczos_support * stretch;
+    std::vector<double> weights;
     for (int i = 0; i < target; ++i) {
         const double centre = (i + 0.5) * factor;
-        const int first = std::max(0, static_cast<int>(centre - support + 0.5));
+        int first = std::max(0, static_cast<int>(centre - support + 0.5));
         const int last = std::min(source, static_cast<int>(centre + support + 0.5));
-        Taps& taps = all[static_cast<std::size_t>(i)];
-        taps.first = first;
-        std::vector<double> weights;
+        weights.clear();
         double sum = 0;
         for (int j = first; j < last; ++j) {
             const double weight = lanczos((j - centre + 0.5) / stretch);
@@ -52,15 +60,20 @@ std::vector<Taps> taps_for(int source, int target) {
         }
         if (weights.empty()) {
             // A target far larger than the source: the nearest pixel.
-            taps.first = std::clamp(static_cast<int>(centre), 0, source - 1);
+            first = std::clamp(static_cast<int>(centre), 0, source - 1);
             weights.push_back(1.0);
             sum = 1.0;
         }
+        const auto at = static_cast<std::size_t>(i);
+        taps.first[at] = first;
+        taps.count[at] = static_cast<int>(weights.size());
+        taps.offset[at] = taps.weights.size();
         for (const double weight : weights) {
             taps.weights.push_back(static_cast<float>(weight / sum));
         }
+        taps.widest = std::max(taps.widest, taps.count[at]);
     }
-    return all;
+    return taps;
 }
 
 // Rounds half away from zero, as lround does: a float plus 0.5 is exact in double.
@@ -74,95 +87,159 @@ std::size_t index_of(int x, int y, int width) {
            4;
 }
 
-// Premultiplied RGBA values in floating point, kept between the two passes. Every pass writes
-// all of its values, so they are not zeroed first.
-struct Plane {
-    Plane() = default;
-    Plane(int plane_width, int plane_height)
-        : width(plane_width),
-          height(plane_height),
-          values(std::make_unique_for_overwrite<float[]>(
-              static_cast<std::size_t>(plane_width) * static_cast<std::size_t>(plane_height) * 4)) {
-    }
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<float[]> values;
-};
+// Four floats that the compiler keeps in one vector register: one premultiplied pixel, or four
+// channels of a row.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes load(const float* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+void store(const Lanes& lanes, float* to) {
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+Lanes splat(float value) {
+    return Lanes{value, value, value, value};
+}
 
 // Holds alpha to 0..255 and each colour to 0..alpha: straight colours within 0..255, so the
 // ringing of one pass does not feed the next. The straight colour is kept when alpha is held, as
-// in a pass on straight colours. Without branches, so that a row's pixels are clamped together.
+// in a pass on straight colours.
 void clamp_pixels(float* pixel, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i, pixel += 4) {
         const float raw = pixel[3];
         const float alpha = std::min(std::max(raw, 0.0f), 255.0f);
         // An alpha at or below 0 clamps the colours to 0 whatever the factor.
-        const float keep = raw > 255.0f ? 255.0f / raw : 1.0f;
-        pixel[3] = alpha;
-        for (int c = 0; c < 3; ++c) {
-            pixel[c] = std::min(std::max(pixel[c] * keep, 0.0f), alpha);
-        }
+        const Lanes kept = load(pixel) * splat(raw > 255.0f ? 255.0f / raw : 1.0f);
+        const Lanes floor = kept < 0.0f ? splat(0.0f) : kept;
+        Lanes held = alpha < floor ? splat(alpha) : floor;
+        held[3] = alpha;
+        store(held, pixel);
     }
 }
 
-Plane resample_rows(const Plane& in, int width) {
-    const std::vector<Taps> taps = taps_for(in.width, width);
-    Plane out(width, in.height);
-    for (int y = 0; y < in.height; ++y) {
-        const float* row = &in.values[index_of(0, y, in.width)];
-        float* to = &out.values[index_of(0, y, width)];
-        for (int x = 0; x < width; ++x, to += 4) {
-            const Taps& tap = taps[static_cast<std::size_t>(x)];
-            const float* from = row + static_cast<std::size_t>(tap.first) * 4;
-            float sum[4] = {0, 0, 0, 0};
-            for (const float weight : tap.weights) {
-                for (int c = 0; c < 4; ++c) {
-                    sum[c] += weight * from[c];
-                }
-                from += 4;
+// One row of premultiplied pixels resampled across to `taps`' outputs, then clamped.
+void resample_across(const float* row, const Taps& taps, float* to) {
+    const std::size_t outputs = taps.first.size();
+    for (std::size_t x = 0; x < outputs; ++x) {
+        const float* from = row + static_cast<std::size_t>(taps.first[x]) * 4;
+        const float* weight = &taps.weights[taps.offset[x]];
+        Lanes sum = {};
+        for (int k = 0; k < taps.count[x]; ++k, from += 4) {
+            sum += splat(weight[k]) * load(from);
+        }
+        store(sum, to + x * 4);
+    }
+    clamp_pixels(to, outputs);
+}
+
+// to[at + 0..16) = the sum over the rows k of weight k times rows[k][at + 0..16): four sums held
+// in registers, in chains that do not wait on each other.
+void weighted_sum_16(const float* const* rows, const float* weights, int count, std::size_t at,
+                     float* to) {
+    Lanes a = {}, b = {}, c = {}, d = {};
+    for (int k = 0; k < count; ++k) {
+        const float* from = rows[k] + at;
+        const Lanes weight = splat(weights[k]);
+        a += weight * load(from);
+        b += weight * load(from + 4);
+        c += weight * load(from + 8);
+        d += weight * load(from + 12);
+    }
+    store(a, to + at);
+    store(b, to + at + 4);
+    store(c, to + at + 8);
+    store(d, to + at + 12);
+}
+
+// The same for to[at + 0..4).
+void weighted_sum_4(const float* const* rows, const float* weights, int count, std::size_t at,
+                    float* to) {
+    Lanes sum = {};
+    for (int k = 0; k < count; ++k) {
+        sum += splat(weights[k]) * load(rows[k] + at);
+    }
+    store(sum, to + at);
+}
+
+// alpha / 255 for every alpha: the factor that premultiplies a pixel's colours.
+constexpr std::array<float, 256> alpha_scales = [] {
+    std::array<float, 256> scales{};
+    for (std::size_t alpha = 0; alpha < scales.size(); ++alpha) {
+        scales[alpha] = static_cast<float>(alpha) / 255.0f;
+    }
+    return scales;
+}();
+
+// The input rows a downward pass reads, as premultiplied floats (resampled across first when
+// `across` is given). Each is made once, when a window of taps first reaches it, and kept in a
+// ring as long as a window may: windows only move down and hold at most `capacity` rows.
+class RowRing {
+  public:
+    RowRing(const RgbaImage& image, const Taps* across, int capacity)
+        : image_(image),
+          across_(across),
+          line_((across ? across->first.size() : static_cast<std::size_t>(image.width)) * 4),
+          capacity_(static_cast<std::size_t>(capacity)),
+          values_(line_ * capacity_),
+          held_(capacity_, -1),
+          scratch_(across ? static_cast<std::size_t>(image.width) * 4 : 0) {}
+
+    std::size_t line() const noexcept { return line_; }
+
+    const float* row(int y) {
+        const std::size_t slot = static_cast<std::size_t>(y) % capacity_;
+        float* to = &values_[line_ * slot];
+        if (held_[slot] != y) {
+            held_[slot] = y;
+            if (across_ != nullptr) {
+                premultiply(y, scratch_.data());
+                resample_across(scratch_.data(), *across_, to);
+            } else {
+                premultiply(y, to);
             }
-            std::copy(sum, sum + 4, to);
         }
-        clamp_pixels(&out.values[index_of(0, y, width)], static_cast<std::size_t>(width));
+        return to;
     }
-    return out;
-}
 
-// to[0..N) = the sum over the weights of weight k times from[k * stride + 0..N).
-template <std::size_t N>
-void weighted_sum(const float* from, std::size_t stride, const std::vector<float>& weights,
-                  float* to) {
-    float sum[N] = {};
-    for (const float weight : weights) {
-        for (std::size_t c = 0; c < N; ++c) {
-            sum[c] += weight * from[c];
+  private:
+    void premultiply(int y, float* to) const {
+        const std::uint8_t* from = &image_.pixels[index_of(0, y, image_.width)];
+        for (int x = 0; x < image_.width; ++x, from += 4, to += 4) {
+            Lanes pixel = Lanes{static_cast<float>(from[0]), static_cast<float>(from[1]),
+                                static_cast<float>(from[2]), 0.0f} *
+                          splat(alpha_scales[from[3]]);
+            pixel[3] = from[3];
+            store(pixel, to);
         }
-        from += stride;
     }
-    std::copy(sum, sum + N, to);
-}
 
-Plane resample_columns(const Plane& in, int height) {
-    const std::vector<Taps> taps = taps_for(in.height, height);
-    const std::size_t line = static_cast<std::size_t>(in.width) * 4;
-    Plane out(in.width, height);
-    for (int y = 0; y < height; ++y) {
-        const Taps& tap = taps[static_cast<std::size_t>(y)];
-        const float* top = &in.values[line * static_cast<std::size_t>(tap.first)];
-        float* to = &out.values[line * static_cast<std::size_t>(y)];
-        // Four pixels at a time: their sums stay in registers, in chains that do not wait on
-        // each other.
-        std::size_t i = 0;
-        for (; i + 16 <= line; i += 16) {
-            weighted_sum<16>(top + i, line, tap.weights, to + i);
+    const RgbaImage& image_;
+    const Taps* across_;
+    std::size_t line_;
+    std::size_t capacity_;
+    std::vector<float> values_;
+    std::vector<int> held_;
+    std::vector<float> scratch_;
+};
+
+// Straight 8-bit pixels of a row of clamped premultiplied ones.
+void store_row(const float* from, std::size_t count, std::uint8_t* to) {
+    for (std::size_t i = 0; i < count; ++i, from += 4, to += 4) {
+        const float alpha = from[3];
+        to[3] = to_byte(alpha);
+        if (to[3] == 0) {
+            std::fill(to, to + 3, std::uint8_t{0});  // fully transparent pixels keep no colour
+            continue;
         }
-        for (; i < line; i += 4) {
-            weighted_sum<4>(top + i, line, tap.weights, to + i);
+        const float scale = 255.0f / alpha;
+        for (std::size_t c = 0; c < 3; ++c) {
+            to[c] = to_byte(from[c] * scale);
         }
-        clamp_pixels(&out.values[line * static_cast<std::size_t>(y)],
-                     static_cast<std::size_t>(in.width));
     }
-    return out;
 }
 
 }  // namespace
@@ -264,7 +341,7 @@ RgbaImage crop(const RgbaImage& image, const CropBox& box) {
     return out;
 }
 
-std::optional<PreparedPixels> prepare_pixels(const RgbaImage& image) {
+std::optional<PreparedPixels> prepare_pixels(RgbaImage image) {
     if (!image.valid()) {
         return std::nullopt;
     }
@@ -273,7 +350,7 @@ std::optional<PreparedPixels> prepare_pixels(const RgbaImage& image) {
         opaque = image.pixels[i] == 255;
     }
     if (opaque) {
-        return PreparedPixels{image, true};
+        return PreparedPixels{std::move(image), true};
     }
     const auto box = visible_box(image);
     if (!box) {
@@ -313,34 +390,49 @@ RgbaImage lanczos_resize(const RgbaImage& image, int width, int height) {
     if (width == image.width && height == image.height) {
         return image;
     }
-    Plane plane(image.width, image.height);
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        const float alpha = image.pixels[i + 3];
-        const float scale = alpha / 255.0f;
-        for (std::size_t c = 0; c < 3; ++c) {
-            plane.values[i + c] = image.pixels[i + c] * scale;
-        }
-        plane.values[i + 3] = alpha;
-    }
     // The direction that grows more (or shrinks less) goes first, as ImageMagick orders them.
+    // Output rows are made one at a time: the rows of the input a window of taps reaches, each
+    // resampled across already when that direction goes first, summed down into one row, which
+    // is resampled across when that direction goes second.
     const double x_factor = static_cast<double>(width) / image.width;
     const double y_factor = static_cast<double>(height) / image.height;
-    if (x_factor > y_factor) {
-        plane = resample_columns(resample_rows(plane, width), height);
-    } else {
-        plane = resample_rows(resample_columns(plane, height), width);
-    }
-    RgbaImage out = transparent_image(width, height);
-    for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
-        const float alpha = plane.values[i + 3];
-        out.pixels[i + 3] = to_byte(alpha);
-        if (out.pixels[i + 3] == 0) {
-            continue;  // fully transparent pixels keep no colour
+    const bool across_first = x_factor > y_factor;
+    const Taps across = taps_for(image.width, width);
+    // Square icons made into square tiles, the common case, share their taps.
+    const bool same_taps = image.width == image.height && width == height;
+    const Taps down_own = same_taps ? Taps{} : taps_for(image.height, height);
+    const Taps& down = same_taps ? across : down_own;
+    RowRing ring(image, across_first ? &across : nullptr, down.widest);
+    const std::size_t line = ring.line();
+    std::vector<float> summed(line);
+    std::vector<float> resampled(across_first ? 0 : static_cast<std::size_t>(width) * 4);
+    std::vector<const float*> rows(static_cast<std::size_t>(down.widest));
+    RgbaImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        const int count = down.count[at];
+        for (int k = 0; k < count; ++k) {
+            rows[static_cast<std::size_t>(k)] = ring.row(down.first[at] + k);
         }
-        const float scale = 255.0f / alpha;
-        for (std::size_t c = 0; c < 3; ++c) {
-            out.pixels[i + c] = to_byte(plane.values[i + c] * scale);
+        const float* weights = &down.weights[down.offset[at]];
+        // Four pixels at a time, then one.
+        std::size_t i = 0;
+        for (; i + 16 <= line; i += 16) {
+            weighted_sum_16(rows.data(), weights, count, i, summed.data());
         }
+        for (; i < line; i += 4) {
+            weighted_sum_4(rows.data(), weights, count, i, summed.data());
+        }
+        clamp_pixels(summed.data(), line / 4);
+        const float* finished = summed.data();
+        if (!across_first) {
+            resample_across(summed.data(), across, resampled.data());
+            finished = resampled.data();
+        }
+        store_row(finished, static_cast<std::size_t>(width), &out.pixels[index_of(0, y, width)]);
     }
     return out;
 }

@@ -67,7 +67,7 @@ struct PreparedPixels {
     bool opaque = false;
 };
 // Nothing for an invalid image or one without a visible pixel.
-[[nodiscard]] std::optional<PreparedPixels> prepare_pixels(const RgbaImage& image);
+[[nodiscard]] std::optional<PreparedPixels> prepare_pixels(RgbaImage image);
 // The smallest box of pixels with alpha above 0; nothing when there is none.
 [[nodiscard]] std::optional<CropBox> visible_box(const RgbaImage& image);
 [[nodiscard]] RgbaImage crop(const RgbaImage& image, const CropBox& box);

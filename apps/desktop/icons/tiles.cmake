@@ -4,9 +4,11 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(icons/site_fetch icons/tile_rules command/form/model)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
+find_package(PNG REQUIRED)
 
 add_library(vorlamen_desktop_icon_tiles STATIC
     icons/normalize_icon.cpp
+    icons/tile_png.cpp
     icons/icon_picture.cpp
     icons/site_icon_task.cpp
 )
@@ -14,7 +16,7 @@ target_include_directories(vorlamen_desktop_icon_tiles PUBLIC ${vorlamen_desktop
 target_link_libraries(vorlamen_desktop_icon_tiles
     PUBLIC vorlamen_desktop_tile_rules vorlamen_desktop_site_fetch vorlamen_vault_item
            vorlamen_sync_client Qt6::Gui
-    PRIVATE vorlamen_desktop_form_model vorlamen_platform Qt6::Svg)
+    PRIVATE vorlamen_desktop_form_model vorlamen_platform Qt6::Svg PNG::PNG)
 
 if(VORLAMEN_TESTS)
     find_program(VORLAMEN_CONVERT convert PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

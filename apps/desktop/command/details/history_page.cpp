@@ -9,6 +9,7 @@
 #include "command/command_window_view.h"
 #include "command/details/hide_app.h"
 #include "command/details/history/history_services.h"
+#include "command/list_row.h"
 #include "shell/i18n/translate.h"
 #include "sync/sharing/item_history.h"
 #include "vault/store/items.h"
@@ -65,7 +66,6 @@ void on_history_event(CommandWindowView& window, framework::AppContext& context,
 bool open_item_history(CommandWindowView& window, framework::AppContext& context,
                        const vault::ItemId& id, std::shared_ptr<const IconImage> icon,
                        bool can_restore) {
-    (void)icon;
     HistoryServices services = session_history_services(context, id);
     // The same read as every reveal: a trashed, missing or unreadable item opens nothing.
     std::optional<vault::Item> current = services.read_current();
@@ -82,8 +82,12 @@ bool open_item_history(CommandWindowView& window, framework::AppContext& context
             on_history_event(*host, *ctx, event);
         }
     };
+    std::optional<QImage> site_picture;
+    if (icon) {
+        site_picture = decoded_icon(*icon);
+    }
     auto* view = new ItemHistoryView(context.globals(), std::move(*current), can_restore, fetching,
-                                     std::move(services));
+                                     std::move(services), std::move(site_picture));
     view->bind_keys(context.keys());
     remove_child_view(window.record(), ChildViewKind::ItemHistory);
     push_child_view(window.record(), std::make_unique<HistoryPage>(view));

@@ -200,10 +200,77 @@ TEST_F(NormalizeIconTest, ANoisyPictureTakesTheFirstSizeThatFits) {
         if (size == edge) {
             break;
         }
-        const auto larger = encode_tile_png(compose_tile(*prepared, size));
-        ASSERT_TRUE(larger);
-        EXPECT_GT(larger->size(), max_tile_bytes) << size;
+        EXPECT_FALSE(encode_tile_png(compose_tile(*prepared, size), max_tile_bytes)) << size;
+        EXPECT_TRUE(encode_tile_png(compose_tile(*prepared, size), 1 << 20)) << size;
     }
+}
+
+// Tiles whose PNG fits only unfiltered (flat colours with hard edges), only filtered (a smooth
+// gradient) or not at all (noise): every one that is written reads back pixel for pixel, never
+// over its limit.
+TEST(TilePngTest, WritesTheTilesPixelsWithinTheLimit) {
+    const auto tile_of = [](auto colour) {
+        RgbaImage tile = transparent_image(128, 128);
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const std::array<std::uint8_t, 4> pixel = colour(x, y);
+                std::copy(pixel.begin(), pixel.end(),
+                          tile.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * 128 + x) * 4);
+            }
+        }
+        return tile;
+    };
+    std::mt19937 random(11);
+    struct Row {
+        const char* name;
+        RgbaImage tile;
+        bool fits;
+    };
+    const std::vector<Row> rows = {
+        {"flat", tile_of([](int x, int y) -> std::array<std::uint8_t, 4> {
+             if ((x / 16 + y / 16) % 3 == 0) {
+                 return {0, 0, 0, 0};
+             }
+             return (x * 7 + y * 3) % 11 < 5 ? std::array<std::uint8_t, 4>{250, 180, 40, 255}
+                                             : std::array<std::uint8_t, 4>{20, 90, 160, 200};
+         }),
+         true},
+        {"gradient", tile_of([](int x, int y) -> std::array<std::uint8_t, 4> {
+             return {static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2),
+                     static_cast<std::uint8_t>((x + y) % 256), 255};
+         }),
+         true},
+        {"noise", tile_of([&](int, int) -> std::array<std::uint8_t, 4> {
+             return {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                     static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+         }),
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto fitted = encode_tile_png(row.tile, max_tile_bytes);
+        ASSERT_EQ(fitted.has_value(), row.fits);
+        const auto unbounded = encode_tile_png(row.tile, 1 << 20);
+        ASSERT_TRUE(unbounded);
+        std::vector<Bytes> written{*unbounded};
+        if (fitted) {
+            written.push_back(*fitted);
+        }
+        for (const Bytes& png : written) {
+            const QImage read = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG")
+                                    .convertToFormat(QImage::Format_RGBA8888);
+            ASSERT_EQ(read.size(), QSize(128, 128));
+            for (int y = 0; y < 128; ++y) {
+                ASSERT_TRUE(std::equal(row.tile.pixels.begin() + y * 128 * 4,
+                                       row.tile.pixels.begin() + (y + 1) * 128 * 4,
+                                       read.constScanLine(y)))
+                    << "row " << y;
+            }
+        }
+        EXPECT_LE(fitted ? fitted->size() : 0, max_tile_bytes);
+        EXPECT_FALSE(encode_tile_png(row.tile, 64)) << "not even the header fits";
+    }
+    EXPECT_FALSE(encode_tile_png(RgbaImage{}, max_tile_bytes));
 }
 
 TEST_F(NormalizeIconTest, DecodesEveryNeededFormat) {

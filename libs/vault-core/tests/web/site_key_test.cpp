@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,7 +144,48 @@ TEST(SiteKey, PlainAddressesKeyAsTheFullReadingDoes) {
         SCOPED_TRACE(text);
         const std::optional<SiteAddress> read = read_site_address(text);
         const std::optional<std::string> full = read ? site_key(*read) : std::nullopt;
-        EXPECT_EQ(site_key(addresses({text})), full);
+        const std::vector<SecretString> list = addresses({text});
+        EXPECT_EQ(site_key(list), full);
+        if (const auto in_place = site_key_in_place(list)) {
+            EXPECT_EQ(std::optional<std::string>(*in_place), full);
+        }
+    }
+}
+
+// The key without a copy: a view into the deciding address when its host is plain and lower
+// case; nothing whenever the key needs a copy, another reading or does not exist.
+TEST(SiteKey, InPlaceOnlyForPlainLowerCaseHosts) {
+    struct Row {
+        const char* name;
+        std::vector<SecretString> urls;
+        std::optional<std::string> key;
+    } rows[] = {
+        {"plain", addresses({"https://shop.example/login"}), "shop.example"},
+        {"after blank addresses", addresses({" ", "https://b.example?x"}), "b.example"},
+        {"a later address never looked at", addresses({"https://a.example", "https://B.example"}),
+         "a.example"},
+        {"upper case needs a copy", addresses({"https://Shop.example"}), std::nullopt},
+        {"a port needs the full reading", addresses({"https://a.example:8443/"}), std::nullopt},
+        {"a bare host needs the full reading", addresses({"a.example"}), std::nullopt},
+        {"an http first address has no key", addresses({"http://a.example", "https://a.example"}),
+         std::nullopt},
+        {"no address", addresses({}), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto in_place = site_key_in_place(row.urls);
+        ASSERT_EQ(in_place.has_value(), row.key.has_value());
+        if (!in_place) {
+            continue;
+        }
+        EXPECT_EQ(*in_place, *row.key);
+        EXPECT_EQ(std::optional<std::string>(*in_place), site_key(row.urls));
+        const bool inside = std::any_of(row.urls.begin(), row.urls.end(), [&](const auto& url) {
+            const std::string_view text = url.view();
+            return in_place->data() >= text.data() &&
+                   in_place->data() + in_place->size() <= text.data() + text.size();
+        });
+        EXPECT_TRUE(inside) << "a view of the address itself";
     }
 }
 

@@ -12,12 +12,14 @@
 
 #include "command/details/fields/field_values.h"
 #include "design/element_id.h"
+#include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
+#include "vault/model/card.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -83,7 +85,7 @@ void clear_layout(QVBoxLayout& layout) {
 
 ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::Item current,
                                  bool can_restore, bool fetching, HistoryServices services,
-                                 QWidget* parent)
+                                 std::optional<QImage> site_picture, QWidget* parent)
     : QWidget(parent), globals_(globals) {
     setObjectName(QStringLiteral("item-history"));
     setFocusPolicy(Qt::StrongFocus);
@@ -95,6 +97,14 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
         }
     };
     const std::string title(vault::trim(current.title.view()));
+    design::kind_icon::KindIcon kind_icon;
+    kind_icon.kind = current.content.kind();
+    if (const vault::CreditCard* card = current.content.credit_card()) {
+        kind_icon.brand = vault::detect_card_brand(card->number.view());
+    }
+    if (site_picture && !site_picture->isNull()) {
+        kind_icon.image = std::move(site_picture);
+    }
     history_ = std::make_unique<ItemHistory>(std::move(current), can_restore, fetching,
                                              std::move(services));
     const design::palette::Palette& palette = design::palette::palette(globals_);
@@ -114,6 +124,9 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     back->setFixedSize(36, 36);
     connect(back, &QPushButton::clicked, this, [this] { history_->go_back(); });
     header_row->addWidget(back);
+    auto* kind = new design::kind_icon::KindIconView(globals_, std::move(kind_icon), header);
+    kind->setObjectName(QStringLiteral("history-kind-icon"));
+    header_row->addWidget(kind);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(plain_label(q(i18n::translate("details.history")), 24, 700));

@@ -1,12 +1,14 @@
 #pragma once
 
-// The item history on screen: the header with Back and the item's title, the rows of the
-// current item, the server's versions and the previous passwords, the card of the selected row
+// The item history on screen: the header with Back, the item's kind icon and its title, the rows of
+// the current item, the server's versions and the previous passwords, the card of the selected row
 // and the footer's Reveal and primary buttons. The view holds the `ItemHistory` and draws it
 // again after each of its operations; keys arrive as actions in the "ItemHistory" context.
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,11 @@ namespace vorlamen::command::details {
 
 class ItemHistoryView final : public QWidget {
   public:
-    // `services` lacks `render` and `scroll_to_row`, which the view fills.
+    // `services` lacks `render` and `scroll_to_row`, which the view fills. `site_picture`, the
+    // opener's decoded site icon, is drawn in the header's kind icon.
     ItemHistoryView(const framework::AppGlobals& globals, vault::Item current, bool can_restore,
-                    bool fetching, HistoryServices services, QWidget* parent = nullptr);
+                    bool fetching, HistoryServices services, std::optional<QImage> site_picture,
+                    QWidget* parent = nullptr);
 
     [[nodiscard]] ItemHistory& history() noexcept { return *history_; }
     void bind_keys(framework::KeyDispatcher& keys);

@@ -46,4 +46,10 @@ struct SiteAddress {
 // gives nothing even when a later one is "https". Nothing for a list of blank texts.
 [[nodiscard]] std::optional<std::string> site_key(std::span<const SecretString> addresses);
 
+// The same key without a copy, when the address that decides it is a plain "https://host" one
+// whose host is in lower case already: a view of that host inside `addresses`. Nothing when the
+// key needs another reading or a copy (ask `site_key`) or there is none.
+[[nodiscard]] std::optional<std::string_view> site_key_in_place(
+    std::span<const SecretString> addresses);
+
 }  // namespace vorlamen::vault

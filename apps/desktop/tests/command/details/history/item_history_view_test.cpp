@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../design/design_fixture.h"
+#include "design/kind_icon.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
 
@@ -25,11 +26,12 @@ class ItemHistoryViewTest : public design::testing::DesignTest {
         item_ = testing::sample_login();
         item_.content.login()->previous_passwords.push_back({s("old-secret"), 1'000});
     }
-    std::unique_ptr<ItemHistoryView> open(bool fetching) {
+    std::unique_ptr<ItemHistoryView> open(bool fetching,
+                                          std::optional<QImage> site_picture = std::nullopt) {
         HistoryServices services;
         services.read_current = [this] { return std::optional<vault::Item>(item_); };
         auto view = std::make_unique<ItemHistoryView>(context_.globals(), item_, true, fetching,
-                                                      std::move(services));
+                                                      std::move(services), std::move(site_picture));
         view->resize(720, 560);
         view->show();
         return view;
@@ -93,6 +95,35 @@ TEST_F(ItemHistoryViewTest, NothingEarlierShowsTheEmptyState) {
     view->history().set_versions(std::vector<sync::ItemVersion>{});
     EXPECT_TRUE(view->findChild<QWidget*>("history-empty")->isVisible());
     EXPECT_FALSE(view->findChild<QWidget*>("history-rows")->isVisible());
+}
+
+// The header's kind icon draws the opener's site picture, else the kind's tile.
+TEST_F(ItemHistoryViewTest, TheHeaderKindIconDrawsTheSitePicture) {
+    QImage red(32, 32, QImage::Format_RGBA8888);
+    red.fill(QColor(255, 0, 0));
+    const QColor kind =
+        design::kind_icon::kind_color(context_.globals(), vault::ContentKind::Login);
+    struct Row {
+        const char* name;
+        std::optional<QImage> picture;
+        QColor edge;  // at the middle of the tile's left edge, inside its rounding
+    };
+    const std::vector<Row> rows = {
+        {"site picture", red, QColor(255, 0, 0)},
+        {"no picture", std::nullopt, kind},
+        {"a null picture", QImage(), kind},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto view = open(true, row.picture);
+        auto* icon = view->findChild<QWidget*>("history-kind-icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        const QImage drawn = icon->grab().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        const QColor seen = drawn.pixelColor(drawn.width() / 8, drawn.height() / 2);
+        EXPECT_EQ(seen.rgb(), row.edge.rgb()) << seen.name().toStdString();
+    }
 }
 
 }  // namespace
