@@ -496,6 +496,9 @@ void ItemFormView::show_form(ItemForm form) {
     const bool own_save_in = form.hooks.save_in_control != nullptr;
     header_->forget_form(own_save_in || own_save_in_);
     own_save_in_ = own_save_in;
+    if (form.kind != form_.kind) {
+        rows_->drop_rows();
+    }
     form_ = std::move(form);
     email_port_->forget_known();
     site_picture_ = QImage();
