@@ -162,8 +162,12 @@ void FormHeader::show_header(const FrameHeader& header) {
         made->move(0, 0);
         made->show();
     }
+    // Measuring the title shapes its text: only a new title or width measures again.
     const int room = std::max(96, width() - 220);
-    title_box_->setFixedWidth(title_width(qtext(header.shown_title), room));
+    if (!shown_ || shown_->shown_title != header.shown_title || room != measured_room_) {
+        title_box_->setFixedWidth(title_width(qtext(header.shown_title), room));
+        measured_room_ = room;
+    }
     if (!header.bulk) {
         if (subtitle_->text() != qtext(header.subtitle)) {
             subtitle_->setText(qtext(header.subtitle));
@@ -200,6 +204,15 @@ void FormHeader::show_header(const FrameHeader& header) {
         pin_->setToolTip(tooltip);
     }
     shown_ = header;
+}
+
+void FormHeader::forget_form(bool save_in) {
+    delete bulk_subtitle_;
+    bulk_subtitle_ = nullptr;
+    if (save_in) {
+        delete save_in_;
+        save_in_ = nullptr;
+    }
 }
 
 void FormHeader::mousePressEvent(QMouseEvent* event) {

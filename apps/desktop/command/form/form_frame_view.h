@@ -30,6 +30,9 @@ class FormHeader final : public QWidget {
   public:
     FormHeader(FormViewPort& port, QWidget* parent = nullptr);
     void show_header(const FrameHeader& header);
+    // Before another form shows: its bulk subtitle is made anew, and the save-in control too
+    // when `save_in` is set.
+    void forget_form(bool save_in);
     // The title box's width for `text` in Rubik 24/700: its advance plus 11 px, within `room`.
     [[nodiscard]] static int title_width(const QString& text, int room);
 
@@ -48,6 +51,8 @@ class FormHeader final : public QWidget {
     QWidget* bulk_subtitle_ = nullptr;
     QVBoxLayout* texts_ = nullptr;
     std::optional<FrameHeader> shown_;
+    // The room the title box was last measured in.
+    int measured_room_ = -1;
 };
 
 // A footer button: its label (14/500) and its key hint (12/600 on a badge), with pill ends that

@@ -1033,6 +1033,10 @@ QWidget* FormRowsView::tag_pill() const {
     return nullptr;
 }
 
+void FormRowsView::drop_rows() {
+    show_body(FormBody{});
+}
+
 void FormRowsView::show_body(const FormBody& body) {
     std::vector<BodyRow::Key> order;
     order.reserve(body.rows.size());

@@ -64,6 +64,8 @@ class FormRowsView final : public QWidget {
 
     // Brings the rows in line with `body`.
     void show_body(const FormBody& body);
+    // Deletes every row, keeping the inputs; rows are shaped by the kind they were made for.
+    void drop_rows();
     // The row widget of `key`, or null.
     [[nodiscard]] BodyRowView* row(const BodyRow::Key& key) const;
     // The hashtag pill, while the hashtag input is open.

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "account/place_lookup.h"
@@ -56,6 +57,10 @@ void with_utf8(const QString& text, F use) {
     use(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     bytes.fill('\0');
 }
+
+// The hooks that make the lists under inputs, in the order of `list_layers_`.
+constexpr std::array<decltype(&ItemFormHooks::email_list), 3> list_hooks{
+    &ItemFormHooks::email_list, &ItemFormHooks::address_list, &ItemFormHooks::country_list};
 
 QString text_of(QWidget* widget) {
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
@@ -195,6 +200,11 @@ class ItemFormView::EmailPort final : public EmailFields {
         return *known_;
     }
     void render() override { view_.render(); }
+    // Another form's addresses are lower-cased again when first asked for.
+    void forget_known() {
+        known_.reset();
+        known_for_ = nullptr;
+    }
 
     // Shows the list under the focused field while it has addresses to offer.
     void refresh() {
@@ -312,6 +322,45 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
     phone_port_ = std::make_unique<PhonePort>(*this);
     email_port_ = std::make_unique<EmailPort>(*this);
     address_port_ = std::make_unique<AddressPort>(*this);
+    for (std::size_t i = 0; i < list_hooks.size(); ++i) {
+        list_layers_[i].own = form_.hooks.*(list_hooks[i]) != nullptr;
+    }
+    own_save_in_ = form_.hooks.save_in_control != nullptr;
+    install_view_hooks();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header_ = new FormHeader(*this, this);
+    layout->addWidget(header_);
+    rows_scroll_ = new QScrollArea(this);
+    rows_scroll_->setObjectName(QStringLiteral("form-rows"));
+    rows_scroll_->setWidgetResizable(true);
+    rows_scroll_->setFrameShape(QFrame::NoFrame);
+    rows_scroll_->setFocusPolicy(Qt::NoFocus);
+    rows_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows_ = new FormRowsView(*this);
+    rows_scroll_->setWidget(rows_);
+    layout->addWidget(rows_scroll_, 1);
+    // The command window's own bar over the rows, as over its list, in place of the area's.
+    rows_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_scrollbar(*rows_scroll_->verticalScrollBar(), *rows_scroll_, form_scrollbar_inset,
+                   form_scrollbar_inset, 0)
+        ->setObjectName(QStringLiteral("form-scrollbar"));
+    footer_ = new FormFooter(*this, this);
+    layout->addWidget(footer_);
+    popover_ = new TagPopover(*this, this);
+
+    connect(
+        qApp, &QApplication::focusChanged, this,
+        [this](QWidget* old_widget, QWidget* new_widget) { focus_moved(old_widget, new_widget); });
+    connect(rows_scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { popover_->show_for(rows_->tag_pill()); });
+    install_actions();
+    render();
+}
+
+void ItemFormView::install_view_hooks() {
     if (!form_.hooks.address_list) {
         form_.hooks.address_list = [this](ItemForm&, QWidget* parent) {
             return address_port_->make_list(parent);
@@ -410,37 +459,6 @@ ItemFormView::ItemFormView(framework::AppContext& context, ItemForm form, QWidge
             toggle_country_picker(*phone_port_);
         };
     }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    header_ = new FormHeader(*this, this);
-    layout->addWidget(header_);
-    rows_scroll_ = new QScrollArea(this);
-    rows_scroll_->setObjectName(QStringLiteral("form-rows"));
-    rows_scroll_->setWidgetResizable(true);
-    rows_scroll_->setFrameShape(QFrame::NoFrame);
-    rows_scroll_->setFocusPolicy(Qt::NoFocus);
-    rows_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rows_ = new FormRowsView(*this);
-    rows_scroll_->setWidget(rows_);
-    layout->addWidget(rows_scroll_, 1);
-    // The command window's own bar over the rows, as over its list, in place of the area's.
-    rows_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_scrollbar(*rows_scroll_->verticalScrollBar(), *rows_scroll_, form_scrollbar_inset,
-                   form_scrollbar_inset, 0)
-        ->setObjectName(QStringLiteral("form-scrollbar"));
-    footer_ = new FormFooter(*this, this);
-    layout->addWidget(footer_);
-    popover_ = new TagPopover(*this, this);
-
-    connect(
-        qApp, &QApplication::focusChanged, this,
-        [this](QWidget* old_widget, QWidget* new_widget) { focus_moved(old_widget, new_widget); });
-    connect(rows_scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { popover_->show_for(rows_->tag_pill()); });
-    install_actions();
-    render();
 }
 
 ItemFormView::~ItemFormView() {
@@ -452,6 +470,59 @@ ItemFormView::~ItemFormView() {
     address_port_->state.lookup = framework::ForegroundTask();
     delete rows_scroll_;
     rows_scroll_ = nullptr;
+}
+
+void ItemFormView::show_form(ItemForm form) {
+    // Nothing redraws, and no focus event reaches either form, while the old one goes.
+    rendering_ = true;
+    if (isAncestorOf(QApplication::focusWidget())) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    discard_country_picker(*phone_port_);
+    address_port_->state.lookup = framework::ForegroundTask();
+    delete menu_layer_.data();
+    delete confirmation_layer_.data();
+    // A list made by a form's own hook goes with that form; the view's own lists serve the next.
+    for (std::size_t i = 0; i < list_hooks.size(); ++i) {
+        ListLayer& layer = list_layers_[i];
+        const bool own = form.hooks.*(list_hooks[i]) != nullptr;
+        if (layer.own || own) {
+            delete layer.widget.data();
+            layer = ListLayer{};
+        }
+        layer.own = own;
+    }
+    // A save-in control made by a form's own hook goes with that form too.
+    const bool own_save_in = form.hooks.save_in_control != nullptr;
+    header_->forget_form(own_save_in || own_save_in_);
+    own_save_in_ = own_save_in;
+    if (form.kind != form_.kind) {
+        rows_->drop_rows();
+    }
+    form_ = std::move(form);
+    email_port_->forget_known();
+    site_picture_ = QImage();
+    // No undo step of the form that went survives; the texts are written by the redraw.
+    writing_ = true;
+    for (const auto& [key, widget] : widgets_) {
+        if (auto* line = qobject_cast<QLineEdit*>(widget);
+            line != nullptr && (line->isUndoAvailable() || line->isRedoAvailable())) {
+            // A line edit forgets its steps only when its text is set.
+            const QSignalBlocker quiet(line);
+            line->setText(QString());
+        } else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
+            notes->document()->clearUndoRedoStacks();
+        }
+    }
+    writing_ = false;
+    install_view_hooks();
+    shown_generation_ = form_.inputs_generation;
+    rendering_ = false;
+    if (panel_owner_->panel) {
+        panel_owner_->panel->render();
+    }
+    render();
+    rows_scroll_->verticalScrollBar()->setValue(0);
 }
 
 QWidget* ItemFormView::input_widget(InputKey key) const {
@@ -746,11 +817,9 @@ void ItemFormView::sync_layers() {
     // The e-mail list under the user name or e-mail, the address list under address line 1,
     // the country list under the phone: child layers over the rows, made once and placed by
     // `place_list_layers`. Whether one shows is its filler's to say.
-    const std::array<decltype(&ItemFormHooks::email_list), 3> lists{
-        &ItemFormHooks::email_list, &ItemFormHooks::address_list, &ItemFormHooks::country_list};
-    for (std::size_t i = 0; i < lists.size(); ++i) {
+    for (std::size_t i = 0; i < list_hooks.size(); ++i) {
         ListLayer& layer = list_layers_[i];
-        const auto& hook = form_.hooks.*(lists[i]);
+        const auto& hook = form_.hooks.*(list_hooks[i]);
         if (!layer.made && hook) {
             layer.made = true;
             layer.widget = hook(form_, this);

@@ -3,7 +3,8 @@
 // The item form on screen: the command window's kind-6 child view. It holds the form's state,
 // draws each frame (`ItemForm::render`, once per change) into its header, rows and footer, and
 // binds one line edit to each input: made when its key first appears, deleted when it goes, so
-// a row that goes and comes back shows the same widget with its text.
+// a row that goes and comes back shows the same widget with its text. Another form shown in
+// the same view refills the widgets it shares with the last one.
 
 #include <QImage>
 #include <QPointer>
@@ -74,6 +75,11 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     // The phone's country list while it is open, or null.
     [[nodiscard]] QWidget* country_panel() const;
 
+    // Shows `form` in place of the one shown: the rows, inputs and lists it shares with the old
+    // form are refilled rather than made again, and the old form is released wiped. Open
+    // questions, menus and lists of the old form close.
+    void show_form(ItemForm form);
+
     // The form's own write of the input of `key`: the text goes into the form and its widget
     // without a change event. A line edit keeps at most 32,767 UTF-16 units; a longer text is
     // cut there and the form takes the cut text back. False when the form has no such input.
@@ -98,6 +104,8 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     class EmailPort;
     class AddressPort;
 
+    // Gives the form the view's own hooks where it brings none.
+    void install_view_hooks();
     QWidget* make_input(InputKey key);
     // The one handler of the inputs' change, focus, blur and enter events, each redrawing but
     // enter. The excluded characters and the country search are their panels' to watch.
@@ -144,8 +152,12 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     struct ListLayer {
         QPointer<QWidget> widget;
         bool made = false;
+        // Made by the form's own hook rather than the view's.
+        bool own = false;
     };
     std::array<ListLayer, 3> list_layers_;
+    // The header's save-in control came from the form's own hook.
+    bool own_save_in_ = false;
     std::string shown_placeholder_;
     std::uint64_t shown_generation_ = 0;
     bool rendering_ = false;

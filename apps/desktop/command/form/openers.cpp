@@ -87,12 +87,18 @@ std::optional<ItemForm> open_item_form_for_item(framework::AppContext& context,
         if (!guard) {
             return std::nullopt;
         }
-        auto trashed = vault::item_trashed_at(guard->store(), id);
+        // The trash check and the read see one snapshot and take the database's lock once.
+        auto reading = guard->store().read_transaction();
+        auto trashed =
+            reading ? vault::item_trashed_at(guard->store(), id) : std::unexpected(reading.error());
         std::expected<vault::Item, vault::VaultError> read =
             !trashed               ? std::unexpected(trashed.error())
             : trashed->has_value() ? std::expected<vault::Item, vault::VaultError>(
                                          std::unexpected(vault::VaultError::item_not_found(id)))
                                    : vault::read_item(guard->store(), id);
+        if (read && reading) {
+            (void)reading->commit();
+        }
         if (!read) {
             // Only a trashed item is reported as not found; one that is gone says nothing.
             const bool reported = (trashed && trashed->has_value()) ||
@@ -260,10 +266,21 @@ ItemFormView* show_item_form(CommandWindowView& window, framework::AppContext& c
         }
         return true;
     };
-    auto view = std::make_unique<ItemFormView>(context, std::move(form));
-    ItemFormView* shown = view.get();
     window.close_menu();
-    push_child_view(window.record(), std::move(view));
+    // A form already shown takes the new one in place, keeping the widgets both need.
+    ItemFormView* shown = nullptr;
+    for (const auto& view : window.record().child_views) {
+        if (view->kind() == ChildViewKind::ItemForm) {
+            shown = static_cast<ItemFormView*>(view.get());
+        }
+    }
+    if (shown != nullptr) {
+        shown->show_form(std::move(form));
+    } else {
+        auto view = std::make_unique<ItemFormView>(context, std::move(form));
+        shown = view.get();
+        push_child_view(window.record(), std::move(view));
+    }
     window.refresh();
     window.focus_current_view();
     return shown;

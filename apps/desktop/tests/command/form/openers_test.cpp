@@ -1,8 +1,10 @@
 #include "command/form/openers.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "command/details/details_page.h"
 #include "command/details/hide_app.h"
 #include "command/details/opening.h"
+#include "command/form/form_rows_view.h"
 #include "command/form/form_suggestion_cache.h"
 #include "command/generator/generator_page.h"
 #include "design/slider.h"
@@ -389,6 +392,51 @@ TEST_F(FormOpenersTest, ANewFormReplacesTheShownOneInPlace) {
     EXPECT_EQ(kinds(), (std::vector<ChildViewKind>{ChildViewKind::Details, ChildViewKind::Generator,
                                                    ChildViewKind::ItemForm}));
     EXPECT_FALSE(form_view()->form().editing.has_value());
+}
+
+// The shown view takes the next form: the widgets both need are refilled, none keeps an undo
+// step of the form that went, and the inputs the new kind lacks go.
+TEST_F(FormOpenersTest, AnotherFormRefillsTheShownView) {
+    const vault::Item bank = testing::full_login("Bank");
+    const vault::Item shop = testing::full_login("Shop");
+    vault::Item note = vault::testing::note_item("Diary");
+    note.notes = vault::SecretString("dear diary");
+    open_with({bank, shop, note});
+    ItemFormView* first = open_item_form(*view_, context_, FormTarget{bank.id});
+    ASSERT_NE(first, nullptr);
+    auto* title = qobject_cast<QLineEdit*>(first->input_widget(InputKey::title()));
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    QTest::keyClicks(title, "x");
+    ASSERT_TRUE(title->isUndoAvailable());
+    ASSERT_TRUE(first->form().has_unsaved_changes());
+    const std::uint64_t inputs = first->inputs_made();
+    const std::uint64_t rows = first->rows_view()->rows_made();
+
+    ItemFormView* second = open_item_form(*view_, context_, FormTarget{shop.id});
+    ASSERT_EQ(second, first);
+    EXPECT_EQ(second->form().editing, shop.id);
+    EXPECT_FALSE(second->form().has_unsaved_changes());
+    EXPECT_EQ(second->input_widget(InputKey::title()), title);
+    EXPECT_EQ(title->text(), QStringLiteral("Shop"));
+    EXPECT_FALSE(title->isUndoAvailable());
+    EXPECT_EQ(second->inputs_made(), inputs);
+    EXPECT_EQ(second->rows_view()->rows_made(), rows);
+    EXPECT_EQ(kinds(), std::vector<ChildViewKind>{ChildViewKind::ItemForm});
+
+    auto* notes =
+        qobject_cast<QPlainTextEdit*>(second->input_widget(InputKey::field(FieldId::Notes)));
+    ASSERT_NE(notes, nullptr);
+    notes->setFocus();
+    QTest::keyClicks(notes, "y");
+    ASSERT_TRUE(notes->document()->isUndoAvailable());
+    ItemFormView* third = open_item_form(*view_, context_, FormTarget{note.id});
+    ASSERT_EQ(third, first);
+    EXPECT_EQ(third->input_widget(InputKey::field(FieldId::Username)), nullptr);
+    EXPECT_EQ(third->input_widget(InputKey::field(FieldId::Notes)), notes);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("dear diary"));
+    EXPECT_FALSE(notes->document()->isUndoAvailable());
+    EXPECT_EQ(QApplication::focusWidget(), notes);
 }
 
 TEST_F(FormOpenersTest, LockingReleasesFormsAndListsWiped) {
