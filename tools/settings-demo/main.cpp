@@ -70,7 +70,9 @@
 #include "settings/space/space_actions.h"
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
+#include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
+#include "settings/window/frame.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
@@ -101,6 +103,13 @@ QString widget_text(const QWidget& widget) {
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
         return button->text();
+    }
+    // These draw their own labels.
+    if (const auto* item = qobject_cast<const settings::NavItem*>(&widget)) {
+        return item->text();
+    }
+    if (const auto* menu = qobject_cast<const settings::SettingsMenuButton*>(&widget)) {
+        return menu->label();
     }
     return {};
 }
