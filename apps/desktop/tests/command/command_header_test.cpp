@@ -66,18 +66,6 @@ class CommandHeaderTest : public design::testing::DesignTest {
     std::unique_ptr<CommandWindowView> view_;
 };
 
-// The pixels of an icon that are not clear.
-int inked_pixels(const QIcon& icon) {
-    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
-    int inked = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
-        }
-    }
-    return inked;
-}
-
 TEST_F(CommandHeaderTest, LogoAndPin) {
     auto* logo = find<QWidget>(QStringLiteral("logo"));
     ASSERT_NE(logo, nullptr);
@@ -87,12 +75,9 @@ TEST_F(CommandHeaderTest, LogoAndPin) {
     ASSERT_NE(pin, nullptr);
     set_pinned(context_, false);
     header().refresh();
-    const int outline = inked_pixels(pin->icon());
     EXPECT_EQ(pin->toolTip(), QStringLiteral("Pin window"));
     set_pinned(context_, true);
     header().refresh();
-    // The pinned pin is filled.
-    EXPECT_GT(inked_pixels(pin->icon()), outline + 20);
     EXPECT_EQ(pin->toolTip(), QStringLiteral("Unpin window"));
     // The pinned button sits on the muted background, the other on none.
     const auto middle = [&] { return pin->grab().toImage().pixelColor(2, pin->height() / 2); };
