@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/i18n shell/entry settings/prefs account/unlock)
 
-add_library(vorlamen_desktop_account STATIC
+add_library(vorlamen_desktop_account
     account/error_text.cpp
     account/account_start.cpp
     account/usage_events.cpp

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account/unlock account/joining)
 vorlamen_desktop_areas(auth/texts design window shell/globals account locked/session syncing)
 
-add_library(vorlamen_desktop_auth STATIC
+add_library(vorlamen_desktop_auth
     auth/auth.cpp
     auth/auth_input.cpp
     auth/auth_view.cpp

@@ -17,7 +17,7 @@ if(NOT VORLAMEN_SECOND_EXTENSION_ID MATCHES "^[a-p]*$"
     message(FATAL_ERROR "VORLAMEN_SECOND_EXTENSION_ID must be 32 letters a-p")
 endif()
 
-add_library(vorlamen_desktop_bridge STATIC
+add_library(vorlamen_desktop_bridge
     bridge/bridge_global.cpp
     bridge/bridge_startup.cpp
     bridge/bridge_events.cpp

@@ -9,7 +9,7 @@ vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i1
                        shell/store_page command/details/share settings/elements onboarding/core
                        command/details/history settings/prefs icons/tiles)
 
-add_library(vorlamen_desktop_command STATIC
+add_library(vorlamen_desktop_command
     command/command_window.cpp
     command/row_codes.cpp
     command/list_selection.cpp
@@ -88,7 +88,7 @@ target_link_libraries(vorlamen_desktop_command
             vorlamen_desktop_icon_tiles)
 
 # Doubles for the tests of the list and the views built on it.
-add_library(vorlamen_desktop_command_testing STATIC command/testing/recording_callouts.cpp
+add_library(vorlamen_desktop_command_testing command/testing/recording_callouts.cpp
                                                     command/testing/fake_fill_requester.cpp)
 target_link_libraries(vorlamen_desktop_command_testing PUBLIC vorlamen_desktop_command
                       PRIVATE vorlamen_bridge)

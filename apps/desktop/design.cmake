@@ -34,7 +34,7 @@ add_custom_command(
     DEPENDS ${vorlamen_assets_out}/stamp
     VERBATIM)
 
-add_library(vorlamen_desktop_design STATIC
+add_library(vorlamen_desktop_design
     ${CMAKE_CURRENT_BINARY_DIR}/vorlamen_assets_rcc.cpp
     design/kit/theme_set.cpp
     design/palette.cpp

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n framework shell/globals shell/actions shell/forward window design
                        locked/session account)
 
-add_library(vorlamen_desktop_feedback_core STATIC
+add_library(vorlamen_desktop_feedback_core
     feedback/core/feedback_state.cpp
 )
 target_include_directories(vorlamen_desktop_feedback_core PUBLIC ${vorlamen_desktop_dir})
@@ -13,7 +13,7 @@ target_link_libraries(vorlamen_desktop_feedback_core
     PUBLIC vorlamen_sync vorlamen_desktop_i18n
     PRIVATE vorlamen_vault_base)
 
-add_library(vorlamen_desktop_feedback STATIC
+add_library(vorlamen_desktop_feedback
     feedback/feedback_sender.cpp
     feedback/feedback_window.cpp
 )

@@ -1,7 +1,7 @@
 # The framework area: the UI framework every window stands on, over Qt and the platform layer.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_framework STATIC
+add_library(vorlamen_desktop_framework
     framework/main_thread.cpp
     framework/app_globals.cpp
     framework/foreground_task.cpp
@@ -20,7 +20,7 @@ target_link_libraries(vorlamen_desktop_framework
     PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets nlohmann_json::nlohmann_json vorlamen_platform)
 
 # Doubles for tests; production targets never link this.
-add_library(vorlamen_desktop_framework_testing STATIC framework/testing/fake_scheduler.cpp)
+add_library(vorlamen_desktop_framework_testing framework/testing/fake_scheduler.cpp)
 target_link_libraries(vorlamen_desktop_framework_testing PUBLIC vorlamen_desktop_framework)
 
 if(VORLAMEN_TESTS)

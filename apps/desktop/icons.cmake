@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework icons/site_fetch icons/tiles icons/cache account locked/session
                        command/form/model)
 
-add_library(vorlamen_desktop_icons STATIC icons/fetcher.cpp)
+add_library(vorlamen_desktop_icons icons/fetcher.cpp)
 target_include_directories(vorlamen_desktop_icons PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_icons
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_icon_cache vorlamen_desktop_icon_tiles

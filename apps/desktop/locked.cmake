@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account account/unlock design settings/elements shell/actions
                        window locked/session command)
 
-add_library(vorlamen_desktop_locked STATIC
+add_library(vorlamen_desktop_locked
     locked/locked_state.cpp
     locked/locked_controller.cpp
     locked/locked_view.cpp

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/i18n account account/backup locked/session shell
                        shell/shortcut shell/store_page onboarding/core)
 
-add_library(vorlamen_desktop_onboarding STATIC
+add_library(vorlamen_desktop_onboarding
     onboarding/onboarding.cpp
     onboarding/program_ports.cpp
     onboarding/render.cpp

@@ -6,7 +6,7 @@ vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings
                        design window locked/session syncing command command/form locked
                        account shell/forward shell/store_page command/spare_keys)
 
-add_library(vorlamen_desktop_shell STATIC
+add_library(vorlamen_desktop_shell
     shell/shell.cpp
     shell/tray.cpp
     shell/menu_bar.cpp

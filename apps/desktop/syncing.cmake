@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session shell/entry)
 
-add_library(vorlamen_desktop_syncing STATIC
+add_library(vorlamen_desktop_syncing
     syncing/sync_state.cpp
     syncing/sync_triggers.cpp
 )

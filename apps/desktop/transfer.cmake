@@ -5,7 +5,7 @@ vorlamen_desktop_areas(transfer/core framework shell/globals shell/actions shell
                        locked/session account)
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 
-add_library(vorlamen_desktop_transfer STATIC
+add_library(vorlamen_desktop_transfer
     transfer/transfer_prompts.cpp
     transfer/window_pieces.cpp
     transfer/import_window.cpp

@@ -4,7 +4,7 @@ vorlamen_desktop_areas(framework)
 
 vorlamen_desktop_areas(updates/package)
 
-add_library(vorlamen_desktop_updates STATIC
+add_library(vorlamen_desktop_updates
     updates/update_phase.cpp
 )
 target_link_libraries(vorlamen_desktop_updates PUBLIC vorlamen_desktop_framework vorlamen_platform

@@ -8,7 +8,7 @@ vorlamen_desktop_areas(framework design shell/globals window/geometry)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
 
-add_library(vorlamen_desktop_window STATIC
+add_library(vorlamen_desktop_window
     window/alert.cpp
     window/toast.cpp
     window/invitation_answer.cpp

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_sync_areas(client records)
 
-add_library(vorlamen_sync_account STATIC
+add_library(vorlamen_sync_account
     src/account/account_error.cpp
     src/account/local_files.cpp
     src/account/device_sealer.cpp

@@ -9,7 +9,7 @@ find_package(nlohmann_json REQUIRED GLOBAL)
 # Boost.Asio (header-only) for the run time.
 find_package(Boost 1.74 REQUIRED)
 
-add_library(vorlamen_sync_client STATIC
+add_library(vorlamen_sync_client
     src/client/client_error.cpp
     src/client/api_runtime.cpp
     src/client/record_reader.cpp

@@ -7,7 +7,7 @@ vorlamen_sync_areas(client records keys account)
 
 find_package(OpenSSL REQUIRED)
 
-add_library(vorlamen_sync_engine STATIC
+add_library(vorlamen_sync_engine
     src/engine/named_records.cpp
     src/engine/sync_report.cpp
     src/engine/push_preparation.cpp

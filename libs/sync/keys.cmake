@@ -3,7 +3,7 @@
 include_guard(GLOBAL)
 vorlamen_sync_areas(client records)
 
-add_library(vorlamen_sync_keys STATIC
+add_library(vorlamen_sync_keys
     src/keys/pushed_items.cpp
     src/keys/key_ring.cpp
     src/keys/circle_cache.cpp

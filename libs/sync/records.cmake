@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_sync_areas(client)
 
-add_library(vorlamen_sync_records STATIC
+add_library(vorlamen_sync_records
     src/records/record_items.cpp
     src/records/account.cpp
     src/records/shared_vault.cpp

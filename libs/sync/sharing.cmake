@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_sync_areas(client records keys account engine spaces)
 
-add_library(vorlamen_sync_sharing STATIC
+add_library(vorlamen_sync_sharing
     src/sharing/fetched_versions.cpp
     src/sharing/item_history.cpp
     src/sharing/item_sharing.cpp

@@ -6,7 +6,7 @@
 include_guard(GLOBAL)
 vorlamen_sync_areas(client records keys account engine)
 
-add_library(vorlamen_sync_spaces STATIC
+add_library(vorlamen_sync_spaces
     src/spaces/space_invites.cpp
     src/spaces/sync_results.cpp
     src/spaces/space_records.cpp

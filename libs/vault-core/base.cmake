@@ -2,7 +2,7 @@
 # helpers, the libsodium start-up and the `Overloaded` visitor (a header).
 include_guard(GLOBAL)
 
-add_library(vorlamen_vault_base STATIC
+add_library(vorlamen_vault_base
     src/base/bytes.cpp
     src/base/secret.cpp
     src/base/secret_memory.cpp
@@ -23,7 +23,7 @@ target_link_libraries(vorlamen_vault_base PUBLIC vorlamen_platform PRIVATE PkgCo
 # Support for tests: fixtures and helpers; production targets never link this. Its allocator of
 # the secret types replaces src/base/secret_memory.cpp in the test programs that install one, and
 # needs that file's header.
-add_library(vorlamen_vault_testing STATIC testing/src/secret_allocator.cpp)
+add_library(vorlamen_vault_testing testing/src/secret_allocator.cpp)
 target_include_directories(vorlamen_vault_testing PUBLIC testing/include PRIVATE src/base)
 target_link_libraries(vorlamen_vault_testing PUBLIC vorlamen_vault_base vorlamen_platform_testing)
 

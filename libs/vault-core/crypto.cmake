@@ -7,7 +7,7 @@ find_package(OpenSSL REQUIRED)
 
 set(vorlamen_crypto_dir ${CMAKE_CURRENT_LIST_DIR})
 
-add_library(vorlamen_vault_crypto STATIC
+add_library(vorlamen_vault_crypto
     ${vorlamen_crypto_dir}/src/crypto/crypto_internal.cpp
     ${vorlamen_crypto_dir}/src/crypto/hkdf.cpp
     ${vorlamen_crypto_dir}/src/crypto/argon2id.cpp

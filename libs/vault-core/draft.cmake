@@ -3,7 +3,7 @@
 include_guard(GLOBAL)
 vorlamen_vault_areas(base item model web item_reader totp)
 
-add_library(vorlamen_vault_draft STATIC
+add_library(vorlamen_vault_draft
     src/draft/draft.cpp
     src/draft/draft_build.cpp
     src/draft/kind_change.cpp

@@ -2,7 +2,7 @@
 include_guard(GLOBAL)
 vorlamen_vault_areas(base)
 
-add_library(vorlamen_vault_item STATIC
+add_library(vorlamen_vault_item
     src/item/custom_field.cpp
     src/item/totp_record.cpp
     src/item/item_content.cpp

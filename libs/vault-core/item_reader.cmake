@@ -6,7 +6,7 @@ vorlamen_vault_areas(base item)
 # GLOBAL: the item_json benchmark links the same target for its baseline.
 find_package(nlohmann_json REQUIRED GLOBAL)
 
-add_library(vorlamen_vault_item_reader STATIC
+add_library(vorlamen_vault_item_reader
     src/item_reader/json_events.cpp
     src/item_reader/json_value.cpp
     src/item_reader/json_string.cpp

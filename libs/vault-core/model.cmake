@@ -9,7 +9,7 @@ vorlamen_find_module(PROTOBUF protobuf)
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
 
-add_library(vorlamen_vault_model STATIC
+add_library(vorlamen_vault_model
     src/model/card.cpp
     src/model/generator.cpp
     src/model/strength.cpp

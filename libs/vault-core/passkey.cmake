@@ -9,7 +9,7 @@ set_property(TARGET OpenSSL::Crypto PROPERTY IMPORTED_GLOBAL TRUE)
 vorlamen_find_module(GCRYPT libgcrypt)
 vorlamen_find_module(CBOR libcbor)
 
-add_library(vorlamen_vault_passkey STATIC
+add_library(vorlamen_vault_passkey
     src/passkey/p256_signer.cpp
     src/passkey/passkey_response.cpp
 )

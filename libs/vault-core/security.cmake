@@ -3,7 +3,7 @@
 include_guard(GLOBAL)
 vorlamen_vault_areas(base item store model crypto item_reader)
 
-add_library(vorlamen_vault_security STATIC
+add_library(vorlamen_vault_security
     src/security/security_state.cpp
     src/security/security_json.cpp
     src/security/security_review.cpp

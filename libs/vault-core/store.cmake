@@ -8,7 +8,7 @@ vorlamen_find_module(SQLITE sqlite3)
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 
-add_library(vorlamen_vault_store STATIC
+add_library(vorlamen_vault_store
     src/store/sql.cpp
     src/store/change_hook.cpp
     src/store/schema.cpp

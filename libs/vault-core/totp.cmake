@@ -6,7 +6,7 @@ find_package(OpenSSL REQUIRED)
 # Global: the benchmarks link libcrypto beside our code as their baseline.
 set_property(TARGET OpenSSL::Crypto PROPERTY IMPORTED_GLOBAL TRUE)
 
-add_library(vorlamen_vault_totp STATIC
+add_library(vorlamen_vault_totp
     src/totp/link_text.cpp
     src/totp/totp_link.cpp
     src/totp/totp_code.cpp

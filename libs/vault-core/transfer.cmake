@@ -10,7 +10,7 @@ vorlamen_find_module(ARCHIVE libarchive)
 find_library(CSV_LIBRARY csv REQUIRED)
 find_path(CSV_INCLUDE_DIR csv.h REQUIRED)
 
-add_library(vorlamen_vault_transfer STATIC
+add_library(vorlamen_vault_transfer
     src/transfer/import_result.cpp
     src/transfer/duplicate_items.cpp
     src/transfer/json_export_records.cpp

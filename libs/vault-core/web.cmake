@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_vault_areas(base)
 vorlamen_find_module(PSL libpsl)
 
-add_library(vorlamen_vault_web STATIC
+add_library(vorlamen_vault_web
     src/web/url_text.cpp
     src/web/url_host.cpp
     src/web/url_parser.cpp

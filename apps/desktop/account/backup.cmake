@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/i18n account settings/elements locked/session syncing
                        account/keepers account/share_candidates)
 
-add_library(vorlamen_desktop_backup STATIC
+add_library(vorlamen_desktop_backup
     account/backup/backup_state.cpp
     account/backup/backup_texts.cpp
     account/backup/account_items.cpp

@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n account/unlock)
 
-add_library(vorlamen_desktop_joining STATIC
+add_library(vorlamen_desktop_joining
     account/joining/account_items.cpp
     account/joining/email.cpp
     account/joining/install.cpp

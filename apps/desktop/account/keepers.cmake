@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(account/joining)
 
-add_library(vorlamen_desktop_keepers STATIC
+add_library(vorlamen_desktop_keepers
     account/keepers/account_code_items.cpp
     account/keepers/keeper_calls.cpp
     account/keepers/keepers_steps.cpp

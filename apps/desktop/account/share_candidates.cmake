@@ -2,7 +2,7 @@
 # (ICU only), so the fuzz build has it too.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_share_candidates STATIC
+add_library(vorlamen_desktop_share_candidates
     account/share_candidates/share_candidates.cpp
     account/share_candidates/share_rows.cpp
 )

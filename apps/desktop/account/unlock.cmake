@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n)
 
-add_library(vorlamen_desktop_unlock STATIC
+add_library(vorlamen_desktop_unlock
     account/unlock/account_error_key.cpp
     account/unlock/auth_error_text.cpp
     account/unlock/vault_unlock.cpp

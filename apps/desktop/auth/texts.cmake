@@ -3,7 +3,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n)
 
-add_library(vorlamen_desktop_auth_texts STATIC
+add_library(vorlamen_desktop_auth_texts
     auth/texts/strength_meter_state.cpp
     auth/texts/recovery_dates.cpp
     auth/texts/waiting_values.cpp

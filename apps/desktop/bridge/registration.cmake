@@ -2,7 +2,7 @@
 # config folder (Qt-free).
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_host_registration STATIC bridge/native_host_registration.cpp)
+add_library(vorlamen_desktop_host_registration bridge/native_host_registration.cpp)
 target_include_directories(vorlamen_desktop_host_registration PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_host_registration
     PRIVATE vorlamen_platform vorlamen_vault_item_reader)

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n command/list_math)
 
-add_library(vorlamen_desktop_entries STATIC
+add_library(vorlamen_desktop_entries
     command/entries/entry_list.cpp
     command/entries/filter.cpp
     command/entries/highlight.cpp
@@ -25,7 +25,7 @@ target_link_libraries(vorlamen_desktop_entries
            vorlamen_platform)
 
 # Entry lists built from plain records, for the tests and benchmarks of the list's users.
-add_library(vorlamen_desktop_entries_testing STATIC command/entries/testing/plain_entries.cpp)
+add_library(vorlamen_desktop_entries_testing command/entries/testing/plain_entries.cpp)
 target_link_libraries(vorlamen_desktop_entries_testing PUBLIC vorlamen_desktop_entries)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)

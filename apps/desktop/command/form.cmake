@@ -8,7 +8,7 @@ vorlamen_desktop_areas(command command/form/model framework shell/globals shell/
                        shell/i18n design window locked/session account account/backup
                        command/generator/rules syncing icons/tiles)
 
-add_library(vorlamen_desktop_form STATIC
+add_library(vorlamen_desktop_form
     command/form/item_form.cpp
     command/form/form_suggestion_cache.cpp
     command/form/item_form_view.cpp

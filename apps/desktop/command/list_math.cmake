@@ -11,7 +11,7 @@ if(NOT VORLAMEN_SITE_BASE_ADDRESS MATCHES "^https://[^/]+(/.*[^/])?$")
     message(FATAL_ERROR "VORLAMEN_SITE_BASE_ADDRESS must be an https address without a trailing /")
 endif()
 
-add_library(vorlamen_desktop_list_math STATIC
+add_library(vorlamen_desktop_list_math
     command/list_math/list_layout.cpp
     command/list_math/list_values.cpp
     command/list_math/site_scores.cpp

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(command account/backup framework design shell/i18n shell/actions window
                        settings/elements onboarding/core)
 
-add_library(vorlamen_desktop_spare_keys STATIC
+add_library(vorlamen_desktop_spare_keys
     command/spare_keys/spare_keys_panel.cpp
     command/spare_keys/spare_keys_panel_view.cpp
 )

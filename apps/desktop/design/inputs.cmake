@@ -2,7 +2,7 @@
 # typed chip text and a slider's value. Fuzz and bench targets link them without Qt.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_design_inputs STATIC
+add_library(vorlamen_desktop_design_inputs
     design/inputs/code_state.cpp
     design/inputs/chip_text.cpp
     design/inputs/slider_state.cpp

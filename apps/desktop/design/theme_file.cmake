@@ -2,7 +2,7 @@
 # program's own view of the themes and their colour texts. The fuzz build links it without Qt.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_theme_file STATIC
+add_library(vorlamen_desktop_theme_file
     design/kit/strict_json.cpp
     design/theme_file.cpp
 )

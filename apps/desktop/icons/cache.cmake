@@ -3,7 +3,7 @@
 # copy, and keeping fetched icons in the items and the sealed `icons` table).
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_icon_cache STATIC icons/icon_cache.cpp)
+add_library(vorlamen_desktop_icon_cache icons/icon_cache.cpp)
 target_include_directories(vorlamen_desktop_icon_cache PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_icon_cache
     PUBLIC vorlamen_vault_store vorlamen_vault_item vorlamen_vault_web vorlamen_vault_base

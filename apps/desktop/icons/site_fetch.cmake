@@ -6,7 +6,7 @@
 include_guard(GLOBAL)
 find_package(CURL REQUIRED)
 
-add_library(vorlamen_desktop_site_fetch STATIC
+add_library(vorlamen_desktop_site_fetch
     icons/fetch_guard.cpp
     icons/icon_client.cpp
     icons/page_fetch.cpp
@@ -18,7 +18,7 @@ target_link_libraries(vorlamen_desktop_site_fetch
     PUBLIC vorlamen_vault_web vorlamen_vault_base PRIVATE CURL::libcurl)
 
 if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
-    add_library(vorlamen_desktop_site_fetch_testing STATIC icons/testing/test_site.cpp)
+    add_library(vorlamen_desktop_site_fetch_testing icons/testing/test_site.cpp)
     target_link_libraries(vorlamen_desktop_site_fetch_testing
         PUBLIC vorlamen_desktop_site_fetch PRIVATE PkgConfig::HTTPLIB)
 

@@ -3,7 +3,7 @@
 # pixels. In the fuzz build too.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_tile_rules STATIC icons/tile_rules.cpp)
+add_library(vorlamen_desktop_tile_rules icons/tile_rules.cpp)
 target_include_directories(vorlamen_desktop_tile_rules PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_tile_rules PUBLIC vorlamen_vault_base)
 

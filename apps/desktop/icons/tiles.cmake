@@ -6,7 +6,7 @@ vorlamen_desktop_areas(icons/site_fetch icons/tile_rules command/form/model)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
 find_package(PNG REQUIRED)
 
-add_library(vorlamen_desktop_icon_tiles STATIC
+add_library(vorlamen_desktop_icon_tiles
     icons/normalize_icon.cpp
     icons/tile_png.cpp
     icons/icon_picture.cpp

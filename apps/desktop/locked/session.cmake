@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals account settings/prefs account/joining)
 
-add_library(vorlamen_desktop_session STATIC
+add_library(vorlamen_desktop_session
     locked/session/session.cpp
     locked/session/locking.cpp
     locked/session/clipboard.cpp

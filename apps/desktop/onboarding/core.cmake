@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n settings/prefs account/joining shell/shortcut/hot_key)
 
-add_library(vorlamen_desktop_onboarding_core STATIC
+add_library(vorlamen_desktop_onboarding_core
     onboarding/core/steps.cpp
     onboarding/core/keeper_invite.cpp
     onboarding/core/shortcut_texts.cpp

@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework shell/globals shell/i18n design window onboardi
 pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET GLOBAL
                   librsvg-2.0 cairo pangocairo pangofc fontconfig)
 
-add_library(vorlamen_desktop_onboarding_view STATIC
+add_library(vorlamen_desktop_onboarding_view
     onboarding/view/envelope_label_image.cpp
     onboarding/view/onboarding_view.cpp
     onboarding/view/make_view.cpp

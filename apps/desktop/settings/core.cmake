@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n settings/prefs)
 
-add_library(vorlamen_desktop_settings_core STATIC
+add_library(vorlamen_desktop_settings_core
     settings/core/page_names.cpp
     settings/core/menu_keys.cpp
     settings/core/extension_rows.cpp

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n account/joining design/inputs settings/space)
 
-add_library(vorlamen_desktop_create_space_core STATIC
+add_library(vorlamen_desktop_create_space_core
     settings/create_space/create_space_state.cpp
     settings/create_space/wizard_texts.cpp
 )
@@ -27,7 +27,7 @@ vorlamen_desktop_areas(settings/window settings/stores settings/pages settings/e
                        account account/backup locked/session shell/forward shell/globals window
                        shell/actions settings/space)
 
-add_library(vorlamen_desktop_create_space STATIC
+add_library(vorlamen_desktop_create_space
     settings/create_space/create_space_window.cpp
     settings/create_space/create_space_task.cpp
 )

@@ -9,7 +9,7 @@ vorlamen_desktop_areas(shell/i18n settings/elements)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
 
-add_library(vorlamen_desktop_settings_dialogs_core STATIC
+add_library(vorlamen_desktop_settings_dialogs_core
     settings/dialogs/dialog_state.cpp
     settings/dialogs/add_phone_code.cpp
 )
@@ -32,7 +32,7 @@ endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages account account/backup auth
                        locked/session shell shell/forward window design)
 
-add_library(vorlamen_desktop_settings_dialogs STATIC
+add_library(vorlamen_desktop_settings_dialogs
     settings/dialogs/account_dialogs.cpp
     settings/dialogs/account_tasks.cpp
     settings/dialogs/account_page.cpp

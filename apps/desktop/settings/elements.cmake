@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n)
 
-add_library(vorlamen_desktop_settings_texts STATIC
+add_library(vorlamen_desktop_settings_texts
     settings/elements/settings_texts.cpp
     settings/elements/instant.cpp
 )
@@ -19,7 +19,7 @@ if(NOT TARGET Qt6::Core)
 endif()
 vorlamen_desktop_areas(design)
 
-add_library(vorlamen_desktop_settings_elements STATIC
+add_library(vorlamen_desktop_settings_elements
     settings/elements/dates.cpp
     settings/elements/small_elements.cpp
     settings/elements/person_rows.cpp

@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
 
-add_library(vorlamen_desktop_settings_rows STATIC
+add_library(vorlamen_desktop_settings_rows
     settings/pages/row_texts.cpp
     settings/pages/extension_removal.cpp
 )
@@ -20,7 +20,7 @@ endif()
 vorlamen_desktop_areas(settings/window settings/stores design window shell/shortcut
                        onboarding/core shell/store_page locked/session account)
 
-add_library(vorlamen_desktop_settings_pages STATIC
+add_library(vorlamen_desktop_settings_pages
     settings/pages/row_controls.cpp
     settings/pages/pages_common.cpp
     settings/pages/devices_page.cpp

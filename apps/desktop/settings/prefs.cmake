@@ -2,7 +2,7 @@
 # the views; the settings window links it.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_prefs STATIC settings/prefs/prefs.cpp)
+add_library(vorlamen_desktop_prefs settings/prefs/prefs.cpp)
 target_include_directories(vorlamen_desktop_prefs PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_prefs
     PUBLIC vorlamen_vault_base vorlamen_platform PRIVATE vorlamen_vault_item_reader)

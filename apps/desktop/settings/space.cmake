@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n settings/elements settings/core settings/dialogs account/joining
                        design/inputs)
 
-add_library(vorlamen_desktop_space_core STATIC
+add_library(vorlamen_desktop_space_core
     settings/space/loaded_space.cpp
     settings/space/people_order.cpp
     settings/space/space_tabs.cpp
@@ -43,7 +43,7 @@ endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages design account account/backup
                        locked/session window)
 
-add_library(vorlamen_desktop_space_page STATIC
+add_library(vorlamen_desktop_space_page
     settings/space/space_page.cpp
     settings/space/space_load.cpp
     settings/space/people_section.cpp

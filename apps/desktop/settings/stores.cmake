@@ -5,7 +5,7 @@
 # service's run time and `avatar_image`.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_settings_stores_core STATIC settings/stores/store_plans.cpp)
+add_library(vorlamen_desktop_settings_stores_core settings/stores/store_plans.cpp)
 target_include_directories(vorlamen_desktop_settings_stores_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_settings_stores_core PUBLIC vorlamen_sync vorlamen_vault_base)
 
@@ -14,7 +14,7 @@ if(NOT TARGET Qt6::Core)
 endif()
 vorlamen_desktop_areas(framework shell/i18n account locked/session)
 
-add_library(vorlamen_desktop_settings_stores STATIC settings/stores/stores.cpp)
+add_library(vorlamen_desktop_settings_stores settings/stores/stores.cpp)
 target_link_libraries(vorlamen_desktop_settings_stores
     PUBLIC vorlamen_desktop_settings_stores_core vorlamen_desktop_framework vorlamen_sync
            Qt6::Gui

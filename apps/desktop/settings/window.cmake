@@ -8,7 +8,7 @@ vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings
                        shell/forward shell shell/shortcut onboarding/core settings/core
                        settings/stores settings/dialogs)
 
-add_library(vorlamen_desktop_settings_window STATIC
+add_library(vorlamen_desktop_settings_window
     settings/window/controls.cpp
     settings/window/frame.cpp
     settings/window/page_body.cpp

@@ -2,7 +2,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals)
 
-add_library(vorlamen_desktop_actions STATIC
+add_library(vorlamen_desktop_actions
     shell/actions/actions.cpp
     shell/actions/bindings.cpp
 )

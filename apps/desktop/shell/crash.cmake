@@ -3,7 +3,7 @@
 # entry, which starts the client.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_crash STATIC
+add_library(vorlamen_desktop_crash
     shell/crash/crash_filter.cpp
     shell/crash/crash_event.cpp
     shell/crash/crash_client.cpp

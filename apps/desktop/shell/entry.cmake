@@ -6,7 +6,7 @@ vorlamen_desktop_areas(framework shell/i18n shell/entry/arguments shell/crash)
 
 set(VORLAMEN_CRASH_REPORT_ENDPOINT "" CACHE STRING "Where crash reports go; empty: nowhere")
 
-add_library(vorlamen_desktop_entry STATIC
+add_library(vorlamen_desktop_entry
     shell/entry/single_instance.cpp
     shell/entry/open_at_login.cpp
     shell/entry/locale_choice.cpp

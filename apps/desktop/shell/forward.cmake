@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/entry window command)
 
-add_library(vorlamen_desktop_forward STATIC
+add_library(vorlamen_desktop_forward
     shell/forward/forward.cpp
 )
 target_link_libraries(vorlamen_desktop_forward

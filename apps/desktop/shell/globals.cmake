@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework)
 
-add_library(vorlamen_desktop_globals STATIC
+add_library(vorlamen_desktop_globals
     shell/globals/globals.cpp
     shell/globals/system_lock.cpp
     shell/globals/standard_frame.cpp

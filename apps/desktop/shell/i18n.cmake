@@ -7,7 +7,7 @@
 #   vorlamen_desktop_ui_language   `apply_ui_language`: the lookup's locale and Qt's own texts
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_i18n_format STATIC
+add_library(vorlamen_desktop_i18n_format
     shell/i18n/packed_table.cpp
     shell/i18n/json_tables.cpp
     shell/i18n/table_checks.cpp
@@ -32,7 +32,7 @@ add_custom_command(
     VERBATIM
 )
 
-add_library(vorlamen_desktop_i18n STATIC
+add_library(vorlamen_desktop_i18n
     shell/i18n/backend.cpp
     shell/i18n/translate.cpp
     shell/i18n/locale.cpp
@@ -45,7 +45,7 @@ target_link_libraries(vorlamen_desktop_i18n
     PUBLIC vorlamen_desktop_i18n_format vorlamen_vault_item vorlamen_vault_base vorlamen_platform)
 
 if(TARGET Qt6::Core)
-    add_library(vorlamen_desktop_ui_language STATIC shell/i18n/ui_language.cpp)
+    add_library(vorlamen_desktop_ui_language shell/i18n/ui_language.cpp)
     target_link_libraries(vorlamen_desktop_ui_language
         PUBLIC vorlamen_desktop_i18n PRIVATE Qt6::Core)
 endif()

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/globals shell/entry shell/forward shell syncing
                        shell/links/rules)
 
-add_library(vorlamen_desktop_links STATIC
+add_library(vorlamen_desktop_links
     shell/links/link_listener.cpp
 )
 target_link_libraries(vorlamen_desktop_links

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/shortcut/hot_key shell/entry shell/forward shell/actions
                        shell/globals)
 
-add_library(vorlamen_desktop_shortcut STATIC
+add_library(vorlamen_desktop_shortcut
     shell/shortcut/recorder.cpp
     shell/shortcut/shortcuts.cpp
 )

@@ -9,7 +9,7 @@ vorlamen_desktop_areas(framework shell/globals shell/actions settings/prefs upda
                        updates/loop feedback icons settings/dialogs
                        settings/space settings/create_space)
 
-add_library(vorlamen_desktop_startup STATIC
+add_library(vorlamen_desktop_startup
     shell/startup/startup.cpp
     shell/startup/update_folder.cpp
 )

@@ -17,7 +17,7 @@ if(NOT vorlamen_extension_id_length EQUAL 0 AND NOT vorlamen_extension_id_length
     message(FATAL_ERROR "VORLAMEN_EXTENSION_ID must be 32 letters a-p")
 endif()
 
-add_library(vorlamen_desktop_store_page STATIC shell/store_page/store_page.cpp)
+add_library(vorlamen_desktop_store_page shell/store_page/store_page.cpp)
 target_link_libraries(vorlamen_desktop_store_page PUBLIC Qt6::Core PRIVATE vorlamen_platform)
 target_include_directories(vorlamen_desktop_store_page PUBLIC ${vorlamen_desktop_dir})
 target_compile_definitions(vorlamen_desktop_store_page PRIVATE

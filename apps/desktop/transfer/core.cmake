@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n)
 
-add_library(vorlamen_desktop_transfer_core STATIC
+add_library(vorlamen_desktop_transfer_core
     transfer/core/import_reading.cpp
     transfer/core/import_checks.cpp
     transfer/core/import_run.cpp

@@ -4,7 +4,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework updates account locked/session settings/prefs window shell/forward
                        shell)
 
-add_library(vorlamen_desktop_update_loop STATIC
+add_library(vorlamen_desktop_update_loop
     updates/update_loop.cpp
     updates/restart.cpp
 )

@@ -22,7 +22,7 @@ if(NOT vorlamen_update_key_length EQUAL 152
     message(FATAL_ERROR "VORLAMEN_UPDATE_PUBLIC_KEY must be 152 characters of standard base64")
 endif()
 
-add_library(vorlamen_desktop_update_package STATIC
+add_library(vorlamen_desktop_update_package
     updates/package/semver.cpp
     updates/package/minisign.cpp
     updates/package/release_feed.cpp
@@ -42,7 +42,7 @@ set_property(SOURCE updates/package/build_settings.cpp APPEND PROPERTY COMPILE_D
     VORLAMEN_UPDATE_PUBLIC_KEY="${VORLAMEN_UPDATE_PUBLIC_KEY}")
 
 if(VORLAMEN_TESTS)
-    add_library(vorlamen_desktop_update_testing STATIC updates/testing/failing_moves.cpp)
+    add_library(vorlamen_desktop_update_testing updates/testing/failing_moves.cpp)
     target_link_libraries(vorlamen_desktop_update_testing PUBLIC vorlamen_desktop_update_package)
 
     add_executable(desktop_update_package_tests

@@ -3,7 +3,7 @@
 # without Qt.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_window_geometry STATIC
+add_library(vorlamen_desktop_window_geometry
     window/geometry/outline.cpp
     window/geometry/shadow.cpp
     window/geometry/sizing.cpp

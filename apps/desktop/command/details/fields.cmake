@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n)
 
-add_library(vorlamen_desktop_details_fields STATIC
+add_library(vorlamen_desktop_details_fields
     command/details/fields/field_values.cpp
     command/details/fields/revealed.cpp
     command/details/fields/summary_rows.cpp

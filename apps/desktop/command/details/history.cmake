@@ -4,7 +4,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework design shell/actions shell/i18n shell/globals window
                        locked/session syncing account/backup command/details/history/model)
 
-add_library(vorlamen_desktop_history STATIC
+add_library(vorlamen_desktop_history
     command/details/history/item_history.cpp
     command/details/history/history_services.cpp
     command/details/history/item_history_view.cpp

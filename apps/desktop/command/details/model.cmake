@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command/details/fields command/list_math account/keepers settings/elements)
 
-add_library(vorlamen_desktop_details_model STATIC command/details/model/details_model.cpp)
+add_library(vorlamen_desktop_details_model command/details/model/details_model.cpp)
 target_include_directories(vorlamen_desktop_details_model PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_details_model
     PUBLIC vorlamen_desktop_details_fields vorlamen_desktop_list_math vorlamen_desktop_keepers

@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n account/share_candidates)
 
-add_library(vorlamen_desktop_details_share STATIC
+add_library(vorlamen_desktop_details_share
     command/details/share/share_panel.cpp
     command/share_level.cpp
 )

@@ -19,7 +19,7 @@ add_custom_command(
     COMMENT "Generating the country names from ICU's locale data"
     VERBATIM)
 
-add_library(vorlamen_desktop_form_model STATIC
+add_library(vorlamen_desktop_form_model
     command/form/model/form_fields.cpp
     command/form/model/field_labels.cpp
     command/form/model/form_suggestions.cpp

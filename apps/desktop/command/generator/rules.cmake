@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n design/inputs)
 
-add_library(vorlamen_desktop_generator_rules STATIC
+add_library(vorlamen_desktop_generator_rules
     command/generator/rules/form_handover.cpp
     command/generator/rules/panel_state.cpp
     command/generator/rules/strength.cpp

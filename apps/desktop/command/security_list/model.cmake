@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n command/entries)
 
-add_library(vorlamen_desktop_security_model STATIC
+add_library(vorlamen_desktop_security_model
     command/security_list/model/review_model.cpp
 )
 target_include_directories(vorlamen_desktop_security_model PUBLIC ${vorlamen_desktop_dir})

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 set(VORLAMEN_API_BASE_URL "https://api.vorlamen.example/" CACHE STRING
     "The server's address built into the program")
 
-add_library(vorlamen_desktop_entry_arguments STATIC
+add_library(vorlamen_desktop_entry_arguments
     shell/entry/command_line.cpp
     shell/entry/data_folder.cpp
     shell/entry/link_message.cpp

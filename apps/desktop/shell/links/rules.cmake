@@ -1,7 +1,7 @@
 # What the links opened with the program ask for, without Qt: the fuzz build links it too.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_link_rules STATIC
+add_library(vorlamen_desktop_link_rules
     shell/links/link_rules.cpp
 )
 target_include_directories(vorlamen_desktop_link_rules PUBLIC ${vorlamen_desktop_dir})

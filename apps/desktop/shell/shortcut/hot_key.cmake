@@ -3,7 +3,7 @@
 # shortcut area, its bench and fuzz targets link it.
 include_guard(GLOBAL)
 
-add_library(vorlamen_desktop_hot_key STATIC
+add_library(vorlamen_desktop_hot_key
     shell/shortcut/hot_key.cpp
     shell/shortcut/preferences.cpp
     shell/shortcut/recorder_keys.cpp

@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(shell/i18n command/details/fields)
 
-add_library(vorlamen_desktop_history_model STATIC
+add_library(vorlamen_desktop_history_model
     command/details/history/model/history_model.cpp
 )
 target_include_directories(vorlamen_desktop_history_model PUBLIC ${vorlamen_desktop_dir})
