@@ -20,6 +20,7 @@
 #include "shell/actions/actions.h"
 #include "shell/globals/window_globals.h"
 #include "syncing/sync_state.h"
+#include "tests/command/stand_in_lock.h"
 #include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
@@ -28,20 +29,7 @@ namespace vorlamen::command {
 namespace {
 
 using namespace std::chrono_literals;
-
-class StandInLock final : public LockView {
-  public:
-    StandInLock() : widget_(new QWidget) {}
-    [[nodiscard]] QWidget* widget() override { return widget_; }
-    [[nodiscard]] std::uint64_t wave_generation() const override { return wave_; }
-    void set_wave_generation(std::uint64_t generation) override { wave_ = generation; }
-    [[nodiscard]] bool help_shown() const override { return false; }
-    [[nodiscard]] bool keeps_window_open() const override { return false; }
-
-  private:
-    QWidget* widget_;  // owned by the window once shown
-    std::uint64_t wave_ = 0;
-};
+using testing::StandInLock;
 
 class StandInView final : public ChildView {
   public:

@@ -11,6 +11,7 @@
 #include "command/command_window_view.h"
 #include "command/pairing_prompt.h"
 #include "shell/globals/window_globals.h"
+#include "tests/command/stand_in_lock.h"
 #include "window/ordered_out.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
@@ -19,20 +20,7 @@ namespace vorlamen::command {
 namespace {
 
 using namespace std::chrono_literals;
-
-class StandInLock final : public LockView {
-  public:
-    explicit StandInLock(bool keeps_open) : widget_(new QWidget), keeps_open_(keeps_open) {}
-    [[nodiscard]] QWidget* widget() override { return widget_; }
-    [[nodiscard]] std::uint64_t wave_generation() const override { return 0; }
-    void set_wave_generation(std::uint64_t /*generation*/) override {}
-    [[nodiscard]] bool help_shown() const override { return false; }
-    [[nodiscard]] bool keeps_window_open() const override { return keeps_open_; }
-
-  private:
-    QWidget* widget_;  // owned by the window once shown
-    bool keeps_open_;
-};
+using testing::StandInLock;
 
 class WindowActivationTest : public design::testing::DesignTest {
   protected:

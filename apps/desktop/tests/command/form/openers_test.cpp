@@ -20,6 +20,7 @@
 #include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
+#include "tests/command/stand_in_lock.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/web/url.h"
 #include "window/new_item_requests.h"
@@ -443,9 +444,8 @@ TEST_F(FormOpenersTest, LockingReleasesFormsAndListsWiped) {
     vault::Item login = testing::full_login();
     open_with({login});
     ASSERT_NE(open_bulk_edit(*view_, context_, std::vector{login.id}), nullptr);
-    // What the window's lock screen runs when the vault locks.
     vault::testing::ReleasedBlocks blocks;
-    clear_for_lock(record());
+    view_->set_lock_view(std::make_unique<command::testing::StandInLock>());
     EXPECT_TRUE(kinds().empty());
     EXPECT_GE(blocks.count(), 10u);
     EXPECT_TRUE(blocks.all_zeroed());
