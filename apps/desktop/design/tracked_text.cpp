@@ -23,8 +23,6 @@ QFont design_font(const TextStyle& style) {
     return font;
 }
 
-namespace {
-
 void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
     layout.setText(text);
     layout.setFont(font);
@@ -38,6 +36,8 @@ void shape_line(QTextLayout& layout, const QString& text, const QFont& font) {
     }
     layout.endLayout();
 }
+
+namespace {
 
 double plain_width(const QString& text, const QFont& font) {
     return text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);

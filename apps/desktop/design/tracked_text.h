@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <array>
@@ -40,6 +41,9 @@ struct TrackedLayout {
 // spacing per character before it.
 [[nodiscard]] double tracked_character_x(const QString& line, const TextStyle& style,
                                          double tracking, int index);
+
+// Lays `text` out in `layout` as one unwrapped line in `font`, at the layout's origin.
+void shape_line(QTextLayout& layout, const QString& text, const QFont& font);
 
 // Draws `layout` with its top left at `origin`, in the style's colour.
 void paint_tracked_text(QPainter& painter, QPointF origin, const TrackedLayout& layout,

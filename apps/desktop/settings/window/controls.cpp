@@ -16,6 +16,7 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/switch.h"
+#include "design/tracked_text.h"
 #include "settings/elements/small_elements.h"
 #include "settings/window/settings_window.h"
 
@@ -229,18 +230,6 @@ constexpr int button_right = 8;
 constexpr int button_gap = 6;
 constexpr int chevron = rem;
 
-// One line of `text` in `font`, unwrapped.
-void single_line(QTextLayout& layout, const QString& text, const QFont& font) {
-    layout.setText(text);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-}
-
 }  // namespace
 
 SettingsMenuButton::SettingsMenuButton(SettingsWindow& window, QString button_id, QString menu_id,
@@ -269,7 +258,7 @@ void SettingsMenuButton::set(const QString& label, std::vector<MenuChoice> choic
         label_ = label;
         setAccessibleName(label_);
         QTextLayout layout;
-        single_line(layout, label_, design::design_font(label_style()));
+        design::shape_line(layout, label_, design::design_font(label_style()));
         label_width_ = layout.lineCount() > 0
                            ? static_cast<int>(std::ceil(layout.lineAt(0).naturalTextWidth()))
                            : 0;
@@ -302,7 +291,7 @@ void SettingsMenuButton::paintEvent(QPaintEvent*) {
     const int chevron_x = width() - button_right - chevron;
     if (!label_.isEmpty()) {
         QTextLayout layout;
-        single_line(layout, label_, design::design_font(style));
+        design::shape_line(layout, label_, design::design_font(style));
         QTextLine line = layout.lineAt(0);
         const double line_height = std::round(style.line_height);
         line.setPosition(QPointF(0, (line_height - (line.ascent() + line.descent())) / 2));
