@@ -12,6 +12,7 @@
 
 #include "command/details/fields/field_values.h"
 #include "design/element_id.h"
+#include "design/elided_label.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -28,13 +29,17 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QLabel* plain_label(const QString& text, int px, int weight, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+QFont rubik(int px, int weight) {
     QFont font(QStringLiteral("Rubik"));
     font.setPixelSize(px);
     font.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(font);
+    return font;
+}
+
+QLabel* plain_label(const QString& text, int px, int weight, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(rubik(px, weight));
     return label;
 }
 
@@ -258,24 +263,39 @@ void ItemHistoryView::render_card(const HistoryRow& row) {
     clear_layout(*card_);
     const design::palette::Palette& palette = design::palette::palette(globals_);
     const auto field_row = [&](const QString& label, const QString& value, bool mono,
-                               bool changed) {
+                               bool multi_line, bool changed) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("history-field"));
-        line->setMinimumHeight(44);
         auto* cells = new QHBoxLayout(line);
-        cells->setContentsMargins(12, 0, 12, 0);
         cells->setSpacing(12);
-        auto* name = plain_label(label, 14, 400);
+        // A fixed width of its own, so the layout gives it the whole of it.
+        auto* name = new design::ElidedLabel(label, nullptr, false);
+        name->setFont(rubik(14, 400));
         name->setFixedWidth(96);
         set_color(*name, palette.subtle_foreground);
         cells->addWidget(name);
-        auto* shown = plain_label(value, 16, 500);
+        // Long values give way to the label and the mark instead of widening the card: a
+        // multi-line value wraps, any other is cut with an ellipsis.
+        QLabel* shown = nullptr;
+        if (multi_line) {
+            shown = plain_label(value, 16, 500);
+            shown->setWordWrap(true);
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            shown->setSizePolicy(policy);
+            cells->setContentsMargins(12, 10, 12, 10);
+            cells->setAlignment(name, Qt::AlignTop);
+        } else {
+            shown = new design::ElidedLabel(value);
+            shown->setFont(rubik(16, 500));
+            line->setFixedHeight(44);
+            cells->setContentsMargins(12, 0, 12, 0);
+        }
+        shown->setObjectName(QStringLiteral("history-value"));
         if (mono) {
             shown->setFont(mono_font());
         }
-        // Long values give way to the label and the mark instead of widening the card.
-        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        cells->addWidget(shown, 1);
+        cells->addWidget(shown, 1, multi_line ? Qt::AlignTop : Qt::Alignment());
         if (changed) {
             auto* mark = plain_label(q(i18n::translate("history.changed")), 14, 400);
             mark->setObjectName(QStringLiteral("history-changed"));
@@ -294,7 +314,8 @@ void ItemHistoryView::render_card(const HistoryRow& row) {
     switch (row.kind) {
         case HistoryRow::Kind::Current:
             for (const FieldRow& shown : item_summary_rows(history_->item(), "")) {
-                field_row(q(shown.label.view()), q(shown.text.view()), shown.monospace, false);
+                field_row(q(shown.label.view()), q(shown.text.view()), shown.monospace,
+                          shown.multiline, false);
             }
             break;
         case HistoryRow::Kind::Version: {
@@ -306,7 +327,7 @@ void ItemHistoryView::render_card(const HistoryRow& row) {
                  version_changed_rows(version.item, history_->item(), "")) {
                 field_row(q(shown.row.label.view()), q(shown.row.text.view()),
                           shown.row.monospace || shown.row.field == DetailField::Totp,
-                          shown.changed);
+                          shown.row.multiline, shown.changed);
             }
             hint(i18n::translate("history.changedHint"));
             break;
@@ -315,7 +336,8 @@ void ItemHistoryView::render_card(const HistoryRow& row) {
             const vault::SecretString* revealed =
                 history_->revealed_index() == row.index ? history_->revealed_text() : nullptr;
             field_row(q(i18n::translate("fields.password")),
-                      revealed != nullptr ? q(revealed->view()) : q(history_mask), true, false);
+                      revealed != nullptr ? q(revealed->view()) : q(history_mask), true, false,
+                      false);
             hint(i18n::translate(
                 "item.replacedOn",
                 {{"date", local_date(history_->previous_password_dates()[row.index])}}));

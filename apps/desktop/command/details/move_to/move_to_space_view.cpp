@@ -21,6 +21,7 @@
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
 #include "design/element_id.h"
+#include "design/elided_label.h"
 #include "design/icon_pixmap.h"
 #include "design/keycap.h"
 #include "design/kind_icon.h"
@@ -34,44 +35,11 @@
 namespace vorlamen::command::details::move_to {
 namespace {
 
+using design::ElidedLabel;
+
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// A label that shows its text as plain text on one line, elided to its width when `elided`
-// (it then takes any width it is given).
-class ElidedLabel final : public QLabel {
-  public:
-    ElidedLabel(const QString& text, QWidget* parent, bool elided = true) : QLabel(text, parent) {
-        setTextFormat(Qt::PlainText);
-        if (elided) {
-            setMinimumWidth(1);
-            setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        }
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        // Elided and laid out again only when the text or the width changed.
-        if (laid_for_ != text() || laid_width_ != width()) {
-            laid_for_ = text();
-            laid_width_ = width();
-            const QFontMetricsF metrics(font());
-            laid_ = QStaticText(metrics.elidedText(text(), Qt::ElideRight, width()));
-            laid_.setTextFormat(Qt::PlainText);
-            laid_.prepare(QTransform(), font());
-        }
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawStaticText(QPointF(0, (height() - laid_.size().height()) / 2), laid_);
-    }
-
-  private:
-    QString laid_for_;
-    int laid_width_ = -1;
-    QStaticText laid_;
-};
 
 // The targets' scroll bar: a slim rounded thumb, redrawn cheaply as the selection scrolls.
 class SlimScrollBar final : public QScrollBar {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -95,6 +96,33 @@ TEST_F(ItemHistoryViewTest, NothingEarlierShowsTheEmptyState) {
     view->history().set_versions(std::vector<sync::ItemVersion>{});
     EXPECT_TRUE(view->findChild<QWidget*>("history-empty")->isVisible());
     EXPECT_FALSE(view->findChild<QWidget*>("history-rows")->isVisible());
+}
+
+TEST_F(ItemHistoryViewTest, LongValuesStayInsideTheCardAndNotesWrap) {
+    item_.content.login()->username = s(std::string(120, 'u') + "@example.com");
+    item_.notes = s(std::string(40, 'n') + " " + std::string(40, 'o') + " " + std::string(40, 'p'));
+    auto view = open(false);
+    view->resize(560, 560);
+    QApplication::processEvents();
+    QWidget* card = view->findChild<QWidget*>("history-card");
+    const auto values = card->findChildren<QLabel*>("history-value");
+    ASSERT_GE(values.size(), 2);
+    int wrapped = 0;
+    for (QLabel* value : values) {
+        const QRect box(value->mapTo(card, QPoint(0, 0)), value->size());
+        EXPECT_LE(box.right(), card->width()) << value->text().toStdString();
+        // Beside its label, never over it.
+        const QWidget* name = value->parentWidget()->findChildren<QLabel*>().front();
+        EXPECT_GE(box.left(), name->mapTo(card, QPoint(name->width(), 0)).x());
+        if (value->wordWrap()) {
+            ++wrapped;
+            EXPECT_GT(value->height(), 2 * value->fontMetrics().lineSpacing());
+        }
+    }
+    // The label keeps the whole text; only its drawing is cut.
+    EXPECT_TRUE(has(texts(*view, "history-card"),
+                    QString::fromStdString(std::string(120, 'u') + "@example.com")));
+    EXPECT_EQ(wrapped, 1);
 }
 
 // The header's kind icon draws the opener's site picture, else the kind's tile.
