@@ -136,5 +136,152 @@ TEST_F(ShareServerTest, ANotFoundAnswerToASendSaysNobodyHasThatAddress) {
     EXPECT_TRUE(paths_of("GET", "/v1/sync").empty());
 }
 
+// Device A's program over a space "Team" that C joined, with the groups "Ops" and "Sales".
+class SpaceShareServerTest : public sync::testing::SpaceChangesTest {
+  protected:
+    void SetUp() override {
+        SpaceChangesTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        i18n::set_current_locale("en");
+        context_.emplace(*framework::Application::instance(), scheduler_);
+        context_->globals().set(backup::account_keeper_steps());
+        backup::set_backup_state(*context_, backup::empty_backup_state());
+        context_->globals().set(Session{{}, a_.local->vault, 0});
+        context_->globals().set(Accounts{a_.local->accounts});
+        space_ = make_space("Team");
+        join(c_, space_);
+        for (const auto& [name, id] : {std::pair{"Ops", &ops_}, std::pair{"Sales", &sales_}}) {
+            auto made = run(*a_.local, [&, name = name] {
+                return sync::create_group(on(*a_.local), space_, name);
+            });
+            ASSERT_TRUE(made) << made.error().debug();
+            *id = made->id;
+        }
+    }
+    void TearDown() override {
+        share_.reset();
+        details_.reset();
+        context_.reset();
+        SpaceChangesTest::TearDown();
+    }
+    void run_until(const std::function<bool()>& done) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!done()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        ASSERT_TRUE(done());
+    }
+    // A note of A's moved into the space (which grants it to everyone there), then granted to
+    // Ops at edit and to C at view.
+    vault::ItemId space_note() {
+        const vault::Item item = vault::testing::note_item("Plans");
+        {
+            auto guard = hold(*a_.local);
+            EXPECT_TRUE(vault::save_item(guard.store(), item));
+        }
+        sync_round(*a_.local);
+        EXPECT_TRUE(
+            run(*a_.local, [&] { return sync::move_to_space(on(*a_.local), item.id, space_); }));
+        EXPECT_TRUE(run(*a_.local, [&] {
+            return sync::grant_item_access(on(*a_.local), item.id, sync::GranteeType::Group, ops_,
+                                           vault::ItemPermission::Edit);
+        }));
+        auto found =
+            run(*a_.local, [&] { return sync::share_by_email(on(*a_.local), c_.account->email); });
+        EXPECT_TRUE(found);
+        if (found) {
+            EXPECT_TRUE(run(*a_.local, [&] {
+                return sync::share_with_person(on(*a_.local), item.id, found->contact.id,
+                                               vault::ItemPermission::View);
+            }));
+        }
+        sync_round(*a_.local);
+        return item.id;
+    }
+    // Opens the details of `id` with the program's share services, then the share sheet, and
+    // waits until both loads of the access list have answered.
+    void open_sheet(const vault::ItemId& id) {
+        DetailsSource source;
+        source.build_model = [](const vault::ItemId&, const std::optional<HeldFor>&)
+            -> std::expected<DetailsModel, std::pair<ReadFailure, std::string>> {
+            DetailsModel model;
+            model.access = 2;
+            model.account_role = 2;
+            model.on_server = true;
+            return model;
+        };
+        details_.emplace(std::move(source), DetailsHooks{}, [](const DetailsEvent&) {});
+        ShareServices services = session_share_services(*context_, nullptr);
+        services.sync_now = [] {};
+        share_ = std::make_shared<ShareController>(*details_, std::move(services), &owner_);
+        share_->install_hooks(details_->hooks());
+        ShareViewHooks hooks;
+        hooks.render = [this] { ++renders_; };
+        share_->set_view_hooks(std::move(hooks));
+        ASSERT_TRUE(details_->open(id));
+        run_until([&] { return d().share_list_state.ended; });
+        ASSERT_FALSE(d().share_list_state.failed);
+        share_->toggle_share_sheet();
+        // The sheet's own load answers with a redraw of its own.
+        const int opened = renders_;
+        run_until([&] { return renders_ > opened; });
+        ASSERT_FALSE(d().share_list_state.failed);
+        ASSERT_FALSE(d().share_sheet->error) << *d().share_sheet->error;
+    }
+    Details& d() { return details_->state(); }
+    // The labels the panel suggests for `text`.
+    std::vector<std::string> suggested(const std::string& text) {
+        share_->on_share_input_changed(text);
+        std::vector<std::string> labels;
+        for (const auto& suggestion : share_->current_share_suggestions().items) {
+            labels.push_back(suggestion.candidate->label);
+        }
+        return labels;
+    }
+
+    framework::testing::FakeScheduler scheduler_;
+    std::optional<framework::AppContext> context_;
+    QObject owner_;
+    std::optional<DetailsController> details_;
+    std::shared_ptr<ShareController> share_;
+    vault::IdBytes space_{};
+    vault::IdBytes ops_{};
+    vault::IdBytes sales_{};
+    int renders_ = 0;
+};
+
+TEST_F(SpaceShareServerTest, ASpaceItemListsTheSpaceItsGroupsAndItsPeople) {
+    open_sheet(space_note());
+    ASSERT_TRUE(d().share_list.has_value());
+    const ShareAccess& access = *d().share_list;
+    EXPECT_EQ(access.space_name, std::optional<std::string>("Team"));
+    EXPECT_EQ(access.space_people, 2u);
+    EXPECT_TRUE(access.everyone_offered);
+    // The space first, then the group, then the person; each with its own id.
+    std::vector<std::pair<backup::ShareRow::Kind, std::string>> rows;
+    for (const backup::ShareRow& row : access.grantees) {
+        rows.emplace_back(row.kind, row.recipient);
+    }
+    using Kind = backup::ShareRow::Kind;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first, Kind::Space);
+    EXPECT_EQ(rows[1], (std::pair<Kind, std::string>{Kind::Group, "Ops"}));
+    EXPECT_EQ(rows[2], (std::pair<Kind, std::string>{Kind::Person, c_.account->email}));
+    EXPECT_EQ(access.grantees[1].id, std::optional<vault::IdBytes>(ops_));
+    EXPECT_EQ(access.grantees[2].id, std::optional<vault::IdBytes>(c_.signed_in->account.id));
+    EXPECT_EQ(recipient_subtitle(access.grantees[0], access), "Team · 2 people");
+    // The granted group is never suggested; the other one is, by its own id.
+    EXPECT_TRUE(suggested("ops").empty());
+    ASSERT_EQ(suggested("SAL"), std::vector<std::string>{"Sales"});
+    const auto sales = share_->current_share_suggestions();
+    EXPECT_EQ(sales.items[0].candidate->recipient.reference, id_reference(sales_));
+}
+
 }  // namespace
 }  // namespace vorlamen::command::details
