@@ -283,5 +283,52 @@ TEST_F(SpaceShareServerTest, ASpaceItemListsTheSpaceItsGroupsAndItsPeople) {
     EXPECT_EQ(sales.items[0].candidate->recipient.reference, id_reference(sales_));
 }
 
+TEST_F(SpaceShareServerTest, WithTheSpaceGrantGoneEveryoneIsSuggestedAndGrantedAgain) {
+    const vault::ItemId id = space_note();
+    open_sheet(id);
+    ASSERT_EQ(d().share_list->grantees.size(), 3u);
+    ASSERT_EQ(d().share_list->grantees[0].kind, backup::ShareRow::Kind::Space);
+    const vault::IdBytes everyone = d().share_list->everyone_id;
+    const std::string everyone_grant =
+        "/" + sync::grant_path(id, sync::GranteeType::Group, everyone);
+    EXPECT_TRUE(suggested("EVERY").empty());  // the space has access already
+
+    // Removing the space's row sends one DELETE of the everyone group's grant.
+    share_->on_share_input_changed("");
+    server_->clear_requests();
+    share_->run_share_menu_option(MenuSection::Grantee, 0, ShareMenuOption::Remove);
+    ASSERT_TRUE(d().share_sheet->busy);
+    run_until([&] { return !d().share_sheet->busy; });
+    ASSERT_FALSE(d().share_sheet->error) << *d().share_sheet->error;
+    EXPECT_EQ(requests_to("DELETE", "/v1/items/").size(), 1u);
+    EXPECT_EQ(requests_to("DELETE", everyone_grant).size(), 1u);
+    ASSERT_EQ(d().share_list->grantees.size(), 2u);
+    EXPECT_EQ(d().share_list->grantees[0].id, std::optional<vault::IdBytes>(ops_));
+    EXPECT_TRUE(d().share_list->everyone_offered);
+
+    // Any part of its label in any case finds the space again, by the everyone group's id.
+    for (const std::string query : {"EVERY", "space", " In The "}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(suggested(query), std::vector<std::string>{"Everyone in the space"});
+        const auto list = share_->current_share_suggestions();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list.items[0].candidate->recipient.reference, id_reference(everyone));
+    }
+
+    // Picking and sending it grants the space again with one PUT; the space's row is first.
+    server_->clear_requests();
+    share_->pick_share_suggestion(0);
+    share_->submit_share_input();
+    ASSERT_TRUE(d().share_sheet->busy);
+    run_until([&] { return !d().share_sheet->busy; });
+    ASSERT_FALSE(d().share_sheet->error) << *d().share_sheet->error;
+    EXPECT_EQ(requests_to("PUT", "/v1/items/").size(), 1u);
+    EXPECT_EQ(requests_to("PUT", everyone_grant).size(), 1u);
+    ASSERT_EQ(d().share_list->grantees.size(), 3u);
+    EXPECT_EQ(d().share_list->grantees[0].kind, backup::ShareRow::Kind::Space);
+    EXPECT_EQ(d().share_list->grantees[0].level, vault::ItemPermission::View);
+    EXPECT_TRUE(suggested("EVERY").empty());
+}
+
 }  // namespace
 }  // namespace vorlamen::command::details
