@@ -17,11 +17,14 @@
 
 #include "account/backup/backup_state.h"
 #include "command/details/share_controller.h"
+#include "command/details/share_view.h"
+#include "design/start_up.h"
 #include "shell/i18n/translate.h"
 #include "sync/sharing/move_calls.h"
 #include "sync/sharing/share_calls.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "tests/account/backup/backup_program_fixture.h"
+#include "tests/command/details/fake_details_source.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::command::details {
@@ -134,6 +137,102 @@ TEST_F(ShareServerTest, ANotFoundAnswerToASendSaysNobodyHasThatAddress) {
     EXPECT_TRUE(d().share_list->grantees.empty());
     EXPECT_EQ(syncs_, 0);
     EXPECT_TRUE(paths_of("GET", "/v1/sync").empty());
+}
+
+// The page's widgets over the program's share services: the recovery-code item's details, its
+// share sheet drawn offscreen while the access list is on its way and after it came.
+class ShareViewServerTest : public backup::testing::BackupProgramTest {
+  protected:
+    void SetUp() override {
+        BackupProgramTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        i18n::set_current_locale("en");
+        design::start_design(*context_);
+        vault_.model = testing::login_model();
+        vault_.model.on_server = true;
+    }
+    void TearDown() override {
+        view_.reset();
+        sharing_ = {};
+        BackupProgramTest::TearDown();
+    }
+    void open_view() {
+        DetailsHooks hooks;
+        hooks.toggle_favorite = [] {};
+        view_ = std::make_unique<DetailsView>(context_->globals(), scheduler_, vault_.source(),
+                                              std::move(hooks), [](const DetailsEvent&) {});
+        ShareServices services = session_share_services(*context_, nullptr);
+        services.sync_now = [] {};
+        sharing_ = install_sharing(*view_, context_->globals(), std::move(services), nullptr);
+        view_->resize(560, 640);
+        view_->show();
+        ASSERT_TRUE(view_->open_item(code_item_));
+    }
+    const Details& d() const { return sharing_.controller->details(); }
+    bool shown(const char* id) {
+        QWidget* w = view_->findChild<QWidget*>(id);
+        return w != nullptr && w->isVisibleTo(view_.get());
+    }
+    // The bars of the loading rows that show.
+    int loading_bars() {
+        int bars = 0;
+        if (QWidget* loading = view_->findChild<QWidget*>("share-loading")) {
+            for (QWidget* child : loading->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                bars += child->isVisibleTo(view_.get()) ? 1 : 0;
+            }
+        }
+        return bars;
+    }
+
+    testing::FakeVault vault_;
+    std::unique_ptr<DetailsView> view_;
+    PageSharing sharing_;
+};
+
+TEST_F(ShareViewServerTest, LoadingRowsShowUntilTheAccessListAnswers) {
+    const std::string access = "/" + sync::item_access_path(code_item_);
+    const struct {
+        const char* name;
+        int failures;  // scripted 500 answers to the reads: the open's and the sheet's
+        bool error_line;
+    } cases[] = {{"answered", 0, false}, {"refused", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->clear_requests();
+        if (c.failures > 0) {
+            nlohmann::json answers = nlohmann::json::array();
+            for (int i = 0; i < c.failures; ++i) {
+                answers.push_back({{"status", 500}, {"body", {{"error", "server"}}}});
+            }
+            server_->script("GET", access, answers);
+        }
+        open_view();
+        sharing_.controller->toggle_share_sheet();
+        // Answers come through the event loop, so nothing has arrived yet.
+        EXPECT_TRUE(shown("share-card"));
+        EXPECT_TRUE(shown("share-loading"));
+        EXPECT_EQ(loading_bars(), 1 + 3);  // the separator and three rows
+        EXPECT_TRUE(shown("share-count-loading"));
+        // Both reads reached the server (so a script meets no later one), and their answers
+        // were handled.
+        run_until([&] {
+            return paths_of("GET", access).size() == 2u &&
+                   (c.failures > 0 ? d().share_sheet->error.has_value()
+                                   : d().share_list.has_value());
+        });
+        // Nothing stands in for an empty list: the input row, and a refused read's error line.
+        EXPECT_FALSE(shown("share-loading"));
+        EXPECT_FALSE(shown("share-list"));
+        EXPECT_EQ(shown("share-error"), c.error_line);
+        if (c.error_line) {
+            EXPECT_EQ(d().share_sheet->error, "The server refused the request. Try again.");
+        }
+        EXPECT_TRUE(shown("share-send"));
+        view_.reset();
+        sharing_ = {};
+    }
 }
 
 // Device A's program over a space "Team" that C joined, with the groups "Ops" and "Sales".
