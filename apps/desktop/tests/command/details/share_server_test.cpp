@@ -375,6 +375,8 @@ TEST_F(SpaceShareServerTest, ASpaceItemListsTheSpaceItsGroupsAndItsPeople) {
     EXPECT_EQ(access.grantees[1].id, std::optional<vault::IdBytes>(ops_));
     EXPECT_EQ(access.grantees[2].id, std::optional<vault::IdBytes>(c_.signed_in->account.id));
     EXPECT_EQ(recipient_subtitle(access.grantees[0], access), "Team · 2 people");
+    // The circle cache does not count a group's people.
+    EXPECT_EQ(recipient_subtitle(access.grantees[1], access), "Group in Team");
     // The granted group is never suggested; the other one is, by its own id.
     EXPECT_TRUE(suggested("ops").empty());
     ASSERT_EQ(suggested("SAL"), std::vector<std::string>{"Sales"});
@@ -427,6 +429,23 @@ TEST_F(SpaceShareServerTest, WithTheSpaceGrantGoneEveryoneIsSuggestedAndGrantedA
     EXPECT_EQ(d().share_list->grantees[0].kind, backup::ShareRow::Kind::Space);
     EXPECT_EQ(d().share_list->grantees[0].level, vault::ItemPermission::View);
     EXPECT_TRUE(suggested("EVERY").empty());
+}
+
+TEST_F(SpaceShareServerTest, TheSpacesRowCountsEveryoneWhoJoined) {
+    // Ten more accounts join A and C.
+    std::vector<Member> joined;
+    for (int k = 0; k < 10; ++k) {
+        joined.push_back(make_member("p" + std::to_string(accounts_made_) + "-" +
+                                     std::to_string(k) + "@example.test"));
+        ASSERT_TRUE(joined.back().local);
+        join(joined.back(), space_);
+    }
+    open_sheet(space_note());
+    ASSERT_TRUE(d().share_list.has_value());
+    const ShareAccess& access = *d().share_list;
+    EXPECT_EQ(access.space_people, 12u);
+    ASSERT_FALSE(access.grantees.empty());
+    EXPECT_EQ(recipient_subtitle(access.grantees[0], access), "Team · 12 people");
 }
 
 }  // namespace
