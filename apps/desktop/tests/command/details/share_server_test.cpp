@@ -1,6 +1,7 @@
 // The share controller over the program's real services against the dev server: device A's
 // recovery-code item, shared from the panel with account C and offered to an address that has
-// no account yet; and a note of A's space, with the space's groups.
+// no account yet, and drawn by the page's widgets while its access list loads; and a note of
+// A's space, with the space's groups and people.
 
 #include <gtest/gtest.h>
 
