@@ -127,8 +127,9 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         return ids;
     }
 
-    // Opens the move view over `ids` and confirms Work with its digit and Enter twice.
-    void move_to_work(const std::vector<vault::ItemId>& ids) {
+    // Opens the move view over `ids` and confirms `place` (none: "My items") with its digit and
+    // Enter twice.
+    void move_to(const std::vector<vault::ItemId>& ids, const ItemPlace& place) {
         view_->reload_vault_view();
         open_move_many(*view_, *context_, ids);
         details::move_to::MoveToSpaceView* shown = shown_move_view(view_->record());
@@ -136,7 +137,7 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         const auto& targets = shown->controller().state().targets;
         std::optional<int> row;
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            if (targets[i].place == work_) {
+            if (targets[i].place == place) {
                 row = static_cast<int>(i);
             }
         }
@@ -150,11 +151,25 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         ASSERT_TRUE(is_moving(view_->record(), ids.front()));
     }
 
-    [[nodiscard]] bool in_work(const vault::ItemId& id) {
+    [[nodiscard]] std::optional<vault::ItemOwner> owner_of(const vault::ItemId& id) {
         auto guard = hold(*a_.local);
         auto row = vault::read_server_item(guard.store(), id);
-        return row && *row && (*row)->owner.kind == vault::ItemOwner::Kind::Space &&
-               (*row)->owner.id == work_;
+        if (!row || !*row) {
+            return std::nullopt;
+        }
+        return (*row)->owner;
+    }
+    [[nodiscard]] bool in_work(const vault::ItemId& id) {
+        const auto owner = owner_of(id);
+        return owner && owner->kind == vault::ItemOwner::Kind::Space && owner->id == work_;
+    }
+    // The POSTs of exactly `path` ("/move" is a prefix of "/move-out").
+    [[nodiscard]] std::size_t posts_to(const std::string& path) {
+        std::size_t count = 0;
+        for (const Json& request : requests_to("POST", path)) {
+            count += request["path"] == path ? 1 : 0;
+        }
+        return count;
     }
     std::string toast_title() const {
         const auto* state = context_->globals().find<window::ToastState>();
@@ -213,7 +228,7 @@ TEST_F(MoveServerTest, ABatchMovesOneItemAfterAnotherWhateverTheAnswers) {
         server_->hold("/v1/items/", holds);
         server_->clear_requests();
 
-        ASSERT_NO_FATAL_FAILURE(move_to_work(ids));
+        ASSERT_NO_FATAL_FAILURE(move_to(ids, work_));
         run_until([&] {
             return !is_moving(view_->record(), ids[0]) && !is_moving(view_->record(), ids[1]) &&
                    !is_moving(view_->record(), ids[2]);
@@ -243,6 +258,42 @@ TEST_F(MoveServerTest, ABatchMovesOneItemAfterAnotherWhateverTheAnswers) {
         }
     }
     server_->hold("/v1/items/", Json::object());
+}
+
+TEST_F(MoveServerTest, AnItemWhoseMoveRunsStartsNoOtherAndMovesBackOut) {
+    const vault::ItemId id = synced_notes("single", 1).front();
+    const std::string in_path = "/" + sync::move_path(id);
+    server_->hold("/v1/items/", Json{{in_path.substr(std::string("/v1/items/").size()), 0.3}});
+    server_->clear_requests();
+
+    ASSERT_NO_FATAL_FAILURE(move_to({id}, work_));
+    // While the answer is late: no view for the item and no second move.
+    open_move_to_space(*view_, *context_, id, nullptr);
+    EXPECT_EQ(shown_move_view(view_->record()), nullptr);
+    on_move_event(window_move_host(*view_, *context_),
+                  details::move_to::MoveEvent{details::move_to::MoveEvent::MoveOne{
+                      {id, {std::nullopt, "Work", work_}, false}}});
+    run_until([&] { return !is_moving(view_->record(), id); });
+    run_until([&] { return round_idle(); });
+    EXPECT_EQ(posts_to(in_path), 1u);
+    EXPECT_TRUE(in_work(id));
+    EXPECT_EQ(toast_title(), "Item moved to Work.");
+    server_->hold("/v1/items/", Json::object());
+
+    // Back to "My items": out of the space, naming none.
+    const std::string out_path = "/" + sync::move_out_path(id);
+    server_->clear_requests();
+    ASSERT_NO_FATAL_FAILURE(move_to({id}, std::nullopt));
+    run_until([&] { return !is_moving(view_->record(), id); });
+    run_until([&] { return round_idle(); });
+    const std::vector<Json> sent = requests_to("POST", out_path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(body_of(sent[0]).contains("spaceId"));
+    EXPECT_EQ(posts_to(in_path), 0u);
+    const auto owner = owner_of(id);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->kind, vault::ItemOwner::Kind::User);
+    EXPECT_EQ(toast_title(), "Item moved to My items.");
 }
 
 }  // namespace
