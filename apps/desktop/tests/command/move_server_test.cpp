@@ -1,6 +1,7 @@
-// Moving a selection into a space from the command window over the program's services against
-// the dev server: the server's answers scripted per item, one move at a time, the toast and the
-// round asked for.
+// Moving items from the command window over the program's services against the dev server: a
+// selection with the server's answers scripted per item, one move at a time; a single move whose
+// answer is late, and back out; a plain member's move into a space. The toasts, where each item
+// ended and the rounds asked for.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
+#include "sync/client/api_client.h"
 #include "sync/sharing/item_moves.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "syncing/sync_state.h"
@@ -60,13 +62,10 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         }
         work_ = make_space("Work");
         sync_round(*a_.local);
-        a_.local->hooks->deliver_through(
-            [](std::move_only_function<void()> task) { framework::post_to_main(std::move(task)); });
         context_.emplace(*framework::Application::instance(), scheduler_);
         context_->globals().set(backup::account_keeper_steps());
         backup::set_backup_state(*context_, backup::empty_backup_state());
-        context_->globals().set(Session{{}, a_.local->vault, 0});
-        context_->globals().set(Accounts{a_.local->accounts});
+        act_as(a_);
         i18n::set_current_locale("en");
         ASSERT_TRUE(context_->keymap().install(default_key_bindings()));
         design::start_design(*context_);
@@ -91,10 +90,21 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         }
         view_.reset();
         context_.reset();
-        if (a_.local) {
-            a_.local->hooks->deliver_through(nullptr);
+        for (sync::testing::LocalDevice* device : {a_.local.get(), c_.local.get()}) {
+            if (device != nullptr) {
+                device->hooks->deliver_through(nullptr);
+            }
         }
         SpaceChangesTest::TearDown();
+    }
+
+    // The program's session and account service become `who`'s device's, its results
+    // delivered on the main thread as the program's are.
+    void act_as(Member& who) {
+        who.local->hooks->deliver_through(
+            [](std::move_only_function<void()> task) { framework::post_to_main(std::move(task)); });
+        context_->globals().set(Session{{}, who.local->vault, 0});
+        context_->globals().set(Accounts{who.local->accounts});
     }
 
     void run_until(const std::function<bool()>& done) {
@@ -112,18 +122,20 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         return context_->globals().find<syncing::Syncing>()->run == syncing::RunState::Idle;
     }
 
-    // Notes of A's, pushed to the server by one round.
-    std::vector<vault::ItemId> synced_notes(const std::string& stem, int count) {
+    // Notes of `who`'s (A's unless given), pushed to the server by one round.
+    std::vector<vault::ItemId> synced_notes(const std::string& stem, int count,
+                                            Member* who = nullptr) {
+        sync::testing::LocalDevice& device = who != nullptr ? *who->local : *a_.local;
         std::vector<vault::ItemId> ids;
         {
-            auto guard = hold(*a_.local);
+            auto guard = hold(device);
             for (int i = 0; i < count; ++i) {
                 const vault::Item item = vault::testing::note_item(stem + std::to_string(i));
                 EXPECT_TRUE(vault::save_item(guard.store(), item).has_value());
                 ids.push_back(item.id);
             }
         }
-        sync_round(*a_.local);
+        sync_round(device);
         return ids;
     }
 
@@ -151,16 +163,17 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         ASSERT_TRUE(is_moving(view_->record(), ids.front()));
     }
 
-    [[nodiscard]] std::optional<vault::ItemOwner> owner_of(const vault::ItemId& id) {
-        auto guard = hold(*a_.local);
+    [[nodiscard]] std::optional<vault::ItemOwner> owner_of(const vault::ItemId& id,
+                                                           Member* who = nullptr) {
+        auto guard = hold(who != nullptr ? *who->local : *a_.local);
         auto row = vault::read_server_item(guard.store(), id);
         if (!row || !*row) {
             return std::nullopt;
         }
         return (*row)->owner;
     }
-    [[nodiscard]] bool in_work(const vault::ItemId& id) {
-        const auto owner = owner_of(id);
+    [[nodiscard]] bool in_work(const vault::ItemId& id, Member* who = nullptr) {
+        const auto owner = owner_of(id, who);
         return owner && owner->kind == vault::ItemOwner::Kind::Space && owner->id == work_;
     }
     // The POSTs of exactly `path` ("/move" is a prefix of "/move-out").
@@ -294,6 +307,28 @@ TEST_F(MoveServerTest, AnItemWhoseMoveRunsStartsNoOtherAndMovesBackOut) {
     ASSERT_TRUE(owner.has_value());
     EXPECT_EQ(owner->kind, vault::ItemOwner::Kind::User);
     EXPECT_EQ(toast_title(), "Item moved to My items.");
+}
+
+TEST_F(MoveServerTest, APlainMemberWithoutTheSpaceKeyMovesAnItemIn) {
+    join(c_, work_);
+    sync_round(*c_.local);
+    ASSERT_TRUE(
+        server_->space_grant(sync::uuid_text(work_), sync::uuid_text(c_id()))["key"].is_null())
+        << "a plain member holds no key of the space";
+    act_as(c_);
+    const vault::ItemId id = synced_notes("brought in", 1, &c_).front();
+    server_->clear_requests();
+
+    ASSERT_NO_FATAL_FAILURE(move_to({id}, work_));
+    run_until([&] { return !is_moving(view_->record(), id); });
+    run_until([&] { return round_idle(); });
+    EXPECT_EQ(posts_to("/" + sync::move_path(id)), 1u);
+    EXPECT_TRUE(in_work(id, &c_));
+    EXPECT_EQ(toast_title(), "Item moved to Work.");
+
+    // The space's owner opens it after a round.
+    sync_round(*a_.local);
+    EXPECT_EQ(opened_level(*a_.local, id), vault::ItemPermission::Manage);
 }
 
 }  // namespace
