@@ -241,12 +241,26 @@ TEST_F(MoveServerTest, ABatchMovesOneItemAfterAnotherWhateverTheAnswers) {
         server_->hold("/v1/items/", holds);
         server_->clear_requests();
 
-        ASSERT_NO_FATAL_FAILURE(move_to(ids, work_));
+        ::testing::internal::CaptureStderr();
+        move_to(ids, work_);
         run_until([&] {
             return !is_moving(view_->record(), ids[0]) && !is_moving(view_->record(), ids[1]) &&
                    !is_moving(view_->record(), ids[2]);
         });
         run_until([&] { return round_idle(); });
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // One line per failed item, with the error's text and never the item's title.
+        std::size_t failures = 0;
+        for (std::size_t at = 0;
+             (at = logged.find("vorlamen: could not move an item: ", at)) != std::string::npos;
+             ++at) {
+            ++failures;
+        }
+        EXPECT_EQ(failures, std::size_t(!row.moved[0]) + !row.moved[1] + !row.moved[2]);
+        EXPECT_EQ(logged.find("note "), std::string::npos) << logged;
 
         EXPECT_EQ(server_->highest_in_flight("/v1/items/"), 1);
         std::vector<std::string> order;
