@@ -147,7 +147,10 @@ if(VORLAMEN_TESTS)
         SOURCES tests/command/details/share_server_test.cpp
                 tests/command/details/keep/keep_server_test.cpp
                 tests/command/purge_server_test.cpp
+                tests/command/recovery_cancel_server_test.cpp
+                tests/command/move_server_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_backup vorlamen_desktop_keepers
+             vorlamen_desktop_syncing
              vorlamen_desktop_joining vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_platform_testing vorlamen_sync_account_testing
              vorlamen_sync_testing vorlamen_sync_dev_server)

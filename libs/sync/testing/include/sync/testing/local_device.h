@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -29,9 +30,13 @@ class SteppedClock final : public MonotonicClock {
     std::atomic<std::int64_t> nanos_{std::int64_t{1} << 40};
 };
 
-// Hooks that hand over the device's open vault once and read a switchable "quickUnlock".
+// Hooks that hand over the device's open vault once, read a switchable "quickUnlock" and
+// deliver results at once on the thread that finished them, or through a deliverer when one is
+// set (a program's test hands them to its UI thread, as the program does).
 class TestHooks final : public AccountHooks {
   public:
+    using Deliverer = std::function<void(std::move_only_function<void()>)>;
+
     bool quick_unlock_enabled() override { return quick_unlock.load(); }
     std::shared_ptr<SharedVault> take_open_vault() override {
         const std::lock_guard lock(mutex_);
@@ -42,6 +47,23 @@ class TestHooks final : public AccountHooks {
         vault_ = std::move(vault);
     }
     void reset_after_sign_out() override { ++resets; }
+    void execute(std::move_only_function<void()> task) override {
+        std::shared_ptr<const Deliverer> deliver;
+        {
+            const std::lock_guard lock(mutex_);
+            deliver = deliverer_;
+        }
+        if (deliver) {
+            (*deliver)(std::move(task));
+        } else {
+            task();
+        }
+    }
+    // Null: at once again.
+    void deliver_through(Deliverer deliver) {
+        const std::lock_guard lock(mutex_);
+        deliverer_ = deliver ? std::make_shared<const Deliverer>(std::move(deliver)) : nullptr;
+    }
 
     std::atomic<bool> quick_unlock{false};
     std::atomic<int> resets{0};  // runs of the reset-after-sign-out hook
@@ -49,6 +71,7 @@ class TestHooks final : public AccountHooks {
   private:
     std::mutex mutex_;
     std::shared_ptr<SharedVault> vault_;
+    std::shared_ptr<const Deliverer> deliverer_;
 };
 
 struct LocalDevice {
