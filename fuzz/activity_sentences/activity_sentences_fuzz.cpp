@@ -1,17 +1,22 @@
 // A page of a space's log as the server may send it, read strictly, then told as sentences and
 // grouped by day, against a fixed loaded space, a locked vault (no item titles) and a
 // translation table some of whose texts hold unclosed or unknown placeholders. Every shown event
-// gives at least one part, and the parts joined are the text drawn; nothing crashes.
+// gives at least one part, and the parts joined are the text drawn; nothing crashes. The times
+// and item ids read as the general readers read them.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
+#include "settings/elements/instant.h"
 #include "settings/space/activity_log.h"
 #include "settings/space/activity_sentences.h"
 #include "sync/spaces/space_audit.h"
+#include "vault/item_reader/uuid_text.h"
 
 namespace {
 
@@ -81,10 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TextLookup lookup = &broken_table;
     const auto days =
         activity_days(page->events, std::chrono::year(2026) / std::chrono::March / 9, &in_utc);
+    std::vector<bool> shown(page->events.size(), false);
     for (const ActivityDay& day : days) {
         fuzz::require(!day.rows.empty());
+        fuzz::require(day.first == settings::parse_offset_date_time(
+                                       page->events[day.rows.front().event].created_at));
         for (const ActivityRow& row : day.rows) {
             fuzz::require(row.event < page->events.size());
+            shown[row.event] = true;
             fuzz::require(row.time.size() == 5 && row.time[2] == ':');
             const auto parts = activity_sentence(page->events[row.event], space, titles, lookup);
             fuzz::require(!parts.empty());
@@ -95,6 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(drawn == joined_text(parts));
         }
     }
+    const auto named = named_items(page->events);
+    for (std::size_t i = 0; i < page->events.size(); ++i) {
+        const sync::AuditJson& event = page->events[i];
+        const auto at = settings::parse_offset_date_time(event.created_at);
+        fuzz::require(shown[i] == (at && in_utc(*at)));
+        if (event.target_type == "item" && event.target_id) {
+            const auto id = vault::parse_uuid_text(*event.target_id);
+            fuzz::require(!id || std::ranges::find(named, id->bytes()) != named.end());
+        }
+    }
+    fuzz::require(named.size() <= page->events.size());
     for (const ActivityCategory& category : activity_categories) {
         fuzz::require(!activity_category_label(category.word, lookup).empty());
     }

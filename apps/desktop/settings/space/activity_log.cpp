@@ -1,9 +1,77 @@
 #include "settings/space/activity_log.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 namespace vorlamen::settings::space {
+namespace {
+
+// The form the server writes, "2026-03-09T12:00:00Z" with or without a fraction, read directly:
+// a page holds hundreds. Nothing for any other text, which the full reader then takes; where
+// this gives an instant, it is the one the full reader gives.
+std::optional<Instant> plain_utc_time(std::string_view text) {
+    constexpr std::size_t seconds_end = 19;
+    if (text.size() < seconds_end + 1 || text.back() != 'Z') {
+        return std::nullopt;
+    }
+    constexpr std::array<std::size_t, 14> digit_at{0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    std::array<int, digit_at.size()> d{};
+    for (std::size_t i = 0; i < digit_at.size(); ++i) {
+        d[i] = text[digit_at[i]] - '0';
+        if (d[i] < 0 || d[i] > 9) {
+            return std::nullopt;
+        }
+    }
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+        return std::nullopt;
+    }
+    std::uint32_t millis = 0;
+    if (text.size() > seconds_end + 1) {
+        // A fraction: a point, at least one digit, the first three kept.
+        const std::string_view fraction =
+            text.substr(seconds_end + 1, text.size() - seconds_end - 2);
+        if (text[seconds_end] != '.' || fraction.empty()) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < fraction.size(); ++i) {
+            if (fraction[i] < '0' || fraction[i] > '9') {
+                return std::nullopt;
+            }
+            if (i < 3) {
+                millis = millis * 10 + static_cast<std::uint32_t>(fraction[i] - '0');
+            }
+        }
+        for (std::size_t n = fraction.size(); n < 3; ++n) {
+            millis *= 10;
+        }
+    }
+    const auto two = [&](std::size_t at) { return d[at] * 10 + d[at + 1]; };
+    const int year = two(0) * 100 + two(2);
+    const int hour = two(8);
+    const int minute = two(10);
+    const int second = two(12);
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(two(4))),
+                                           std::chrono::day(static_cast<unsigned>(two(6)))};
+    // A leap second (":60") is taken, as the full reader takes it.
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
+        return std::nullopt;
+    }
+    const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    return Instant{.seconds = days * 86400 + (hour * 60 + minute) * 60 + second,
+                   .nanos = millis * 1'000'000};
+}
+
+std::optional<Instant> event_time(std::string_view text) {
+    if (auto instant = plain_utc_time(text)) {
+        return instant;
+    }
+    return parse_offset_date_time(text);
+}
+
+}  // namespace
 
 std::optional<ActivityQuery> start_activity_read(ActivityLog& log, const vault::IdBytes& space_id,
                                                  bool more) {
@@ -69,7 +137,7 @@ std::vector<ActivityDay> activity_days(const std::vector<sync::AuditJson>& event
     std::vector<ActivityDay> days;
     std::optional<std::chrono::year_month_day> current;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto instant = parse_offset_date_time(events[i].created_at);
+        const auto instant = event_time(events[i].created_at);
         if (!instant) {
             continue;
         }

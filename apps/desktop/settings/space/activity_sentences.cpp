@@ -35,9 +35,48 @@ std::optional<std::string_view> detail_text(const sync::AuditJson& event, std::s
     return std::string_view(found->get_ref<const std::string&>());
 }
 
+// Each byte's hexadecimal value, or -1.
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+    std::array<std::int8_t, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        values[static_cast<std::size_t>(c)] =
+            static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : -1);
+    }
+    return values;
+}();
+
+// The hyphenated form the server writes, read directly: a page holds hundreds. Nothing for any
+// other text, which the full reader then takes.
+std::optional<vault::IdBytes> hyphenated_id(std::string_view text) noexcept {
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-') {
+        return std::nullopt;
+    }
+    static constexpr std::array<std::uint8_t, 16> digits_at{0,  2,  4,  6,  9,  11, 14, 16,
+                                                            19, 21, 24, 26, 28, 30, 32, 34};
+    vault::IdBytes id{};
+    int invalid = 0;
+    for (std::size_t i = 0; i < digits_at.size(); ++i) {
+        const int high = hex_values[static_cast<unsigned char>(text[digits_at[i]])];
+        const int low = hex_values[static_cast<unsigned char>(text[digits_at[i] + 1u])];
+        invalid |= high | low;
+        id[i] = static_cast<std::uint8_t>((high << 4) | low);
+    }
+    if (invalid < 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
 std::optional<vault::IdBytes> parse_id(std::optional<std::string_view> text) {
     if (!text) {
         return std::nullopt;
+    }
+    if (auto id = hyphenated_id(*text)) {
+        return id;
     }
     if (auto id = vault::parse_uuid_text(*text)) {
         return id->bytes();
@@ -238,15 +277,22 @@ CurrentTexts& current_texts() {
     return texts;
 }
 
+// A part's text where it already lives (the space, the titles, the words, the event's details
+// or the pattern), copied once into the sentence.
+struct PartView {
+    std::string_view text;
+    bool emphasised = false;
+};
+
 struct Filler {
     const sync::AuditJson& event;
     const LoadedSpace& space;
     const ItemTitles& titles;
     const Words& words;
 
-    static SentencePart plain(std::string text) { return {std::move(text), false}; }
+    static PartView plain(std::string_view text) { return {text, false}; }
 
-    std::string group_name() const {
+    std::string_view group_name() const {
         auto id = parse_id(detail_text(event, "group"));
         if (!id) {
             id = target_of(event, "group");
@@ -255,17 +301,19 @@ struct Filler {
             return group->name;
         }
         if (auto name = detail_text(event, "name")) {
-            return std::string(*name);
+            return *name;
         }
         return words[Word::AGroup];
     }
 
-    SentencePart person(const std::optional<vault::IdBytes>& user_id) const {
+    PartView person(const std::optional<vault::IdBytes>& user_id) const {
         const SpaceMember* member = find_member(space.members, user_id);
-        return {member != nullptr ? display_name(*member) : words[Word::SomeoneLower], true};
+        return {member != nullptr ? std::string_view(display_name(*member))
+                                  : std::string_view(words[Word::SomeoneLower]),
+                true};
     }
 
-    SentencePart grantee() const {
+    PartView grantee() const {
         const auto type = detail_text(event, "granteeType");
         const auto id = parse_id(detail_text(event, "granteeId"));
         if (type == "group") {
@@ -278,7 +326,7 @@ struct Filler {
         return person(id);
     }
 
-    std::string item() const {
+    std::string_view item() const {
         if (const auto id = target_of(event, "item")) {
             if (const auto found = titles.find(*id); found != titles.end()) {
                 return found->second;
@@ -287,7 +335,7 @@ struct Filler {
         return words[Word::AnItem];
     }
 
-    std::string rule() const {
+    std::string_view rule() const {
         const auto policy = detail_text(event, "policy");
         if (!policy) {
             return {};
@@ -301,10 +349,10 @@ struct Filler {
         if (*policy == "defaultToSpace") {
             return words[Word::RuleDefault];
         }
-        return std::string(*policy);
+        return *policy;
     }
 
-    std::string role() const {
+    std::string_view role() const {
         if (event.action.starts_with("group.")) {
             return words[detail_text(event, "role") == "manager" ? Word::GroupManager
                                                                  : Word::GroupMember];
@@ -319,13 +367,15 @@ struct Filler {
         return words[Word::Member];
     }
 
-    SentencePart value(const Piece& piece) const {
+    PartView value(const Piece& piece) const {
         switch (piece.slot) {
             case Slot::Text:
                 return plain(piece.text);
             case Slot::Actor: {
                 const SpaceMember* actor = find_member(space.members, event.actor_id);
-                return {actor != nullptr ? display_name(*actor) : words[Word::Someone], true};
+                return {actor != nullptr ? std::string_view(display_name(*actor))
+                                         : std::string_view(words[Word::Someone]),
+                        true};
             }
             case Slot::Person:
                 return person(target_of(event, "user"));
@@ -333,14 +383,14 @@ struct Filler {
                 return plain(group_name());
             case Slot::Email: {
                 const auto email = detail_text(event, "email");
-                return plain(email ? std::string(*email) : words[Word::SomeoneLower]);
+                return plain(email ? *email : std::string_view(words[Word::SomeoneLower]));
             }
             case Slot::Grantee:
                 return grantee();
             case Slot::Item:
                 return plain(item());
             case Slot::Name:
-                return plain(std::string(detail_text(event, "name").value_or("")));
+                return plain(detail_text(event, "name").value_or(""));
             case Slot::Rule:
                 return plain(rule());
             case Slot::Role:
@@ -356,10 +406,11 @@ std::vector<SentencePart> fill(const Pattern& pattern, const Filler& filler) {
     if (!pattern.found) {
         return {{filler.event.action, false}};
     }
-    std::vector<SentencePart> parts;
-    parts.reserve(pattern.pieces.size());
-    for (const Piece& piece : pattern.pieces) {
-        parts.push_back(filler.value(piece));
+    std::vector<SentencePart> parts(pattern.pieces.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PartView view = filler.value(pattern.pieces[i]);
+        parts[i].text.assign(view.text);
+        parts[i].emphasised = view.emphasised;
     }
     return parts;
 }

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/space/activity_log.h"
@@ -227,6 +229,37 @@ TEST(ActivitySentence, PartsFollowTheTextAndItsPlaceholders) {
               (std::vector<SentencePart>{{"group.left", false}}));
 }
 
+TEST(ActivitySentence, ReadsIdsInEveryTextForm) {
+    const LoadedSpace space = acme();
+    std::string upper = uuid(bo);
+    std::ranges::transform(upper, upper.begin(), [](char c) {
+        return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    std::string digits = uuid(bo);
+    std::erase(digits, '-');
+    std::string moved_hyphen = uuid(bo);
+    std::swap(moved_hyphen[8], moved_hyphen[9]);
+    std::string bad_digit = uuid(bo);
+    bad_digit[35] = 'g';
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {uuid(bo), "bo@example.com"},
+        {upper, "bo@example.com"},
+        {"{" + uuid(bo) + "}", "bo@example.com"},
+        {"URN:uuid:" + uuid(bo), "bo@example.com"},
+        {digits, "bo@example.com"},
+        {moved_hyphen, "someone"},
+        {bad_digit, "someone"},
+        {uuid(bo).substr(1), "someone"},
+        {uuid(bo) + " ", "someone"},
+    };
+    for (const auto& [id, name] : rows) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(
+            emphasised(activity_sentence(event({"member.removed", ana, "user", id}), space, {})),
+            (std::vector<std::string>{"Ana", name}));
+    }
+}
+
 TEST(ActivitySentence, FollowsTheLanguage) {
     i18n::set_current_locale("pt-BR");
     const LoadedSpace space = acme();
@@ -437,6 +470,54 @@ TEST(ActivityDays, GroupConsecutiveEventsByLocalDay) {
             }
             EXPECT_EQ(times, c.cards[i].times);
             EXPECT_EQ(indices, c.cards[i].events);
+        }
+    }
+}
+
+// The server's own form is read apart from the others: every text gives the instant, or the
+// absence, that the general reader gives.
+TEST(ActivityDays, TimesReadAsTheGeneralReaderReadsThem) {
+    const std::vector<std::pair<std::string, bool>> rows{
+        {"2026-03-09T12:00:00Z", true},
+        {"2026-03-09T12:00:00.5Z", true},
+        {"2026-03-09T12:00:00.123456Z", true},
+        {"1969-12-31T23:59:59.999Z", true},
+        {"0000-01-01T00:00:00Z", true},
+        {"9999-12-31T23:59:60Z", true},
+        {"2024-02-29T08:00:00Z", true},
+        {"2026-03-09t12:00:00z", true},
+        {"2026-03-09 12:00:00Z", true},
+        {"2026-03-09T12:00:00+05:30", true},
+        {"2026-03-09T12:00:00Z[UTC]", true},
+        {"2025-02-29T08:00:00Z", false},
+        {"2026-13-01T12:00:00Z", false},
+        {"2026-00-01T12:00:00Z", false},
+        {"2026-03-00T12:00:00Z", false},
+        {"2026-03-09T24:00:00Z", false},
+        {"2026-03-09T12:60:00Z", false},
+        {"2026-03-09T12:00:61Z", false},
+        {"2026-03-09T12:00:00.Z", false},
+        {"2026-03-09T12:00:00.1aZ", false},
+        {"2026-03-09T12:00:00ZZ", false},
+        {"2026-03-09T12:00:0aZ", false},
+        {"2026-3-09T12:00:00Z", false},
+        {"2026/03/09T12:00:00Z", false},
+        {" 2026-03-09T12:00:00Z", false},
+        {"2026-03-09T12:00:00", false},
+        {"Z", false},
+    };
+    const auto day = std::chrono::year(2026) / std::chrono::March / 9;
+    const ToLocal noon = [day](Instant) { return LocalTime{.date = day, .hour = 12, .minute = 0}; };
+    for (const auto& [text, valid] : rows) {
+        SCOPED_TRACE(text);
+        std::vector<sync::AuditJson> events{event({"member.left"})};
+        events.back().created_at = text;
+        const auto expected = parse_offset_date_time(text);
+        ASSERT_EQ(expected.has_value(), valid);
+        const auto days = activity_days(events, day, noon);
+        ASSERT_EQ(days.size(), valid ? 1u : 0u);
+        if (valid) {
+            EXPECT_EQ(days.front().first, *expected);
         }
     }
 }
