@@ -86,8 +86,8 @@ TEST_F(CommandHeaderTest, LogoAndPin) {
 
     auto* pin = find<QToolButton>(QStringLiteral("search-pin"));
     ASSERT_NE(pin, nullptr);
+    // The pin follows the setting with no refresh of the window.
     set_pinned(context_, false);
-    header().refresh();
     const int outline = inked_pixels(pin->icon());
     // The middle of the pin's head: hollow in the outline, inked when filled.
     const auto head = [&] {
@@ -96,7 +96,6 @@ TEST_F(CommandHeaderTest, LogoAndPin) {
     EXPECT_LT(head(), 128);
     EXPECT_EQ(pin->toolTip(), QStringLiteral("Pin window"));
     set_pinned(context_, true);
-    header().refresh();
     // The pinned pin is filled.
     EXPECT_GT(inked_pixels(pin->icon()), outline * 3 / 2);
     EXPECT_EQ(head(), 255);
@@ -106,7 +105,6 @@ TEST_F(CommandHeaderTest, LogoAndPin) {
     const QColor muted = design::kit::kit_color(context_.globals(), "muted.background");
     EXPECT_EQ(middle().rgb(), muted.rgb());
     set_pinned(context_, false);
-    header().refresh();
     EXPECT_NE(middle().rgb(), muted.rgb());
 }
 
