@@ -524,6 +524,8 @@ def main():
     # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
     # It stays the same X window all along, so it keeps the focus.
     program.ask("state home")
+    # A toast of the saves before is a window of the same name; it hides by itself.
+    wait_for(lambda: len(window_ids()) == 1, "only the command window shows")
     first_ids = window_ids()
 
     def net_states():
@@ -542,13 +544,34 @@ def main():
 
     check(unpinned() and "_NET_WM_STATE_SKIP_TASKBAR" in net_states(),
           "unpinned, the window skips the task bar and stays above")
+    pin_box = element("search-pin")
+    check(pin_box is not None, "the header shows the pin")
+
+    def pin_colours():
+        # The button's edge, and the middle of the pin's head (the 18 px icon is centred).
+        if pin_box is None:
+            return None, None
+        x, y, width, height = pin_box
+        return pixel(x + 3, y + height // 2), pixel(x + width // 2, y + height // 2 - 3)
+
+    plain = pin_colours()
+
+    def pin_filled():
+        edge, head = pin_colours()
+        return (None not in (edge, head) + plain and edge != plain[0] and head != plain[1]
+                and head != edge)
+
     run("xdotool", "key", "ctrl+p")
     wait_for(pinned, "ctrl+p pins the window")
     wait_for(lambda: element("search"), "the pinned window shows with its list")
+    wait_for(pin_filled, "the pinned pin is filled on a background of its own")
+    program.ask("shot " + os.path.join(shots, "header-pinned.png"))
     # It kept the focus, so the next ctrl+p reaches it.
     run("xdotool", "key", "ctrl+p")
     wait_for(unpinned, "ctrl+p again keeps the window above and shown")
     wait_for(lambda: element("search"), "the unpinned window shows with its list")
+    wait_for(lambda: pin_colours() == plain, "unpinned, the pin is hollow on no background again")
+    program.ask("shot " + os.path.join(shots, "header-unpinned.png"))
     check(window_ids() == first_ids, "pinning and unpinning keep the X window")
 
     program.process.stdin.write("quit\n")
