@@ -10,7 +10,8 @@ entry's buttons, Open, Restore, the bulk bar's count); then the app, item and bu
 delete-for-good dialog, the app menu's Learn more under the pointer (opening at once, closing
 after the rest on Send feedback); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
-"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
+"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, the same by
+Up and Down wrapping round the rows and Enter, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
 then a new login by the keys with a generated password and its options, the question before
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
@@ -29,7 +30,7 @@ a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secre
 generator closing and the application hiding. Last the spare-keys card: both keys kept by
 nobody, its invite part asking for a key when none is ticked and closing on a backdrop press, and
 one of two invitations waiting for an address without an account; then ctrl+p pinning and
-unpinning the window, read back with xprop. Prints every failed check and exits 1 on any.
+unpinning the window, read back with xprop, the pin filled only while pinned. Prints every failed check and exits 1 on any.
 """
 import os
 import sys
@@ -371,6 +372,26 @@ def main():
     wait_for(lambda: text("search") == "", "the field empties")
     run("xdotool", "key", "BackSpace")
     wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the newest chip")
+    # Again by the keys: Up wraps to the last row, Down back to the first, and Enter picks the
+    # work row under it. The pointer rests away from the picker, whose rows it would highlight.
+    run("xdotool", "mousemove", "0", "0")
+    run("xdotool", "type", "--delay", "20", "mail #wo")
+    wait_for(lambda: element("tag-picker:2"), "the tag picker opens with its rows")
+    wait_for(lambda: program.ask("picker") == "picker 0", "the tag picker opens on its first row")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: program.ask("picker") == "picker 2", "Up from the first row wraps to the last")
+    run("xdotool", "key", "Down")
+    wait_for(lambda: program.ask("picker") == "picker 0", "Down from the last row wraps back")
+    run("xdotool", "key", "Down")
+    wait_for(lambda: program.ask("picker") == "picker 1", "Down moves to the work row")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("search") == "mail " and element("tag-filter:work"),
+             "Enter leaves the words before the tag and the work chip")
+    check(element("tag-picker") is None, "Enter closes the picker")
+    run("xdotool", "key", "ctrl+a", "BackSpace")
+    wait_for(lambda: text("search") == "", "the field empties again")
+    run("xdotool", "key", "BackSpace")
+    wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the chip again")
     run("xdotool", "type", "--delay", "20", "$wi")
     wait_for(lambda: element("kind-picker"), "the type picker opens")
     row = wait_for(lambda: element("kind-picker:0"), "the picker's Wi-Fi row shows")
