@@ -942,6 +942,10 @@ int main(int argc, char** argv) {
         return "pixel " + rest + " " + screen.pixelColor(x, y).name().toStdString();
     };
     verbs["picker"] = [&](const std::string&) -> std::optional<std::string> {
+        // The tag or type picker under the search field, else the new-item picker.
+        if (view.record().picker) {
+            return "picker " + std::to_string(view.record().picker_highlight);
+        }
         for (const auto& child : view.record().child_views) {
             if (child->kind() == ChildViewKind::NewItem) {
                 const auto* picker = static_cast<form::picker::NewItemView*>(child.get());

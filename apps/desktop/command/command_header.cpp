@@ -147,6 +147,8 @@ CommandHeader::CommandHeader(framework::AppContext& context, CommandWindow& reco
     connect(pin_, &QToolButton::clicked, this,
             [this] { context_.keys().dispatch(item_details::TogglePin{}, this); });
     row_->addWidget(pin_);
+    // Pinning comes from a key or a page as well as this button; the window need not refresh.
+    pinned_ = context.globals().observe<Pinned>(this, [this](const Pinned&) { refresh_pin(); });
     connect(&search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     window::start_window_drag(*this, context);
     refresh();
@@ -262,6 +264,11 @@ void CommandHeader::refresh() {
                 .arg(static_cast<int>(0.75 * rem))
                 .arg(color_css(design::kit::kit_color(context_.globals(), "foreground"))));
     }
+    refresh_pin();
+    rebuild_picker();
+}
+
+void CommandHeader::refresh_pin() {
     const bool pinned = is_pinned(context_.globals());
     pin_->setIcon(QIcon(
         design::icon_pixmap(pinned ? "icons/pin-filled.svg" : "icons/pin.svg", QSize(18, 18),
@@ -276,7 +283,6 @@ void CommandHeader::refresh() {
             .arg(color_css(pinned ? design::kit::kit_color(context_.globals(), "muted.background")
                                   : QColor(Qt::transparent)))
             .arg(pin_->width() / 2));
-    rebuild_picker();
 }
 
 void CommandHeader::rebuild_picker() {

@@ -3,7 +3,8 @@
 // The top strip of the command window over its list: the key logo, the filter chips (the kind,
 // then the tags), the search field with its placeholder and filter hint, the scope button and the
 // pin button, and the picker under the search field while the last word starts with "#" or "$".
-// It keeps no state: `refresh` rebuilds it from the record.
+// It keeps no state: `refresh` rebuilds it from the record, and the pin follows the pinned
+// setting whenever it changes.
 
 #include <QLineEdit>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "command/list_selection.h"
 #include "design/menu.h"
 #include "framework/app_context.h"
+#include "framework/subscription.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -53,6 +55,8 @@ class CommandHeader final : public QWidget {
   private:
     void rebuild_chips();
     void rebuild_picker();
+    // The pin's icon, tooltip and background for whether the window is pinned.
+    void refresh_pin();
     void place_overlay();
     void place_picker();
     QWidget* chip(const QString& id, const QString& clear_id, const QString& sigil,
@@ -79,6 +83,7 @@ class CommandHeader final : public QWidget {
     std::optional<std::uint8_t> shown_kind_;
     std::vector<QString> shown_tags_;
     bool chips_built_ = false;
+    framework::Subscription pinned_;
 };
 
 // The kind chip's and type picker's colour of `kind`: the palette's kind colours, the account

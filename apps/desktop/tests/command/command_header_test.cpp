@@ -66,6 +66,19 @@ class CommandHeaderTest : public design::testing::DesignTest {
     std::unique_ptr<CommandWindowView> view_;
 };
 
+// The pixels of an icon at least half opaque. Faint antialiasing is left out: at 18 px the
+// outline's edges tint nearly every pixel inside the head.
+int inked_pixels(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inked += qAlpha(image.pixel(x, y)) >= 128 ? 1 : 0;
+        }
+    }
+    return inked;
+}
+
 TEST_F(CommandHeaderTest, LogoAndPin) {
     auto* logo = find<QWidget>(QStringLiteral("logo"));
     ASSERT_NE(logo, nullptr);
@@ -73,18 +86,25 @@ TEST_F(CommandHeaderTest, LogoAndPin) {
 
     auto* pin = find<QToolButton>(QStringLiteral("search-pin"));
     ASSERT_NE(pin, nullptr);
+    // The pin follows the setting with no refresh of the window.
     set_pinned(context_, false);
-    header().refresh();
+    const int outline = inked_pixels(pin->icon());
+    // The middle of the pin's head: hollow in the outline, inked when filled.
+    const auto head = [&] {
+        return qAlpha(pin->icon().pixmap(QSize(18, 18)).toImage().pixel(9, 6));
+    };
+    EXPECT_LT(head(), 128);
     EXPECT_EQ(pin->toolTip(), QStringLiteral("Pin window"));
     set_pinned(context_, true);
-    header().refresh();
+    // The pinned pin is filled.
+    EXPECT_GT(inked_pixels(pin->icon()), outline * 3 / 2);
+    EXPECT_EQ(head(), 255);
     EXPECT_EQ(pin->toolTip(), QStringLiteral("Unpin window"));
     // The pinned button sits on the muted background, the other on none.
     const auto middle = [&] { return pin->grab().toImage().pixelColor(2, pin->height() / 2); };
     const QColor muted = design::kit::kit_color(context_.globals(), "muted.background");
     EXPECT_EQ(middle().rgb(), muted.rgb());
     set_pinned(context_, false);
-    header().refresh();
     EXPECT_NE(middle().rgb(), muted.rgb());
 }
 

@@ -10,7 +10,8 @@ entry's buttons, Open, Restore, the bulk bar's count); then the app, item and bu
 delete-for-good dialog, the app menu's Learn more under the pointer (opening at once, closing
 after the rest on Send feedback); then types with xdotool:
 the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
-"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, "$wi" picking the Wi-Fi
+"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, the same by
+Up and Down wrapping round the rows and Enter, "$wi" picking the Wi-Fi
 chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
 then a new login by the keys with a generated password and its options, the question before
 leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
@@ -29,7 +30,7 @@ a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secre
 generator closing and the application hiding. Last the spare-keys card: both keys kept by
 nobody, its invite part asking for a key when none is ticked and closing on a backdrop press, and
 one of two invitations waiting for an address without an account; then ctrl+p pinning and
-unpinning the window, read back with xprop. Prints every failed check and exits 1 on any.
+unpinning the window, read back with xprop, the pin filled only while pinned. Prints every failed check and exits 1 on any.
 """
 import os
 import sys
@@ -371,6 +372,26 @@ def main():
     wait_for(lambda: text("search") == "", "the field empties")
     run("xdotool", "key", "BackSpace")
     wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the newest chip")
+    # Again by the keys: Up wraps to the last row, Down back to the first, and Enter picks the
+    # work row under it. The pointer rests away from the picker, whose rows it would highlight.
+    run("xdotool", "mousemove", "0", "0")
+    run("xdotool", "type", "--delay", "20", "mail #wo")
+    wait_for(lambda: element("tag-picker:2"), "the tag picker opens with its rows")
+    wait_for(lambda: program.ask("picker") == "picker 0", "the tag picker opens on its first row")
+    run("xdotool", "key", "Up")
+    wait_for(lambda: program.ask("picker") == "picker 2", "Up from the first row wraps to the last")
+    run("xdotool", "key", "Down")
+    wait_for(lambda: program.ask("picker") == "picker 0", "Down from the last row wraps back")
+    run("xdotool", "key", "Down")
+    wait_for(lambda: program.ask("picker") == "picker 1", "Down moves to the work row")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: text("search") == "mail " and element("tag-filter:work"),
+             "Enter leaves the words before the tag and the work chip")
+    check(element("tag-picker") is None, "Enter closes the picker")
+    run("xdotool", "key", "ctrl+a", "BackSpace")
+    wait_for(lambda: text("search") == "", "the field empties again")
+    run("xdotool", "key", "BackSpace")
+    wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the chip again")
     run("xdotool", "type", "--delay", "20", "$wi")
     wait_for(lambda: element("kind-picker"), "the type picker opens")
     row = wait_for(lambda: element("kind-picker:0"), "the picker's Wi-Fi row shows")
@@ -524,6 +545,8 @@ def main():
     # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
     # It stays the same X window all along, so it keeps the focus.
     program.ask("state home")
+    # A toast of the saves before is a window of the same name; it hides by itself.
+    wait_for(lambda: len(window_ids()) == 1, "only the command window shows")
     first_ids = window_ids()
 
     def net_states():
@@ -542,13 +565,34 @@ def main():
 
     check(unpinned() and "_NET_WM_STATE_SKIP_TASKBAR" in net_states(),
           "unpinned, the window skips the task bar and stays above")
+    pin_box = element("search-pin")
+    check(pin_box is not None, "the header shows the pin")
+
+    def pin_colours():
+        # The button's edge, and the middle of the pin's head (the 18 px icon is centred).
+        if pin_box is None:
+            return None, None
+        x, y, width, height = pin_box
+        return pixel(x + 3, y + height // 2), pixel(x + width // 2, y + height // 2 - 3)
+
+    plain = pin_colours()
+
+    def pin_filled():
+        edge, head = pin_colours()
+        return (None not in (edge, head) + plain and edge != plain[0] and head != plain[1]
+                and head != edge)
+
     run("xdotool", "key", "ctrl+p")
     wait_for(pinned, "ctrl+p pins the window")
     wait_for(lambda: element("search"), "the pinned window shows with its list")
+    wait_for(pin_filled, "the pinned pin is filled on a background of its own")
+    program.ask("shot " + os.path.join(shots, "header-pinned.png"))
     # It kept the focus, so the next ctrl+p reaches it.
     run("xdotool", "key", "ctrl+p")
     wait_for(unpinned, "ctrl+p again keeps the window above and shown")
     wait_for(lambda: element("search"), "the unpinned window shows with its list")
+    wait_for(lambda: pin_colours() == plain, "unpinned, the pin is hollow on no background again")
+    program.ask("shot " + os.path.join(shots, "header-unpinned.png"))
     check(window_ids() == first_ids, "pinning and unpinning keep the X window")
 
     program.process.stdin.write("quit\n")
