@@ -648,6 +648,10 @@ void CommandWindowView::focus_menu() {
     }
 }
 
+bool CommandWindowView::close_side_panel() {
+    return side_panel_closer_ && side_panel_closer_();
+}
+
 void CommandWindowView::show_search_text() {
     const QSignalBlocker quiet(search_);
     search_->setText(record_.search_text);

@@ -144,6 +144,11 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
         return callouts_ != nullptr ? *callouts_ : no_callouts_;
     }
     void focus_menu() override;
+    bool close_side_panel() override;
+    // What closes the side panel beside the list (see `close_side_panel`); none by default.
+    void set_side_panel_closer(std::function<bool()> closer) {
+        side_panel_closer_ = std::move(closer);
+    }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -211,6 +216,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     framework::ForegroundTask animation_task_;
     std::vector<framework::Subscription> subscriptions_;
     std::vector<std::function<void()>> refresh_steps_;
+    std::function<bool()> side_panel_closer_;
 };
 
 }  // namespace vorlamen::command

@@ -473,6 +473,10 @@ void confirm(CommandWindow& window, ListHost& host) {
 }
 
 void dismiss_step(CommandWindow& window, ListHost& host) {
+    if (host.close_side_panel()) {
+        host.redraw();
+        return;
+    }
     if (window.purge_prompt) {
         window.purge_prompt.reset();
         host.redraw();

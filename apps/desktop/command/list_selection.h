@@ -107,6 +107,9 @@ class ListHost {
     [[nodiscard]] virtual ListCallouts& callouts() = 0;
     // Gives the keyboard focus to the open command menu's box.
     virtual void focus_menu() {}
+    // Closes the side panel shown beside the list, if one is open, and gives the search field
+    // the focus back; false when none was open.
+    virtual bool close_side_panel() { return false; }
 };
 
 // A click on a row.

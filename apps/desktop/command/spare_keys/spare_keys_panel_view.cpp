@@ -552,6 +552,15 @@ void install_spare_keys_panel(CommandWindowView& window, framework::AppContext& 
                                                           p->close_invite();
                                                           return framework::Handling::Handled;
                                                       });
+    // Escape closes an open invite part wherever the focus is in the window.
+    window.set_side_panel_closer([weak] {
+        auto p = weak.lock();
+        if (!p || !p->invite_state()) {
+            return false;
+        }
+        p->close_invite();
+        return true;
+    });
     // The view holds the panel; the window's refresh draws it.
     window.add_refresh_step([shown, host] {
         if (shown && host) {

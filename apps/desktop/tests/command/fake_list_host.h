@@ -22,6 +22,14 @@ struct FakeListHost final : ListHost {
     void redraw() override { ++redraws; }
     void show_search_text() override { shown_text = window_.search_text; }
     void focus_search() override { ++focuses; }
+    bool close_side_panel() override {
+        if (!side_panel_open) {
+            return false;
+        }
+        side_panel_open = false;
+        focus_search();
+        return true;
+    }
     void hide_window() override { ++hides; }
     void confirm_trash(const std::vector<vault::ItemId>& ids) override {
         trash_confirmed = ids.size();
@@ -41,6 +49,7 @@ struct FakeListHost final : ListHost {
     int redraws = 0;
     int focuses = 0;
     int hides = 0;
+    bool side_panel_open = false;
     std::size_t trash_confirmed = 0;
     QString shown_text;
 };

@@ -346,6 +346,8 @@ TEST_F(ListSelectionTest, EscapeUndoesOneThingAtATime) {
     ASSERT_TRUE(window_.picker.has_value());
     window_.multi_selection.insert((*list_)[0].id);
     window_.range_anchor = 2;
+    host_.side_panel_open = true;
+    const int focuses = host_.focuses;
     struct Step {
         const char* name;
         bool multi;
@@ -356,6 +358,7 @@ TEST_F(ListSelectionTest, EscapeUndoesOneThingAtATime) {
         int hides;
     };
     const Step steps[] = {
+        {"the side panel", true, true, true, true, ListScope::Mine, 0},
         {"the selection", false, true, true, true, ListScope::Mine, 0},
         {"the picker", false, false, true, true, ListScope::Mine, 0},
         {"the text", false, false, false, true, ListScope::Mine, 0},
@@ -367,6 +370,12 @@ TEST_F(ListSelectionTest, EscapeUndoesOneThingAtATime) {
         SCOPED_TRACE(step.name);
         dismiss_step(window_, host_);
         EXPECT_EQ(!window_.multi_selection.empty(), step.multi);
+        if (std::string(step.name) == "the side panel") {
+            EXPECT_FALSE(host_.side_panel_open);
+            EXPECT_EQ(host_.focuses, focuses + 1) << "the search field has the focus back";
+            EXPECT_TRUE(window_.range_anchor) << "nothing else is undone";
+            continue;
+        }
         EXPECT_FALSE(window_.range_anchor);
         EXPECT_EQ(window_.picker.has_value(), step.picker);
         EXPECT_EQ(!window_.search_text.isEmpty(), step.text);
