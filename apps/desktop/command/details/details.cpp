@@ -637,6 +637,18 @@ void DetailsController::run_menu_action(std::uint8_t code) {
     }
 }
 
+bool DetailsController::offers_favorite() const {
+    return static_cast<bool>(hooks_.toggle_favorite) && offers(3);
+}
+
+bool DetailsController::click_favorite() {
+    if (!offers_favorite()) {
+        return false;
+    }
+    hooks_.toggle_favorite();
+    return true;
+}
+
 void DetailsController::move_menu_selection(int step) {
     const std::size_t count = menu_codes().size();
     if (!details_.menu_open || count == 0) {

@@ -267,6 +267,12 @@ class DetailsController {
     // 3 the favourite, 7 the archive, 8 asks to trash, 9 restores, each closing the menu; 4
     // toggles the share sheet, which closes the menu itself; 0 and others only close it.
     void run_menu_action(std::uint8_t code);
+    // Whether the header shows its favourite button: the item's action list offers the
+    // favourite mark and a hook flips it. An archived or trashed item, or an account item,
+    // offers none, whatever its role; ctrl-d keeps its own rule (`on_key`).
+    [[nodiscard]] bool offers_favorite() const;
+    // The header's favourite button: flips the mark when `offers_favorite`; true when it did.
+    bool click_favorite();
     // Up (−1) and Down (+1) in the open menu, wrapping; with nothing highlighted Down takes the
     // first entry and Up the last. Nothing without entries.
     void move_menu_selection(int step);

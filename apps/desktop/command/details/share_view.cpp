@@ -714,7 +714,11 @@ DetailsHeader::DetailsHeader(const framework::AppGlobals& globals, DetailsView& 
     control_->on_click = [this] { share_->toggle_share_sheet(); };
     row->addWidget(control_);
     auto* favorite = new IconButton(globals, "favorite", this);
-    favorite->on_click = [this] { (void)view_.press(DetailsKey::ToggleFavorite); };
+    favorite->on_click = [this] {
+        if (view_.controller().click_favorite()) {
+            view_.render();
+        }
+    };
     favorite_ = favorite;
     row->addWidget(favorite_);
     auto* pin = new IconButton(globals, "pin", this);
@@ -765,8 +769,7 @@ void DetailsHeader::render() {
                   model.favorite ? accent : muted,
                   q(model.favorite ? i18n::translate("details.unfavorite")
                                    : i18n::translate("details.favorite")));
-    favorite_->setVisible(!trashed && model.account_role == 2 &&
-                          static_cast<bool>(view_.controller().hooks().toggle_favorite));
+    favorite_->setVisible(view_.controller().offers_favorite());
     static_cast<IconButton*>(pin_)->set(
         d.pinned ? "icons/pin-filled.svg" : "icons/pin.svg", d.pinned ? accent : muted,
         q(d.pinned ? i18n::translate("details.unpin") : i18n::translate("details.pin")));

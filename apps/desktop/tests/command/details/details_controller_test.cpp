@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command/details/item_actions.h"
 #include "tests/command/details/fake_details_source.h"
 #include "vault/testing/released_blocks.h"
 
@@ -371,6 +372,83 @@ TEST_F(DetailsControllerTest, EmptyHooksDecline) {
         SCOPED_TRACE(static_cast<int>(key));
         EXPECT_EQ(controller_->on_key(key), KeyAnswer::Declined);
     }
+}
+
+// The header's button follows the action list the menus use; ctrl-d asks only for an
+// ordinary item, and the store refuses a trashed one.
+TEST_F(DetailsControllerTest, TheFavouriteFollowsTheItemsActionList) {
+    constexpr std::uint8_t account_code = 5;
+    const struct {
+        const char* name;
+        void (*item)(DetailsModel&);
+        bool button;
+        KeyAnswer key;
+    } cases[] = {
+        {"an ordinary item you manage", [](DetailsModel&) {}, true, KeyAnswer::Handled},
+        {"an ordinary item you may edit", [](DetailsModel& m) { m.access = 1; }, true,
+         KeyAnswer::Handled},
+        {"a view-only share", [](DetailsModel& m) { m.access = 0; }, true, KeyAnswer::Handled},
+        {"a favourite already", [](DetailsModel& m) { m.favorite = true; }, true,
+         KeyAnswer::Handled},
+        {"an item that may not move", [](DetailsModel& m) { m.move_rule = 2; }, true,
+         KeyAnswer::Handled},
+        {"an unparsed account code held as an ordinary item",
+         [](DetailsModel& m) { m.kind = account_code; }, true, KeyAnswer::Handled},
+        {"an archived item", [](DetailsModel& m) { m.archived = true; }, false, KeyAnswer::Handled},
+        {"a trashed item", [](DetailsModel& m) { m.trashed = 5; }, false, KeyAnswer::Handled},
+        {"a trashed view-only share",
+         [](DetailsModel& m) {
+             m.trashed = 5;
+             m.access = 0;
+         },
+         false, KeyAnswer::Handled},
+        {"the account's own account item",
+         [](DetailsModel& m) {
+             m.account_role = 0;
+             m.kind = account_code;
+         },
+         false, KeyAnswer::Declined},
+        {"an account item kept for someone else", [](DetailsModel& m) { m.account_role = 1; },
+         false, KeyAnswer::Declined},
+        {"an archived account item kept for someone else",
+         [](DetailsModel& m) {
+             m.account_role = 1;
+             m.archived = true;
+         },
+         false, KeyAnswer::Declined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault_.model = login_model();
+        c.item(vault_.model);
+        Recorder recorder;
+        DetailsHooks hooks = recorder.hooks();
+        hooks.item_action_codes = [](const ItemActionFlags& flags) {
+            return item_action_codes(flags);
+        };
+        DetailsController controller(vault_.source(), std::move(hooks), recorder.sender());
+        ASSERT_TRUE(controller.open(vault::ItemId{}));
+
+        EXPECT_EQ(controller.offers_favorite(), c.button);
+        EXPECT_EQ(controller.click_favorite(), c.button);
+        EXPECT_EQ(recorder.calls.size(), c.button ? 1u : 0u);
+        recorder.calls.clear();
+        EXPECT_EQ(controller.on_key(DetailsKey::ToggleFavorite), c.key);
+        EXPECT_EQ(recorder.calls.size(), c.key == KeyAnswer::Handled ? 1u : 0u);
+        EXPECT_TRUE(recorder.events.empty());
+    }
+}
+
+TEST_F(DetailsControllerTest, TheFavouriteNeedsItsHook) {
+    Recorder recorder;
+    DetailsHooks hooks = recorder.hooks();
+    hooks.item_action_codes = [](const ItemActionFlags& flags) { return item_action_codes(flags); };
+    hooks.toggle_favorite = nullptr;
+    DetailsController controller(vault_.source(), std::move(hooks), recorder.sender());
+    ASSERT_TRUE(controller.open(vault::ItemId{}));
+    EXPECT_FALSE(controller.offers_favorite());
+    EXPECT_FALSE(controller.click_favorite());
+    EXPECT_EQ(controller.on_key(DetailsKey::ToggleFavorite), KeyAnswer::Declined);
 }
 
 TEST_F(DetailsControllerTest, FillFallsBackToTheUserName) {

@@ -15,6 +15,7 @@
 
 #include "../../design/design_fixture.h"
 #include "command/details/details_page.h"
+#include "command/details/item_actions.h"
 #include "design/kind_icon.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
@@ -55,7 +56,10 @@ class ShareViewTest : public design::testing::DesignTest {
     }
     void open_view() {
         DetailsHooks hooks;
-        hooks.toggle_favorite = [] {};
+        hooks.toggle_favorite = [this] { ++favorite_clicks_; };
+        hooks.item_action_codes = [](const ItemActionFlags& flags) {
+            return item_action_codes(flags);
+        };
         view_ = std::make_unique<DetailsView>(context_.globals(), scheduler_, vault_.source(),
                                               std::move(hooks), [](const DetailsEvent&) {});
         ShareServices services;
@@ -93,6 +97,7 @@ class ShareViewTest : public design::testing::DesignTest {
     std::vector<sync::VerifiedBackupInvitation> invitations_;
     std::vector<backup::Keeper> keepers_;
     std::uint32_t access_count_ = 1;
+    int favorite_clicks_ = 0;
 };
 
 TEST_F(ShareViewTest, TheHeadersControlsFollowTheItem) {
@@ -103,15 +108,22 @@ TEST_F(ShareViewTest, TheHeadersControlsFollowTheItem) {
         std::uint8_t access;
         bool control;
         bool favorite;
+        bool archived = false;
     } cases[] = {
-        {"in the trash", 1, 2, 2, false, false},      {"shared at view", {}, 2, 0, false, true},
-        {"shared at edit", {}, 2, 1, false, true},    {"shared at manage", {}, 2, 2, true, true},
-        {"kept for someone", {}, 1, 2, false, false}, {"own account item", {}, 0, 2, true, false},
+        {"in the trash", 1, 2, 2, false, false},
+        {"shared at view", {}, 2, 0, false, true},
+        {"shared at edit", {}, 2, 1, false, true},
+        {"shared at manage", {}, 2, 2, true, true},
+        {"archived at manage", {}, 2, 2, true, false, true},
+        {"archived at view", {}, 2, 0, false, false, true},
+        {"kept for someone", {}, 1, 2, false, false},
+        {"own account item", {}, 0, 2, true, false},
     };
     for (const auto& c : cases) {
         vault_.model.trashed = c.trashed;
         vault_.model.account_role = c.role;
         vault_.model.access = c.access;
+        vault_.model.archived = c.archived;
         open_view();
         EXPECT_TRUE(shown("back")) << c.name;
         EXPECT_TRUE(shown("pin")) << c.name;
@@ -119,6 +131,11 @@ TEST_F(ShareViewTest, TheHeadersControlsFollowTheItem) {
         EXPECT_EQ(shown("favorite"), c.favorite) << c.name;
         EXPECT_TRUE(shown("details-title")) << c.name;
         EXPECT_TRUE(shown("details-subtitle")) << c.name;
+        if (c.favorite) {
+            const int before = favorite_clicks_;
+            QTest::mouseClick(find("favorite"), Qt::LeftButton);
+            EXPECT_EQ(favorite_clicks_, before + 1) << c.name;
+        }
     }
 }
 
