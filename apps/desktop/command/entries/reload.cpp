@@ -303,12 +303,6 @@ void ReloadMemo::clear() {
     context_prints_.clear();
 }
 
-// The server rows the first pass read, and the store's change count before it read them.
-struct AccessRead {
-    std::vector<vault::ServerAccessRow> rows;
-    std::uint64_t change_count = 0;
-};
-
 struct ReloadPasses {
     // Whether the last list can be patched for `rows`: the same rows in the same order, each as
     // trashed as before, and a list whose dropped texts are at most a quarter of its texts.
@@ -329,12 +323,11 @@ struct ReloadPasses {
     }
 
     // Pass 1: the entries. False (nothing changed) when a read failed; logged here.
-    // `row_of_entry` gets each entry's row in the memo, `access` the server rows as read.
+    // `row_of_entry` gets each entry's row in the memo.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-                             std::vector<std::uint32_t>& row_of_entry, AccessRead& access_read) {
+                             std::vector<std::uint32_t>& row_of_entry) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
-        access_read.change_count = store.change_count();
         auto access = vault::list_server_access(store);
         if (!access) {
             log_vault_failure(access.error().message());
@@ -555,7 +548,6 @@ struct ReloadPasses {
             }
             row_of_entry[positions[added]] = static_cast<std::uint32_t>(i);
         }
-        access_read.rows = std::move(*access);
         memo.list_ = *list;
         memo.rows_ = std::move(memo_rows);
         view.entries = *list;
@@ -675,13 +667,12 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         return locked();
     }
     std::vector<std::uint32_t> row_of_entry;
-    AccessRead access_read;
     {
         auto guard = vault->lock();
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, access_read)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry)) {
             outcome.failed = true;
             return outcome;
         }
@@ -699,12 +690,8 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
             return locked();
         }
         vault::VaultStore& store = guard->store();
-        // When no row of the store changed since the first pass read the server rows, they are
-        // still the store's and are not read again.
-        auto access = store.change_count() == access_read.change_count
-                          ? std::expected<std::vector<vault::ServerAccessRow>, vault::VaultError>(
-                                std::move(access_read.rows))
-                          : vault::list_server_access(store);
+        // The store gives the rows the first pass read again unless they changed since.
+        auto access = vault::list_server_access(store);
         std::expected<ReceivedPass, vault::VaultError> pass =
             access
                 ? received_notices(store, *access, store.account().id)

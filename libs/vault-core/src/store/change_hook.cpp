@@ -33,6 +33,9 @@ std::optional<std::vector<std::int64_t>> ChangeHook::take_changed_item_rows() {
 
 void ChangeHook::record_change(std::string_view table, std::int64_t rowid) noexcept {
     change_count_.fetch_add(1, std::memory_order_acq_rel);
+    if (table == "server_items") {
+        server_item_changes_.fetch_add(1, std::memory_order_acq_rel);
+    }
     if (table == "items") {
         std::lock_guard lock(items_mutex_);
         if (!items_overflowed_ && changed_items_.capacity() < max_tracked_item_rows) {

@@ -120,19 +120,6 @@ void scan_table(Connection& connection, ItemFilter filter, const UnlockedVault& 
     scan_rows(*statement, state, scan);
 }
 
-// SQLite's data version of the file, which changes when another connection commits. Read inside
-// a read transaction after its lock is taken (the schema cookie's read takes it), so it is the
-// version of what the transaction reads.
-std::expected<std::int64_t, VaultError> data_version(Connection& connection) {
-    {
-        STORE_TRY(cookie, connection.prepare("PRAGMA schema_version"));
-        STORE_CHECK(cookie.step_row());
-    }
-    STORE_TRY(version, connection.prepare("PRAGMA data_version"));
-    STORE_CHECK(version.step_row());
-    return version.integer(0);
-}
-
 // The first row to open (in listing order) that the id's index does not find at its own row:
 // Corrupted there, as when a lookup by id misses a row the scan of the table read. The index is
 // named, so that its entries are what is read even where a plan could take the table instead.
@@ -334,7 +321,7 @@ std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& s
     bool only_changed = false;
     auto listed =
         read_listing(store, state, threads, [&](Scan& scan) -> std::expected<void, VaultError> {
-            STORE_TRY(read_version, data_version(store.conn()));
+            STORE_TRY(read_version, store::data_version(store.conn()));
             version = read_version;
             changed = store.take_changed_item_rows();
             only_changed = kept.valid && kept.data_version == version && changed.has_value();
@@ -399,6 +386,18 @@ std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& s
 }
 
 }  // namespace
+
+// The lock is taken by the schema cookie's read, so the version read after it is the version of
+// what the transaction reads.
+std::expected<std::int64_t, VaultError> store::data_version(Connection& connection) {
+    {
+        STORE_TRY(cookie, connection.prepare("PRAGMA schema_version"));
+        STORE_CHECK(cookie.step_row());
+    }
+    STORE_TRY(version, connection.prepare("PRAGMA data_version"));
+    STORE_CHECK(version.step_row());
+    return version.integer(0);
+}
 
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
                                                               unsigned threads) {

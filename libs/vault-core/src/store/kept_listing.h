@@ -2,12 +2,17 @@
 
 // What the last live listing read, so that the next one at the same data version reads again only
 // the rows this connection changed since. Another connection's commit changes SQLite's data
-// version, and the listing then reads every row again.
+// version, and the listing then reads every row again. Likewise the server access rows, reused
+// whole while the data version and the connection's count of changed "server_items" rows stay.
 
 #include <cstdint>
+#include <expected>
 #include <vector>
 
+#include "vault/base/vault_error.h"
+#include "vault/store/server_rows.h"
 #include "vault/store/shared_item.h"
+#include "vault/store/sql.h"
 
 namespace vorlamen::vault::store {
 
@@ -26,5 +31,22 @@ struct KeptListing {
         rows.clear();
     }
 };
+
+struct KeptServerAccess {
+    bool valid = false;
+    std::int64_t data_version = 0;
+    std::uint64_t server_item_changes = 0;  // `VaultStore::server_item_change_count` when read
+    IdBytes account_id{};                   // what a NULL owner or grantee read as
+    std::vector<ServerAccessRow> rows;
+
+    void clear() noexcept {
+        valid = false;
+        rows.clear();
+    }
+};
+
+// SQLite's data version of the file, which changes when another connection commits. Read inside
+// a read transaction, it is the version of what that transaction reads.
+[[nodiscard]] std::expected<std::int64_t, VaultError> data_version(Connection& connection);
 
 }  // namespace vorlamen::vault::store

@@ -1,5 +1,6 @@
 #include "vault/store/server_rows.h"
 
+#include "kept_listing.h"
 #include "store_internal.h"
 
 namespace vorlamen::vault {
@@ -251,9 +252,7 @@ std::expected<ServerAccessRow, VaultError> read_server_access_row(const Statemen
     return row;
 }
 
-}  // namespace
-
-std::expected<std::vector<ServerAccessRow>, VaultError> list_server_access(VaultStore& store) {
+std::expected<std::vector<ServerAccessRow>, VaultError> read_server_access(VaultStore& store) {
     STORE_TRY(statement, store.conn().prepare(select_server_access));
     std::vector<ServerAccessRow> rows;
     for (;;) {
@@ -264,6 +263,47 @@ std::expected<std::vector<ServerAccessRow>, VaultError> list_server_access(Vault
         STORE_TRY(row, read_server_access_row(statement, store.account().id));
         rows.push_back(row);
     }
+}
+
+// The kept rows when neither this connection (its count of changed rows) nor another one (the
+// data version) changed the table since they were read; else a fresh read, kept for next time.
+std::expected<std::vector<ServerAccessRow>, VaultError> read_through_kept(
+    VaultStore& store, store::KeptServerAccess& kept) {
+    // Taken before the snapshot: a change counted after it makes the next call read again.
+    const std::uint64_t changes = store.server_item_change_count();
+    STORE_TRY(reading, store.read_transaction());
+    STORE_TRY(version, store::data_version(store.conn()));
+    if (kept.valid && kept.data_version == version && kept.server_item_changes == changes &&
+        kept.account_id == store.account().id) {
+        STORE_CHECK(reading.commit());
+        return kept.rows;
+    }
+    kept.clear();
+    STORE_TRY(rows, read_server_access(store));
+    STORE_CHECK(reading.commit());  // nothing was written: this only ends the snapshot
+    kept.rows = rows;
+    kept.data_version = version;
+    kept.server_item_changes = changes;
+    kept.account_id = store.account().id;
+    kept.valid = true;
+    return rows;
+}
+
+}  // namespace
+
+std::expected<std::vector<ServerAccessRow>, VaultError> list_server_access(VaultStore& store) {
+    auto state = store.unlocked();
+    // Inside a caller's transaction the rows read may still be rolled back: nothing is kept, and
+    // the caller's own uncommitted changes are read.
+    if (!state || !store.conn().in_autocommit()) {
+        return read_server_access(store);
+    }
+    store::KeptServerAccess& kept = (*state)->kept_server_access();
+    auto rows = read_through_kept(store, kept);
+    if (!rows) {
+        kept.clear();
+    }
+    return rows;
 }
 
 std::expected<void, VaultError> upsert_server_item(VaultStore& store, const ServerItemRow& row,

@@ -45,6 +45,24 @@ void update_hook(void* context, int, const char* database, const char* table, sq
         main && table != nullptr ? std::string_view(table) : std::string_view(), rowid);
 }
 
+// A DELETE without a WHERE clause would otherwise empty the table in one step that the update
+// hook never sees; ignoring its authorization makes SQLite delete row by row, each one counted.
+// A DROP asks for a DELETE of the dropped table right after the DROP itself, and a DROP or a
+// schema change asks for one on a schema table: ignoring those would silently skip the statement.
+int authorize(void*, int action, const char* table, const char*, const char*, const char*) {
+    // The authorizer runs while a statement is prepared, on the preparing thread, one call after
+    // the other: the action before this one is that statement's.
+    thread_local int previous = 0;
+    const int before = std::exchange(previous, action);
+    if (action != SQLITE_DELETE || before == SQLITE_DROP_TABLE ||
+        before == SQLITE_DROP_TEMP_TABLE || before == SQLITE_DROP_VIEW ||
+        before == SQLITE_DROP_TEMP_VIEW) {
+        return SQLITE_OK;
+    }
+    const bool schema_table = table != nullptr && std::string_view(table).starts_with("sqlite_");
+    return schema_table ? SQLITE_OK : SQLITE_IGNORE;
+}
+
 }  // namespace
 
 VaultError missing_row_error() {
@@ -341,6 +359,9 @@ std::expected<void, VaultError> Connection::execute(Sql sql) {
 std::expected<void, VaultError> Connection::install_change_hook(std::shared_ptr<ChangeHook> hook) {
     hook_ = std::move(hook);
     sqlite3_update_hook(db_, &update_hook, hook_.get());
+    if (const int rc = sqlite3_set_authorizer(db_, &authorize, nullptr); rc != SQLITE_OK) {
+        return std::unexpected(last_error(rc));
+    }
     return {};
 }
 

@@ -49,7 +49,8 @@ std::size_t RandomlyKeyedHash::operator()(const IdBytes& id) const noexcept {
 struct UnlockedVault::Caches {
     std::mutex mutex;  // held for one lookup or insertion, never across SQL or decryption
     store::ItemCache items;
-    store::KeptListing listing;  // the store's thread only: no lock
+    store::KeptListing listing;             // the store's thread only: no lock
+    store::KeptServerAccess server_access;  // likewise
     std::unordered_map<IconRowId, std::pair<Nonce, SiteIcon>, RandomlyKeyedHash> icons;
 };
 
@@ -83,6 +84,10 @@ void UnlockedVault::remember_item(const ItemId& id, const Nonce& nonce, SharedIt
 
 store::KeptListing& UnlockedVault::kept_listing() const {
     return caches_->listing;
+}
+
+store::KeptServerAccess& UnlockedVault::kept_server_access() const {
+    return caches_->server_access;
 }
 
 std::size_t UnlockedVault::cached_item_count() const {

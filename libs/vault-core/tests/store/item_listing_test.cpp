@@ -198,6 +198,10 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
              raw_exec(db_, "UPDATE items SET trashed_at = 1 WHERE id = x'" +
                                encode_hex(items[5].id.span()) + "'");
          }},
+        {"the table emptied in one statement", nothing,
+         [&](VaultStore& store, const std::vector<Item>&) {
+             ok(store.conn().execute("DELETE FROM items"));
+         }},
         {"more rows changed than are noted", nothing,
          [&](VaultStore& store, const std::vector<Item>&) {
              for (std::size_t i = 0; i <= ChangeHook::max_tracked_item_rows; ++i) {

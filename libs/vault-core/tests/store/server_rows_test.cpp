@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
@@ -195,6 +197,119 @@ TEST_F(ServerRowsTest, AccessListingMatchesTheFullRows) {
             f.id,    f.trashed_at,   f.updated_at, f.granted_by,    f.permission,
             f.level, f.access_count, f.owner,      f.owner_deleted, f.grantee};
         EXPECT_EQ((*access)[i], expected) << i;
+    }
+}
+
+// The access listing keeps its rows between calls: whatever happened in between, a listing
+// equals a fresh read of the table.
+TEST_F(ServerRowsTest, AKeptAccessListingAlwaysEqualsAFreshRead) {
+    const auto ok = [](const auto& result) {
+        ASSERT_TRUE(result.has_value()) << result.error().debug();
+    };
+    struct Fixture {
+        VaultStore& store;
+        const std::filesystem::path& db;
+        std::vector<ServerItemRow> rows;  // stored, the last one's id is the item's
+        ItemId item;
+    };
+    using Step = std::function<void(Fixture&)>;
+    struct Row {
+        const char* name;
+        Step change;  // between the first listing and the one checked
+        std::size_t expected_rows;
+    };
+    const auto upsert = [&](Fixture& f, ServerItemRow r) {
+        ok(upsert_server_item(f.store, r, false));
+    };
+    const Row rows[] = {
+        {"nothing changed", [](Fixture&) {}, 3},
+        {"an unrelated item saved",
+         [&](Fixture& f) { ok(save_item(f.store, testing::note_item("unrelated"))); }, 3},
+        {"a row upserted",
+         [&](Fixture& f) {
+             ServerItemRow changed = f.rows[0];
+             changed.version = 5;
+             changed.access_count = 9;
+             upsert(f, changed);
+         },
+         3},
+        {"a row added",
+         [&](Fixture& f) {
+             ServerItemRow added = row(1);
+             added.id = new_item_id();
+             upsert(f, added);
+         },
+         4},
+        {"the item deleted everywhere",
+         [&](Fixture& f) { ok(delete_item_everywhere(f.store, f.item)); }, 2},
+        {"an upsert rolled back",
+         [&](Fixture& f) {
+             auto transaction = f.store.transaction();
+             ok(transaction);
+             ServerItemRow changed = f.rows[1];
+             changed.version = 7;
+             changed.owner_deleted = true;
+             upsert(f, changed);
+         },
+         3},
+        {"listed inside a transaction then rolled back",
+         [&](Fixture& f) {
+             auto transaction = f.store.transaction();
+             ok(transaction);
+             ServerItemRow changed = f.rows[1];
+             changed.version = 7;
+             changed.access_count = 4;
+             upsert(f, changed);
+             auto inside = list_server_access(f.store);
+             ok(inside);
+             ASSERT_EQ(inside->size(), 3u);
+             EXPECT_EQ((*inside)[1].access_count, 4u);
+         },
+         3},
+        {"another connection's commit",
+         [&](Fixture& f) {
+             raw_exec(f.db, "UPDATE server_items SET access_count = 6 WHERE id = x'" +
+                                encode_hex(f.rows[2].id.span()) + "'");
+         },
+         3},
+        {"the table emptied in one statement on the store's connection",
+         [&](Fixture& f) { ok(f.store.conn().execute("DELETE FROM server_items")); }, 0},
+        {"locked and listed", [&](Fixture& f) { f.store.lock(); }, 3},
+    };
+    for (const Row& step : rows) {
+        SCOPED_TRACE(step.name);
+        TempDir dir;
+        const std::filesystem::path db = dir / "vault.sqlite";
+        VaultStore store = testing::create_store(db, account_);
+        const Item item = testing::login_item("shared", "pw");
+        ok(save_item(store, item));
+        Fixture f{store, db, {row(1), row(1), row(1)}, item.id};
+        f.rows[0].id = new_item_id();
+        f.rows[1].id = new_item_id();
+        f.rows[1].grantee = ItemGrantee{ItemGrantee::Kind::Group, IdBytes{4}};
+        f.rows[2].id = item.id;
+        for (const ServerItemRow& r : f.rows) {
+            upsert(f, r);
+        }
+        ok(list_server_access(store));
+        step.change(f);
+
+        auto listed = list_server_access(store);
+        ok(listed);
+        std::vector<ServerAccessRow> fresh;
+        {
+            auto reading = store.read_transaction();
+            ok(reading);
+            auto read = list_server_access(store);
+            ok(read);
+            fresh = std::move(*read);
+        }
+        EXPECT_EQ(*listed, fresh);
+        EXPECT_EQ(listed->size(), step.expected_rows);
+        // And once more, now that this listing is the kept one.
+        auto again = list_server_access(store);
+        ok(again);
+        EXPECT_EQ(*again, fresh);
     }
 }
 

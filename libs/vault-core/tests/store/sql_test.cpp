@@ -151,7 +151,7 @@ TEST_F(ConnectionTest, EveryChangedRowIsCountedAndHeard) {
                        "(x'03', x'04'), (x'05', x'06')"));
     EXPECT_EQ(store().change_count(), before + 3);
     EXPECT_EQ(heard, 3);
-    // Emptying a table: every row is counted (a DELETE without WHERE would not be).
+    // Emptying a table: every row is counted.
     ASSERT_TRUE(conn().execute("DELETE FROM destinations WHERE 1"));
     EXPECT_EQ(store().change_count(), before + 6);
     EXPECT_EQ(heard, 6);
@@ -159,6 +159,43 @@ TEST_F(ConnectionTest, EveryChangedRowIsCountedAndHeard) {
     ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'01', x'02')"));
     EXPECT_EQ(store().change_count(), before + 7);
     EXPECT_EQ(heard, 6);
+    // Also without a WHERE clause, which SQLite would otherwise run as one truncation.
+    ASSERT_TRUE(conn().execute("INSERT INTO destinations (id, space) VALUES (x'03', x'04')"));
+    ASSERT_TRUE(conn().execute("DELETE FROM destinations"));
+    EXPECT_EQ(store().change_count(), before + 10);
+    EXPECT_EQ(store().server_item_change_count(), 0u);
+}
+
+// Whole-table deletes are authorized row by row; the deletes a DROP or a schema change asks for
+// must still be allowed, or SQLite would skip the statement without an error.
+TEST_F(ConnectionTest, SchemaChangesStillTakeEffect) {
+    const auto names = [&] {
+        auto statement = conn().prepare(
+            "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE name GLOB "
+            "'t_*' ORDER BY name)");
+        EXPECT_TRUE(statement.has_value());
+        EXPECT_TRUE(statement->step_row().has_value());
+        auto text = statement->optional_text(0);
+        return text && *text ? std::string(**text) : std::string();
+    };
+    ASSERT_TRUE(conn().execute("CREATE TABLE t_one (a, b)"));
+    ASSERT_TRUE(conn().execute("CREATE INDEX t_one_a ON t_one (a)"));
+    ASSERT_TRUE(conn().execute("CREATE TABLE t_two (x)"));
+    ASSERT_TRUE(conn().execute("CREATE VIEW t_view AS SELECT 1"));
+    ASSERT_TRUE(
+        conn().execute("CREATE TRIGGER t_trigger AFTER INSERT ON t_one BEGIN "
+                       "DELETE FROM t_two; END"));
+    ASSERT_TRUE(conn().execute("INSERT INTO t_two VALUES (1)"));
+    ASSERT_TRUE(conn().execute("INSERT INTO t_one VALUES (1, 2)"));  // the trigger empties t_two
+    EXPECT_EQ(names(), "t_one t_one_a t_trigger t_two t_view");
+    const Sql drops[] = {"DROP TRIGGER t_trigger", "DROP VIEW t_view", "DROP INDEX t_one_a",
+                         "DROP TABLE t_two", "ALTER TABLE t_one DROP COLUMN b"};
+    for (const Sql& drop : drops) {
+        ASSERT_TRUE(conn().execute(drop)) << drop.text();
+    }
+    EXPECT_EQ(names(), "t_one");
+    ASSERT_TRUE(conn().execute("DROP TABLE t_one"));
+    EXPECT_EQ(names(), "");
 }
 
 // Two stores on one file, as two processes hold it, each used by its own thread. A save reads the

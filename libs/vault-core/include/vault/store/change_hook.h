@@ -21,6 +21,11 @@ class ChangeHook {
     [[nodiscard]] std::uint64_t change_count() const noexcept {
         return change_count_.load(std::memory_order_acquire);
     }
+    // The number of those rows that were rows of "server_items" (also by statements later rolled
+    // back); never reset.
+    [[nodiscard]] std::uint64_t server_item_change_count() const noexcept {
+        return server_item_changes_.load(std::memory_order_acquire);
+    }
 
     // Replaces the listener (an empty function removes it). The listener runs on the thread
     // running the statement, while the statement runs: it may only signal (post a message), never
@@ -37,6 +42,7 @@ class ChangeHook {
 
   private:
     std::atomic<std::uint64_t> change_count_{0};
+    std::atomic<std::uint64_t> server_item_changes_{0};
     std::mutex listener_mutex_;
     std::function<void()> listener_;
     std::mutex items_mutex_;

@@ -2,7 +2,7 @@
 
 // The server's last known copies: items with their access entry (`server_items`, guarded so the
 // server cannot roll an item back), named records (`server_records`) and circles
-// (`server_circles`). No operation here opens a transaction.
+// (`server_circles`). No operation here opens a write transaction.
 
 #include <cstdint>
 #include <expected>
@@ -105,7 +105,10 @@ struct ServerAccessRow {
 
 // Every row's access columns, in storage order, with the checks `read_server_item_row` makes on
 // them, in its order; the first bad row fails the listing. A row whose other columns are bad
-// (a short signature, a bad wrapped key) is listed, since none of them is read.
+// (a short signature, a bad wrapped key) is listed, since none of them is read. Unlocked and
+// outside a transaction it reads in one snapshot of its own and keeps what it read: the next call
+// returns those rows again while no row of "server_items" changed on the connection (rolled back
+// or not) and no other connection committed; a failure drops them, and so does the lock.
 [[nodiscard]] std::expected<std::vector<ServerAccessRow>, VaultError> list_server_access(
     VaultStore& store);
 // Stores the server's copy. StaleVersion (nothing written) for a version below the highest seen;

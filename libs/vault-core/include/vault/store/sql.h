@@ -180,7 +180,7 @@ class Connection {
     // Prepares and runs to the end, with no parameters.
     [[nodiscard]] std::expected<void, VaultError> execute(Sql sql);
 
-    // Counts every changed row into `hook` from now on.
+    // Counts every changed row into `hook` from now on, a whole-table DELETE's rows included.
     [[nodiscard]] std::expected<void, VaultError> install_change_hook(
         std::shared_ptr<ChangeHook> hook);
 

@@ -41,6 +41,7 @@ namespace vorlamen::vault {
 
 namespace store {
 struct KeptListing;
+struct KeptServerAccess;
 }  // namespace store
 
 inline constexpr std::size_t icon_row_id_bytes = 32;
@@ -93,6 +94,9 @@ class UnlockedVault {
     // The rows of the last live listing, which the next one reads again only where they changed.
     // Used with the store's connection only, on its thread; dropped with the state.
     [[nodiscard]] store::KeptListing& kept_listing() const;
+    // The server access rows last listed outside a transaction, reused while neither this
+    // connection nor another one changed "server_items". Same thread rule; dropped with the state.
+    [[nodiscard]] store::KeptServerAccess& kept_server_access() const;
 
   private:
     UnlockedVault(Keyset keyset, SecretBytes cache_key);
@@ -161,6 +165,10 @@ class VaultStore {
     void lock() noexcept;
 
     [[nodiscard]] std::uint64_t change_count() const noexcept { return changes_->change_count(); }
+    // The rows of "server_items" the connection changed since it was opened (`ChangeHook`).
+    [[nodiscard]] std::uint64_t server_item_change_count() const noexcept {
+        return changes_->server_item_change_count();
+    }
     // The "items" rows the connection changed since the last call (`ChangeHook`'s take).
     [[nodiscard]] std::optional<std::vector<std::int64_t>> take_changed_item_rows() {
         return changes_->take_changed_item_rows();
