@@ -5,6 +5,7 @@
 
 #include "command/entries/reload.h"
 #include "command/entries/search_text.h"
+#include "command/list_math/short_search.h"
 #include "command/list_math/site_scores.h"
 #include "vault/base/ascii.h"
 #include "vault/web/site_match.h"
@@ -29,8 +30,32 @@ bool only_digits(std::string_view needle) {
                        [](char c) { return vault::is_ascii_digit(c) || c == '.'; });
 }
 
+// `text` lower-cased into `lowered` in one pass; false when it does not parse as written or
+// does not fit.
+bool lower_plain_ascii(std::string_view text, std::array<char, 256>& lowered) {
+    if (text.size() > lowered.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '\t' || c == '\n' ||
+            c == '\r') {
+            return false;
+        }
+        lowered[i] = vault::ascii_lower(c);
+    }
+    return true;
+}
+
 bool may_hold(std::string_view text, std::string_view needle) {
-    if (needle.empty() || only_digits(needle) || !parses_as_written(text)) {
+    if (needle.empty() || only_digits(needle)) {
+        return true;
+    }
+    std::array<char, 256> lowered;
+    if (lower_plain_ascii(text, lowered)) {
+        return holds_text(std::string_view(lowered.data(), text.size()), needle);
+    }
+    if (!parses_as_written(text)) {
         return true;
     }
     const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
@@ -41,16 +66,30 @@ bool may_hold(std::string_view text, std::string_view needle) {
 // The same for a needle of letters and digits only, compared with the text's letters and digits
 // (as `alnum_lower` compares a host).
 bool may_hold_alphanumerics(std::string_view text, std::string_view key, std::string& scratch) {
-    if (key.empty() || only_digits(key) || !parses_as_written(text)) {
+    if (key.empty() || only_digits(key)) {
         return true;
     }
-    scratch.clear();
+    std::array<char, 256> kept;
+    char* const begin = text.size() <= kept.size() ? kept.data() : nullptr;
+    if (begin == nullptr) {
+        scratch.clear();
+    }
+    std::size_t size = 0;
     for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '\t' || c == '\n' ||
+            c == '\r') {
+            return true;
+        }
         if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
-            scratch.push_back(vault::ascii_lower(c));
+            if (begin != nullptr) {
+                begin[size++] = vault::ascii_lower(c);
+            } else {
+                scratch.push_back(vault::ascii_lower(c));
+            }
         }
     }
-    return scratch.find(key) != std::string::npos;
+    const std::string_view letters = begin != nullptr ? std::string_view(begin, size) : scratch;
+    return holds_text(letters, key);
 }
 
 // A site matches only with the page's registrable domain in its host; without one (an IP or a
@@ -88,6 +127,8 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
         if (site_name_ && site_name_->size() < 3) {
             site_name_.reset();
         }
+        page_domain_any_ = page_domain_.empty() || only_digits(page_domain_);
+        name_any_ = !site_name_ || only_digits(*site_name_);
         if (site_name_) {
             vault::SecretString folded;
             append_folded(folded, *site_name_);
@@ -105,16 +146,45 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
 }
 
 std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
-    if (input_.foreground_page && matches_page(entry, *input_.foreground_page, page_domain_)) {
-        return 0;
+    const vault::Url* const page = input_.foreground_page ? &*input_.foreground_page : nullptr;
+    if (page == nullptr && !site_name_) {
+        return 2;
+    }
+    const std::string_view name = site_name_ ? std::string_view(*site_name_) : std::string_view();
+    // Each address is lowered once for both the page's domain and its site name; which ones may
+    // hold the name is kept for the first 64.
+    std::uint64_t may_hold_name = 0;
+    constexpr std::size_t remembered = 64;
+    std::array<char, 256> lowered;
+    for (std::size_t i = 0; i < entry.urls.size(); ++i) {
+        const std::string_view site = entry.urls[i];
+        bool domain_hit = true;
+        bool name_hit = true;
+        if (lower_plain_ascii(site, lowered)) {
+            const std::string_view text(lowered.data(), site.size());
+            domain_hit = page_domain_any_ || holds_text(text, page_domain_);
+            name_hit = name_any_ || holds_text(text, name);
+        } else if (site.size() > lowered.size()) {
+            domain_hit = may_hold(site, page_domain_);
+            name_hit = may_hold(site, name);
+        }
+        if (page != nullptr && domain_hit &&
+            vault::site_match(site, *page) != vault::SiteMatch::NoMatch) {
+            return 0;
+        }
+        if (name_hit && i < remembered) {
+            may_hold_name |= std::uint64_t{1} << i;
+        }
     }
     if (site_name_) {
-        if (entry.folded_title.find(folded_site_name_) != std::string_view::npos) {
+        if (holds_text(entry.folded_title, folded_site_name_)) {
             return 1;
         }
-        for (const std::string_view site : entry.urls) {
-            if (may_hold(site, *site_name_) &&
-                lower_ascii(site_host(site)).find(*site_name_) != std::string::npos) {
+        for (std::size_t i = 0; i < entry.urls.size(); ++i) {
+            const std::string_view site = entry.urls[i];
+            const bool may =
+                i < remembered ? ((may_hold_name >> i) & 1U) != 0 : may_hold(site, name);
+            if (may && lower_ascii(site_host(site)).find(name) != std::string::npos) {
                 return 1;
             }
         }
@@ -124,13 +194,11 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
 
 void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
                                 std::vector<std::uint32_t>& out) const {
-    struct Candidate {
-        std::uint8_t score;
-        std::uint64_t use;
-        std::int64_t updated_at;
-        std::uint32_t index;
-    };
-    std::vector<Candidate> candidates;
+    // Scores first, then the use weights (a keyed hash each) only of the entries whose score
+    // can still reach the first `limit`: a worse score always ranks below them.
+    constexpr std::uint8_t left_out = 3;
+    std::vector<std::uint8_t> scores(list.size(), left_out);
+    std::array<std::size_t, 3> counts{};
     for (std::uint32_t index = 0; index < list.size(); ++index) {
         const ListEntry& entry = list[index];
         if (entry.kind == 5 || entry.archived || entry.trashed) {
@@ -140,7 +208,26 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
         if (entry.favorite && score == 2) {
             continue;
         }
-        candidates.push_back({score, use_of(entry.id), entry.updated_at, index});
+        scores[index] = score;
+        ++counts[score];
+    }
+    std::uint8_t worst = 0;
+    for (std::size_t better_count = counts[0]; better_count < limit && worst < 2;) {
+        ++worst;
+        better_count += counts[worst];
+    }
+    struct Candidate {
+        std::uint8_t score;
+        std::uint64_t use;
+        std::int64_t updated_at;
+        std::uint32_t index;
+    };
+    std::vector<Candidate> candidates;
+    for (std::uint32_t index = 0; index < list.size(); ++index) {
+        if (scores[index] <= worst) {
+            candidates.push_back(
+                {scores[index], use_of(list[index].id), list[index].updated_at, index});
+        }
     }
     const auto better = [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) {
@@ -194,7 +281,7 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         issuer_key_ = alnum_lower(issuer_);
     }
     // Sites whose text cannot hold the issuer are left out before any of them is parsed.
-    std::array<std::string_view, 8> kept{};
+    std::array<std::string_view, 8> kept;
     std::size_t count = 0;
     bool all_kept = true;
     for (const std::string_view site : entry.urls) {
