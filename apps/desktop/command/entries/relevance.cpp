@@ -30,6 +30,25 @@ bool only_digits(std::string_view needle) {
                        [](char c) { return vault::is_ascii_digit(c) || c == '.'; });
 }
 
+// Each byte as the prefilters read it: 0 for one the URL parser may rewrite (non-ASCII, "%",
+// tab, line breaks; NUL too, which only costs a parse), else its ASCII lower case; with
+// `letters`, 1 for any other byte than a letter or digit.
+constexpr std::array<char, 256> byte_table(bool letters) {
+    std::array<char, 256> table{};
+    for (int b = 1; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        const bool alphanumeric = vault::is_ascii_alpha(c) || vault::is_ascii_digit(c);
+        table[static_cast<std::size_t>(b)] =
+            letters && !alphanumeric ? char{1} : vault::ascii_lower(c);
+    }
+    return table;
+}
+constexpr std::array<char, 256> lowered_bytes = byte_table(false);
+constexpr std::array<char, 256> letter_bytes = byte_table(true);
+
 // `text` lower-cased into `lowered` in one pass; false when it does not parse as written or
 // does not fit.
 bool lower_plain_ascii(std::string_view text, std::array<char, 256>& lowered) {
@@ -37,12 +56,11 @@ bool lower_plain_ascii(std::string_view text, std::array<char, 256>& lowered) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '\t' || c == '\n' ||
-            c == '\r') {
+        const char c = lowered_bytes[static_cast<unsigned char>(text[i])];
+        if (c == 0) {
             return false;
         }
-        lowered[i] = vault::ascii_lower(c);
+        lowered[i] = c;
     }
     return true;
 }
@@ -75,17 +93,18 @@ bool may_hold_alphanumerics(std::string_view text, std::string_view key, std::st
         scratch.clear();
     }
     std::size_t size = 0;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '\t' || c == '\n' ||
-            c == '\r') {
+    for (const char byte : text) {
+        const char c = letter_bytes[static_cast<unsigned char>(byte)];
+        if (c == 0) {
             return true;
         }
-        if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
-            if (begin != nullptr) {
-                begin[size++] = vault::ascii_lower(c);
-            } else {
-                scratch.push_back(vault::ascii_lower(c));
-            }
+        if (c == 1) {
+            continue;
+        }
+        if (begin != nullptr) {
+            begin[size++] = c;
+        } else {
+            scratch.push_back(c);
         }
     }
     const std::string_view letters = begin != nullptr ? std::string_view(begin, size) : scratch;
@@ -280,24 +299,37 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
     }
-    // Sites whose text cannot hold the issuer are left out before any of them is parsed.
-    std::array<std::string_view, 8> kept;
+    // Sites whose text cannot hold the issuer are left out before any of them is parsed; most
+    // logins keep none or all of theirs, which need no copy of the views.
+    std::size_t first = 0;
     std::size_t count = 0;
-    bool all_kept = true;
-    for (const std::string_view site : entry.urls) {
-        if (!may_hold_alphanumerics(site, issuer_key_, scratch_)) {
-            continue;
+    for (std::size_t i = 0; i < entry.urls.size(); ++i) {
+        if (may_hold_alphanumerics(entry.urls[i], issuer_key_, scratch_)) {
+            first = count == 0 ? i : first;
+            ++count;
         }
-        if (count == kept.size()) {
-            all_kept = false;
-            break;
-        }
-        kept[count++] = site;
     }
-    const std::span<const std::string_view> sites =
-        all_kept ? std::span<const std::string_view>(kept.data(), count) : entry.urls;
-    return command::code_link_score({issuer_key_, link.account.view()},
-                                    {entry.username, entry.title, sites});
+    const auto score = [&](std::span<const std::string_view> sites) {
+        return command::code_link_score({issuer_key_, link.account.view()},
+                                        {entry.username, entry.title, sites});
+    };
+    if (count == 0) {
+        return score({});
+    }
+    if (count == 1) {
+        return score(entry.urls.subspan(first, 1));
+    }
+    if (count == entry.urls.size() || count > 8) {
+        return score(entry.urls);
+    }
+    std::array<std::string_view, 8> kept;
+    std::size_t at = 0;
+    for (const std::string_view site : entry.urls) {
+        if (may_hold_alphanumerics(site, issuer_key_, scratch_)) {
+            kept[at++] = site;
+        }
+    }
+    return score(std::span<const std::string_view>(kept.data(), at));
 }
 
 std::string SiteRelevance::site_label(const PageContext& page) const {
