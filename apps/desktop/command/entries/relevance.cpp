@@ -148,6 +148,7 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
         }
         page_domain_any_ = page_domain_.empty() || only_digits(page_domain_);
         name_any_ = !site_name_ || only_digits(*site_name_);
+        name_in_domain_ = !name_any_ && holds_text(page_domain_, *site_name_);
         if (site_name_) {
             vault::SecretString folded;
             append_folded(folded, *site_name_);
@@ -181,8 +182,10 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
         bool name_hit = true;
         if (lower_plain_ascii(site, lowered)) {
             const std::string_view text(lowered.data(), site.size());
-            domain_hit = page_domain_any_ || holds_text(text, page_domain_);
             name_hit = name_any_ || holds_text(text, name);
+            // A text without the name cannot hold the domain that the name is part of.
+            domain_hit = page_domain_any_ ||
+                         ((name_hit || !name_in_domain_) && holds_text(text, page_domain_));
         } else if (site.size() > lowered.size()) {
             domain_hit = may_hold(site, page_domain_);
             name_hit = may_hold(site, name);

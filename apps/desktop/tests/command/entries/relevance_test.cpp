@@ -210,11 +210,17 @@ TEST(SiteRelevance, LongAndManyAddressesStillWeigh) {
     plain.push_back(testing::plain_entry("x"));
     plain.back().urls.assign(70, "https://other.example/");
     plain.back().urls.push_back("https://shopping.example/");
+    // The domain is looked for only in texts holding the name that it starts with.
+    for (const char* site : {"https://shopfront.example/", "https://shop.co.uk.other.example/",
+                             "https://other.example/", "https://Www.Shop.Co.Uk/"}) {
+        plain.push_back(testing::plain_entry("x"));
+        plain.back().urls = {site};
+    }
     const auto list = testing::entry_list_of(plain);
     RelevanceInput input;
     input.foreground_page = url("https://mail.shop.co.uk/");
     const SiteRelevance relevance(std::move(input));
-    const std::uint8_t expected[] = {0, 1, 1};
+    const std::uint8_t expected[] = {0, 1, 1, 1, 1, 2, 0};
     for (std::size_t i = 0; i < plain.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(relevance.suggestion_score((*list)[i]), expected[i]);
