@@ -180,8 +180,9 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
         const std::string_view site = entry.urls[i];
         bool domain_hit = true;
         bool name_hit = true;
-        if (lower_plain_ascii(site, lowered)) {
-            const std::string_view text(lowered.data(), site.size());
+        if (entry.urls_plain_lower || lower_plain_ascii(site, lowered)) {
+            const std::string_view text =
+                entry.urls_plain_lower ? site : std::string_view(lowered.data(), site.size());
             name_hit = name_any_ || holds_text(text, name);
             // A text without the name cannot hold the domain that the name is part of.
             domain_hit = page_domain_any_ ||
