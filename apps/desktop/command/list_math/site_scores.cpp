@@ -36,6 +36,18 @@ std::uint64_t use_weight(std::int64_t t, std::int64_t now) noexcept {
 
 namespace {
 
+// Each ASCII byte as `alnum_lower` keeps it: lower-cased for a letter or digit, 1 for one it
+// drops; 0 for a byte of a longer character.
+constexpr std::array<char, 256> ascii_letters = [] {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        table[static_cast<std::size_t>(b)] =
+            vault::is_ascii_alpha(c) || vault::is_ascii_digit(c) ? vault::ascii_lower(c) : char{1};
+    }
+    return table;
+}();
+
 // Whether `alnum_lower(text)` holds `key`, without building it for ASCII text that fits here:
 // the hosts and titles of most logins.
 bool alnum_holds(std::string_view text, std::string_view key) {
@@ -43,14 +55,14 @@ bool alnum_holds(std::string_view text, std::string_view key) {
     if (text.size() <= kept.size()) {
         std::size_t size = 0;
         bool ascii = true;
-        for (const char c : text) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
+        for (const char byte : text) {
+            const char c = ascii_letters[static_cast<unsigned char>(byte)];
+            if (c == 0) {
                 ascii = false;
                 break;
             }
-            if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
-                kept[size++] = vault::ascii_lower(c);
-            }
+            kept[size] = c;
+            size += c != 1 ? 1 : 0;
         }
         if (ascii) {
             return holds_text(std::string_view(kept.data(), size), key);
