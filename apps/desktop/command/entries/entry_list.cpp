@@ -66,6 +66,19 @@ void EntryList::fill_search_keys() {
     }
 }
 
+namespace {
+
+bool plain_lower(std::span<const std::string_view> urls) {
+    return std::all_of(urls.begin(), urls.end(), [](std::string_view url) {
+        return std::none_of(url.begin(), url.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || c == '\0' || c == '%' || c == '\t' ||
+                   c == '\n' || c == '\r' || (c >= 'A' && c <= 'Z');
+        });
+    });
+}
+
+}  // namespace
+
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
 EntryListBuilder::~EntryListBuilder() = default;
 
@@ -114,6 +127,7 @@ EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_v
 ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
+    entry.fields.urls_plain_lower = plain_lower(texts.urls);
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
@@ -166,6 +180,7 @@ ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& 
                                       std::optional<std::uint32_t> previous_index) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
+    entry.fields.urls_plain_lower = previous.urls_plain_lower;
     entry.previous_index = previous_index;
     entry.title = put(previous.title);
     entry.detail = put(previous.detail);

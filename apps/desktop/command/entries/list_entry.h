@@ -78,6 +78,9 @@ struct ListEntry {
     std::uint8_t kind = 0;
     std::uint8_t card_brand = no_card_brand;
     std::uint8_t main_field = field_username;
+    // Every address is ASCII in lower case without NUL, "%", tab or line breaks: it reads the
+    // same lowered and parsed. The list builder sets it from the addresses.
+    bool urls_plain_lower = false;
 
     std::string_view title{};
     // The row's second line. A person's tax id shows as dots, which no search reaches.

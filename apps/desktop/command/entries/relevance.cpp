@@ -5,6 +5,7 @@
 
 #include "command/entries/reload.h"
 #include "command/entries/search_text.h"
+#include "command/list_math/short_search.h"
 #include "command/list_math/site_scores.h"
 #include "vault/base/ascii.h"
 #include "vault/web/site_match.h"
@@ -29,8 +30,50 @@ bool only_digits(std::string_view needle) {
                        [](char c) { return vault::is_ascii_digit(c) || c == '.'; });
 }
 
+// Each byte as the prefilters read it: 0 for one the URL parser may rewrite (non-ASCII, "%",
+// tab, line breaks; NUL too, which only costs a parse), else its ASCII lower case; with
+// `letters`, 1 for any other byte than a letter or digit.
+constexpr std::array<char, 256> byte_table(bool letters) {
+    std::array<char, 256> table{};
+    for (int b = 1; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        const bool alphanumeric = vault::is_ascii_alpha(c) || vault::is_ascii_digit(c);
+        table[static_cast<std::size_t>(b)] =
+            letters && !alphanumeric ? char{1} : vault::ascii_lower(c);
+    }
+    return table;
+}
+constexpr std::array<char, 256> lowered_bytes = byte_table(false);
+constexpr std::array<char, 256> letter_bytes = byte_table(true);
+
+// `text` lower-cased into `lowered` in one pass; false when it does not parse as written or
+// does not fit.
+bool lower_plain_ascii(std::string_view text, std::array<char, 256>& lowered) {
+    if (text.size() > lowered.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = lowered_bytes[static_cast<unsigned char>(text[i])];
+        if (c == 0) {
+            return false;
+        }
+        lowered[i] = c;
+    }
+    return true;
+}
+
 bool may_hold(std::string_view text, std::string_view needle) {
-    if (needle.empty() || only_digits(needle) || !parses_as_written(text)) {
+    if (needle.empty() || only_digits(needle)) {
+        return true;
+    }
+    std::array<char, 256> lowered;
+    if (lower_plain_ascii(text, lowered)) {
+        return holds_text(std::string_view(lowered.data(), text.size()), needle);
+    }
+    if (!parses_as_written(text)) {
         return true;
     }
     const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
@@ -41,16 +84,31 @@ bool may_hold(std::string_view text, std::string_view needle) {
 // The same for a needle of letters and digits only, compared with the text's letters and digits
 // (as `alnum_lower` compares a host).
 bool may_hold_alphanumerics(std::string_view text, std::string_view key, std::string& scratch) {
-    if (key.empty() || only_digits(key) || !parses_as_written(text)) {
+    if (key.empty() || only_digits(key)) {
         return true;
     }
-    scratch.clear();
-    for (const char c : text) {
-        if (vault::is_ascii_alpha(c) || vault::is_ascii_digit(c)) {
-            scratch.push_back(vault::ascii_lower(c));
+    std::array<char, 256> kept;
+    char* const begin = text.size() <= kept.size() ? kept.data() : nullptr;
+    if (begin == nullptr) {
+        scratch.clear();
+    }
+    std::size_t size = 0;
+    for (const char byte : text) {
+        const char c = letter_bytes[static_cast<unsigned char>(byte)];
+        if (c == 0) {
+            return true;
+        }
+        if (c == 1) {
+            continue;
+        }
+        if (begin != nullptr) {
+            begin[size++] = c;
+        } else {
+            scratch.push_back(c);
         }
     }
-    return scratch.find(key) != std::string::npos;
+    const std::string_view letters = begin != nullptr ? std::string_view(begin, size) : scratch;
+    return holds_text(letters, key);
 }
 
 // A site matches only with the page's registrable domain in its host; without one (an IP or a
@@ -88,6 +146,9 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
         if (site_name_ && site_name_->size() < 3) {
             site_name_.reset();
         }
+        page_domain_any_ = page_domain_.empty() || only_digits(page_domain_);
+        name_any_ = !site_name_ || only_digits(*site_name_);
+        name_in_domain_ = !name_any_ && holds_text(page_domain_, *site_name_);
         if (site_name_) {
             vault::SecretString folded;
             append_folded(folded, *site_name_);
@@ -105,16 +166,48 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
 }
 
 std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
-    if (input_.foreground_page && matches_page(entry, *input_.foreground_page, page_domain_)) {
-        return 0;
+    const vault::Url* const page = input_.foreground_page ? &*input_.foreground_page : nullptr;
+    if (page == nullptr && !site_name_) {
+        return 2;
+    }
+    const std::string_view name = site_name_ ? std::string_view(*site_name_) : std::string_view();
+    // Each address is lowered once for both the page's domain and its site name; which ones may
+    // hold the name is kept for the first 64.
+    std::uint64_t may_hold_name = 0;
+    constexpr std::size_t remembered = 64;
+    std::array<char, 256> lowered;
+    for (std::size_t i = 0; i < entry.urls.size(); ++i) {
+        const std::string_view site = entry.urls[i];
+        bool domain_hit = true;
+        bool name_hit = true;
+        if (entry.urls_plain_lower || lower_plain_ascii(site, lowered)) {
+            const std::string_view text =
+                entry.urls_plain_lower ? site : std::string_view(lowered.data(), site.size());
+            name_hit = name_any_ || holds_text(text, name);
+            // A text without the name cannot hold the domain that the name is part of.
+            domain_hit = page_domain_any_ ||
+                         ((name_hit || !name_in_domain_) && holds_text(text, page_domain_));
+        } else if (site.size() > lowered.size()) {
+            domain_hit = may_hold(site, page_domain_);
+            name_hit = may_hold(site, name);
+        }
+        if (page != nullptr && domain_hit &&
+            vault::site_match(site, *page) != vault::SiteMatch::NoMatch) {
+            return 0;
+        }
+        if (name_hit && i < remembered) {
+            may_hold_name |= std::uint64_t{1} << i;
+        }
     }
     if (site_name_) {
-        if (entry.folded_title.find(folded_site_name_) != std::string_view::npos) {
+        if (holds_text(entry.folded_title, folded_site_name_)) {
             return 1;
         }
-        for (const std::string_view site : entry.urls) {
-            if (may_hold(site, *site_name_) &&
-                lower_ascii(site_host(site)).find(*site_name_) != std::string::npos) {
+        for (std::size_t i = 0; i < entry.urls.size(); ++i) {
+            const std::string_view site = entry.urls[i];
+            const bool may =
+                i < remembered ? ((may_hold_name >> i) & 1U) != 0 : may_hold(site, name);
+            if (may && lower_ascii(site_host(site)).find(name) != std::string::npos) {
                 return 1;
             }
         }
@@ -124,13 +217,11 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
 
 void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
                                 std::vector<std::uint32_t>& out) const {
-    struct Candidate {
-        std::uint8_t score;
-        std::uint64_t use;
-        std::int64_t updated_at;
-        std::uint32_t index;
-    };
-    std::vector<Candidate> candidates;
+    // Scores first, then the use weights (a keyed hash each) only of the entries whose score
+    // can still reach the first `limit`: a worse score always ranks below them.
+    constexpr std::uint8_t left_out = 3;
+    std::vector<std::uint8_t> scores(list.size(), left_out);
+    std::array<std::size_t, 3> counts{};
     for (std::uint32_t index = 0; index < list.size(); ++index) {
         const ListEntry& entry = list[index];
         if (entry.kind == 5 || entry.archived || entry.trashed) {
@@ -140,7 +231,26 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
         if (entry.favorite && score == 2) {
             continue;
         }
-        candidates.push_back({score, use_of(entry.id), entry.updated_at, index});
+        scores[index] = score;
+        ++counts[score];
+    }
+    std::uint8_t worst = 0;
+    for (std::size_t better_count = counts[0]; better_count < limit && worst < 2;) {
+        ++worst;
+        better_count += counts[worst];
+    }
+    struct Candidate {
+        std::uint8_t score;
+        std::uint64_t use;
+        std::int64_t updated_at;
+        std::uint32_t index;
+    };
+    std::vector<Candidate> candidates;
+    for (std::uint32_t index = 0; index < list.size(); ++index) {
+        if (scores[index] <= worst) {
+            candidates.push_back(
+                {scores[index], use_of(list[index].id), list[index].updated_at, index});
+        }
     }
     const auto better = [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) {
@@ -193,24 +303,37 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
     }
-    // Sites whose text cannot hold the issuer are left out before any of them is parsed.
-    std::array<std::string_view, 8> kept{};
+    // Sites whose text cannot hold the issuer are left out before any of them is parsed; most
+    // logins keep none or all of theirs, which need no copy of the views.
+    std::size_t first = 0;
     std::size_t count = 0;
-    bool all_kept = true;
-    for (const std::string_view site : entry.urls) {
-        if (!may_hold_alphanumerics(site, issuer_key_, scratch_)) {
-            continue;
+    for (std::size_t i = 0; i < entry.urls.size(); ++i) {
+        if (may_hold_alphanumerics(entry.urls[i], issuer_key_, scratch_)) {
+            first = count == 0 ? i : first;
+            ++count;
         }
-        if (count == kept.size()) {
-            all_kept = false;
-            break;
-        }
-        kept[count++] = site;
     }
-    const std::span<const std::string_view> sites =
-        all_kept ? std::span<const std::string_view>(kept.data(), count) : entry.urls;
-    return command::code_link_score({issuer_key_, link.account.view()},
-                                    {entry.username, entry.title, sites});
+    const auto score = [&](std::span<const std::string_view> sites) {
+        return command::code_link_score({issuer_key_, link.account.view()},
+                                        {entry.username, entry.title, sites});
+    };
+    if (count == 0) {
+        return score({});
+    }
+    if (count == 1) {
+        return score(entry.urls.subspan(first, 1));
+    }
+    if (count == entry.urls.size() || count > 8) {
+        return score(entry.urls);
+    }
+    std::array<std::string_view, 8> kept;
+    std::size_t at = 0;
+    for (const std::string_view site : entry.urls) {
+        if (may_hold_alphanumerics(site, issuer_key_, scratch_)) {
+            kept[at++] = site;
+        }
+    }
+    return score(std::span<const std::string_view>(kept.data(), at));
 }
 
 std::string SiteRelevance::site_label(const PageContext& page) const {

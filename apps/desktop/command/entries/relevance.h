@@ -60,6 +60,12 @@ class SiteRelevance final : public EntryRelevance {
     std::string page_domain_;
     // The page's site name when it has 3 characters or more.
     std::optional<std::string> site_name_;
+    // Whether every address may hold the domain, or the site name, without a look at its text
+    // (an empty needle, or only digits and dots, which the parser may have rewritten).
+    bool page_domain_any_ = true;
+    bool name_any_ = true;
+    // Whether the site name is part of the page's domain text.
+    bool name_in_domain_ = false;
     // The folded site name, compared with folded titles.
     std::string folded_site_name_;
     // The last code link's issuer, and its alphanumeric key.

@@ -1,7 +1,9 @@
 #include "command/list_math/site_scores.h"
 
+#include <array>
 #include <limits>
 
+#include "command/list_math/short_search.h"
 #include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 #include "vault/web/site_match.h"
@@ -28,6 +30,45 @@ std::uint64_t use_weight(std::int64_t t, std::int64_t now) noexcept {
         return 30;
     }
     return 10;
+}
+
+}  // namespace
+
+namespace {
+
+// Each ASCII byte as `alnum_lower` keeps it: lower-cased for a letter or digit, 1 for one it
+// drops; 0 for a byte of a longer character.
+constexpr std::array<char, 256> ascii_letters = [] {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        table[static_cast<std::size_t>(b)] =
+            vault::is_ascii_alpha(c) || vault::is_ascii_digit(c) ? vault::ascii_lower(c) : char{1};
+    }
+    return table;
+}();
+
+// Whether `alnum_lower(text)` holds `key`, without building it for ASCII text that fits here:
+// the hosts and titles of most logins.
+bool alnum_holds(std::string_view text, std::string_view key) {
+    std::array<char, 256> kept;
+    if (text.size() <= kept.size()) {
+        std::size_t size = 0;
+        bool ascii = true;
+        for (const char byte : text) {
+            const char c = ascii_letters[static_cast<unsigned char>(byte)];
+            if (c == 0) {
+                ascii = false;
+                break;
+            }
+            kept[size] = c;
+            size += c != 1 ? 1 : 0;
+        }
+        if (ascii) {
+            return holds_text(std::string_view(kept.data(), size), key);
+        }
+    }
+    return alnum_lower(text).find(key) != std::string::npos;
 }
 
 }  // namespace
@@ -140,7 +181,7 @@ std::uint8_t code_link_score(const CodeLinkNames& link, const CodeLinkLogin& log
     }
     bool site_hit = false;
     for (const std::string_view address : login.urls) {
-        if (alnum_lower(code_link_host(address)).find(key) != std::string::npos) {
+        if (alnum_holds(code_link_host(address), key)) {
             site_hit = true;
             break;
         }
@@ -154,7 +195,7 @@ std::uint8_t code_link_score(const CodeLinkNames& link, const CodeLinkLogin& log
     if (site_hit) {
         return 2;
     }
-    return alnum_lower(login.title).find(key) != std::string::npos ? 1 : 0;
+    return alnum_holds(login.title, key) ? 1 : 0;
 }
 
 }  // namespace vorlamen::command

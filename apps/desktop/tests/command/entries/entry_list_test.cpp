@@ -65,6 +65,42 @@ TEST_F(EntriesTest, ACopyKeepsEveryText) {
     EXPECT_EQ(b.sort_key, "title");
 }
 
+// The builder marks addresses that read the same lowered, whatever the caller's fields say, and
+// a copy keeps the mark of the entry it copies.
+TEST_F(EntriesTest, MarksAddressesThatNeedNoLowering) {
+    struct Row {
+        std::vector<std::string> urls;
+        bool plain_lower;
+    };
+    const std::vector<Row> rows = {
+        {{}, true},
+        {{"https://a.example/", "b.example"}, true},
+        {{"https://a.example/", "https://B.example/"}, false},
+        {{"https://a.example/%41"}, false},
+        {{"https://a.\texample/"}, false},
+        {{"https://\xC3\xA9.example/"}, false},
+        {{std::string("https://a.example/\0", 19)}, false},
+    };
+    for (const Row& row : rows) {
+        add("x").urls = row.urls;
+        plain_.back().fields.urls_plain_lower = !row.plain_lower;
+    }
+    const auto list = testing::entry_list_of(plain_);
+    EntryListBuilder builder;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*list)[i].urls_plain_lower, rows[i].plain_lower);
+        ListEntry fields = (*list)[i];
+        fields.urls_plain_lower = !rows[i].plain_lower;
+        builder.add_copy(fields, (*list)[i]);
+    }
+    const auto copy = builder.finish(false);
+    ASSERT_TRUE(copy.has_value());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ((**copy)[i].urls_plain_lower, rows[i].plain_lower) << i;
+    }
+}
+
 // A sorting `finish` starts from the order copies had in their sorted list; the result equals a
 // sort from scratch whether the copies keep their order, swap tied keys or come back reversed
 // with new entries among them.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
 #include "command/entries/testing/plain_entries.h"
 
 namespace vorlamen::command {
@@ -157,6 +161,70 @@ TEST(SiteRelevance, SitesWrittenOtherwiseStillMatch) {
     const CodeLinkWaiting link{vault::SecretString("Acme Corp"), vault::SecretString("")};
     EXPECT_EQ(relevance.code_link_score((*list)[3], link), 2u);
     EXPECT_EQ(relevance.code_link_score((*list)[0], link), 0u);
+}
+
+// Only the scores that can reach the first places have their uses looked up: every cut must give
+// what ranking all entries by score, use, time and order gives.
+TEST(SiteRelevance, SuggestionsAtEveryLimitRankAsAFullSort) {
+    std::vector<testing::PlainEntry> plain;
+    for (int i = 0; i < 12; ++i) {
+        plain.push_back(testing::plain_entry(i % 4 == 1 ? "Shop " + std::to_string(i)
+                                                        : "Other " + std::to_string(i)));
+        plain.back().urls = {i % 4 == 0 ? "http://shop.co.uk/" : "https://other.example/"};
+        plain.back().fields.updated_at = now - (i % 3) * day;
+    }
+    const auto list = testing::entry_list_of(plain);
+    RelevanceInput input;
+    input.foreground_page = url("http://mail.shop.co.uk/");
+    input.now = now;
+    for (const std::size_t i : {2U, 6U, 11U}) {
+        input.usage[id_bytes((*list)[i].id)] = {now - static_cast<std::int64_t>(i) * day};
+    }
+    const SiteRelevance relevance(std::move(input));
+    std::vector<std::uint32_t> ranked(list->size());
+    std::iota(ranked.begin(), ranked.end(), 0U);
+    const auto key = [&](std::uint32_t i) {
+        const ListEntry& entry = (*list)[i];
+        return std::tuple(relevance.suggestion_score(entry), ~relevance.use_of(entry.id),
+                          -entry.updated_at, i);
+    };
+    std::sort(ranked.begin(), ranked.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    for (std::size_t limit = 0; limit <= list->size() + 1; ++limit) {
+        SCOPED_TRACE(limit);
+        std::vector<std::uint32_t> out;
+        relevance.suggestions(*list, limit, out);
+        const std::size_t kept = std::min(limit, ranked.size());
+        EXPECT_EQ(out, std::vector<std::uint32_t>(ranked.begin(), ranked.begin() + kept));
+    }
+}
+
+// Addresses are lowered in a buffer of 256 bytes and remembered for 64 of them; longer ones, and
+// those past the 64th, are still weighed.
+TEST(SiteRelevance, LongAndManyAddressesStillWeigh) {
+    std::vector<testing::PlainEntry> plain;
+    plain.push_back(testing::plain_entry("x"));
+    plain.back().urls = {"https://login.shop.co.uk/" + std::string(300, 'a')};
+    plain.push_back(testing::plain_entry("x"));
+    plain.back().urls = {"https://www.shopper.example/" + std::string(300, 'a')};
+    plain.push_back(testing::plain_entry("x"));
+    plain.back().urls.assign(70, "https://other.example/");
+    plain.back().urls.push_back("https://shopping.example/");
+    // The domain is looked for only in texts holding the name that it starts with.
+    for (const char* site : {"https://shopfront.example/", "https://shop.co.uk.other.example/",
+                             "https://other.example/", "https://Www.Shop.Co.Uk/"}) {
+        plain.push_back(testing::plain_entry("x"));
+        plain.back().urls = {site};
+    }
+    const auto list = testing::entry_list_of(plain);
+    RelevanceInput input;
+    input.foreground_page = url("https://mail.shop.co.uk/");
+    const SiteRelevance relevance(std::move(input));
+    const std::uint8_t expected[] = {0, 1, 1, 1, 1, 2, 0};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(relevance.suggestion_score((*list)[i]), expected[i]);
+    }
 }
 
 }  // namespace

@@ -90,6 +90,13 @@ TEST(CodeLinkScore, WeighsNamesSitesAndTitles) {
     const std::vector<std::string_view> acme_site{"https://login.acme.com/"};
     const std::vector<std::string_view> other_site{"https://example.org/"};
     const std::vector<std::string_view> bare{"acme"};
+    // Past the 256 bytes searched in place, and a host of non-ASCII letters.
+    const std::string long_title = std::string(300, '.') + "ACME";
+    const std::string long_host = "https://" + std::string(300, 'a') + ".ac-me.com/";
+    const std::vector<std::string_view> long_site{long_host};
+    const std::vector<std::string_view> unicode_site{
+        "https://\xC3\xA9"
+        "cole-acme.fr/"};
     struct Row {
         const char* name;
         CodeLinkLogin login;
@@ -102,6 +109,21 @@ TEST(CodeLinkScore, WeighsNamesSitesAndTitles) {
         {"site alone", {"bob", "Mail", acme_site}, 2},
         {"a site that is no URL", {"", "", bare}, 2},
         {"title", {"", "Acme portal", other_site}, 1},
+        {"long title", {"", long_title, other_site}, 1},
+        {"non-ASCII title",
+         {"",
+          "\xC3\x89"
+          "cole A-cme",
+          other_site},
+         1},
+        {"non-ASCII title without the name",
+         {"",
+          "\xC3\x81"
+          "cme",
+          other_site},
+         0},
+        {"long host", {"", "", long_site}, 2},
+        {"non-ASCII host", {"", "", unicode_site}, 2},
         {"neither", {"", "Mail", other_site}, 0},
         {"user name with another address", {"ana@other.com", "", other_site}, 0},
     };
