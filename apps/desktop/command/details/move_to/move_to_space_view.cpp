@@ -122,6 +122,46 @@ class FixedTextBox final : public QWidget {
     QLabel* label_;
 };
 
+// A row's digit key: the keycap drawn once per look and kept, so restyling its row neither
+// measures nor shapes the digit again.
+class DigitBadge final : public QWidget {
+  public:
+    DigitBadge(const framework::AppGlobals& globals, const QString& digit, QWidget* parent)
+        : QWidget(parent), globals_(globals), digit_(digit) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFixedSize(design::keycap_size(design::Keycap{digit_, false}));
+    }
+
+    void set_selected(bool selected) {
+        if (selected_ != selected) {
+            selected_ = selected;
+            update();
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPixmap& drawn = selected_ ? selected_look_ : plain_look_;
+        const qreal ratio = devicePixelRatioF();
+        if (drawn.isNull() || drawn.devicePixelRatio() != ratio) {
+            drawn = QPixmap(size() * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            design::paint_keycap(painter, QPointF(0, 0), design::Keycap{digit_, selected_},
+                                 globals_);
+        }
+        QPainter(this).drawPixmap(QPointF(0, 0), drawn);
+    }
+
+  private:
+    const framework::AppGlobals& globals_;
+    QString digit_;
+    bool selected_ = false;
+    QPixmap plain_look_;
+    QPixmap selected_look_;
+};
+
 QString people_text(const std::optional<std::uint32_t>& people) {
     if (!people) {
         return {};
@@ -145,13 +185,18 @@ QLabel* plain_line(const QString& text, QWidget* parent) {
     return new ElidedLabel(one_line(text.toStdString()), parent);
 }
 
+// What the target rows draw alike, drawn once: the tiles by look, the selected row's plate.
+struct RowLooks {
+    QHash<QString, QPixmap> tiles;
+    QPixmap highlight;
+};
+
 // One target: its tile, name, people count and digit badge; highlighted while selected.
 class MoveTargetRow final : public QWidget {
   public:
-    // `tiles` holds the drawn tiles the view's rows share.
+    // `tiles` holds what the view's rows draw alike.
     MoveTargetRow(const framework::AppGlobals& globals, std::size_t index, const MoveTarget& target,
-                  std::shared_ptr<QHash<QString, QPixmap>> tiles,
-                  std::function<void(std::size_t)> on_hover,
+                  std::shared_ptr<RowLooks> tiles, std::function<void(std::size_t)> on_hover,
                   std::function<void(std::size_t)> on_click)
         : globals_(globals),
           index_(index),
@@ -180,8 +225,7 @@ class MoveTargetRow final : public QWidget {
         people_->setFont(sized(14, 400));
         row->addWidget(people_);
         if (const auto digit = row_digit(index)) {
-            badge_ = new design::KeycapView(globals, design::Keycap{QString::number(*digit), false},
-                                            this);
+            badge_ = new DigitBadge(globals, QString::number(*digit), this);
             badge_->setObjectName(QStringLiteral("move-space-digit"));
             row->addWidget(badge_);
         }
@@ -203,7 +247,7 @@ class MoveTargetRow final : public QWidget {
         }
         selected_ = selected;
         if (badge_ != nullptr) {
-            badge_->set_keycap(design::Keycap{badge_->keycap().text, selected});
+            badge_->set_selected(selected);
         }
         update();
     }
@@ -211,14 +255,15 @@ class MoveTargetRow final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        if (selected_) {
-            painter.setBrush(design::kit::kit_color(globals_, "muted.background"));
-            painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        const qreal ratio = devicePixelRatioF();
+        if (tile_drawn_.isNull() || tile_drawn_.devicePixelRatio() != ratio) {
+            tile_drawn_ = tile_pixmap();
         }
-        painter.drawPixmap(QPointF(tile_left, (height() - tile_px) / 2.0), tile_pixmap());
+        QPainter painter(this);
+        if (selected_) {
+            painter.drawPixmap(QPointF(0, 0), highlight());
+        }
+        painter.drawPixmap(QPointF(tile_left, (height() - tile_px) / 2.0), tile_drawn_);
     }
     void enterEvent(QEnterEvent*) override { on_hover_(index_); }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -228,9 +273,27 @@ class MoveTargetRow final : public QWidget {
     }
 
   private:
+    // The selected row's plate, drawn once for the rows' size and shared by them.
+    [[nodiscard]] const QPixmap& highlight() const {
+        QPixmap& plate = tiles_->highlight;
+        const qreal ratio = devicePixelRatioF();
+        if (plate.isNull() || plate.devicePixelRatio() != ratio ||
+            plate.deviceIndependentSize() != QSizeF(size())) {
+            plate = QPixmap(size() * ratio);
+            plate.setDevicePixelRatio(ratio);
+            plate.fill(Qt::transparent);
+            QPainter painter(&plate);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(design::kit::kit_color(globals_, "muted.background"));
+            painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        }
+        return plate;
+    }
+
     // The tile with its glyph, drawn once per look and device pixel ratio.
     [[nodiscard]] QPixmap tile_pixmap() const {
-        QHash<QString, QPixmap>& drawn = *tiles_;
+        QHash<QString, QPixmap>& drawn = tiles_->tiles;
         const qreal ratio = devicePixelRatioF();
         const QString key = QStringLiteral("%1 %2 %3 %4")
                                 .arg(QLatin1String(tile_icon_))
@@ -263,8 +326,9 @@ class MoveTargetRow final : public QWidget {
 
     const framework::AppGlobals& globals_;
     std::size_t index_;
-    std::shared_ptr<QHash<QString, QPixmap>> tiles_;
+    std::shared_ptr<RowLooks> tiles_;
     const char* tile_icon_ = nullptr;
+    QPixmap tile_drawn_;
     QColor tile_;
     QColor tile_glyph_;
     std::function<void(std::size_t)> on_hover_;
@@ -272,7 +336,7 @@ class MoveTargetRow final : public QWidget {
     QLabel* people_ = nullptr;
     // What `people_` shows; none before the first.
     std::optional<std::optional<std::uint32_t>> shown_people_;
-    design::KeycapView* badge_ = nullptr;
+    DigitBadge* badge_ = nullptr;
     bool selected_ = false;
 };
 
@@ -463,7 +527,7 @@ void MoveToSpaceView::build() {
     auto* targets = new QVBoxLayout(list);
     targets->setContentsMargins(0, 0, 0, 0);
     targets->setSpacing(4);
-    auto tiles = std::make_shared<QHash<QString, QPixmap>>();
+    auto tiles = std::make_shared<RowLooks>();
     for (std::size_t i = 0; i < state.targets.size(); ++i) {
         auto* row = new MoveTargetRow(
             globals, i, state.targets[i], tiles,
@@ -494,6 +558,21 @@ void MoveToSpaceView::restyle_row(std::size_t row) {
     }
 }
 
+void MoveToSpaceView::reveal_row(std::size_t row) {
+    // A row out of view scrolls in at the far edge, bringing the rows past it along: walking
+    // the targets scrolls once a page rather than on every step, and each scroll repaints the
+    // whole list.
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int top = rows_[row]->y();
+    const int bottom = top + rows_[row]->height();
+    const int shown = scroll_->viewport()->height();
+    if (top < bar->value()) {
+        bar->setValue(std::max(bar->minimum(), bottom - shown));
+    } else if (bottom > bar->value() + shown) {
+        bar->setValue(std::min(bar->maximum(), top));
+    }
+}
+
 void MoveToSpaceView::render_move_to_space() {
     const MoveToSpace& state = controller_.state();
     if (state.targets.empty()) {
@@ -505,7 +584,7 @@ void MoveToSpaceView::render_move_to_space() {
     restyle_row(before);
     restyle_row(state.selected);
     if (state.selected < rows_.size() && before != state.selected) {
-        scroll_->ensureWidgetVisible(rows_[state.selected], 0, 0);
+        reveal_row(state.selected);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->set_people(state.targets[i].people);

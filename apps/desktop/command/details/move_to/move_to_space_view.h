@@ -3,7 +3,8 @@
 // The move view: the items' icon, title and present place, the targets with their people
 // counts and digit keys, the move button, the no-space state and the confirmation over them.
 // Its widgets are built once and refreshed from the controller's state on every change; a
-// selection move restyles only the rows it leaves and enters.
+// selection move restyles only the rows it leaves and enters, and scrolls only when it leaves
+// the rows in view.
 
 #include <QLabel>
 #include <QPointer>
@@ -56,6 +57,7 @@ class MoveToSpaceView final : public QWidget {
     void install_actions();
     void build();
     void restyle_row(std::size_t row);
+    void reveal_row(std::size_t row);
     void show_confirmation(bool shown);
 
     framework::AppContext& context_;

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -160,6 +162,47 @@ TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
     EXPECT_EQ(people(1), "1 person");
     EXPECT_EQ(people(2), "4 people");
     EXPECT_EQ(people(3), "") << "a space the list lacks";
+}
+
+TEST_F(MoveToSpaceViewTest, WalkingPastTheRowsInViewScrollsAPageAtATime) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        names.push_back("Space " + std::to_string(i));
+    }
+    open(state(names));
+    auto* area = view_->findChild<QScrollArea*>("move-targets");
+    ASSERT_NE(area, nullptr);
+    QWidget* port = area->viewport();
+    QScrollBar* bar = area->verticalScrollBar();
+    auto placed = [&](std::size_t index) {
+        QWidget* row = view_->findChild<QWidget*>(design::element_id("move-space", index));
+        return QRect(row->mapTo(port, QPoint(0, 0)), row->size());
+    };
+    ASSERT_GT(bar->maximum(), 0) << "the targets must overflow the view";
+    // Down through every target and back round to the first, then Up round to the last.
+    int scrolled = bar->value();
+    int scrolls = 0;
+    for (std::size_t step = 1; step <= 21; ++step) {
+        press(Qt::Key_Down);
+        const std::size_t selected = view_->controller().state().selected;
+        ASSERT_EQ(selected, step % 21);
+        EXPECT_TRUE(port->rect().contains(placed(selected))) << "row " << selected;
+        if (bar->value() != scrolled) {
+            ++scrolls;
+            scrolled = bar->value();
+            // A scroll brings the entered row to the top, the rows after it below.
+            EXPECT_TRUE(placed(selected).top() == 0 || bar->value() == bar->maximum() ||
+                        bar->value() == 0)
+                << "row " << selected;
+        }
+    }
+    const int rows_in_view = port->height() / placed(0).height();
+    ASSERT_GT(rows_in_view, 1);
+    EXPECT_LE(scrolls, 21 / (rows_in_view - 1) + 1) << "a scroll on every step";
+    press(Qt::Key_Up);
+    EXPECT_EQ(view_->controller().state().selected, 20u);
+    EXPECT_TRUE(port->rect().contains(placed(20)));
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(MoveToSpaceViewTest, WithoutASpaceEnterOpensTheSpacesPage) {
