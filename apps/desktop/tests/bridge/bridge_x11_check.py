@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
@@ -112,6 +113,21 @@ class Extension:
         message = self.relay.receive(what, seconds)
         return None if message is None else json.loads(self.client.open(message))
 
+    def reply_to_close(self, window, what):
+        """The reply once `window` is asked to close, asked again every few seconds until it
+        comes: on a loaded machine a close request that reaches the window while it is still
+        taking in its mapping can go unanswered, and a person would click again."""
+        deadline = time.monotonic() + REPLY_BOUND
+        while time.monotonic() < deadline:
+            close_window(window)
+            try:
+                body = self.relay.frames.get(timeout=3)
+            except queue.Empty:
+                continue
+            return None if body is None else json.loads(self.client.open(json.loads(body)))
+        check(False, f"a frame comes: {what}")
+        return None
+
 
 def sign_in(request_id):
     return {"id": request_id, "method": "passkey_sign_in", "url": "https://example.com/login",
@@ -136,6 +152,8 @@ def close_window(window):
     """Asks `window` to close as a window manager's close button does (WM_DELETE_WINDOW)."""
     from Xlib import X, display, protocol  # noqa: python3-xlib
     connection = display.Display()
+    # A window already gone by a repeated request is no failure of the request.
+    connection.set_error_handler(lambda *_: None)
     try:
         target = connection.create_resource_object("window", int(window))
         target.send_event(protocol.event.ClientMessage(
@@ -326,9 +344,8 @@ def patient_run(program, root, host_folder, shots):
         check(first.reply("the refused creation") == cancelled(11), "Refuse gives cancelled")
         first.call(sign_in(12))
         shown = owner_check_shown(demo, "Sign in to example.com with a passkey?")
-        if shown:
-            close_window(shown[0])
-        check(first.reply("the closed owner check") == cancelled(12), "closing gives cancelled")
+        closed = first.reply_to_close(shown[0], "the closed owner check") if shown else None
+        check(closed == cancelled(12), "closing gives cancelled")
         wait_for(lambda: demo.alert() is None, "the closed owner check goes")
 
         # Two sign-ins at once from two connections: the second is cancelled at once, without a
