@@ -39,6 +39,7 @@
 #include "sync/sharing/item_moves.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "syncing/sync_state.h"
+#include "tests/command/shown_command_window.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
@@ -68,17 +69,7 @@ class MoveServerTest : public sync::testing::SpaceChangesTest {
         act_as(a_);
         i18n::set_current_locale("en");
         ASSERT_TRUE(context_->keymap().install(default_key_bindings()));
-        design::start_design(*context_);
-        context_->globals().set(
-            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
-        context_->globals().set(window::AnimationSetting{[] { return false; }});
-        install_start_up_globals(*context_);
-        install_page_request(*context_);
-        if (context_->globals().find<syncing::Syncing>() == nullptr) {
-            context_->globals().set(syncing::Syncing{});
-        }
-        view_.reset(CommandWindow::open(*context_, nullptr));
-        view_->show();
+        view_ = command::testing::open_shown_command_window(*context_);
     }
     void TearDown() override {
         if (context_) {

@@ -23,6 +23,7 @@
 #include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 #include "tests/account/backup/backup_program_fixture.h"
+#include "tests/command/shown_command_window.h"
 #include "window/testing/fake_window_system.h"
 #include "window/toast.h"
 #include "window/window_animation.h"
@@ -44,17 +45,7 @@ class RecoveryCancelServerTest : public backup::testing::BackupProgramTest {
         a_.local->hooks->deliver_through(
             [](std::move_only_function<void()> task) { framework::post_to_main(std::move(task)); });
         i18n::set_current_locale("en");
-        design::start_design(*context_);
-        context_->globals().set(
-            window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
-        context_->globals().set(window::AnimationSetting{[] { return false; }});
-        install_start_up_globals(*context_);
-        install_page_request(*context_);
-        if (context_->globals().find<syncing::Syncing>() == nullptr) {
-            context_->globals().set(syncing::Syncing{});
-        }
-        view_.reset(CommandWindow::open(*context_, nullptr));
-        view_->show();
+        view_ = command::testing::open_shown_command_window(*context_);
         view_->reload_vault_view();
     }
     void TearDown() override {
