@@ -2,9 +2,12 @@
 
 #include <vector>
 
+#include "command/form/item_form.h"
 #include "framework/app_context.h"
 #include "framework/subscription.h"
 #include "locked/session/session.h"
+#include "platform/log.h"
+#include "sync/keys/key_ring.h"
 #include "vault/store/items.h"
 
 namespace vorlamen::command::form {
@@ -23,7 +26,9 @@ std::shared_ptr<const FormSuggestions> FormSuggestionCache::get(const sync::Shar
     if (lists_ != nullptr && vault_ == &vault && change_count_ == count) {
         return lists_;
     }
-    clear();
+    lists_.reset();
+    vault_ = nullptr;
+    change_count_ = 0;
     auto items = vault::list_items(store, vault::ItemFilter::Live);
     if (!items) {
         return nullptr;
@@ -40,10 +45,33 @@ std::shared_ptr<const FormSuggestions> FormSuggestionCache::get(const sync::Shar
     return lists_;
 }
 
+std::shared_ptr<const std::vector<SpaceChoice>> FormSuggestionCache::spaces(
+    const sync::SharedVault& vault, vault::VaultStore& store) {
+    const std::uint64_t count = store.change_count();
+    if (spaces_ != nullptr && spaces_vault_ == &vault && spaces_change_count_ == count) {
+        return spaces_;
+    }
+    spaces_.reset();
+    spaces_vault_ = nullptr;
+    spaces_change_count_ = 0;
+    auto stored = sync::stored_spaces(store);
+    if (!stored) {
+        platform::log_failure("could not read the spaces", stored.error().message());
+        return nullptr;
+    }
+    spaces_ = std::make_shared<const std::vector<SpaceChoice>>(save_in_choices(stored->spaces));
+    spaces_vault_ = &vault;
+    spaces_change_count_ = count;
+    return spaces_;
+}
+
 void FormSuggestionCache::clear() noexcept {
     lists_.reset();
     vault_ = nullptr;
     change_count_ = 0;
+    spaces_.reset();
+    spaces_vault_ = nullptr;
+    spaces_change_count_ = 0;
 }
 
 FormSuggestionCache& form_suggestion_cache(framework::AppContext& context) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The item form's suggestion lists of the open vault, kept between openings: a pass over every
-// live item decrypts the whole vault, which the form must not do under the lock at each opening.
+// The item form's suggestion lists and save-in spaces of the open vault, kept between openings: a
+// pass over every live item decrypts the whole vault, and the spaces take several reads, which
+// the form must not do under the lock at each opening.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "command/form/model/form_suggestions.h"
 #include "sync/records/shared_vault.h"
@@ -16,6 +18,8 @@ class AppContext;
 
 namespace vorlamen::command::form {
 
+struct SpaceChoice;
+
 class FormSuggestionCache {
   public:
     // The lists of `vault`, whose store `store` the caller holds locked: the kept ones while they
@@ -23,13 +27,20 @@ class FormSuggestionCache {
     // which is kept. Null when the listing fails (nothing is kept then).
     [[nodiscard]] std::shared_ptr<const FormSuggestions> get(const sync::SharedVault& vault,
                                                              vault::VaultStore& store);
-    // Lets the kept lists go (wiped with their last holder).
+    // The save-in choices of `vault`'s stored spaces, kept the same way. A failed read logs
+    // "could not read the spaces" and gives none; nothing is kept then.
+    [[nodiscard]] std::shared_ptr<const std::vector<SpaceChoice>> spaces(
+        const sync::SharedVault& vault, vault::VaultStore& store);
+    // Lets the kept lists and spaces go (wiped with their last holder).
     void clear() noexcept;
 
   private:
     const sync::SharedVault* vault_ = nullptr;
     std::uint64_t change_count_ = 0;
     std::shared_ptr<const FormSuggestions> lists_;
+    const sync::SharedVault* spaces_vault_ = nullptr;
+    std::uint64_t spaces_change_count_ = 0;
+    std::shared_ptr<const std::vector<SpaceChoice>> spaces_;
 };
 
 // The application's cache, made at first use; it lets its lists go when the vault locks.

@@ -13,6 +13,7 @@
 #include "command/details/hide_app.h"
 #include "command/details/item_form_opener.h"
 #include "command/details/opening.h"
+#include "command/form/form_suggestion_cache.h"
 #include "command/form/item_form_view.h"
 #include "command/form/picker/new_item_view.h"
 #include "command/generator/generator_view.h"
@@ -44,16 +45,13 @@ std::vector<SpaceChoice> new_item_spaces(framework::AppContext& context) {
     if (vault == nullptr) {
         return {};
     }
+    FormSuggestionCache& cache = form_suggestion_cache(context);
     auto guard = vault->lock();
     if (!guard) {
         return {};
     }
-    auto spaces = sync::stored_spaces(guard->store());
-    if (!spaces) {
-        platform::log_failure("could not read the spaces", spaces.error().message());
-        return {};
-    }
-    return save_in_choices(spaces->spaces);
+    const auto spaces = cache.spaces(*vault, guard->store());
+    return spaces != nullptr ? *spaces : std::vector<SpaceChoice>{};
 }
 
 bool form_shown(const CommandWindow& record) {

@@ -5,9 +5,13 @@
 #include <functional>
 #include <vector>
 
+#include "command/form/form_suggestion_cache.h"
 #include "shell/i18n/region.h"
 #include "shell/i18n/translate.h"
+#include "sync/keys/circle_cache.h"
 #include "sync/keys/circle_entries.h"
+#include "sync/keys/key_ring.h"
+#include "sync/testing/circle_fixture.h"
 #include "tests/command/form/form_test_items.h"
 #include "vault/testing/released_blocks.h"
 
@@ -254,6 +258,33 @@ TEST(ItemFormState, TheSaveInListFollowsTheMoveTargets) {
     ASSERT_EQ(choices.size(), 2u);
     EXPECT_EQ(choices[0].name, "space 2");
     EXPECT_EQ(choices[1].name, "space 3");
+}
+
+class SaveInSpacesTest : public sync::testing::CircleVaultTest {};
+
+TEST_F(SaveInSpacesTest, TheKeptSpacesFollowTheStore) {
+    FormSuggestionCache cache;
+    auto guard = held();
+    const auto none = cache.spaces(*vault_, guard.store());
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(cache.spaces(*vault_, guard.store()), none);  // nothing changed: not read again
+
+    const auto& fixture = sync::testing::circle_fixture();
+    ASSERT_TRUE(sync::store_circles(guard.store(), fixture.spaces, fixture.groups).has_value());
+    const auto stored = sync::stored_spaces(guard.store());
+    ASSERT_TRUE(stored.has_value());
+    const std::vector<SpaceChoice> expected = save_in_choices(stored->spaces);
+    ASSERT_FALSE(expected.empty());
+    const auto after = cache.spaces(*vault_, guard.store());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(*after, expected);
+    EXPECT_EQ(cache.spaces(*vault_, guard.store()), after);
+
+    cache.clear();
+    std::weak_ptr<const std::vector<SpaceChoice>> kept = after;
+    const_cast<std::shared_ptr<const std::vector<SpaceChoice>>&>(after).reset();
+    EXPECT_TRUE(kept.expired());
 }
 
 TEST(ItemFormState, DroppingTheFormWipesItsTexts) {
