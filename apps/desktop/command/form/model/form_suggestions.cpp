@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <unordered_map>
 
 #include "vault/base/unicode.h"
@@ -9,38 +10,63 @@
 namespace vorlamen::command::form {
 namespace {
 
-// One text met in the pass: its lower-case form, where it was met and where its text lives.
+bool is_ascii(std::string_view text) noexcept {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One text met in the pass: where its text lives, where its lower-case form lies in the pass's
+// key arena, where it was met and its latest update.
 struct Keyed {
-    vault::SecretString key;
     std::string_view text;
+    std::size_t key_at = 0;
+    std::size_t key_size = 0;
     std::size_t order = 0;
     std::int64_t updated_at = 0;
 };
 
-bool key_less(const Keyed& a, const Keyed& b) noexcept {
-    const int order = a.key.view().compare(b.key.view());
-    return order != 0 ? order < 0 : a.order < b.order;
-}
-
 // Each distinct text once, in the order first met, with its lower-case form: items share few
-// tags and addresses, so only those are lower-cased and sorted.
+// tags and addresses, so only those are lower-cased and sorted. The lower-case forms share one
+// wiped arena rather than a block each.
 struct Distinct {
     std::vector<Keyed> texts;
     std::unordered_map<std::string_view, std::size_t> index;
+    vault::SecretString keys;
 
     // The entry of `text`, made at its first meeting.
     Keyed& meet(std::string_view text) {
         const auto [at, fresh] = index.try_emplace(text, texts.size());
         if (fresh) {
-            texts.push_back({vault::SecretString(), text, texts.size(), 0});
+            texts.push_back({text, 0, 0, texts.size(), 0});
         }
         return texts[at->second];
     }
+    [[nodiscard]] std::string_view key(const Keyed& entry) const noexcept {
+        return keys.view().substr(entry.key_at, entry.key_size);
+    }
     void lower_and_sort() {
-        for (Keyed& entry : texts) {
-            entry.key = vault::to_lower_case(entry.text);
+        std::size_t total = 0;
+        for (const Keyed& entry : texts) {
+            total += entry.text.size();
         }
-        std::ranges::sort(texts, key_less);
+        keys.reserve(total);
+        for (Keyed& entry : texts) {
+            entry.key_at = keys.size();
+            if (is_ascii(entry.text)) {
+                // Byte by byte: the full mapping gives the same bytes for ASCII text.
+                keys.resize(entry.key_at + entry.text.size());
+                char* out = keys.data() + entry.key_at;
+                for (const char c : entry.text) {
+                    *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+            } else {
+                keys.append(vault::to_lower_case(entry.text).view());
+            }
+            entry.key_size = keys.size() - entry.key_at;
+        }
+        std::ranges::sort(texts, [this](const Keyed& a, const Keyed& b) {
+            const int order = key(a).compare(key(b));
+            return order != 0 ? order < 0 : a.order < b.order;
+        });
     }
 };
 
@@ -58,13 +84,14 @@ void tags_of(std::span<const vault::Item* const> items, FormSuggestions& into) {
     into.vault_tags_lower.reserve(distinct.texts.size());
     for (Keyed& entry : distinct.texts) {
         into.vault_tags.emplace_back(entry.text);
-        into.vault_tags_lower.push_back(std::move(entry.key));
+        into.vault_tags_lower.emplace_back(distinct.key(entry));
     }
 }
 
 std::vector<KnownEmail> emails_of(std::span<const vault::Item* const> items) {
     // Uses and the latest update per trimmed text, then per lower-case group.
     Distinct distinct;
+    distinct.index.reserve(items.size());
     std::vector<std::uint64_t> uses;
     for (const vault::Item* item : items) {
         const std::string_view candidate = vault::trim(email_candidate(*item));
@@ -91,7 +118,7 @@ std::vector<KnownEmail> emails_of(std::span<const vault::Item* const> items) {
         // The group's first member is the text met first: ties sort by meeting order.
         Group group{met[start].text, 0, met[start].updated_at};
         std::size_t end = start;
-        while (end < met.size() && met[end].key == met[start].key) {
+        while (end < met.size() && distinct.key(met[end]) == distinct.key(met[start])) {
             group.uses += uses[met[end].order];
             group.latest = std::max(group.latest, met[end].updated_at);
             ++end;
@@ -140,6 +167,10 @@ bool is_email_candidate(std::string_view text) noexcept {
     const std::string_view domain = text.substr(at + 1);
     if (domain.front() == '.' || domain.find('.') == std::string_view::npos || text.back() == '.') {
         return false;
+    }
+    if (is_ascii(text)) {
+        return std::ranges::none_of(text,
+                                    [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
     }
     for (std::size_t offset = 0; offset < text.size();) {
         const vault::CodePoint point = vault::code_point_at(text, offset);

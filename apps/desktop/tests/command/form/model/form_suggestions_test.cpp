@@ -84,6 +84,17 @@ TEST(FormSuggestions, CaseAndSpacingVariantsAreOneAddress) {
               (std::vector<std::pair<std::string, std::uint64_t>>{{"Me@x.io", 3}}));
 }
 
+TEST(FormSuggestions, UnicodeCaseVariantsAreOneAddressBesidePlainOnes) {
+    std::vector<Item> items;
+    items.push_back(item_of(ContentKind::Login, "JOS\u00c9@X.io"));
+    items.push_back(item_of(ContentKind::Login, "b@x.io"));
+    items.push_back(item_of(ContentKind::Login, "jos\u00e9@x.io"));
+    items.push_back(item_of(ContentKind::Login, "B@X.IO"));
+    items.push_back(item_of(ContentKind::Login, "jos\u00e9@x.io"));
+    EXPECT_EQ(emails(suggestions_of(items)), (std::vector<std::pair<std::string, std::uint64_t>>{
+                                                 {"JOS\u00c9@X.io", 3}, {"b@x.io", 2}}));
+}
+
 TEST(FormSuggestions, RefusesWhatIsNoAddress) {
     struct Row {
         const char* name;
@@ -140,6 +151,9 @@ TEST(FormSuggestions, TagsSortByLowerCaseAndEachAppearsOnce) {
         {"unicode case",
          {{"\u00c9t\u00e9"}, {"\u00e9t\u00e9"}, {"abc"}},
          {"abc", "\u00c9t\u00e9", "\u00e9t\u00e9"}},
+        {"unicode between ascii",
+         {{"Zed"}, {"\u00c9T\u00c9"}, {"apple"}, {"\u00e9t\u00e9"}, {"zed"}},
+         {"apple", "Zed", "zed", "\u00c9T\u00c9", "\u00e9t\u00e9"}},
         {"none", {{}, {}}, {}},
     };
     for (const Row& row : rows) {
