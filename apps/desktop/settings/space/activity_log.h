@@ -41,7 +41,7 @@ struct SentenceCache {
     std::uint64_t page_revision = 0;
     std::string locale;
     bool vault_open = false;
-    std::vector<std::vector<SentencePart>> sentences;
+    PageSentences sentences;
 };
 
 struct ActivityLog {

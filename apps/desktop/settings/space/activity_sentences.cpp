@@ -12,6 +12,29 @@
 #include "vault/store/items.h"
 
 namespace vorlamen::settings::space {
+
+// Appends sentences to a page: every run's text is copied once, into the page's one buffer.
+class PageWriter {
+  public:
+    PageWriter(PageSentences& page, std::size_t events) : page_(page) {
+        page_.ends_.reserve(events);
+        page_.runs_.reserve(events * 5);
+        page_.text_.reserve(events * 48);
+    }
+
+    void add(std::string_view text, bool emphasised) {
+        page_.runs_.push_back({.begin = static_cast<std::uint32_t>(page_.text_.size()),
+                               .size = static_cast<std::uint32_t>(text.size()),
+                               .emphasised = emphasised});
+        page_.text_.append(text);
+    }
+
+    void end_sentence() { page_.ends_.push_back(static_cast<std::uint32_t>(page_.runs_.size())); }
+
+  private:
+    PageSentences& page_;
+};
+
 namespace {
 
 constexpr std::string_view sentence_prefix = "spaces.activity.sentences.";
@@ -106,17 +129,71 @@ const SpaceMember* find_member(const std::vector<SpaceMember>& members,
     return nullptr;
 }
 
-const SpaceGroup* find_group(const std::vector<SpaceGroup>& groups,
-                             const std::optional<vault::IdBytes>& group_id) {
-    if (!group_id) {
-        return nullptr;
-    }
-    for (const SpaceGroup& group : groups) {
-        if (same_id(group.group_id, *group_id)) {
-            return &group;
+// Names by id, built once per page: a page names the same few people hundreds of times. Where
+// ids repeat, the first record's name is found, as a scan from the front would find it.
+class NameIndex {
+  public:
+    template <typename Record, typename IdOf, typename NameOf>
+    NameIndex(const std::vector<Record>& records, IdOf id_of, NameOf name_of) {
+        std::size_t capacity = 8;
+        while (capacity < records.size() * 2) {
+            capacity *= 2;
+        }
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        for (const Record& record : records) {
+            const vault::IdBytes& id = id_of(record);
+            Slot* slot = &slots_[hash(id) & mask_];
+            while (slot->name != nullptr && !same_id(slot->id, id)) {
+                slot = &slots_[(static_cast<std::size_t>(slot - slots_.data()) + 1) & mask_];
+            }
+            if (slot->name == nullptr) {
+                *slot = {id, &name_of(record)};
+            }
         }
     }
-    return nullptr;
+
+    // The name of the record with `id`, or null.
+    const std::string* find(const std::optional<vault::IdBytes>& id) const noexcept {
+        if (!id) {
+            return nullptr;
+        }
+        for (std::size_t at = hash(*id) & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.name == nullptr || same_id(slot.id, *id)) {
+                return slot.name;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        vault::IdBytes id{};
+        const std::string* name = nullptr;
+    };
+
+    static std::size_t hash(const vault::IdBytes& id) noexcept {
+        std::uint64_t words[2];
+        std::memcpy(words, id.data(), sizeof words);
+        const std::uint64_t mixed =
+            (words[0] ^ (words[1] * 0x9e3779b97f4a7c15ULL)) * 0xbf58476d1ce4e5b9ULL;
+        return static_cast<std::size_t>(mixed ^ (mixed >> 31));
+    }
+
+    std::vector<Slot> slots_;  // at most half full, so a search always meets an empty slot
+    std::size_t mask_ = 0;
+};
+
+NameIndex member_index(const LoadedSpace& space) {
+    return NameIndex(
+        space.members, [](const SpaceMember& member) -> const auto& { return member.user_id; },
+        [](const SpaceMember& member) -> const std::string& { return display_name(member); });
+}
+
+NameIndex group_index(const LoadedSpace& space) {
+    return NameIndex(
+        space.groups, [](const SpaceGroup& group) -> const auto& { return group.group_id; },
+        [](const SpaceGroup& group) -> const std::string& { return group.name; });
 }
 
 std::optional<vault::IdBytes> target_of(const sync::AuditJson& event, std::string_view type) {
@@ -287,6 +364,8 @@ struct PartView {
 struct Filler {
     const sync::AuditJson& event;
     const LoadedSpace& space;
+    const NameIndex& members;
+    const NameIndex& groups;
     const ItemTitles& titles;
     const Words& words;
 
@@ -297,8 +376,8 @@ struct Filler {
         if (!id) {
             id = target_of(event, "group");
         }
-        if (const SpaceGroup* group = find_group(space.groups, id)) {
-            return group->name;
+        if (const std::string* group = groups.find(id)) {
+            return *group;
         }
         if (auto name = detail_text(event, "name")) {
             return *name;
@@ -307,18 +386,18 @@ struct Filler {
     }
 
     PartView person(const std::optional<vault::IdBytes>& user_id) const {
-        const SpaceMember* member = find_member(space.members, user_id);
-        return {member != nullptr ? std::string_view(display_name(*member))
-                                  : std::string_view(words[Word::SomeoneLower]),
-                true};
+        const std::string* name = members.find(user_id);
+        return {
+            name != nullptr ? std::string_view(*name) : std::string_view(words[Word::SomeoneLower]),
+            true};
     }
 
     PartView grantee() const {
         const auto type = detail_text(event, "granteeType");
         const auto id = parse_id(detail_text(event, "granteeId"));
         if (type == "group") {
-            const SpaceGroup* group = find_group(space.groups, id);
-            return plain(group != nullptr ? group->name : words[Word::AGroup]);
+            const std::string* group = groups.find(id);
+            return plain(group != nullptr ? *group : words[Word::AGroup]);
         }
         if (type == "space") {
             return plain(space.name);
@@ -372,8 +451,8 @@ struct Filler {
             case Slot::Text:
                 return plain(piece.text);
             case Slot::Actor: {
-                const SpaceMember* actor = find_member(space.members, event.actor_id);
-                return {actor != nullptr ? std::string_view(display_name(*actor))
+                const std::string* actor = members.find(event.actor_id);
+                return {actor != nullptr ? std::string_view(*actor)
                                          : std::string_view(words[Word::Someone]),
                         true};
             }
@@ -402,17 +481,16 @@ struct Filler {
     }
 };
 
-std::vector<SentencePart> fill(const Pattern& pattern, const Filler& filler) {
+void write_sentence(PageWriter& page, const Pattern& pattern, const Filler& filler) {
     if (!pattern.found) {
-        return {{filler.event.action, false}};
+        page.add(filler.event.action, false);
+    } else {
+        for (const Piece& piece : pattern.pieces) {
+            const PartView view = filler.value(piece);
+            page.add(view.text, view.emphasised);
+        }
     }
-    std::vector<SentencePart> parts(pattern.pieces.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const PartView view = filler.value(pattern.pieces[i]);
-        parts[i].text.assign(view.text);
-        parts[i].emphasised = view.emphasised;
-    }
-    return parts;
+    page.end_sentence();
 }
 
 }  // namespace
@@ -479,24 +557,69 @@ SentencePart person_label(const std::vector<SpaceMember>& members,
             true};
 }
 
+std::span<const SentenceRun> PageSentences::runs(std::size_t index) const noexcept {
+    const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::span(runs_).subspan(begin, ends_[index] - begin);
+}
+
+std::vector<SentencePart> PageSentences::parts(std::size_t index) const {
+    std::vector<SentencePart> parts;
+    for (const SentenceRun& run : runs(index)) {
+        parts.push_back({std::string(text(run)), run.emphasised});
+    }
+    return parts;
+}
+
+PageSentences activity_sentences(std::span<const sync::AuditJson> events, const LoadedSpace& space,
+                                 const ItemTitles& titles) {
+    PageSentences page;
+    PageWriter writer(page, events.size());
+    CurrentTexts& texts = current_texts();
+    const NameIndex members = member_index(space);
+    const NameIndex groups = group_index(space);
+    for (const sync::AuditJson& event : events) {
+        const std::string_view name = sentence_name(event);
+        auto found = texts.patterns.find(name);
+        if (found == texts.patterns.end()) {
+            if (texts.patterns.size() >= max_patterns) {
+                texts.patterns.clear();
+            }
+            found =
+                texts.patterns.emplace(std::string(name), pattern_for(name, texts.lookup)).first;
+        }
+        write_sentence(writer, found->second, {event, space, members, groups, titles, texts.words});
+    }
+    return page;
+}
+
+PageSentences activity_sentences(std::span<const sync::AuditJson> events, const LoadedSpace& space,
+                                 const ItemTitles& titles, const TextLookup& lookup) {
+    PageSentences page;
+    PageWriter writer(page, events.size());
+    const Words words(lookup);
+    const NameIndex members = member_index(space);
+    const NameIndex groups = group_index(space);
+    // Split once per call: a caller's table may change between calls.
+    std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> patterns;
+    for (const sync::AuditJson& event : events) {
+        const std::string_view name = sentence_name(event);
+        auto found = patterns.find(name);
+        if (found == patterns.end()) {
+            found = patterns.emplace(std::string(name), pattern_for(name, lookup)).first;
+        }
+        write_sentence(writer, found->second, {event, space, members, groups, titles, words});
+    }
+    return page;
+}
+
 std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const LoadedSpace& space,
                                             const ItemTitles& titles) {
-    CurrentTexts& texts = current_texts();
-    const std::string_view name = sentence_name(event);
-    auto found = texts.patterns.find(name);
-    if (found == texts.patterns.end()) {
-        if (texts.patterns.size() >= max_patterns) {
-            texts.patterns.clear();
-        }
-        found = texts.patterns.emplace(std::string(name), pattern_for(name, texts.lookup)).first;
-    }
-    return fill(found->second, {event, space, titles, texts.words});
+    return activity_sentences(std::span(&event, 1), space, titles).parts(0);
 }
 
 std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const LoadedSpace& space,
                                             const ItemTitles& titles, const TextLookup& lookup) {
-    const Words words(lookup);
-    return fill(pattern_for(sentence_name(event), lookup), {event, space, titles, words});
+    return activity_sentences(std::span(&event, 1), space, titles, lookup).parts(0);
 }
 
 std::string activity_category_label(std::string_view word, const TextLookup& lookup) {
