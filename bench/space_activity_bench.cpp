@@ -143,7 +143,7 @@ void ActivitySentences500(benchmark::State& state) {
                 told += sentences.runs(i).size();
             }
             const auto days = activity_days(events, today, &in_utc);
-            benchmark::DoNotOptimize(days.data());
+            benchmark::DoNotOptimize(days.size());
         });
         std::size_t joined = 0;
         timing.baseline([&] {

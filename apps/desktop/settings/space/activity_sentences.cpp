@@ -172,12 +172,18 @@ class NameIndex {
         const std::string* name = nullptr;
     };
 
+    // Both halves folded, then mixed so that high bits reach the low ones the mask keeps: ids
+    // may differ in their last bytes only.
     static std::size_t hash(const vault::IdBytes& id) noexcept {
         std::uint64_t words[2];
         std::memcpy(words, id.data(), sizeof words);
-        const std::uint64_t mixed =
-            (words[0] ^ (words[1] * 0x9e3779b97f4a7c15ULL)) * 0xbf58476d1ce4e5b9ULL;
-        return static_cast<std::size_t>(mixed ^ (mixed >> 31));
+        std::uint64_t h = (words[0] * 0x9e3779b97f4a7c15ULL) ^ words[1];
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
     }
 
     std::vector<Slot> slots_;  // at most half full, so a search always meets an empty slot
