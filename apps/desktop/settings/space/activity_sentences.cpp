@@ -400,19 +400,20 @@ struct Filler {
 
     PartView grantee() const {
         const auto type = detail_text(event, "granteeType");
+        if (type == "space") {
+            return plain(space.name);
+        }
         const auto id = parse_id(detail_text(event, "granteeId"));
         if (type == "group") {
             const std::string* group = groups.find(id);
             return plain(group != nullptr ? *group : words[Word::AGroup]);
         }
-        if (type == "space") {
-            return plain(space.name);
-        }
         return person(id);
     }
 
     std::string_view item() const {
-        if (const auto id = target_of(event, "item")) {
+        // Without titles (a locked vault) every item reads the same: its id need not be read.
+        if (const auto id = titles.empty() ? std::nullopt : target_of(event, "item")) {
             if (const auto found = titles.find(*id); found != titles.end()) {
                 return found->second;
             }
