@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "shell/i18n/translate.h"
 #include "vault/item_reader/uuid_text.h"
@@ -337,17 +338,81 @@ class Words {
     mutable std::array<std::optional<std::string>, word_keys.size()> texts_;
 };
 
+// Actions outside the tables come from the server: never kept beyond this many.
+constexpr std::size_t max_patterns = 256;
+
+// Patterns by action name, looked up once per event: open addressing over a power of two, at
+// most half full, so a lookup is a hash, a mask and a compare or two.
+class PatternTable {
+  public:
+    // The pattern of `name`, split by `make` on first use. Once `max_patterns` are held, the
+    // table starts again empty.
+    template <typename Make>
+    const Pattern& get(std::string_view name, const Make& make) {
+        if (slots_.empty()) {
+            slots_.resize(16);
+        }
+        Slot* slot = find(name);
+        if (slot->used) {
+            return slot->pattern;
+        }
+        if (used_ >= max_patterns) {
+            clear();
+            slots_.resize(16);
+            slot = find(name);
+        } else if ((used_ + 1) * 2 > slots_.size()) {
+            grow();
+            slot = find(name);
+        }
+        *slot = {std::string(name), make(), true};
+        ++used_;
+        return slot->pattern;
+    }
+
+    void clear() noexcept {
+        slots_.clear();
+        used_ = 0;
+    }
+
+  private:
+    struct Slot {
+        std::string name;
+        Pattern pattern;
+        bool used = false;
+    };
+
+    // The slot holding `name`, or the free one where it would go.
+    Slot* find(std::string_view name) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(name)&mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!slot.used || slot.name == name) {
+                return &slot;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+        for (Slot& slot : old) {
+            if (slot.used) {
+                *find(slot.name) = std::move(slot);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // The patterns and words of the current language. Its tables never change, so a page's
 // hundreds of sentences share them; they are kept per thread until the language does.
 struct CurrentTexts {
     std::string locale;
     TextLookup lookup = current_text;
     Words words{lookup};
-    std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> patterns;
+    PatternTable patterns;
 };
-
-// Actions outside the tables come from the server: never kept beyond this many.
-constexpr std::size_t max_patterns = 256;
 
 CurrentTexts& current_texts() {
     thread_local CurrentTexts texts;
@@ -586,15 +651,9 @@ PageSentences activity_sentences(std::span<const sync::AuditJson> events, const 
     const NameIndex groups = group_index(space);
     for (const sync::AuditJson& event : events) {
         const std::string_view name = sentence_name(event);
-        auto found = texts.patterns.find(name);
-        if (found == texts.patterns.end()) {
-            if (texts.patterns.size() >= max_patterns) {
-                texts.patterns.clear();
-            }
-            found =
-                texts.patterns.emplace(std::string(name), pattern_for(name, texts.lookup)).first;
-        }
-        write_sentence(writer, found->second, {event, space, members, groups, titles, texts.words});
+        const Pattern& pattern =
+            texts.patterns.get(name, [&] { return pattern_for(name, texts.lookup); });
+        write_sentence(writer, pattern, {event, space, members, groups, titles, texts.words});
     }
     return page;
 }
@@ -607,14 +666,11 @@ PageSentences activity_sentences(std::span<const sync::AuditJson> events, const 
     const NameIndex members = member_index(space);
     const NameIndex groups = group_index(space);
     // Split once per call: a caller's table may change between calls.
-    std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> patterns;
+    PatternTable patterns;
     for (const sync::AuditJson& event : events) {
         const std::string_view name = sentence_name(event);
-        auto found = patterns.find(name);
-        if (found == patterns.end()) {
-            found = patterns.emplace(std::string(name), pattern_for(name, lookup)).first;
-        }
-        write_sentence(writer, found->second, {event, space, members, groups, titles, words});
+        const Pattern& pattern = patterns.get(name, [&] { return pattern_for(name, lookup); });
+        write_sentence(writer, pattern, {event, space, members, groups, titles, words});
     }
     return page;
 }

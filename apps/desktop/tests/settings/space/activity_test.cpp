@@ -284,6 +284,27 @@ TEST(ActivitySentences, FollowTheSpaceFromOnePageToTheNext) {
     EXPECT_EQ(emphasised(after.parts(1)), (std::vector<std::string>{"Someone", "Ana Maria"}));
 }
 
+// Actions the server invents are kept only up to a bound: a page holding more of them than that
+// still tells every event, the known ones among them by their own texts.
+TEST(ActivitySentences, APageOfManyUnknownActionsTellsEveryEvent) {
+    const LoadedSpace space = acme();
+    std::vector<sync::AuditJson> events;
+    for (int n = 0; n < 600; ++n) {
+        events.push_back(
+            event({n % 3 == 0 ? std::string("member.left") : "made.up." + std::to_string(n)}));
+    }
+    const TextLookup table = [](std::string_view key) { return current_text(key); };
+    for (const PageSentences& page :
+         {activity_sentences(events, space, {}), activity_sentences(events, space, {}, table)}) {
+        ASSERT_EQ(page.size(), events.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(joined_text(page.parts(i)),
+                      i % 3 == 0 ? std::string("Ana left the space") : events[i].action);
+        }
+    }
+}
+
 TEST(ActivitySentence, ReadsIdsInEveryTextForm) {
     const LoadedSpace space = acme();
     std::string upper = uuid(bo);
