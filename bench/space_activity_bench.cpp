@@ -1,9 +1,10 @@
-// The Activity tab's sentences. ActivitySentences500: the sentences of a 500-event page (every
-// kind, 50 members, 10 groups, the vault locked) and their day cards, beside the same 500
-// English sentences joined from names resolved beforehand (BareSentenceFormat500). Target:
-// within 1.5x. ActivityItemTitles: the rebuild of 500 item events naming 20 items in an open
-// vault, beside 20 bare reads of those items and their titles. Target: within 1.2x, which holds
-// only when each item is read once per rebuild.
+// The Activity tab's sentences, built as the tab builds them: one call for the page, which
+// indexes the space's people and groups itself. ActivitySentences500: the sentences of a
+// 500-event page (every kind, 50 members, 10 groups, the vault locked) and their day cards,
+// beside the same 500 English sentences joined from names resolved beforehand
+// (BareSentenceFormat500). Target: within 1.5x. ActivityItemTitles: the rebuild of 500 item
+// events naming 20 items in an open vault, beside 20 bare reads of those items and their
+// titles. Target: within 1.2x, which holds only when each item is read once per rebuild.
 
 #include <benchmark/benchmark.h>
 
@@ -137,11 +138,12 @@ void ActivitySentences500(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t told = 0;
         timing.measured([&] {
-            for (const auto& event : events) {
-                told += activity_sentence(event, space, {}).size();
+            const PageSentences sentences = activity_sentences(events, space, {});
+            for (std::size_t i = 0; i < sentences.size(); ++i) {
+                told += sentences.runs(i).size();
             }
             const auto days = activity_days(events, today, &in_utc);
-            benchmark::DoNotOptimize(days.data());
+            benchmark::DoNotOptimize(days.size());
         });
         std::size_t joined = 0;
         timing.baseline([&] {
@@ -190,9 +192,7 @@ void ActivityItemTitles(benchmark::State& state) {
         std::size_t named = 0;
         timing.measured([&] {
             const ItemTitles titles = read_item_titles(vault, named_items(events));
-            for (const auto& event : events) {
-                named += activity_sentence(event, space, titles).size();
-            }
+            named += activity_sentences(events, space, titles).size();
             named += titles.size();
         });
         std::size_t bare = 0;

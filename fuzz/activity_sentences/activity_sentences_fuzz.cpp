@@ -1,8 +1,8 @@
 // A page of a space's log as the server may send it, read strictly, then told as sentences and
 // grouped by day, against a fixed loaded space, a locked vault (no item titles) and a
 // translation table some of whose texts hold unclosed or unknown placeholders. Every shown event
-// gives at least one part, and the parts joined are the text drawn; nothing crashes. The times
-// and item ids read as the general readers read them.
+// gives at least one part, the same told alone or within its page, and the parts joined are the
+// text drawn; nothing crashes. The times and item ids read as the general readers read them.
 
 #include <algorithm>
 #include <chrono>
@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TextLookup lookup = &broken_table;
     const auto days =
         activity_days(page->events, std::chrono::year(2026) / std::chrono::March / 9, &in_utc);
+    // The page's sentences, built in one call, are each event's own.
+    const PageSentences sentences = activity_sentences(page->events, space, titles, lookup);
+    fuzz::require(sentences.size() == page->events.size());
     std::vector<bool> shown(page->events.size(), false);
     for (const ActivityDay& day : days) {
         fuzz::require(!day.rows.empty());
@@ -102,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 drawn.append(part.text);
             }
             fuzz::require(drawn == joined_text(parts));
+            fuzz::require(sentences.parts(row.event) == parts);
         }
     }
     const auto named = named_items(page->events);

@@ -130,12 +130,15 @@ MergeOutcome apply_activity_page(
     return MergeOutcome::Applied;
 }
 
-std::vector<ActivityDay> activity_days(const std::vector<sync::AuditJson>& events,
-                                       std::chrono::year_month_day today, const ToLocal& to_local) {
+ActivityDays activity_days(const std::vector<sync::AuditJson>& events,
+                           std::chrono::year_month_day today, const ToLocal& to_local) {
     const auto yesterday =
         std::chrono::year_month_day(std::chrono::sys_days(today) - std::chrono::days(1));
-    std::vector<ActivityDay> days;
+    ActivityDays days;
+    // Room for every event: the rows never move, so each day's span stays valid.
+    days.rows_.reserve(events.size());
     std::optional<std::chrono::year_month_day> current;
+    std::size_t day_begin = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto instant = event_time(events[i].created_at);
         if (!instant) {
@@ -150,14 +153,17 @@ std::vector<ActivityDay> activity_days(const std::vector<sync::AuditJson>& event
             const DayName name = local->date == today       ? DayName::Today
                                  : local->date == yesterday ? DayName::Yesterday
                                                             : DayName::Date;
-            days.push_back({.name = name, .first = *instant, .rows = {}});
+            days.days_.push_back({.name = name, .first = *instant, .rows = {}});
+            day_begin = days.rows_.size();
         }
         const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
         const int hour = std::clamp(local->hour, 0, 99);
         const int minute = std::clamp(local->minute, 0, 99);
-        days.back().rows.push_back(
+        days.rows_.push_back(
             {.event = i,
              .time = {digit(hour / 10), digit(hour), ':', digit(minute / 10), digit(minute)}});
+        days.days_.back().rows = std::span<const ActivityRow>(days.rows_)
+                                     .subspan(day_begin, days.rows_.size() - day_begin);
     }
     return days;
 }

@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct SentenceCache {
     std::uint64_t page_revision = 0;
     std::string locale;
     bool vault_open = false;
-    std::vector<std::vector<SentencePart>> sentences;
+    PageSentences sentences;
 };
 
 struct ActivityLog {
@@ -100,15 +101,39 @@ struct ActivityRow {
 
 struct ActivityDay {
     DayName name = DayName::Date;
-    Instant first{};  // an instant of that day, for the dated title
-    std::vector<ActivityRow> rows;
+    Instant first{};                    // an instant of that day, for the dated title
+    std::span<const ActivityRow> rows;  // held by the `ActivityDays` the day belongs to
+};
+
+// The day cards of a page, in order; every day's rows lie in one buffer the days share, so the
+// days move with it but are not copied.
+class ActivityDays {
+  public:
+    ActivityDays() = default;
+    ActivityDays(ActivityDays&&) noexcept = default;
+    ActivityDays& operator=(ActivityDays&&) noexcept = default;
+    ActivityDays(const ActivityDays&) = delete;
+    ActivityDays& operator=(const ActivityDays&) = delete;
+
+    [[nodiscard]] std::size_t size() const noexcept { return days_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return days_.empty(); }
+    [[nodiscard]] const ActivityDay& operator[](std::size_t index) const { return days_[index]; }
+    [[nodiscard]] const ActivityDay& front() const { return days_.front(); }
+    [[nodiscard]] auto begin() const noexcept { return days_.begin(); }
+    [[nodiscard]] auto end() const noexcept { return days_.end(); }
+
+  private:
+    friend ActivityDays activity_days(const std::vector<sync::AuditJson>& events,
+                                      std::chrono::year_month_day today, const ToLocal& to_local);
+    std::vector<ActivityRow> rows_;
+    std::vector<ActivityDay> days_;
 };
 
 // The events grouped by local day in list order: consecutive events of one date share a card,
 // so a date split by another day gives two. Events whose time does not parse (an offset is
 // required) or cannot be converted are left out. `today` is the current local date.
-[[nodiscard]] std::vector<ActivityDay> activity_days(const std::vector<sync::AuditJson>& events,
-                                                     std::chrono::year_month_day today,
-                                                     const ToLocal& to_local);
+[[nodiscard]] ActivityDays activity_days(const std::vector<sync::AuditJson>& events,
+                                         std::chrono::year_month_day today,
+                                         const ToLocal& to_local);
 
 }  // namespace vorlamen::settings::space

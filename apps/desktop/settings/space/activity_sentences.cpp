@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "shell/i18n/translate.h"
 #include "vault/item_reader/uuid_text.h"
@@ -12,6 +13,29 @@
 #include "vault/store/items.h"
 
 namespace vorlamen::settings::space {
+
+// Appends sentences to a page: every run's text is copied once, into the page's one buffer.
+class PageWriter {
+  public:
+    PageWriter(PageSentences& page, std::size_t events) : page_(page) {
+        page_.ends_.reserve(events);
+        page_.runs_.reserve(events * 5);
+        page_.text_.reserve(events * 48);
+    }
+
+    void add(std::string_view text, bool emphasised) {
+        page_.runs_.push_back({.begin = static_cast<std::uint32_t>(page_.text_.size()),
+                               .size = static_cast<std::uint32_t>(text.size()),
+                               .emphasised = emphasised});
+        page_.text_.append(text);
+    }
+
+    void end_sentence() { page_.ends_.push_back(static_cast<std::uint32_t>(page_.runs_.size())); }
+
+  private:
+    PageSentences& page_;
+};
+
 namespace {
 
 constexpr std::string_view sentence_prefix = "spaces.activity.sentences.";
@@ -106,17 +130,77 @@ const SpaceMember* find_member(const std::vector<SpaceMember>& members,
     return nullptr;
 }
 
-const SpaceGroup* find_group(const std::vector<SpaceGroup>& groups,
-                             const std::optional<vault::IdBytes>& group_id) {
-    if (!group_id) {
-        return nullptr;
-    }
-    for (const SpaceGroup& group : groups) {
-        if (same_id(group.group_id, *group_id)) {
-            return &group;
+// Names by id, built once per page: a page names the same few people hundreds of times. Where
+// ids repeat, the first record's name is found, as a scan from the front would find it.
+class NameIndex {
+  public:
+    template <typename Record, typename IdOf, typename NameOf>
+    NameIndex(const std::vector<Record>& records, IdOf id_of, NameOf name_of) {
+        std::size_t capacity = 8;
+        while (capacity < records.size() * 2) {
+            capacity *= 2;
+        }
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        for (const Record& record : records) {
+            const vault::IdBytes& id = id_of(record);
+            Slot* slot = &slots_[hash(id) & mask_];
+            while (slot->name != nullptr && !same_id(slot->id, id)) {
+                slot = &slots_[(static_cast<std::size_t>(slot - slots_.data()) + 1) & mask_];
+            }
+            if (slot->name == nullptr) {
+                *slot = {id, &name_of(record)};
+            }
         }
     }
-    return nullptr;
+
+    // The name of the record with `id`, or null.
+    const std::string* find(const std::optional<vault::IdBytes>& id) const noexcept {
+        if (!id) {
+            return nullptr;
+        }
+        for (std::size_t at = hash(*id) & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.name == nullptr || same_id(slot.id, *id)) {
+                return slot.name;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        vault::IdBytes id{};
+        const std::string* name = nullptr;
+    };
+
+    // Both halves folded, then mixed so that high bits reach the low ones the mask keeps: ids
+    // may differ in their last bytes only.
+    static std::size_t hash(const vault::IdBytes& id) noexcept {
+        std::uint64_t words[2];
+        std::memcpy(words, id.data(), sizeof words);
+        std::uint64_t h = (words[0] * 0x9e3779b97f4a7c15ULL) ^ words[1];
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+
+    std::vector<Slot> slots_;  // at most half full, so a search always meets an empty slot
+    std::size_t mask_ = 0;
+};
+
+NameIndex member_index(const LoadedSpace& space) {
+    return NameIndex(
+        space.members, [](const SpaceMember& member) -> const auto& { return member.user_id; },
+        [](const SpaceMember& member) -> const std::string& { return display_name(member); });
+}
+
+NameIndex group_index(const LoadedSpace& space) {
+    return NameIndex(
+        space.groups, [](const SpaceGroup& group) -> const auto& { return group.group_id; },
+        [](const SpaceGroup& group) -> const std::string& { return group.name; });
 }
 
 std::optional<vault::IdBytes> target_of(const sync::AuditJson& event, std::string_view type) {
@@ -254,17 +338,81 @@ class Words {
     mutable std::array<std::optional<std::string>, word_keys.size()> texts_;
 };
 
+// Actions outside the tables come from the server: never kept beyond this many.
+constexpr std::size_t max_patterns = 256;
+
+// Patterns by action name, looked up once per event: open addressing over a power of two, at
+// most half full, so a lookup is a hash, a mask and a compare or two.
+class PatternTable {
+  public:
+    // The pattern of `name`, split by `make` on first use. Once `max_patterns` are held, the
+    // table starts again empty.
+    template <typename Make>
+    const Pattern& get(std::string_view name, const Make& make) {
+        if (slots_.empty()) {
+            slots_.resize(16);
+        }
+        Slot* slot = find(name);
+        if (slot->used) {
+            return slot->pattern;
+        }
+        if (used_ >= max_patterns) {
+            clear();
+            slots_.resize(16);
+            slot = find(name);
+        } else if ((used_ + 1) * 2 > slots_.size()) {
+            grow();
+            slot = find(name);
+        }
+        *slot = {std::string(name), make(), true};
+        ++used_;
+        return slot->pattern;
+    }
+
+    void clear() noexcept {
+        slots_.clear();
+        used_ = 0;
+    }
+
+  private:
+    struct Slot {
+        std::string name;
+        Pattern pattern;
+        bool used = false;
+    };
+
+    // The slot holding `name`, or the free one where it would go.
+    Slot* find(std::string_view name) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(name)&mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!slot.used || slot.name == name) {
+                return &slot;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+        for (Slot& slot : old) {
+            if (slot.used) {
+                *find(slot.name) = std::move(slot);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // The patterns and words of the current language. Its tables never change, so a page's
 // hundreds of sentences share them; they are kept per thread until the language does.
 struct CurrentTexts {
     std::string locale;
     TextLookup lookup = current_text;
     Words words{lookup};
-    std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> patterns;
+    PatternTable patterns;
 };
-
-// Actions outside the tables come from the server: never kept beyond this many.
-constexpr std::size_t max_patterns = 256;
 
 CurrentTexts& current_texts() {
     thread_local CurrentTexts texts;
@@ -287,6 +435,8 @@ struct PartView {
 struct Filler {
     const sync::AuditJson& event;
     const LoadedSpace& space;
+    const NameIndex& members;
+    const NameIndex& groups;
     const ItemTitles& titles;
     const Words& words;
 
@@ -297,8 +447,8 @@ struct Filler {
         if (!id) {
             id = target_of(event, "group");
         }
-        if (const SpaceGroup* group = find_group(space.groups, id)) {
-            return group->name;
+        if (const std::string* group = groups.find(id)) {
+            return *group;
         }
         if (auto name = detail_text(event, "name")) {
             return *name;
@@ -307,27 +457,28 @@ struct Filler {
     }
 
     PartView person(const std::optional<vault::IdBytes>& user_id) const {
-        const SpaceMember* member = find_member(space.members, user_id);
-        return {member != nullptr ? std::string_view(display_name(*member))
-                                  : std::string_view(words[Word::SomeoneLower]),
-                true};
+        const std::string* name = members.find(user_id);
+        return {
+            name != nullptr ? std::string_view(*name) : std::string_view(words[Word::SomeoneLower]),
+            true};
     }
 
     PartView grantee() const {
         const auto type = detail_text(event, "granteeType");
-        const auto id = parse_id(detail_text(event, "granteeId"));
-        if (type == "group") {
-            const SpaceGroup* group = find_group(space.groups, id);
-            return plain(group != nullptr ? group->name : words[Word::AGroup]);
-        }
         if (type == "space") {
             return plain(space.name);
+        }
+        const auto id = parse_id(detail_text(event, "granteeId"));
+        if (type == "group") {
+            const std::string* group = groups.find(id);
+            return plain(group != nullptr ? *group : words[Word::AGroup]);
         }
         return person(id);
     }
 
     std::string_view item() const {
-        if (const auto id = target_of(event, "item")) {
+        // Without titles (a locked vault) every item reads the same: its id need not be read.
+        if (const auto id = titles.empty() ? std::nullopt : target_of(event, "item")) {
             if (const auto found = titles.find(*id); found != titles.end()) {
                 return found->second;
             }
@@ -372,8 +523,8 @@ struct Filler {
             case Slot::Text:
                 return plain(piece.text);
             case Slot::Actor: {
-                const SpaceMember* actor = find_member(space.members, event.actor_id);
-                return {actor != nullptr ? std::string_view(display_name(*actor))
+                const std::string* actor = members.find(event.actor_id);
+                return {actor != nullptr ? std::string_view(*actor)
                                          : std::string_view(words[Word::Someone]),
                         true};
             }
@@ -402,17 +553,16 @@ struct Filler {
     }
 };
 
-std::vector<SentencePart> fill(const Pattern& pattern, const Filler& filler) {
+void write_sentence(PageWriter& page, const Pattern& pattern, const Filler& filler) {
     if (!pattern.found) {
-        return {{filler.event.action, false}};
+        page.add(filler.event.action, false);
+    } else {
+        for (const Piece& piece : pattern.pieces) {
+            const PartView view = filler.value(piece);
+            page.add(view.text, view.emphasised);
+        }
     }
-    std::vector<SentencePart> parts(pattern.pieces.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const PartView view = filler.value(pattern.pieces[i]);
-        parts[i].text.assign(view.text);
-        parts[i].emphasised = view.emphasised;
-    }
-    return parts;
+    page.end_sentence();
 }
 
 }  // namespace
@@ -479,24 +629,60 @@ SentencePart person_label(const std::vector<SpaceMember>& members,
             true};
 }
 
+std::span<const SentenceRun> PageSentences::runs(std::size_t index) const noexcept {
+    const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::span(runs_).subspan(begin, ends_[index] - begin);
+}
+
+std::vector<SentencePart> PageSentences::parts(std::size_t index) const {
+    std::vector<SentencePart> parts;
+    for (const SentenceRun& run : runs(index)) {
+        parts.push_back({std::string(text(run)), run.emphasised});
+    }
+    return parts;
+}
+
+PageSentences activity_sentences(std::span<const sync::AuditJson> events, const LoadedSpace& space,
+                                 const ItemTitles& titles) {
+    PageSentences page;
+    PageWriter writer(page, events.size());
+    CurrentTexts& texts = current_texts();
+    const NameIndex members = member_index(space);
+    const NameIndex groups = group_index(space);
+    for (const sync::AuditJson& event : events) {
+        const std::string_view name = sentence_name(event);
+        const Pattern& pattern =
+            texts.patterns.get(name, [&] { return pattern_for(name, texts.lookup); });
+        write_sentence(writer, pattern, {event, space, members, groups, titles, texts.words});
+    }
+    return page;
+}
+
+PageSentences activity_sentences(std::span<const sync::AuditJson> events, const LoadedSpace& space,
+                                 const ItemTitles& titles, const TextLookup& lookup) {
+    PageSentences page;
+    PageWriter writer(page, events.size());
+    const Words words(lookup);
+    const NameIndex members = member_index(space);
+    const NameIndex groups = group_index(space);
+    // Split once per call: a caller's table may change between calls.
+    PatternTable patterns;
+    for (const sync::AuditJson& event : events) {
+        const std::string_view name = sentence_name(event);
+        const Pattern& pattern = patterns.get(name, [&] { return pattern_for(name, lookup); });
+        write_sentence(writer, pattern, {event, space, members, groups, titles, words});
+    }
+    return page;
+}
+
 std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const LoadedSpace& space,
                                             const ItemTitles& titles) {
-    CurrentTexts& texts = current_texts();
-    const std::string_view name = sentence_name(event);
-    auto found = texts.patterns.find(name);
-    if (found == texts.patterns.end()) {
-        if (texts.patterns.size() >= max_patterns) {
-            texts.patterns.clear();
-        }
-        found = texts.patterns.emplace(std::string(name), pattern_for(name, texts.lookup)).first;
-    }
-    return fill(found->second, {event, space, titles, texts.words});
+    return activity_sentences(std::span(&event, 1), space, titles).parts(0);
 }
 
 std::vector<SentencePart> activity_sentence(const sync::AuditJson& event, const LoadedSpace& space,
                                             const ItemTitles& titles, const TextLookup& lookup) {
-    const Words words(lookup);
-    return fill(pattern_for(sentence_name(event), lookup), {event, space, titles, words});
+    return activity_sentences(std::span(&event, 1), space, titles, lookup).parts(0);
 }
 
 std::string activity_category_label(std::string_view word, const TextLookup& lookup) {

@@ -4,8 +4,10 @@
 // Plain data in, plain parts out: no vault access and no drawing here.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,41 @@ using ItemTitles = std::map<vault::IdBytes, std::string>;
 
 // The distinct items that `events` name as their target, in first-seen order.
 [[nodiscard]] std::vector<vault::IdBytes> named_items(const std::vector<sync::AuditJson>& events);
+
+// One run of a page's sentence: where its text lies in the page's text.
+struct SentenceRun {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+    bool emphasised = false;
+};
+
+// The sentences of a page of events, one per event in order, their texts held in one buffer.
+class PageSentences {
+  public:
+    [[nodiscard]] std::size_t size() const noexcept { return ends_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return ends_.empty(); }
+    // The runs of sentence `index` (< size()).
+    [[nodiscard]] std::span<const SentenceRun> runs(std::size_t index) const noexcept;
+    [[nodiscard]] std::string_view text(const SentenceRun& run) const noexcept {
+        return std::string_view(text_).substr(run.begin, run.size);
+    }
+    // Sentence `index` as parts of its own.
+    [[nodiscard]] std::vector<SentencePart> parts(std::size_t index) const;
+
+  private:
+    friend class PageWriter;
+    std::string text_;
+    std::vector<SentenceRun> runs_;
+    std::vector<std::uint32_t> ends_;  // one past each sentence's last run
+};
+
+// The sentences of `events`, as `activity_sentence` tells each. The space's people and groups
+// are looked up by id through an index built once per call.
+[[nodiscard]] PageSentences activity_sentences(std::span<const sync::AuditJson> events,
+                                               const LoadedSpace& space, const ItemTitles& titles);
+[[nodiscard]] PageSentences activity_sentences(std::span<const sync::AuditJson> events,
+                                               const LoadedSpace& space, const ItemTitles& titles,
+                                               const TextLookup& lookup);
 
 // The event as parts whose texts, joined, are the sentence. An action without a text of its own
 // gives one plain part holding the raw action; an unknown placeholder an empty plain part; a

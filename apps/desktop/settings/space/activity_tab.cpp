@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
@@ -36,8 +37,8 @@ namespace {
 
 constexpr int avatar_px = 24;
 
-QString qtext(const std::string& value) {
-    return QString::fromStdString(value);
+QString qtext(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 design::TextStyle sentence_style(QColor colour, int weight) {
@@ -140,7 +141,7 @@ QWidget* actor_avatar(const framework::AppGlobals& globals, const LoadedSpace& l
 }
 
 QWidget* activity_row(const framework::AppGlobals& globals, const LoadedSpace& loaded,
-                      const sync::AuditJson& event, const std::vector<SentencePart>& sentence,
+                      const sync::AuditJson& event, const PageSentences& sentences,
                       const ActivityRow& row) {
     auto* line = new QWidget;
     line->setObjectName(QStringLiteral("activity-row"));
@@ -148,7 +149,7 @@ QWidget* activity_row(const framework::AppGlobals& globals, const LoadedSpace& l
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
     layout->addWidget(actor_avatar(globals, loaded, event), 0, Qt::AlignTop);
-    layout->addWidget(new SentenceView(globals, sentence), 1);
+    layout->addWidget(new SentenceView(globals, sentences, row.event), 1);
     auto* time = new design::TextLabel(
         qtext(row.time), {.family = QStringLiteral("Rubik"),
                           .size_px = 12,
@@ -256,15 +257,15 @@ sync::Accounts service_of(const SettingsWindow& window) {
 
 }  // namespace
 
-SentenceView::SentenceView(const framework::AppGlobals& globals,
-                           const std::vector<SentencePart>& parts, QWidget* parent)
+SentenceView::SentenceView(const framework::AppGlobals& globals, const PageSentences& sentences,
+                           std::size_t index, QWidget* parent)
     : QWidget(parent),
       plain_(design::palette::palette(globals).subtle_foreground),
       strong_(design::kit::kit_color(globals, "foreground")) {
     setObjectName(QStringLiteral("activity-sentence"));
-    for (const SentencePart& part : parts) {
-        const QString piece = qtext(part.text);
-        if (part.emphasised && !piece.isEmpty()) {
+    for (const SentenceRun& run : sentences.runs(index)) {
+        const QString piece = qtext(sentences.text(run));
+        if (run.emphasised && !piece.isEmpty()) {
             emphasised_.emplace_back(static_cast<int>(text_.size()),
                                      static_cast<int>(piece.size()));
         }
@@ -337,9 +338,8 @@ void SentenceView::paintEvent(QPaintEvent*) {
     layout.draw(&painter, QPointF(0, 0));
 }
 
-const std::vector<std::vector<SentencePart>>& activity_sentences_of(SettingsWindow& window,
-                                                                    SpacePageState& page) {
-    static const std::vector<std::vector<SentencePart>> none;
+const PageSentences& activity_sentences_of(SettingsWindow& window, SpacePageState& page) {
+    static const PageSentences none;
     const LoadedSpace* loaded = page.loaded();
     if (loaded == nullptr) {
         return none;
@@ -362,10 +362,7 @@ const std::vector<std::vector<SentencePart>>& activity_sentences_of(SettingsWind
                         .locale = std::string(locale),
                         .vault_open = vault_open,
                         .sentences = {}};
-    cache.sentences.reserve(log.events.size());
-    for (const sync::AuditJson& event : log.events) {
-        cache.sentences.push_back(activity_sentence(event, *loaded, titles));
-    }
+    cache.sentences = activity_sentences(log.events, *loaded, titles);
     log.sentences = std::move(cache);
     return log.sentences->sentences;
 }
@@ -414,8 +411,7 @@ QWidget* activity_tab(SettingsWindow& window, SpacePageState& page) {
     for (const ActivityDay& day : days) {
         std::vector<QWidget*> rows;
         for (const ActivityRow& row : day.rows) {
-            rows.push_back(
-                activity_row(globals, *loaded, log.events[row.event], sentences[row.event], row));
+            rows.push_back(activity_row(globals, *loaded, log.events[row.event], sentences, row));
         }
         auto* card = settings_card(globals, qtext(day_title(day, now, zone)), nullptr, rows);
         card->setObjectName(QStringLiteral("activity-day"));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ class SentenceView final : public QWidget {
     Q_OBJECT
 
   public:
-    SentenceView(const framework::AppGlobals& globals, const std::vector<SentencePart>& parts,
-                 QWidget* parent = nullptr);
+    // Sentence `index` of `sentences`.
+    SentenceView(const framework::AppGlobals& globals, const PageSentences& sentences,
+                 std::size_t index, QWidget* parent = nullptr);
 
     [[nodiscard]] const QString& text() const noexcept { return text_; }
     // The emphasised runs as (start, length) in UTF-16 units of `text`.
@@ -66,7 +68,7 @@ void choose_activity_filters(SettingsWindow& window, ActivityFilters filters);
 
 // The sentences of the open page's events, built again only when their inputs changed: each
 // distinct item named is read once, under one hold of the vault's lock.
-[[nodiscard]] const std::vector<std::vector<SentencePart>>& activity_sentences_of(
-    SettingsWindow& window, SpacePageState& page);
+[[nodiscard]] const PageSentences& activity_sentences_of(SettingsWindow& window,
+                                                         SpacePageState& page);
 
 }  // namespace vorlamen::settings::space

@@ -229,6 +229,82 @@ TEST(ActivitySentence, PartsFollowTheTextAndItsPlaceholders) {
               (std::vector<SentencePart>{{"group.left", false}}));
 }
 
+// A page's people are looked up through an index of the space: many members whose ids differ
+// in one byte share its slots, and a repeated id names its first member, as the list reads.
+TEST(ActivitySentences, APageNamesEachMemberOfALargeSpace) {
+    LoadedSpace space = acme();
+    for (int n = 0; n < 200; ++n) {
+        SpaceMember member;
+        member.user_id = id_of(static_cast<std::uint8_t>(100 + n % 150));
+        member.user_id[1] = static_cast<std::uint8_t>(n / 150);
+        member.email = "p" + std::to_string(n) + "@example.com";
+        space.members.push_back(member);
+    }
+    SpaceMember again;
+    again.user_id = bo;
+    again.email = "bo.again@example.com";
+    space.members.push_back(again);
+    std::vector<sync::AuditJson> events;
+    std::vector<std::string> expected;
+    for (std::size_t n = 0; n < space.members.size(); ++n) {
+        events.push_back(event({"member.removed", ana, "user", uuid(space.members[n].user_id)}));
+        const std::string name =
+            n == space.members.size() - 1 ? "bo@example.com" : display_name(space.members[n]);
+        expected.push_back("Ana removed " + name + " from the space");
+    }
+    events.push_back(event({"member.removed", nobody, "user", uuid(nobody)}));
+    expected.emplace_back("Someone removed someone from the space");
+    const PageSentences page = activity_sentences(events, space, {});
+    ASSERT_EQ(page.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(joined_text(page.parts(i)), expected[i]);
+    }
+}
+
+// The page's sentences follow the space they are built from: a member renamed or gone since
+// the last page, or a group renamed, never shows the old name.
+TEST(ActivitySentences, FollowTheSpaceFromOnePageToTheNext) {
+    const std::vector<sync::AuditJson> events{
+        event({"member.removed", ana, "user", uuid(bo)}),
+        event(
+            {"group.member_added", bo, "user", uuid(ana), ordered_json{{"group", uuid(finance)}}}),
+    };
+    LoadedSpace space = acme();
+    const PageSentences before = activity_sentences(events, space, {});
+    EXPECT_EQ(joined_text(before.parts(0)), "Ana removed bo@example.com from the space");
+    EXPECT_EQ(joined_text(before.parts(1)), "bo@example.com put Ana in the group Finance");
+
+    space.members[0].name = "Ana Maria";
+    space.members.pop_back();
+    space.groups[0].name = "Money";
+    const PageSentences after = activity_sentences(events, space, {});
+    EXPECT_EQ(joined_text(after.parts(0)), "Ana Maria removed someone from the space");
+    EXPECT_EQ(joined_text(after.parts(1)), "Someone put Ana Maria in the group Money");
+    EXPECT_EQ(emphasised(after.parts(1)), (std::vector<std::string>{"Someone", "Ana Maria"}));
+}
+
+// Actions the server invents are kept only up to a bound: a page holding more of them than that
+// still tells every event, the known ones among them by their own texts.
+TEST(ActivitySentences, APageOfManyUnknownActionsTellsEveryEvent) {
+    const LoadedSpace space = acme();
+    std::vector<sync::AuditJson> events;
+    for (int n = 0; n < 600; ++n) {
+        events.push_back(
+            event({n % 3 == 0 ? std::string("member.left") : "made.up." + std::to_string(n)}));
+    }
+    const TextLookup table = [](std::string_view key) { return current_text(key); };
+    for (const PageSentences& page :
+         {activity_sentences(events, space, {}), activity_sentences(events, space, {}, table)}) {
+        ASSERT_EQ(page.size(), events.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(joined_text(page.parts(i)),
+                      i % 3 == 0 ? std::string("Ana left the space") : events[i].action);
+        }
+    }
+}
+
 TEST(ActivitySentence, ReadsIdsInEveryTextForm) {
     const LoadedSpace space = acme();
     std::string upper = uuid(bo);
