@@ -4,6 +4,12 @@
 // within 1.5x. A thread beside the pass takes the vault's lock whenever it can: the longest it
 // waited ("longest_hold_ms") is the longest single hold of the pass, to be within 2x of the hold
 // one 500-row batch needs ("batch_hold_ms", the same pass over 500 rows).
+//
+// The floor writes no row and commits nothing, where the pass writes each working copy, marks its
+// server row applied and commits each batch durably (rollback journal, synchronous FULL).
+// "durable_ratio" sets the pass beside the floor plus one row of the sealed body's size written per
+// item and one commit per 500 rows, to the same vault file ("WriteFloor_ms"), timed in the same
+// turn.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -57,13 +63,46 @@ struct Rows {
                 bench::check(vault::upsert_server_item(held.store(), served[i].row, false),
                              "upsert_server_item");
             }
+            bench::check(
+                held->conn().execute(
+                    "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, body BLOB NOT NULL)"),
+                "create bench_rows");
             bench::check(transaction.commit(), "commit");
         }
         return *slot;
     }
+    // One row of each sealed body written, and one durable commit per batch, as the pass does.
+    static bool write_floor(sync::SharedVault& vault,
+                            const std::vector<std::vector<std::uint8_t>>& sealed) {
+        auto held = vault.lock();
+        if (!held) {
+            return false;
+        }
+        vault::VaultStore& store = held->store();
+        for (std::size_t start = 0; start < sealed.size(); start += batch_rows) {
+            auto transaction = store.transaction();
+            if (!transaction) {
+                return false;
+            }
+            for (std::size_t i = start; i < std::min(sealed.size(), start + batch_rows); ++i) {
+                auto statement = store.conn().prepare(
+                    "INSERT OR REPLACE INTO bench_rows (id, body) VALUES (?1, ?2)");
+                if (!statement || !statement->bind(1, static_cast<std::int64_t>(i))
+                                       .bind(2, vault::ByteView(sealed[i]))
+                                       .run()) {
+                    return false;
+                }
+            }
+            if (!transaction->commit()) {
+                return false;
+            }
+        }
+        return true;
+    }
     static void reset(sync::SharedVault& vault) {
         auto held = must(vault.lock(), "lock");
         bench::check(held->conn().execute("DELETE FROM items WHERE 1"), "clear items");
+        bench::check(held->conn().execute("DELETE FROM bench_rows WHERE 1"), "clear bench_rows");
         bench::check(held->conn().execute("UPDATE server_items SET applied = 0"), "unapply");
     }
 
@@ -128,6 +167,7 @@ void ApplyServerChanges(benchmark::State& state) {
     PairedTiming timing;
     PairedTiming batch_timing;
     double longest = 0;
+    double writes = 0;
     for (auto _ : state) {
         Rows::reset(full);
         Rows::reset(one_batch);
@@ -170,9 +210,21 @@ void ApplyServerChanges(benchmark::State& state) {
                 benchmark::DoNotOptimize(local);
             }
         });
+        const auto writes_start = Clock::now();
+        if (!Rows::write_floor(full, sealed)) {
+            state.SkipWithError("the write floor failed");
+            return;
+        }
+        writes += std::chrono::duration<double>(Clock::now() - writes_start).count();
         timing.next(state);
     }
     timing.report(state, "apply", "floor");
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0 && timing.baseline_seconds() + writes > 0) {
+        state.counters["WriteFloor_ms"] = writes * 1e3 / iterations;
+        state.counters["durable_ratio"] =
+            timing.measured_seconds() / (timing.baseline_seconds() + writes);
+    }
     state.counters["longest_hold_ms"] = longest * 1e3;
     const double batch_seconds = batch_timing.measured_seconds() /
                                  std::max<double>(1, static_cast<double>(state.iterations()));

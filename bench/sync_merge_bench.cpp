@@ -2,11 +2,18 @@
 // version (`merge_conflicting_item`), beside its floor of library calls: per item two
 // crypto_sign_verify_detached, two HPKE opens of 32 bytes (measured against libsodium in
 // hpke_bench), three XChaCha20-Poly1305 opens and one seal. Target: within 2x.
+//
+// Each merge is its own durable transaction (rollback journal, synchronous FULL: two flushes of
+// the disk per commit), which the crypto floor leaves out and which outweighs every library call
+// on a disk that flushes in a millisecond. "durable_ratio" sets the merge beside the floor plus,
+// per item, one write transaction of a row of the sealed body's size committed to the same vault
+// file ("CommitFloor_ms"), timed in the same turn.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -146,6 +153,9 @@ struct MergeVault {
                                                        nullptr, body.data(), body_key.data());
             bodies.push_back(std::move(body));
         }
+        bench::check(store.conn().execute(
+                         "CREATE TABLE bench_commits (id INTEGER PRIMARY KEY, body BLOB NOT NULL)"),
+                     "create bench_commits");
         bench::check(transaction.commit(), "commit");
         const vault::PublicKey own = vault::x25519_public_key(
             vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
@@ -203,9 +213,32 @@ std::size_t floor_work(const MergeVault& made, const vault::Keyset& keyset,
     return done;
 }
 
+// One durable commit per item: a row of the sealed body's size written to the vault file.
+std::size_t commit_floor(const MergeVault& made, vault::VaultStore& store) {
+    std::size_t done = 0;
+    for (const vault::Bytes& body : made.bodies) {
+        auto transaction = store.transaction();
+        if (!transaction) {
+            return done;
+        }
+        auto statement =
+            store.conn().prepare("INSERT OR REPLACE INTO bench_commits (id, body) VALUES (?1, ?2)");
+        if (!statement ||
+            !statement->bind(1, static_cast<std::int64_t>(done))
+                 .bind(2, vault::ByteView(body))
+                 .run() ||
+            !transaction->commit()) {
+            return done;
+        }
+        ++done;
+    }
+    return done;
+}
+
 void MergeConflictingItem(benchmark::State& state) {
     static MergeVault made;
     PairedTiming timing;
+    double commits = 0;
     for (auto _ : state) {
         auto guard = made.shared->lock();
         if (!bench::succeeded(state, guard, "lock")) {
@@ -232,9 +265,25 @@ void MergeConflictingItem(benchmark::State& state) {
             state.SkipWithError("the floor did not do every step");
             return;
         }
+        double commit_seconds = 0;
+        const auto start = std::chrono::steady_clock::now();
+        done = commit_floor(made, guard->store());
+        commit_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (done != item_count) {
+            state.SkipWithError("the commit floor did not commit every item");
+            return;
+        }
+        commits += commit_seconds;
         timing.next(state);
     }
     timing.report(state, "merge_conflicting_item", "MergeCryptoFloor");
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0 && timing.baseline_seconds() + commits > 0) {
+        state.counters["CommitFloor_ms"] = commits * 1e3 / iterations;
+        state.counters["durable_ratio"] =
+            timing.measured_seconds() / (timing.baseline_seconds() + commits);
+    }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
 BENCHMARK(MergeConflictingItem)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -360,7 +360,8 @@ void LockedView::focus_input() {
     input_->setFocus(Qt::OtherFocusReason);
 }
 void LockedView::select_all_input() {
-    input_->selectAll();
+    // The same selection and caret as selectAll(), which lays the whole text out again first.
+    input_->setSelection(0, static_cast<int>(input_->text().size()));
 }
 void LockedView::clear_input() {
     input_->clear();

@@ -1,5 +1,7 @@
 #include "platform/secret_service.h"
 
+// The item-path calls (search one collection, read one item) are in libsecret's path API.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <algorithm>
@@ -105,34 +107,50 @@ class LibsecretService final : public SecretService {
             });
     }
 
+    // Two round trips when the key is there: the default collection's search, through its alias,
+    // and the read of the item found. The collection's lock is asked only when that gives nothing,
+    // to tell a locked collection from a missing key; reading a locked item never prompts.
     std::expected<void, SecretServiceError> lookup(
         std::string_view key_id, std::span<std::uint8_t, secret_service_key_bytes> out) override {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
-        return with_key(
-            key_id,
-            [&](::SecretService* service, GHashTable* attributes, const std::string&) -> Result {
-                ErrorHolder error;
-                SecretValue* value = secret_service_lookup_sync(service, key_schema(), attributes,
-                                                                nullptr, &error.error);
-                if (value == nullptr) {
-                    return std::unexpected(error.error == nullptr ? SecretServiceError::NotFound
-                                                                  : SecretServiceError::Failed);
-                }
-                gsize length = 0;
-                const gchar* bytes = secret_value_get(value, &length);
-                const bool fits = bytes != nullptr && length == out.size();
-                if (fits) {
-                    std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes), out.size(),
-                                out.begin());
-                }
-                // libsecret keeps secrets in its own wiping allocator; releasing the value wipes
-                // them.
-                secret_value_unref(value);
-                if (!fits) {
-                    return std::unexpected(SecretServiceError::NotFound);
-                }
-                return {};
-            });
+        if (!is_secret_service_key_id(key_id)) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        const std::lock_guard lock(mutex_);
+        ObjectHolder<::SecretService> service;
+        ErrorHolder error;
+        service.object = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error.error);
+        if (service.object == nullptr) {
+            return std::unexpected(SecretServiceError::Unavailable);
+        }
+        const std::string id(key_id);
+        auto found = search_default(service.object, id);
+        if (!found) {
+            return std::unexpected(found.error());
+        }
+        if (found->empty()) {
+            return check_default_open(service.object, SecretServiceError::NotFound);
+        }
+        ErrorHolder read_error;
+        SecretValue* value = secret_service_get_secret_for_dbus_path_sync(
+            service.object, found->c_str(), nullptr, &read_error.error);
+        if (value == nullptr) {
+            return check_default_open(service.object, read_error.error == nullptr
+                                                          ? SecretServiceError::NotFound
+                                                          : SecretServiceError::Failed);
+        }
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        const bool fits = bytes != nullptr && length == out.size();
+        if (fits) {
+            std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes), out.size(), out.begin());
+        }
+        // libsecret keeps secrets in its own wiping allocator; releasing the value wipes them.
+        secret_value_unref(value);
+        if (!fits) {
+            return std::unexpected(SecretServiceError::NotFound);
+        }
+        return {};
     }
 
     std::expected<void, SecretServiceError> clear(std::string_view key_id) override {
@@ -173,6 +191,49 @@ class LibsecretService final : public SecretService {
         return work(service.object, attributes.table, id);
     }
 
+    // The path of the first item of the default collection holding the key of `id` (the
+    // attributes a store gives it, the schema's name among them), or an empty path. No default
+    // collection, or no service, is Unavailable.
+    static std::expected<std::string, SecretServiceError> search_default(::SecretService* service,
+                                                                         const std::string& id) {
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "application",
+                              std::string(secret_service_application).c_str());
+        g_variant_builder_add(&attributes, "{ss}", "key-id", id.c_str());
+        g_variant_builder_add(&attributes, "{ss}", "xdg:schema", key_schema()->name);
+        auto* proxy = G_DBUS_PROXY(service);
+        ErrorHolder error;
+        const VariantHolder reply(g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+            "/org/freedesktop/secrets/aliases/" SECRET_COLLECTION_DEFAULT,
+            "org.freedesktop.Secret.Collection", "SearchItems",
+            g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(ao)"), G_DBUS_CALL_FLAGS_NONE,
+            -1, nullptr, &error.error));
+        if (reply.value == nullptr) {
+            return std::unexpected(SecretServiceError::Unavailable);
+        }
+        GVariant* paths_value = nullptr;
+        g_variant_get(reply.value, "(@ao)", &paths_value);
+        const VariantHolder paths(paths_value);
+        std::string first;
+        if (g_variant_n_children(paths.value) > 0) {
+            const gchar* path = nullptr;
+            g_variant_get_child(paths.value, 0, "&o", &path);
+            first = path;
+        }
+        return first;
+    }
+
+    // `otherwise` when the default collection is there and open; Unavailable when it is locked or
+    // cannot be asked.
+    static Result check_default_open(::SecretService* service, SecretServiceError otherwise) {
+        if (auto open = default_open(service); !open) {
+            return open;
+        }
+        return std::unexpected(otherwise);
+    }
+
     // The service, and its default collection present and unlocked, without prompting. The
     // collection's "Locked" property is read on the service's connection through the alias's own
     // object path, which the service keeps for every alias: one round trip, where a collection
@@ -184,7 +245,11 @@ class LibsecretService final : public SecretService {
         if (service.object == nullptr) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
-        auto* proxy = G_DBUS_PROXY(service.object);
+        return default_open(service.object);
+    }
+
+    static Result default_open(::SecretService* service) {
+        auto* proxy = G_DBUS_PROXY(service);
         ErrorHolder locked_error;
         const VariantHolder locked(g_dbus_connection_call_sync(
             g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),

@@ -3,12 +3,15 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <sodium.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/random_bytes.h"
@@ -110,6 +113,44 @@ void clear_if_still_ours(PendingClear& pending) {
     }
 }
 
+// The clears still waiting, run first when the application is about to quit. An entry lives as
+// long as its scheduled task does: a clear that ran, or whose owner went, leaves nothing to do.
+// One connection per application serves every copy; one of its own per copy cost as much as the
+// rest of the set-up.
+class QuitClears {
+  public:
+    void add(const std::shared_ptr<PendingClear>& pending) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && hooked_ != app) {
+            hooked_ = app;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { run(); });
+        }
+        std::erase_if(waiting_,
+                      [](const std::weak_ptr<PendingClear>& entry) { return entry.expired(); });
+        waiting_.push_back(pending);
+    }
+
+  private:
+    void run() {
+        // Taken first, so nothing a clear sets off can change the list being walked.
+        std::vector<std::weak_ptr<PendingClear>> waiting = std::move(waiting_);
+        waiting_.clear();
+        for (const std::weak_ptr<PendingClear>& entry : waiting) {
+            if (std::shared_ptr<PendingClear> pending = entry.lock()) {
+                clear_if_still_ours(*pending);
+            }
+        }
+    }
+
+    QPointer<QCoreApplication> hooked_;
+    std::vector<std::weak_ptr<PendingClear>> waiting_;
+};
+
+QuitClears& quit_clears() {
+    static QuitClears clears;
+    return clears;
+}
+
 std::unique_ptr<QMimeData> sensitive_data(const vault::SecretString& value) {
     auto data = std::make_unique<QMimeData>();
     // The framework's own copy, set as bytes so no UTF-16 form of ours exists.
@@ -174,15 +215,10 @@ void clear_clipboard_later(framework::AppContext& context, ClipboardPort& port,
 
     // Qt hands a clipboard it owns to the desktop's clipboard manager when it quits: a secret
     // still waiting goes first.
-    auto on_quit = std::make_shared<QMetaObject::Connection>();
-    *on_quit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                                context.root(), [pending] { clear_if_still_ours(*pending); });
+    quit_clears().add(pending);
     context.scheduler()
         .after(clipboard_clear_delay, context.root(),
-               [pending, on_quit] {
-                   QObject::disconnect(*on_quit);
-                   clear_if_still_ours(*pending);
-               })
+               [pending = std::move(pending)] { clear_if_still_ours(*pending); })
         .detach();
 }
 

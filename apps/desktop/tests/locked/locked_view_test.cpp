@@ -211,6 +211,25 @@ TEST_F(LockedViewTest, WrongPasswordShowsBulletsThenTheTextWhenRevealed) {
     EXPECT_EQ(view()->input()->echoMode(), QLineEdit::Password);
 }
 
+// The refused text is selected whole, the caret at its end, and the next edit is an undo step of
+// its own: undoing it brings the refused text back, selected.
+TEST_F(LockedViewTest, AnEditAfterAWrongPasswordUndoesBackToTheRefusedText) {
+    button("show-password")->click();
+    type(QStringLiteral("pässwörd"));
+    enter();
+    unlocker_.pending.at(0)(std::unexpected(sync::AccountErrorKind::WrongPassword{}));
+    ASSERT_EQ(r().state.kind, Kind::Wrong);
+    EXPECT_EQ(view()->input()->selectedText(), QStringLiteral("pässwörd"));
+    EXPECT_EQ(view()->input()->selectionStart(), 0);
+    EXPECT_EQ(view()->input()->cursorPosition(), 8);
+
+    type(QStringLiteral("x"));
+    ASSERT_EQ(view()->input()->text(), QStringLiteral("x"));
+    QTest::keyClick(view()->input(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view()->input()->text(), QStringLiteral("pässwörd"));
+    EXPECT_EQ(view()->input()->selectedText(), QStringLiteral("pässwörd"));
+}
+
 TEST_F(LockedViewTest, AHeldCheckDimsTheFieldOnlyAfterHalfItsTime) {
     type(QStringLiteral("secret"));
     enter();

@@ -252,7 +252,7 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
     if (row->id != id) {
         return std::unexpected(ClientError::InvalidResponse{});
     }
-    auto ring = unlock_circle_keys(vault);
+    auto ring = unlock_circle_keys(vault, *signers);
     if (!ring) {
         return std::unexpected(std::move(ring.error()));
     }

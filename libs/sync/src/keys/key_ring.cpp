@@ -249,6 +249,19 @@ std::unexpected<ClientError> forbidden() {
 }  // namespace
 
 std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault) {
+    // A locked vault answers Locked before any read of the contacts.
+    if (auto keyset = vault.store().keyset(); !keyset) {
+        return std::unexpected(ClientError(std::move(keyset.error())));
+    }
+    auto signers = load_signer_keys(vault.store());
+    if (!signers) {
+        return std::unexpected(std::move(signers.error()));
+    }
+    return unlock_circle_keys(vault, *signers);
+}
+
+std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault,
+                                                       const SignerKeys& signers) {
     vault::VaultStore& store = vault.store();
     auto keyset = store.keyset();
     if (!keyset) {
@@ -259,10 +272,6 @@ std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault
         return std::unexpected(std::move(own_secret.error()));
     }
     const vault::IdBytes account_id = store.account().id;
-    auto signers = load_signer_keys(store);
-    if (!signers) {
-        return std::unexpected(std::move(signers.error()));
-    }
     auto circles = load_stored_circles(store);
     if (!circles) {
         return std::unexpected(std::move(circles.error()));
@@ -271,13 +280,13 @@ std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault
     KeyRing ring(**keyset, account_id);
     // Every space first, so that a group reachable only through its space finds the space's key.
     for (const SpaceJson& space : circles->spaces) {
-        if (auto key = open_space_key(space, *own_secret, account_id, *signers)) {
+        if (auto key = open_space_key(space, *own_secret, account_id, signers)) {
             // A second cached space with the same id is left out; the refused key is wiped.
             (void)ring.add_space_key(space.id, std::move(*key));
         }
     }
     for (const GroupJson& group : circles->groups) {
-        if (auto key = open_group_key(group, ring, *own_secret, *signers)) {
+        if (auto key = open_group_key(group, ring, *own_secret, signers)) {
             (void)ring.add_group_key(group.id, std::move(*key));
         }
     }

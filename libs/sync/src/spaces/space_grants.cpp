@@ -159,6 +159,11 @@ std::expected<std::vector<CircleItemGrant>, ClientError> regrant_circle_items(
     vault::VaultStore& store, const KeyRing& ring, std::span<const ListedItemJson> items,
     const vault::OwnerRef& grantee, std::uint64_t grantee_key_epoch,
     vault::PublicKeyView grantee_public_key, std::optional<vault::ItemPermission> replacement) {
+    // One snapshot for the walk: a read on its own takes and drops the file's lock every time.
+    auto reading = store.read_transaction();
+    if (!reading) {
+        return std::unexpected(ClientError(std::move(reading.error())));
+    }
     std::vector<CircleItemGrant> grants;
     grants.reserve(items.size());
     for (const ListedItemJson& listed : items) {
@@ -192,6 +197,10 @@ std::expected<std::vector<CircleItemGrant>, ClientError> regrant_circle_items(
                                      *wrapped, grantee, *permission},
                                     ring.keyset().signing_key);
         grants.push_back(CircleItemGrant{item_id, key->epoch, std::move(*wrapped), signature});
+    }
+    // Nothing was written: this only ends the snapshot.
+    if (auto ended = reading->commit(); !ended) {
+        return std::unexpected(ClientError(std::move(ended.error())));
     }
     return grants;
 }

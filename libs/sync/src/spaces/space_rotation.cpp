@@ -92,6 +92,11 @@ std::expected<void, ClientError> catch_up_listed_items(SharedVault& vault, const
         if (!guard) {
             return std::unexpected(std::move(guard.error()));
         }
+        // One snapshot for the walk: a read on its own takes and drops the file's lock every time.
+        auto reading = guard->store().read_transaction();
+        if (!reading) {
+            return std::unexpected(ClientError(std::move(reading.error())));
+        }
         for (const ListedItemJson& listed : items) {
             const vault::ItemId id(listed.item_id);
             auto row = vault::read_server_item(guard->store(), id);
@@ -101,6 +106,10 @@ std::expected<void, ClientError> catch_up_listed_items(SharedVault& vault, const
             if (!*row || (*row)->key_epoch != listed.key_epoch) {
                 behind.push_back(id);
             }
+        }
+        // Nothing was written: this only ends the snapshot.
+        if (auto ended = reading->commit(); !ended) {
+            return std::unexpected(ClientError(std::move(ended.error())));
         }
     }
     for (const vault::ItemId& id : behind) {

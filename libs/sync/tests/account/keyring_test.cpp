@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/secret_service.h"
@@ -222,6 +223,12 @@ TEST(KeyringUnavailable, NothingCanBeStarted) {
 }
 
 TEST(KeyringUnavailable, LockedCollection) {
+    // A key stored while the collection was open is not handed out once it is locked.
+    platform::SecretService& keys = platform::desktop_secret_service();
+    constexpr std::string_view stored_id = "0123456789abcdef0123456789abcdef";
+    std::array<std::uint8_t, platform::secret_service_key_bytes> stored_key{};
+    stored_key.fill(0x42);
+    ASSERT_TRUE(keys.store(stored_id, stored_key));
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     ASSERT_NE(service, nullptr);
@@ -235,6 +242,11 @@ TEST(KeyringUnavailable, LockedCollection) {
     ASSERT_TRUE(secret_collection_get_locked(collection));
     g_object_unref(collection);
     g_object_unref(service);
+    std::array<std::uint8_t, platform::secret_service_key_bytes> out{};
+    out.fill(0x11);
+    EXPECT_EQ(keys.lookup(stored_id, out),
+              std::unexpected(platform::SecretServiceError::Unavailable));
+    EXPECT_EQ(out, decltype(out){}) << "a refused lookup leaves nothing behind";
     expect_unavailable_save();
 }
 

@@ -206,6 +206,43 @@ TEST_F(ServerApplyTest, TheTrashFollowsTheServerUnlessATrashOrRestoreIsPending) 
     EXPECT_EQ(vault::item_trashed_at(guard.store(), trashed.id).value(), 1700000005000);
 }
 
+// Items with no readable working copy: a new one arrives with the server's trash time; a row that
+// cannot be read takes the server's trash time too (here none) as it is written again.
+TEST_F(ServerApplyTest, ArrivingItemsTakeTheServersTrashTime) {
+    const vault::Item live = vt::note_item("a");
+    const vault::Item trashed = vt::note_item("b");
+    const vault::Item unreadable = vt::note_item("c");
+    {
+        auto guard = held();
+        ASSERT_TRUE(vault::save_item(guard.store(), unreadable));
+        ASSERT_TRUE(
+            vault::clear_pending(guard.store(), vault::PendingChange::content(unreadable.id)));
+        ASSERT_TRUE(vault::trash_item(guard.store(), unreadable.id, 1700000000000));
+        ASSERT_TRUE(
+            vault::clear_pending(guard.store(), vault::PendingChange::trash(unreadable.id)));
+        auto damage = guard.store().conn().prepare(
+            "UPDATE items SET nonce = x'00', ciphertext = x'00' WHERE id = ?1");
+        ASSERT_TRUE(damage);
+        ASSERT_TRUE(damage->bind(1, vault::ByteView(unreadable.id.span())).run());
+        ASSERT_FALSE(vault::read_item(guard.store(), unreadable.id));
+        ASSERT_TRUE(vault::upsert_server_item(guard.store(), row_of(live), false));
+        vault::ServerItemRow in_trash = row_of(trashed);
+        in_trash.trashed_at = 1700000005000;
+        ASSERT_TRUE(vault::upsert_server_item(guard.store(), in_trash, false));
+        ASSERT_TRUE(vault::upsert_server_item(guard.store(), row_of(unreadable), false));
+    }
+    SyncReport report;
+    ASSERT_TRUE(apply_server_changes(vault_, report, 500));
+    EXPECT_EQ(report.applied, 3u);
+    auto guard = held();
+    EXPECT_EQ(vault::item_trashed_at(guard.store(), live.id).value(), std::nullopt);
+    EXPECT_EQ(vault::item_trashed_at(guard.store(), trashed.id).value(), 1700000005000);
+    EXPECT_EQ(vault::item_trashed_at(guard.store(), unreadable.id).value(), std::nullopt);
+    for (const vault::Item* item : {&live, &trashed, &unreadable}) {
+        EXPECT_TRUE(vault::read_item(guard.store(), item->id));
+    }
+}
+
 TEST_F(ServerApplyTest, ALockedOrClosedVault) {
     const vault::Item item = vt::note_item("a");
     {

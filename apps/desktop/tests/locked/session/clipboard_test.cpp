@@ -130,6 +130,35 @@ TEST_F(ClipboardTest, QuittingClearsAWaitingSecretOnce) {
     EXPECT_EQ(clipboard_.clears, 1);
 }
 
+// Each waiting copy is cleared at quit, on its own clipboard; a copy whose owner went, or whose
+// clear already ran, is left alone.
+TEST_F(ClipboardTest, QuittingClearsEveryWaitingSecretOfALiveOwner) {
+    FakeClipboard second;
+    FakeClipboard of_gone_owner;
+    FakeClipboard already_cleared;
+    ASSERT_TRUE(copy_to_clipboard(context_, already_cleared, vault::SecretString("first"), true));
+    scheduler_.advance(clipboard_clear_delay);
+    ASSERT_EQ(already_cleared.clears, 1);
+    already_cleared.contents = "first";
+    {
+        framework::testing::FakeScheduler scheduler;
+        framework::AppContext gone(*framework::Application::instance(), scheduler);
+        install_start_up_globals(gone);
+        ASSERT_TRUE(copy_to_clipboard(gone, of_gone_owner, vault::SecretString("s3cret!"), true));
+    }
+    ASSERT_TRUE(copy("s3cret!", true));
+    ASSERT_TRUE(copy_to_clipboard(context_, second, vault::SecretString("other"), true));
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                          Qt::DirectConnection));
+    EXPECT_EQ(clipboard_.clears, 1);
+    EXPECT_EQ(second.clears, 1);
+    EXPECT_EQ(of_gone_owner.clears, 0);
+    EXPECT_EQ(already_cleared.clears, 1);
+    scheduler_.advance(clipboard_clear_delay);
+    EXPECT_EQ(clipboard_.clears, 1);
+    EXPECT_EQ(second.clears, 1);
+}
+
 TEST_F(ClipboardTest, ARefusedCopyFailsAndSchedulesNothing) {
     clipboard_.refuse_next = true;
     EXPECT_EQ(copy("s3cret!", true), std::unexpected(ClipboardError::Refused));

@@ -13,6 +13,7 @@
 
 #include "sync/client/client_error.h"
 #include "sync/keys/circle_entries.h"
+#include "sync/records/identities.h"
 #include "sync/records/shared_vault.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/epoch_key.h"
@@ -106,6 +107,9 @@ class KeyRing {
 // dropped while `vault` is still held. A locked vault is `Vault` (Locked), a database failure
 // `Vault`; on failure nothing opened is left behind.
 [[nodiscard]] std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault);
+// The same, trusting `signers`: what `load_signer_keys` gave for this vault under the same hold.
+[[nodiscard]] std::expected<KeyRing, ClientError> unlock_circle_keys(SharedVault::Guard& vault,
+                                                                     const SignerKeys& signers);
 
 // The cached circles whose entries verify, in row order; system groups included. A database
 // failure is `Vault`.
