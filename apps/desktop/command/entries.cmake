@@ -9,6 +9,7 @@ add_library(vorlamen_desktop_entries
     command/entries/entry_list.cpp
     command/entries/filter.cpp
     command/entries/highlight.cpp
+    command/entries/id_index.cpp
     command/entries/labels.cpp
     command/entries/picker.cpp
     command/entries/query.cpp
@@ -32,6 +33,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
     vorlamen_desktop_test_program(desktop_entries_tests
         SOURCES
             tests/command/entries/entry_list_test.cpp
+            tests/command/entries/id_index_test.cpp
             tests/command/entries/query_test.cpp
             tests/command/entries/filter_test.cpp
             tests/command/entries/sections_test.cpp

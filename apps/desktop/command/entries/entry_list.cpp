@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "command/entries/search_text.h"
 #include "vault/base/unicode.h"
@@ -30,21 +31,13 @@ struct EntryListBuilder::Pending {
 };
 
 std::optional<std::size_t> EntryList::index_of(const vault::ItemId& id) const {
-    const auto found = index_.find(id);
-    if (found == index_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return index_.find(id, entries_);
 }
 
 std::size_t EntryList::index_bytes() const noexcept {
-    // A node of the id index: the key, the value, the next pointer and the cached hash.
-    constexpr std::size_t index_node_bytes =
-        sizeof(vault::ItemId) + sizeof(std::uint32_t) + 2 * sizeof(void*);
     return views_.capacity() * sizeof(std::string_view) + keys_.capacity() * sizeof(SearchKey) +
            tag_ids_.capacity() * sizeof(std::uint32_t) +
-           (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) +
-           index_.size() * index_node_bytes + index_.bucket_count() * sizeof(void*);
+           (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) + index_.bytes();
 }
 
 void EntryList::fill_search_keys() {
@@ -436,11 +429,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
             std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
     }
     list->fill_search_keys();
-    list->index_.reserve(list->entries_.size());
-    for (std::size_t i = 0; i < list->entries_.size(); ++i) {
-        // A later entry with the same id replaces an earlier one.
-        list->index_.insert_or_assign(list->entries_[i].id, static_cast<std::uint32_t>(i));
-    }
+    list->index_.build(list->entries_);
     return std::shared_ptr<const EntryList>(std::move(list));
 }
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "command/entries/id_index.h"
 #include "command/entries/list_entry.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
@@ -102,7 +103,7 @@ class EntryList {
     std::vector<std::uint32_t> tag_ids_;
     std::vector<std::string_view> tags_;
     std::vector<std::string_view> folded_tags_;
-    std::unordered_map<vault::ItemId, std::uint32_t, vault::RandomlyKeyedHash> index_;
+    IdIndex index_;
     std::size_t dead_bytes_ = 0;
 };
 

@@ -301,6 +301,8 @@ void ReloadMemo::clear() {
     facts_salt_.clear();
     context_.reset();
     context_prints_.clear();
+    flagged_state_.reset();
+    flagged_context_.reset();
 }
 
 struct ReloadPasses {
@@ -545,6 +547,7 @@ struct ReloadPasses {
             if (known[i] != nullptr) {
                 // The old row goes with the old memo just below.
                 memo_row.facts = std::move(known[i]->facts);
+                memo_row.flagged = known[i]->flagged;
             }
             row_of_entry[positions[added]] = static_cast<std::uint32_t>(i);
         }
@@ -593,6 +596,7 @@ struct ReloadPasses {
             ReloadMemo::Row& row = memo.rows_[row_of_entry[i]];
             if (entry.trashed || entry.archived || !same_salt) {
                 row.facts.reset();
+                row.flagged.reset();
             }
             if (entry.trashed || entry.archived) {
                 continue;
@@ -600,6 +604,7 @@ struct ReloadPasses {
             if (!row.facts) {
                 // The first pass opened the row, so the store's cache shares its item: read in
                 // place. Only a row the cache let go is opened again.
+                row.flagged.reset();
                 if (auto shared = cached_item(store, entry.id, row.nonce)) {
                     row.facts = vault::review_facts(**shared, salt);
                 } else if (auto item = vault::read_item_row(store, entry.id, row.nonce)) {
@@ -632,21 +637,44 @@ struct ReloadPasses {
             }
         }
         const std::shared_ptr<const vault::ReviewContext> context = memo.context_;
+        // A row's answer holds while its facts, the state and the maps do.
+        const bool same_findings = memo.flagged_context_ == context &&
+                                   memo.flagged_state_.has_value() && *memo.flagged_state_ == state;
+        if (!same_findings) {
+            memo.flagged_state_ = state;
+            memo.flagged_context_ = context;
+        }
         const std::int64_t now = std::max<std::int64_t>(platform::now_millis(clock), 0);
         std::vector<vault::FindingEntry> findings;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (by_entry[i] == nullptr || !list[i].can_edit) {
                 continue;
             }
-            const std::vector<vault::Finding> found =
-                vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now);
-            if (found.empty()) {
+            ReloadMemo::Row& row = memo.rows_[row_of_entry[i]];
+            if (!same_findings) {
+                row.flagged.reset();
+            }
+            if (row.flagged) {
+                if (*row.flagged) {
+                    findings.push_back({list[i].id, false});
+                }
                 continue;
             }
-            const std::string id_text = list[i].id.to_string();
-            for (const vault::Finding& finding : found) {
-                findings.push_back({list[i].id, vault::is_dismissed(state.dismissed, id_text,
-                                                                    finding.kind, finding.basis)});
+            const std::vector<vault::Finding> found =
+                vault::findings_from_facts(list[i].id, *by_entry[i], state, *context, now);
+            bool flagged = false;
+            if (!found.empty()) {
+                const std::string id_text = list[i].id.to_string();
+                for (const vault::Finding& finding : found) {
+                    const bool dismissed =
+                        vault::is_dismissed(state.dismissed, id_text, finding.kind, finding.basis);
+                    findings.push_back({list[i].id, dismissed});
+                    flagged |= !dismissed;
+                }
+            }
+            // Password findings never depend on the day; an expiry's do.
+            if (by_entry[i]->fingerprint || !by_entry[i]->expiry) {
+                row.flagged = flagged;
             }
         }
         view.review_count = vault::count_flagged_items(findings);

@@ -27,6 +27,7 @@
 #include "vault/base/bytes.h"
 #include "vault/item/site_icon.h"
 #include "vault/security/security_review.h"
+#include "vault/security/security_state.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::command {
@@ -75,6 +76,9 @@ class ReloadMemo {
         std::shared_ptr<const IconImage> stored_image;
         // Live unarchived rows only, once the security pass has seen them.
         std::optional<vault::ReviewFacts> facts;
+        // Whether the facts gave a finding not dismissed, under the memo's findings state and
+        // reuse maps; none where the answer depends on the day (an expiry) or was not asked.
+        std::optional<bool> flagged;
     };
     std::shared_ptr<const EntryList> list_;
     // In the order the store listed them; a reload usually finds them in the same order.
@@ -83,6 +87,9 @@ class ReloadMemo {
     // The last reuse maps and the (id, fingerprint) pairs they were built from, in list order.
     std::shared_ptr<const vault::ReviewContext> context_;
     std::vector<std::pair<vault::ItemId, std::string>> context_prints_;
+    // The security state and reuse maps the rows' `flagged` answers were decided under.
+    std::optional<vault::SecurityState> flagged_state_;
+    std::shared_ptr<const vault::ReviewContext> flagged_context_;
 };
 
 // The window state a reload writes.

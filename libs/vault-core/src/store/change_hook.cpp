@@ -14,13 +14,14 @@ void ChangeHook::set_listener(std::function<void()> listener) {
     // `previous` is dropped outside the lock, so its destructor may take other locks.
 }
 
-std::optional<std::vector<std::int64_t>> ChangeHook::take_changed_item_rows() {
+std::optional<std::vector<std::int64_t>> ChangeHook::take_changed_item_rows(ItemRowReader reader) {
     std::vector<std::int64_t> rows;
     bool overflowed = false;
     {
         std::lock_guard lock(items_mutex_);
-        rows.swap(changed_items_);
-        overflowed = std::exchange(items_overflowed_, false);
+        ChangedRows& changed = changed_items_.at(static_cast<std::size_t>(reader));
+        rows.swap(changed.rowids);
+        overflowed = std::exchange(changed.overflowed, false);
     }
     if (overflowed) {
         return std::nullopt;
@@ -38,19 +39,21 @@ void ChangeHook::record_change(std::string_view table, std::int64_t rowid) noexc
     }
     if (table == "items") {
         std::lock_guard lock(items_mutex_);
-        if (!items_overflowed_ && changed_items_.capacity() < max_tracked_item_rows) {
-            // Room for the whole bound at once: the push below never allocates.
-            try {
-                changed_items_.reserve(max_tracked_item_rows);
-            } catch (...) {
-                items_overflowed_ = true;  // the next listing reads every row
+        for (ChangedRows& changed : changed_items_) {
+            if (!changed.overflowed && changed.rowids.capacity() < max_tracked_item_rows) {
+                // Room for the whole bound at once: the push below never allocates.
+                try {
+                    changed.rowids.reserve(max_tracked_item_rows);
+                } catch (...) {
+                    changed.overflowed = true;  // the reader's next take reads every row
+                }
             }
-        }
-        if (items_overflowed_ || changed_items_.size() == max_tracked_item_rows) {
-            items_overflowed_ = true;
-            changed_items_.clear();
-        } else {
-            changed_items_.push_back(rowid);
+            if (changed.overflowed || changed.rowids.size() == max_tracked_item_rows) {
+                changed.overflowed = true;
+                changed.rowids.clear();
+            } else {
+                changed.rowids.push_back(rowid);
+            }
         }
     }
     std::lock_guard lock(listener_mutex_);

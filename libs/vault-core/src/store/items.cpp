@@ -2,6 +2,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <limits>
+#include <span>
+
+#include "kept_listing.h"
 #include "store_internal.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/pending.h"
@@ -161,9 +166,130 @@ std::expected<Statement, VaultError> prepare_listing(Connection& connection, Ite
 
 }  // namespace
 
+namespace {
+
+std::expected<ItemRowRef, VaultError> row_ref_of(const Statement& statement, int first) {
+    STORE_TRY(id, statement.blob(first));
+    STORE_TRY(nonce, statement.blob(first + 1));
+    STORE_TRY(checked, store::item_id_of(id));
+    STORE_TRY(trashed_at, statement.optional_integer(first + 2));
+    return ItemRowRef{checked, Bytes(nonce.begin(), nonce.end()), trashed_at};
+}
+
+// Every row, by ascending rowid (a scan of the table gives them in that order).
+std::expected<void, VaultError> read_all_row_refs(Connection& connection,
+                                                  store::KeptItemRows& kept) {
+    STORE_TRY(statement, connection.prepare("SELECT rowid, id, nonce, trashed_at FROM items "
+                                            "WHERE 1 ORDER BY rowid"));
+    for (;;) {
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            return {};
+        }
+        STORE_TRY(rowid, statement.integer(0));
+        STORE_TRY(ref, row_ref_of(statement, 1));
+        kept.rowids.push_back(rowid);
+        kept.rows.push_back(std::move(ref));
+    }
+}
+
+// Reads again the rows at `changed` (ascending rowids) and puts them in place of what `kept`
+// holds there: replaced, added, or dropped when the row is gone.
+std::expected<void, VaultError> reread_row_refs(Connection& connection,
+                                                std::span<const std::int64_t> changed,
+                                                store::KeptItemRows& kept) {
+    std::vector<std::optional<ItemRowRef>> now;
+    now.reserve(changed.size());
+    for (const std::int64_t rowid : changed) {
+        STORE_TRY(statement,
+                  connection.prepare("SELECT id, nonce, trashed_at FROM items WHERE rowid = ?1"));
+        statement.bind(1, rowid);
+        STORE_TRY(found, statement.step());
+        if (!found) {
+            now.emplace_back();
+            continue;
+        }
+        STORE_TRY(ref, row_ref_of(statement, 0));
+        now.emplace_back(std::move(ref));
+    }
+    // Usually each changed row is still there and was there: replaced where it stands.
+    bool in_place = true;
+    std::vector<std::size_t> at(changed.size());
+    for (std::size_t i = 0; i < changed.size() && in_place; ++i) {
+        const auto found = std::ranges::lower_bound(kept.rowids, changed[i]);
+        in_place = now[i].has_value() && found != kept.rowids.end() && *found == changed[i];
+        at[i] = static_cast<std::size_t>(found - kept.rowids.begin());
+    }
+    if (in_place) {
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            kept.rows[at[i]] = std::move(*now[i]);
+        }
+        return {};
+    }
+    // Else one merge of both ascending sequences.
+    std::vector<std::int64_t> rowids;
+    std::vector<ItemRowRef> rows;
+    rowids.reserve(kept.rowids.size() + changed.size());
+    rows.reserve(kept.rows.size() + changed.size());
+    std::size_t next = 0;
+    const auto take_changed_before = [&](std::int64_t rowid) {
+        for (; next < changed.size() && changed[next] <= rowid; ++next) {
+            if (now[next]) {
+                rowids.push_back(changed[next]);
+                rows.push_back(std::move(*now[next]));
+            }
+        }
+    };
+    for (std::size_t i = 0; i < kept.rowids.size(); ++i) {
+        const bool replaced = std::ranges::binary_search(changed, kept.rowids[i]);
+        take_changed_before(kept.rowids[i]);
+        if (!replaced) {
+            rowids.push_back(kept.rowids[i]);
+            rows.push_back(std::move(kept.rows[i]));
+        }
+    }
+    take_changed_before(std::numeric_limits<std::int64_t>::max());
+    kept.rowids = std::move(rowids);
+    kept.rows = std::move(rows);
+    return {};
+}
+
+// The rows through the kept ones, inside one read transaction: all of them when nothing is kept,
+// another connection committed (the data version moved) or too many rows changed; else only the
+// rows this connection changed since.
+std::expected<void, VaultError> read_through_kept(VaultStore& store, store::KeptItemRows& kept) {
+    STORE_TRY(reading, store.read_transaction());
+    STORE_TRY(version, store::data_version(store.conn()));
+    const std::optional<std::vector<std::int64_t>> changed =
+        store.take_changed_item_rows(ItemRowReader::RowRefs);
+    if (kept.valid && kept.data_version == version && changed) {
+        if (!changed->empty()) {
+            STORE_CHECK(reread_row_refs(store.conn(), *changed, kept));
+        }
+    } else {
+        kept.clear();
+        STORE_CHECK(read_all_row_refs(store.conn(), kept));
+    }
+    STORE_CHECK(reading.commit());  // nothing was written: this only ends the snapshot
+    kept.data_version = version;
+    kept.valid = true;
+    return {};
+}
+
+}  // namespace
+
 std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& store,
                                                                   ItemFilter filter) {
-    STORE_CHECK(store.unlocked());
+    STORE_TRY(unlocked, store.unlocked());
+    // Inside a caller's transaction the rows may still roll back: read fresh, nothing kept.
+    if (filter == ItemFilter::All && store.conn().in_autocommit()) {
+        store::KeptItemRows& kept = unlocked->kept_item_rows();
+        if (auto read = read_through_kept(store, kept); !read) {
+            kept.clear();
+            return std::unexpected(std::move(read).error());
+        }
+        return kept.rows;
+    }
     // Inside a caller's read transaction this is part of its snapshot.
     STORE_TRY(reading, store.read_transaction());
     STORE_TRY(statement, prepare_listing(store.conn(), filter));
@@ -174,11 +300,8 @@ std::expected<std::vector<ItemRowRef>, VaultError> list_item_rows(VaultStore& st
             STORE_CHECK(reading.commit());
             return rows;
         }
-        STORE_TRY(id, statement.blob(0));
-        STORE_TRY(nonce, statement.blob(1));
-        STORE_TRY(checked, store::item_id_of(id));
-        STORE_TRY(trashed_at, statement.optional_integer(2));
-        rows.push_back(ItemRowRef{checked, Bytes(nonce.begin(), nonce.end()), trashed_at});
+        STORE_TRY(ref, row_ref_of(statement, 0));
+        rows.push_back(std::move(ref));
     }
 }
 

@@ -3,13 +3,16 @@
 // What the last live listing read, so that the next one at the same data version reads again only
 // the rows this connection changed since. Another connection's commit changes SQLite's data
 // version, and the listing then reads every row again. Likewise the server access rows, reused
-// whole while the data version and the connection's count of changed "server_items" rows stay.
+// whole while the data version and the connection's count of changed "server_items" rows stay,
+// and the (id, nonce, trash time) rows of every item, read again where the connection changed
+// rows (its own span of changes) or whole after another connection's commit.
 
 #include <cstdint>
 #include <expected>
 #include <vector>
 
 #include "vault/base/vault_error.h"
+#include "vault/store/items.h"
 #include "vault/store/server_rows.h"
 #include "vault/store/shared_item.h"
 #include "vault/store/sql.h"
@@ -41,6 +44,19 @@ struct KeptServerAccess {
 
     void clear() noexcept {
         valid = false;
+        rows.clear();
+    }
+};
+
+struct KeptItemRows {
+    bool valid = false;
+    std::int64_t data_version = 0;
+    std::vector<std::int64_t> rowids;  // ascending, one per row
+    std::vector<ItemRowRef> rows;
+
+    void clear() noexcept {
+        valid = false;
+        rowids.clear();
         rows.clear();
     }
 };

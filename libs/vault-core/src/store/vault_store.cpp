@@ -51,6 +51,7 @@ struct UnlockedVault::Caches {
     store::ItemCache items;
     store::KeptListing listing;             // the store's thread only: no lock
     store::KeptServerAccess server_access;  // likewise
+    store::KeptItemRows item_rows;          // likewise
     std::unordered_map<IconRowId, std::pair<Nonce, SiteIcon>, RandomlyKeyedHash> icons;
 };
 
@@ -88,6 +89,10 @@ store::KeptListing& UnlockedVault::kept_listing() const {
 
 store::KeptServerAccess& UnlockedVault::kept_server_access() const {
     return caches_->server_access;
+}
+
+store::KeptItemRows& UnlockedVault::kept_item_rows() const {
+    return caches_->item_rows;
 }
 
 std::size_t UnlockedVault::cached_item_count() const {

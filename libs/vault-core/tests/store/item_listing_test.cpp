@@ -192,11 +192,24 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
              auto inside = list_items(store, ItemFilter::Live);
              ok(inside);
              EXPECT_EQ(inside->size(), items.size() - 1);
+             auto inside_refs = list_item_rows(store, ItemFilter::All);
+             ok(inside_refs);
+             EXPECT_EQ(inside_refs->size(), items.size() - 1);
          }},
         {"another connection's change", nothing,
          [&](VaultStore&, const std::vector<Item>& items) {
              raw_exec(db_, "UPDATE items SET trashed_at = 1 WHERE id = x'" +
                                encode_hex(items[5].id.span()) + "'");
+         }},
+        {"an item in the middle deleted", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             ok(delete_item_everywhere(store, items[3].id));
+         }},
+        {"locked and unlocked again, then saved", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             store.lock();
+             ok(unlock_account(store, account_.key()));
+             ok(save_item(store, changed(items[6], "after the unlock")));
          }},
         {"the table emptied in one statement", nothing,
          [&](VaultStore& store, const std::vector<Item>&) {
@@ -219,23 +232,44 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
         ok(save_new_item_to_space(store, items, std::nullopt));
         row.before(store, items);
         ok(list_items(store, ItemFilter::Live));
+        ok(list_item_rows(store, ItemFilter::All));
         row.change(store, items);
 
+        // The item listing takes its changed rows first: the row listing still has its own.
         auto listed = list_items(store, ItemFilter::Live);
         ok(listed);
+        auto refs = list_item_rows(store, ItemFilter::All);
+        ok(refs);
         std::vector<SharedItem> scanned;
+        std::vector<ItemRowRef> scanned_refs;
         {
             auto transaction = store.transaction();
             ok(transaction);
             auto whole = list_items(store, ItemFilter::Live);
             ok(whole);
             scanned = std::move(*whole);
+            auto whole_refs = list_item_rows(store, ItemFilter::All);
+            ok(whole_refs);
+            scanned_refs = std::move(*whole_refs);
         }
         ASSERT_EQ(listed->size(), scanned.size());
         for (std::size_t i = 0; i < scanned.size(); ++i) {
             EXPECT_EQ((*listed)[i]->id, scanned[i]->id) << "at " << i;
             EXPECT_EQ((*listed)[i], scanned[i]) << "at " << i;
         }
+        const auto expect_refs = [&](const std::vector<ItemRowRef>& got) {
+            ASSERT_EQ(got.size(), scanned_refs.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].id, scanned_refs[i].id) << "at " << i;
+                EXPECT_EQ(got[i].nonce, scanned_refs[i].nonce) << "at " << i;
+                EXPECT_EQ(got[i].trashed_at, scanned_refs[i].trashed_at) << "at " << i;
+            }
+        };
+        expect_refs(*refs);
+        // And once more, now that this row listing is the kept one.
+        auto again = list_item_rows(store, ItemFilter::All);
+        ok(again);
+        expect_refs(*again);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,12 +11,14 @@
 #include "command/entries/received.h"
 #include "command/entries/search_text.h"
 #include "platform/testing/fixed_clock.h"
+#include "vault/base/encoding.h"
 #include "vault/security/security_state.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"
+#include "vault/store/unlock.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::command {
@@ -456,6 +459,51 @@ TEST_F(ReloadTest, IncrementalEqualsFull) {
              ASSERT_TRUE(vault::write_sync_cursor(store(), 9).has_value());
              release();
          }},
+        {"reused password", false, [&] { save(login("Bank again", {}, "you", "other one 7!")); }},
+        {"another dismissal", false,
+         [&] {
+             ASSERT_TRUE(
+                 vault::dismiss_finding(store(), bank.id, vault::FindingKind::Reused, clock_)
+                     .has_value());
+             release();
+         }},
+        {"card", false,
+         [&] {
+             vault::Item card = vault::testing::note_item("Card");
+             vault::CreditCard record;
+             record.number = vault::SecretString("4111111111111111");
+             record.expiry = vault::CardExpiry{3, 2001};
+             card.content = std::move(record);
+             save(card);
+         }},
+        {"seventy days later", false, [&] { clock_.advance(std::chrono::days(70)); }},
+        {"another connection's commit", false,
+         [&] {
+             vault::testing::raw_exec(dir_ / "vault.sqlite",
+                                      "UPDATE items SET trashed_at = 11 WHERE id = x'" +
+                                          vault::encode_hex(note.id.span()) + "'");
+         }},
+        {"save rolled back", false,
+         [&] {
+             {
+                 vault::VaultStore& open = store();
+                 auto transaction = open.transaction();
+                 ASSERT_TRUE(transaction.has_value());
+                 vault::Item renamed = mail;
+                 renamed.title = vault::SecretString("Rolled back");
+                 ASSERT_TRUE(vault::save_item(open, renamed).has_value());
+             }
+             release();
+         }},
+        {"locked and unlocked", false,
+         [&] {
+             vault::VaultStore& open = store();
+             open.lock();
+             ASSERT_TRUE(vault::unlock_account(open, account_.key()).has_value());
+             release();
+             bank.title = vault::SecretString("Bank after unlock");
+             save(bank);
+         }},
     };
     ASSERT_FALSE(reload().failed);
     for (const Step& step : steps) {
@@ -478,7 +526,7 @@ TEST_F(ReloadTest, IncrementalEqualsFull) {
             }
         }
     }
-    EXPECT_NE(entry("Bank of Ana").icon, nullptr);
+    EXPECT_NE(entry("Bank after unlock").icon, nullptr);
 }
 
 TEST_F(ReloadTest, AnnouncesLaterSharesOnly) {

@@ -65,7 +65,9 @@ enum class ItemFilter : std::uint8_t { Live, Trashed, All };
 // The id, nonce and trash time of each row the filter selects, in one statement, ids checked
 // (Corrupted when not 16 bytes), no row opened. With `read_item_row` a caller may skip rows that
 // do not open; since every write draws a fresh nonce, an unchanged (id, nonce) is an unchanged
-// item. Database when the trash time is not an integer or NULL.
+// item. Database when the trash time is not an integer or NULL. Every row (ItemFilter::All) listed
+// outside a caller's transaction is kept: the next such listing reads again only the rows the
+// connection changed since, or every row after another connection's commit.
 struct ItemRowRef {
     ItemId id;
     Bytes nonce;

@@ -42,6 +42,7 @@ namespace vorlamen::vault {
 namespace store {
 struct KeptListing;
 struct KeptServerAccess;
+struct KeptItemRows;
 }  // namespace store
 
 inline constexpr std::size_t icon_row_id_bytes = 32;
@@ -97,6 +98,9 @@ class UnlockedVault {
     // The server access rows last listed outside a transaction, reused while neither this
     // connection nor another one changed "server_items". Same thread rule; dropped with the state.
     [[nodiscard]] store::KeptServerAccess& kept_server_access() const;
+    // The (id, nonce, trash time) of every row as last listed outside a transaction, read again
+    // only where the connection changed rows or another one committed. Same thread rule.
+    [[nodiscard]] store::KeptItemRows& kept_item_rows() const;
 
   private:
     UnlockedVault(Keyset keyset, SecretBytes cache_key);
@@ -169,9 +173,10 @@ class VaultStore {
     [[nodiscard]] std::uint64_t server_item_change_count() const noexcept {
         return changes_->server_item_change_count();
     }
-    // The "items" rows the connection changed since the last call (`ChangeHook`'s take).
-    [[nodiscard]] std::optional<std::vector<std::int64_t>> take_changed_item_rows() {
-        return changes_->take_changed_item_rows();
+    // The "items" rows the connection changed since `reader`'s last call (`ChangeHook`'s take).
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> take_changed_item_rows(
+        ItemRowReader reader = ItemRowReader::Listing) {
+        return changes_->take_changed_item_rows(reader);
     }
     void set_change_listener(std::function<void()> listener) {
         changes_->set_listener(std::move(listener));
