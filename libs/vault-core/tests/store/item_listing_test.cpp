@@ -14,6 +14,7 @@
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/row_rewriter.h"
 #include "vault/testing/store_fixture.h"
+#include "vault/web/site_match.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -236,6 +237,135 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
             EXPECT_EQ((*listed)[i]->id, scanned[i]->id) << "at " << i;
             EXPECT_EQ((*listed)[i], scanned[i]) << "at " << i;
         }
+    }
+}
+
+// Logins of two sites and notes; the index must follow every change a whole walk would see.
+TEST_F(ItemListingTest, SiteLoginsAfterAChangeAreThoseAWholeWalkFinds) {
+    using Step = std::function<void(VaultStore&, const std::vector<Item>&)>;
+    const auto ok = [](const auto& result) {
+        ASSERT_TRUE(result.has_value()) << result.error().debug();
+    };
+    const auto at_site = [](std::string_view title, std::vector<std::string> urls) {
+        Item item = testing::login_item(title, "pw", 0);
+        for (std::string& url : urls) {
+            item.content.login()->urls.emplace_back(url);
+        }
+        return item;
+    };
+    const auto moved = [](Item item, std::string_view url) {
+        item.content.login()->urls.clear();
+        item.content.login()->urls.emplace_back(url);
+        return item;
+    };
+    std::vector<Item> items = {
+        at_site("a", {"https://www.example.org/login"}),
+        testing::note_item("note"),
+        at_site("b", {"https://other.test", "login.example.org:8443"}),
+        at_site("c", {"https://other.test"}),
+        at_site("d", {"https://EXAMPLE.org."}),
+        testing::note_item("another note"),
+        at_site("e", {"not an address at all", "https://example.org.evil.test"}),
+    };
+    const Step nothing = [](VaultStore&, const std::vector<Item>&) {};
+    struct Row {
+        const char* name;
+        Step change;  // between the first lookup and the one checked
+    };
+    const Row rows[] = {
+        {"nothing changed", nothing},
+        {"a new login of the site",
+         [&](VaultStore& store, const std::vector<Item>&) {
+             ok(save_item(store, at_site("new", {"http://shop.example.org"})));
+         }},
+        {"an address moved to the site",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(save_item(store, moved(saved[3], "https://example.org")));
+         }},
+        {"an address moved away from the site",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(save_item(store, moved(saved[0], "https://example.com")));
+         }},
+        {"trashed",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(trash_item(store, saved[2].id, 1'700'000'000'000));
+         }},
+        {"deleted",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(delete_item_everywhere(store, saved[4].id));
+         }},
+        {"a save rolled back",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(save_item(store, moved(saved[0], "https://example.com")));
+         }},
+        {"another connection's change",
+         [&](VaultStore&, const std::vector<Item>& saved) {
+             VaultStore other = testing::open_unlocked(db_, account_);
+             ok(save_item(other, moved(saved[3], "https://a.b.example.org")));
+             ok(delete_item_everywhere(other, saved[0].id));
+         }},
+        {"locked and unlocked, then changed",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             store.lock();
+             EXPECT_EQ(list_site_logins(store, "example.org").error(), VaultErrorKind::Locked);
+             ok(unlock_account(store, account_.key()));
+             ok(save_item(store, moved(saved[6], "https://example.org")));
+         }},
+    };
+    // The keys of a whole walk: every live item read again, each address matched by its own key.
+    const auto walk = [&](VaultStore& store, std::string_view key) {
+        std::vector<SharedItem> found;
+        auto transaction = store.transaction();
+        EXPECT_TRUE(transaction.has_value());
+        auto whole = list_items(store, ItemFilter::Live);
+        EXPECT_TRUE(whole.has_value());
+        for (SharedItem& item : *whole) {
+            const Login* login = item->content.login();
+            if (login == nullptr) {
+                continue;
+            }
+            const bool of_key = std::ranges::any_of(login->urls, [&](const SecretString& url) {
+                const auto site = read_saved_site(url.view());
+                return site && site_match_key(*site) == key;
+            });
+            if (of_key) {
+                found.push_back(item);
+            }
+        }
+        return found;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        db_ = dir / "vault.sqlite";
+        VaultStore store = testing::create_store(db_, account_);
+        ok(save_new_item_to_space(store, items, std::nullopt));
+        auto first = list_site_logins(store, "example.org");
+        ok(first);
+        EXPECT_EQ(first->size(), 3u);  // a, b and d
+        row.change(store, items);
+
+        for (const std::string_view key : {"example.org", "other.test", "example.com"}) {
+            SCOPED_TRACE(key);
+            auto found = list_site_logins(store, key);
+            ok(found);
+            const std::vector<SharedItem> expected = walk(store, key);
+            ASSERT_EQ(found->size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ((*found)[i], expected[i]) << "at " << i;
+            }
+            // Inside a caller's transaction, where nothing is kept, the answer is the same.
+            auto transaction = store.transaction();
+            ok(transaction);
+            auto inside = list_site_logins(store, key);
+            ok(inside);
+            EXPECT_EQ(inside->size(), expected.size());
+        }
+        auto none = list_site_logins(store, "");
+        ok(none);
+        EXPECT_TRUE(none->empty());
     }
 }
 
