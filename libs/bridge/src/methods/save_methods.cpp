@@ -95,7 +95,7 @@ vault::Item new_login(const MethodDeps& deps, const vault::Url& page, std::strin
 Done check_login(const MethodDeps& deps, RequestContext& context,
                  const CheckLoginRequest& request) {
     const VaultView view = view_of(context);
-    auto items = list_bridge_items(view);
+    auto items = list_site_candidates(view, request.url);
     if (!items) {
         return fail(items.error());
     }
@@ -123,7 +123,7 @@ Done save_login(const MethodDeps& deps, RequestContext& context, const SaveLogin
     if (auto store = require_vault(view); !store) {
         return fail(store.error());
     }
-    auto items = list_bridge_items(view);
+    auto items = list_site_candidates(view, request.url);
     if (!items) {
         return fail(items.error());
     }
