@@ -51,18 +51,43 @@ std::optional<std::string> id_of(const vault::Item* item) {
     return item != nullptr ? std::optional(item->id.to_string()) : std::nullopt;
 }
 
+// Places a saved item in the default space, all or nothing: a failure rolls its writes back.
+std::expected<void, BridgeError> place_saved_item(const VaultView& view, const vault::Item& item) {
+    auto placing = view.vault->transaction();
+    if (!placing) {
+        return std::unexpected(bridge_error_from_vault(placing.error()));
+    }
+    if (auto placed = place_item_in_default_space(*view.vault, item); !placed) {
+        return placed;
+    }
+    if (auto committed = placing->commit(); !committed) {
+        return std::unexpected(bridge_error_from_vault(committed.error()));
+    }
+    return {};
+}
+
 // Saves a new item and sends it where the spaces' rules ask. The item is saved once `save_item`
 // succeeds, so a placement failure is logged and the answer is still "saved": the extension
-// would otherwise offer a second save of a login that exists.
+// would otherwise offer a second save of a login that exists. The save, the placement and the
+// reply's reads share one transaction, which takes the file's locks once instead of for each.
 Done save_new(const MethodDeps& deps, const VaultView& view, const vault::Item& item) {
+    auto transaction = view.vault->transaction();
+    if (!transaction) {
+        return fail(bridge_error_from_vault(transaction.error()));
+    }
     if (auto written = vault::save_item(*view.vault, item, random_of(deps)); !written) {
         return fail(bridge_error_from_vault(written.error()));
     }
-    if (auto placed = place_item_in_default_space(*view.vault, item); !placed) {
+    if (auto placed = place_saved_item(view, item); !placed) {
         platform::log_failure("a saved item stays in the personal vault",
                               bridge_error_names[static_cast<std::size_t>(placed.error().code)]);
     }
-    return saved(deps, view, item);
+    // A reply that fails still leaves the item saved, as when the save committed on its own.
+    Done reply = saved(deps, view, item);
+    if (auto committed = transaction->commit(); !committed) {
+        return fail(bridge_error_from_vault(committed.error()));
+    }
+    return reply;
 }
 
 Done save_changed(const MethodDeps& deps, const VaultView& view, const vault::Item& item) {
