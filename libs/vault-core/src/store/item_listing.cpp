@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -35,6 +35,8 @@ constexpr std::size_t rows_per_thread = 32;
 constexpr std::size_t rows_per_claim = 8;
 // Up to this many rows to open are each looked up in the id's index; more read the index whole.
 constexpr std::size_t rows_looked_up = 64;
+// Up to this many changed rows go into the kept listing one by one; more are merged in one pass.
+constexpr std::size_t rows_inserted_in_place = 16;
 
 struct RowToOpen {
     std::size_t position = 0;  // in the listing
@@ -348,42 +350,47 @@ std::expected<void, VaultError> refresh_live_listing(VaultStore& store, const Un
         kept.clear();
         return std::unexpected(std::move(listed).error());
     }
-    std::vector<store::KeptRow> rows;
     if (!only_changed) {
         kept.sites.clear();
-        rows.reserve(listed->items.size());
+        kept.rows.clear();
+        kept.rows.reserve(listed->items.size());
         for (std::size_t i = 0; i < listed->items.size(); ++i) {
-            rows.push_back({listed->rowids[i], std::move(listed->items[i])});
+            kept.rows.push_back({listed->rowids[i], std::move(listed->items[i])});
         }
     } else {
-        // Both in ascending rowid: the kept rows that did not change, and the changed rows that
-        // are (still) live.
-        rows.reserve(kept.rows.size() + listed->items.size());
-        std::size_t next = 0;
-        const auto take_listed_before = [&](std::int64_t rowid) {
-            while (next < listed->items.size() && listed->rowids[next] < rowid) {
-                rows.push_back({listed->rowids[next], std::move(listed->items[next])});
-                ++next;
-            }
-        };
         if (kept.sites.built) {
             for (const std::int64_t rowid : *changed) {
                 kept.sites.row_changed(rowid);
             }
         }
-        for (store::KeptRow& row : kept.rows) {
-            if (std::ranges::binary_search(*changed, row.rowid)) {
-                continue;
-            }
-            take_listed_before(row.rowid);
-            rows.push_back(std::move(row));
+        // Both in ascending rowid: the kept rows that did not change, and the changed rows that
+        // are (still) live. The rows that stay are moved only past the ones that go.
+        std::erase_if(kept.rows, [&](const store::KeptRow& row) {
+            return std::ranges::binary_search(*changed, row.rowid);
+        });
+        const auto by_rowid = [](const store::KeptRow& a, const store::KeptRow& b) {
+            return a.rowid < b.rowid;
+        };
+        std::vector<store::KeptRow> fresh;
+        fresh.reserve(listed->items.size());
+        for (std::size_t i = 0; i < listed->items.size(); ++i) {
+            fresh.push_back({listed->rowids[i], std::move(listed->items[i])});
         }
-        take_listed_before(std::numeric_limits<std::int64_t>::max());
-        if (next < listed->items.size()) {
-            rows.push_back({listed->rowids[next], std::move(listed->items[next])});
+        if (fresh.size() <= rows_inserted_in_place) {
+            for (store::KeptRow& row : fresh) {
+                const auto at = std::upper_bound(kept.rows.begin(), kept.rows.end(), row, by_rowid);
+                kept.rows.insert(at, std::move(row));
+            }
+        } else {
+            std::vector<store::KeptRow> rows;
+            rows.reserve(kept.rows.size() + fresh.size());
+            std::merge(std::make_move_iterator(kept.rows.begin()),
+                       std::make_move_iterator(kept.rows.end()),
+                       std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+                       std::back_inserter(rows), by_rowid);
+            kept.rows = std::move(rows);
         }
     }
-    kept.rows = std::move(rows);
     kept.data_version = version;
     kept.valid = true;
     return {};

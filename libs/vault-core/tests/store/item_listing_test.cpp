@@ -203,6 +203,14 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
          [&](VaultStore& store, const std::vector<Item>&) {
              ok(store.conn().execute("DELETE FROM items"));
          }},
+        {"many rows changed, some between kept ones", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             for (std::size_t i = 0; i < 40; ++i) {
+                 ok(save_item(store, testing::note_item("among " + std::to_string(i))));
+             }
+             ok(save_item(store, changed(items[1], "saved again among many")));
+             ok(delete_item_everywhere(store, items[6].id));
+         }},
         {"more rows changed than are noted", nothing,
          [&](VaultStore& store, const std::vector<Item>&) {
              for (std::size_t i = 0; i <= ChangeHook::max_tracked_item_rows; ++i) {
