@@ -2,8 +2,9 @@
 // row's nonce, and the other rows are opened on a few threads and then cached. A row opened here
 // is checked against the id's index as a lookup by id would find it, so a damaged id fails the
 // listing as it fails read_item_row; the scan and that check share one read transaction.
-// A live listing made outside a caller's transaction is kept: the next one at the same data
-// version reads again only the rows the connection changed since, each in storage (rowid) order.
+// A live listing made outside a caller's transaction, or in one that has changed no row, is kept:
+// the next one at the same data version reads again only the rows the connection changed since,
+// each in storage (rowid) order.
 // The logins of a site come from an index of the kept rows by their saved sites' keys.
 
 #include <algorithm>
@@ -484,6 +485,11 @@ void index_sites(store::KeptListing& kept) {
     sites.stale.clear();
 }
 
+// Whether what a listing reads now is committed, so that it may be kept.
+bool reads_committed_rows(VaultStore& store) noexcept {
+    return store.conn().in_autocommit() || store.conn().unchanged_in_transaction();
+}
+
 unsigned default_listing_threads() {
     // Asking the system reads a file each time; the count does not change while we run.
     static const unsigned threads =
@@ -525,8 +531,9 @@ std::expected<std::int64_t, VaultError> store::data_version(Connection& connecti
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
                                                               unsigned threads) {
     STORE_TRY(state, store.unlocked());
-    // Inside a caller's transaction the rows read may still be rolled back: nothing is kept.
-    if (filter == ItemFilter::Live && store.conn().in_autocommit()) {
+    // Once a caller's transaction has changed a row, rows read may still be rolled back: nothing
+    // is kept then.
+    if (filter == ItemFilter::Live && reads_committed_rows(store)) {
         return list_live_items(store, *state, threads);
     }
     auto listed = read_listing(store, *state, threads, [&](Scan& scan) {
@@ -548,8 +555,8 @@ std::expected<std::vector<SharedItem>, VaultError> list_site_logins(VaultStore& 
                                                                     std::string_view key) {
     STORE_TRY(state, store.unlocked());
     std::vector<SharedItem> found;
-    if (!store.conn().in_autocommit()) {
-        // Nothing is kept inside a caller's transaction: every listed login is read for its sites.
+    if (!reads_committed_rows(store)) {
+        // Nothing is kept then: every listed login is read for its sites.
         STORE_TRY(items, list_items(store, ItemFilter::Live, default_listing_threads()));
         for (SharedItem& item : items) {
             if (!key.empty() && has_site_key(*item, key)) {

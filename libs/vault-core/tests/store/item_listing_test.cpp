@@ -194,6 +194,40 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
              ok(inside);
              EXPECT_EQ(inside->size(), items.size() - 1);
          }},
+        {"listed in a transaction before its changes, which roll back", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_items(store, ItemFilter::Live));
+             ok(save_item(store, changed(items[0], "rolled back after a listing")));
+             ok(delete_item_everywhere(store, items[4].id));
+             auto inside = list_items(store, ItemFilter::Live);
+             ok(inside);
+             EXPECT_EQ(inside->size(), items.size() - 1);
+         }},
+        {"listed after a change in a savepoint rolled back, the transaction committed", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_items(store, ItemFilter::Live));
+             {
+                 auto savepoint = store.transaction();
+                 ok(savepoint);
+                 ok(save_item(store, changed(items[2], "rolled back in a savepoint")));
+                 ok(save_item(store, testing::note_item("gone with the savepoint")));
+                 ok(list_items(store, ItemFilter::Live));
+             }
+             ok(transaction->commit());
+         }},
+        {"listed in a transaction before its changes, which commit", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_items(store, ItemFilter::Live));
+             ok(save_item(store, changed(items[0], "committed after a listing")));
+             ok(delete_item_everywhere(store, items[4].id));
+             ok(transaction->commit());
+         }},
         {"another connection's change", nothing,
          [&](VaultStore&, const std::vector<Item>& items) {
              raw_exec(db_, "UPDATE items SET trashed_at = 1 WHERE id = x'" +
@@ -232,11 +266,11 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
 
         auto listed = list_items(store, ItemFilter::Live);
         ok(listed);
+        // A store of its own keeps nothing yet: its first listing reads every row.
         std::vector<SharedItem> scanned;
         {
-            auto transaction = store.transaction();
-            ok(transaction);
-            auto whole = list_items(store, ItemFilter::Live);
+            VaultStore fresh = testing::open_unlocked(db, account_);
+            auto whole = list_items(fresh, ItemFilter::Live);
             ok(whole);
             scanned = std::move(*whole);
         }
@@ -308,6 +342,16 @@ TEST_F(ItemListingTest, SiteLoginsAfterAChangeAreThoseAWholeWalkFinds) {
              ok(transaction);
              ok(save_item(store, moved(saved[0], "https://example.com")));
          }},
+        {"looked up in a transaction before a change that rolls back",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_site_logins(store, "example.org"));
+             ok(save_item(store, moved(saved[3], "https://example.org")));
+             auto inside = list_site_logins(store, "example.org");
+             ok(inside);
+             EXPECT_EQ(inside->size(), 4u);
+         }},
         {"another connection's change",
          [&](VaultStore&, const std::vector<Item>& saved) {
              VaultStore other = testing::open_unlocked(db_, account_);
@@ -322,12 +366,12 @@ TEST_F(ItemListingTest, SiteLoginsAfterAChangeAreThoseAWholeWalkFinds) {
              ok(save_item(store, moved(saved[6], "https://example.org")));
          }},
     };
-    // The keys of a whole walk: every live item read again, each address matched by its own key.
-    const auto walk = [&](VaultStore& store, std::string_view key) {
+    // The keys of a whole walk: every live item read again by a store of its own, which keeps
+    // nothing yet, each address matched by its own key.
+    const auto walk = [&](std::string_view key) {
         std::vector<SharedItem> found;
-        auto transaction = store.transaction();
-        EXPECT_TRUE(transaction.has_value());
-        auto whole = list_items(store, ItemFilter::Live);
+        VaultStore fresh = testing::open_unlocked(db_, account_);
+        auto whole = list_items(fresh, ItemFilter::Live);
         EXPECT_TRUE(whole.has_value());
         for (SharedItem& item : *whole) {
             const Login* login = item->content.login();
@@ -359,14 +403,16 @@ TEST_F(ItemListingTest, SiteLoginsAfterAChangeAreThoseAWholeWalkFinds) {
             SCOPED_TRACE(key);
             auto found = list_site_logins(store, key);
             ok(found);
-            const std::vector<SharedItem> expected = walk(store, key);
+            const std::vector<SharedItem> expected = walk(key);
             ASSERT_EQ(found->size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 EXPECT_EQ((*found)[i], expected[i]) << "at " << i;
             }
-            // Inside a caller's transaction, where nothing is kept, the answer is the same.
+            // Inside a caller's transaction that changed a row, where nothing is kept, the answer
+            // is the same.
             auto transaction = store.transaction();
             ok(transaction);
+            ok(save_item(store, testing::note_item("not a login")));
             auto inside = list_site_logins(store, key);
             ok(inside);
             EXPECT_EQ(inside->size(), expected.size());

@@ -95,8 +95,8 @@ inline constexpr unsigned max_listing_threads = 4;
                                                                             ItemFilter filter);
 // The live logins with a saved address whose `site_match_key` is `key`, in storage order, as
 // `list_items(store, ItemFilter::Live)` would list them and with its failures; none for an empty
-// key. Outside a caller's transaction, the logins are found through an index of the listing the
-// store keeps, so only the logins of the key are read.
+// key. Outside a caller's transaction, or in one that has changed no row yet, the logins are
+// found through an index of the listing the store keeps, so only the logins of the key are read.
 [[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_site_logins(
     VaultStore& store, std::string_view key);
 // The trashed items with their trash times, each the caller's own copy, read in one transaction.
