@@ -148,6 +148,12 @@ Done save_login(const MethodDeps& deps, RequestContext& context, const SaveLogin
     if (auto store = require_vault(view); !store) {
         return fail(store.error());
     }
+    // The check and the save in one transaction: the file's locks are taken once, and the logins
+    // checked are those the save goes beside.
+    auto transaction = view.vault->transaction();
+    if (!transaction) {
+        return fail(bridge_error_from_vault(transaction.error()));
+    }
     auto items = list_site_candidates(view, request.url);
     if (!items) {
         return fail(items.error());
@@ -158,13 +164,17 @@ Done save_login(const MethodDeps& deps, RequestContext& context, const SaveLogin
     }
     const LoginCheckOutcome outcome = check_login_at_site(*items, *input);
     if (const auto* known = std::get_if<LoginCheckOutcome::Known>(&outcome.value)) {
-        return saved(deps, view, *known->login);
+        return saved(deps, view, *known->login);  // nothing written: the transaction just ends
     }
     vault::Item item = new_login(deps, input->page, host_title(input->page));
     vault::Login& login = *item.content.login();
     login.username = input->user_name;
     login.password = input->password;
-    return save_new(deps, view, item);
+    Done done = save_new(deps, view, item);
+    if (auto committed = transaction->commit(); !committed) {
+        return fail(bridge_error_from_vault(committed.error()));
+    }
+    return done;
 }
 
 Done update_login(const MethodDeps& deps, RequestContext& context,
