@@ -477,6 +477,10 @@ void index_sites(store::KeptListing& kept) {
         sites.built = true;
         return;
     }
+    // A row changed before each of several listings since the last lookup is noted each time.
+    std::ranges::sort(sites.stale);
+    const auto repeated = std::ranges::unique(sites.stale);
+    sites.stale.erase(repeated.begin(), repeated.end());
     for (const std::int64_t rowid : sites.stale) {
         if (const store::KeptRow* row = kept_row(kept, rowid)) {
             index_row(sites, *row);

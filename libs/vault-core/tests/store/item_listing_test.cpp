@@ -328,6 +328,13 @@ TEST_F(ItemListingTest, SiteLoginsAfterAChangeAreThoseAWholeWalkFinds) {
          [&](VaultStore& store, const std::vector<Item>& saved) {
              ok(save_item(store, moved(saved[0], "https://example.com")));
          }},
+        {"saved again before each of two listings",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(save_item(store, moved(saved[0], "https://shop.example.org")));
+             ok(list_items(store, ItemFilter::Live));
+             ok(save_item(store, moved(saved[0], "https://www.example.org")));
+             ok(list_items(store, ItemFilter::Live));
+         }},
         {"trashed",
          [&](VaultStore& store, const std::vector<Item>& saved) {
              ok(trash_item(store, saved[2].id, 1'700'000'000'000));
