@@ -1,7 +1,7 @@
 # The store area of the vault core: vault.sqlite, its schema and migrations, the store's
 # lifecycle, its sealed rows, items, pending changes, server rows and people rows.
 include_guard(GLOBAL)
-vorlamen_vault_areas(base item crypto item_reader)
+vorlamen_vault_areas(base item crypto item_reader web)
 
 # GLOBAL: the benchmarks link SQLite too, for their raw baselines.
 vorlamen_find_module(SQLITE sqlite3)
@@ -30,8 +30,8 @@ add_library(vorlamen_vault_store
 target_include_directories(vorlamen_vault_store PUBLIC include PRIVATE src/store)
 target_link_libraries(vorlamen_vault_store
     PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_crypto
-    PRIVATE vorlamen_vault_item_reader PkgConfig::SQLITE PkgConfig::SODIUM OpenSSL::Crypto
-            Threads::Threads)
+    PRIVATE vorlamen_vault_item_reader vorlamen_vault_web PkgConfig::SQLITE PkgConfig::SODIUM
+            OpenSSL::Crypto Threads::Threads)
 
 if(VORLAMEN_TESTS)
     # Temporary folders, accounts with real keysets, raw SQL access to vault files and a second
@@ -61,7 +61,7 @@ if(VORLAMEN_TESTS)
         tests/store/crash_test.cpp
         tests/store/account_code_test.cpp
     )
-    target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store_testing
+    target_link_libraries(vault_store_tests PRIVATE vorlamen_vault_store_testing vorlamen_vault_web
                                                     PkgConfig::SQLITE PkgConfig::SODIUM
                                                     GTest::gtest_main GTest::gmock)
     target_compile_definitions(vault_store_tests PRIVATE

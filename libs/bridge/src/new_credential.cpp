@@ -1,10 +1,10 @@
 #include "bridge/new_credential.h"
 
 #include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
+#include <span>
 
 #include "bridge/pairing_crypto.h"
 #include "platform/log.h"
@@ -17,38 +17,40 @@ namespace {
     platform::fatal("the browser bridge's cryptography failed", what);
 }
 
-struct Pkcs8Free {
-    void operator()(PKCS8_PRIV_KEY_INFO* info) const noexcept { PKCS8_PRIV_KEY_INFO_free(info); }
-};
+// The DER of a P-256 key's structures are fixed but for the scalar and the point, so they are
+// written as bytes: OpenSSL's encoders look the format up and copy through several buffers, which
+// took longer than making the key.
 
-// The DER of PKCS#8 written straight into a wiping buffer.
-vault::SecretBytes pkcs8_of(EVP_PKEY* key) {
-    const std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Free> info(EVP_PKEY2PKCS8(key));
-    if (!info) {
-        library_failed("PKCS#8");
-    }
-    const int length = i2d_PKCS8_PRIV_KEY_INFO(info.get(), nullptr);
-    if (length <= 0) {
-        library_failed("PKCS#8");
-    }
-    vault::SecretBytes der(static_cast<std::size_t>(length));
-    unsigned char* cursor = der.data();
-    if (i2d_PKCS8_PRIV_KEY_INFO(info.get(), &cursor) != length) {
-        library_failed("PKCS#8");
-    }
+// SubjectPublicKeyInfo {id-ecPublicKey, prime256v1}, then the BIT STRING's head before the point.
+constexpr std::array<std::uint8_t, 26> spki_head{
+    0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01,
+    0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
+// PrivateKeyInfo {version 0, the same algorithm, OCTET STRING of ECPrivateKey {version 1,
+// OCTET STRING of the 32-byte scalar ...}}, up to the scalar.
+constexpr std::array<std::uint8_t, 36> pkcs8_head{
+    0x30, 0x81, 0x87, 0x02, 0x01, 0x00, 0x30, 0x13, 0x06, 0x07, 0x2A, 0x86,
+    0x48, 0xCE, 0x3D, 0x02, 0x01, 0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D,
+    0x03, 0x01, 0x07, 0x04, 0x6D, 0x30, 0x6B, 0x02, 0x01, 0x01, 0x04, 0x20};
+// ... then [1] BIT STRING of the point.
+constexpr std::array<std::uint8_t, 5> pkcs8_point_head{0xA1, 0x44, 0x03, 0x42, 0x00};
+
+static_assert(spki_head.size() + public_key_bytes == 91);
+static_assert(pkcs8_head.size() + scalar_bytes + pkcs8_point_head.size() + public_key_bytes ==
+              3 + 0x87);
+
+vault::SecretBytes pkcs8_of(std::span<const std::uint8_t, scalar_bytes> scalar,
+                            const PublicKey& point) {
+    vault::SecretBytes der(3 + 0x87);
+    auto out = std::copy(pkcs8_head.begin(), pkcs8_head.end(), der.data());
+    out = std::copy(scalar.begin(), scalar.end(), out);
+    out = std::copy(pkcs8_point_head.begin(), pkcs8_point_head.end(), out);
+    std::copy(point.begin(), point.end(), out);
     return der;
 }
 
-vault::Bytes spki_of(EVP_PKEY* key) {
-    const int length = i2d_PUBKEY(key, nullptr);
-    if (length <= 0) {
-        library_failed("a public key");
-    }
-    vault::Bytes der(static_cast<std::size_t>(length));
-    unsigned char* cursor = der.data();
-    if (i2d_PUBKEY(key, &cursor) != length) {
-        library_failed("a public key");
-    }
+vault::Bytes spki_of(const PublicKey& point) {
+    vault::Bytes der(spki_head.begin(), spki_head.end());
+    der.insert(der.end(), point.begin(), point.end());
     return der;
 }
 
@@ -63,9 +65,17 @@ static_assert(cose_head.size() + cose_y_head.size() + 2 * p256_coordinate_bytes 
 
 std::expected<NewCredential, vault::PasskeyError> make_p256_credential(
     platform::RandomSource& random) {
-    auto secret = generate_bridge_secret(random);
-    if (!secret) {
-        return std::unexpected(vault::PasskeyError::Random);
+    // Drawn here rather than by generate_bridge_secret, so that the scalar is at hand for PKCS#8.
+    vault::SecretBytes scalar(scalar_bytes);
+    const std::span<const std::uint8_t, scalar_bytes> drawn(scalar.data(), scalar_bytes);
+    std::optional<BridgeSecret> secret;
+    while (!secret) {
+        if (!platform::random_bytes(scalar.span(), random)) {
+            return std::unexpected(vault::PasskeyError::Random);
+        }
+        if (auto made = BridgeSecret::from_scalar(drawn)) {
+            secret.emplace(std::move(*made));
+        }
     }
     NewCredential credential;
     if (!platform::random_bytes(credential.credential_id, random)) {
@@ -75,8 +85,8 @@ std::expected<NewCredential, vault::PasskeyError> make_p256_credential(
     std::copy_n(point.begin() + 1, p256_coordinate_bytes, credential.x.begin());
     std::copy_n(point.begin() + 1 + p256_coordinate_bytes, p256_coordinate_bytes,
                 credential.y.begin());
-    credential.private_key = pkcs8_of(secret->key());
-    credential.public_key = spki_of(secret->key());
+    credential.private_key = pkcs8_of(drawn, point);
+    credential.public_key = spki_of(point);
     return credential;
 }
 

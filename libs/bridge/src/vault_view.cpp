@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include "bridge/item_summaries.h"
@@ -97,6 +98,27 @@ std::expected<std::vector<vault::SharedItem>, BridgeError> list_bridge_items(
         return std::unexpected(store.error());
     }
     auto items = vault::list_items(**store, vault::ItemFilter::Live);
+    if (!items) {
+        return std::unexpected(bridge_error_from_vault(items.error()));
+    }
+    std::erase_if(*items, [](const vault::SharedItem& item) {
+        return item->archived_at.has_value() || !is_visible_kind(item->content.kind());
+    });
+    return std::move(*items);
+}
+
+std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
+    const VaultView& view, std::string_view page_text) {
+    auto store = require_vault(view);
+    if (!store) {
+        return std::unexpected(store.error());
+    }
+    // A text that is no page still reads the listing, so that the store's failures come first.
+    std::string key;
+    if (const auto page = parse_page_url(page_text)) {
+        key = vault::site_match_key(*page).value_or(std::string());
+    }
+    auto items = vault::list_site_logins(**store, key);
     if (!items) {
         return std::unexpected(bridge_error_from_vault(items.error()));
     }

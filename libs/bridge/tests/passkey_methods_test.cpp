@@ -137,6 +137,42 @@ TEST(NewCredential, AFailingRandomSourceGivesNoKey) {
     EXPECT_TRUE(make_p256_credential(random).has_value());
 }
 
+// The key's structures are written as bytes; they must be the bytes OpenSSL writes for the key,
+// whatever the scalar (one that starts with a zero byte included).
+TEST(NewCredential, KeysAreTheBytesOpenSslWrites) {
+    std::vector<std::uint8_t> leading_zero(32, 0x00);
+    leading_zero[1] = 0x42;
+    leading_zero[31] = 0x07;
+    std::vector<std::uint8_t> high(32, 0x7F);
+    std::vector<std::uint8_t> drawn_again(32, 0xFF);  // above the order: drawn once more
+    drawn_again.resize(64, 0x5A);
+    for (std::vector<std::uint8_t> scalar : {leading_zero, high, drawn_again}) {
+        scalar.resize(scalar.size() + new_credential_id_bytes, 0xC3);
+        platform::testing::FixedRandom random(scalar);
+        auto credential = make_p256_credential(random);
+        ASSERT_TRUE(credential.has_value());
+        const unsigned char* cursor = credential->private_key.data();
+        EVP_PKEY* key =
+            d2i_AutoPrivateKey(nullptr, &cursor, static_cast<long>(credential->private_key.size()));
+        ASSERT_NE(key, nullptr);
+        PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key);
+        ASSERT_NE(info, nullptr);
+        unsigned char* pkcs8 = nullptr;
+        const int pkcs8_length = i2d_PKCS8_PRIV_KEY_INFO(info, &pkcs8);
+        unsigned char* spki = nullptr;
+        const int spki_length = i2d_PUBKEY(key, &spki);
+        EXPECT_EQ(
+            vault::encode_hex(credential->private_key.span()),
+            vault::encode_hex(vault::ByteView(pkcs8, static_cast<std::size_t>(pkcs8_length))));
+        EXPECT_EQ(vault::encode_hex(credential->public_key),
+                  vault::encode_hex(vault::ByteView(spki, static_cast<std::size_t>(spki_length))));
+        OPENSSL_clear_free(pkcs8, static_cast<std::size_t>(pkcs8_length));
+        OPENSSL_free(spki);
+        PKCS8_PRIV_KEY_INFO_free(info);
+        EVP_PKEY_free(key);
+    }
+}
+
 class PasskeyTest : public ::testing::Test {
   protected:
     MethodOutcome first_run(BridgeRequest request) {

@@ -61,6 +61,13 @@ struct SiteLogin {
 [[nodiscard]] std::expected<std::vector<vault::SharedItem>, BridgeError> list_bridge_items(
     const VaultView& view);
 
+// The items of `list_bridge_items` that may be logins of the page `page_text`: those with a saved
+// address of the page's site (by `site_match_key`), in the same order and with the same failures;
+// none for a text that is not a page. `logins_for_site` finds in them what it finds in the whole
+// listing, without reading the other items.
+[[nodiscard]] std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
+    const VaultView& view, std::string_view page_text);
+
 // The item named by `id_text` (any form the UUID reader takes; other text is `not_found`), live
 // and of a visible kind, archived or not. The no-vault rule first; store failures mapped.
 [[nodiscard]] std::expected<vault::Item, BridgeError> find_bridge_item(const VaultView& view,

@@ -51,18 +51,43 @@ std::optional<std::string> id_of(const vault::Item* item) {
     return item != nullptr ? std::optional(item->id.to_string()) : std::nullopt;
 }
 
+// Places a saved item in the default space, all or nothing: a failure rolls its writes back.
+std::expected<void, BridgeError> place_saved_item(const VaultView& view, const vault::Item& item) {
+    auto placing = view.vault->transaction();
+    if (!placing) {
+        return std::unexpected(bridge_error_from_vault(placing.error()));
+    }
+    if (auto placed = place_item_in_default_space(*view.vault, item); !placed) {
+        return placed;
+    }
+    if (auto committed = placing->commit(); !committed) {
+        return std::unexpected(bridge_error_from_vault(committed.error()));
+    }
+    return {};
+}
+
 // Saves a new item and sends it where the spaces' rules ask. The item is saved once `save_item`
 // succeeds, so a placement failure is logged and the answer is still "saved": the extension
-// would otherwise offer a second save of a login that exists.
+// would otherwise offer a second save of a login that exists. The save, the placement and the
+// reply's reads share one transaction, which takes the file's locks once instead of for each.
 Done save_new(const MethodDeps& deps, const VaultView& view, const vault::Item& item) {
+    auto transaction = view.vault->transaction();
+    if (!transaction) {
+        return fail(bridge_error_from_vault(transaction.error()));
+    }
     if (auto written = vault::save_item(*view.vault, item, random_of(deps)); !written) {
         return fail(bridge_error_from_vault(written.error()));
     }
-    if (auto placed = place_item_in_default_space(*view.vault, item); !placed) {
+    if (auto placed = place_saved_item(view, item); !placed) {
         platform::log_failure("a saved item stays in the personal vault",
                               bridge_error_names[static_cast<std::size_t>(placed.error().code)]);
     }
-    return saved(deps, view, item);
+    // A reply that fails still leaves the item saved, as when the save committed on its own.
+    Done reply = saved(deps, view, item);
+    if (auto committed = transaction->commit(); !committed) {
+        return fail(bridge_error_from_vault(committed.error()));
+    }
+    return reply;
 }
 
 Done save_changed(const MethodDeps& deps, const VaultView& view, const vault::Item& item) {
@@ -95,7 +120,7 @@ vault::Item new_login(const MethodDeps& deps, const vault::Url& page, std::strin
 Done check_login(const MethodDeps& deps, RequestContext& context,
                  const CheckLoginRequest& request) {
     const VaultView view = view_of(context);
-    auto items = list_bridge_items(view);
+    auto items = list_site_candidates(view, request.url);
     if (!items) {
         return fail(items.error());
     }
@@ -123,7 +148,13 @@ Done save_login(const MethodDeps& deps, RequestContext& context, const SaveLogin
     if (auto store = require_vault(view); !store) {
         return fail(store.error());
     }
-    auto items = list_bridge_items(view);
+    // The check and the save in one transaction: the file's locks are taken once, and the logins
+    // checked are those the save goes beside.
+    auto transaction = view.vault->transaction();
+    if (!transaction) {
+        return fail(bridge_error_from_vault(transaction.error()));
+    }
+    auto items = list_site_candidates(view, request.url);
     if (!items) {
         return fail(items.error());
     }
@@ -133,13 +164,17 @@ Done save_login(const MethodDeps& deps, RequestContext& context, const SaveLogin
     }
     const LoginCheckOutcome outcome = check_login_at_site(*items, *input);
     if (const auto* known = std::get_if<LoginCheckOutcome::Known>(&outcome.value)) {
-        return saved(deps, view, *known->login);
+        return saved(deps, view, *known->login);  // nothing written: the transaction just ends
     }
     vault::Item item = new_login(deps, input->page, host_title(input->page));
     vault::Login& login = *item.content.login();
     login.username = input->user_name;
     login.password = input->password;
-    return save_new(deps, view, item);
+    Done done = save_new(deps, view, item);
+    if (auto committed = transaction->commit(); !committed) {
+        return fail(bridge_error_from_vault(committed.error()));
+    }
+    return done;
 }
 
 Done update_login(const MethodDeps& deps, RequestContext& context,

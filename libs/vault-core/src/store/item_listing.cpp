@@ -2,16 +2,20 @@
 // row's nonce, and the other rows are opened on a few threads and then cached. A row opened here
 // is checked against the id's index as a lookup by id would find it, so a damaged id fails the
 // listing as it fails read_item_row; the scan and that check share one read transaction.
-// A live listing made outside a caller's transaction is kept: the next one at the same data
-// version reads again only the rows the connection changed since, each in storage (rowid) order.
+// A live listing made outside a caller's transaction, or in one that has changed no row, is kept:
+// the next one at the same data version reads again only the rows the connection changed since,
+// each in storage (rowid) order.
+// The logins of a site come from an index of the kept rows by their saved sites' keys.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "kept_listing.h"
 #include "store_internal.h"
 #include "vault/store/items.h"
+#include "vault/web/site_match.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -31,6 +36,8 @@ constexpr std::size_t rows_per_thread = 32;
 constexpr std::size_t rows_per_claim = 8;
 // Up to this many rows to open are each looked up in the id's index; more read the index whole.
 constexpr std::size_t rows_looked_up = 64;
+// Up to this many changed rows go into the kept listing one by one; more are merged in one pass.
+constexpr std::size_t rows_inserted_in_place = 16;
 
 struct RowToOpen {
     std::size_t position = 0;  // in the listing
@@ -309,12 +316,11 @@ std::expected<Listed, VaultError> read_listing(VaultStore& store, const Unlocked
     return listed;
 }
 
-// The live listing through the kept one: every row when nothing is kept, the file's data version
+// Brings the kept listing up to date: every row when nothing is kept, the file's data version
 // moved or too many rows changed; else only the changed rows, merged into the kept ones. Any
 // failure drops what was kept, so the next listing reads every row again.
-std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& store,
-                                                                   const UnlockedVault& state,
-                                                                   unsigned threads) {
+std::expected<void, VaultError> refresh_live_listing(VaultStore& store, const UnlockedVault& state,
+                                                     unsigned threads) {
     store::KeptListing& kept = state.kept_listing();
     std::int64_t version = 0;
     std::optional<std::vector<std::int64_t>> changed;
@@ -345,38 +351,57 @@ std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& s
         kept.clear();
         return std::unexpected(std::move(listed).error());
     }
-    std::vector<store::KeptRow> rows;
     if (!only_changed) {
-        rows.reserve(listed->items.size());
+        kept.sites.clear();
+        kept.rows.clear();
+        kept.rows.reserve(listed->items.size());
         for (std::size_t i = 0; i < listed->items.size(); ++i) {
-            rows.push_back({listed->rowids[i], std::move(listed->items[i])});
+            kept.rows.push_back({listed->rowids[i], std::move(listed->items[i])});
         }
     } else {
-        // Both in ascending rowid: the kept rows that did not change, and the changed rows that
-        // are (still) live.
-        rows.reserve(kept.rows.size() + listed->items.size());
-        std::size_t next = 0;
-        const auto take_listed_before = [&](std::int64_t rowid) {
-            while (next < listed->items.size() && listed->rowids[next] < rowid) {
-                rows.push_back({listed->rowids[next], std::move(listed->items[next])});
-                ++next;
+        if (kept.sites.built) {
+            for (const std::int64_t rowid : *changed) {
+                kept.sites.row_changed(rowid);
             }
-        };
-        for (store::KeptRow& row : kept.rows) {
-            if (std::ranges::binary_search(*changed, row.rowid)) {
-                continue;
-            }
-            take_listed_before(row.rowid);
-            rows.push_back(std::move(row));
         }
-        take_listed_before(std::numeric_limits<std::int64_t>::max());
-        if (next < listed->items.size()) {
-            rows.push_back({listed->rowids[next], std::move(listed->items[next])});
+        // Both in ascending rowid: the kept rows that did not change, and the changed rows that
+        // are (still) live. The rows that stay are moved only past the ones that go.
+        std::erase_if(kept.rows, [&](const store::KeptRow& row) {
+            return std::ranges::binary_search(*changed, row.rowid);
+        });
+        const auto by_rowid = [](const store::KeptRow& a, const store::KeptRow& b) {
+            return a.rowid < b.rowid;
+        };
+        std::vector<store::KeptRow> fresh;
+        fresh.reserve(listed->items.size());
+        for (std::size_t i = 0; i < listed->items.size(); ++i) {
+            fresh.push_back({listed->rowids[i], std::move(listed->items[i])});
+        }
+        if (fresh.size() <= rows_inserted_in_place) {
+            for (store::KeptRow& row : fresh) {
+                const auto at = std::upper_bound(kept.rows.begin(), kept.rows.end(), row, by_rowid);
+                kept.rows.insert(at, std::move(row));
+            }
+        } else {
+            std::vector<store::KeptRow> rows;
+            rows.reserve(kept.rows.size() + fresh.size());
+            std::merge(std::make_move_iterator(kept.rows.begin()),
+                       std::make_move_iterator(kept.rows.end()),
+                       std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+                       std::back_inserter(rows), by_rowid);
+            kept.rows = std::move(rows);
         }
     }
-    kept.rows = std::move(rows);
     kept.data_version = version;
     kept.valid = true;
+    return {};
+}
+
+std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& store,
+                                                                   const UnlockedVault& state,
+                                                                   unsigned threads) {
+    STORE_CHECK(refresh_live_listing(store, state, threads));
+    const store::KeptListing& kept = state.kept_listing();
     std::vector<SharedItem> items;
     items.reserve(kept.rows.size());
     for (const store::KeptRow& row : kept.rows) {
@@ -385,7 +410,115 @@ std::expected<std::vector<SharedItem>, VaultError> list_live_items(VaultStore& s
     return items;
 }
 
+std::uint64_t hash_of_key(std::string_view key) noexcept {
+    return std::hash<std::string_view>{}(key);
+}
+
+// The keys of the item's saved sites, each once; none for an item that is not a login.
+std::vector<std::uint64_t> site_hashes(const Item& item) {
+    std::vector<std::uint64_t> hashes;
+    const Login* login = item.content.login();
+    if (login == nullptr) {
+        return hashes;
+    }
+    std::optional<Url> site;
+    for (const SecretString& url : login->urls) {
+        if (!read_saved_site(url.view(), site)) {
+            continue;
+        }
+        if (const auto key = site_match_key(*site)) {
+            const std::uint64_t hash = hash_of_key(*key);
+            if (std::ranges::find(hashes, hash) == hashes.end()) {
+                hashes.push_back(hash);
+            }
+        }
+    }
+    return hashes;
+}
+
+bool has_site_key(const Item& item, std::string_view key) {
+    const Login* login = item.content.login();
+    if (login == nullptr) {
+        return false;
+    }
+    std::optional<Url> site;
+    for (const SecretString& url : login->urls) {
+        if (read_saved_site(url.view(), site) && site_match_key(*site) == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const store::KeptRow* kept_row(const store::KeptListing& kept, std::int64_t rowid) {
+    const auto at = std::ranges::lower_bound(kept.rows, rowid, {}, &store::KeptRow::rowid);
+    return at != kept.rows.end() && at->rowid == rowid ? &*at : nullptr;
+}
+
+void index_row(store::KeptSites& sites, const store::KeptRow& row) {
+    std::vector<std::uint64_t> hashes = site_hashes(*row.item);
+    if (hashes.empty()) {
+        return;
+    }
+    for (const std::uint64_t hash : hashes) {
+        sites.rows_of_key[hash].push_back(row.rowid);
+    }
+    sites.keys_of_row.emplace(row.rowid, std::move(hashes));
+}
+
+// Indexes every kept row the first time, then only the rows read again since.
+void index_sites(store::KeptListing& kept) {
+    store::KeptSites& sites = kept.sites;
+    if (!sites.built) {
+        sites.clear();
+        for (const store::KeptRow& row : kept.rows) {
+            index_row(sites, row);
+        }
+        sites.built = true;
+        return;
+    }
+    // A row changed before each of several listings since the last lookup is noted each time.
+    std::ranges::sort(sites.stale);
+    const auto repeated = std::ranges::unique(sites.stale);
+    sites.stale.erase(repeated.begin(), repeated.end());
+    for (const std::int64_t rowid : sites.stale) {
+        if (const store::KeptRow* row = kept_row(kept, rowid)) {
+            index_row(sites, *row);
+        }
+    }
+    sites.stale.clear();
+}
+
+// Whether what a listing reads now is committed, so that it may be kept.
+bool reads_committed_rows(VaultStore& store) noexcept {
+    return store.conn().in_autocommit() || store.conn().unchanged_in_transaction();
+}
+
+unsigned default_listing_threads() {
+    // Asking the system reads a file each time; the count does not change while we run.
+    static const unsigned threads =
+        std::clamp(std::thread::hardware_concurrency(), 1u, max_listing_threads);
+    return threads;
+}
+
 }  // namespace
+
+void store::KeptSites::row_changed(std::int64_t rowid) {
+    if (const auto found = keys_of_row.find(rowid); found != keys_of_row.end()) {
+        for (const std::uint64_t hash : found->second) {
+            const auto rows = rows_of_key.find(hash);
+            if (rows == rows_of_key.end()) {
+                continue;
+            }
+            std::erase(rows->second, rowid);
+            if (rows->second.empty()) {
+                rows_of_key.erase(rows);
+            }
+        }
+        keys_of_row.erase(found);
+    }
+    stale.push_back(rowid);
+}
 
 // The lock is taken by the schema cookie's read, so the version read after it is the version of
 // what the transaction reads.
@@ -402,8 +535,9 @@ std::expected<std::int64_t, VaultError> store::data_version(Connection& connecti
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store, ItemFilter filter,
                                                               unsigned threads) {
     STORE_TRY(state, store.unlocked());
-    // Inside a caller's transaction the rows read may still be rolled back: nothing is kept.
-    if (filter == ItemFilter::Live && store.conn().in_autocommit()) {
+    // Once a caller's transaction has changed a row, rows read may still be rolled back: nothing
+    // is kept then.
+    if (filter == ItemFilter::Live && reads_committed_rows(store)) {
         return list_live_items(store, *state, threads);
     }
     auto listed = read_listing(store, *state, threads, [&](Scan& scan) {
@@ -418,8 +552,42 @@ std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
 
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
                                                               ItemFilter filter) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return list_items(store, filter, std::clamp(cores, 1u, max_listing_threads));
+    return list_items(store, filter, default_listing_threads());
+}
+
+std::expected<std::vector<SharedItem>, VaultError> list_site_logins(VaultStore& store,
+                                                                    std::string_view key) {
+    STORE_TRY(state, store.unlocked());
+    std::vector<SharedItem> found;
+    if (!reads_committed_rows(store)) {
+        // Nothing is kept then: every listed login is read for its sites.
+        STORE_TRY(items, list_items(store, ItemFilter::Live, default_listing_threads()));
+        for (SharedItem& item : items) {
+            if (!key.empty() && has_site_key(*item, key)) {
+                found.push_back(std::move(item));
+            }
+        }
+        return found;
+    }
+    STORE_CHECK(refresh_live_listing(store, *state, default_listing_threads()));
+    if (key.empty()) {
+        return found;
+    }
+    store::KeptListing& kept = state->kept_listing();
+    index_sites(kept);
+    const auto rows = kept.sites.rows_of_key.find(hash_of_key(key));
+    if (rows == kept.sites.rows_of_key.end()) {
+        return found;
+    }
+    std::vector<std::int64_t> rowids = rows->second;
+    std::ranges::sort(rowids);
+    for (const std::int64_t rowid : rowids) {
+        const store::KeptRow* row = kept_row(kept, rowid);
+        if (row != nullptr && has_site_key(*row->item, key)) {
+            found.push_back(row->item);
+        }
+    }
+    return found;
 }
 
 }  // namespace vorlamen::vault

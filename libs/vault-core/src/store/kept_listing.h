@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <unordered_map>
 #include <vector>
 
 #include "vault/base/vault_error.h"
@@ -24,14 +25,36 @@ struct KeptRow {
     SharedItem item;
 };
 
+// The kept logins by the keys of their saved sites (`site_match_key`), held as hashes so that no
+// address text stays here: a hash only names candidates, each checked against its own addresses.
+// Built by the first lookup, then kept up to date row by row.
+struct KeptSites {
+    bool built = false;
+    std::unordered_map<std::uint64_t, std::vector<std::int64_t>> rows_of_key;
+    std::unordered_map<std::int64_t, std::vector<std::uint64_t>> keys_of_row;
+    std::vector<std::int64_t> stale;  // rows read again since the last lookup
+
+    // Forgets what `rowid` was indexed under; the row is indexed again by the next lookup.
+    void row_changed(std::int64_t rowid);
+
+    void clear() noexcept {
+        built = false;
+        rows_of_key.clear();
+        keys_of_row.clear();
+        stale.clear();
+    }
+};
+
 struct KeptListing {
     bool valid = false;
     std::int64_t data_version = 0;
     std::vector<KeptRow> rows;  // ascending rowid, the storage order
+    KeptSites sites;
 
     void clear() noexcept {
         valid = false;
         rows.clear();
+        sites.clear();
     }
 };
 

@@ -286,7 +286,8 @@ std::expected<Connection, VaultError> Connection::open(const std::filesystem::pa
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       cache_(std::move(other.cache_)),
-      hook_(std::move(other.hook_)) {}
+      hook_(std::move(other.hook_)),
+      changes_at_begin_(std::exchange(other.changes_at_begin_, std::nullopt)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
@@ -294,6 +295,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         db_ = std::exchange(other.db_, nullptr);
         cache_ = std::move(other.cache_);
         hook_ = std::move(other.hook_);
+        changes_at_begin_ = std::exchange(other.changes_at_begin_, std::nullopt);
     }
     return *this;
 }
@@ -369,6 +371,11 @@ bool Connection::in_autocommit() const noexcept {
     return sqlite3_get_autocommit(db_) != 0;
 }
 
+bool Connection::unchanged_in_transaction() const noexcept {
+    return !in_autocommit() && hook_ && changes_at_begin_ &&
+           *changes_at_begin_ == hook_->change_count();
+}
+
 // --- Transaction -------------------------------------------------------------------------------
 
 std::expected<Transaction, VaultError> Transaction::begin(Connection& connection,
@@ -379,6 +386,10 @@ std::expected<Transaction, VaultError> Transaction::begin(Connection& connection
                                                   : connection.execute("BEGIN DEFERRED");
     if (!begun) {
         return std::unexpected(begun.error());
+    }
+    if (!nested) {
+        connection.changes_at_begin_ =
+            connection.hook_ ? std::optional(connection.hook_->change_count()) : std::nullopt;
     }
     return Transaction(&connection, nested);
 }
@@ -399,6 +410,9 @@ std::expected<void, VaultError> Transaction::commit() {
         nested_ ? connection_->execute("RELEASE nested") : connection_->execute("COMMIT");
     if (committed) {
         open_ = false;
+        if (!nested_) {
+            connection_->changes_at_begin_.reset();
+        }
     }
     return committed;
 }
@@ -412,6 +426,7 @@ void Transaction::roll_back() noexcept {
         }
         return;
     }
+    connection_->changes_at_begin_.reset();
     // SQLite may already have rolled the transaction back itself (a full disk, for one).
     if (!connection_->in_autocommit()) {
         (void)connection_->execute("ROLLBACK");

@@ -207,6 +207,28 @@ SiteMatch site_match(const Url& saved_url, const Url& page) {
     return SiteMatch::NoMatch;
 }
 
+std::optional<std::string> site_match_key(const Url& url) {
+    if (!is_web_scheme(url.scheme) || !url.host) {
+        return std::nullopt;
+    }
+    const Host& host = *url.host;
+    switch (host.kind) {
+        case HostKind::Domain: {
+            // Hosts that match share a registrable domain, or are the same host.
+            std::string scratch;
+            const auto site = site_of(host.name, scratch);
+            return site ? std::string(*site) : host.name;
+        }
+        case HostKind::Ipv4:
+        case HostKind::Ipv6:
+            return serialize_host(host);
+        case HostKind::Opaque:
+        case HostKind::Empty:
+            break;
+    }
+    return std::nullopt;
+}
+
 SiteMatch site_match(std::string_view saved, std::string_view page) {
     const auto url = parse_url(page);
     return url ? site_match(saved, *url) : SiteMatch::NoMatch;

@@ -14,6 +14,7 @@
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/row_rewriter.h"
 #include "vault/testing/store_fixture.h"
+#include "vault/web/site_match.h"
 
 namespace vorlamen::vault {
 namespace {
@@ -196,6 +197,40 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
              ok(inside_refs);
              EXPECT_EQ(inside_refs->size(), items.size() - 1);
          }},
+        {"listed in a transaction before its changes, which roll back", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_items(store, ItemFilter::Live));
+             ok(save_item(store, changed(items[0], "rolled back after a listing")));
+             ok(delete_item_everywhere(store, items[4].id));
+             auto inside = list_items(store, ItemFilter::Live);
+             ok(inside);
+             EXPECT_EQ(inside->size(), items.size() - 1);
+         }},
+        {"listed after a change in a savepoint rolled back, the transaction committed", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_items(store, ItemFilter::Live));
+             {
+                 auto savepoint = store.transaction();
+                 ok(savepoint);
+                 ok(save_item(store, changed(items[2], "rolled back in a savepoint")));
+                 ok(save_item(store, testing::note_item("gone with the savepoint")));
+                 ok(list_items(store, ItemFilter::Live));
+             }
+             ok(transaction->commit());
+         }},
+        {"listed in a transaction before its changes, which commit", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_items(store, ItemFilter::Live));
+             ok(save_item(store, changed(items[0], "committed after a listing")));
+             ok(delete_item_everywhere(store, items[4].id));
+             ok(transaction->commit());
+         }},
         {"another connection's change", nothing,
          [&](VaultStore&, const std::vector<Item>& items) {
              raw_exec(db_, "UPDATE items SET trashed_at = 1 WHERE id = x'" +
@@ -214,6 +249,14 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
         {"the table emptied in one statement", nothing,
          [&](VaultStore& store, const std::vector<Item>&) {
              ok(store.conn().execute("DELETE FROM items"));
+         }},
+        {"many rows changed, some between kept ones", nothing,
+         [&](VaultStore& store, const std::vector<Item>& items) {
+             for (std::size_t i = 0; i < 40; ++i) {
+                 ok(save_item(store, testing::note_item("among " + std::to_string(i))));
+             }
+             ok(save_item(store, changed(items[1], "saved again among many")));
+             ok(delete_item_everywhere(store, items[6].id));
          }},
         {"more rows changed than are noted", nothing,
          [&](VaultStore& store, const std::vector<Item>&) {
@@ -240,15 +283,15 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
         ok(listed);
         auto refs = list_item_rows(store, ItemFilter::All);
         ok(refs);
+        // A store of its own keeps nothing yet: its first listings read every row.
         std::vector<SharedItem> scanned;
         std::vector<ItemRowRef> scanned_refs;
         {
-            auto transaction = store.transaction();
-            ok(transaction);
-            auto whole = list_items(store, ItemFilter::Live);
+            VaultStore fresh = testing::open_unlocked(db, account_);
+            auto whole = list_items(fresh, ItemFilter::Live);
             ok(whole);
             scanned = std::move(*whole);
-            auto whole_refs = list_item_rows(store, ItemFilter::All);
+            auto whole_refs = list_item_rows(fresh, ItemFilter::All);
             ok(whole_refs);
             scanned_refs = std::move(*whole_refs);
         }
@@ -270,6 +313,154 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
         auto again = list_item_rows(store, ItemFilter::All);
         ok(again);
         expect_refs(*again);
+    }
+}
+
+// Logins of two sites and notes; the index must follow every change a whole walk would see.
+TEST_F(ItemListingTest, SiteLoginsAfterAChangeAreThoseAWholeWalkFinds) {
+    using Step = std::function<void(VaultStore&, const std::vector<Item>&)>;
+    const auto ok = [](const auto& result) {
+        ASSERT_TRUE(result.has_value()) << result.error().debug();
+    };
+    const auto at_site = [](std::string_view title, std::vector<std::string> urls) {
+        Item item = testing::login_item(title, "pw", 0);
+        for (std::string& url : urls) {
+            item.content.login()->urls.emplace_back(url);
+        }
+        return item;
+    };
+    const auto moved = [](Item item, std::string_view url) {
+        item.content.login()->urls.clear();
+        item.content.login()->urls.emplace_back(url);
+        return item;
+    };
+    std::vector<Item> items = {
+        at_site("a", {"https://www.example.org/login"}),
+        testing::note_item("note"),
+        at_site("b", {"https://other.test", "login.example.org:8443"}),
+        at_site("c", {"https://other.test"}),
+        at_site("d", {"https://EXAMPLE.org."}),
+        testing::note_item("another note"),
+        at_site("e", {"not an address at all", "https://example.org.evil.test"}),
+    };
+    const Step nothing = [](VaultStore&, const std::vector<Item>&) {};
+    struct Row {
+        const char* name;
+        Step change;  // between the first lookup and the one checked
+    };
+    const Row rows[] = {
+        {"nothing changed", nothing},
+        {"a new login of the site",
+         [&](VaultStore& store, const std::vector<Item>&) {
+             ok(save_item(store, at_site("new", {"http://shop.example.org"})));
+         }},
+        {"an address moved to the site",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(save_item(store, moved(saved[3], "https://example.org")));
+         }},
+        {"an address moved away from the site",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(save_item(store, moved(saved[0], "https://example.com")));
+         }},
+        {"saved again before each of two listings",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(save_item(store, moved(saved[0], "https://shop.example.org")));
+             ok(list_items(store, ItemFilter::Live));
+             ok(save_item(store, moved(saved[0], "https://www.example.org")));
+             ok(list_items(store, ItemFilter::Live));
+         }},
+        {"trashed",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(trash_item(store, saved[2].id, 1'700'000'000'000));
+         }},
+        {"deleted",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             ok(delete_item_everywhere(store, saved[4].id));
+         }},
+        {"a save rolled back",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(save_item(store, moved(saved[0], "https://example.com")));
+         }},
+        {"looked up in a transaction before a change that rolls back",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             auto transaction = store.transaction();
+             ok(transaction);
+             ok(list_site_logins(store, "example.org"));
+             ok(save_item(store, moved(saved[3], "https://example.org")));
+             auto inside = list_site_logins(store, "example.org");
+             ok(inside);
+             EXPECT_EQ(inside->size(), 4u);
+         }},
+        {"another connection's change",
+         [&](VaultStore&, const std::vector<Item>& saved) {
+             VaultStore other = testing::open_unlocked(db_, account_);
+             ok(save_item(other, moved(saved[3], "https://a.b.example.org")));
+             ok(delete_item_everywhere(other, saved[0].id));
+         }},
+        {"locked and unlocked, then changed",
+         [&](VaultStore& store, const std::vector<Item>& saved) {
+             store.lock();
+             EXPECT_EQ(list_site_logins(store, "example.org").error(), VaultErrorKind::Locked);
+             ok(unlock_account(store, account_.key()));
+             ok(save_item(store, moved(saved[6], "https://example.org")));
+         }},
+    };
+    // The keys of a whole walk: every live item read again by a store of its own, which keeps
+    // nothing yet, each address matched by its own key.
+    const auto walk = [&](std::string_view key) {
+        std::vector<SharedItem> found;
+        VaultStore fresh = testing::open_unlocked(db_, account_);
+        auto whole = list_items(fresh, ItemFilter::Live);
+        EXPECT_TRUE(whole.has_value());
+        for (SharedItem& item : *whole) {
+            const Login* login = item->content.login();
+            if (login == nullptr) {
+                continue;
+            }
+            const bool of_key = std::ranges::any_of(login->urls, [&](const SecretString& url) {
+                const auto site = read_saved_site(url.view());
+                return site && site_match_key(*site) == key;
+            });
+            if (of_key) {
+                found.push_back(item);
+            }
+        }
+        return found;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        db_ = dir / "vault.sqlite";
+        VaultStore store = testing::create_store(db_, account_);
+        ok(save_new_item_to_space(store, items, std::nullopt));
+        auto first = list_site_logins(store, "example.org");
+        ok(first);
+        EXPECT_EQ(first->size(), 3u);  // a, b and d
+        row.change(store, items);
+
+        for (const std::string_view key : {"example.org", "other.test", "example.com"}) {
+            SCOPED_TRACE(key);
+            auto found = list_site_logins(store, key);
+            ok(found);
+            const std::vector<SharedItem> expected = walk(key);
+            ASSERT_EQ(found->size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ((*found)[i], expected[i]) << "at " << i;
+            }
+            // Inside a caller's transaction that changed a row, where nothing is kept, the answer
+            // is the same.
+            auto transaction = store.transaction();
+            ok(transaction);
+            ok(save_item(store, testing::note_item("not a login")));
+            auto inside = list_site_logins(store, key);
+            ok(inside);
+            EXPECT_EQ(inside->size(), expected.size());
+        }
+        auto none = list_site_logins(store, "");
+        ok(none);
+        EXPECT_TRUE(none->empty());
     }
 }
 

@@ -88,7 +88,39 @@ TEST(SiteMatch, ComparesSavedSiteWithPage) {
             ASSERT_TRUE(kept);
             EXPECT_EQ(read_saved_site(row.saved, kept), saved.has_value());
             EXPECT_EQ(kept, saved);
+            // A match never crosses keys, so an index by key finds every matching site.
+            if (row.expected != SiteMatch::NoMatch) {
+                ASSERT_TRUE(saved);
+                const auto key = site_match_key(*saved);
+                ASSERT_TRUE(key);
+                EXPECT_EQ(key, site_match_key(*page));
+            }
         }
+    }
+}
+
+TEST(SiteMatch, KeysSitesByRegistrableDomainOrHost) {
+    const struct {
+        const char* url;
+        std::optional<std::string> key;
+    } rows[] = {
+        {"https://www.bbc.co.uk/news", "bbc.co.uk"},
+        {"http://a.b.example.com:8080", "example.com"},
+        {"https://example.com.", "example.com"},
+        {"https://x.a.github.io", "a.github.io"},
+        {"https://github.io", "github.io"},
+        {"http://intranet", "intranet"},
+        {"https://0x0a.0.0.1/", "10.0.0.1"},
+        {"http://[0::1]:8080/", "[::1]"},
+        {"ftp://example.com", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"urn:example", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        const auto url = parse_url(row.url);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(site_match_key(*url), row.key);
     }
 }
 

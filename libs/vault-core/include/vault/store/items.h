@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,12 @@ inline constexpr unsigned max_listing_threads = 4;
 // list_items on as many threads as the machine has cores, up to max_listing_threads.
 [[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
                                                                             ItemFilter filter);
+// The live logins with a saved address whose `site_match_key` is `key`, in storage order, as
+// `list_items(store, ItemFilter::Live)` would list them and with its failures; none for an empty
+// key. Outside a caller's transaction, or in one that has changed no row yet, the logins are
+// found through an index of the listing the store keeps, so only the logins of the key are read.
+[[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_site_logins(
+    VaultStore& store, std::string_view key);
 // The trashed items with their trash times, each the caller's own copy, read in one transaction.
 [[nodiscard]] std::expected<std::vector<std::pair<Item, std::int64_t>>, VaultError>
 list_trashed_items(VaultStore& store);

@@ -186,6 +186,10 @@ class Connection {
 
     // False while a transaction is open.
     [[nodiscard]] bool in_autocommit() const noexcept;
+    // True inside a transaction begun through `Transaction` while no row has changed in it (as
+    // the change hook counts rows), so that nothing it reads can still be rolled back; false
+    // outside one and on a connection without a change hook.
+    [[nodiscard]] bool unchanged_in_transaction() const noexcept;
 
     // The error SQLite reports for the connection's last failure.
     [[nodiscard]] VaultError last_error(int code) const;
@@ -199,9 +203,13 @@ class Connection {
         bool busy = false;
     };
 
+    friend class Transaction;
+
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string_view, std::unique_ptr<CachedStatement>> cache_;
     std::shared_ptr<ChangeHook> hook_;
+    // The hook's count when the outermost open `Transaction` began.
+    std::optional<std::uint64_t> changes_at_begin_;
 };
 
 // What a transaction will do. A write takes the database's write lock at its BEGIN, so a second

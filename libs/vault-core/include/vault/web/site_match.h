@@ -36,6 +36,13 @@ enum class SiteMatch : std::uint8_t { Exact = 1, SameSite = 0, NoMatch = 2 };
 // site in `out`, else false with `out` empty.
 bool read_saved_site(std::string_view saved, std::optional<Url>& out);
 
+// The text under which `site_match` groups hosts: for an http or https URL with a domain host, its
+// registrable domain, else the host itself; for an IP address, the address as serialised. None for
+// any other URL. Whenever `site_match` gives a match, the saved site and the page have a key and
+// the two keys are equal, so a caller may index saved sites by it and match only those of the
+// page's key.
+[[nodiscard]] std::optional<std::string> site_match_key(const Url& url);
+
 // `site_match` under a second name that callers use; any result but NoMatch is a match.
 [[nodiscard]] inline SiteMatch site_match_level(std::string_view saved, const Url& page) {
     return site_match(saved, page);
