@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command/entries/search_text.h"
+#include "command/list_math/letter_pairs.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command {
@@ -42,7 +43,7 @@ std::size_t EntryList::index_bytes() const noexcept {
     constexpr std::size_t index_node_bytes =
         sizeof(vault::ItemId) + sizeof(std::uint32_t) + 2 * sizeof(void*);
     return views_.capacity() * sizeof(std::string_view) + keys_.capacity() * sizeof(SearchKey) +
-           tag_ids_.capacity() * sizeof(std::uint32_t) +
+           score_keys_.capacity() * sizeof(ScoreKey) + tag_ids_.capacity() * sizeof(std::uint32_t) +
            (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) +
            index_.size() * index_node_bytes + index_.bucket_count() * sizeof(void*);
 }
@@ -61,8 +62,17 @@ void EntryList::fill_search_keys() {
             (entry.archived ? SearchKey::Archived : 0) | (entry.trashed ? SearchKey::Trashed : 0) |
             (entry.mine ? SearchKey::Mine : 0) | (entry.in_space ? SearchKey::InSpace : 0) |
             (entry.shared_with_me ? SearchKey::SharedWithMe : 0) |
-            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged));
+            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged) |
+            (entry.favorite ? SearchKey::Favorite : 0));
         keys_.push_back(key);
+    }
+}
+
+void EntryList::fill_score_keys() {
+    score_keys_.clear();
+    score_keys_.reserve(entries_.size());
+    for (const ListEntry& entry : entries_) {
+        score_keys_.push_back({entry.site_pairs, entry.title_pairs});
     }
 }
 
@@ -128,6 +138,9 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.fields.urls_plain_lower = plain_lower(texts.urls);
+    entry.fields.user_key = name_key(texts.username);
+    entry.fields.site_pairs = letter_pairs(texts.urls);
+    entry.fields.title_pairs = letter_pairs(texts.title);
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
@@ -181,6 +194,9 @@ ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& 
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.fields.urls_plain_lower = previous.urls_plain_lower;
+    entry.fields.user_key = previous.user_key;
+    entry.fields.site_pairs = previous.site_pairs;
+    entry.fields.title_pairs = previous.title_pairs;
     entry.previous_index = previous_index;
     entry.title = put(previous.title);
     entry.detail = put(previous.detail);
@@ -436,6 +452,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
             std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
     }
     list->fill_search_keys();
+    list->fill_score_keys();
     list->index_.reserve(list->entries_.size());
     for (std::size_t i = 0; i < list->entries_.size(); ++i) {
         // A later entry with the same id replaces an earlier one.
@@ -623,6 +640,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
             moved_span(previous[replacement.index].tag_ids, previous.tag_ids_, list->tag_ids_);
     }
     list->fill_search_keys();
+    list->fill_score_keys();
     list->index_ = previous.index_;
     list->dead_bytes_ = dead;
     replacements_.clear();

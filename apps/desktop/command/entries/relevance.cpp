@@ -5,9 +5,11 @@
 
 #include "command/entries/reload.h"
 #include "command/entries/search_text.h"
+#include "command/list_math/letter_pairs.h"
 #include "command/list_math/short_search.h"
 #include "command/list_math/site_scores.h"
 #include "vault/base/ascii.h"
+#include "vault/base/unicode.h"
 #include "vault/web/site_match.h"
 
 namespace vorlamen::command {
@@ -153,7 +155,10 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
             vault::SecretString folded;
             append_folded(folded, *site_name_);
             folded_site_name_ = std::string(folded.view());
+            name_pairs_ = needle_pairs(*site_name_);
+            folded_name_pairs_ = needle_pairs(folded_site_name_);
         }
+        domain_pairs_ = needle_pairs(page_domain_);
     }
 }
 
@@ -165,11 +170,31 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
     return found == uses_.end() ? 0 : found->second;
 }
 
-std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
-    const vault::Url* const page = input_.foreground_page ? &*input_.foreground_page : nullptr;
-    if (page == nullptr && !site_name_) {
+std::optional<std::uint8_t> SiteRelevance::score_by_pairs(std::uint64_t site_pairs,
+                                                          std::uint64_t title_pairs,
+                                                          std::string_view folded_title) const {
+    if (!input_.foreground_page) {
         return 2;
     }
+    // Most entries' addresses lack both the domain and the name, as their letter pairs show:
+    // only the title is left to look at.
+    const bool domain_may = page_domain_any_ || may_hold_pairs(site_pairs, domain_pairs_);
+    const bool name_may = site_name_ && (name_any_ || may_hold_pairs(site_pairs, name_pairs_));
+    if (domain_may || name_may) {
+        return std::nullopt;
+    }
+    return site_name_ && may_hold_pairs(title_pairs, folded_name_pairs_) &&
+                   holds_text(folded_title, folded_site_name_)
+               ? 1
+               : 2;
+}
+
+std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
+    if (const auto settled =
+            score_by_pairs(entry.site_pairs, entry.title_pairs, entry.folded_title)) {
+        return *settled;
+    }
+    const vault::Url& page = *input_.foreground_page;
     const std::string_view name = site_name_ ? std::string_view(*site_name_) : std::string_view();
     // Each address is lowered once for both the page's domain and its site name; which ones may
     // hold the name is kept for the first 64.
@@ -191,8 +216,7 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
             domain_hit = may_hold(site, page_domain_);
             name_hit = may_hold(site, name);
         }
-        if (page != nullptr && domain_hit &&
-            vault::site_match(site, *page) != vault::SiteMatch::NoMatch) {
+        if (domain_hit && vault::site_match(site, page) != vault::SiteMatch::NoMatch) {
             return 0;
         }
         if (name_hit && i < remembered) {
@@ -222,13 +246,20 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     constexpr std::uint8_t left_out = 3;
     std::vector<std::uint8_t> scores(list.size(), left_out);
     std::array<std::size_t, 3> counts{};
+    // The list's keys settle most scores without a look at the entries themselves.
+    const std::span<const SearchKey> keys = list.search_keys();
+    const std::span<const ScoreKey> pairs = list.score_keys();
+    const std::string_view texts = list.search_texts();
     for (std::uint32_t index = 0; index < list.size(); ++index) {
-        const ListEntry& entry = list[index];
-        if (entry.kind == 5 || entry.archived || entry.trashed) {
+        const SearchKey& key = keys[index];
+        if (key.kind == 5 || (key.flags & (SearchKey::Archived | SearchKey::Trashed)) != 0) {
             continue;
         }
-        const std::uint8_t score = suggestion_score(entry);
-        if (entry.favorite && score == 2) {
+        const std::optional<std::uint8_t> settled =
+            score_by_pairs(pairs[index].site_pairs, pairs[index].title_pairs,
+                           texts.substr(key.offset, key.title_size));
+        const std::uint8_t score = settled ? *settled : suggestion_score(list[index]);
+        if ((key.flags & SearchKey::Favorite) != 0 && score == 2) {
             continue;
         }
         scores[index] = score;
@@ -302,6 +333,19 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
     if (issuer_ != link.issuer.view() || issuer_key_.empty()) {
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
+        issuer_pairs_ = only_digits(issuer_key_) ? 0 : needle_pairs(issuer_key_);
+    }
+    // A login whose addresses cannot hold the issuer, as their letter pairs show, scores by the
+    // names and the title alone.
+    if (issuer_pairs_ != 0 && !may_hold_pairs(entry.site_pairs, issuer_pairs_)) {
+        if (names_match(entry, link)) {
+            return 3;
+        }
+        if (!may_hold_pairs(entry.title_pairs, issuer_pairs_)) {
+            return 0;
+        }
+        return command::code_link_score({issuer_key_, link.account.view()},
+                                        {entry.username, entry.title, {}});
     }
     // Sites whose text cannot hold the issuer are left out before any of them is parsed; most
     // logins keep none or all of theirs, which need no copy of the views.
@@ -334,6 +378,22 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         }
     }
     return score(std::span<const std::string_view>(kept.data(), at));
+}
+
+bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& link) const {
+    const std::string_view account = link.account.view();
+    if (account_.view() != account) {
+        account_ = vault::SecretString(account);
+        const std::string_view trimmed = vault::trim(account);
+        const std::string_view local = trimmed.substr(0, trimmed.find('@'));
+        account_key_ = trimmed.empty() ? 0 : name_key(trimmed);
+        local_key_ = !local.empty() && local.size() < trimmed.size() ? name_key(local) : 0;
+    }
+    if (entry.user_key != 0 && entry.user_key != account_key_ &&
+        (local_key_ == 0 || entry.user_key != local_key_)) {
+        return false;
+    }
+    return code_link_names_match(account, entry.username);
 }
 
 std::string SiteRelevance::site_label(const PageContext& page) const {
