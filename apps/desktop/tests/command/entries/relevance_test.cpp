@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "command/entries/testing/plain_entries.h"
+#include "command/list_math/letter_pairs.h"
 
 namespace vorlamen::command {
 namespace {
@@ -224,6 +225,69 @@ TEST(SiteRelevance, LongAndManyAddressesStillWeigh) {
     for (std::size_t i = 0; i < plain.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(relevance.suggestion_score((*list)[i]), expected[i]);
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::command
+
+namespace vorlamen::command {
+namespace {
+
+// The letter pairs and name keys only spare searches: every score equals the one worked out
+// from the texts alone, for pages and links that match, miss or cannot be told by the pairs.
+TEST(SiteRelevance, PairsNeverChangeAScore) {
+    std::vector<testing::PlainEntry> plain;
+    const auto add = [&](std::string title, std::string user, std::vector<std::string> urls) {
+        plain.push_back(testing::plain_entry(std::move(title)));
+        plain.back().username = std::move(user);
+        plain.back().urls = std::move(urls);
+    };
+    add("Shop rewards", "ana", {"https://login.shop.co.uk/"});
+    add("Site 1", " ANA ", {"http://shop.co.uk/"});
+    add("Site 2", "ana@example.com", {"https://shopping.example/", "https://SHOP.co.uk/x"});
+    add("Acme portal", "bea", {"https://portal.acme.com/"});
+    add("B\xC3\xBC"
+        "cher",
+        "",
+        {"https://b\xC3\xBC"
+         "cher.de/"});
+    add("x", "ana", {"https://a.example/%73hop", "10.0.0.1"});
+    add("acme", "@acme", {});
+    add("Login", "ana", {"https://login.acme.com/"});
+    const auto list = testing::entry_list_of(plain);
+    const std::vector<std::string> pages = {"https://mail.shop.co.uk/", "http://shop.co.uk/",
+                                            "https://10.0.0.1/",
+                                            "https://b\xC3\xBC"
+                                            "cher.de/",
+                                            "https://localhost/"};
+    const std::vector<std::pair<std::string, std::string>> links = {{"Acme", "ana@example.com"},
+                                                                    {"Shop", "ana"},
+                                                                    {"", "@acme"},
+                                                                    {"10", " Ana "},
+                                                                    {"B\xC3\xBC"
+                                                                     "cher",
+                                                                     "bea"},
+                                                                    {"x", "ana"}};
+    for (const std::string& page : pages) {
+        RelevanceInput input;
+        input.foreground_page = url(page);
+        const SiteRelevance relevance(std::move(input));
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            ListEntry blank = (*list)[i];
+            blank.site_pairs = any_letter_pairs;
+            blank.title_pairs = any_letter_pairs;
+            blank.user_key = 0;
+            EXPECT_EQ(relevance.suggestion_score((*list)[i]), relevance.suggestion_score(blank))
+                << page << " / " << (*list)[i].title;
+            for (const auto& [issuer, account] : links) {
+                const CodeLinkWaiting link{vault::SecretString(issuer),
+                                           vault::SecretString(account)};
+                EXPECT_EQ(relevance.code_link_score((*list)[i], link),
+                          relevance.code_link_score(blank, link))
+                    << issuer << " / " << account << " / " << (*list)[i].title;
+            }
+        }
     }
 }
 
