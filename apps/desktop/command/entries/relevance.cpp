@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "command/entries/reload.h"
 #include "command/entries/search_text.h"
@@ -121,6 +122,13 @@ bool matches_page(const ListEntry& entry, const vault::Url& page, std::string_vi
     });
 }
 
+// The bit of `use_bits_` an id picks at `shift`.
+std::uint64_t use_bit(std::span<const std::uint8_t> id, unsigned shift) {
+    std::uint64_t head = 0;
+    std::memcpy(&head, id.data(), sizeof head);
+    return (head * 0x9E37'79B9'7F4A'7C15ULL) >> shift;
+}
+
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {
@@ -138,6 +146,19 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
     for (const auto& [id, times] : input_.usage) {
         uses_.emplace(vault::ItemId(std::span<const std::uint8_t, vault::item_id_bytes>(id)),
                       usage_score(times, input_.now));
+    }
+    if (!input_.usage.empty()) {
+        // About 16 bits per item, so few ids without a history find their bit set.
+        unsigned bits_log = 6;
+        while ((std::size_t{1} << bits_log) < input_.usage.size() * 16 && bits_log < 30) {
+            ++bits_log;
+        }
+        use_shift_ = 64 - bits_log;
+        use_bits_.assign((std::size_t{1} << bits_log) / 64, 0);
+        for (const auto& [id, times] : input_.usage) {
+            const std::uint64_t bit = use_bit(id, use_shift_);
+            use_bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
     }
     if (input_.foreground_page) {
         const vault::Url& page = *input_.foreground_page;
@@ -164,6 +185,10 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
 
 std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
     if (uses_.empty()) {
+        return 0;
+    }
+    const std::uint64_t bit = use_bit(id.bytes(), use_shift_);
+    if ((use_bits_[bit / 64] >> (bit % 64) & 1U) == 0) {
         return 0;
     }
     const auto found = uses_.find(id);
@@ -231,7 +256,14 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
             const std::string_view site = entry.urls[i];
             const bool may =
                 i < remembered ? ((may_hold_name >> i) & 1U) != 0 : may_hold(site, name);
-            if (may && lower_ascii(site_host(site)).find(name) != std::string::npos) {
+            if (!may) {
+                continue;
+            }
+            // Most addresses are plain enough to read their host without parsing them.
+            const std::optional<std::string_view> plain =
+                entry.urls_plain_lower ? plain_url_host(site) : std::nullopt;
+            if (plain ? holds_text(*plain, name)
+                      : lower_ascii(site_host(site)).find(name) != std::string::npos) {
                 return 1;
             }
         }

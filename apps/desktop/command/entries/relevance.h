@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "command/entries/filter.h"
 #include "command/entries/sections.h"
@@ -56,6 +57,11 @@ class SiteRelevance final : public EntryRelevance {
   private:
     RelevanceInput input_;
     std::unordered_map<vault::ItemId, std::uint64_t, vault::RandomlyKeyedHash> uses_;
+    // One bit per item of the history, picked by the id's first bytes: an item whose bit is clear
+    // has none, known without the keyed hash. Ids chosen to share bits only send more lookups on
+    // to the keyed map.
+    std::vector<std::uint64_t> use_bits_;
+    unsigned use_shift_ = 63;
     // The page's registrable domain, "" without one.
     std::string page_domain_;
     // The page's site name when it has 3 characters or more.

@@ -6,8 +6,10 @@
 #include <numeric>
 #include <tuple>
 
+#include "command/entries/reload.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list_math/letter_pairs.h"
+#include "command/list_math/site_scores.h"
 
 namespace vorlamen::command {
 namespace {
@@ -289,6 +291,59 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace vorlamen::command
+
+namespace vorlamen::command {
+namespace {
+
+// A host read off a plain address equals the parsed one; addresses the parser may rewrite are
+// left to it.
+TEST(SiteRelevance, PlainHostsReadAsParsed) {
+    struct Row {
+        const char* address;
+        bool plain;
+    };
+    const Row rows[] = {
+        {"https://login.shop.co.uk/", true},
+        {"http://a.example", true},
+        {"https://a-b.example?x=1", true},
+        {"https://a.example#top", true},
+        {"https://-a.example/", true},
+        {"https://a1.b2.example/p/q", true},
+        {"https://1.example/", true},
+        {"https://a.example./", false},
+        {"https://a..example/", false},
+        {"https://.a.example/", false},
+        {"https://a.example:8080/", false},
+        {"https://ana@a.example/", false},
+        {"https://a.example\\b", false},
+        {"https://xn--bcher-kva.de/", false},
+        {"https://a.xn--p1ai/", false},
+        {"https://10.0.0.1/", false},
+        {"https://a.0x1f/", false},
+        {"https://a.1/", false},
+        {"https://", false},
+        {"ftp://a.example/", false},
+        {"a.example", false},
+        {"https://A.example/", false},
+        {"https://a_b.example/", false},
+        {"https://a.example%2f/", false},
+    };
+    for (const Row& row : rows) {
+        const std::optional<std::string_view> host = plain_url_host(row.address);
+        EXPECT_EQ(host.has_value(), row.plain) << row.address;
+        if (host) {
+            EXPECT_EQ(*host, site_host(row.address)) << row.address;
+        }
+    }
+    // Labels up to 63 bytes.
+    const std::string longest = "https://" + std::string(63, 'a') + ".example/";
+    const std::string too_long = "https://" + std::string(64, 'a') + ".example/";
+    EXPECT_EQ(plain_url_host(longest), std::optional<std::string_view>(site_host(longest)));
+    EXPECT_FALSE(plain_url_host(too_long));
 }
 
 }  // namespace
