@@ -140,7 +140,7 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
     entry.fields.urls_plain_lower = plain_lower(texts.urls);
     entry.fields.user_key = name_key(texts.username);
     entry.fields.site_pairs = letter_pairs(texts.urls);
-    entry.fields.title_pairs = letter_pairs(texts.title);
+    entry.fields.title_pairs = fold_pairs(letter_pairs(texts.title));
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);

@@ -56,7 +56,7 @@ struct SearchKey {
 // title's `ListEntry::site_pairs` and `title_pairs`, kept together apart from the entries.
 struct ScoreKey {
     std::uint64_t site_pairs = 0;
-    std::uint64_t title_pairs = 0;
+    std::uint32_t title_pairs = 0;
 };
 
 class EntryList {

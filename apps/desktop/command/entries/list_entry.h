@@ -55,8 +55,6 @@ struct ListEntry {
     vault::ItemId id{};
     // A login that holds a time-based one-time code.
     bool time_based_code = false;
-    // `name_key` of the user name, set by the list builder; 0 when not worked out.
-    std::uint32_t user_key = 0;
 
     std::optional<std::int64_t> trashed_at{};
     std::int64_t updated_at = 0;
@@ -83,10 +81,12 @@ struct ListEntry {
     // Every address is ASCII in lower case without NUL, "%", tab or line breaks: it reads the
     // same lowered and parsed. The list builder sets it from the addresses.
     bool urls_plain_lower = false;
-    // `letter_pairs` of the addresses and of the title, set by the list builder; every pair
-    // when not worked out.
+    // `letter_pairs` of the addresses and, folded (`fold_pairs`), of the title, set by the list
+    // builder; every pair when not worked out.
     std::uint64_t site_pairs = ~std::uint64_t{0};
-    std::uint64_t title_pairs = ~std::uint64_t{0};
+    std::uint32_t title_pairs = ~std::uint32_t{0};
+    // `name_key` of the user name, set by the list builder; 0 when not worked out.
+    std::uint32_t user_key = 0;
 
     std::string_view title{};
     // The row's second line. A person's tax id shows as dots, which no search reaches.

@@ -177,7 +177,7 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
             append_folded(folded, *site_name_);
             folded_site_name_ = std::string(folded.view());
             name_pairs_ = needle_pairs(*site_name_);
-            folded_name_pairs_ = needle_pairs(folded_site_name_);
+            folded_name_pairs_ = fold_pairs(needle_pairs(folded_site_name_));
         }
         domain_pairs_ = needle_pairs(page_domain_);
     }
@@ -196,7 +196,7 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
 }
 
 std::optional<std::uint8_t> SiteRelevance::score_by_pairs(std::uint64_t site_pairs,
-                                                          std::uint64_t title_pairs,
+                                                          std::uint32_t title_pairs,
                                                           std::string_view folded_title) const {
     if (!input_.foreground_page) {
         return 2;
@@ -366,6 +366,7 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
         issuer_pairs_ = only_digits(issuer_key_) ? 0 : needle_pairs(issuer_key_);
+        issuer_title_pairs_ = fold_pairs(issuer_pairs_);
     }
     // A login whose addresses cannot hold the issuer, as their letter pairs show, scores by the
     // names and the title alone.
@@ -373,7 +374,7 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         if (names_match(entry, link)) {
             return 3;
         }
-        if (!may_hold_pairs(entry.title_pairs, issuer_pairs_)) {
+        if (!may_hold_pairs(entry.title_pairs, issuer_title_pairs_)) {
             return 0;
         }
         return command::code_link_score({issuer_key_, link.account.view()},
@@ -413,19 +414,35 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
 }
 
 bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& link) const {
-    const std::string_view account = link.account.view();
-    if (account_.view() != account) {
-        account_ = vault::SecretString(account);
-        const std::string_view trimmed = vault::trim(account);
-        const std::string_view local = trimmed.substr(0, trimmed.find('@'));
+    // `code_link_names_match`, with the account name trimmed once per account.
+    if (account_.view() != link.account.view()) {
+        account_ = vault::SecretString(link.account.view());
+        const std::string_view trimmed = vault::trim(account_.view());
+        account_at_ = static_cast<std::size_t>(trimmed.data() - account_.view().data());
+        account_size_ = trimmed.size();
+        local_size_ = std::min(trimmed.find('@'), trimmed.size());
         account_key_ = trimmed.empty() ? 0 : name_key(trimmed);
-        local_key_ = !local.empty() && local.size() < trimmed.size() ? name_key(local) : 0;
+        local_key_ = local_size_ > 0 && local_size_ < trimmed.size()
+                         ? name_key(trimmed.substr(0, local_size_))
+                         : 0;
     }
     if (entry.user_key != 0 && entry.user_key != account_key_ &&
         (local_key_ == 0 || entry.user_key != local_key_)) {
         return false;
     }
-    return code_link_names_match(account, entry.username);
+    const std::string_view account = account_.view().substr(account_at_, account_size_);
+    const std::string_view user = vault::trim(entry.username);
+    if (account.empty() || user.empty()) {
+        return false;
+    }
+    if (vault::equals_ignoring_ascii_case(account, user)) {
+        return true;
+    }
+    if (user.find('@') != std::string_view::npos) {
+        return false;
+    }
+    return local_key_ != 0 &&
+           vault::equals_ignoring_ascii_case(account.substr(0, local_size_), user);
 }
 
 std::string SiteRelevance::site_label(const PageContext& page) const {

@@ -27,6 +27,12 @@ inline constexpr std::uint64_t any_letter_pairs = ~std::uint64_t{0};
 // plain ASCII or with fewer than two letters and digits.
 [[nodiscard]] std::uint64_t needle_pairs(std::string_view needle) noexcept;
 
+// A set of pairs in 32 bits, for texts whose sets are kept small: each bit stands for two.
+// Folding keeps `may_hold_pairs` between folded sets as it was between the sets.
+[[nodiscard]] constexpr std::uint32_t fold_pairs(std::uint64_t pairs) noexcept {
+    return static_cast<std::uint32_t>(pairs) | static_cast<std::uint32_t>(pairs >> 32U);
+}
+
 // False only when a text of pairs `text` cannot hold a needle of pairs `needle`.
 [[nodiscard]] constexpr bool may_hold_pairs(std::uint64_t text, std::uint64_t needle) noexcept {
     return (needle & ~text) == 0;

@@ -257,6 +257,9 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
     add("x", "ana", {"https://a.example/%73hop", "10.0.0.1"});
     add("acme", "@acme", {});
     add("Login", "ana", {"https://login.acme.com/"});
+    add("Mail", "Ana@Example.COM", {"https://mail.acme.com/"});
+    add("Other", "ana@other.example", {});
+    add("Spaced", "  ana  ", {"https://shop.co.uk/"});
     const auto list = testing::entry_list_of(plain);
     const std::vector<std::string> pages = {"https://mail.shop.co.uk/", "http://shop.co.uk/",
                                             "https://10.0.0.1/",
@@ -278,16 +281,22 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             ListEntry blank = (*list)[i];
             blank.site_pairs = any_letter_pairs;
-            blank.title_pairs = any_letter_pairs;
+            blank.title_pairs = ~std::uint32_t{0};
             blank.user_key = 0;
             EXPECT_EQ(relevance.suggestion_score((*list)[i]), relevance.suggestion_score(blank))
                 << page << " / " << (*list)[i].title;
             for (const auto& [issuer, account] : links) {
                 const CodeLinkWaiting link{vault::SecretString(issuer),
                                            vault::SecretString(account)};
-                EXPECT_EQ(relevance.code_link_score((*list)[i], link),
-                          relevance.code_link_score(blank, link))
-                    << issuer << " / " << account << " / " << (*list)[i].title;
+                const ListEntry& entry = (*list)[i];
+                const std::string key = alnum_lower(issuer);
+                // The scoring rule itself, over the entry's texts.
+                const std::uint64_t expected = command::code_link_score(
+                    {key, account}, {entry.username, entry.title, entry.urls});
+                EXPECT_EQ(relevance.code_link_score(entry, link), expected)
+                    << issuer << " / " << account << " / " << entry.title;
+                EXPECT_EQ(relevance.code_link_score(blank, link), expected)
+                    << issuer << " / " << account << " / " << entry.title;
             }
         }
     }
