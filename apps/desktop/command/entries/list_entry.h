@@ -87,11 +87,12 @@ struct ListEntry {
     std::uint32_t title_pairs = ~std::uint32_t{0};
     // `name_key` of the user name, set by the list builder; 0 when not worked out.
     std::uint32_t user_key = 0;
+    // Beside the keys, as code links read it after them.
+    std::string_view username{};
 
     std::string_view title{};
     // The row's second line. A person's tax id shows as dots, which no search reaches.
     std::string_view detail{};
-    std::string_view username{};
     std::string_view card_digits{};
     std::span<const std::string_view> urls{};
     std::span<const std::string_view> passkey_sites{};

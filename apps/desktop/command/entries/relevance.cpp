@@ -358,6 +358,13 @@ bool SiteRelevance::for_site(const ListEntry& entry, const PageContext& page) co
 
 std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
                                              const CodeLinkWaiting& link) const {
+    // Callers score a list's entries in its order: fetching the fields read here a few entries
+    // ahead hides the wait for memory. A prefetch past the list's end is harmless.
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&entry);
+    const std::uintptr_t ahead =
+        here + 8 * sizeof(ListEntry) + (reinterpret_cast<std::uintptr_t>(&entry.kind) - here);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 40));
     if (entry.kind != 0 || !entry.can_edit ||
         !scope_admits(entry, input_.scope, input_.scope_space)) {
         return 0;
