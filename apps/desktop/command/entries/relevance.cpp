@@ -122,11 +122,14 @@ bool matches_page(const ListEntry& entry, const vault::Url& page, std::string_vi
     });
 }
 
-// The bit of `use_bits_` an id picks at `shift`.
-std::uint64_t use_bit(std::span<const std::uint8_t> id, unsigned shift) {
+// The bit of `use_bits_` an id picks at `shift`, from all its bytes: ids made in sequence
+// differ only at one end.
+std::uint64_t use_bit(std::span<const std::uint8_t, vault::item_id_bytes> id, unsigned shift) {
     std::uint64_t head = 0;
+    std::uint64_t tail = 0;
     std::memcpy(&head, id.data(), sizeof head);
-    return (head * 0x9E37'79B9'7F4A'7C15ULL) >> shift;
+    std::memcpy(&tail, id.data() + sizeof head, sizeof tail);
+    return ((head ^ (tail * 0xC2B2'AE3D'27D4'EB4FULL)) * 0x9E37'79B9'7F4A'7C15ULL) >> shift;
 }
 
 std::string lower_ascii(std::string text) {
