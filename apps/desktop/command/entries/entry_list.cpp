@@ -43,7 +43,9 @@ std::size_t EntryList::index_bytes() const noexcept {
     constexpr std::size_t index_node_bytes =
         sizeof(vault::ItemId) + sizeof(std::uint32_t) + 2 * sizeof(void*);
     return views_.capacity() * sizeof(std::string_view) + keys_.capacity() * sizeof(SearchKey) +
-           score_keys_.capacity() * sizeof(ScoreKey) + tag_ids_.capacity() * sizeof(std::uint32_t) +
+           site_pairs_.capacity() * sizeof(std::uint64_t) +
+           title_pairs_.capacity() * sizeof(std::uint32_t) +
+           tag_ids_.capacity() * sizeof(std::uint32_t) +
            (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) +
            index_.size() * index_node_bytes + index_.bucket_count() * sizeof(void*);
 }
@@ -69,10 +71,13 @@ void EntryList::fill_search_keys() {
 }
 
 void EntryList::fill_score_keys() {
-    score_keys_.clear();
-    score_keys_.reserve(entries_.size());
+    site_pairs_.clear();
+    title_pairs_.clear();
+    site_pairs_.reserve(entries_.size());
+    title_pairs_.reserve(entries_.size());
     for (const ListEntry& entry : entries_) {
-        score_keys_.push_back({entry.site_pairs, entry.title_pairs});
+        site_pairs_.push_back(entry.site_pairs);
+        title_pairs_.push_back(entry.title_pairs);
     }
 }
 

@@ -283,16 +283,16 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     std::array<std::size_t, 3> counts{};
     // The list's keys settle most scores without a look at the entries themselves.
     const std::span<const SearchKey> keys = list.search_keys();
-    const std::span<const ScoreKey> pairs = list.score_keys();
+    const std::span<const std::uint64_t> site_pairs = list.site_pairs();
+    const std::span<const std::uint32_t> title_pairs = list.title_pairs();
     const std::string_view texts = list.search_texts();
     for (std::uint32_t index = 0; index < list.size(); ++index) {
         const SearchKey& key = keys[index];
         if (key.kind == 5 || (key.flags & (SearchKey::Archived | SearchKey::Trashed)) != 0) {
             continue;
         }
-        const std::optional<std::uint8_t> settled =
-            score_by_pairs(pairs[index].site_pairs, pairs[index].title_pairs,
-                           texts.substr(key.offset, key.title_size));
+        const std::optional<std::uint8_t> settled = score_by_pairs(
+            site_pairs[index], title_pairs[index], texts.substr(key.offset, key.title_size));
         const std::uint8_t score = settled ? *settled : suggestion_score(list[index]);
         if ((key.flags & SearchKey::Favorite) != 0 && score == 2) {
             continue;

@@ -127,8 +127,10 @@ TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
             EXPECT_EQ(entry.site_pairs, expected.site_pairs);
             EXPECT_EQ(entry.title_pairs, expected.title_pairs);
             EXPECT_EQ(entry.user_key, expected.user_key);
-            EXPECT_EQ(got.score_keys()[i].site_pairs, entry.site_pairs);
-            EXPECT_EQ(got.score_keys()[i].title_pairs, entry.title_pairs);
+            ASSERT_EQ(got.site_pairs().size(), got.size());
+            ASSERT_EQ(got.title_pairs().size(), got.size());
+            EXPECT_EQ(got.site_pairs()[i], entry.site_pairs);
+            EXPECT_EQ(got.title_pairs()[i], entry.title_pairs);
             EXPECT_EQ((got.search_keys()[i].flags & SearchKey::Favorite) != 0, entry.favorite);
         }
     };
