@@ -132,6 +132,29 @@ std::uint64_t use_bit(std::span<const std::uint8_t, vault::item_id_bytes> id, un
     return ((head ^ (tail * 0xC2B2'AE3D'27D4'EB4FULL)) * 0x9E37'79B9'7F4A'7C15ULL) >> shift;
 }
 
+// Byte for byte, written out: the texts compared once per scored login are short.
+bool same_bytes(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `vault::trim`, answered at once for text that begins and ends with a visible ASCII
+// character, which is never white space.
+std::string_view trimmed(std::string_view text) noexcept {
+    const auto visible = [](char c) { return c > ' ' && c < '\x7F'; };
+    if (!text.empty() && visible(text.front()) && visible(text.back())) {
+        return text;
+    }
+    return vault::trim(text);
+}
+
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {
@@ -363,16 +386,17 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
                                              const CodeLinkWaiting& link) const {
     // Callers score a list's entries in its order: fetching the fields read here a few entries
     // ahead hides the wait for memory. A prefetch past the list's end is harmless.
-    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&entry);
-    const std::uintptr_t ahead =
-        here + 8 * sizeof(ListEntry) + (reinterpret_cast<std::uintptr_t>(&entry.kind) - here);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 40));
+    // The fields run from `archived` to the end of `username`.
+    constexpr std::uintptr_t ahead = 8 * sizeof(ListEntry);
+    const auto fetch_from = reinterpret_cast<std::uintptr_t>(&entry.archived) + ahead;
+    const auto fetch_to = reinterpret_cast<std::uintptr_t>(&entry.username + 1) - 1 + ahead;
+    __builtin_prefetch(reinterpret_cast<const void*>(fetch_from));
+    __builtin_prefetch(reinterpret_cast<const void*>(fetch_to));
     if (entry.kind != 0 || !entry.can_edit ||
         !scope_admits(entry, input_.scope, input_.scope_space)) {
         return 0;
     }
-    if (issuer_ != link.issuer.view() || issuer_key_.empty()) {
+    if (!same_bytes(issuer_, link.issuer.view()) || issuer_key_.empty()) {
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
         issuer_pairs_ = only_digits(issuer_key_) ? 0 : needle_pairs(issuer_key_);
@@ -425,7 +449,7 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
 
 bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& link) const {
     // `code_link_names_match`, with the account name trimmed once per account.
-    if (account_.view() != link.account.view()) {
+    if (!same_bytes(account_.view(), link.account.view())) {
         account_ = vault::SecretString(link.account.view());
         const std::string_view trimmed = vault::trim(account_.view());
         account_at_ = static_cast<std::size_t>(trimmed.data() - account_.view().data());
@@ -441,7 +465,7 @@ bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& l
         return false;
     }
     const std::string_view account = account_.view().substr(account_at_, account_size_);
-    const std::string_view user = vault::trim(entry.username);
+    const std::string_view user = trimmed(entry.username);
     if (account.empty() || user.empty()) {
         return false;
     }

@@ -260,6 +260,11 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
     add("Mail", "Ana@Example.COM", {"https://mail.acme.com/"});
     add("Other", "ana@other.example", {});
     add("Spaced", "  ana  ", {"https://shop.co.uk/"});
+    add("Tabbed", "\tana\xC2\xA0", {});
+    add("Wide",
+        "\xE2\x80\x83"
+        "ana@example.com",
+        {});
     const auto list = testing::entry_list_of(plain);
     const std::vector<std::string> pages = {"https://mail.shop.co.uk/", "http://shop.co.uk/",
                                             "https://10.0.0.1/",
