@@ -451,13 +451,14 @@ bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& l
     // `code_link_names_match`, with the account name trimmed once per account.
     if (!same_bytes(account_.view(), link.account.view())) {
         account_ = vault::SecretString(link.account.view());
-        const std::string_view trimmed = vault::trim(account_.view());
-        account_at_ = static_cast<std::size_t>(trimmed.data() - account_.view().data());
-        account_size_ = trimmed.size();
-        local_size_ = std::min(trimmed.find('@'), trimmed.size());
-        account_key_ = trimmed.empty() ? 0 : name_key(trimmed);
-        local_key_ = local_size_ > 0 && local_size_ < trimmed.size()
-                         ? name_key(trimmed.substr(0, local_size_))
+        const std::string_view whole = vault::trim(account_.view());
+        account_at_ =
+            whole.empty() ? 0 : static_cast<std::size_t>(whole.data() - account_.view().data());
+        account_size_ = whole.size();
+        local_size_ = std::min(whole.find('@'), whole.size());
+        account_key_ = whole.empty() ? 0 : name_key(whole);
+        local_key_ = local_size_ > 0 && local_size_ < whole.size()
+                         ? name_key(whole.substr(0, local_size_))
                          : 0;
     }
     if (entry.user_key != 0 && entry.user_key != account_key_ &&
