@@ -3,7 +3,8 @@
 // trash countdown and ring of any int64, and the layout of random sections, blocks, rem sizes and
 // offsets. Properties: scores 0 to 4, fraction in [0, 1], days never negative, cuts on character
 // boundaries, the band and the painted rows inside [0, rows), row tops rising, the height the
-// sum of its parts.
+// sum of its parts; a plain host is part of its address, and letter pairs never rule out a piece
+// of their own text.
 
 #include <bit>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command/list_math/letter_pairs.h"
 #include "command/list_math/list_layout.h"
 #include "command/list_math/list_values.h"
 #include "command/list_math/site_scores.h"
@@ -56,6 +58,21 @@ void texts(fuzz::FuzzInput& in) {
     require(cut.empty() || cut.back() == ' ');
     require(cut.size() <= c.size() + 1);
     require(on_boundary(c, cut.empty() ? 0 : cut.size() - 1));
+    if (const auto host = command::plain_url_host(site)) {
+        require(!host->empty() && host->data() >= site.data() &&
+                host->data() + host->size() <= site.data() + site.size());
+    }
+    // Any piece of a text, in either case, passes the text's pairs, folded or not.
+    const std::size_t from = a.empty() ? 0 : in.byte() % a.size();
+    std::string piece(a.substr(from, in.byte()));
+    for (char& ch : piece) {
+        ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    const std::uint64_t pairs = command::letter_pairs(a);
+    const std::uint64_t needle = command::needle_pairs(piece);
+    require(command::may_hold_pairs(pairs, needle));
+    require(command::may_hold_pairs(command::fold_pairs(pairs), command::fold_pairs(needle)));
+    require(command::name_key(a) != 0);
     vault::SecretString spaced;
     command::spaced_code(b, spaced);
     require(spaced.size() == b.size() || spaced.size() == b.size() + 1);

@@ -15,6 +15,7 @@ add_library(vorlamen_desktop_list_math
     command/list_math/list_layout.cpp
     command/list_math/list_values.cpp
     command/list_math/site_scores.cpp
+    command/list_math/letter_pairs.cpp
     command/list_math/fill_rules.cpp
     command/list_math/menu_addresses.cpp
     command/list_math/bulk_action_list.cpp
@@ -32,6 +33,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/list_math/list_layout_test.cpp
             tests/command/list_math/list_values_test.cpp
             tests/command/list_math/site_scores_test.cpp
+            tests/command/list_math/letter_pairs_test.cpp
             tests/command/list_math/fill_rules_test.cpp
             tests/command/list_math/menu_addresses_test.cpp
             tests/command/list_math/bulk_action_list_test.cpp

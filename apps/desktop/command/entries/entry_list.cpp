@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "command/entries/search_text.h"
+#include "command/list_math/letter_pairs.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command {
@@ -36,6 +37,8 @@ std::optional<std::size_t> EntryList::index_of(const vault::ItemId& id) const {
 
 std::size_t EntryList::index_bytes() const noexcept {
     return views_.capacity() * sizeof(std::string_view) + keys_.capacity() * sizeof(SearchKey) +
+           site_pairs_.capacity() * sizeof(std::uint64_t) +
+           title_pairs_.capacity() * sizeof(std::uint32_t) +
            tag_ids_.capacity() * sizeof(std::uint32_t) +
            (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) + index_.bytes();
 }
@@ -54,8 +57,20 @@ void EntryList::fill_search_keys() {
             (entry.archived ? SearchKey::Archived : 0) | (entry.trashed ? SearchKey::Trashed : 0) |
             (entry.mine ? SearchKey::Mine : 0) | (entry.in_space ? SearchKey::InSpace : 0) |
             (entry.shared_with_me ? SearchKey::SharedWithMe : 0) |
-            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged));
+            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged) |
+            (entry.favorite ? SearchKey::Favorite : 0));
         keys_.push_back(key);
+    }
+}
+
+void EntryList::fill_score_keys() {
+    site_pairs_.clear();
+    title_pairs_.clear();
+    site_pairs_.reserve(entries_.size());
+    title_pairs_.reserve(entries_.size());
+    for (const ListEntry& entry : entries_) {
+        site_pairs_.push_back(entry.site_pairs);
+        title_pairs_.push_back(entry.title_pairs);
     }
 }
 
@@ -121,6 +136,9 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.fields.urls_plain_lower = plain_lower(texts.urls);
+    entry.fields.user_key = name_key(texts.username);
+    entry.fields.site_pairs = letter_pairs(texts.urls);
+    entry.fields.title_pairs = fold_pairs(letter_pairs(texts.title));
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
@@ -174,6 +192,9 @@ ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& 
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
     entry.fields.urls_plain_lower = previous.urls_plain_lower;
+    entry.fields.user_key = previous.user_key;
+    entry.fields.site_pairs = previous.site_pairs;
+    entry.fields.title_pairs = previous.title_pairs;
     entry.previous_index = previous_index;
     entry.title = put(previous.title);
     entry.detail = put(previous.detail);
@@ -429,6 +450,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
             std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
     }
     list->fill_search_keys();
+    list->fill_score_keys();
     list->index_.build(list->entries_);
     return std::shared_ptr<const EntryList>(std::move(list));
 }
@@ -612,6 +634,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
             moved_span(previous[replacement.index].tag_ids, previous.tag_ids_, list->tag_ids_);
     }
     list->fill_search_keys();
+    list->fill_score_keys();
     list->index_ = previous.index_;
     list->dead_bytes_ = dead;
     replacements_.clear();

@@ -44,6 +44,7 @@ struct SearchKey {
         Shared = 32,
         // The entry carries tags.
         Tagged = 64,
+        Favorite = 128,
     };
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
@@ -77,6 +78,12 @@ class EntryList {
     // By entry index; `search_text` of entry i is `search_texts().substr(keys[i].offset, ...)`.
     [[nodiscard]] std::span<const SearchKey> search_keys() const noexcept { return keys_; }
     [[nodiscard]] std::string_view search_texts() const noexcept { return search_arena_.view(); }
+    // Each entry's `ListEntry::site_pairs` and `title_pairs` by entry index, kept apart from the
+    // entries so that the suggestion scores read them before any entry.
+    [[nodiscard]] std::span<const std::uint64_t> site_pairs() const noexcept { return site_pairs_; }
+    [[nodiscard]] std::span<const std::uint32_t> title_pairs() const noexcept {
+        return title_pairs_;
+    }
 
     // The bytes of every text the entries view.
     [[nodiscard]] std::size_t text_bytes() const noexcept {
@@ -94,11 +101,15 @@ class EntryList {
 
     // Fills `keys_` from the entries, whose search texts lie in `search_arena_`.
     void fill_search_keys();
+    // Fills `site_pairs_` and `title_pairs_` from the entries.
+    void fill_score_keys();
 
     vault::SecretString arena_;
     vault::SecretString search_arena_;
     std::vector<ListEntry> entries_;
     std::vector<SearchKey> keys_;
+    std::vector<std::uint64_t> site_pairs_;
+    std::vector<std::uint32_t> title_pairs_;
     std::vector<std::string_view> views_;
     std::vector<std::uint32_t> tag_ids_;
     std::vector<std::string_view> tags_;

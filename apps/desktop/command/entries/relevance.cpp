@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "command/entries/reload.h"
 #include "command/entries/search_text.h"
+#include "command/list_math/letter_pairs.h"
 #include "command/list_math/short_search.h"
 #include "command/list_math/site_scores.h"
 #include "vault/base/ascii.h"
+#include "vault/base/unicode.h"
 #include "vault/web/site_match.h"
 
 namespace vorlamen::command {
@@ -119,6 +122,39 @@ bool matches_page(const ListEntry& entry, const vault::Url& page, std::string_vi
     });
 }
 
+// The bit of `use_bits_` an id picks at `shift`, from all its bytes: ids made in sequence
+// differ only at one end.
+std::uint64_t use_bit(std::span<const std::uint8_t, vault::item_id_bytes> id, unsigned shift) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, id.data(), sizeof head);
+    std::memcpy(&tail, id.data() + sizeof head, sizeof tail);
+    return ((head ^ (tail * 0xC2B2'AE3D'27D4'EB4FULL)) * 0x9E37'79B9'7F4A'7C15ULL) >> shift;
+}
+
+// Byte for byte, written out: the texts compared once per scored login are short.
+bool same_bytes(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `vault::trim`, answered at once for text that begins and ends with a visible ASCII
+// character, which is never white space.
+std::string_view trimmed(std::string_view text) noexcept {
+    const auto visible = [](char c) { return c > ' ' && c < '\x7F'; };
+    if (!text.empty() && visible(text.front()) && visible(text.back())) {
+        return text;
+    }
+    return vault::trim(text);
+}
+
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {
@@ -137,6 +173,19 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
         uses_.emplace(vault::ItemId(std::span<const std::uint8_t, vault::item_id_bytes>(id)),
                       usage_score(times, input_.now));
     }
+    if (!input_.usage.empty()) {
+        // About 16 bits per item, so few ids without a history find their bit set.
+        unsigned bits_log = 6;
+        while ((std::size_t{1} << bits_log) < input_.usage.size() * 16 && bits_log < 30) {
+            ++bits_log;
+        }
+        use_shift_ = 64 - bits_log;
+        use_bits_.assign((std::size_t{1} << bits_log) / 64, 0);
+        for (const auto& [id, times] : input_.usage) {
+            const std::uint64_t bit = use_bit(id, use_shift_);
+            use_bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    }
     if (input_.foreground_page) {
         const vault::Url& page = *input_.foreground_page;
         if (page.host && page.host->kind == vault::HostKind::Domain) {
@@ -153,7 +202,10 @@ SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
             vault::SecretString folded;
             append_folded(folded, *site_name_);
             folded_site_name_ = std::string(folded.view());
+            name_pairs_ = needle_pairs(*site_name_);
+            folded_name_pairs_ = fold_pairs(needle_pairs(folded_site_name_));
         }
+        domain_pairs_ = needle_pairs(page_domain_);
     }
 }
 
@@ -161,15 +213,39 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
     if (uses_.empty()) {
         return 0;
     }
+    const std::uint64_t bit = use_bit(id.bytes(), use_shift_);
+    if ((use_bits_[bit / 64] >> (bit % 64) & 1U) == 0) {
+        return 0;
+    }
     const auto found = uses_.find(id);
     return found == uses_.end() ? 0 : found->second;
 }
 
-std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
-    const vault::Url* const page = input_.foreground_page ? &*input_.foreground_page : nullptr;
-    if (page == nullptr && !site_name_) {
+std::optional<std::uint8_t> SiteRelevance::score_by_pairs(std::uint64_t site_pairs,
+                                                          std::uint32_t title_pairs,
+                                                          std::string_view folded_title) const {
+    if (!input_.foreground_page) {
         return 2;
     }
+    // Most entries' addresses lack both the domain and the name, as their letter pairs show:
+    // only the title is left to look at.
+    const bool domain_may = page_domain_any_ || may_hold_pairs(site_pairs, domain_pairs_);
+    const bool name_may = site_name_ && (name_any_ || may_hold_pairs(site_pairs, name_pairs_));
+    if (domain_may || name_may) {
+        return std::nullopt;
+    }
+    return site_name_ && may_hold_pairs(title_pairs, folded_name_pairs_) &&
+                   holds_text(folded_title, folded_site_name_)
+               ? 1
+               : 2;
+}
+
+std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
+    if (const auto settled =
+            score_by_pairs(entry.site_pairs, entry.title_pairs, entry.folded_title)) {
+        return *settled;
+    }
+    const vault::Url& page = *input_.foreground_page;
     const std::string_view name = site_name_ ? std::string_view(*site_name_) : std::string_view();
     // Each address is lowered once for both the page's domain and its site name; which ones may
     // hold the name is kept for the first 64.
@@ -191,8 +267,7 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
             domain_hit = may_hold(site, page_domain_);
             name_hit = may_hold(site, name);
         }
-        if (page != nullptr && domain_hit &&
-            vault::site_match(site, *page) != vault::SiteMatch::NoMatch) {
+        if (domain_hit && vault::site_match(site, page) != vault::SiteMatch::NoMatch) {
             return 0;
         }
         if (name_hit && i < remembered) {
@@ -207,7 +282,14 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
             const std::string_view site = entry.urls[i];
             const bool may =
                 i < remembered ? ((may_hold_name >> i) & 1U) != 0 : may_hold(site, name);
-            if (may && lower_ascii(site_host(site)).find(name) != std::string::npos) {
+            if (!may) {
+                continue;
+            }
+            // Most addresses are plain enough to read their host without parsing them.
+            const std::optional<std::string_view> plain =
+                entry.urls_plain_lower ? plain_url_host(site) : std::nullopt;
+            if (plain ? holds_text(*plain, name)
+                      : lower_ascii(site_host(site)).find(name) != std::string::npos) {
                 return 1;
             }
         }
@@ -222,13 +304,20 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     constexpr std::uint8_t left_out = 3;
     std::vector<std::uint8_t> scores(list.size(), left_out);
     std::array<std::size_t, 3> counts{};
+    // The list's keys settle most scores without a look at the entries themselves.
+    const std::span<const SearchKey> keys = list.search_keys();
+    const std::span<const std::uint64_t> site_pairs = list.site_pairs();
+    const std::span<const std::uint32_t> title_pairs = list.title_pairs();
+    const std::string_view texts = list.search_texts();
     for (std::uint32_t index = 0; index < list.size(); ++index) {
-        const ListEntry& entry = list[index];
-        if (entry.kind == 5 || entry.archived || entry.trashed) {
+        const SearchKey& key = keys[index];
+        if (key.kind == 5 || (key.flags & (SearchKey::Archived | SearchKey::Trashed)) != 0) {
             continue;
         }
-        const std::uint8_t score = suggestion_score(entry);
-        if (entry.favorite && score == 2) {
+        const std::optional<std::uint8_t> settled = score_by_pairs(
+            site_pairs[index], title_pairs[index], texts.substr(key.offset, key.title_size));
+        const std::uint8_t score = settled ? *settled : suggestion_score(list[index]);
+        if ((key.flags & SearchKey::Favorite) != 0 && score == 2) {
             continue;
         }
         scores[index] = score;
@@ -295,13 +384,35 @@ bool SiteRelevance::for_site(const ListEntry& entry, const PageContext& page) co
 
 std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
                                              const CodeLinkWaiting& link) const {
+    // Callers score a list's entries in its order: fetching the fields read here a few entries
+    // ahead hides the wait for memory. A prefetch past the list's end is harmless.
+    // The fields run from `archived` to the end of `username`.
+    constexpr std::uintptr_t ahead = 8 * sizeof(ListEntry);
+    const auto fetch_from = reinterpret_cast<std::uintptr_t>(&entry.archived) + ahead;
+    const auto fetch_to = reinterpret_cast<std::uintptr_t>(&entry.username + 1) - 1 + ahead;
+    __builtin_prefetch(reinterpret_cast<const void*>(fetch_from));
+    __builtin_prefetch(reinterpret_cast<const void*>(fetch_to));
     if (entry.kind != 0 || !entry.can_edit ||
         !scope_admits(entry, input_.scope, input_.scope_space)) {
         return 0;
     }
-    if (issuer_ != link.issuer.view() || issuer_key_.empty()) {
+    if (!same_bytes(issuer_, link.issuer.view()) || issuer_key_.empty()) {
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
+        issuer_pairs_ = only_digits(issuer_key_) ? 0 : needle_pairs(issuer_key_);
+        issuer_title_pairs_ = fold_pairs(issuer_pairs_);
+    }
+    // A login whose addresses cannot hold the issuer, as their letter pairs show, scores by the
+    // names and the title alone.
+    if (issuer_pairs_ != 0 && !may_hold_pairs(entry.site_pairs, issuer_pairs_)) {
+        if (names_match(entry, link)) {
+            return 3;
+        }
+        if (!may_hold_pairs(entry.title_pairs, issuer_title_pairs_)) {
+            return 0;
+        }
+        return command::code_link_score({issuer_key_, link.account.view()},
+                                        {entry.username, entry.title, {}});
     }
     // Sites whose text cannot hold the issuer are left out before any of them is parsed; most
     // logins keep none or all of theirs, which need no copy of the views.
@@ -334,6 +445,39 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
         }
     }
     return score(std::span<const std::string_view>(kept.data(), at));
+}
+
+bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& link) const {
+    // `code_link_names_match`, with the account name trimmed once per account.
+    if (!same_bytes(account_.view(), link.account.view())) {
+        account_ = vault::SecretString(link.account.view());
+        const std::string_view whole = vault::trim(account_.view());
+        account_at_ =
+            whole.empty() ? 0 : static_cast<std::size_t>(whole.data() - account_.view().data());
+        account_size_ = whole.size();
+        local_size_ = std::min(whole.find('@'), whole.size());
+        account_key_ = whole.empty() ? 0 : name_key(whole);
+        local_key_ = local_size_ > 0 && local_size_ < whole.size()
+                         ? name_key(whole.substr(0, local_size_))
+                         : 0;
+    }
+    if (entry.user_key != 0 && entry.user_key != account_key_ &&
+        (local_key_ == 0 || entry.user_key != local_key_)) {
+        return false;
+    }
+    const std::string_view account = account_.view().substr(account_at_, account_size_);
+    const std::string_view user = trimmed(entry.username);
+    if (account.empty() || user.empty()) {
+        return false;
+    }
+    if (vault::equals_ignoring_ascii_case(account, user)) {
+        return true;
+    }
+    if (user.find('@') != std::string_view::npos) {
+        return false;
+    }
+    return local_key_ != 0 &&
+           vault::equals_ignoring_ascii_case(account.substr(0, local_size_), user);
 }
 
 std::string SiteRelevance::site_label(const PageContext& page) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "command/entries/filter.h"
 #include "command/entries/sections.h"
@@ -56,6 +57,11 @@ class SiteRelevance final : public EntryRelevance {
   private:
     RelevanceInput input_;
     std::unordered_map<vault::ItemId, std::uint64_t, vault::RandomlyKeyedHash> uses_;
+    // One bit per item of the history, picked by the id's first bytes: an item whose bit is clear
+    // has none, known without the keyed hash. Ids chosen to share bits only send more lookups on
+    // to the keyed map.
+    std::vector<std::uint64_t> use_bits_;
+    unsigned use_shift_ = 63;
     // The page's registrable domain, "" without one.
     std::string page_domain_;
     // The page's site name when it has 3 characters or more.
@@ -68,10 +74,34 @@ class SiteRelevance final : public EntryRelevance {
     bool name_in_domain_ = false;
     // The folded site name, compared with folded titles.
     std::string folded_site_name_;
-    // The last code link's issuer, and its alphanumeric key.
+    // The letter pairs an entry's addresses must hold to hold the page's domain or its site name,
+    // and its title to hold the folded site name.
+    std::uint64_t domain_pairs_ = 0;
+    std::uint64_t name_pairs_ = 0;
+    std::uint32_t folded_name_pairs_ = 0;
+    // The last code link's issuer, its alphanumeric key and the pairs a host needs to hold it (0
+    // when the pairs cannot tell).
     mutable std::string issuer_;
     mutable std::string issuer_key_;
+    mutable std::uint64_t issuer_pairs_ = 0;
+    mutable std::uint32_t issuer_title_pairs_ = 0;
+    // The last code link's account name, where it lies trimmed, the size of its part before
+    // the at sign, and the `name_key`s of both (0 for none), which a user name's key must equal
+    // to match.
+    mutable vault::SecretString account_;
+    mutable std::size_t account_at_ = 0;
+    mutable std::size_t account_size_ = 0;
+    mutable std::size_t local_size_ = 0;
+    mutable std::uint32_t account_key_ = 0;
+    mutable std::uint32_t local_key_ = 0;
     mutable std::string scratch_;
+
+    // An entry's suggestion score when its letter pairs settle it, else none.
+    [[nodiscard]] std::optional<std::uint8_t> score_by_pairs(std::uint64_t site_pairs,
+                                                             std::uint32_t title_pairs,
+                                                             std::string_view folded_title) const;
+    // `code_link_names_match` of the link's account and the entry's user name.
+    [[nodiscard]] bool names_match(const ListEntry& entry, const CodeLinkWaiting& link) const;
 };
 
 }  // namespace vorlamen::command

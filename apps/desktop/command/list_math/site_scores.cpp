@@ -143,6 +143,42 @@ std::string alnum_lower(std::string_view text) {
     return std::string(vault::to_lower_case(kept).view());
 }
 
+std::optional<std::string_view> plain_url_host(std::string_view address) noexcept {
+    std::string_view rest;
+    if (address.starts_with("https://")) {
+        rest = address.substr(8);
+    } else if (address.starts_with("http://")) {
+        rest = address.substr(7);
+    } else {
+        return std::nullopt;
+    }
+    std::size_t end = 0;
+    std::size_t label_start = 0;
+    while (end < rest.size()) {
+        const char c = rest[end];
+        if (c == '.') {
+            if (end == label_start || end - label_start > 63 ||
+                rest.substr(label_start, 4) == "xn--") {
+                return std::nullopt;
+            }
+            label_start = end + 1;
+        } else if (!((c >= 'a' && c <= 'z') || vault::is_ascii_digit(c) || c == '-')) {
+            break;
+        }
+        ++end;
+    }
+    if (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#') {
+        return std::nullopt;
+    }
+    // The last label: not empty, not too long, not punycode, and beginning with a letter, so the
+    // host never reads as an IPv4 address.
+    if (end == label_start || end - label_start > 63 || rest.substr(label_start, 4) == "xn--" ||
+        !(rest[label_start] >= 'a' && rest[label_start] <= 'z')) {
+        return std::nullopt;
+    }
+    return rest.substr(0, end);
+}
+
 std::string code_link_host(std::string_view address) {
     const auto url = vault::parse_url(address);
     if (url && url->host && url->host->kind != vault::HostKind::Empty) {

@@ -34,6 +34,12 @@ namespace vorlamen::command {
 // whole text.
 [[nodiscard]] std::string code_link_host(std::string_view address);
 
+// The host of an http or https address in lower-case ASCII of the plainest form, "scheme://"
+// then labels of letters, digits and hyphens joined by dots (the last beginning with a letter,
+// none beginning "xn--", up to 63 bytes each) and then nothing, "/", "?" or "#": the host as
+// written, which parsing would give unchanged. None for any other text.
+[[nodiscard]] std::optional<std::string_view> plain_url_host(std::string_view address) noexcept;
+
 // What a waiting code link compares: `alnum_lower` of its issuer, worked out once per rebuild,
 // and its account name.
 struct CodeLinkNames {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command/list_math/letter_pairs.h"
 #include "entries_fixture.h"
 
 namespace vorlamen::command {
@@ -99,6 +100,80 @@ TEST_F(EntriesTest, MarksAddressesThatNeedNoLowering) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ((**copy)[i].urls_plain_lower, rows[i].plain_lower) << i;
     }
+}
+
+// The letter pairs and name keys the scorers read follow an entry's texts through copies and
+// patches, and the list's score keys follow its entries: each equals a fresh build's.
+TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
+    const auto fill = [](testing::PlainEntry& entry, std::string user,
+                         std::vector<std::string> urls) {
+        entry.username = std::move(user);
+        entry.urls = std::move(urls);
+    };
+    fill(add("Shop rewards"), "Ana", {"https://login.shop.co.uk/"});
+    fill(add("B\xC3\xBC"
+             "cher"),
+         " ana@example.com ", {"https://a.example/", "b.example"});
+    fill(add("acme"), "", {"https://a.example/%41"});
+    fill(add("Zeta"), "zed", {});
+    const auto expect_in_step = [](const EntryList& got,
+                                   std::span<const testing::PlainEntry> plain) {
+        const auto fresh = testing::entry_list_of(plain, true);
+        ASSERT_EQ(got.size(), fresh->size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            const ListEntry& entry = got[i];
+            const ListEntry& expected = (*fresh)[fresh->index_of(entry.id).value()];
+            EXPECT_EQ(entry.site_pairs, expected.site_pairs);
+            EXPECT_EQ(entry.title_pairs, expected.title_pairs);
+            EXPECT_EQ(entry.user_key, expected.user_key);
+            ASSERT_EQ(got.site_pairs().size(), got.size());
+            ASSERT_EQ(got.title_pairs().size(), got.size());
+            EXPECT_EQ(got.site_pairs()[i], entry.site_pairs);
+            EXPECT_EQ(got.title_pairs()[i], entry.title_pairs);
+            EXPECT_EQ((got.search_keys()[i].flags & SearchKey::Favorite) != 0, entry.favorite);
+        }
+    };
+    const auto first = testing::entry_list_of(plain_, true);
+    expect_in_step(*first, plain_);
+    EXPECT_NE((*first)[first->index_of(plain_[0].fields.id).value()].site_pairs, any_letter_pairs);
+
+    // Copies whose fields carry other keys, and a new entry.
+    EntryListBuilder builder;
+    for (std::size_t i = 0; i < first->size(); ++i) {
+        ListEntry fields = (*first)[i];
+        fields.site_pairs = 0;
+        fields.title_pairs = 0;
+        fields.user_key = 7;
+        builder.add_copy(fields, (*first)[i], static_cast<std::uint32_t>(i));
+    }
+    fill(add("Acme portal"), "ana", {"https://portal.acme.com/"});
+    EntryTexts texts;
+    texts.title = plain_.back().title;
+    texts.username = plain_.back().username;
+    const std::vector<std::string_view> urls(plain_.back().urls.begin(), plain_.back().urls.end());
+    texts.urls = urls;
+    builder.add(plain_.back().fields, texts);
+    const auto copied = builder.finish(true);
+    ASSERT_TRUE(copied.has_value());
+    expect_in_step(**copied, plain_);
+
+    // A patch: one entry takes new texts, another becomes a favourite.
+    EntryListPatch patch(**copied);
+    const std::size_t at = (*copied)->index_of(plain_[0].fields.id).value();
+    fill(plain_[0], "bea", {"https://other.example/", "x.example"});
+    const std::vector<std::string_view> new_urls(plain_[0].urls.begin(), plain_[0].urls.end());
+    EntryTexts replaced;
+    replaced.title = plain_[0].title;
+    replaced.username = plain_[0].username;
+    replaced.urls = new_urls;
+    ASSERT_TRUE(patch.replace(at, (**copied)[at], replaced));
+    const std::size_t favourite = (*copied)->index_of(plain_[3].fields.id).value();
+    patch.fields(favourite).favorite = true;
+    plain_[3].fields.favorite = true;
+    const auto patched = patch.finish();
+    ASSERT_TRUE(patched.has_value());
+    expect_in_step(**patched, plain_);
 }
 
 // A sorting `finish` starts from the order copies had in their sorted list; the result equals a

@@ -6,7 +6,10 @@
 #include <numeric>
 #include <tuple>
 
+#include "command/entries/reload.h"
 #include "command/entries/testing/plain_entries.h"
+#include "command/list_math/letter_pairs.h"
+#include "command/list_math/site_scores.h"
 
 namespace vorlamen::command {
 namespace {
@@ -225,6 +228,136 @@ TEST(SiteRelevance, LongAndManyAddressesStillWeigh) {
         SCOPED_TRACE(i);
         EXPECT_EQ(relevance.suggestion_score((*list)[i]), expected[i]);
     }
+}
+
+}  // namespace
+}  // namespace vorlamen::command
+
+namespace vorlamen::command {
+namespace {
+
+// The letter pairs and name keys only spare searches: every score equals the one worked out
+// from the texts alone, for pages and links that match, miss or cannot be told by the pairs.
+TEST(SiteRelevance, PairsNeverChangeAScore) {
+    std::vector<testing::PlainEntry> plain;
+    const auto add = [&](std::string title, std::string user, std::vector<std::string> urls) {
+        plain.push_back(testing::plain_entry(std::move(title)));
+        plain.back().username = std::move(user);
+        plain.back().urls = std::move(urls);
+    };
+    add("Shop rewards", "ana", {"https://login.shop.co.uk/"});
+    add("Site 1", " ANA ", {"http://shop.co.uk/"});
+    add("Site 2", "ana@example.com", {"https://shopping.example/", "https://SHOP.co.uk/x"});
+    add("Acme portal", "bea", {"https://portal.acme.com/"});
+    add("B\xC3\xBC"
+        "cher",
+        "",
+        {"https://b\xC3\xBC"
+         "cher.de/"});
+    add("x", "ana", {"https://a.example/%73hop", "10.0.0.1"});
+    add("acme", "@acme", {});
+    add("Login", "ana", {"https://login.acme.com/"});
+    add("Mail", "Ana@Example.COM", {"https://mail.acme.com/"});
+    add("Other", "ana@other.example", {});
+    add("Spaced", "  ana  ", {"https://shop.co.uk/"});
+    add("Tabbed", "\tana\xC2\xA0", {});
+    add("Wide",
+        "\xE2\x80\x83"
+        "ana@example.com",
+        {});
+    const auto list = testing::entry_list_of(plain);
+    const std::vector<std::string> pages = {"https://mail.shop.co.uk/", "http://shop.co.uk/",
+                                            "https://10.0.0.1/",
+                                            "https://b\xC3\xBC"
+                                            "cher.de/",
+                                            "https://localhost/"};
+    const std::vector<std::pair<std::string, std::string>> links = {{"Acme", "ana@example.com"},
+                                                                    {"Shop", "ana"},
+                                                                    {"", "@acme"},
+                                                                    {"10", " Ana "},
+                                                                    {"B\xC3\xBC"
+                                                                     "cher",
+                                                                     "bea"},
+                                                                    {"x", "ana"}};
+    for (const std::string& page : pages) {
+        RelevanceInput input;
+        input.foreground_page = url(page);
+        const SiteRelevance relevance(std::move(input));
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            ListEntry blank = (*list)[i];
+            blank.site_pairs = any_letter_pairs;
+            blank.title_pairs = ~std::uint32_t{0};
+            blank.user_key = 0;
+            EXPECT_EQ(relevance.suggestion_score((*list)[i]), relevance.suggestion_score(blank))
+                << page << " / " << (*list)[i].title;
+            for (const auto& [issuer, account] : links) {
+                const CodeLinkWaiting link{vault::SecretString(issuer),
+                                           vault::SecretString(account)};
+                const ListEntry& entry = (*list)[i];
+                const std::string key = alnum_lower(issuer);
+                // The scoring rule itself, over the entry's texts.
+                const std::uint64_t expected = command::code_link_score(
+                    {key, account}, {entry.username, entry.title, entry.urls});
+                EXPECT_EQ(relevance.code_link_score(entry, link), expected)
+                    << issuer << " / " << account << " / " << entry.title;
+                EXPECT_EQ(relevance.code_link_score(blank, link), expected)
+                    << issuer << " / " << account << " / " << entry.title;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorlamen::command
+
+namespace vorlamen::command {
+namespace {
+
+// A host read off a plain address equals the parsed one; addresses the parser may rewrite are
+// left to it.
+TEST(SiteRelevance, PlainHostsReadAsParsed) {
+    struct Row {
+        const char* address;
+        bool plain;
+    };
+    const Row rows[] = {
+        {"https://login.shop.co.uk/", true},
+        {"http://a.example", true},
+        {"https://a-b.example?x=1", true},
+        {"https://a.example#top", true},
+        {"https://-a.example/", true},
+        {"https://a1.b2.example/p/q", true},
+        {"https://1.example/", true},
+        {"https://a.example./", false},
+        {"https://a..example/", false},
+        {"https://.a.example/", false},
+        {"https://a.example:8080/", false},
+        {"https://ana@a.example/", false},
+        {"https://a.example\\b", false},
+        {"https://xn--bcher-kva.de/", false},
+        {"https://a.xn--p1ai/", false},
+        {"https://10.0.0.1/", false},
+        {"https://a.0x1f/", false},
+        {"https://a.1/", false},
+        {"https://", false},
+        {"ftp://a.example/", false},
+        {"a.example", false},
+        {"https://A.example/", false},
+        {"https://a_b.example/", false},
+        {"https://a.example%2f/", false},
+    };
+    for (const Row& row : rows) {
+        const std::optional<std::string_view> host = plain_url_host(row.address);
+        EXPECT_EQ(host.has_value(), row.plain) << row.address;
+        if (host) {
+            EXPECT_EQ(*host, site_host(row.address)) << row.address;
+        }
+    }
+    // Labels up to 63 bytes.
+    const std::string longest = "https://" + std::string(63, 'a') + ".example/";
+    const std::string too_long = "https://" + std::string(64, 'a') + ".example/";
+    EXPECT_EQ(plain_url_host(longest), std::optional<std::string_view>(site_host(longest)));
+    EXPECT_FALSE(plain_url_host(too_long));
 }
 
 }  // namespace
