@@ -9,19 +9,21 @@ fetched from loopback sites in their rows, and the strip under the list (the app
 entry's buttons, Open, Restore, the bulk bar's count); then the app, item and bulk menus and the
 delete-for-good dialog, the app menu's Learn more under the pointer (opening at once, closing
 after the rest on Send feedback); then types with xdotool:
-the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
-"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, the same by
-Up and Down wrapping round the rows and Enter, "$wi" picking the Wi-Fi
-chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
-then a new login by the keys with a generated password and its options, the question before
-leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
-password, a note with custom fields, the hashtag list and three items at once, each saved once
-its rows show; a stored login's actions and kinds lists by the keys and the question before a
-change of kind, and a new login's save-in list chosen by clicks. Before all of that, the lists
-under the form's inputs: the country list opened by its button (English and Portuguese,
-narrowed by typing, closed by Escape), the e-mail list under the user name (Up then Enter picks
-the last address) and the address list under line 1 with its footer (Down then Enter fills the
-city and postal code).
+the placeholder and filter hint, "mail #wo" opening "tag-picker" with the rows "# work" 3,
+"# Wohnung" 2 and "# World" 1, hidden while the scope menu is open, whose "work" row, clicked,
+leaves "mail " and the chip "tag-filter:work" with the tooltip "Remove the “work” filter" on its
+clear button, BackSpace in the empty field removing it, the same by Up and Down wrapping round
+the rows and Enter, "$wi" picking the Wi-Fi chip in #6CCFF6 and "#wo" a second tag, and
+BackSpace taking the newest tag, the older and then the kind; then ctrl+n opening the new-item
+picker, Down Down highlighting Card, Escape closing it; then a new login by the keys with a
+generated password and its options, the question before leaving it and its save, and the item
+form of a card, a person, a company, Wi-Fi without a password, a note with custom fields, the
+hashtag list and three items at once, each saved once its rows show; a stored login's actions
+and kinds lists by the keys and the question before a change of kind, and a new login's save-in
+list chosen by clicks. Before all of that, the lists under the form's inputs: the country list
+opened by its button (English and Portuguese, narrowed by typing, closed by Escape), the e-mail
+list under the user name (Up then Enter picks the last address) and the address list under line
+1 with its footer (Down then Enter fills the city and postal code).
 The notices: the recovery banner over two received items, the received banner whose cross
 brings the older item, the three bars and See invitation opening the spaces page. The move view
 walked by "2", "4", "Left", "Up", "Return" and "Escape", and Enter on "Create a space".
