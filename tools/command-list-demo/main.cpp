@@ -6,6 +6,7 @@
 //   row N        "row N X Y W H" in screen pixels for flat row N, or "row N none";
 //   pixel X Y    "pixel X Y #RRGGBB" for the screen pixel;
 //   picker       "picker N" for the new-item picker's selected row, or "picker none";
+//   tooltip      "tooltip =TEXT" for the tooltip on the screen, or "tooltip none";
 //   opened       "opened PAGE" for the last settings page a notice or the move view opened, or
 //                "opened none";
 //   moved        "moved NAME" for the target of the last move the move view asked for, or
@@ -30,6 +31,7 @@
 // and exits.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,6 +41,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -168,6 +171,7 @@ std::vector<command::testing::PlainEntry> demo_entries(std::int64_t now) {
     auto* api = add("Deploy key", 4, "ci-bot");
     api->fields.shared = true;
     api->fields.detail_monospace = true;
+    api->tags = {"work"};
     add("Ana Souza", 3, "Ana Souza");
     auto* old = add("Old forum", 0, "ana");
     old->fields.trashed = true;
@@ -909,6 +913,12 @@ int main(int argc, char** argv) {
         // toast or a new view may have taken it.
         view.show();
         view.activateWindow();
+        // Hiding the window made the application inactive; without a window manager the X focus
+        // stays on it, so no focus change makes it active again, and tooltips need it active.
+        if (QApplication::activeWindow() == nullptr &&
+            QGuiApplication::focusWindow() == view.windowHandle()) {
+            QApplication::setActiveWindow(&view);
+        }
         view.focus_current_view();
         return "state " + rest + (known ? "" : " unknown");
     };
@@ -954,6 +964,12 @@ int main(int argc, char** argv) {
         }
         return std::string("picker none");
     };
+    verbs["tooltip"] = [](const std::string&) -> std::optional<std::string> {
+        if (!QToolTip::isVisible()) {
+            return std::string("tooltip none");
+        }
+        return "tooltip =" + QToolTip::text().toStdString();
+    };
     verbs["moved"] = [&](const std::string&) -> std::optional<std::string> {
         return "moved " + (demo.moved().empty() ? std::string("none") : demo.moved());
     };
@@ -977,6 +993,15 @@ int main(int argc, char** argv) {
                 }
                 if (auto* button = qobject_cast<QAbstractButton*>(&element)) {
                     return button->text();
+                }
+                // A row of painted texts, such as a menu row: its label and its second text.
+                const auto parts = element.findChildren<design::TextLabel*>();
+                if (!parts.isEmpty()) {
+                    QStringList texts;
+                    for (const design::TextLabel* part : parts) {
+                        texts.push_back(part->text());
+                    }
+                    return texts.join(QLatin1Char('\t'));
                 }
                 return std::nullopt;
             },

@@ -207,9 +207,11 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
             layout->addWidget(new Dot(kit::kit_color(globals, "primary.background")));
             break;
         case MenuAccessory::Kind::Text:
+            // In line with the label: a text label laid out taller paints from its top.
             layout->addWidget(
                 new TextLabel(item.accessory.text,
-                              TextStyle{QStringLiteral("JetBrains Mono"), 12, 400, 16, muted}));
+                              TextStyle{QStringLiteral("JetBrains Mono"), 12, 400, 16, muted}),
+                0, Qt::AlignVCenter);
             break;
         case MenuAccessory::Kind::External:
             layout->addWidget(new IconView("icons/arrow-up-right.svg", 14, muted));
@@ -268,7 +270,7 @@ QWidget* hints_row(const framework::AppGlobals& globals, const Hints& hints) {
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(6);
         pair->addWidget(new KeycapView(globals, Keycap{keys, false}));
-        pair->addWidget(new TextLabel(label, rubik(12, 400, 16, muted)));
+        pair->addWidget(new TextLabel(label, rubik(12, 400, 16, muted)), 0, Qt::AlignVCenter);
         layout->addWidget(hint);
     }
     layout->addStretch(1);

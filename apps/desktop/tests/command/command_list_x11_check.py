@@ -9,19 +9,21 @@ fetched from loopback sites in their rows, and the strip under the list (the app
 entry's buttons, Open, Restore, the bulk bar's count); then the app, item and bulk menus and the
 delete-for-good dialog, the app menu's Learn more under the pointer (opening at once, closing
 after the rest on Send feedback); then types with xdotool:
-the placeholder and filter hint, "mail #wo" opening "tag-picker" whose "work" row, clicked, leaves
-"mail " and the chip "tag-filter:work", BackSpace in the empty field removing it, the same by
-Up and Down wrapping round the rows and Enter, "$wi" picking the Wi-Fi
-chip; then ctrl+n opening the new-item picker, Down Down highlighting Card, Escape closing it;
-then a new login by the keys with a generated password and its options, the question before
-leaving it and its save, and the item form of a card, a person, a company, Wi-Fi without a
-password, a note with custom fields, the hashtag list and three items at once, each saved once
-its rows show; a stored login's actions and kinds lists by the keys and the question before a
-change of kind, and a new login's save-in list chosen by clicks. Before all of that, the lists
-under the form's inputs: the country list opened by its button (English and Portuguese,
-narrowed by typing, closed by Escape), the e-mail list under the user name (Up then Enter picks
-the last address) and the address list under line 1 with its footer (Down then Enter fills the
-city and postal code).
+the placeholder and filter hint, "mail #wo" opening "tag-picker" with the rows "# work" 3,
+"# Wohnung" 2 and "# World" 1, hidden while the scope menu is open, whose "work" row, clicked,
+leaves "mail " and the chip "tag-filter:work" with the tooltip "Remove the “work” filter" on its
+clear button, BackSpace in the empty field removing it, the same by Up and Down wrapping round
+the rows and Enter, "$wi" picking the Wi-Fi chip in #6CCFF6 and "#wo" a second tag, and
+BackSpace taking the newest tag, the older and then the kind; then ctrl+n opening the new-item
+picker, Down Down highlighting Card, Escape closing it; then a new login by the keys with a
+generated password and its options, the question before leaving it and its save, and the item
+form of a card, a person, a company, Wi-Fi without a password, a note with custom fields, the
+hashtag list and three items at once, each saved once its rows show; a stored login's actions
+and kinds lists by the keys and the question before a change of kind, and a new login's save-in
+list chosen by clicks. Before all of that, the lists under the form's inputs: the country list
+opened by its button (English and Portuguese, narrowed by typing, closed by Escape), the e-mail
+list under the user name (Up then Enter picks the last address) and the address list under line
+1 with its footer (Down then Enter fills the city and postal code).
 The notices: the recovery banner over two received items, the received banner whose cross
 brings the older item, the three bars and See invitation opening the spaces page. The move view
 walked by "2", "4", "Left", "Up", "Return" and "Escape", and Enter on "Create a space".
@@ -37,8 +39,8 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_check import (LineProgram, centre, check, click, failures, run, wait_for,  # noqa: E402
-                       window_ids, window_property)
+from x11_check import (LineProgram, centre, check, click, failures, run,  # noqa: E402
+                       save_still_screen, wait_for, window_ids, window_property)
 
 STATES = ["home", "site-icons", "notices", "recovery-banner", "received-banner", "notice-bars", "move", "move-none",
           "scope-open", "search", "picker", "chips", "trash", "trash-empty", "archive-empty",
@@ -360,45 +362,94 @@ def main():
     wait_for(lambda: text("search") == "mail #wo", "the search field takes the typed text")
     wait_for(lambda: element("tag-picker"), "the tag picker opens")
     check(element("tag-picker")[3] > 100, "the picker shows its rows")
-    run("xdotool", "key", "Down", "Up")
-    row = wait_for(lambda: element("tag-picker:1"), "the picker's work row shows")
+
+    def picker_rows(picker):
+        # Each row's label and count, as the row shows them side by side.
+        rows = []
+        while len(rows) < 8 and element(f"{picker}:{len(rows)}") is not None:
+            rows.append(tuple((text(f"{picker}:{len(rows)}") or "").split("\t")))
+        return rows
+
+    wait_for(lambda: picker_rows("tag-picker") ==
+             [("# work", "3"), ("# Wohnung", "2"), ("# World", "1")],
+             "the tag picker lists # work 3, # Wohnung 2 and # World 1, the most used first")
+    program.ask("shot " + os.path.join(shots, "picker-typed.png"))
+    # A command menu over the search takes the picker away while it is open; closed, the picker
+    # is back for the same text.
+    scope = element("scope")
+    if check(scope is not None, "the scope button shows beside the picker"):
+        click(*centre(scope))
+    wait_for(lambda: element("scope-menu-items:0"), "the scope button opens its menu")
+    wait_for(lambda: element("tag-picker") is None, "the picker hides while a menu is open")
+    program.ask("shot " + os.path.join(shots, "picker-under-menu.png"))
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: element("scope-menu-items:0") is None, "Escape closes the scope menu")
+    wait_for(lambda: element("tag-picker:2"), "the picker shows again once the menu is closed")
+    check(text("search") == "mail #wo", "the menu left the text as it was")
+    row = wait_for(lambda: element("tag-picker:0"), "the picker's work row shows")
     if row:
         click(*centre(row))
     wait_for(lambda: text("search") == "mail ", "picking leaves the words before the tag")
     wait_for(lambda: element("tag-filter:work"), "the work chip shows")
     check(element("tag-picker") is None, "the picker closes")
     check(element("filter-hint") is None, "a chip hides the filter hint")
+    # The chip's clear button under the pointer names what it removes.
+    clear = element("clear-tag:work")
+    if check(clear is not None, "the work chip shows its clear button"):
+        run("xdotool", "mousemove", *map(str, centre(clear)))
+    wait_for(lambda: program.ask("tooltip") == "tooltip =Remove the \u201cwork\u201d filter",
+             "the clear button's tooltip reads Remove the \u201cwork\u201d filter")
+    save_still_screen(os.path.join(shots, "chip-tooltip.png"))
+    run("xdotool", "mousemove", "0", "0")
+    wait_for(lambda: program.ask("tooltip") == "tooltip none", "the tooltip goes with the pointer")
     run("xdotool", "key", "ctrl+a", "BackSpace")
     wait_for(lambda: text("search") == "", "the field empties")
     run("xdotool", "key", "BackSpace")
     wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the newest chip")
-    # Again by the keys: Up wraps to the last row, Down back to the first, and Enter picks the
-    # work row under it. The pointer rests away from the picker, whose rows it would highlight.
-    run("xdotool", "mousemove", "0", "0")
+    # Again by the keys: Up wraps to the last row, Down back to the first, Down and Up move
+    # between the rows, and Enter picks the work row. The pointer rests away from the picker,
+    # whose rows it would highlight.
     run("xdotool", "type", "--delay", "20", "mail #wo")
     wait_for(lambda: element("tag-picker:2"), "the tag picker opens with its rows")
     wait_for(lambda: program.ask("picker") == "picker 0", "the tag picker opens on its first row")
-    run("xdotool", "key", "Up")
-    wait_for(lambda: program.ask("picker") == "picker 2", "Up from the first row wraps to the last")
-    run("xdotool", "key", "Down")
-    wait_for(lambda: program.ask("picker") == "picker 0", "Down from the last row wraps back")
-    run("xdotool", "key", "Down")
-    wait_for(lambda: program.ask("picker") == "picker 1", "Down moves to the work row")
+    for key, row, what in (("Up", 2, "Up from the first row wraps to the last"),
+                           ("Down", 0, "Down from the last row wraps back"),
+                           ("Down", 1, "Down moves to the Wohnung row"),
+                           ("Up", 0, "Up moves back to the work row")):
+        run("xdotool", "key", key)
+        wait_for(lambda row=row: program.ask("picker") == f"picker {row}", what)
     run("xdotool", "key", "Return")
     wait_for(lambda: text("search") == "mail " and element("tag-filter:work"),
              "Enter leaves the words before the tag and the work chip")
     check(element("tag-picker") is None, "Enter closes the picker")
     run("xdotool", "key", "ctrl+a", "BackSpace")
     wait_for(lambda: text("search") == "", "the field empties again")
-    run("xdotool", "key", "BackSpace")
-    wait_for(lambda: element("tag-filter:work") is None, "BackSpace removes the chip again")
+    # Beside the work chip: the Wi-Fi kind by its picker, then a second tag by the keys.
     run("xdotool", "type", "--delay", "20", "$wi")
     wait_for(lambda: element("kind-picker"), "the type picker opens")
     row = wait_for(lambda: element("kind-picker:0"), "the picker's Wi-Fi row shows")
     if row:
         click(*centre(row))
-    wait_for(lambda: element("kind-filter"), "the Wi-Fi chip shows")
+    chip = wait_for(lambda: element("kind-filter"), "the Wi-Fi chip shows")
+    if chip:
+        # Inside the pill's rounded left end, left of its sigil.
+        x, y, width, height = chip
+        check(near(pixel(x + 6, y + height // 2) or (0, 0, 0), rgb("#6CCFF6")),
+              "the Wi-Fi chip is #6CCFF6")
+    run("xdotool", "mousemove", "0", "0")
+    run("xdotool", "type", "--delay", "20", "#wo")
+    wait_for(lambda: picker_rows("tag-picker") == [("# Wohnung", "2"), ("# World", "1")],
+             "a chosen tag leaves the picker")
+    run("xdotool", "key", "Return")
+    wait_for(lambda: element("tag-filter:Wohnung") and text("search") == "",
+             "Enter adds the Wohnung chip and empties the field")
     program.ask("shot " + os.path.join(shots, "chips-typed.png"))
+    # BackSpace in the empty field: the newest tag first, then the older, then the kind.
+    for gone, kept in (("tag-filter:Wohnung", ("tag-filter:work", "kind-filter")),
+                       ("tag-filter:work", ("kind-filter",)), ("kind-filter", ())):
+        run("xdotool", "key", "BackSpace")
+        wait_for(lambda gone=gone: element(gone) is None, f"BackSpace removes {gone}")
+        check(all(element(name) for name in kept), f"{', '.join(kept) or 'nothing'} kept")
 
     # The new-item picker: real keys, and the highlight on Card.
     program.ask("state home")

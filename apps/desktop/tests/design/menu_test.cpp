@@ -127,23 +127,54 @@ TEST_F(DesignTest, InactiveItemsAndDescriptions) {
     EXPECT_EQ(keystroke_text({"ctrl", "k"}), "ctrl+k");
 }
 
-TEST_F(DesignTest, ALabelSitsInTheMiddleOfItsRow) {
+TEST_F(DesignTest, ALabelAndItsSecondTextSitInTheMiddleOfTheRow) {
+    const MenuAccessory accessories[] = {{MenuAccessory::Kind::Shortcut, {"ctrl", ","}, {}},
+                                         {MenuAccessory::Kind::Text, {}, QStringLiteral("3")}};
+    for (const MenuAccessory& accessory : accessories) {
+        Menu menu;
+        menu.id = "m";
+        MenuItem plain = item("Settings");
+        plain.icon = QString("icons/settings-2.svg");
+        plain.accessory = accessory;
+        menu.entries = {plain};
+        MenuView view(context_.globals(), menu);
+        view.resize(260, view.sizeHint().height());
+        view.show();
+        QWidget* row = view.findChild<QWidget*>("m:0");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->height(), 40);
+        const auto texts = row->findChildren<TextLabel*>();
+        ASSERT_EQ(texts.size(), accessory.kind == MenuAccessory::Kind::Text ? 2 : 1);
+        for (const TextLabel* text : texts) {
+            // A one-line label paints its line from its top, however tall it is laid out.
+            const double line_middle =
+                text->mapTo(row, QPoint(0, 0)).y() + text->style().line_height / 2;
+            EXPECT_NEAR(line_middle, row->height() / 2.0, 1)
+                << text->text().toStdString() << " is not in the middle of the row";
+        }
+    }
+}
+
+TEST_F(DesignTest, AHintSitsInLineWithItsKeycap) {
     Menu menu;
     menu.id = "m";
-    MenuItem plain = item("Settings");
-    plain.icon = QString("icons/settings-2.svg");
-    plain.accessory = {MenuAccessory::Kind::Shortcut, {"ctrl", ","}, {}};
-    menu.entries = {plain};
+    menu.entries = {item("Open"), Hints{{{QStringLiteral("esc"), QStringLiteral("close")}}}};
     MenuView view(context_.globals(), menu);
     view.resize(260, view.sizeHint().height());
     view.show();
-    QWidget* row = view.findChild<QWidget*>("m:0");
-    ASSERT_NE(row, nullptr);
-    const TextLabel* label = row->findChild<TextLabel*>();
+    const KeycapView* cap = view.findChild<KeycapView*>();
+    const TextLabel* label = nullptr;
+    for (const TextLabel* text : view.findChildren<TextLabel*>()) {
+        if (text->text() == QStringLiteral("close")) {
+            label = text;
+        }
+    }
+    ASSERT_NE(cap, nullptr);
     ASSERT_NE(label, nullptr);
-    const QRect box(label->mapTo(row, QPoint(0, 0)), label->size());
-    EXPECT_EQ(row->height(), 40);
-    EXPECT_NEAR(box.center().y(), row->rect().center().y(), 1) << "not at the top of the row";
+    const double cap_middle = cap->mapTo(&view, QPoint(0, 0)).y() + cap->height() / 2.0;
+    const double line_middle =
+        label->mapTo(&view, QPoint(0, 0)).y() + label->style().line_height / 2;
+    EXPECT_NEAR(line_middle, cap_middle, 1);
 }
 
 void move_over(QWidget* row) {
