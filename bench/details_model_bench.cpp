@@ -181,7 +181,9 @@ void BM_CachedFlags(benchmark::State& state) {
     }
     timing.report(state, "cached", "uncached");
 }
-BENCHMARK(BM_CachedFlags)->UseManualTime();
+// Fixed iterations: the cached side takes nanoseconds, so growing them until it fills the minimum
+// time would run the uncached side for hours.
+BENCHMARK(BM_CachedFlags)->UseManualTime()->Iterations(iterations(2000));
 
 }  // namespace
 }  // namespace vorlamen::bench
