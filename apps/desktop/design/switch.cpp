@@ -39,9 +39,29 @@ SwitchView::SwitchView(const framework::AppGlobals& globals, Switch value, QWidg
     setFixedSize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (value_.on_click && !value_.disabled) {
-            value_.on_click(!value_.checked);
+            // The owner may set a new value, and with it a new handler, from within the call.
+            const std::function<void(bool)> on_click = value_.on_click;
+            on_click(!value_.checked);
         }
     });
+}
+
+void SwitchView::set_value(Switch value) {
+    value_ = std::move(value);
+    if (objectName() != value_.id) {
+        setObjectName(value_.id);
+    }
+    setChecked(value_.checked);
+    setEnabled(!value_.disabled);
+    if (accessibleName() != value_.label) {
+        setAccessibleName(value_.label);
+    }
+    if (value_.disabled) {
+        unsetCursor();
+    } else {
+        setCursor(Qt::PointingHandCursor);
+    }
+    update();
 }
 
 QSize SwitchView::sizeHint() const {

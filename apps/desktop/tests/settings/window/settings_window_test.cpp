@@ -397,9 +397,8 @@ TEST_F(SettingsWindowTest, TheFailureTextIsInTheErrorColour) {
         row = qobject_cast<OptionRow*>(at);
     }
     ASSERT_NE(row, nullptr);
-    auto* hint = row->findChild<design::TextLabel*>(QStringLiteral("row-hint"));
-    EXPECT_EQ(hint->text(), QStringLiteral("Couldn't change it. Try again."));
-    EXPECT_EQ(hint->style().color, design::palette::palette(context_->globals()).error);
+    EXPECT_EQ(row->hint().text, "Couldn't change it. Try again.");
+    EXPECT_EQ(row->hint_text_style().color, design::palette::palette(context_->globals()).error);
 }
 
 TEST_F(SettingsWindowTest, TheBreachCheckNeedsTheOpenVault) {
