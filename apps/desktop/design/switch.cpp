@@ -29,7 +29,9 @@ SwitchView::SwitchView(const framework::AppGlobals& globals, Switch value, QWidg
     setObjectName(value_.id);
     setCheckable(true);
     setChecked(value_.checked);
-    setEnabled(!value_.disabled);
+    if (value_.disabled) {
+        setEnabled(false);
+    }
     setAccessibleName(value_.label);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -51,15 +53,19 @@ void SwitchView::set_value(Switch value) {
     if (objectName() != value_.id) {
         setObjectName(value_.id);
     }
-    setChecked(value_.checked);
-    setEnabled(!value_.disabled);
+    if (isChecked() != value_.checked) {
+        setChecked(value_.checked);
+    }
+    if (testAttribute(Qt::WA_ForceDisabled) != value_.disabled) {
+        setEnabled(!value_.disabled);
+        if (value_.disabled) {
+            unsetCursor();
+        } else {
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
     if (accessibleName() != value_.label) {
         setAccessibleName(value_.label);
-    }
-    if (value_.disabled) {
-        unsetCursor();
-    } else {
-        setCursor(Qt::PointingHandCursor);
     }
     update();
 }

@@ -88,9 +88,6 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     framework::set_key_context(this, "SettingsWindow");
     setFocusPolicy(Qt::StrongFocus);
 
-    recorder_ = new shell::shortcut::Recorder(context, this);
-    recorder_->hide();
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     frame_ = new Frame(*this);
@@ -139,7 +136,6 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
         }));
     subscriptions_.push_back(context.globals().observe<sync::Invites>(
         this, [this](const sync::Invites&) { refresh(); }));
-    connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -157,8 +153,19 @@ SettingsWindow::~SettingsWindow() {
     }
 }
 
+shell::shortcut::Recorder* SettingsWindow::recorder() {
+    if (recorder_ == nullptr) {
+        recorder_ = new shell::shortcut::Recorder(context_, this);
+        recorder_->hide();
+        connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });
+    }
+    return recorder_;
+}
+
 void SettingsWindow::select_page(SettingsPage page) {
-    recorder_->cancel_recording();
+    if (recorder_ != nullptr) {
+        recorder_->cancel_recording();
+    }
     controller_.select_page(state_, page);
     body_->verticalScrollBar()->setValue(0);
 }
