@@ -196,10 +196,10 @@ void NavItem::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-Frame::Frame(SettingsWindow& window) : window_(window) {
+Frame::Frame(SettingsWindow& window) : QObject(&window), window_(window) {
     auto& context = window.context();
     const auto& globals = context.globals();
-    auto* columns = new QHBoxLayout(this);
+    auto* columns = new QHBoxLayout(&window);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
 

@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -88,11 +87,8 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     framework::set_key_context(this, "SettingsWindow");
     setFocusPolicy(Qt::StrongFocus);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     frame_ = new Frame(*this);
     body_ = frame_->body();
-    layout->addWidget(frame_);
 
     context.keys().on_action<settings_window::Dismiss>(this, [this](const auto&) {
         dismiss();
