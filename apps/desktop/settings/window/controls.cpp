@@ -54,8 +54,6 @@ SettingsCard::SettingsCard(const framework::AppGlobals& globals, const QString& 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 0);
     title_ = new design::TextLabel(title,
                                    {.family = QStringLiteral("Rubik"),
                                     .size_px = 12,
@@ -63,11 +61,15 @@ SettingsCard::SettingsCard(const framework::AppGlobals& globals, const QString& 
                                     .line_height = 16,
                                     .color = design::kit::kit_color(globals, "muted.foreground")});
     title_->setObjectName(QStringLiteral("card-title"));
-    heading->addWidget(title_, 1);
     if (beside != nullptr) {
+        auto* heading = new QHBoxLayout;
+        heading->setContentsMargins(0, 0, 0, 0);
+        heading->addWidget(title_, 1);
         heading->addWidget(beside);
+        column->addLayout(heading);
+    } else {
+        column->addWidget(title_);
     }
-    column->addLayout(heading);
     // A layout rather than a box widget: the card draws the box around it.
     box_rows_ = new QVBoxLayout;
     box_rows_->setContentsMargins(1, 1, 1, 1);
@@ -142,14 +144,15 @@ OptionRow::OptionRow(const framework::AppGlobals& globals, const QString& title,
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(title);
-    // The texts are drawn by the row rather than by label widgets: a page opens with many rows.
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(row_side, row_top, row_side, row_top);
-    row->setSpacing(rem);
-    row->addStretch(1);
+    if (!title.isEmpty()) {
+        setAccessibleName(title);
+    }
+    // The texts are drawn and the control placed by the row, with no label widgets and no
+    // layout: a page opens with many rows. (A layout would also answer for the row's height
+    // for a width, in place of the texts.)
     if (control != nullptr) {
-        row->addWidget(control, 0, Qt::AlignVCenter);
+        control->setParent(this);
+        control->installEventFilter(this);
     }
     hint_value_.kind = RowHint::Kind::Hint;  // differs from any hint, so the first one is set
     set_hint(hint);
@@ -205,11 +208,44 @@ QSize OptionRow::minimumSizeHint() const {
     return {width, std::max(56, height + 2 * row_top)};
 }
 
+void OptionRow::place_control() {
+    if (control_ == nullptr || control_->isHidden()) {
+        return;
+    }
+    const QSize size = control_->sizeHint()
+                           .expandedTo(control_->minimumSize())
+                           .boundedTo(control_->maximumSize())
+                           .boundedTo(QSize(std::max(0, width() - 2 * row_side), height()));
+    control_->setGeometry(width() - row_side - size.width(), (height() - size.height()) / 2,
+                          size.width(), size.height());
+}
+
 void OptionRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    place_control();
     if (heightForWidth(width()) != height()) {
         updateGeometry();
     }
+}
+
+bool OptionRow::event(QEvent* event) {
+    // A control whose size hint changed asks its parent for a new layout.
+    if (event->type() == QEvent::LayoutRequest) {
+        place_control();
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+bool OptionRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == control_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        place_control();
+        updateGeometry();
+        update();
+    }
+    return false;
 }
 
 void OptionRow::set_title(const QString& title) {
@@ -229,7 +265,9 @@ void OptionRow::set_hint(const RowHint& hint) {
     hint_.set_text(qt_text(hint.text));
     hint_.set_color(hint.kind == RowHint::Kind::Failure ? failure_style(globals_).color
                                                         : hint_style(globals_).color);
-    setAccessibleDescription(hint_.text());
+    if (accessibleDescription() != hint_.text()) {
+        setAccessibleDescription(hint_.text());
+    }
     updateGeometry();
     update();
 }

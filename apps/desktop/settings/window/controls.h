@@ -78,10 +78,14 @@ class OptionRow final : public QWidget {
     [[nodiscard]] QSize minimumSizeHint() const override;
 
   protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The control at the right, centred in the row's height.
+    void place_control();
     // The width the texts wrap at in a row `width` wide.
     [[nodiscard]] int text_width(int width) const;
     [[nodiscard]] int texts_height(int width) const;

@@ -611,6 +611,32 @@ TEST_F(SettingsWindowTest, TheBridgesPairingsAndSubmitAfterFill) {
     EXPECT_EQ(window.state().failed_switch, SwitchSetting::SubmitAfterFill);
 }
 
+TEST_F(SettingsWindowTest, RowsTakeTheHeightOfTheirTextsAndHoldTheirControl) {
+    SettingsWindow& window = open("security");
+    QCoreApplication::processEvents();
+    const QList<OptionRow*> rows = window.findChildren<OptionRow*>();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const OptionRow* row : rows) {
+        SCOPED_TRACE(row->title().toStdString());
+        EXPECT_GE(row->height(), 56);
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+        const auto controls = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_TRUE(row->rect().contains(controls.front()->geometry()));
+        EXPECT_EQ(controls.front()->geometry().right(), row->width() - 17);
+    }
+    // A wrapped hint makes its row taller than one with a one-line hint.
+    window.resize(640, window.height());
+    QCoreApplication::processEvents();
+    const OptionRow* lock_after = rows.front();
+    for (const OptionRow* row : rows) {
+        if (row->title() == QStringLiteral("When the computer is idle")) {
+            lock_after = row;
+        }
+    }
+    EXPECT_GE(lock_after->height(), 16 * 3 / 2 + 20 + 2 + 2 * 20);
+}
+
 TEST_F(SettingsWindowTest, PagesRefreshInsteadOfBeingRebuilt) {
     SettingsWindow& window = open("security");
     const std::size_t builds = window.page_builds();
