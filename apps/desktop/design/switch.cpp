@@ -32,7 +32,9 @@ SwitchView::SwitchView(const framework::AppGlobals& globals, Switch value, QWidg
     if (value_.disabled) {
         setEnabled(false);
     }
-    setAccessibleName(value_.label);
+    if (!value_.label.isEmpty()) {
+        setAccessibleName(value_.label);
+    }
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     if (!value_.disabled) {

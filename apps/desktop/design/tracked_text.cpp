@@ -412,7 +412,9 @@ TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(text_.text());
+    if (!text_.text().isEmpty()) {
+        setAccessibleName(text_.text());
+    }
 }
 
 void TextLabel::set_text(QString text) {
