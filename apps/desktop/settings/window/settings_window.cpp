@@ -99,7 +99,6 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
         return framework::Handling::Handled;
     });
     window::note_press_activity(*this, context);
-    qApp->installEventFilter(this);
 
     reload();
 
@@ -314,6 +313,8 @@ void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design:
     popup_claimed_ = true;
     if (popup_.isNull() || popup_owner_ != &button) {
         hide_popup();
+        // Presses anywhere in the window are watched only while a menu is open.
+        qApp->installEventFilter(this);
         popup_ = new design::menu::MenuView(context_.globals(), std::move(menu), this);
         popup_->setObjectName(menu_id);
         popup_->setFixedWidth(popup_width);
@@ -342,6 +343,7 @@ void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design:
 
 void SettingsWindow::hide_popup() {
     if (!popup_.isNull()) {
+        qApp->removeEventFilter(this);
         // A click on one of its entries may be running: it goes later.
         popup_->hide();
         popup_->setObjectName(QString());
