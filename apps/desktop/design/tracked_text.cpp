@@ -280,6 +280,7 @@ void WrappedText::find_breaks() const {
     }
     const QTextLine line = natural_.lineAt(0);
     const auto x = [&line](int position) { return line.cursorToX(position); };
+    const QFontMetricsF metrics(design_font(style_));
     breaks_.push_back({0, x(0), x(0), false});
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_);
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
@@ -288,7 +289,11 @@ void WrappedText::find_breaks() const {
         while (end > breaks_.back().position && text_[end - 1].isSpace()) {
             --end;
         }
-        breaks_.push_back({position, x(position), x(end),
+        // As Qt's own wrap does, a last glyph reaching past its advance counts in the width.
+        const double overhang = end > breaks_.back().position
+                                    ? std::max(0.0, -metrics.rightBearing(text_[end - 1]))
+                                    : 0.0;
+        breaks_.push_back({position, x(position), x(end) + overhang,
                            finder.boundaryReasons().testFlag(QTextBoundaryFinder::MandatoryBreak)});
     }
 }
@@ -367,43 +372,40 @@ int WrappedText::line_count(int width) const {
 }
 
 void WrappedText::paint(QPainter& painter, QPointF origin, int width) const {
-    QTextLayout layout;
+    const double height = line_height();
+    const auto draw = [&](QTextLayout& layout, double top) {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            const double box = line.ascent() + line.descent();
+            line.setPosition(QPointF(0, top + i * height + (height - box) / 2));
+        }
+        layout.draw(&painter, origin);
+    };
+    painter.save();
+    painter.setPen(style_.color);
     const bool hard_break = has_hard_break();
     const auto starts = text_.isEmpty() || hard_break || width >= natural_width()
                             ? std::nullopt
                             : line_starts(width);
     if (starts) {
-        // The lines the height was measured with.
-        layout.setText(text_);
-        layout.setFont(design_font(style_));
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
+        // The lines the height was measured with, each shaped on its own: Qt's column count
+        // would count glyphs, and a ligature would move a line's end.
+        const QFont font = design_font(style_);
         for (std::size_t i = 0; i < starts->size(); ++i) {
-            const int end =
-                i + 1 < starts->size() ? (*starts)[i + 1] : static_cast<int>(text_.size());
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) {
-                break;
-            }
-            line.setNumColumns(end - (*starts)[i]);
+            const qsizetype end = i + 1 < starts->size() ? (*starts)[i + 1] : text_.size();
+            QTextLayout line;
+            shape_line(line, text_.mid((*starts)[i], end - (*starts)[i]), font);
+            draw(line, static_cast<double>(i) * height);
         }
-        layout.endLayout();
-    } else if (!text_.isEmpty() && !hard_break && width >= natural_width()) {
-        shape_line(layout, text_, design_font(style_));
     } else {
-        wrap_layout(layout, text_, design_font(style_), width);
+        QTextLayout layout;
+        if (!text_.isEmpty() && !hard_break && width >= natural_width()) {
+            shape_line(layout, text_, design_font(style_));
+        } else {
+            wrap_layout(layout, text_, design_font(style_), width);
+        }
+        draw(layout, 0);
     }
-    const double height = line_height();
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
-        const double box = line.ascent() + line.descent();
-        line.setPosition(QPointF(0, i * height + (height - box) / 2));
-    }
-    painter.save();
-    painter.setPen(style_.color);
-    layout.draw(&painter, origin);
     painter.restore();
 }
 

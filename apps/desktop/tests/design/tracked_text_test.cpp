@@ -138,7 +138,10 @@ TEST_F(TrackedTextTest, WrappedTextBreaksWhereQtWraps) {
          {QStringLiteral("Compares only a scrambled piece of each password with known breaches. "
                          "No password leaves this computer."),
           QStringLiteral("Ação rápida: até   três espaços, e-mails e URLs/longas vão juntos"),
-          QStringLiteral("Antidisestablishmentarianism breaks anywhere when it must")}) {
+          QStringLiteral("Antidisestablishmentarianism breaks anywhere when it must"),
+          // "fi" and "ff" are one glyph each in Rubik.
+          QStringLiteral("On a clear sign-in form, the extension fills it and signs you in. Hold "
+                         "Alt while picking to only fill; an offer of fifty affixes.")}) {
         SCOPED_TRACE(text.toStdString());
         WrappedText wrapped(text, body);
         // At its own width the text is one line, even where Qt would push a last glyph that
