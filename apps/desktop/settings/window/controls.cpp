@@ -17,7 +17,6 @@
 #include "design/palette.h"
 #include "design/switch.h"
 #include "design/tracked_text.h"
-#include "settings/elements/small_elements.h"
 #include "settings/window/settings_window.h"
 
 namespace vorlamen::settings {
