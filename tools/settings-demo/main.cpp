@@ -111,6 +111,11 @@ QString widget_text(const QWidget& widget) {
     if (const auto* menu = qobject_cast<const settings::SettingsMenuButton*>(&widget)) {
         return menu->label();
     }
+    if (const auto* row = qobject_cast<const settings::OptionRow*>(&widget)) {
+        return row->hint().text.empty()
+                   ? row->title()
+                   : row->title() + QLatin1Char('|') + QString::fromStdString(row->hint().text);
+    }
     return {};
 }
 

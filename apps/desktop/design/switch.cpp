@@ -29,8 +29,12 @@ SwitchView::SwitchView(const framework::AppGlobals& globals, Switch value, QWidg
     setObjectName(value_.id);
     setCheckable(true);
     setChecked(value_.checked);
-    setEnabled(!value_.disabled);
-    setAccessibleName(value_.label);
+    if (value_.disabled) {
+        setEnabled(false);
+    }
+    if (!value_.label.isEmpty()) {
+        setAccessibleName(value_.label);
+    }
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     if (!value_.disabled) {
@@ -39,9 +43,33 @@ SwitchView::SwitchView(const framework::AppGlobals& globals, Switch value, QWidg
     setFixedSize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (value_.on_click && !value_.disabled) {
-            value_.on_click(!value_.checked);
+            // The owner may set a new value, and with it a new handler, from within the call.
+            const std::function<void(bool)> on_click = value_.on_click;
+            on_click(!value_.checked);
         }
     });
+}
+
+void SwitchView::set_value(Switch value) {
+    value_ = std::move(value);
+    if (objectName() != value_.id) {
+        setObjectName(value_.id);
+    }
+    if (isChecked() != value_.checked) {
+        setChecked(value_.checked);
+    }
+    if (testAttribute(Qt::WA_ForceDisabled) != value_.disabled) {
+        setEnabled(!value_.disabled);
+        if (value_.disabled) {
+            unsetCursor();
+        } else {
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+    if (accessibleName() != value_.label) {
+        setAccessibleName(value_.label);
+    }
+    update();
 }
 
 QSize SwitchView::sizeHint() const {

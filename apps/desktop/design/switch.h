@@ -30,13 +30,18 @@ inline constexpr double switch_ring = 4;
 // checked and enabled. A disabled switch keeps its thumb left.
 [[nodiscard]] QRectF switch_thumb_rect(bool checked, bool disabled) noexcept;
 
-// A checkable button whose state only the owner changes: a click reports, the owner rebuilds.
-// The focus rings show after keyboard focus only and go at a mouse press.
-class SwitchView final : public QAbstractButton {
+// A checkable button whose state only the owner changes: a click reports, the owner sets the
+// new value (`set_value`). The focus rings show after keyboard focus only and go at a mouse press.
+class SwitchView : public QAbstractButton {
     Q_OBJECT
 
   public:
     SwitchView(const framework::AppGlobals& globals, Switch value, QWidget* parent = nullptr);
+
+    // Shows `value` in place (name, label, checked and disabled state, click handler); the
+    // keyboard focus stays where it was unless the switch becomes disabled.
+    void set_value(Switch value);
+    [[nodiscard]] const Switch& value() const noexcept { return value_; }
 
     // The track's rectangle in the widget.
     [[nodiscard]] QRectF track_rect() const noexcept;

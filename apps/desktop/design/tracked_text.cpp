@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QResizeEvent>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -41,16 +42,6 @@ namespace {
 
 double plain_width(const QString& text, const QFont& font) {
     return text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
-}
-
-// The width QTextLayout itself gives one unwrapped line, which is what a label wraps against.
-double layout_width(const QString& text, const QFont& font) {
-    if (text.isEmpty()) {
-        return 0;
-    }
-    QTextLayout layout;
-    shape_line(layout, text, font);
-    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
 }
 
 qsizetype character_count(const QString& text) {
@@ -237,28 +228,6 @@ void TrackedText::paintEvent(QPaintEvent*) {
     paint_tracked_text(painter, QPointF(0, 0), layout_, style_, tracking_);
 }
 
-TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), style_(std::move(style)) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setAccessibleName(text_);
-}
-
-void TextLabel::set_text(QString text) {
-    text_ = std::move(text);
-    wraps_.fill({-1, 1});
-    natural_width_ = -1;
-    setAccessibleName(text_);
-    updateGeometry();
-    update();
-}
-
-void TextLabel::set_color(const QColor& color) {
-    style_.color = color;
-    update();
-}
-
 namespace {
 
 void wrap_layout(QTextLayout& layout, const QString& text, const QFont& font, double width) {
@@ -276,7 +245,105 @@ void wrap_layout(QTextLayout& layout, const QString& text, const QFont& font, do
 
 }  // namespace
 
-int TextLabel::line_count(int width) const {
+WrappedText::WrappedText(QString text, TextStyle style)
+    : text_(std::move(text)), style_(std::move(style)) {}
+
+void WrappedText::set_text(QString text) {
+    text_ = std::move(text);
+    shaped_ = false;
+    breaks_.clear();
+    wraps_.fill({-1, 1});
+    natural_width_ = -1;
+}
+
+int WrappedText::line_height() const {
+    return static_cast<int>(std::round(style_.line_height));
+}
+
+bool WrappedText::has_hard_break() const {
+    return text_.contains(QChar::LineSeparator) || text_.contains(QChar::ParagraphSeparator);
+}
+
+void WrappedText::shape() const {
+    if (shaped_) {
+        return;
+    }
+    shaped_ = true;
+    natural_.setCacheEnabled(true);  // the glyphs outlive `endLayout`, for `cursorToX`
+    shape_line(natural_, text_, design_font(style_));
+}
+
+void WrappedText::find_breaks() const {
+    shape();
+    if (!breaks_.empty() || text_.isEmpty() || natural_.lineCount() != 1) {
+        return;
+    }
+    const QTextLine line = natural_.lineAt(0);
+    const auto x = [&line](int position) { return line.cursorToX(position); };
+    const QFontMetricsF metrics(design_font(style_));
+    breaks_.push_back({0, x(0), x(0), false});
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        const int position = static_cast<int>(at);
+        int end = position;
+        while (end > breaks_.back().position && text_[end - 1].isSpace()) {
+            --end;
+        }
+        // As Qt's own wrap does, a last glyph reaching past its advance counts in the width.
+        const double overhang = end > breaks_.back().position
+                                    ? std::max(0.0, -metrics.rightBearing(text_[end - 1]))
+                                    : 0.0;
+        breaks_.push_back({position, x(position), x(end) + overhang,
+                           finder.boundaryReasons().testFlag(QTextBoundaryFinder::MandatoryBreak)});
+    }
+}
+
+int WrappedText::natural_width() const {
+    if (natural_width_ < 0) {
+        // The width QTextLayout itself gives one unwrapped line, which is what the text wraps
+        // against.
+        natural_width_ = 0;
+        if (!text_.isEmpty()) {
+            shape();
+            if (natural_.lineCount() > 0) {
+                natural_width_ = static_cast<int>(std::ceil(natural_.lineAt(0).naturalTextWidth()));
+            }
+        }
+    }
+    return natural_width_;
+}
+
+std::optional<std::vector<int>> WrappedText::line_starts(int width) const {
+    find_breaks();
+    if (breaks_.size() < 2) {
+        return std::nullopt;
+    }
+    std::vector<int> starts;
+    std::size_t first = 0;
+    while (true) {
+        starts.push_back(breaks_[first].position);
+        std::size_t last = first;
+        for (std::size_t next = first + 1; next < breaks_.size(); ++next) {
+            // Right-to-left text runs leftwards on the line.
+            if (std::abs(breaks_[next].end_x - breaks_[first].start_x) > width) {
+                break;
+            }
+            last = next;
+            if (breaks_[next].mandatory) {
+                break;
+            }
+        }
+        if (last == first) {
+            return std::nullopt;
+        }
+        if (last + 1 == breaks_.size()) {
+            return starts;
+        }
+        first = last;
+    }
+}
+
+int WrappedText::line_count(int width) const {
     if (text_.isEmpty()) {
         return 1;
     }
@@ -285,39 +352,97 @@ int TextLabel::line_count(int width) const {
             return lines;
         }
     }
-    if (natural_width_ < 0) {
-        natural_width_ = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
-    }
-    // Text as wide as its one unbroken line or narrower fits on it: no wrap to shape. A layout
-    // pass asks for many widths, most of them wide enough.
-    const bool hard_break =
-        text_.contains(QChar::LineSeparator) || text_.contains(QChar::ParagraphSeparator);
-    if (width >= natural_width_ && !hard_break) {
+    // Text as wide as its one unbroken line or narrower fits on it. A layout pass asks for many
+    // widths, most of them wide enough.
+    const bool hard_break = has_hard_break();
+    if (width >= natural_width() && !hard_break) {
         return 1;
     }
-    QTextLayout layout;
-    wrap_layout(layout, text_, design_font(style_), width);
-    const int lines = std::max(1, layout.lineCount());
+    int lines = 1;
+    if (const auto starts = hard_break ? std::nullopt : line_starts(width)) {
+        lines = static_cast<int>(starts->size());
+    } else {
+        QTextLayout layout;
+        wrap_layout(layout, text_, design_font(style_), width);
+        lines = std::max(1, layout.lineCount());
+    }
     wraps_[next_wrap_] = {width, lines};
     next_wrap_ = (next_wrap_ + 1) % wraps_.size();
     return lines;
 }
 
+void WrappedText::paint(QPainter& painter, QPointF origin, int width) const {
+    const double height = line_height();
+    const auto draw = [&](QTextLayout& layout, double top) {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            const double box = line.ascent() + line.descent();
+            line.setPosition(QPointF(0, top + i * height + (height - box) / 2));
+        }
+        layout.draw(&painter, origin);
+    };
+    painter.save();
+    painter.setPen(style_.color);
+    const bool hard_break = has_hard_break();
+    const auto starts = text_.isEmpty() || hard_break || width >= natural_width()
+                            ? std::nullopt
+                            : line_starts(width);
+    if (starts) {
+        // The lines the height was measured with, each shaped on its own: Qt's column count
+        // would count glyphs, and a ligature would move a line's end.
+        const QFont font = design_font(style_);
+        for (std::size_t i = 0; i < starts->size(); ++i) {
+            const qsizetype end = i + 1 < starts->size() ? (*starts)[i + 1] : text_.size();
+            QTextLayout line;
+            shape_line(line, text_.mid((*starts)[i], end - (*starts)[i]), font);
+            draw(line, static_cast<double>(i) * height);
+        }
+    } else {
+        QTextLayout layout;
+        if (!text_.isEmpty() && !hard_break && width >= natural_width()) {
+            shape_line(layout, text_, design_font(style_));
+        } else {
+            wrap_layout(layout, text_, design_font(style_), width);
+        }
+        draw(layout, 0);
+    }
+    painter.restore();
+}
+
+TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
+    : QWidget(parent), text_(std::move(text), std::move(style)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (!text_.text().isEmpty()) {
+        setAccessibleName(text_.text());
+    }
+}
+
+void TextLabel::set_text(QString text) {
+    text_.set_text(std::move(text));
+    setAccessibleName(text_.text());
+    updateGeometry();
+    update();
+}
+
+void TextLabel::set_color(const QColor& color) {
+    text_.set_color(color);
+    update();
+}
+
 int TextLabel::heightForWidth(int width) const {
-    return static_cast<int>(std::round(style_.line_height)) * line_count(width);
+    return text_.height(width);
 }
 
 QSize TextLabel::sizeHint() const {
-    if (natural_width_ < 0) {
-        natural_width_ = static_cast<int>(std::ceil(layout_width(text_, design_font(style_))));
-    }
-    const int natural = natural_width_;
+    const int natural = text_.natural_width();
     // Once laid out, the hint follows the width the label was given, so that layouts which ask
     // only for size hints still see every wrapped line.
     // A label no layout has sized yet still has the default size of a new widget.
     const int at =
         testAttribute(Qt::WA_Resized) && width() > 0 ? std::min(width(), natural) : natural;
-    return QSize(natural, heightForWidth(std::max(1, at)));
+    return QSize(natural, text_.height(std::max(1, at)));
 }
 
 void TextLabel::resizeEvent(QResizeEvent* event) {
@@ -328,21 +453,12 @@ void TextLabel::resizeEvent(QResizeEvent* event) {
 }
 
 QSize TextLabel::minimumSizeHint() const {
-    return QSize(0, static_cast<int>(std::round(style_.line_height)));
+    return QSize(0, text_.line_height());
 }
 
 void TextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(style_.color);
-    QTextLayout layout;
-    wrap_layout(layout, text_, design_font(style_), width());
-    const double line_height = std::round(style_.line_height);
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
-        const double box = line.ascent() + line.descent();
-        line.setPosition(QPointF(0, i * line_height + (line_height - box) / 2));
-    }
-    layout.draw(&painter, QPointF(0, 0));
+    text_.paint(painter, QPointF(0, 0), width());
 }
 
 }  // namespace vorlamen::design

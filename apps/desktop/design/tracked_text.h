@@ -75,16 +75,67 @@ class TrackedText final : public QWidget {
     TrackedLayout layout_;
 };
 
-// Plain text (never rich text) with an exact line height, wrapped at the widget's width with
-// height-for-width; a word wider than the line breaks anywhere.
+// Plain text (never rich text) at an exact line height, wrapped at a given width; a word wider
+// than the line breaks anywhere. Its one unbroken line is shaped once per text and font; each
+// width asked for is remembered. For widgets that lay out and draw texts themselves.
+class WrappedText {
+  public:
+    WrappedText(QString text, TextStyle style);
+
+    [[nodiscard]] const QString& text() const noexcept { return text_; }
+    [[nodiscard]] const TextStyle& style() const noexcept { return style_; }
+    void set_text(QString text);
+    void set_color(const QColor& color) { style_.color = color; }
+
+    // The rounded line height.
+    [[nodiscard]] int line_height() const;
+    // The width of the one unbroken line, rounded up.
+    [[nodiscard]] int natural_width() const;
+    [[nodiscard]] int line_count(int width) const;
+    [[nodiscard]] int height(int width) const { return line_height() * line_count(width); }
+    // Draws the lines at `width` with their top left at `origin`, in the style's colour.
+    void paint(QPainter& painter, QPointF origin, int width) const;
+
+  private:
+    // A place where a line may start, and the x of the text before it without its trailing
+    // white space, both on the one unbroken line.
+    struct Break {
+        int position = 0;
+        double start_x = 0;
+        double end_x = 0;
+        bool mandatory = false;
+    };
+
+    void shape() const;
+    // Only texts wrapped at some width need them.
+    void find_breaks() const;
+    [[nodiscard]] bool has_hard_break() const;
+    // Where each line starts at `width`, breaking only where a line may start; none when a word
+    // is wider than the width (Qt's own wrap breaks it anywhere then).
+    [[nodiscard]] std::optional<std::vector<int>> line_starts(int width) const;
+
+    QString text_;
+    TextStyle style_;
+    // The unbroken line, kept shaped for as long as the text and font stay.
+    mutable QTextLayout natural_;
+    mutable std::vector<Break> breaks_;
+    mutable bool shaped_ = false;
+    // The last wraps asked for, (width, lines): one layout pass asks for a few widths, each
+    // many times.
+    mutable std::array<std::pair<int, int>, 4> wraps_{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
+    mutable std::size_t next_wrap_ = 0;
+    mutable int natural_width_ = -1;
+};
+
+// A `WrappedText` as a widget, wrapped at its width with height-for-width.
 class TextLabel final : public QWidget {
     Q_OBJECT
 
   public:
     TextLabel(QString text, TextStyle style, QWidget* parent = nullptr);
 
-    [[nodiscard]] const QString& text() const noexcept { return text_; }
-    [[nodiscard]] const TextStyle& style() const noexcept { return style_; }
+    [[nodiscard]] const QString& text() const noexcept { return text_.text(); }
+    [[nodiscard]] const TextStyle& style() const noexcept { return text_.style(); }
     void set_text(QString text);
     void set_color(const QColor& color);
 
@@ -98,15 +149,7 @@ class TextLabel final : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    [[nodiscard]] int line_count(int width) const;
-
-    QString text_;
-    TextStyle style_;
-    // The last wraps asked for, (width, lines): one layout pass asks for a few widths, each
-    // many times.
-    mutable std::array<std::pair<int, int>, 4> wraps_{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
-    mutable std::size_t next_wrap_ = 0;
-    mutable int natural_width_ = -1;
+    WrappedText text_;
 };
 
 }  // namespace vorlamen::design

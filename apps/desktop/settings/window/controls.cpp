@@ -17,7 +17,6 @@
 #include "design/palette.h"
 #include "design/switch.h"
 #include "design/tracked_text.h"
-#include "settings/elements/small_elements.h"
 #include "settings/window/settings_window.h"
 
 namespace vorlamen::settings {
@@ -31,32 +30,6 @@ constexpr int hint_gap = 2;
 QString qt_text(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// The box of a card: its border and rounded corners, and the lines between its rows.
-class CardBox final : public QWidget {
-  public:
-    explicit CardBox(const framework::AppGlobals& globals) : globals_(globals) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.setPen(QPen(design::kit::kit_color(globals_, "border"), 1));
-        painter.drawPath(box);
-        const auto* column = static_cast<QVBoxLayout*>(layout());
-        for (int i = 1; i < column->count(); ++i) {
-            if (const QWidget* row = column->itemAt(i)->widget(); row != nullptr) {
-                painter.fillRect(QRectF(1, row->y() - 0.5, width() - 2, 1),
-                                 design::kit::kit_color(globals_, "border"));
-            }
-        }
-    }
-
-  private:
-    const framework::AppGlobals& globals_;
-};
 
 }  // namespace
 
@@ -75,12 +48,11 @@ design::TextStyle failure_style(const framework::AppGlobals& globals) {
 }
 
 SettingsCard::SettingsCard(const framework::AppGlobals& globals, const QString& title,
-                           QWidget* beside, const std::vector<QWidget*>& rows) {
+                           QWidget* beside, const std::vector<QWidget*>& rows)
+    : globals_(globals) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 0);
     title_ = new design::TextLabel(title,
                                    {.family = QStringLiteral("Rubik"),
                                     .size_px = 12,
@@ -88,19 +60,39 @@ SettingsCard::SettingsCard(const framework::AppGlobals& globals, const QString& 
                                     .line_height = 16,
                                     .color = design::kit::kit_color(globals, "muted.foreground")});
     title_->setObjectName(QStringLiteral("card-title"));
-    heading->addWidget(title_, 1);
     if (beside != nullptr) {
+        auto* heading = new QHBoxLayout;
+        heading->setContentsMargins(0, 0, 0, 0);
+        heading->addWidget(title_, 1);
         heading->addWidget(beside);
+        column->addLayout(heading);
+    } else {
+        column->addWidget(title_);
     }
-    column->addLayout(heading);
-    auto* box = new CardBox(globals);
-    box_rows_ = new QVBoxLayout(box);
+    // A layout rather than a box widget: the card draws the box around it.
+    box_rows_ = new QVBoxLayout;
     box_rows_->setContentsMargins(1, 1, 1, 1);
     box_rows_->setSpacing(1);
     for (QWidget* row : rows) {
         box_rows_->addWidget(row);
     }
-    column->addWidget(box);
+    column->addLayout(box_rows_);
+}
+
+void SettingsCard::paintEvent(QPaintEvent*) {
+    const QRect box = box_rows_->geometry();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const QColor border = design::kit::kit_color(globals_, "border");
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(outline);
+    for (int i = 1; i < box_rows_->count(); ++i) {
+        if (const QWidget* row = box_rows_->itemAt(i)->widget(); row != nullptr) {
+            painter.fillRect(QRectF(box.x() + 1, row->y() - 0.5, box.width() - 2, 1), border);
+        }
+    }
 }
 
 void SettingsCard::set_rows(const std::vector<QWidget*>& rows) {
@@ -126,44 +118,141 @@ SettingsCard* settings_card(const framework::AppGlobals& globals, const QString&
     return new SettingsCard(globals, title, beside, rows);
 }
 
+namespace {
+
+// A row's side and top margins.
+constexpr int row_side = rem;
+constexpr int row_top = rem * 3 / 4;
+
+design::TextStyle row_title_style(const framework::AppGlobals& globals) {
+    return {.family = QStringLiteral("Rubik"),
+            .size_px = 14,
+            .weight = 500,
+            .line_height = 20,
+            .color = design::kit::kit_color(globals, "foreground")};
+}
+
+}  // namespace
+
 OptionRow::OptionRow(const framework::AppGlobals& globals, const QString& title,
                      const RowHint& hint, QWidget* control)
-    : globals_(globals) {
-    setMinimumHeight(56);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(rem, rem * 3 / 4, rem, rem * 3 / 4);
-    row->setSpacing(rem);
-    // Centred between two stretches, so that a title without a hint stands level with the
-    // control; a layout rather than a widget of its own, since a page opens with many rows.
-    texts_ = new QVBoxLayout;
-    texts_->setContentsMargins(0, 0, 0, 0);
-    texts_->setSpacing(0);
-    texts_->addStretch(1);
-    title_ = label_text(globals, title);
-    title_->setObjectName(QStringLiteral("row-title"));
-    texts_->addWidget(title_);
-    hint_gap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    texts_->addSpacerItem(hint_gap_);
-    hint_ = new design::TextLabel(QString(), hint_style(globals));
-    hint_->setObjectName(QStringLiteral("row-hint"));
-    texts_->addWidget(hint_);
-    texts_->addStretch(1);
-    row->addLayout(texts_, 1);
+    : globals_(globals),
+      control_(control),
+      title_(title, row_title_style(globals)),
+      hint_(QString(), hint_style(globals)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (!title.isEmpty()) {
+        setAccessibleName(title);
+    }
+    // The texts are drawn and the control placed by the row, with no label widgets and no
+    // layout: a page opens with many rows. (A layout would also answer for the row's height
+    // for a width, in place of the texts.)
     if (control != nullptr) {
-        row->addWidget(control, 0, Qt::AlignVCenter);
+        control->setParent(this);
+        control->installEventFilter(this);
     }
     hint_value_.kind = RowHint::Kind::Hint;  // differs from any hint, so the first one is set
     set_hint(hint);
 }
 
-QString OptionRow::title() const {
-    return static_cast<const design::TextLabel*>(title_)->text();
+int OptionRow::text_width(int width) const {
+    int used = 2 * row_side;
+    if (control_ != nullptr && !control_->isHidden()) {
+        used += control_->sizeHint().expandedTo(control_->minimumSizeHint()).width() + rem;
+    }
+    return std::max(1, width - used);
+}
+
+int OptionRow::texts_height(int width) const {
+    const int at = text_width(width);
+    int height = title_.height(at);
+    if (hint_value_.kind != RowHint::Kind::None) {
+        height += hint_gap + hint_.height(at);
+    }
+    return height;
+}
+
+int OptionRow::heightForWidth(int width) const {
+    int inner = texts_height(width);
+    if (control_ != nullptr && !control_->isHidden()) {
+        inner = std::max(inner, control_->sizeHint().height());
+    }
+    return std::max(56, inner + 2 * row_top);
+}
+
+QSize OptionRow::sizeHint() const {
+    int width = 2 * row_side + title_.natural_width();
+    if (hint_value_.kind != RowHint::Kind::None) {
+        width = std::max(width, 2 * row_side + hint_.natural_width());
+    }
+    if (control_ != nullptr && !control_->isHidden()) {
+        width += control_->sizeHint().width() + rem;
+    }
+    // Laid out, the hint follows the width given, as a label's does.
+    const int at =
+        testAttribute(Qt::WA_Resized) && this->width() > 0 ? std::min(this->width(), width) : width;
+    return {width, heightForWidth(at)};
+}
+
+QSize OptionRow::minimumSizeHint() const {
+    int width = 2 * row_side;
+    int height = title_.line_height();
+    if (control_ != nullptr && !control_->isHidden()) {
+        const QSize control = control_->minimumSizeHint().expandedTo(control_->minimumSize());
+        width += control.width() + rem;
+        height = std::max(height, control.height());
+    }
+    return {width, std::max(56, height + 2 * row_top)};
+}
+
+void OptionRow::place_control() {
+    if (control_ == nullptr || control_->isHidden()) {
+        return;
+    }
+    const QSize size = control_->sizeHint()
+                           .expandedTo(control_->minimumSize())
+                           .boundedTo(control_->maximumSize())
+                           .boundedTo(QSize(std::max(0, width() - 2 * row_side), height()));
+    control_->setGeometry(width() - row_side - size.width(), (height() - size.height()) / 2,
+                          size.width(), size.height());
+}
+
+void OptionRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_control();
+    if (heightForWidth(width()) != height()) {
+        updateGeometry();
+    }
+}
+
+bool OptionRow::event(QEvent* event) {
+    // A control whose size hint changed asks its parent for a new layout.
+    if (event->type() == QEvent::LayoutRequest) {
+        place_control();
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+bool OptionRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == control_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        place_control();
+        updateGeometry();
+        update();
+    }
+    return false;
 }
 
 void OptionRow::set_title(const QString& title) {
-    auto* label = static_cast<design::TextLabel*>(title_);
-    if (label->text() != title) {
-        label->set_text(title);
+    if (title_.text() != title) {
+        title_.set_text(title);
+        setAccessibleName(title);
+        updateGeometry();
+        update();
     }
 }
 
@@ -172,16 +261,27 @@ void OptionRow::set_hint(const RowHint& hint) {
         return;
     }
     hint_value_ = hint;
-    const bool shown = hint.kind != RowHint::Kind::None;
-    hint_->setVisible(shown);
-    hint_gap_->changeSize(0, shown ? hint_gap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    texts_->invalidate();
-    hint_->set_text(qt_text(hint.text));
-    hint_->set_color(hint.kind == RowHint::Kind::Failure ? failure_style(globals_).color
-                                                         : hint_style(globals_).color);
+    hint_.set_text(qt_text(hint.text));
+    hint_.set_color(hint.kind == RowHint::Kind::Failure ? failure_style(globals_).color
+                                                        : hint_style(globals_).color);
+    if (accessibleDescription() != hint_.text()) {
+        setAccessibleDescription(hint_.text());
+    }
+    updateGeometry();
+    update();
 }
 
-void OptionRow::paintEvent(QPaintEvent*) {}
+// The title and hint as one block, centred in the row beside the control.
+void OptionRow::paintEvent(QPaintEvent*) {
+    const int at = text_width(width());
+    const int block = texts_height(width());
+    const int top = row_top + std::max(0, (height() - 2 * row_top - block) / 2);
+    QPainter painter(this);
+    title_.paint(painter, QPointF(row_side, top), at);
+    if (hint_value_.kind != RowHint::Kind::None) {
+        hint_.paint(painter, QPointF(row_side, top + title_.height(at) + hint_gap), at);
+    }
+}
 
 OptionRow* option_row(const framework::AppGlobals& globals, const QString& title,
                       const RowHint& hint, QWidget* control) {
@@ -190,31 +290,14 @@ OptionRow* option_row(const framework::AppGlobals& globals, const QString& title
 
 SettingsSwitch::SettingsSwitch(const framework::AppGlobals& globals, QString id,
                                std::function<void(bool)> toggle)
-    : globals_(globals), id_(std::move(id)), toggle_(std::move(toggle)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-}
+    : design::SwitchView(globals, {std::move(toggle), QString(), std::move(id), false, false}) {}
 
 void SettingsSwitch::set(const QString& label, bool checked, bool enabled) {
-    if (pill_ != nullptr && label == label_ && checked == checked_ && enabled == enabled_) {
+    const design::Switch& now = value();
+    if (label == now.label && checked == now.checked && enabled == !now.disabled) {
         return;
     }
-    label_ = label;
-    checked_ = checked;
-    enabled_ = enabled;
-    const bool focused = pill_ != nullptr && pill_->hasFocus();
-    if (pill_ != nullptr) {
-        // The old pill may be the sender of the click that led here: it goes later.
-        pill_->hide();
-        pill_->setObjectName(QString());
-        pill_->deleteLater();
-    }
-    pill_ = new design::SwitchView(globals_, {toggle_, label, id_, checked, !enabled}, this);
-    layout()->addWidget(pill_);
-    pill_->show();
-    if (focused) {
-        pill_->setFocus(Qt::OtherFocusReason);
-    }
+    set_value({now.on_click, label, now.id, checked, !enabled});
 }
 
 SettingsSwitch* settings_switch(SettingsWindow& window, const QString& id, SwitchSetting setting) {

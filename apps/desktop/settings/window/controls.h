@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "design/menu.h"
+#include "design/switch.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "settings/core/menu_keys.h"
@@ -37,8 +38,13 @@ class SettingsCard final : public QWidget {
     // Replaces the rows: the old ones are deleted.
     void set_rows(const std::vector<QWidget*>& rows);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
+    const framework::AppGlobals& globals_;
     design::TextLabel* title_;
+    // The rows inside the box, which the card draws around them.
     QVBoxLayout* box_rows_;
 };
 
@@ -48,7 +54,8 @@ class SettingsCard final : public QWidget {
 
 // A row of a card: at least 56 px high, the title (the row-label style) with the hint line
 // beneath it on the left, `control` on the right. Texts are set again by `set_title` and
-// `set_hint`, each only when it changed.
+// `set_hint`, each only when it changed. The row draws both texts itself, wrapped at the width
+// left of the control.
 class OptionRow final : public QWidget {
     Q_OBJECT
 
@@ -59,17 +66,34 @@ class OptionRow final : public QWidget {
     void set_title(const QString& title);
     void set_hint(const RowHint& hint);
     [[nodiscard]] const RowHint& hint() const noexcept { return hint_value_; }
-    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString title() const { return title_.text(); }
+    // The hint's style: the hint or the failure style.
+    [[nodiscard]] const design::TextStyle& hint_text_style() const noexcept {
+        return hint_.style();
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
   protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The control at the right, centred in the row's height.
+    void place_control();
+    // The width the texts wrap at in a row `width` wide.
+    [[nodiscard]] int text_width(int width) const;
+    [[nodiscard]] int texts_height(int width) const;
+
     const framework::AppGlobals& globals_;
-    QVBoxLayout* texts_;
-    QWidget* title_;
-    QSpacerItem* hint_gap_;
-    design::TextLabel* hint_;
+    QWidget* control_;
+    design::WrappedText title_;
+    design::WrappedText hint_;
     RowHint hint_value_;
 };
 
@@ -77,9 +101,8 @@ class OptionRow final : public QWidget {
                                     const RowHint& hint, QWidget* control);
 
 // The switch of a row: a `design::SwitchView` named `id` whose click hands the new value to
-// `toggle`. `set` shows another value; the pill is made again only when checked, enabled or
-// label changed, keeping the keyboard focus on it.
-class SettingsSwitch final : public QWidget {
+// `toggle`. `set` shows another value in place, keeping the keyboard focus on it.
+class SettingsSwitch final : public design::SwitchView {
     Q_OBJECT
 
   public:
@@ -87,16 +110,6 @@ class SettingsSwitch final : public QWidget {
                    std::function<void(bool)> toggle);
 
     void set(const QString& label, bool checked, bool enabled);
-    [[nodiscard]] QWidget* pill() const noexcept { return pill_; }
-
-  private:
-    const framework::AppGlobals& globals_;
-    QString id_;
-    std::function<void(bool)> toggle_;
-    QString label_;
-    bool checked_ = false;
-    bool enabled_ = true;
-    QWidget* pill_ = nullptr;
 };
 
 [[nodiscard]] SettingsSwitch* settings_switch(SettingsWindow& window, const QString& id,

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int rem = 16;
 constexpr int navigation_width = 216;
+constexpr int navigation_inset = 12;
 constexpr int header_height = 72;
 // A navigation item's side margins, and the gap between its icon and its label.
 constexpr int item_inset = 10;
@@ -118,7 +119,7 @@ NavItem::NavItem(SettingsWindow& window, SettingsPage page)
     setObjectName(QStringLiteral("section-") + QString::fromUtf8(page == SettingsPage::Spaces
                                                                      ? std::string_view("space")
                                                                      : settings_page_name(page)));
-    setFixedHeight(36);
+    setFixedSize(navigation_width - 2 * navigation_inset, 36);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text_);
 }
@@ -196,18 +197,17 @@ void NavItem::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-Frame::Frame(SettingsWindow& window) : window_(window) {
+Frame::Frame(SettingsWindow& window) : QObject(&window), window_(window) {
     auto& context = window.context();
     const auto& globals = context.globals();
-    auto* columns = new QHBoxLayout(this);
+    auto* columns = new QHBoxLayout(&window);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
 
-    auto* navigation = new QWidget;
-    navigation->setObjectName(QStringLiteral("settings-navigation"));
-    navigation->setFixedWidth(navigation_width);
-    auto* items = new QVBoxLayout(navigation);
-    items->setContentsMargins(12, 0, 12, 12);
+    // A column of fixed-width items rather than a widget of its own; the page column takes
+    // the rest of the width.
+    auto* items = new QVBoxLayout;
+    items->setContentsMargins(navigation_inset, 0, navigation_inset, navigation_inset);
     items->setSpacing(2);
     // The settings window keeps the system's frame: its title-bar row stays empty.
     const bool own_frame = !is_standard_frame_window(&window);
@@ -234,7 +234,7 @@ Frame::Frame(SettingsWindow& window) : window_(window) {
         items->addWidget(item);
     }
     items->addStretch(1);
-    columns->addWidget(navigation);
+    columns->addLayout(items);
 
     auto* rows = new QVBoxLayout;
     rows->setContentsMargins(0, 0, 0, 0);

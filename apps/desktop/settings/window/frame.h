@@ -31,8 +31,8 @@ class NavItem;
 // Everything around a page's body: the 216 px navigation column with the seven pages
 // ("section-general" … "section-about"), the 72 px header with the page's title, or an open
 // space page's breadcrumbs (a press there moves the window), and the scrolling body
-// "settings-body".
-class Frame final : public QWidget {
+// "settings-body". It lays these out in the window itself rather than in a widget of its own.
+class Frame final : public QObject {
     Q_OBJECT
 
   public:

@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -88,14 +87,8 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
     framework::set_key_context(this, "SettingsWindow");
     setFocusPolicy(Qt::StrongFocus);
 
-    recorder_ = new shell::shortcut::Recorder(context, this);
-    recorder_->hide();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     frame_ = new Frame(*this);
     body_ = frame_->body();
-    layout->addWidget(frame_);
 
     context.keys().on_action<settings_window::Dismiss>(this, [this](const auto&) {
         dismiss();
@@ -106,7 +99,6 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
         return framework::Handling::Handled;
     });
     window::note_press_activity(*this, context);
-    qApp->installEventFilter(this);
 
     reload();
 
@@ -139,7 +131,6 @@ SettingsWindow::SettingsWindow(framework::AppContext& context, SettingsWindowSta
         }));
     subscriptions_.push_back(context.globals().observe<sync::Invites>(
         this, [this](const sync::Invites&) { refresh(); }));
-    connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -157,8 +148,19 @@ SettingsWindow::~SettingsWindow() {
     }
 }
 
+shell::shortcut::Recorder* SettingsWindow::recorder() {
+    if (recorder_ == nullptr) {
+        recorder_ = new shell::shortcut::Recorder(context_, this);
+        recorder_->hide();
+        connect(recorder_, &shell::shortcut::Recorder::changed, this, [this] { refresh(); });
+    }
+    return recorder_;
+}
+
 void SettingsWindow::select_page(SettingsPage page) {
-    recorder_->cancel_recording();
+    if (recorder_ != nullptr) {
+        recorder_->cancel_recording();
+    }
     controller_.select_page(state_, page);
     body_->verticalScrollBar()->setValue(0);
 }
@@ -311,6 +313,8 @@ void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design:
     popup_claimed_ = true;
     if (popup_.isNull() || popup_owner_ != &button) {
         hide_popup();
+        // Presses anywhere in the window are watched only while a menu is open.
+        qApp->installEventFilter(this);
         popup_ = new design::menu::MenuView(context_.globals(), std::move(menu), this);
         popup_->setObjectName(menu_id);
         popup_->setFixedWidth(popup_width);
@@ -339,6 +343,7 @@ void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design:
 
 void SettingsWindow::hide_popup() {
     if (!popup_.isNull()) {
+        qApp->removeEventFilter(this);
         // A click on one of its entries may be running: it goes later.
         popup_->hide();
         popup_->setObjectName(QString());

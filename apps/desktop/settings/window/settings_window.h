@@ -64,7 +64,8 @@ class SettingsWindow final : public QWidget {
     [[nodiscard]] framework::AppContext& context() const noexcept { return context_; }
     [[nodiscard]] const SettingsWindowState& state() const noexcept { return state_; }
     [[nodiscard]] SettingsController& controller() noexcept { return controller_; }
-    [[nodiscard]] shell::shortcut::Recorder* recorder() const noexcept { return recorder_; }
+    // The shortcut recorder, made when a page first asks for it.
+    [[nodiscard]] shell::shortcut::Recorder* recorder();
     [[nodiscard]] QScrollArea* body() const noexcept { return body_; }
     [[nodiscard]] PageView* page_view() const noexcept { return page_view_; }
     [[nodiscard]] QWidget* return_to() const noexcept { return return_to_; }

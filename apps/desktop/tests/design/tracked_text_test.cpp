@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
+#include <QTextLayout>
+
+#include <memory>
 
 #include "design/fonts.h"
 
@@ -102,6 +107,64 @@ TEST_F(TrackedTextTest, HostileTextLaysOut) {
     const int natural = sentence.sizeHint().width();
     EXPECT_EQ(sentence.heightForWidth(natural + 1), 18);
     EXPECT_EQ(sentence.heightForWidth(natural - 1), 36);
+}
+
+// Lines broken from the one shaping fall where Qt's own wrap puts them, and are painted as
+// measured, at every width narrower than the text.
+TEST_F(TrackedTextTest, WrappedTextBreaksWhereQtWraps) {
+    const TextStyle body{QStringLiteral("Rubik"), 14, 400, 20, Qt::black};
+    const auto qt_lines = [&body](const QString& text, int width) {
+        auto layout = std::make_unique<QTextLayout>(text, design_font(body));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+        }
+        layout->endLayout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            line.setPosition(QPointF(0, i * 20 + (20 - (line.ascent() + line.descent())) / 2));
+        }
+        return layout;
+    };
+    const auto image = [](int width, int lines) {
+        QImage picture(width + 40, lines * 20 + 4, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        return picture;
+    };
+    for (const QString& text :
+         {QStringLiteral("Compares only a scrambled piece of each password with known breaches. "
+                         "No password leaves this computer."),
+          QStringLiteral("Ação rápida: até   três espaços, e-mails e URLs/longas vão juntos"),
+          QStringLiteral("Antidisestablishmentarianism breaks anywhere when it must"),
+          // "fi" and "ff" are one glyph each in Rubik.
+          QStringLiteral("On a clear sign-in form, the extension fills it and signs you in. Hold "
+                         "Alt while picking to only fill; an offer of fifty affixes.")}) {
+        SCOPED_TRACE(text.toStdString());
+        WrappedText wrapped(text, body);
+        // At its own width the text is one line, even where Qt would push a last glyph that
+        // overhangs by a fraction of a pixel onto a line of its own.
+        EXPECT_EQ(wrapped.line_count(wrapped.natural_width()), 1);
+        for (int width = 12; width < wrapped.natural_width() - 1; width += 5) {
+            SCOPED_TRACE(width);
+            const auto reference = qt_lines(text, width);
+            ASSERT_EQ(wrapped.line_count(width), reference->lineCount());
+            QImage ours = image(width, reference->lineCount());
+            QImage theirs = ours.copy();
+            {
+                QPainter painter(&ours);
+                wrapped.paint(painter, QPointF(0, 0), width);
+            }
+            {
+                QPainter painter(&theirs);
+                painter.setPen(Qt::black);
+                reference->draw(&painter, QPointF(0, 0));
+            }
+            EXPECT_TRUE(ours == theirs);
+        }
+    }
 }
 
 }  // namespace

@@ -397,9 +397,8 @@ TEST_F(SettingsWindowTest, TheFailureTextIsInTheErrorColour) {
         row = qobject_cast<OptionRow*>(at);
     }
     ASSERT_NE(row, nullptr);
-    auto* hint = row->findChild<design::TextLabel*>(QStringLiteral("row-hint"));
-    EXPECT_EQ(hint->text(), QStringLiteral("Couldn't change it. Try again."));
-    EXPECT_EQ(hint->style().color, design::palette::palette(context_->globals()).error);
+    EXPECT_EQ(row->hint().text, "Couldn't change it. Try again.");
+    EXPECT_EQ(row->hint_text_style().color, design::palette::palette(context_->globals()).error);
 }
 
 TEST_F(SettingsWindowTest, TheBreachCheckNeedsTheOpenVault) {
@@ -610,6 +609,32 @@ TEST_F(SettingsWindowTest, TheBridgesPairingsAndSubmitAfterFill) {
     (void)::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told, std::vector<bool>{false});
     EXPECT_EQ(window.state().failed_switch, SwitchSetting::SubmitAfterFill);
+}
+
+TEST_F(SettingsWindowTest, RowsTakeTheHeightOfTheirTextsAndHoldTheirControl) {
+    SettingsWindow& window = open("security");
+    QCoreApplication::processEvents();
+    const QList<OptionRow*> rows = window.findChildren<OptionRow*>();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const OptionRow* row : rows) {
+        SCOPED_TRACE(row->title().toStdString());
+        EXPECT_GE(row->height(), 56);
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+        const auto controls = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_TRUE(row->rect().contains(controls.front()->geometry()));
+        EXPECT_EQ(controls.front()->geometry().right(), row->width() - 17);
+    }
+    // A wrapped hint makes its row taller than one with a one-line hint.
+    window.resize(640, window.height());
+    QCoreApplication::processEvents();
+    const OptionRow* lock_after = rows.front();
+    for (const OptionRow* row : rows) {
+        if (row->title() == QStringLiteral("When the computer is idle")) {
+            lock_after = row;
+        }
+    }
+    EXPECT_GE(lock_after->height(), 16 * 3 / 2 + 20 + 2 + 2 * 20);
 }
 
 TEST_F(SettingsWindowTest, PagesRefreshInsteadOfBeingRebuilt) {
