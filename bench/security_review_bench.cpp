@@ -1,8 +1,9 @@
 // One security review pass over the 10,000 live items of security_review_vault.h: list_live_items,
 // SecurityState::load, ReviewContext::build, then findings_for_item and is_dismissed per item.
 // Beside it, in the same run, the store's own listing of the same items plus two OpenSSL HMAC()
-// SHA-256 computations per login over the same label and passwords: with a warm item cache, and
-// right after unlock (every row decrypted). items_per_second gives the per-item cost.
+// SHA-256 computations per login over the same label and passwords: with a warm item cache, timed
+// in turns inside each iteration ("ratio" = review / listing), and right after unlock (every row
+// decrypted), as two benchmarks. items_per_second gives the per-item cost.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "security_review_vault.h"
 
 namespace {
@@ -50,19 +52,6 @@ std::size_t listing_with_hmacs(VaultStore& store) {
 }
 
 template <std::size_t (*Pass)(VaultStore&)>
-void Warm(benchmark::State& state) {
-    VaultStore& store = *vault().store;
-    // Warms the cache.
-    if (!succeeded(state, list_items(store, ItemFilter::Live), "list_items")) {
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Pass(store));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
-}
-
-template <std::size_t (*Pass)(VaultStore&)>
 void AfterUnlock(benchmark::State& state) {
     VaultStore& store = *vault().store;
     for (auto _ : state) {
@@ -77,11 +66,21 @@ void AfterUnlock(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
 
+// With a warm cache the two sides are timed in turns inside each iteration.
 void ReviewPassWarm(benchmark::State& state) {
-    Warm<review_pass>(state);
-}
-void ListingWithHmacsWarm(benchmark::State& state) {
-    Warm<listing_with_hmacs>(state);
+    VaultStore& store = *vault().store;
+    // Warms the cache.
+    if (!succeeded(state, list_items(store, ItemFilter::Live), "list_items")) {
+        return;
+    }
+    vorlamen::bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] { benchmark::DoNotOptimize(review_pass(store)); });
+        timing.baseline([&] { benchmark::DoNotOptimize(listing_with_hmacs(store)); });
+        timing.next(state);
+    }
+    timing.report(state, "review_pass", "listing_with_hmacs");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
 void ReviewPassAfterUnlock(benchmark::State& state) {
     AfterUnlock<review_pass>(state);
@@ -90,8 +89,7 @@ void ListingWithHmacsAfterUnlock(benchmark::State& state) {
     AfterUnlock<listing_with_hmacs>(state);
 }
 
-BENCHMARK(ReviewPassWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListingWithHmacsWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReviewPassWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReviewPassAfterUnlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListingWithHmacsAfterUnlock)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,18 @@ std::string text_in(std::string_view locale, std::string_view key) {
     return std::string(text.value_or(key));
 }
 
+// An id as two words, compared inline: only equality matters to the lookup, so their order
+// need not be the bytes' order.
+using IdKey = std::pair<std::uint64_t, std::uint64_t>;
+
+IdKey key_of(const vault::ItemId& id) {
+    static_assert(vault::item_id_bytes == 2 * sizeof(std::uint64_t));
+    IdKey key;
+    std::memcpy(&key.first, id.span().data(), sizeof(key.first));
+    std::memcpy(&key.second, id.span().data() + sizeof(key.first), sizeof(key.second));
+    return key;
+}
+
 }  // namespace
 
 std::expected<std::vector<vault::SharedItem>, vault::VaultError> list_account_items(
@@ -38,17 +52,18 @@ std::expected<std::vector<vault::SharedItem>, vault::VaultError> list_account_it
     }
     // The ids of server copies owned by anyone but the account, sorted for lookup.
     const vault::IdBytes& account_id = store.account().id;
-    std::vector<vault::ItemId> foreign;
+    std::vector<IdKey> foreign;
     for (const vault::ServerItemRow& row : *server) {
         if (row.owner.kind != vault::ItemOwner::Kind::User || row.owner.id != account_id) {
-            foreign.push_back(row.id);
+            foreign.push_back(key_of(row.id));
         }
     }
     std::sort(foreign.begin(), foreign.end());
     std::vector<vault::SharedItem> own;
     own.reserve(live->size());
     for (vault::SharedItem& item : *live) {
-        if (!std::binary_search(foreign.begin(), foreign.end(), item->id)) {
+        if (foreign.empty() ||
+            !std::binary_search(foreign.begin(), foreign.end(), key_of(item->id))) {
             own.push_back(std::move(item));
         }
     }

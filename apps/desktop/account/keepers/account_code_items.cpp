@@ -73,6 +73,10 @@ std::expected<std::vector<BackupCodeItem>, vault::VaultError> list_backup_code_i
     for (vault::SharedItem& listed : *live) {
         // Each decrypted copy goes (and is wiped) once looked at, not with the whole list.
         const vault::SharedItem item = std::move(listed);
+        // Most items are not code items: told apart here, without a call per item.
+        if (item->content.account() == nullptr) {
+            continue;
+        }
         auto entry = classify_account_item(store, *item);
         if (!entry) {
             return std::unexpected(std::move(entry.error()));

@@ -554,8 +554,10 @@ bool needs_guard(std::string_view text) noexcept {
     return first != std::string_view::npos && is_formula_trigger(text[first]);
 }
 
+// One pass over the text: a set's find_first_of searches the set once per character.
 bool needs_quotes(std::string_view text) noexcept {
-    return text.find_first_of(",\"\r\n") != std::string_view::npos;
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
 // Counts in the first pass and writes in the second, so the file takes one buffer of exactly its

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +146,31 @@ TEST_F(AccountItemsTest, ListsOnlyTheAccountsOwnLiveItems) {
     std::vector<vault::ItemId> expected{unsynced.id, own.id};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ids, expected);
+}
+
+TEST_F(AccountItemsTest, TellsApartIdsThatDifferInOneByteOnly) {
+    // Ids alike but for one byte, in either half: only the space's copy is left out.
+    for (const std::size_t differing : {std::size_t{3}, std::size_t{15}}) {
+        std::array<std::uint8_t, vault::item_id_bytes> bytes{};
+        bytes.fill(static_cast<std::uint8_t>(0x40 + differing));
+        vault::Item own = vault::testing::note_item("own");
+        own.id = vault::ItemId(bytes);
+        bytes[differing] ^= 1;
+        vault::Item in_space = vault::testing::note_item("a space's");
+        in_space.id = vault::ItemId(bytes);
+        saved(own);
+        saved(in_space);
+        server_copy(in_space.id, {vault::ItemOwner::Kind::Space, vault::IdBytes{9}});
+
+        auto listed = list_account_items(*store_);
+        ASSERT_TRUE(listed);
+        const auto listed_id = [&](const vault::ItemId& id) {
+            return std::any_of(listed->begin(), listed->end(),
+                               [&](const vault::SharedItem& item) { return item->id == id; });
+        };
+        EXPECT_TRUE(listed_id(own.id)) << differing;
+        EXPECT_FALSE(listed_id(in_space.id)) << differing;
+    }
 }
 
 TEST_F(AccountItemsTest, UpdatesTheMatchingItemsAndLeavesOthers) {
