@@ -139,7 +139,7 @@ void BM_CodeLinkScores(benchmark::State& state) {
         timing.measured([&] {
             scored.clear();
             for (const std::uint32_t i : logins) {
-                scored.emplace_back(relevance.code_link_score((*f.list)[i], link), i);
+                scored.emplace_back(relevance.code_link_score_at(*f.list, i, link), i);
             }
             std::stable_sort(scored.begin(), scored.end(),
                              [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -132,17 +132,27 @@ std::uint64_t use_bit(std::span<const std::uint8_t, vault::item_id_bytes> id, un
     return ((head ^ (tail * 0xC2B2'AE3D'27D4'EB4FULL)) * 0x9E37'79B9'7F4A'7C15ULL) >> shift;
 }
 
-// Byte for byte, written out: the texts compared once per scored login are short.
+// Whether two texts hold the same bytes. The texts compared once per scored login are short:
+// up to 16 bytes compare as two overlapping words each, without a call or a loop.
 bool same_bytes(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) {
+    const std::size_t size = a.size();
+    if (size != b.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
+    const auto differ = [&](std::size_t at, auto word) {
+        decltype(word) left = 0;
+        decltype(word) right = 0;
+        std::memcpy(&left, a.data() + at, sizeof word);
+        std::memcpy(&right, b.data() + at, sizeof word);
+        return left != right;
+    };
+    if (size >= 8 && size <= 16) {
+        return !differ(0, std::uint64_t{}) && !differ(size - 8, std::uint64_t{});
     }
-    return true;
+    if (size >= 4 && size < 8) {
+        return !differ(0, std::uint32_t{}) && !differ(size - 4, std::uint32_t{});
+    }
+    return a == b;
 }
 
 // `vault::trim`, answered at once for text that begins and ends with a visible ASCII
@@ -392,6 +402,31 @@ std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
     const auto fetch_to = reinterpret_cast<std::uintptr_t>(&entry.username + 1) - 1 + ahead;
     __builtin_prefetch(reinterpret_cast<const void*>(fetch_from));
     __builtin_prefetch(reinterpret_cast<const void*>(fetch_to));
+    return score_code_link(entry, link);
+}
+
+std::uint64_t SiteRelevance::code_link_score_at(const EntryList& list, std::uint32_t index,
+                                                const CodeLinkWaiting& link) const {
+    // As above, and the user name's text, which lies in the list's arena, of an entry whose
+    // fields were fetched a few calls before. Callers skip entries (not logins, out of scope),
+    // so the fields are fetched at two distances: the entry whose name is read was fetched
+    // by one of two earlier calls.
+    constexpr std::size_t name_ahead = 4;
+    for (const std::size_t fields_ahead : {std::size_t{8}, std::size_t{12}}) {
+        if (index + fields_ahead < list.size()) {
+            const ListEntry& later = list[index + fields_ahead];
+            __builtin_prefetch(&later.archived);
+            __builtin_prefetch(reinterpret_cast<const char*>(&later.username + 1) - 1);
+        }
+    }
+    if (index + name_ahead < list.size()) {
+        __builtin_prefetch(list[index + name_ahead].username.data());
+    }
+    return score_code_link(list[index], link);
+}
+
+std::uint64_t SiteRelevance::score_code_link(const ListEntry& entry,
+                                             const CodeLinkWaiting& link) const {
     if (entry.kind != 0 || !entry.can_edit ||
         !scope_admits(entry, input_.scope, input_.scope_space)) {
         return 0;

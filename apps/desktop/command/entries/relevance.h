@@ -46,6 +46,8 @@ class SiteRelevance final : public EntryRelevance {
     // 0 to 4 for a login in the scope that may be edited (`code_link_score`).
     [[nodiscard]] std::uint64_t code_link_score(const ListEntry& entry,
                                                 const CodeLinkWaiting& link) const override;
+    [[nodiscard]] std::uint64_t code_link_score_at(const EntryList& list, std::uint32_t index,
+                                                   const CodeLinkWaiting& link) const override;
     // The relying party, else the page's host, else "".
     [[nodiscard]] std::string site_label(const PageContext& page) const override;
 
@@ -100,6 +102,9 @@ class SiteRelevance final : public EntryRelevance {
     [[nodiscard]] std::optional<std::uint8_t> score_by_pairs(std::uint64_t site_pairs,
                                                              std::uint32_t title_pairs,
                                                              std::string_view folded_title) const;
+    // `code_link_score` without fetching ahead.
+    [[nodiscard]] std::uint64_t score_code_link(const ListEntry& entry,
+                                                const CodeLinkWaiting& link) const;
     // `code_link_names_match` of the link's account and the entry's user name.
     [[nodiscard]] bool names_match(const ListEntry& entry, const CodeLinkWaiting& link) const;
 };

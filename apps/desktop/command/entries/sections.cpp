@@ -20,6 +20,11 @@ std::uint64_t EntryRelevance::code_link_score(const ListEntry& /*entry*/,
     return 0;
 }
 
+std::uint64_t EntryRelevance::code_link_score_at(const EntryList& list, std::uint32_t index,
+                                                 const CodeLinkWaiting& link) const {
+    return code_link_score(list[index], link);
+}
+
 std::string EntryRelevance::site_label(const PageContext& page) const {
     if (page.page && page.page->host) {
         return vault::serialize_host(*page.page->host);
@@ -139,7 +144,7 @@ void build_code_link(const RebuildInput& input, RebuildResult& out, SectionWrite
         }
     }
     sort_descending(out.candidates, out.scores, [&](std::uint32_t index) {
-        return relevance.code_link_score(list[index], *input.code_link);
+        return relevance.code_link_score_at(list, index, *input.code_link);
     });
     std::size_t scored = 0;
     while (scored < out.scores.size() && out.scores[scored].key > 0) {

@@ -66,6 +66,11 @@ class EntryRelevance {
     // How well a login fits the waiting code link; 0 for not at all.
     [[nodiscard]] virtual std::uint64_t code_link_score(const ListEntry& entry,
                                                         const CodeLinkWaiting& link) const;
+    // The same for the list's entry at `index`; callers that score a list's entries in its
+    // order use it, so the memory of the entries after it can be fetched ahead.
+    [[nodiscard]] virtual std::uint64_t code_link_score_at(const EntryList& list,
+                                                           std::uint32_t index,
+                                                           const CodeLinkWaiting& link) const;
     // The site the "For %{site}" title names: the page's host, else the relying party.
     [[nodiscard]] virtual std::string site_label(const PageContext& page) const;
 };

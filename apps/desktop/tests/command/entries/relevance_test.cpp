@@ -271,7 +271,11 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
                                             "https://b\xC3\xBC"
                                             "cher.de/",
                                             "https://localhost/"};
+    // Each link follows one that differs from it, some only inside texts of the same size.
     const std::vector<std::pair<std::string, std::string>> links = {{"Acme", "ana@example.com"},
+                                                                    {"Acme", "ana@example.org"},
+                                                                    {"Acme", "Ana@example.com"},
+                                                                    {"Acme", "bna@example.com"},
                                                                     {"Shop", "ana"},
                                                                     {"", "@acme"},
                                                                     {"10", " Ana "},
@@ -299,6 +303,9 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
                 const std::uint64_t expected = command::code_link_score(
                     {key, account}, {entry.username, entry.title, entry.urls});
                 EXPECT_EQ(relevance.code_link_score(entry, link), expected)
+                    << issuer << " / " << account << " / " << entry.title;
+                EXPECT_EQ(relevance.code_link_score_at(*list, static_cast<std::uint32_t>(i), link),
+                          expected)
                     << issuer << " / " << account << " / " << entry.title;
                 EXPECT_EQ(relevance.code_link_score(blank, link), expected)
                     << issuer << " / " << account << " / " << entry.title;
