@@ -164,7 +164,12 @@ void RefreshUnchanged200(benchmark::State& state) {
     delete window;
     settle();
 }
-BENCHMARK(RefreshUnchanged200)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Fixed iterations: the refresh takes microseconds, so growing them until it fills the minimum
+// time would reopen the page for most of an hour.
+BENCHMARK(RefreshUnchanged200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(200));
 
 }  // namespace
 
