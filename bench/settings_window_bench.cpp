@@ -1,8 +1,8 @@
 // The settings window on the offscreen platform, each timed in turns beside its reference
 // ("ratio" = ours / reference):
 // - OpenOnNamedPage: opening the window on "security" and closing it, beside the same cards,
-//   rows, switches and labels built straight from the design components in a window of the same
-//   size (BareSecurityWidgets). At most 1.5x.
+//   rows, switches and labels, with the page's own texts, built straight from the design
+//   components in a window of the same size (BareSecurityWidgets). At most 1.5x.
 // - SwitchChangeSaved: "Clear what was copied" switched through load, set, save and apply,
 //   beside the replacing write of the same settings bytes (BareReplacingWrite). At most 1.3x.
 // - RedrawUnchanged: a notification that changes nothing, beside OpenOnNamedPage. At most
@@ -75,8 +75,9 @@ design::TextStyle style(int size, int weight, const char* color) {
             .color = design::kit::kit_color(context->globals(), color)};
 }
 
-// The security page's widgets without the window: two cards of titled rows with their hints,
-// three switches and the lock-after label, under a navigation of seven labels.
+// The security page's widgets without the window: two cards of titled rows with their hints
+// (the page's English texts, so the same hints wrap), three switches and the lock-after label,
+// under a navigation of seven labels.
 void bare_security_widgets() {
     auto* window = new QWidget;
     window->resize(955, 827);
@@ -90,14 +91,19 @@ void bare_security_widgets() {
     auto* page = new QVBoxLayout;
     page->addWidget(new design::TextLabel("Security", style(24, 700, "foreground")));
     const char* rows[][2] = {
-        {"When the computer is idle", "Vorlamen locks after this long with no keyboard."},
+        {"When the computer is idle",
+         "Vorlamen locks after this long with no keyboard or mouse. The master password opens it."},
         {"When the computer locks", "Also when it goes to sleep or you switch users."},
         {"Clear what was copied", "Passwords and codes leave the clipboard after 90 seconds."},
-        {"Look for leaked passwords", "Compares only a scrambled piece of each password."},
+        {"Look for leaked passwords",
+         "Compares only a scrambled piece of each password with known breaches. No password leaves "
+         "this computer."},
     };
+    const char* cards[] = {"Auto-lock", "Protection"};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         if (i % 2 == 0) {
-            page->addWidget(new design::TextLabel("Card", style(12, 500, "muted.foreground")));
+            page->addWidget(
+                new design::TextLabel(cards[i / 2], style(12, 500, "muted.foreground")));
         }
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
@@ -166,7 +172,12 @@ void RedrawUnchanged(benchmark::State& state) {
     delete window;
     settle();
 }
-BENCHMARK(RedrawUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Fixed iterations: the refresh takes microseconds, so growing them until it fills the minimum
+// time would reopen the window for most of an hour.
+BENCHMARK(RedrawUnchanged)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(bench::iterations(300));
 
 }  // namespace
 
