@@ -1,6 +1,7 @@
 #include "command/form/model/country_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <numeric>
 
@@ -42,6 +43,38 @@ std::array<std::string, country_count> fold_names(CountryNameLanguage language) 
     return folded;
 }
 
+// A country's calling code and its decimal text.
+struct CallingCode {
+    bool present = false;
+    std::uint16_t code = 0;
+    std::uint8_t length = 0;
+    std::array<char, 5> digits{};
+    [[nodiscard]] std::string_view text() const noexcept { return {digits.data(), length}; }
+};
+
+// Every country's calling code, read from the phone metadata once: a keystroke asks for all of
+// them, and a metadata look-up costs far more than the row it keeps.
+const std::array<CallingCode, country_count>& calling_codes() {
+    static const auto codes = [] {
+        std::array<CallingCode, country_count> made{};
+        const auto table = country_table();
+        for (std::size_t i = 0; i < country_count; ++i) {
+            const auto code = vault::country_calling_code_of(table[i].code);
+            if (!code || *code > 0xFFFF) {
+                continue;
+            }
+            CallingCode& entry = made[i];
+            entry.present = true;
+            entry.code = static_cast<std::uint16_t>(*code);
+            const auto written = std::to_chars(entry.digits.data(),
+                                               entry.digits.data() + entry.digits.size(), *code);
+            entry.length = static_cast<std::uint8_t>(written.ptr - entry.digits.data());
+        }
+        return made;
+    }();
+    return codes;
+}
+
 }  // namespace
 
 std::span<const CountryEntry, country_count> country_table() noexcept {
@@ -74,6 +107,7 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
 
     const auto table = country_table();
     const auto names = folded_country_names(language);
+    const auto& codes = calling_codes();
     struct Kept {
         CountryRank rank;
         std::size_t position;
@@ -88,13 +122,11 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
         if (!by_text && !by_calling_code) {
             continue;  // no calling code can keep it, so the metadata is not asked
         }
-        const auto code = vault::country_calling_code_of(table[i].code);
-        if (!code || *code > 0xFFFF) {
+        const CallingCode& code = codes[i];
+        if (!code.present) {
             continue;
         }
-        char buffer[8];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, *code);
-        const std::string_view calling(buffer, written.ptr);
+        const std::string_view calling = code.text();
         if (!by_text && !calling.starts_with(digits)) {
             continue;
         }
@@ -104,7 +136,7 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
         } else if (name.starts_with(t)) {
             rank = CountryRank::NameStart;
         }
-        kept.push_back({rank, i, static_cast<std::uint16_t>(*code)});
+        kept.push_back({rank, i, code.code});
     }
     // The position makes the order total, so the stable sort gives the one order there is.
     std::ranges::stable_sort(kept, [&](const Kept& a, const Kept& b) {
