@@ -202,14 +202,9 @@ class LibsecretService final : public SecretService {
                               std::string(secret_service_application).c_str());
         g_variant_builder_add(&attributes, "{ss}", "key-id", id.c_str());
         g_variant_builder_add(&attributes, "{ss}", "xdg:schema", key_schema()->name);
-        auto* proxy = G_DBUS_PROXY(service);
-        ErrorHolder error;
-        const VariantHolder reply(g_dbus_connection_call_sync(
-            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
-            "/org/freedesktop/secrets/aliases/" SECRET_COLLECTION_DEFAULT,
-            "org.freedesktop.Secret.Collection", "SearchItems",
-            g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(ao)"), G_DBUS_CALL_FLAGS_NONE,
-            -1, nullptr, &error.error));
+        const VariantHolder reply =
+            call_default(service, "org.freedesktop.Secret.Collection", "SearchItems",
+                         g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(ao)"));
         if (reply.value == nullptr) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
@@ -223,6 +218,19 @@ class LibsecretService final : public SecretService {
             first = path;
         }
         return first;
+    }
+
+    // One call on the default collection's alias object, on the service's own connection; a
+    // null value when it fails (no default collection, no service).
+    static VariantHolder call_default(::SecretService* service, const char* interface,
+                                      const char* method, GVariant* parameters,
+                                      const GVariantType* reply_type) {
+        auto* proxy = G_DBUS_PROXY(service);
+        ErrorHolder error;
+        return VariantHolder(g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+            "/org/freedesktop/secrets/aliases/" SECRET_COLLECTION_DEFAULT, interface, method,
+            parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error.error));
     }
 
     // `otherwise` when the default collection is there and open; Unavailable when it is locked or
@@ -249,14 +257,10 @@ class LibsecretService final : public SecretService {
     }
 
     static Result default_open(::SecretService* service) {
-        auto* proxy = G_DBUS_PROXY(service);
-        ErrorHolder locked_error;
-        const VariantHolder locked(g_dbus_connection_call_sync(
-            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
-            "/org/freedesktop/secrets/aliases/" SECRET_COLLECTION_DEFAULT,
-            "org.freedesktop.DBus.Properties", "Get",
-            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
-            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &locked_error.error));
+        const VariantHolder locked =
+            call_default(service, "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                         G_VARIANT_TYPE("(v)"));
         if (locked.value == nullptr) {
             return std::unexpected(SecretServiceError::Unavailable);
         }
