@@ -75,24 +75,35 @@ std::vector<std::pair<std::string, std::uint64_t>> emails(const FormSuggestions&
 }
 
 TEST(FormSuggestions, CaseAndSpacingVariantsAreOneAddress) {
-    std::vector<Item> items;
-    items.push_back(item_of(ContentKind::Login, "Me@x.io"));
-    items.push_back(item_of(ContentKind::Identity, " me@X.io "));
-    items.push_back(item_of(ContentKind::Account, "me@x.io"));
-    items.push_back(item_of(ContentKind::SecureNote, "me@x.io"));
-    EXPECT_EQ(emails(suggestions_of(items)),
-              (std::vector<std::pair<std::string, std::uint64_t>>{{"Me@x.io", 3}}));
-}
-
-TEST(FormSuggestions, UnicodeCaseVariantsAreOneAddressBesidePlainOnes) {
-    std::vector<Item> items;
-    items.push_back(item_of(ContentKind::Login, "JOS\u00c9@X.io"));
-    items.push_back(item_of(ContentKind::Login, "b@x.io"));
-    items.push_back(item_of(ContentKind::Login, "jos\u00e9@x.io"));
-    items.push_back(item_of(ContentKind::Login, "B@X.IO"));
-    items.push_back(item_of(ContentKind::Login, "jos\u00e9@x.io"));
-    EXPECT_EQ(emails(suggestions_of(items)), (std::vector<std::pair<std::string, std::uint64_t>>{
-                                                 {"JOS\u00c9@X.io", 3}, {"b@x.io", 2}}));
+    using Uses = std::vector<std::pair<std::string, std::uint64_t>>;
+    struct Row {
+        const char* name;
+        std::vector<std::pair<ContentKind, std::string>> items;
+        Uses emails;
+    };
+    const Row rows[] = {
+        {"every kind with an address",
+         {{ContentKind::Login, "Me@x.io"},
+          {ContentKind::Identity, " me@X.io "},
+          {ContentKind::Account, "me@x.io"},
+          {ContentKind::SecureNote, "me@x.io"}},
+         {{"Me@x.io", 3}}},
+        {"unicode beside plain ones",
+         {{ContentKind::Login, "JOS\u00c9@X.io"},
+          {ContentKind::Login, "b@x.io"},
+          {ContentKind::Login, "jos\u00e9@x.io"},
+          {ContentKind::Login, "B@X.IO"},
+          {ContentKind::Login, "jos\u00e9@x.io"}},
+         {{"JOS\u00c9@X.io", 3}, {"b@x.io", 2}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Item> items;
+        for (const auto& [kind, address] : row.items) {
+            items.push_back(item_of(kind, address));
+        }
+        EXPECT_EQ(emails(suggestions_of(items)), row.emails);
+    }
 }
 
 TEST(FormSuggestions, RefusesWhatIsNoAddress) {
