@@ -1,6 +1,7 @@
 // Sequential account reads against a loopback cpp-httplib server serving a fixed answer: ours
 // (fetch_account and check_account) beside a bare reused libcurl easy handle doing the same GET,
-// nlohmann's parse and one libsodium Ed25519 verification.
+// nlohmann's parse and one libsodium Ed25519 verification, timed in turns inside each iteration
+// ("ratio").
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 
 #include "bench_check.h"
 #include "loopback_server.h"
+#include "paired_timing.h"
 #include "sync/client/api_client.h"
 #include "sync/records/account.h"
 #include "vault/base/encoding.h"
@@ -85,38 +87,22 @@ Fixture& fixture() {
     return f;
 }
 
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
 void FetchAndCheckAccount(benchmark::State& state) {
+    if (sodium_init() < 0) {
+        state.SkipWithError("sodium_init failed");
+        return;
+    }
     auto base = vault::parse_url(fixture().base());
     if (!bench::succeeded(state, base, "parse_url")) {
         return;
     }
     auto client = sync::ApiClient::create(*base, std::nullopt);
     if (!bench::succeeded(state, client, "ApiClient::create")) {
-        return;
-    }
-    for (auto _ : state) {
-        auto account = sync::fetch_account(*client, "session-token");
-        if (!account) {
-            state.SkipWithError(account.error().message().c_str());
-            return;
-        }
-        auto checked = sync::check_account(std::move(*account));
-        if (!bench::succeeded(state, checked, "check_account")) {
-            return;
-        }
-        benchmark::DoNotOptimize(checked->keyset_version);
-    }
-}
-BENCHMARK(FetchAndCheckAccount)->Iterations(1000);
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-void BareCurlParseAndVerify(benchmark::State& state) {
-    if (sodium_init() < 0) {
-        state.SkipWithError("sodium_init failed");
         return;
     }
     const Fixture& f = fixture();
@@ -131,21 +117,48 @@ void BareCurlParseAndVerify(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        body.clear();
-        if (curl_easy_perform(easy) != CURLE_OK) {
-            state.SkipWithError("the GET failed");
+        timing.measured([&] {
+            auto account = sync::fetch_account(*client, "session-token");
+            if (!account) {
+                state.SkipWithError(account.error().message().c_str());
+                going = false;
+                return;
+            }
+            auto checked = sync::check_account(std::move(*account));
+            if (!bench::succeeded(state, checked, "check_account")) {
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(checked->keyset_version);
+        });
+        if (!going) {
             break;
         }
-        auto json = nlohmann::json::parse(body, nullptr, false);
-        int verified = crypto_sign_verify_detached(f.signature.data(), f.statement.data(),
-                                                   f.statement.size(), f.signing_key.data());
-        benchmark::DoNotOptimize(json);
-        benchmark::DoNotOptimize(verified);
+        timing.baseline([&] {
+            body.clear();
+            if (curl_easy_perform(easy) != CURLE_OK) {
+                state.SkipWithError("the GET failed");
+                going = false;
+                return;
+            }
+            auto json = nlohmann::json::parse(body, nullptr, false);
+            int verified = crypto_sign_verify_detached(f.signature.data(), f.statement.data(),
+                                                       f.statement.size(), f.signing_key.data());
+            benchmark::DoNotOptimize(json);
+            benchmark::DoNotOptimize(verified);
+        });
+        timing.next(state);
+        if (!going) {
+            break;
+        }
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
+    timing.report(state, "fetch_and_check_account", "bare_curl_parse_and_verify");
 }
-BENCHMARK(BareCurlParseAndVerify)->Iterations(1000);
+BENCHMARK(FetchAndCheckAccount)->UseManualTime()->Iterations(1000);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Reading API answers beside nlohmann's own parse of the same bytes: the account read and checked
-// (plus, for the baseline, one libsodium Ed25519 verification), and a list of 1,000 devices.
+// Reading API answers beside nlohmann's own parse of the same bytes, timed in turns inside each
+// iteration ("ratio"): the account read and checked (plus, for the baseline, one libsodium Ed25519
+// verification), and a list of 1,000 devices.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "sync/account/devices.h"
 #include "sync/client/api_client.h"
 #include "sync/records/account.h"
@@ -87,61 +89,71 @@ std::string devices_answer(int count) {
 }
 
 void ReadAndCheckAccount(benchmark::State& state) {
-    const std::string& text = account_answer().text;
-    for (auto _ : state) {
-        auto account = sync::read_account_json(text);
-        if (!bench::succeeded(state, account, "read_account_json")) {
-            break;
-        }
-        auto checked = sync::check_account(std::move(*account));
-        if (!bench::succeeded(state, checked, "check_account")) {
-            break;
-        }
-        benchmark::DoNotOptimize(checked->keyset_version);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-}
-BENCHMARK(ReadAndCheckAccount);
-
-void NlohmannParseAndVerifyAccount(benchmark::State& state) {
     if (sodium_init() < 0) {
         state.SkipWithError("sodium_init failed");
         return;
     }
     const AccountAnswer& answer = account_answer();
+    const std::string& text = answer.text;
+    bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        auto json = nlohmann::json::parse(answer.text, nullptr, false);
-        int verified =
-            crypto_sign_verify_detached(answer.signature.data(), answer.statement.data(),
-                                        answer.statement.size(), answer.signing_key.data());
-        benchmark::DoNotOptimize(json);
-        benchmark::DoNotOptimize(verified);
+        timing.measured([&] {
+            auto account = sync::read_account_json(text);
+            if (!bench::succeeded(state, account, "read_account_json")) {
+                going = false;
+                return;
+            }
+            auto checked = sync::check_account(std::move(*account));
+            if (!bench::succeeded(state, checked, "check_account")) {
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(checked->keyset_version);
+        });
+        if (!going) {
+            break;
+        }
+        timing.baseline([&] {
+            auto json = nlohmann::json::parse(answer.text, nullptr, false);
+            int verified =
+                crypto_sign_verify_detached(answer.signature.data(), answer.statement.data(),
+                                            answer.statement.size(), answer.signing_key.data());
+            benchmark::DoNotOptimize(json);
+            benchmark::DoNotOptimize(verified);
+        });
+        timing.next(state);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.text.size()));
+    timing.report(state, "read_and_check_account", "nlohmann_parse_and_verify");
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(NlohmannParseAndVerifyAccount);
+BENCHMARK(ReadAndCheckAccount)->UseManualTime();
 
 void ReadDevices(benchmark::State& state) {
     const std::string text = devices_answer(1000);
+    bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        auto devices = sync::read_devices_json(text);
-        if (!bench::succeeded(state, devices, "read_devices_json")) {
+        timing.measured([&] {
+            auto devices = sync::read_devices_json(text);
+            if (!bench::succeeded(state, devices, "read_devices_json")) {
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(devices->devices.size());
+        });
+        if (!going) {
             break;
         }
-        benchmark::DoNotOptimize(devices->devices.size());
+        timing.baseline([&] {
+            auto json = nlohmann::json::parse(text, nullptr, false);
+            benchmark::DoNotOptimize(json);
+        });
+        timing.next(state);
     }
+    timing.report(state, "read_devices", "nlohmann_parse");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(ReadDevices);
-
-void NlohmannParseDevices(benchmark::State& state) {
-    const std::string text = devices_answer(1000);
-    for (auto _ : state) {
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        benchmark::DoNotOptimize(json);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-}
-BENCHMARK(NlohmannParseDevices);
+BENCHMARK(ReadDevices)->UseManualTime();
 
 }  // namespace

@@ -3,7 +3,9 @@
 // - GeneratePasswordDefault: the default recipe, timed in turns beside one randombytes_buf of the
 //   same 160 bytes mapped into the same 79-character pool (target: within 1.5x; the generator
 //   also builds its pool from the recipe and checks every class is present);
-// - RecipeStrengthBits/128 beside GmpSixteenPowers (target: within 1.2x);
+// - RecipeStrengthBits: the recipe's strength, timed in turns beside GMP's sixteen
+//   inclusion-exclusion powers at length 128 alone (target for /128: within 1.2x; /129 and
+//   /1000000000 show that longer recipes cost what 128 costs);
 // - SliderSteps57: the length slider moved 8 -> 64 one step at a time through the options
 //   panel and the owner's set_recipe, beside 57 generate_password and recipe_strength_bits calls
 //   on the same recipes (target: within 1.2x; the panel adds its rounding, clamping and the
@@ -79,36 +81,46 @@ void BM_GeneratePasswordEasyToType(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratePasswordEasyToType);
 
-// Length 128 with four classes; 10^9 must cost what 129 costs (both are bounded away).
+// Strengths per turn, so the clock reads stay small next to the work.
+constexpr int strength_batch = 100;
+
+// Length 128 with four classes; 10^9 must cost what 129 costs (both are bounded away). Timed in
+// turns beside the sixteen inclusion-exclusion powers at length 128 alone, into one reused
+// integer.
 void BM_RecipeStrengthBits(benchmark::State& state) {
     PasswordRecipe recipe;
     recipe.length = static_cast<std::uint64_t>(state.range(0));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(recipe_strength_bits(recipe));
-    }
-}
-BENCHMARK(BM_RecipeStrengthBits)->Arg(128)->Arg(129)->Arg(1'000'000'000);
-
-// Baseline: the sixteen inclusion-exclusion powers at length 128 alone, into one reused integer.
-void BM_GmpSixteenPowers(benchmark::State& state) {
     constexpr std::array<unsigned long, 4> sizes{26, 26, 10, 17};
     mpz_t term;
     mpz_init(term);
+    vorlamen::bench::PairedTiming timing;
     for (auto _ : state) {
-        for (unsigned subset = 0; subset < 16; ++subset) {
-            unsigned long left = 79;
-            for (unsigned i = 0; i < 4; ++i) {
-                if (subset & (1u << i)) {
-                    left -= sizes[i];
+        timing.measured([&] {
+            for (int i = 0; i < strength_batch; ++i) {
+                benchmark::DoNotOptimize(recipe_strength_bits(recipe));
+            }
+        });
+        timing.baseline([&] {
+            for (int i = 0; i < strength_batch; ++i) {
+                for (unsigned subset = 0; subset < 16; ++subset) {
+                    unsigned long left = 79;
+                    for (unsigned c = 0; c < 4; ++c) {
+                        if (subset & (1u << c)) {
+                            left -= sizes[c];
+                        }
+                    }
+                    mpz_ui_pow_ui(term, left, 128);
+                    benchmark::DoNotOptimize(term->_mp_d);
                 }
             }
-            mpz_ui_pow_ui(term, left, 128);
-            benchmark::DoNotOptimize(term->_mp_d);
-        }
+        });
+        timing.next(state);
     }
     mpz_clear(term);
+    timing.report(state, "recipe_strength_bits", "gmp_sixteen_powers");
+    state.SetItemsProcessed(state.iterations() * strength_batch);
 }
-BENCHMARK(BM_GmpSixteenPowers);
+BENCHMARK(BM_RecipeStrengthBits)->Arg(128)->Arg(129)->Arg(1'000'000'000)->UseManualTime();
 
 // An owner as the item form is: it keeps the generated text and level, and regenerates on each
 // real change of the recipe.

@@ -3,11 +3,12 @@
 // - the CSV reader on 10,000 rows under "name,url,username,password,note", beside libcsv's bare
 //   split of the same text (callbacks that count fields); rows per second are reported;
 // - the JSON export reader on 10,000 logins (two sites, a one-time code and two custom fields
-//   each) in 1,000 folders, beside nlohmann::json::parse of the same text;
+//   each) in 1,000 folders, beside nlohmann::json::parse of the same text, timed in turns inside
+//   each iteration ("ratio");
 // - the duplicate index over 10,000 vault items and 10,000 imported ones (one in ten an exact
 //   duplicate of a vault item, one in ten more under 100 titles that many items share), beside a
-//   std::unordered_set of the same title views built and probed the same way; and, for scale,
-//   is_duplicate_item walked over 1,000 items for each of 1,000.
+//   std::unordered_set of the same title views built and probed the same way, timed in turns
+//   ("ratio"); and, for scale, is_duplicate_item walked over 1,000 items for each of 1,000.
 
 #include <benchmark/benchmark.h>
 #include <csv.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "vault/transfer/csv_import.h"
 #include "vault/transfer/duplicate_items.h"
 #include "vault/transfer/json_export.h"
@@ -141,32 +143,36 @@ BENCHMARK(BM_LibcsvSplit)->Unit(benchmark::kMillisecond);
 
 void BM_ImportExportedJson(benchmark::State& state) {
     const std::string& text = json_corpus();
+    vorlamen::bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        auto result = import_exported_json(text);
-        if (!succeeded(state, result, "import_exported_json")) {
+        timing.measured([&] {
+            auto result = import_exported_json(text);
+            if (!succeeded(state, result, "import_exported_json")) {
+                going = false;
+                return;
+            }
+            if (result->items.size() != login_count) {
+                state.SkipWithError("import_exported_json: not one item per entry");
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(result);
+        });
+        if (!going) {
             return;
         }
-        if (result->items.size() != login_count) {
-            state.SkipWithError("import_exported_json: not one item per entry");
-            return;
-        }
-        benchmark::DoNotOptimize(result);
+        timing.baseline([&] {
+            auto value = nlohmann::json::parse(text);
+            benchmark::DoNotOptimize(value);
+        });
+        timing.next(state);
     }
+    timing.report(state, "import_exported_json", "nlohmann_parse");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * login_count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ImportExportedJson)->Unit(benchmark::kMillisecond);
-
-void BM_NlohmannParse(benchmark::State& state) {
-    const std::string& text = json_corpus();
-    for (auto _ : state) {
-        auto value = nlohmann::json::parse(text);
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * login_count));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportExportedJson)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- the duplicate pass --------------------------------------------------------------------------
 
@@ -220,52 +226,55 @@ const DuplicateSets& duplicate_sets() {
 
 void BM_DuplicateIndex(benchmark::State& state) {
     const DuplicateSets& sets = duplicate_sets();
+    vorlamen::bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        DuplicateIndex index(vault_count + imported_count);
-        for (const Item& item : sets.vault) {
-            index.add(item);
-        }
-        std::size_t dropped = 0;
-        for (const Item& item : sets.imported) {
-            if (index.has_duplicate(item)) {
-                ++dropped;
-            } else {
+        timing.measured([&] {
+            DuplicateIndex index(vault_count + imported_count);
+            for (const Item& item : sets.vault) {
                 index.add(item);
             }
-        }
-        if (dropped != sets.duplicates) {
-            state.SkipWithError("DuplicateIndex: not the duplicates made");
+            std::size_t dropped = 0;
+            for (const Item& item : sets.imported) {
+                if (index.has_duplicate(item)) {
+                    ++dropped;
+                } else {
+                    index.add(item);
+                }
+            }
+            if (dropped != sets.duplicates) {
+                state.SkipWithError("DuplicateIndex: not the duplicates made");
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(dropped);
+        });
+        if (!going) {
             return;
         }
-        benchmark::DoNotOptimize(dropped);
-    }
-    state.SetItemsProcessed(
-        static_cast<std::int64_t>(state.iterations() * (vault_count + imported_count)));
-}
-BENCHMARK(BM_DuplicateIndex)->Unit(benchmark::kMillisecond);
-
-void BM_TitleSet(benchmark::State& state) {
-    const DuplicateSets& sets = duplicate_sets();
-    for (auto _ : state) {
-        std::unordered_set<std::string_view> titles;
-        titles.reserve(vault_count + imported_count);
-        for (const Item& item : sets.vault) {
-            titles.insert(item.title.view());
-        }
-        std::size_t found = 0;
-        for (const Item& item : sets.imported) {
-            if (titles.contains(item.title.view())) {
-                ++found;
-            } else {
+        timing.baseline([&] {
+            std::unordered_set<std::string_view> titles;
+            titles.reserve(vault_count + imported_count);
+            for (const Item& item : sets.vault) {
                 titles.insert(item.title.view());
             }
-        }
-        benchmark::DoNotOptimize(found);
+            std::size_t found = 0;
+            for (const Item& item : sets.imported) {
+                if (titles.contains(item.title.view())) {
+                    ++found;
+                } else {
+                    titles.insert(item.title.view());
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        });
+        timing.next(state);
     }
+    timing.report(state, "duplicate_index", "title_set");
     state.SetItemsProcessed(
         static_cast<std::int64_t>(state.iterations() * (vault_count + imported_count)));
 }
-BENCHMARK(BM_TitleSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicateIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_IsDuplicateItemWalk(benchmark::State& state) {
     const DuplicateSets& sets = duplicate_sets();

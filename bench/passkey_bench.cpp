@@ -1,6 +1,6 @@
-// passkey_assertion beside libgcrypt's gcry_pk_sign alone for the same key and digest; the whole
-// assertion (reading the PKCS#8 key with OpenSSL included) should stay within about twice the
-// signature.
+// passkey_assertion beside libgcrypt's gcry_pk_sign alone for the same key and digest, timed in
+// turns inside each iteration; the whole assertion (reading the PKCS#8 key with OpenSSL included)
+// should stay within about twice the signature ("ratio").
 
 #include <benchmark/benchmark.h>
 #include <gcrypt.h>
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "paired_timing.h"
 #include "vault/passkey/passkey_response.h"
 
 namespace {
@@ -55,32 +56,19 @@ void BM_passkey_assertion(benchmark::State& state) {
     passkey.rp_id = SecretString("example.com");
     passkey.private_key = SecretBytes(ByteView(bench_key().pkcs8));
     passkey.sign_count = 1;
-    for (auto _ : state) {
-        auto answer = passkey_assertion({"example.com", "https://example.com"}, passkey, challenge,
-                                        UserVerification::Verified);
-        if (!answer) {
-            state.SkipWithError("assertion refused");
-            break;
-        }
-        benchmark::DoNotOptimize(answer->signature.data());
-    }
-}
 
-void BM_gcry_pk_sign(benchmark::State& state) {
-    // Same digest as an assertion signs: authenticator data and client data hash.
-    Passkey passkey;
-    passkey.rp_id = SecretString("example.com");
-    passkey.private_key = SecretBytes(ByteView(bench_key().pkcs8));
-    const auto answer = passkey_assertion({"example.com", "https://example.com"}, passkey,
-                                          challenge, UserVerification::Verified);
-    if (!answer) {
+    // The baseline signs the same digest as an assertion: authenticator data and client data
+    // hash.
+    const auto first = passkey_assertion({"example.com", "https://example.com"}, passkey, challenge,
+                                         UserVerification::Verified);
+    if (!first) {
         state.SkipWithError("assertion refused");
         return;
     }
     std::array<std::uint8_t, 69> signed_bytes{};
-    std::copy(answer->authenticator_data.begin(), answer->authenticator_data.end(),
+    std::copy(first->authenticator_data.begin(), first->authenticator_data.end(),
               signed_bytes.begin());
-    SHA256(answer->client_data_json.data(), answer->client_data_json.size(),
+    SHA256(first->client_data_json.data(), first->client_data_json.size(),
            signed_bytes.data() + 37);
     std::array<std::uint8_t, 32> digest{};
     SHA256(signed_bytes.data(), signed_bytes.size(), digest.data());
@@ -93,22 +81,46 @@ void BM_gcry_pk_sign(benchmark::State& state) {
         gcry_sexp_build(&data, nullptr, "(data (flags rfc6979) (hash sha256 %b))", 32,
                         digest.data()) != 0) {
         state.SkipWithError("libgcrypt refused the key");
+        gcry_sexp_release(data);
+        gcry_sexp_release(key);
         return;
     }
+
+    vorlamen::bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        gcry_sexp_t signature = nullptr;
-        if (gcry_pk_sign(&signature, data, key) != 0) {
-            state.SkipWithError("gcry_pk_sign failed");
+        timing.measured([&] {
+            auto answer = passkey_assertion({"example.com", "https://example.com"}, passkey,
+                                            challenge, UserVerification::Verified);
+            if (!answer) {
+                state.SkipWithError("assertion refused");
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(answer->signature.data());
+        });
+        if (going) {
+            timing.baseline([&] {
+                gcry_sexp_t signature = nullptr;
+                if (gcry_pk_sign(&signature, data, key) != 0) {
+                    state.SkipWithError("gcry_pk_sign failed");
+                    going = false;
+                    return;
+                }
+                benchmark::DoNotOptimize(signature);
+                gcry_sexp_release(signature);
+            });
+        }
+        timing.next(state);
+        if (!going) {
             break;
         }
-        benchmark::DoNotOptimize(signature);
-        gcry_sexp_release(signature);
     }
     gcry_sexp_release(data);
     gcry_sexp_release(key);
+    timing.report(state, "passkey_assertion", "gcry_pk_sign");
 }
 
-BENCHMARK(BM_passkey_assertion)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_gcry_pk_sign)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_passkey_assertion)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

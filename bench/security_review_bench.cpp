@@ -1,9 +1,10 @@
 // One security review pass over the 10,000 live items of security_review_vault.h: list_live_items,
 // SecurityState::load, ReviewContext::build, then findings_for_item and is_dismissed per item.
 // Beside it, in the same run, the store's own listing of the same items plus two OpenSSL HMAC()
-// SHA-256 computations per login over the same label and passwords: with a warm item cache, timed
-// in turns inside each iteration ("ratio" = review / listing), and right after unlock (every row
-// decrypted), as two benchmarks. items_per_second gives the per-item cost.
+// SHA-256 computations per login over the same label and passwords, timed in turns inside each
+// iteration ("ratio" = review / listing): with a warm item cache, and right after unlock (every row
+// decrypted; the lock and unlock before each side are not timed). items_per_second gives the
+// per-item cost.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -51,21 +52,6 @@ std::size_t listing_with_hmacs(VaultStore& store) {
     return computed;
 }
 
-template <std::size_t (*Pass)(VaultStore&)>
-void AfterUnlock(benchmark::State& state) {
-    VaultStore& store = *vault().store;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // A fresh unlocked state: empty caches.
-        if (!succeeded(state, unlock_account(store, vault().key()), "unlock_account")) {
-            break;
-        }
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(Pass(store));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
-}
-
 // With a warm cache the two sides are timed in turns inside each iteration.
 void ReviewPassWarm(benchmark::State& state) {
     VaultStore& store = *vault().store;
@@ -82,15 +68,28 @@ void ReviewPassWarm(benchmark::State& state) {
     timing.report(state, "review_pass", "listing_with_hmacs");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
+// Each side starts from a fresh unlocked state (empty caches), made untimed before it.
 void ReviewPassAfterUnlock(benchmark::State& state) {
-    AfterUnlock<review_pass>(state);
-}
-void ListingWithHmacsAfterUnlock(benchmark::State& state) {
-    AfterUnlock<listing_with_hmacs>(state);
+    VaultStore& store = *vault().store;
+    vorlamen::bench::PairedTiming timing;
+    for (auto _ : state) {
+        store.lock();
+        if (!succeeded(state, unlock_account(store, vault().key()), "unlock_account")) {
+            return;
+        }
+        timing.measured([&] { benchmark::DoNotOptimize(review_pass(store)); });
+        store.lock();
+        if (!succeeded(state, unlock_account(store, vault().key()), "unlock_account")) {
+            return;
+        }
+        timing.baseline([&] { benchmark::DoNotOptimize(listing_with_hmacs(store)); });
+        timing.next(state);
+    }
+    timing.report(state, "review_pass", "listing_with_hmacs");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
 
 BENCHMARK(ReviewPassWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReviewPassAfterUnlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListingWithHmacsAfterUnlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReviewPassAfterUnlock)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
-// One parsed page against 10,000 saved login URLs, beside one bare psl_registrable_domain call on
-// each saved host: site_match must cost within 3x of that lookup per URL. The mixed list is what
-// a vault holds (a few logins of the page's site among many others); the same-site list is the
-// worst case, where every saved URL shares the page's last two labels and both hosts are looked
-// up.
+// One parsed page against 10,000 saved login URLs, timed in turns inside each iteration beside one
+// bare psl_registrable_domain call on each saved host: site_match must cost within 3x of that
+// lookup per URL ("ratio"). The mixed list is what a vault holds (a few logins of the page's site
+// among many others); the same-site list is the worst case, where every saved URL shares the
+// page's last two labels and both hosts are looked up.
 #include <benchmark/benchmark.h>
 #include <libpsl.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "vault/web/site_match.h"
 
 namespace {
@@ -63,50 +64,42 @@ const SavedSites& same_site_sites() {
     return sites;
 }
 
-void match_all(benchmark::State& state, const SavedSites& sites) {
+// site_match over every saved text, then the bare lookup of every saved host, in turns.
+void match_and_look_up(benchmark::State& state, const SavedSites& sites) {
     const auto page = parse_url("https://login.example.com/signin?next=%2F");
     if (!succeeded(state, page, "parse_url")) {
         return;
     }
-    for (auto _ : state) {
-        int matches = 0;
-        for (const auto& text : sites.texts) {
-            matches += site_match(text, *page) != SiteMatch::NoMatch;
-        }
-        benchmark::DoNotOptimize(matches);
-    }
-    state.SetItemsProcessed(state.iterations() * saved_count);
-}
-
-void look_up_all(benchmark::State& state, const SavedSites& sites) {
     psl_ctx_t* list = psl_latest(nullptr);
+    vorlamen::bench::PairedTiming timing;
     for (auto _ : state) {
-        for (const auto& host : sites.hosts) {
-            benchmark::DoNotOptimize(psl_registrable_domain(list, host.c_str()));
-        }
+        timing.measured([&] {
+            int matches = 0;
+            for (const auto& text : sites.texts) {
+                matches += site_match(text, *page) != SiteMatch::NoMatch;
+            }
+            benchmark::DoNotOptimize(matches);
+        });
+        timing.baseline([&] {
+            for (const auto& host : sites.hosts) {
+                benchmark::DoNotOptimize(psl_registrable_domain(list, host.c_str()));
+            }
+        });
+        timing.next(state);
     }
     psl_free(list);
+    timing.report(state, "site_match", "psl_registrable_domain");
     state.SetItemsProcessed(state.iterations() * saved_count);
 }
 
 void SiteMatchMixed(benchmark::State& state) {
-    match_all(state, mixed_sites());
+    match_and_look_up(state, mixed_sites());
 }
-BENCHMARK(SiteMatchMixed)->Unit(benchmark::kMicrosecond);
-
-void PslRegistrableDomainMixed(benchmark::State& state) {
-    look_up_all(state, mixed_sites());
-}
-BENCHMARK(PslRegistrableDomainMixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SiteMatchMixed)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void SiteMatchSameSite(benchmark::State& state) {
-    match_all(state, same_site_sites());
+    match_and_look_up(state, same_site_sites());
 }
-BENCHMARK(SiteMatchSameSite)->Unit(benchmark::kMicrosecond);
-
-void PslRegistrableDomainSameSite(benchmark::State& state) {
-    look_up_all(state, same_site_sites());
-}
-BENCHMARK(PslRegistrableDomainSameSite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SiteMatchSameSite)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The password strength estimate over the security review's load (10,000 sixteen-character
-// passwords) beside ICU's full lower-casing alone on the same texts.
+// passwords), timed in turns inside each iteration beside ICU's full lower-casing alone on the
+// same texts ("ratio").
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "paired_timing.h"
 #include "vault/model/password_strength.h"
 
 namespace {
@@ -33,16 +35,35 @@ const std::vector<std::string>& passwords() {
     return texts;
 }
 
+// Timed in turns beside u_strToLower with the root locale on the same texts, already in UTF-16.
 void BM_PasswordStrengthBits(benchmark::State& state) {
     const auto& texts = passwords();
-    for (auto _ : state) {
-        for (const std::string& p : texts) {
-            benchmark::DoNotOptimize(password_strength_bits(p));
-        }
+    std::vector<std::u16string> wide;
+    for (const std::string& p : texts) {
+        wide.emplace_back(p.begin(), p.end());
     }
+    UChar lowered[64];
+    vorlamen::bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.measured([&] {
+            for (const std::string& p : texts) {
+                benchmark::DoNotOptimize(password_strength_bits(p));
+            }
+        });
+        timing.baseline([&] {
+            for (const std::u16string& p : wide) {
+                UErrorCode status = U_ZERO_ERROR;
+                benchmark::DoNotOptimize(u_strToLower(lowered, 64, p.data(),
+                                                      static_cast<int32_t>(p.size()), "", &status));
+                benchmark::DoNotOptimize(lowered);
+            }
+        });
+        timing.next(state);
+    }
+    timing.report(state, "password_strength_bits", "icu_str_to_lower");
     state.SetItemsProcessed(state.iterations() * password_count);
 }
-BENCHMARK(BM_PasswordStrengthBits);
+BENCHMARK(BM_PasswordStrengthBits)->UseManualTime();
 
 void BM_EstimatePasswordStrength(benchmark::State& state) {
     const auto& texts = passwords();
@@ -54,24 +75,5 @@ void BM_EstimatePasswordStrength(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * password_count);
 }
 BENCHMARK(BM_EstimatePasswordStrength);
-
-// Baseline: u_strToLower with the root locale on the same texts, already in UTF-16.
-void BM_IcuStrToLower(benchmark::State& state) {
-    std::vector<std::u16string> texts;
-    for (const std::string& p : passwords()) {
-        texts.emplace_back(p.begin(), p.end());
-    }
-    UChar lowered[64];
-    for (auto _ : state) {
-        for (const std::u16string& p : texts) {
-            UErrorCode status = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(
-                u_strToLower(lowered, 64, p.data(), static_cast<int32_t>(p.size()), "", &status));
-            benchmark::DoNotOptimize(lowered);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * password_count);
-}
-BENCHMARK(BM_IcuStrToLower);
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The import window's path for 10,000 CSV logins beside the bare import of the same bytes, on the
-// same kind of store in the same run. ImportThroughWindow: the window's reading decision
+// same kind of store, timed in turns inside each iteration ("ratio"). The window's path: its
+// reading decision
 // (`read_import_bytes`), the duplicate check against a vault of 1,000 live items
 // (`remove_duplicates`: the live items decrypted and every stored id read), then the batches of
 // 25 as the run hands them to the store (`split_into_batches`, `save_import_batch` under the
-// shared vault's lock). BareImport: `import_generic_csv` and `save_new_item_to_space` in batches
-// of 25. The vault of 1,000 items is made before each iteration, untimed. Both are timed on the
-// calling thread; the hops between the pool and the main thread are not in the figure.
+// shared vault's lock). The bare import: `import_generic_csv` and `save_new_item_to_space` in
+// batches of 25. Each side gets its own vault of 1,000 items, made before it untimed. Both run on
+// the calling thread; the hops between the pool and the main thread are not in the figure.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
+#include "paired_timing.h"
 #include "sync/records/shared_vault.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/core/import_reading.h"
@@ -63,59 +65,53 @@ vault::SecretBytes bytes_of(const std::string& text) {
 
 void ImportThroughWindow(benchmark::State& state) {
     const std::string csv = logins_csv(static_cast<int>(state.range(0)));
+    bench::PairedTiming timing;
     for (auto _ : state) {
-        state.PauseTiming();
         auto vault = vault_with_live_items("through-window.sqlite");
-        state.ResumeTiming();
-        auto read = transfer::read_import_bytes(bytes_of(csv));
-        auto* parsed = std::get_if<transfer::ReadOutcome::Parsed>(&read.value);
-        if (parsed == nullptr) {
-            bench::fail("read_import_bytes", "no items");
-        }
-        auto preview = transfer::remove_duplicates(*vault, "logins.csv", std::move(parsed->result));
-        if (!preview) {
-            bench::fail("remove_duplicates", preview.error().message());
-        }
-        for (const auto& batch : transfer::split_into_batches(std::move(preview->items))) {
-            if (auto saved = transfer::save_import_batch(*vault, batch, std::nullopt); !saved) {
-                bench::fail("save_import_batch", saved.error().message());
+        timing.measured([&] {
+            auto read = transfer::read_import_bytes(bytes_of(csv));
+            auto* parsed = std::get_if<transfer::ReadOutcome::Parsed>(&read.value);
+            if (parsed == nullptr) {
+                bench::fail("read_import_bytes", "no items");
             }
-        }
-        state.PauseTiming();
+            auto preview =
+                transfer::remove_duplicates(*vault, "logins.csv", std::move(parsed->result));
+            if (!preview) {
+                bench::fail("remove_duplicates", preview.error().message());
+            }
+            for (const auto& batch : transfer::split_into_batches(std::move(preview->items))) {
+                if (auto saved = transfer::save_import_batch(*vault, batch, std::nullopt); !saved) {
+                    bench::fail("save_import_batch", saved.error().message());
+                }
+            }
+        });
         vault.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
 
-void BareImport(benchmark::State& state) {
-    const std::string csv = logins_csv(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto vault = vault_with_live_items("bare.sqlite");
-        state.ResumeTiming();
-        auto result = bench::must(vault::import_generic_csv(csv), "import_generic_csv");
-        auto guard = bench::must(vault->lock(), "lock");
-        std::vector<vault::Item> batch;
-        for (std::size_t i = 0; i < result.items.size(); ++i) {
-            batch.push_back(std::move(result.items[i]));
-            if (batch.size() == transfer::import_batch_size || i + 1 == result.items.size()) {
-                bench::check(vault::save_new_item_to_space(guard.store(), batch, std::nullopt),
-                             "save_new_item_to_space");
-                batch.clear();
+        auto bare = vault_with_live_items("bare.sqlite");
+        timing.baseline([&] {
+            auto result = bench::must(vault::import_generic_csv(csv), "import_generic_csv");
+            auto guard = bench::must(bare->lock(), "lock");
+            std::vector<vault::Item> batch;
+            for (std::size_t i = 0; i < result.items.size(); ++i) {
+                batch.push_back(std::move(result.items[i]));
+                if (batch.size() == transfer::import_batch_size || i + 1 == result.items.size()) {
+                    bench::check(vault::save_new_item_to_space(guard.store(), batch, std::nullopt),
+                                 "save_new_item_to_space");
+                    batch.clear();
+                }
             }
-        }
-        state.PauseTiming();
-        vault.reset();
-        state.ResumeTiming();
+        });
+        bare.reset();
+        timing.next(state);
     }
+    timing.report(state, "through_window", "bare_import");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 BENCHMARK(ImportThroughWindow)
     ->Arg(10000)
+    ->UseManualTime()
     ->Iterations(bench::iterations(3))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BareImport)->Arg(10000)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace

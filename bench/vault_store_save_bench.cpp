@@ -1,6 +1,8 @@
 // Saving items beside raw SQLite doing the same writes on the same file system with the same
-// pragmas: one batch of 10,000 items in one transaction, and single saves in a transaction each
-// (new items, and unchanged re-saves). The raw side writes pre-sealed rows of the same sizes.
+// pragmas: one batch of 10,000 items in one transaction (SaveNewItemToSpace, the two sides timed in
+// turns inside each iteration, each into a fresh vault made untimed: "ratio"), and single saves in
+// a transaction each (new items, and unchanged re-saves). The raw side writes pre-sealed rows of
+// the same sizes.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -11,6 +13,7 @@
 #include "bench_check.h"
 #include "bench_item_mix.h"
 #include "bench_vault.h"
+#include "paired_timing.h"
 #include "vault/crypto/keyset.h"
 #include "vault/crypto/public_key.h"
 #include "vault/store/items.h"
@@ -127,46 +130,42 @@ struct Raw {
 
 void SaveNewItemToSpace(benchmark::State& state) {
     const auto path = bench_dir / "batch.sqlite";
-    for (auto _ : state) {
-        state.PauseTiming();
-        VaultStore store = fresh_vault(path);
-        state.ResumeTiming();
-        auto saved = save_new_item_to_space(store, items(), IdBytes{9});
-        benchmark::DoNotOptimize(saved);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
-}
-BENCHMARK(SaveNewItemToSpace)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void RawSqliteBatch(benchmark::State& state) {
-    const auto path = bench_dir / "raw-batch.sqlite";
+    const auto raw_path = bench_dir / "raw-batch.sqlite";
     const std::vector<RawRow> rows = raw_rows();
     const Bytes space(16, 9);
+    vorlamen::bench::PairedTiming timing;
     for (auto _ : state) {
-        state.PauseTiming();
-        { VaultStore store = fresh_vault(path); }
-        Raw raw(path);
+        {
+            VaultStore store = fresh_vault(path);
+            timing.measured([&] {
+                auto saved = save_new_item_to_space(store, items(), IdBytes{9});
+                benchmark::DoNotOptimize(saved);
+            });
+        }
+        { VaultStore store = fresh_vault(raw_path); }
+        Raw raw(raw_path);
         sqlite3_stmt* destination = nullptr;
         raw.prepare(
             "INSERT INTO destinations (id, space) VALUES (?1, ?2) ON CONFLICT (id) DO "
             "UPDATE SET space = excluded.space",
             &destination);
-        state.ResumeTiming();
-        sqlite3_exec(raw.db, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
-        for (const RawRow& row : rows) {
-            raw.save(row, true);
-            sqlite3_bind_blob(destination, 1, row.id.data(), 16, SQLITE_TRANSIENT);
-            sqlite3_bind_blob(destination, 2, space.data(), 16, SQLITE_TRANSIENT);
-            Raw::run(destination);
-        }
-        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        state.PauseTiming();
+        timing.baseline([&] {
+            sqlite3_exec(raw.db, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+            for (const RawRow& row : rows) {
+                raw.save(row, true);
+                sqlite3_bind_blob(destination, 1, row.id.data(), 16, SQLITE_TRANSIENT);
+                sqlite3_bind_blob(destination, 2, space.data(), 16, SQLITE_TRANSIENT);
+                Raw::run(destination);
+            }
+            sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+        });
         sqlite3_finalize(destination);
-        state.ResumeTiming();
+        timing.next(state);
     }
+    timing.report(state, "save_new_item_to_space", "raw_sqlite_batch");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
-BENCHMARK(RawSqliteBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveNewItemToSpace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One save per iteration, each in its own transaction; `resave` saves an unchanged copy of an
 // item already stored (read, seal, upsert, nothing queued).

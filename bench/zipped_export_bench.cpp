@@ -1,7 +1,7 @@
-// The zipped export reader beside the library calls under it, on the same archive in the same
-// run: read_zipped_export of an archive whose deflated "export.data" holds 10,000 entries (logins
-// with two sections of three fields, cards, identities and notes in turn), beside libarchive's
-// read of that entry plus nlohmann::json::parse of it.
+// The zipped export reader beside the library calls under it, on the same archive, timed in turns
+// inside each iteration ("ratio"): read_zipped_export of an archive whose deflated "export.data"
+// holds 10,000 entries (logins with two sections of three fields, cards, identities and notes in
+// turn), beside libarchive's read of that entry plus nlohmann::json::parse of it.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
 #include "vault/transfer/zipped_export.h"
@@ -122,42 +123,48 @@ const std::string& zipped() {
 void BM_ReadZippedExport(benchmark::State& state) {
     vorlamen::platform::testing::FixedClock clock(1'750'000'000'000);
     vorlamen::platform::testing::FixedRandom random({0x42});
-    for (auto _ : state) {
-        auto result = read_zipped_export(zipped(), clock, random);
-        if (!succeeded(state, result, "read_zipped_export")) {
-            return;
-        }
-        if (result->items.size() != entry_count) {
-            state.SkipWithError("read_zipped_export: not one item per entry");
-            return;
-        }
-        benchmark::DoNotOptimize(result->items.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entry_count));
-}
-BENCHMARK(BM_ReadZippedExport)->Unit(benchmark::kMillisecond);
-
-void BM_LibarchiveReadAndParse(benchmark::State& state) {
     const std::string& bytes = zipped();
+    vorlamen::bench::PairedTiming timing;
+    bool going = true;
     for (auto _ : state) {
-        struct archive* reader = archive_read_new();
-        archive_read_support_format_zip_seekable(reader);
-        archive_read_open_memory(reader, bytes.data(), bytes.size());
-        struct archive_entry* header = nullptr;
-        std::string content;
-        while (archive_read_next_header(reader, &header) == ARCHIVE_OK) {
-            if (std::string_view(archive_entry_pathname(header)) == "export.data") {
-                content.resize(static_cast<std::size_t>(archive_entry_size(header)));
-                archive_read_data(reader, content.data(), content.size());
-                break;
+        timing.measured([&] {
+            auto result = read_zipped_export(zipped(), clock, random);
+            if (!succeeded(state, result, "read_zipped_export")) {
+                going = false;
+                return;
             }
+            if (result->items.size() != entry_count) {
+                state.SkipWithError("read_zipped_export: not one item per entry");
+                going = false;
+                return;
+            }
+            benchmark::DoNotOptimize(result->items.data());
+        });
+        if (!going) {
+            return;
         }
-        archive_read_free(reader);
-        auto json = nlohmann::json::parse(content);
-        benchmark::DoNotOptimize(json.size());
+        timing.baseline([&] {
+            struct archive* reader = archive_read_new();
+            archive_read_support_format_zip_seekable(reader);
+            archive_read_open_memory(reader, bytes.data(), bytes.size());
+            struct archive_entry* header = nullptr;
+            std::string content;
+            while (archive_read_next_header(reader, &header) == ARCHIVE_OK) {
+                if (std::string_view(archive_entry_pathname(header)) == "export.data") {
+                    content.resize(static_cast<std::size_t>(archive_entry_size(header)));
+                    archive_read_data(reader, content.data(), content.size());
+                    break;
+                }
+            }
+            archive_read_free(reader);
+            auto json = nlohmann::json::parse(content);
+            benchmark::DoNotOptimize(json.size());
+        });
+        timing.next(state);
     }
+    timing.report(state, "read_zipped_export", "libarchive_read_and_parse");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entry_count));
 }
-BENCHMARK(BM_LibarchiveReadAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadZippedExport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
