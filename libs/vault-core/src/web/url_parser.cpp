@@ -239,6 +239,8 @@ class Parser {
     }
     // One step of the state machine for the code point `c` (or eof). Returns an error to stop.
     std::optional<UrlError> step(int c);
+    // The authority state at its first byte, before any "@".
+    std::optional<UrlError> read_plain_host();
 
     std::string_view input_;
     const Url* base_;
@@ -281,6 +283,52 @@ void Parser::end_segment(bool slash) {
     } else if (start == 0 && url_.scheme == "file" && is_windows_drive_letter(segment)) {
         url_.path[2] = ':';
     }
+}
+
+// Most authorities hold no credentials and no bracketed address: one scan to the end of the
+// authority then finds the host and its port, where the general path reads the authority for an
+// "@" and then the same bytes again as the host. With an "@" or a "[" the general path takes over
+// from the same scan.
+std::optional<UrlError> Parser::read_plain_host() {
+    std::ptrdiff_t end = pointer_;
+    std::ptrdiff_t colon = -1;
+    bool bracket = false;
+    for (; end < size(); ++end) {
+        const auto b = static_cast<unsigned char>(input_[static_cast<std::size_t>(end)]);
+        if (b == '@' || is_path_delimiter(b)) {
+            break;
+        }
+        if (b == ':' && colon < 0) {
+            colon = end;
+        } else if (b == '[') {
+            bracket = true;
+        }
+    }
+    if (bracket || at(end) == '@') {
+        mark();
+        (void)take_until(end);
+        return std::nullopt;
+    }
+    if (colon == pointer_) {
+        return UrlError::MissingHost;
+    }
+    const std::ptrdiff_t host_end = colon < 0 ? end : colon;
+    auto host = url_detail::parse_host(input_.substr(static_cast<std::size_t>(pointer_),
+                                                     static_cast<std::size_t>(host_end - pointer_)),
+                                       !special_);
+    if (!host) {
+        return host.error();
+    }
+    url_.host = std::move(*host);
+    // The loop's step moves on past the ":" into the port, or onto the delimiter.
+    if (colon < 0) {
+        pointer_ = end - 1;
+        state_ = State::PathStart;
+    } else {
+        pointer_ = colon;
+        state_ = State::Port;
+    }
+    return std::nullopt;
 }
 
 std::optional<UrlError> Parser::run() {
@@ -457,6 +505,8 @@ std::optional<UrlError> Parser::step(int c) {
                 --pointer_;
                 mark_ = -1;
                 state_ = State::Host;
+            } else if (!at_sign_seen_ && mark_ < 0) {
+                return read_plain_host();
             } else {
                 mark();
                 (void)take_until(

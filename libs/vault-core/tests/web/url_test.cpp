@@ -122,6 +122,44 @@ TEST(ParseUrl, ReadsIllFormedUtf8AsReplacementCharacter) {
     });
 }
 
+// Where the authority ends and what it holds: an "@" after the host, credentials, ports, brackets,
+// escapes and letters that the host reading changes (answers: Node 20).
+TEST(ParseUrl, ReadsTheAuthorityWhereverItEnds) {
+    expect_hrefs({
+        {"@ in the path", "https://example.com/a@b", "https://example.com/a@b"},
+        {"@ in the query", "https://example.com?to=a@b.com", "https://example.com/?to=a@b.com"},
+        {"@ in the fragment", "https://example.com#a@b", "https://example.com/#a@b"},
+        {"@ in the path after a port", "http://h:81/a@b", "http://h:81/a@b"},
+        {"username", "https://user@Example.com/", "https://user@example.com/"},
+        {"username and password", "https://user:pass@Example.COM:8080/x",
+         "https://user:pass@example.com:8080/x"},
+        {"colon in the password", "https://a:b:c@h/", "https://a:b%3Ac@h/"},
+        {"@ in the password", "https://a:b@c@h/", "https://a:b%40c@h/"},
+        {"upper case", "HTTPS://WWW.EXAMPLE.COM/Path", "https://www.example.com/Path"},
+        {"port", "http://example.com:8080/", "http://example.com:8080/"},
+        {"default port", "https://example.com:443", "https://example.com/"},
+        {"empty port", "http://example.com:/x", "http://example.com/x"},
+        {"port then query", "http://h:81?q", "http://h:81/?q"},
+        {"port then fragment", "http://h:81#f", "http://h:81/#f"},
+        {"port with a letter", "http://h:8a/", nullptr},
+        {"second colon in the port", "http://h:80:81/", nullptr},
+        {"colon before any host", "https://:443/", nullptr},
+        {"ipv4 and port", "https://192.168.0.10:8443/admin", "https://192.168.0.10:8443/admin"},
+        {"ipv6", "http://[2001:DB8::1]/", "http://[2001:db8::1]/"},
+        {"ipv6 and port", "http://[::1]:8080", "http://[::1]:8080/"},
+        {"ipv6 with credentials", "http://u:p@[::1]:81/", "http://u:p@[::1]:81/"},
+        {"bracket in the port", "http://a:[80]/", nullptr},
+        {"percent escape in the host", "https://ex%41mple.com/", "https://example.com/"},
+        {"percent escape in the username", "https://a%40b@h/", "https://a%40b@h/"},
+        {"non-ASCII host", "https://Bücher.de:8080/", "https://xn--bcher-kva.de:8080/"},
+        {"backslash ends a special host", "https://example.com\\path", "https://example.com/path"},
+        {"host alone", "https://example.com", "https://example.com/"},
+        {"opaque host and port", "sc://Host:99/x", "sc://Host:99/x"},
+        {"opaque host then query", "sc://Host?q", "sc://Host?q"},
+        {"opaque host with an escape", "sc://H%41st/", "sc://H%41st/"},
+    });
+}
+
 TEST(ParseUrl, ResolvesAgainstBase) {
     const auto base = parse_url("https://user:pw@example.com:8443/dir/page?x=1#top");
     ASSERT_TRUE(base.has_value());
