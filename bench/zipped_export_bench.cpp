@@ -123,6 +123,7 @@ const std::string& zipped() {
 void BM_ReadZippedExport(benchmark::State& state) {
     vorlamen::platform::testing::FixedClock clock(1'750'000'000'000);
     vorlamen::platform::testing::FixedRandom random({0x42});
+    // The archive is made here, before anything is timed.
     const std::string& bytes = zipped();
     vorlamen::bench::PairedTiming timing;
     bool going = true;
