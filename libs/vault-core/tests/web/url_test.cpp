@@ -157,6 +157,11 @@ TEST(ParseUrl, ReadsTheAuthorityWhereverItEnds) {
         {"opaque host and port", "sc://Host:99/x", "sc://Host:99/x"},
         {"opaque host then query", "sc://Host?q", "sc://Host?q"},
         {"opaque host with an escape", "sc://H%41st/", "sc://H%41st/"},
+        {"no host", "https://", nullptr},
+        {"empty opaque host", "sc://", "sc://"},
+        {"empty opaque host then path", "sc:///x", "sc:///x"},
+        {"empty credentials", "https://@h/", "https://h/"},
+        {"port out of range", "https://h:65536/", nullptr},
     });
 }
 
