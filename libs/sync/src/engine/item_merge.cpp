@@ -95,6 +95,31 @@ ClientError vault_failure(vault::VaultError error) {
     return ClientError(std::move(error));
 }
 
+bool granted_to_account(const vault::ServerItemRow& row) {
+    return row.grantee.kind == vault::ItemGrantee::Kind::User;
+}
+
+// Rows whose item key unwraps from the same grant: the key of one opens the other.
+bool same_grant(const vault::ServerItemRow& a, const vault::ServerItemRow& b) {
+    return a.id == b.id && a.item_key_epoch == b.item_key_epoch && a.grantee == b.grantee &&
+           a.grantee_key_epoch == b.grantee_key_epoch && a.wrapped_key == b.wrapped_key;
+}
+
+// The keys that open the server's row and the base. Rows granted to the account itself open with
+// its own secret alone, so the cached circles are unlocked only for a row granted to a circle.
+std::expected<KeyRing, ClientError> ring_for(SharedVault::Guard& vault, const SignerKeys& signers,
+                                             const vault::ServerItemRow& row,
+                                             const std::optional<vault::ServerItemRow>& base) {
+    if (granted_to_account(row) && (!base || granted_to_account(*base))) {
+        auto keyset = vault.store().keyset();
+        if (!keyset) {
+            return std::unexpected(ClientError(std::move(keyset.error())));
+        }
+        return KeyRing(**keyset, vault.store().account().id);
+    }
+    return unlock_circle_keys(vault, signers);
+}
+
 }  // namespace
 
 vault::Item clone_item(const vault::Item& item) {
@@ -240,6 +265,11 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
                                                         const PreparedPush& prepared,
                                                         const ItemJson& server_item) {
     vault::VaultStore& store = vault.store();
+    // Begun first, so that every read below shares its lock rather than taking the file's own.
+    auto transaction = store.transaction();
+    if (!transaction) {
+        return std::unexpected(vault_failure(std::move(transaction.error())));
+    }
     auto signers = load_signer_keys(store);
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
@@ -252,16 +282,22 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
     if (row->id != id) {
         return std::unexpected(ClientError::InvalidResponse{});
     }
-    auto ring = unlock_circle_keys(vault, *signers);
+    auto ring = ring_for(vault, *signers, *row, prepared.server);
     if (!ring) {
         return std::unexpected(std::move(ring.error()));
     }
-    auto server = open_server_item(*ring, *row);
+    auto key = ring->key_for(*row);
+    if (!key) {
+        return std::unexpected(std::move(key.error()));
+    }
+    auto server = open_server_item(*key, *row);
     if (!server) {
         return std::unexpected(std::move(server.error()));
     }
-    auto base = prepared.server ? open_server_item(*ring, *prepared.server)
-                                : std::expected<vault::Item, ClientError>(clone_item(*server));
+    std::expected<vault::Item, ClientError> base = !prepared.server ? clone_item(*server)
+                                                   : same_grant(*prepared.server, *row)
+                                                       ? open_server_item(*key, *prepared.server)
+                                                       : open_server_item(*ring, *prepared.server);
     if (!base) {
         return std::unexpected(std::move(base.error()));
     }
@@ -305,28 +341,26 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
         keep_losing_password(*merged, *loser);
     }
 
-    auto transaction = store.transaction();
-    if (!transaction) {
-        return std::unexpected(vault_failure(std::move(transaction.error())));
-    }
     const auto fail = [](vault::VaultError error) {
         return std::unexpected(vault_failure(std::move(error)));
     };
     if (auto stored = vault::upsert_server_item(store, *row, true); !stored) {
         return fail(std::move(stored.error()));
     }
-    if (auto written = vault::write_item_row(store, store.conn(), *merged); !written) {
-        return fail(std::move(written.error()));
-    }
     auto trash_pending = vault::is_pending(store, vault::PendingChange::trash(id));
     auto restore_pending = vault::is_pending(store, vault::PendingChange::restore(id));
     if (!trash_pending || !restore_pending) {
         return fail(std::move(!trash_pending ? trash_pending.error() : restore_pending.error()));
     }
+    // A pending trash or restore keeps the local trash time; else the row takes the server's in
+    // the same write. The merged item stays cached: the next merge or push of it reads it back.
+    vault::ItemRowWrite how;
+    how.remember = true;
     if (!*trash_pending && !*restore_pending) {
-        if (auto trashed = vault::set_item_trashed_at(store, id, row->trashed_at); !trashed) {
-            return fail(std::move(trashed.error()));
-        }
+        how.trashed_at.emplace(row->trashed_at);
+    }
+    if (auto written = vault::write_item_row(store, store.conn(), *merged, how); !written) {
+        return fail(std::move(written.error()));
     }
     const vault::PendingChange content = vault::PendingChange::content(id);
     if (loser && vault::same_item_content(*loser, *local)) {

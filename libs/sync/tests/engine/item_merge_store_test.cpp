@@ -12,8 +12,11 @@
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/statements.h"
+#include "vault/draft/draft_dates.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::sync {
@@ -277,6 +280,61 @@ TEST_F(MergeConflictingItemTest, AKindChangeKeepsTheNewerItemWhole) {
         EXPECT_EQ(merged->notes.view(), mine_newer ? "a note" : "their notes");
         EXPECT_EQ(vault::read_conflict(store(), base.id).value().has_value(), !mine_newer);
         EXPECT_TRUE(content_pending(base.id));
+    }
+}
+
+TEST_F(MergeConflictingItemTest, TheTrashTimeFollowsTheServerUnlessATrashOrRestoreIsPending) {
+    using Trash = std::optional<std::int64_t>;
+    constexpr std::int64_t local_trash = 1234;
+    const std::optional<std::string> deleted = "2026-01-03T00:00:00Z";
+    const Trash server_trash = vault::parse_timestamp(*deleted);
+    ASSERT_TRUE(server_trash.has_value());
+    struct Case {
+        const char* name;
+        std::optional<vault::PendingChange::Kind> pending;
+        Trash local;
+        std::optional<std::string> server;
+        Trash after;
+    };
+    const Case cases[] = {
+        {"server trashed it", std::nullopt, std::nullopt, deleted, server_trash},
+        {"server restored it", std::nullopt, local_trash, std::nullopt, std::nullopt},
+        {"trash pending", vault::PendingChange::Kind::Trash, local_trash, std::nullopt,
+         local_trash},
+        {"restore pending", vault::PendingChange::Kind::Restore, std::nullopt, deleted,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::Item item = vt::note_item("title");
+        item.updated_at = 100;
+        pushed_once(item);
+        vault::Item mine = item;
+        mine.title = vault::SecretString("my title");
+        mine.updated_at = 300;
+        ASSERT_TRUE(vault::save_item(store(), mine).has_value());
+        ASSERT_TRUE(vault::set_item_trashed_at(store(), item.id, c.local).has_value());
+        if (c.pending) {
+            const vault::PendingChange change{*c.pending, item.id, {}};
+            ASSERT_TRUE(vault::queue_pending_change(store().conn(), change).has_value());
+        }
+        vault::Item theirs = item;
+        theirs.notes = vault::SecretString("their notes");
+        theirs.updated_at = 200;
+        ItemJson answer = server_item(theirs, 2);
+        answer.deleted_at = c.server;
+
+        ASSERT_TRUE(merge_conflicting_item(guard_, prepared(item.id), answer).has_value());
+        // Read through another store on the file: the row itself, not this store's cache.
+        vault::VaultStore other = vt::open_unlocked(dir_ / "vault.db", account_);
+        EXPECT_EQ(vault::item_trashed_at(other, item.id).value(), c.after);
+        auto merged = vault::read_item(other, item.id);
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_EQ(merged->title.view(), "my title");
+        EXPECT_EQ(merged->notes.view(), "their notes");
+        EXPECT_EQ(vault::read_item(store(), item.id).value(), *merged);
+        EXPECT_EQ(vault::read_server_item(other, item.id).value()->trashed_at,
+                  c.server ? server_trash : std::nullopt);
     }
 }
 
