@@ -7,6 +7,7 @@
 #include "sync/keys/key_ring.h"
 #include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
+#include "vault/crypto/item_crypto.h"
 #include "vault/draft/login_history.h"
 #include "vault/item_reader/item_reader.h"
 #include "vault/store/item_rows.h"
@@ -118,6 +119,50 @@ std::expected<KeyRing, ClientError> ring_for(SharedVault::Guard& vault, const Si
         return KeyRing(**keyset, vault.store().account().id);
     }
     return unlock_circle_keys(vault, signers);
+}
+
+// A server row's item with its canonical JSON as a value tree.
+struct OpenedItem {
+    vault::Item item;
+    JsonValue value;
+};
+
+// The stored body is the item's canonical JSON padded with spaces, as written here: its parse
+// then is the value, and the item is read from a copy of it. Any other body (another writer's
+// order or form, or one that does not read) goes the long way, which also gives its errors.
+std::expected<OpenedItem, ClientError> open_with_value(const ItemKey& key,
+                                                       const vault::ServerItemRow& row) {
+    auto plaintext = vault::open_item(key, row.id, row.version, row.ciphertext);
+    if (!plaintext) {
+        return std::unexpected(ClientError(std::move(plaintext.error())));
+    }
+    const std::string_view text(reinterpret_cast<const char*>(plaintext->data()),
+                                plaintext->size());
+    if (auto tree = vault::parse_json_value(text)) {
+        if (auto item = vault::read_item_value(copy_json_value(*tree));
+            item && item->id == row.id) {
+            auto canonical = item->to_canonical_json();
+            if (canonical && canonical->size() <= text.size()) {
+                const std::string_view body = text.substr(0, canonical->size());
+                const bool padding_only =
+                    text.find_first_not_of(' ', canonical->size()) == std::string_view::npos;
+                if (padding_only &&
+                    body == std::string_view(reinterpret_cast<const char*>(canonical->data()),
+                                             canonical->size())) {
+                    return OpenedItem{std::move(*item), std::move(*tree)};
+                }
+            }
+        }
+    }
+    auto item = open_server_item(key, row);
+    if (!item) {
+        return std::unexpected(std::move(item.error()));
+    }
+    auto value = item_to_json_value(*item);
+    if (!value) {
+        return std::unexpected(vault_failure(vault::VaultError(vault::VaultErrorKind::Corrupted)));
+    }
+    return OpenedItem{std::move(*item), std::move(*value)};
 }
 
 }  // namespace
@@ -290,25 +335,36 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
     if (!key) {
         return std::unexpected(std::move(key.error()));
     }
-    auto server = open_server_item(*key, *row);
-    if (!server) {
-        return std::unexpected(std::move(server.error()));
+    auto opened_server = open_with_value(*key, *row);
+    if (!opened_server) {
+        return std::unexpected(std::move(opened_server.error()));
     }
-    std::expected<vault::Item, ClientError> base = !prepared.server ? clone_item(*server)
-                                                   : same_grant(*prepared.server, *row)
-                                                       ? open_server_item(*key, *prepared.server)
-                                                       : open_server_item(*ring, *prepared.server);
-    if (!base) {
-        return std::unexpected(std::move(base.error()));
+    vault::Item* server = &opened_server->item;
+    JsonValue* server_value = &opened_server->value;
+    // The base: the server copy the push was prepared against, or the server's item.
+    JsonValue base_value;
+    if (prepared.server) {
+        std::expected<OpenedItem, ClientError> base;
+        if (same_grant(*prepared.server, *row)) {
+            base = open_with_value(*key, *prepared.server);
+        } else if (auto base_key = ring->key_for(*prepared.server); base_key) {
+            base = open_with_value(*base_key, *prepared.server);
+        } else {
+            base = std::unexpected(std::move(base_key.error()));
+        }
+        if (!base) {
+            return std::unexpected(std::move(base.error()));
+        }
+        base_value = std::move(base->value);
+    } else {
+        base_value = copy_json_value(*server_value);
     }
     auto local = vault::read_item(store, id);
     if (!local) {
         return std::unexpected(vault_failure(std::move(local.error())));
     }
-    auto base_value = item_to_json_value(*base);
     auto local_value = item_to_json_value(*local);
-    auto server_value = item_to_json_value(*server);
-    if (!base_value || !local_value || !server_value) {
+    if (!local_value) {
         return std::unexpected(vault_failure(vault::VaultError(vault::VaultErrorKind::Corrupted)));
     }
 
@@ -323,7 +379,7 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
                                (local_kind != nullptr && server_kind != nullptr &&
                                 same_json_value(*local_kind, *server_kind));
         if (same_kind) {
-            merged_value = merge_json_values(*base_value, *local_value, *server_value, local_newer);
+            merged_value = merge_json_values(base_value, *local_value, *server_value, local_newer);
         } else {
             merged_value = {local_newer ? std::move(*local_value) : std::move(*server_value), true};
         }

@@ -40,8 +40,10 @@ class MergeConflictingItemTest : public ::testing::Test {
         return std::move(**push);
     }
 
-    // The server's item `item` at `version`, sealed with the key the first push granted.
-    ItemJson server_item(const vault::Item& item, std::uint64_t version) {
+    // The server's item `item` at `version`, sealed with the key the first push granted; its
+    // body is the item's canonical JSON, passed through `reshape` when given.
+    ItemJson server_item(const vault::Item& item, std::uint64_t version,
+                         const std::function<std::string(std::string)>& reshape = {}) {
         const vault::ItemGrant& grant = *first_.owner_access;
         ItemJson json;
         json.id = item.id.bytes();
@@ -68,7 +70,12 @@ class MergeConflictingItemTest : public ::testing::Test {
         const KeyRing ring(account_.keyset, account_.row.id);
         auto key = ring.key_for(row);
         EXPECT_TRUE(key.has_value());
-        auto body = vault::seal_item(*key, item.id, version, *item.to_canonical_json());
+        const vault::SecretBytes canonical = *item.to_canonical_json();
+        std::string text(reinterpret_cast<const char*>(canonical.data()), canonical.size());
+        if (reshape) {
+            text = reshape(std::move(text));
+        }
+        auto body = vault::seal_item(*key, item.id, version, vault::as_bytes(text));
         json.ciphertext = *body;
         const vault::Signature signature =
             vault::sign_item_version({json.ciphertext,
@@ -134,6 +141,48 @@ TEST_F(MergeConflictingItemTest, ChangesOnBothSidesOfDifferentMembersAreKept) {
     EXPECT_EQ(vault::read_server_item(store(), item.id).value()->version, 2u);
     EXPECT_TRUE(content_pending(item.id));
     EXPECT_FALSE(vault::read_conflict(store(), item.id).value().has_value());
+}
+
+TEST_F(MergeConflictingItemTest, ServerBodiesOfAnyLayoutMergeAlike) {
+    using Reshape = std::function<std::string(std::string)>;
+    const struct {
+        const char* name;
+        Reshape reshape;
+    } cases[] = {
+        {"canonical", {}},
+        {"surrounded by white space", [](std::string text) { return "\n " + text + "\n"; }},
+        {"a space after the first brace", [](std::string text) { return text.insert(1, " "); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::Item item = vt::login_item("mail", "first");
+        item.updated_at = 100;
+        pushed_once(item);
+        vault::Item theirs = item;
+        theirs.notes = vault::SecretString("their notes");
+        theirs.content.login()->password = vault::SecretString("their password");
+        theirs.updated_at = 200;
+        vault::Item mine = item;
+        mine.title = vault::SecretString("my title");
+        mine.content.login()->password = vault::SecretString("my password");
+        mine.updated_at = 300;
+        ASSERT_TRUE(vault::save_item(store(), mine).has_value());
+
+        ASSERT_TRUE(
+            merge_conflicting_item(guard_, prepared(item.id), server_item(theirs, 2, c.reshape))
+                .has_value());
+        auto merged = vault::read_item(store(), item.id);
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_EQ(merged->title.view(), "my title");
+        EXPECT_EQ(merged->notes.view(), "their notes");
+        const vault::Login& login = *merged->content.login();
+        EXPECT_EQ(login.password.view(), "my password");
+        ASSERT_FALSE(login.previous_passwords.empty());
+        EXPECT_EQ(login.previous_passwords.front().password.view(), "their password");
+        EXPECT_EQ(merged->updated_at, 300);
+        EXPECT_TRUE(content_pending(item.id));
+        EXPECT_FALSE(vault::read_conflict(store(), item.id).value().has_value());
+    }
 }
 
 TEST_F(MergeConflictingItemTest, ALosingLocalPasswordIsKeptAndTheEditSavedAsConflict) {
