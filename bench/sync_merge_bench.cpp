@@ -1,7 +1,11 @@
 // Merging 1,000 refused edits of logins with 10 previous passwords each with the server's newer
 // version (`merge_conflicting_item`), beside its floor of library calls: per item two
 // crypto_sign_verify_detached, two HPKE opens of 32 bytes (measured against libsodium in
-// hpke_bench), three XChaCha20-Poly1305 opens and one seal. Target: within 2x.
+// hpke_bench), three XChaCha20-Poly1305 opens and one seal. Target: within 2x. The floor keeps
+// every one of those steps although the merge now skips two of them here: it opens the base with
+// the server row's item key when both rows hold the same grant (one HPKE open fewer), and finds
+// the local edit in the item cache, where the push's preparation or the merge before it left it
+// (one XChaCha20 open fewer).
 //
 // Each merge is its own durable transaction (rollback journal, synchronous FULL: two flushes of
 // the disk per commit), which the crypto floor leaves out and which outweighs every library call

@@ -7,6 +7,7 @@
 #include "sync/keys/key_ring.h"
 #include "sync/keys/pushed_items.h"
 #include "sync/records/identities.h"
+#include "vault/crypto/item_crypto.h"
 #include "vault/draft/login_history.h"
 #include "vault/item_reader/item_reader.h"
 #include "vault/store/item_rows.h"
@@ -93,6 +94,75 @@ void keep_losing_password(vault::Item& merged, const vault::Item& loser) {
 
 ClientError vault_failure(vault::VaultError error) {
     return ClientError(std::move(error));
+}
+
+bool granted_to_account(const vault::ServerItemRow& row) {
+    return row.grantee.kind == vault::ItemGrantee::Kind::User;
+}
+
+// Rows whose item key unwraps from the same grant: the key of one opens the other.
+bool same_grant(const vault::ServerItemRow& a, const vault::ServerItemRow& b) {
+    return a.id == b.id && a.item_key_epoch == b.item_key_epoch && a.grantee == b.grantee &&
+           a.grantee_key_epoch == b.grantee_key_epoch && a.wrapped_key == b.wrapped_key;
+}
+
+// The keys that open the server's row and the base. Rows granted to the account itself open with
+// its own secret alone, so the cached circles are unlocked only for a row granted to a circle.
+std::expected<KeyRing, ClientError> ring_for(SharedVault::Guard& vault, const SignerKeys& signers,
+                                             const vault::ServerItemRow& row,
+                                             const std::optional<vault::ServerItemRow>& base) {
+    if (granted_to_account(row) && (!base || granted_to_account(*base))) {
+        auto keyset = vault.store().keyset();
+        if (!keyset) {
+            return std::unexpected(ClientError(std::move(keyset.error())));
+        }
+        return KeyRing(**keyset, vault.store().account().id);
+    }
+    return unlock_circle_keys(vault, signers);
+}
+
+// A server row's item with its canonical JSON as a value tree.
+struct OpenedItem {
+    vault::Item item;
+    JsonValue value;
+};
+
+// The stored body is the item's canonical JSON padded with spaces, as written here: its parse
+// then is the value, and the item is read from a copy of it. Any other body (another writer's
+// order or form, or one that does not read) goes the long way, which also gives its errors.
+std::expected<OpenedItem, ClientError> open_with_value(const ItemKey& key,
+                                                       const vault::ServerItemRow& row) {
+    auto plaintext = vault::open_item(key, row.id, row.version, row.ciphertext);
+    if (!plaintext) {
+        return std::unexpected(ClientError(std::move(plaintext.error())));
+    }
+    const std::string_view text(reinterpret_cast<const char*>(plaintext->data()),
+                                plaintext->size());
+    if (auto tree = vault::parse_json_value(text)) {
+        if (auto item = vault::read_item_value(copy_json_value(*tree));
+            item && item->id == row.id) {
+            auto canonical = item->to_canonical_json();
+            if (canonical && canonical->size() <= text.size()) {
+                const std::string_view body = text.substr(0, canonical->size());
+                const bool padding_only =
+                    text.find_first_not_of(' ', canonical->size()) == std::string_view::npos;
+                if (padding_only &&
+                    body == std::string_view(reinterpret_cast<const char*>(canonical->data()),
+                                             canonical->size())) {
+                    return OpenedItem{std::move(*item), std::move(*tree)};
+                }
+            }
+        }
+    }
+    auto item = open_server_item(key, row);
+    if (!item) {
+        return std::unexpected(std::move(item.error()));
+    }
+    auto value = item_to_json_value(*item);
+    if (!value) {
+        return std::unexpected(vault_failure(vault::VaultError(vault::VaultErrorKind::Corrupted)));
+    }
+    return OpenedItem{std::move(*item), std::move(*value)};
 }
 
 }  // namespace
@@ -240,6 +310,11 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
                                                         const PreparedPush& prepared,
                                                         const ItemJson& server_item) {
     vault::VaultStore& store = vault.store();
+    // Begun first, so that every read below shares its lock rather than taking the file's own.
+    auto transaction = store.transaction();
+    if (!transaction) {
+        return std::unexpected(vault_failure(std::move(transaction.error())));
+    }
     auto signers = load_signer_keys(store);
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
@@ -252,27 +327,44 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
     if (row->id != id) {
         return std::unexpected(ClientError::InvalidResponse{});
     }
-    auto ring = unlock_circle_keys(vault, *signers);
+    auto ring = ring_for(vault, *signers, *row, prepared.server);
     if (!ring) {
         return std::unexpected(std::move(ring.error()));
     }
-    auto server = open_server_item(*ring, *row);
-    if (!server) {
-        return std::unexpected(std::move(server.error()));
+    auto key = ring->key_for(*row);
+    if (!key) {
+        return std::unexpected(std::move(key.error()));
     }
-    auto base = prepared.server ? open_server_item(*ring, *prepared.server)
-                                : std::expected<vault::Item, ClientError>(clone_item(*server));
-    if (!base) {
-        return std::unexpected(std::move(base.error()));
+    auto opened_server = open_with_value(*key, *row);
+    if (!opened_server) {
+        return std::unexpected(std::move(opened_server.error()));
+    }
+    vault::Item* server = &opened_server->item;
+    JsonValue* server_value = &opened_server->value;
+    // The base: the server copy the push was prepared against, or the server's item.
+    JsonValue base_value;
+    if (prepared.server) {
+        std::expected<OpenedItem, ClientError> base;
+        if (same_grant(*prepared.server, *row)) {
+            base = open_with_value(*key, *prepared.server);
+        } else if (auto base_key = ring->key_for(*prepared.server); base_key) {
+            base = open_with_value(*base_key, *prepared.server);
+        } else {
+            base = std::unexpected(std::move(base_key.error()));
+        }
+        if (!base) {
+            return std::unexpected(std::move(base.error()));
+        }
+        base_value = std::move(base->value);
+    } else {
+        base_value = copy_json_value(*server_value);
     }
     auto local = vault::read_item(store, id);
     if (!local) {
         return std::unexpected(vault_failure(std::move(local.error())));
     }
-    auto base_value = item_to_json_value(*base);
     auto local_value = item_to_json_value(*local);
-    auto server_value = item_to_json_value(*server);
-    if (!base_value || !local_value || !server_value) {
+    if (!local_value) {
         return std::unexpected(vault_failure(vault::VaultError(vault::VaultErrorKind::Corrupted)));
     }
 
@@ -287,7 +379,7 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
                                (local_kind != nullptr && server_kind != nullptr &&
                                 same_json_value(*local_kind, *server_kind));
         if (same_kind) {
-            merged_value = merge_json_values(*base_value, *local_value, *server_value, local_newer);
+            merged_value = merge_json_values(base_value, *local_value, *server_value, local_newer);
         } else {
             merged_value = {local_newer ? std::move(*local_value) : std::move(*server_value), true};
         }
@@ -305,28 +397,26 @@ std::expected<void, ClientError> merge_conflicting_item(SharedVault::Guard& vaul
         keep_losing_password(*merged, *loser);
     }
 
-    auto transaction = store.transaction();
-    if (!transaction) {
-        return std::unexpected(vault_failure(std::move(transaction.error())));
-    }
     const auto fail = [](vault::VaultError error) {
         return std::unexpected(vault_failure(std::move(error)));
     };
     if (auto stored = vault::upsert_server_item(store, *row, true); !stored) {
         return fail(std::move(stored.error()));
     }
-    if (auto written = vault::write_item_row(store, store.conn(), *merged); !written) {
-        return fail(std::move(written.error()));
-    }
     auto trash_pending = vault::is_pending(store, vault::PendingChange::trash(id));
     auto restore_pending = vault::is_pending(store, vault::PendingChange::restore(id));
     if (!trash_pending || !restore_pending) {
         return fail(std::move(!trash_pending ? trash_pending.error() : restore_pending.error()));
     }
+    // A pending trash or restore keeps the local trash time; else the row takes the server's in
+    // the same write. The merged item stays cached: the next merge or push of it reads it back.
+    vault::ItemRowWrite how;
+    how.remember = true;
     if (!*trash_pending && !*restore_pending) {
-        if (auto trashed = vault::set_item_trashed_at(store, id, row->trashed_at); !trashed) {
-            return fail(std::move(trashed.error()));
-        }
+        how.trashed_at.emplace(row->trashed_at);
+    }
+    if (auto written = vault::write_item_row(store, store.conn(), *merged, how); !written) {
+        return fail(std::move(written.error()));
     }
     const vault::PendingChange content = vault::PendingChange::content(id);
     if (loser && vault::same_item_content(*loser, *local)) {

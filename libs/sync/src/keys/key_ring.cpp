@@ -150,8 +150,13 @@ std::expected<vault::Item, ClientError> open_server_item(const KeyRing& ring,
     if (!key) {
         return std::unexpected(std::move(key.error()));
     }
+    return open_server_item(*key, row);
+}
+
+std::expected<vault::Item, ClientError> open_server_item(const ItemKey& key,
+                                                         const vault::ServerItemRow& row) {
     // The plaintext is a SecretBytes: wiped over its whole capacity on every return below.
-    auto plaintext = vault::open_item(*key, row.id, row.version, row.ciphertext);
+    auto plaintext = vault::open_item(key, row.id, row.version, row.ciphertext);
     if (!plaintext) {
         return std::unexpected(ClientError(std::move(plaintext.error())));
     }

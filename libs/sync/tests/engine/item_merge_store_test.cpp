@@ -12,8 +12,11 @@
 #include "vault/crypto/hpke.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/statements.h"
+#include "vault/draft/draft_dates.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::sync {
@@ -37,8 +40,10 @@ class MergeConflictingItemTest : public ::testing::Test {
         return std::move(**push);
     }
 
-    // The server's item `item` at `version`, sealed with the key the first push granted.
-    ItemJson server_item(const vault::Item& item, std::uint64_t version) {
+    // The server's item `item` at `version`, sealed with the key the first push granted; its
+    // body is the item's canonical JSON, passed through `reshape` when given.
+    ItemJson server_item(const vault::Item& item, std::uint64_t version,
+                         const std::function<std::string(std::string)>& reshape = {}) {
         const vault::ItemGrant& grant = *first_.owner_access;
         ItemJson json;
         json.id = item.id.bytes();
@@ -65,7 +70,12 @@ class MergeConflictingItemTest : public ::testing::Test {
         const KeyRing ring(account_.keyset, account_.row.id);
         auto key = ring.key_for(row);
         EXPECT_TRUE(key.has_value());
-        auto body = vault::seal_item(*key, item.id, version, *item.to_canonical_json());
+        const vault::SecretBytes canonical = *item.to_canonical_json();
+        std::string text(reinterpret_cast<const char*>(canonical.data()), canonical.size());
+        if (reshape) {
+            text = reshape(std::move(text));
+        }
+        auto body = vault::seal_item(*key, item.id, version, vault::as_bytes(text));
         json.ciphertext = *body;
         const vault::Signature signature =
             vault::sign_item_version({json.ciphertext,
@@ -131,6 +141,48 @@ TEST_F(MergeConflictingItemTest, ChangesOnBothSidesOfDifferentMembersAreKept) {
     EXPECT_EQ(vault::read_server_item(store(), item.id).value()->version, 2u);
     EXPECT_TRUE(content_pending(item.id));
     EXPECT_FALSE(vault::read_conflict(store(), item.id).value().has_value());
+}
+
+TEST_F(MergeConflictingItemTest, ServerBodiesOfAnyLayoutMergeAlike) {
+    using Reshape = std::function<std::string(std::string)>;
+    const struct {
+        const char* name;
+        Reshape reshape;
+    } cases[] = {
+        {"canonical", {}},
+        {"surrounded by white space", [](std::string text) { return "\n " + text + "\n"; }},
+        {"a space after the first brace", [](std::string text) { return text.insert(1, " "); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::Item item = vt::login_item("mail", "first");
+        item.updated_at = 100;
+        pushed_once(item);
+        vault::Item theirs = item;
+        theirs.notes = vault::SecretString("their notes");
+        theirs.content.login()->password = vault::SecretString("their password");
+        theirs.updated_at = 200;
+        vault::Item mine = item;
+        mine.title = vault::SecretString("my title");
+        mine.content.login()->password = vault::SecretString("my password");
+        mine.updated_at = 300;
+        ASSERT_TRUE(vault::save_item(store(), mine).has_value());
+
+        ASSERT_TRUE(
+            merge_conflicting_item(guard_, prepared(item.id), server_item(theirs, 2, c.reshape))
+                .has_value());
+        auto merged = vault::read_item(store(), item.id);
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_EQ(merged->title.view(), "my title");
+        EXPECT_EQ(merged->notes.view(), "their notes");
+        const vault::Login& login = *merged->content.login();
+        EXPECT_EQ(login.password.view(), "my password");
+        ASSERT_FALSE(login.previous_passwords.empty());
+        EXPECT_EQ(login.previous_passwords.front().password.view(), "their password");
+        EXPECT_EQ(merged->updated_at, 300);
+        EXPECT_TRUE(content_pending(item.id));
+        EXPECT_FALSE(vault::read_conflict(store(), item.id).value().has_value());
+    }
 }
 
 TEST_F(MergeConflictingItemTest, ALosingLocalPasswordIsKeptAndTheEditSavedAsConflict) {
@@ -277,6 +329,61 @@ TEST_F(MergeConflictingItemTest, AKindChangeKeepsTheNewerItemWhole) {
         EXPECT_EQ(merged->notes.view(), mine_newer ? "a note" : "their notes");
         EXPECT_EQ(vault::read_conflict(store(), base.id).value().has_value(), !mine_newer);
         EXPECT_TRUE(content_pending(base.id));
+    }
+}
+
+TEST_F(MergeConflictingItemTest, TheTrashTimeFollowsTheServerUnlessATrashOrRestoreIsPending) {
+    using Trash = std::optional<std::int64_t>;
+    constexpr std::int64_t local_trash = 1234;
+    const std::optional<std::string> deleted = "2026-01-03T00:00:00Z";
+    const Trash server_trash = vault::parse_timestamp(*deleted);
+    ASSERT_TRUE(server_trash.has_value());
+    struct Case {
+        const char* name;
+        std::optional<vault::PendingChange::Kind> pending;
+        Trash local;
+        std::optional<std::string> server;
+        Trash after;
+    };
+    const Case cases[] = {
+        {"server trashed it", std::nullopt, std::nullopt, deleted, server_trash},
+        {"server restored it", std::nullopt, local_trash, std::nullopt, std::nullopt},
+        {"trash pending", vault::PendingChange::Kind::Trash, local_trash, std::nullopt,
+         local_trash},
+        {"restore pending", vault::PendingChange::Kind::Restore, std::nullopt, deleted,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::Item item = vt::note_item("title");
+        item.updated_at = 100;
+        pushed_once(item);
+        vault::Item mine = item;
+        mine.title = vault::SecretString("my title");
+        mine.updated_at = 300;
+        ASSERT_TRUE(vault::save_item(store(), mine).has_value());
+        ASSERT_TRUE(vault::set_item_trashed_at(store(), item.id, c.local).has_value());
+        if (c.pending) {
+            const vault::PendingChange change{*c.pending, item.id, {}};
+            ASSERT_TRUE(vault::queue_pending_change(store().conn(), change).has_value());
+        }
+        vault::Item theirs = item;
+        theirs.notes = vault::SecretString("their notes");
+        theirs.updated_at = 200;
+        ItemJson answer = server_item(theirs, 2);
+        answer.deleted_at = c.server;
+
+        ASSERT_TRUE(merge_conflicting_item(guard_, prepared(item.id), answer).has_value());
+        // Read through another store on the file: the row itself, not this store's cache.
+        vault::VaultStore other = vt::open_unlocked(dir_ / "vault.db", account_);
+        EXPECT_EQ(vault::item_trashed_at(other, item.id).value(), c.after);
+        auto merged = vault::read_item(other, item.id);
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_EQ(merged->title.view(), "my title");
+        EXPECT_EQ(merged->notes.view(), "their notes");
+        EXPECT_EQ(vault::read_item(store(), item.id).value(), *merged);
+        EXPECT_EQ(vault::read_server_item(other, item.id).value()->trashed_at,
+                  c.server ? server_trash : std::nullopt);
     }
 }
 

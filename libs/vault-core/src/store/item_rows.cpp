@@ -71,19 +71,41 @@ std::expected<SharedItem, VaultError> store::open_item_row(KeyView cache_key,
 
 std::expected<void, VaultError> write_item_row(VaultStore& store, Connection& connection,
                                                const Item& item, platform::RandomSource& random) {
+    return write_item_row(store, connection, item, ItemRowWrite{}, random);
+}
+
+std::expected<void, VaultError> write_item_row(VaultStore& store, Connection& connection,
+                                               const Item& item, const ItemRowWrite& how,
+                                               platform::RandomSource& random) {
     STORE_TRY(unlocked, store.unlocked());
     // Written once into a buffer of the exact length; wiped by its destructor on every path.
     STORE_TRY(plaintext, item.to_json());
     const Bytes ad = associated_data(item_row_label, store.account().id, item.id.span());
     STORE_TRY(sealed, seal_with_random_nonce(unlocked->cache_key(), ad, plaintext, random));
-    STORE_TRY(statement,
-              connection.prepare("INSERT INTO items (id, nonce, ciphertext) VALUES (?1, ?2, ?3) "
-                                 "ON CONFLICT (id) DO UPDATE SET nonce = excluded.nonce, "
-                                 "ciphertext = excluded.ciphertext"));
-    statement.bind(1, ByteView(item.id.span()))
+    auto statement =
+        how.trashed_at
+            ? connection.prepare(
+                  "INSERT INTO items (id, nonce, ciphertext, trashed_at) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (id) DO UPDATE SET nonce = excluded.nonce, "
+                  "ciphertext = excluded.ciphertext, trashed_at = excluded.trashed_at")
+            : connection.prepare(
+                  "INSERT INTO items (id, nonce, ciphertext) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT (id) DO UPDATE SET nonce = excluded.nonce, "
+                  "ciphertext = excluded.ciphertext");
+    if (!statement) {
+        return std::unexpected(std::move(statement.error()));
+    }
+    statement->bind(1, ByteView(item.id.span()))
         .bind(2, ByteView(sealed.nonce))
         .bind(3, ByteView(sealed.ciphertext));
-    return statement.run();
+    if (how.trashed_at) {
+        statement->bind(4, *how.trashed_at);
+    }
+    STORE_CHECK(statement->run());
+    if (how.remember) {
+        unlocked->remember_item(item.id, sealed.nonce, SharedItem(Item(item)));
+    }
+    return {};
 }
 
 std::expected<Item, VaultError> read_item_row(VaultStore& store, const ItemId& id, ByteView nonce) {

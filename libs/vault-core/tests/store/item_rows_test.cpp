@@ -8,6 +8,7 @@
 #include "vault/base/sealed_box.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
+#include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::vault {
@@ -69,6 +70,57 @@ TEST_F(SealedRowsTest, ASecondReadComesFromTheCacheAsAnIndependentCopy) {
     auto second = read_item_row(store(), item.id, nonce);
     ASSERT_TRUE(second.has_value()) << second.error().debug();
     EXPECT_EQ(*second, item);
+}
+
+TEST_F(SealedRowsTest, AWriteKeepsOrSetsTheTrashTimeAndReadsBackFromTheFile) {
+    using Trash = std::optional<std::int64_t>;
+    struct Case {
+        const char* name;
+        Trash before;                  // the existing row's trash time
+        std::optional<Trash> written;  // none: the write that keeps it
+        bool remember;
+        Trash after;
+    };
+    const Case cases[] = {
+        {"kept live", std::nullopt, std::nullopt, false, std::nullopt},
+        {"kept trashed, remembered", 7, std::nullopt, true, 7},
+        {"trashed", std::nullopt, Trash(9), false, 9},
+        {"restored, remembered", 7, Trash(std::nullopt), true, std::nullopt},
+        {"moved, remembered", 7, Trash(9), true, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item item = testing::login_item("mail", "first");
+        ASSERT_TRUE(write_item_row(store(), store().conn(), item).has_value());
+        ASSERT_TRUE(set_item_trashed_at(store(), item.id, c.before).has_value());
+        item.title = SecretString("mail, renamed");
+        ItemRowWrite how{.trashed_at = c.written, .remember = c.remember};
+        ASSERT_TRUE(write_item_row(store(), store().conn(), item, how).has_value());
+        EXPECT_EQ(item_trashed_at(store(), item.id).value(), c.after);
+        EXPECT_EQ(read_item(store(), item.id).value(), item);
+        // Another store on the file opens the row itself, past this one's cache.
+        VaultStore other = testing::open_unlocked(db_, account_);
+        EXPECT_EQ(item_trashed_at(other, item.id).value(), c.after);
+        EXPECT_EQ(read_item(other, item.id).value(), item);
+    }
+}
+
+TEST_F(SealedRowsTest, ARememberedWriteRolledBackReadsAsTheRowBeforeIt) {
+    const Item item = testing::login_item("mail", "first");
+    ASSERT_TRUE(write_item_row(store(), store().conn(), item).has_value());
+    Item edited = item;
+    edited.title = SecretString("never committed");
+    {
+        auto transaction = store().transaction();
+        ASSERT_TRUE(transaction.has_value());
+        ItemRowWrite how;
+        how.remember = true;
+        how.trashed_at.emplace(5);
+        ASSERT_TRUE(write_item_row(store(), store().conn(), edited, how).has_value());
+        EXPECT_EQ(read_item(store(), item.id).value(), edited);
+    }
+    EXPECT_EQ(read_item(store(), item.id).value(), item);
+    EXPECT_EQ(item_trashed_at(store(), item.id).value(), std::nullopt);
 }
 
 TEST_F(SealedRowsTest, RowsMovedOrDamagedDoNotOpen) {

@@ -90,6 +90,10 @@ class KeyRing {
 // reader's message is dropped). The plaintext and any item read are wiped on every path.
 [[nodiscard]] std::expected<vault::Item, ClientError> open_server_item(
     const KeyRing& ring, const vault::ServerItemRow& row);
+// The same with the row's item key already unwrapped (`KeyRing::key_for` of this row, or of a row
+// with the same id and grant).
+[[nodiscard]] std::expected<vault::Item, ClientError> open_server_item(
+    const ItemKey& key, const vault::ServerItemRow& row);
 
 // --- the ring of the cached circles ------------------------------------------------------------
 //

@@ -38,6 +38,20 @@ inline constexpr std::string_view icon_row_id_label = "iasufxzr/luovl-elhq-wr/l7
     VaultStore& store, Connection& connection, const Item& item,
     platform::RandomSource& random = platform::system_random());
 
+// What a write does beyond the sealed item.
+struct ItemRowWrite {
+    // Set: the row takes this trash time in the same statement; unset keeps an existing row's.
+    std::optional<std::optional<std::int64_t>> trashed_at;
+    // The cache keeps a copy of the item under the row's new nonce, so reading it back opens
+    // nothing. Should the transaction roll back, the row keeps its old nonce and the entry is
+    // never found.
+    bool remember = false;
+};
+// The same, as `how` says.
+[[nodiscard]] std::expected<void, VaultError> write_item_row(
+    VaultStore& store, Connection& connection, const Item& item, const ItemRowWrite& how,
+    platform::RandomSource& random = platform::system_random());
+
 // The item of the row with this id and nonce, from the cache when it holds this nonce. Corrupted
 // for a nonce not 24 bytes, a box that does not open, a plaintext that is not an item, an item
 // with another id (plaintext and item wiped), or a row the table holds but its id's index does not
