@@ -1,16 +1,18 @@
-// The command window's view on the offscreen platform, beside building it:
-// - BuildView: constructing a CommandWindowView (the reference);
-// - UnchangedRefresh: `refresh` with nothing changed (target: at most 0.05x of BuildView);
+// The command window's view on the offscreen platform, each change beside building the view,
+// timed in turns inside each iteration ("ratio" = the change / constructing a CommandWindowView):
+// - UnchangedRefresh: `refresh` with nothing changed (target: at most 0.05x);
 // - TrashPromptShowHide: showing and then hiding the trash prompt (target: at most 0.25x).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "bench_check.h"
 #include "command/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "paired_timing.h"
 #include "window/window_system.h"
 
 namespace {
@@ -19,36 +21,38 @@ using namespace vorlamen;
 
 framework::AppContext* context = nullptr;
 
-void BM_BuildView(benchmark::State& state) {
-    for (auto _ : state) {
-        std::unique_ptr<command::CommandWindowView> view(
-            command::CommandWindow::open(*context, nullptr));
-        benchmark::DoNotOptimize(view.get());
-    }
+// Constructs a CommandWindowView and drops it: the reference both pairs are timed beside.
+void build_view() {
+    std::unique_ptr<command::CommandWindowView> view(
+        command::CommandWindow::open(*context, nullptr));
+    benchmark::DoNotOptimize(view.get());
 }
-BENCHMARK(BM_BuildView);
 
 void BM_UnchangedRefresh(benchmark::State& state) {
     std::unique_ptr<command::CommandWindowView> view(
         command::CommandWindow::open(*context, nullptr));
-    for (auto _ : state) {
-        view->refresh();
-    }
+    bench::time_in_turns(
+        state, "unchanged_refresh", [&] { view->refresh(); }, "build_view", build_view);
 }
-BENCHMARK(BM_UnchangedRefresh);
+// Fixed iterations, here and below: the change is a small part of a build, so growing them until it
+// fills the minimum time would build the view for many seconds.
+BENCHMARK(BM_UnchangedRefresh)->UseManualTime()->Iterations(bench::iterations(2000));
 
 void BM_TrashPromptShowHide(benchmark::State& state) {
     std::unique_ptr<command::CommandWindowView> view(
         command::CommandWindow::open(*context, nullptr));
-    for (auto _ : state) {
-        view->record().trash_prompt =
-            command::TrashPrompt{{vault::ItemId{}}, QStringLiteral("Bank")};
-        view->refresh();
-        view->record().trash_prompt.reset();
-        view->refresh();
-    }
+    bench::time_in_turns(
+        state, "trash_prompt_show_hide",
+        [&] {
+            view->record().trash_prompt =
+                command::TrashPrompt{{vault::ItemId{}}, QStringLiteral("Bank")};
+            view->refresh();
+            view->record().trash_prompt.reset();
+            view->refresh();
+        },
+        "build_view", build_view);
 }
-BENCHMARK(BM_TrashPromptShowHide);
+BENCHMARK(BM_TrashPromptShowHide)->UseManualTime()->Iterations(bench::iterations(2000));
 
 }  // namespace
 

@@ -1,8 +1,9 @@
-// Drawing with the design's images, each beside the plain Qt calls it wraps:
+// Drawing with the design's images, each beside the plain Qt calls it wraps, timed in turns inside
+// each iteration ("ratio" = ours / the plain calls):
 // - FirstIconRender: a 16 px icon the cache has not seen (load, rewrite, QSvgRenderer, tint),
 //   beside a bare QSvgRenderer render of the stored bytes (target: within 1.3x);
-// - CachedIconRender: the same icon again, from the cache (target: at most 0.05x of the bare
-//   render);
+// - CachedIconRender: the same icon again, from the cache, beside the same bare render (target:
+//   at most 0.05x), both a batch per turn so the clock reads stay small next to the cached side;
 // - KindIconTiles: 10,000 kind tiles painted with paint_kind_icon, beside filling the same
 //   rounded rects and drawing the same pixmap directly (target: within 1.3x; the cost per tile
 //   is reported as items per second).
@@ -23,6 +24,7 @@
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "paired_timing.h"
 
 namespace {
 
@@ -30,76 +32,91 @@ using namespace vorlamen;
 
 framework::AppContext* context = nullptr;
 constexpr int tiles = 10'000;
+// Renders per turn of the cached pair.
+constexpr int cached_batch = 20;
+
+// One bare QSvgRenderer render of `stored` into a fresh 16 px image.
+void bare_svg_render(const QByteArray& stored) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(stored);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    benchmark::DoNotOptimize(image);
+}
 
 void BM_FirstIconRender(benchmark::State& state) {
-    for (auto _ : state) {
-        design::clear_pixmap_cache();
-        benchmark::DoNotOptimize(
-            design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0));
-    }
+    const QByteArray stored = design::builtin_resource("icons/lock.svg");
+    bench::time_in_turns(
+        state, "first_icon",
+        [&] {
+            design::clear_pixmap_cache();
+            benchmark::DoNotOptimize(
+                design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0));
+        },
+        "bare_svg_render", [&] { bare_svg_render(stored); });
 }
-BENCHMARK(BM_FirstIconRender);
+BENCHMARK(BM_FirstIconRender)->UseManualTime();
 
 void BM_CachedIconRender(benchmark::State& state) {
+    const QByteArray stored = design::builtin_resource("icons/lock.svg");
     design::clear_pixmap_cache();
     (void)design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0));
-    }
+    bench::time_in_turns(
+        state, "cached_icon",
+        [&] {
+            for (int i = 0; i < cached_batch; ++i) {
+                benchmark::DoNotOptimize(
+                    design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0));
+            }
+        },
+        "bare_svg_render",
+        [&] {
+            for (int i = 0; i < cached_batch; ++i) {
+                bare_svg_render(stored);
+            }
+        });
 }
-BENCHMARK(BM_CachedIconRender);
-
-void BM_BareSvgRender(benchmark::State& state) {
-    const QByteArray stored = design::builtin_resource("icons/lock.svg");
-    for (auto _ : state) {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QSvgRenderer renderer(stored);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image);
-    }
-}
-BENCHMARK(BM_BareSvgRender);
+// Fixed iterations: the cached side takes well under a microsecond, so growing them until it
+// fills the minimum time would run the bare render for minutes.
+BENCHMARK(BM_CachedIconRender)->UseManualTime()->Iterations(bench::iterations(1000));
 
 void BM_KindIconTiles(benchmark::State& state) {
     QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
+    QImage plain_canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
     const design::kind_icon::KindIcon icon{std::nullopt, std::nullopt, vault::ContentKind::Login,
                                            true};
-    for (auto _ : state) {
-        QPainter painter(&canvas);
-        for (int i = 0; i < tiles; ++i) {
-            design::kind_icon::paint_kind_icon(painter, QPointF((i % 10) * 38, (i / 10 % 10) * 38),
-                                               icon, context->globals(), 1.0);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * tiles);
-}
-BENCHMARK(BM_KindIconTiles)->Unit(benchmark::kMillisecond);
-
-void BM_KindIconTiles_Baseline(benchmark::State& state) {
-    QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
     const QColor color = design::palette::palette(context->globals()).kind_login;
     const QPixmap glyph = design::image_pixmap("kinds/login.svg", QSize(28, 28), 1.0);
-    for (auto _ : state) {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < tiles; ++i) {
-            const QPointF at((i % 10) * 38, (i / 10 % 10) * 38);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(at, QSizeF(36, 36)), 8, 8);
-            painter.save();
-            painter.setClipPath(path);
-            painter.fillPath(path, color);
-            painter.drawPixmap(at + QPointF(4, 4), glyph);
-            painter.restore();
-        }
-    }
+    bench::time_in_turns(
+        state, "kind_icon_tiles",
+        [&] {
+            QPainter painter(&canvas);
+            for (int i = 0; i < tiles; ++i) {
+                design::kind_icon::paint_kind_icon(painter,
+                                                   QPointF((i % 10) * 38, (i / 10 % 10) * 38), icon,
+                                                   context->globals(), 1.0);
+            }
+        },
+        "rounded_rects_and_pixmaps",
+        [&] {
+            QPainter painter(&plain_canvas);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int i = 0; i < tiles; ++i) {
+                const QPointF at((i % 10) * 38, (i / 10 % 10) * 38);
+                QPainterPath path;
+                path.addRoundedRect(QRectF(at, QSizeF(36, 36)), 8, 8);
+                painter.save();
+                painter.setClipPath(path);
+                painter.fillPath(path, color);
+                painter.drawPixmap(at + QPointF(4, 4), glyph);
+                painter.restore();
+            }
+        });
     state.SetItemsProcessed(state.iterations() * tiles);
 }
-BENCHMARK(BM_KindIconTiles_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindIconTiles)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

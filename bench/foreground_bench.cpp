@@ -1,7 +1,8 @@
 // Asking which process owns the window in front, beside one bare property read on an open
 // connection: two round trips (the active window, then its pid with its machine), the atoms
-// interned once. Run under Xvfb; a window of the benchmark's own stands in front, named in the
-// root's `_NET_ACTIVE_WINDOW` as a window manager would.
+// interned once. The two are timed in turns inside each iteration ("ratio" = ours / the bare
+// read). Run under Xvfb; a window of the benchmark's own stands in front, named in the root's
+// `_NET_ACTIVE_WINDOW` as a window manager would.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "platform/foreground_window.h"
 #include "platform/host_name.h"
 
@@ -70,29 +72,25 @@ WindowInFront& window_in_front() {
 }
 
 void ForegroundProcess(benchmark::State& state) {
-    window_in_front();
+    WindowInFront& front = window_in_front();
     const auto foreground = platform::open_foreground_window();
     if (foreground->foreground_process() != ::getpid()) {
         state.SkipWithError("the window in front is not the benchmark's");
         return;
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(foreground->foreground_process());
-    }
+    bench::time_in_turns(
+        state, "foreground_process",
+        [&] { benchmark::DoNotOptimize(foreground->foreground_process()); }, "bare_get_property",
+        [&] {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                front.c,
+                xcb_get_property(front.c, 0, front.root, front.active, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
+            benchmark::DoNotOptimize(reply);
+            std::free(reply);
+        });
 }
-BENCHMARK(ForegroundProcess);
-
-void BareGetProperty(benchmark::State& state) {
-    WindowInFront& front = window_in_front();
-    for (auto _ : state) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            front.c, xcb_get_property(front.c, 0, front.root, front.active, XCB_ATOM_WINDOW, 0, 1),
-            nullptr);
-        benchmark::DoNotOptimize(reply);
-        std::free(reply);
-    }
-}
-BENCHMARK(BareGetProperty);
+BENCHMARK(ForegroundProcess)->UseManualTime();
 
 }  // namespace
 }  // namespace vorlamen

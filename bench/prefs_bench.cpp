@@ -1,5 +1,5 @@
 // Loading `settings.json` (a full record) beside reading the same file and parsing it with
-// nlohmann/json.
+// nlohmann/json, timed in turns inside each iteration ("ratio" = the load / the read and parse).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "settings/prefs/prefs.h"
 
 namespace {
@@ -33,22 +34,16 @@ const std::filesystem::path& settings_file() {
 
 void LoadPrefs(benchmark::State& state) {
     const auto& path = settings_file();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(load_prefs(path));
-    }
+    bench::time_in_turns(
+        state, "load_prefs", [&] { benchmark::DoNotOptimize(load_prefs(path)); }, "read_and_parse",
+        [&] {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            auto json = nlohmann::json::parse(text, nullptr, false);
+            benchmark::DoNotOptimize(json);
+        });
 }
-BENCHMARK(LoadPrefs);
-
-void ReadAndParse(benchmark::State& state) {
-    const auto& path = settings_file();
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        benchmark::DoNotOptimize(json);
-    }
-}
-BENCHMARK(ReadAndParse);
+BENCHMARK(LoadPrefs)->UseManualTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The recovery wait's texts for 10,000 instants over two years in São Paulo (its values, its
 // time-left text and its date text) beside ICU formatting the same instants with the same
-// pattern. The target: within 1.5 times ICU.
+// pattern, timed in turns inside each iteration ("ratio" = ours / ICU's). The target: within 1.5
+// times ICU.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "auth/texts/recovery_dates.h"
 #include "auth/texts/waiting_values.h"
 #include "bench_instants.h"
+#include "paired_timing.h"
 
 namespace {
 
@@ -28,23 +30,26 @@ void RecoveryWaitTexts(benchmark::State& state) {
     const std::vector<std::int64_t> list = instants();
     const std::int64_t now = start + span / 2;
     const auth::CivilDate today = auth::civil_from_unix_ms(now, sao_paulo_offset).date;
-    for (auto _ : state) {
-        for (const std::int64_t available_at : list) {
-            const account::joining::StoredRecovery pending{"ana@b.co", start, available_at};
-            const auth::WaitingValues values = auth::waiting_values(now, pending);
-            benchmark::DoNotOptimize(values.progress);
-            benchmark::DoNotOptimize(auth::time_left_text(values, true));
-            benchmark::DoNotOptimize(auth::recovery_date_text(
-                today, auth::civil_from_unix_ms(available_at, sao_paulo_offset), true));
-        }
+    const bench::IcuDateFormat icu("en_US", u"America/Sao_Paulo", u"MMM d, h:mm a");
+    if (!icu.opened()) {
+        state.SkipWithError("udat_open");
+        return;
     }
+    bench::time_in_turns(
+        state, "recovery_wait_texts",
+        [&] {
+            for (const std::int64_t available_at : list) {
+                const account::joining::StoredRecovery pending{"ana@b.co", start, available_at};
+                const auth::WaitingValues values = auth::waiting_values(now, pending);
+                benchmark::DoNotOptimize(values.progress);
+                benchmark::DoNotOptimize(auth::time_left_text(values, true));
+                benchmark::DoNotOptimize(auth::recovery_date_text(
+                    today, auth::civil_from_unix_ms(available_at, sao_paulo_offset), true));
+            }
+        },
+        "icu_format", [&] { icu.format_each(list); });
     state.SetItemsProcessed(state.iterations() * instant_count);
 }
-BENCHMARK(RecoveryWaitTexts)->Unit(benchmark::kMillisecond);
-
-void IcuFormat(benchmark::State& state) {
-    bench::icu_format_each(state, "en_US", u"America/Sao_Paulo", u"MMM d, h:mm a", instants());
-}
-BENCHMARK(IcuFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecoveryWaitTexts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

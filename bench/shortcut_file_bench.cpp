@@ -1,6 +1,8 @@
 // Reading `shortcut.json` in its compact object form and in its array form beside
 // nlohmann::json::parse of the same bytes (target: within 2x), and writing the record beside
-// nlohmann::ordered_json::dump() of the same record (target: at most 1x).
+// nlohmann::ordered_json::dump() of the same record (target: at most 1x). Each pair is timed in
+// turns inside every iteration ("ratio" = ours / nlohmann's), a batch of calls per turn so the
+// clock reads stay small next to the work.
 
 #include <benchmark/benchmark.h>
 
@@ -8,11 +10,16 @@
 #include <string>
 
 #include "bench_check.h"
+#include "paired_timing.h"
 #include "shell/shortcut/preferences.h"
 
 namespace {
 
 using namespace vorlamen::shell::shortcut;
+
+// Calls per turn, and turns per run: one read or write takes a microsecond or two.
+constexpr int batch = 100;
+constexpr benchmark::IterationCount turns = 2000;
 
 const Preferences& record() {
     static const Preferences preferences{KeyCombo{.key = "KeyK", .shift = true, .control = true}};
@@ -33,30 +40,29 @@ void ReadPreferences(benchmark::State& state, const std::string& text) {
     if (read_preferences(text) != record()) {
         vorlamen::bench::fail("reading the shortcut file", "it does not read as the record");
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(read_preferences(text));
-    }
+    vorlamen::bench::time_in_turns(
+        state, "read_preferences",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                benchmark::DoNotOptimize(read_preferences(text));
+            }
+        },
+        "nlohmann_parse",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                auto json = nlohmann::json::parse(text, nullptr, false);
+                benchmark::DoNotOptimize(json);
+            }
+        });
 }
-BENCHMARK_CAPTURE(ReadPreferences, ObjectForm, object_form());
-BENCHMARK_CAPTURE(ReadPreferences, ArrayForm, array_form());
-
-void NlohmannParse(benchmark::State& state, const std::string& text) {
-    for (auto _ : state) {
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        benchmark::DoNotOptimize(json);
-    }
-}
-BENCHMARK_CAPTURE(NlohmannParse, ObjectForm, object_form());
-BENCHMARK_CAPTURE(NlohmannParse, ArrayForm, array_form());
+BENCHMARK_CAPTURE(ReadPreferences, ObjectForm, object_form())
+    ->UseManualTime()
+    ->Iterations(vorlamen::bench::iterations(turns));
+BENCHMARK_CAPTURE(ReadPreferences, ArrayForm, array_form())
+    ->UseManualTime()
+    ->Iterations(vorlamen::bench::iterations(turns));
 
 void WritePreferences(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(write_preferences(record()));
-    }
-}
-BENCHMARK(WritePreferences);
-
-void NlohmannOrderedDump(benchmark::State& state) {
     const KeyCombo& combo = *record().shortcut;
     nlohmann::ordered_json json;
     json["shortcut"]["key"] = combo.key;
@@ -67,10 +73,20 @@ void NlohmannOrderedDump(benchmark::State& state) {
     if (json.dump() != object_form()) {
         vorlamen::bench::fail("dumping the record", "nlohmann writes other bytes");
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(json.dump());
-    }
+    vorlamen::bench::time_in_turns(
+        state, "write_preferences",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                benchmark::DoNotOptimize(write_preferences(record()));
+            }
+        },
+        "nlohmann_ordered_dump",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                benchmark::DoNotOptimize(json.dump());
+            }
+        });
 }
-BENCHMARK(NlohmannOrderedDump);
+BENCHMARK(WritePreferences)->UseManualTime()->Iterations(vorlamen::bench::iterations(turns));
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Letter-spaced text, beside Qt's own layout of the same text with the same spacing:
+// Letter-spaced text, beside Qt's own layout of the same text with the same spacing, timed in
+// turns inside each iteration ("ratio" = ours / Qt's):
 // - WrapHeading: a 12-word 24 px heading wrapped at 324 px, beside one QTextLayout wrapping it
 //   (target: within 4x);
 // - OneLine: the same heading unwrapped, beside one QTextLayout line (target: within 1.2x).
@@ -12,6 +13,7 @@
 #include "bench_check.h"
 #include "design/fonts.h"
 #include "design/tracked_text.h"
+#include "paired_timing.h"
 
 namespace {
 
@@ -39,32 +41,22 @@ void qt_layout(std::optional<double> wrap) {
 }
 
 void BM_WrapHeading(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(design::layout_tracked_text(heading, title, -0.01, 324.0));
-    }
+    bench::time_in_turns(
+        state, "tracked_text",
+        [&] {
+            benchmark::DoNotOptimize(design::layout_tracked_text(heading, title, -0.01, 324.0));
+        },
+        "qt_layout", [&] { qt_layout(324.0); });
 }
-BENCHMARK(BM_WrapHeading);
-
-void BM_WrapHeading_Baseline(benchmark::State& state) {
-    for (auto _ : state) {
-        qt_layout(324.0);
-    }
-}
-BENCHMARK(BM_WrapHeading_Baseline);
+BENCHMARK(BM_WrapHeading)->UseManualTime();
 
 void BM_OneLine(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(design::layout_tracked_text(heading, title, -0.01));
-    }
+    bench::time_in_turns(
+        state, "tracked_text",
+        [&] { benchmark::DoNotOptimize(design::layout_tracked_text(heading, title, -0.01)); },
+        "qt_layout", [&] { qt_layout(std::nullopt); });
 }
-BENCHMARK(BM_OneLine);
-
-void BM_OneLine_Baseline(benchmark::State& state) {
-    for (auto _ : state) {
-        qt_layout(std::nullopt);
-    }
-}
-BENCHMARK(BM_OneLine_Baseline);
+BENCHMARK(BM_OneLine)->UseManualTime();
 
 }  // namespace
 

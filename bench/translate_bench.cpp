@@ -1,7 +1,9 @@
 // Translation lookups over synthetic tables of the built-in size (1,891 keys per locale), each
 // beside the plain standard-library work it has to keep up with: a hit under "pt-BR" and a
 // fallback through "pt" to "en" beside two `unordered_map` finds, and a text with one value
-// filled in beside a find, a copy and one `std::string::replace`.
+// filled in beside a find, a copy and one `std::string::replace`. Each pair is timed in turns
+// inside every iteration ("ratio" = ours / the standard-library work), a batch of lookups per turn
+// so the clock reads stay small next to the work.
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +12,17 @@
 
 #include "bench_check.h"
 #include "i18n_tables.h"
+#include "paired_timing.h"
 #include "shell/i18n/json_tables.h"
 #include "shell/i18n/translate.h"
 
 namespace {
 
 using namespace vorlamen;
+
+// Lookups per turn, and turns per run: one lookup takes well under a microsecond.
+constexpr int batch = 1000;
+constexpr benchmark::IterationCount turns = 2000;
 
 struct Fixture {
     bench::SyntheticTables tables = bench::make_synthetic_tables();
@@ -56,62 +63,68 @@ Fixture& fixture() {
 
 void TranslateHit(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(i18n::translate_with(f.backend, "pt-BR", f.hit_key));
-    }
+    bench::time_in_turns(
+        state, "translate",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                benchmark::DoNotOptimize(i18n::translate_with(f.backend, "pt-BR", f.hit_key));
+            }
+        },
+        "two_finds",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                const auto& table = f.plain.find("pt-BR")->second;
+                std::string text = table.find(f.hit_key)->second;
+                benchmark::DoNotOptimize(text);
+            }
+        });
 }
-BENCHMARK(TranslateHit);
-
-void TwoFinds(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        const auto& table = f.plain.find("pt-BR")->second;
-        std::string text = table.find(f.hit_key)->second;
-        benchmark::DoNotOptimize(text);
-    }
-}
-BENCHMARK(TwoFinds);
+BENCHMARK(TranslateHit)->UseManualTime()->Iterations(bench::iterations(turns));
 
 void TranslateFallback(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string key = bench::missing_in_portuguese;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(i18n::translate_with(f.backend, "pt-BR", key));
-    }
+    bench::time_in_turns(
+        state, "translate",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                benchmark::DoNotOptimize(i18n::translate_with(f.backend, "pt-BR", key));
+            }
+        },
+        "fallback_finds",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                const auto& pt = f.plain.find("pt-BR")->second;
+                benchmark::DoNotOptimize(pt.find(key));
+                benchmark::DoNotOptimize(f.plain.find("pt"));
+                std::string text = f.plain.find("en")->second.find(key)->second;
+                benchmark::DoNotOptimize(text);
+            }
+        });
 }
-BENCHMARK(TranslateFallback);
-
-void FallbackFinds(benchmark::State& state) {
-    Fixture& f = fixture();
-    const std::string key = bench::missing_in_portuguese;
-    for (auto _ : state) {
-        const auto& pt = f.plain.find("pt-BR")->second;
-        benchmark::DoNotOptimize(pt.find(key));
-        benchmark::DoNotOptimize(f.plain.find("pt"));
-        std::string text = f.plain.find("en")->second.find(key)->second;
-        benchmark::DoNotOptimize(text);
-    }
-}
-BENCHMARK(FallbackFinds);
+BENCHMARK(TranslateFallback)->UseManualTime()->Iterations(bench::iterations(turns));
 
 void TranslateWithValue(benchmark::State& state) {
     Fixture& f = fixture();
     const i18n::NamedValue values[] = {{"name", "Vorlamen"}};
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(i18n::translate_with(f.backend, "pt-BR", f.value_key, values));
-    }
-}
-BENCHMARK(TranslateWithValue);
-
-void FindCopyReplace(benchmark::State& state) {
-    Fixture& f = fixture();
     const auto& table = f.plain.find("pt-BR")->second;
-    for (auto _ : state) {
-        std::string text = table.find(f.value_key)->second;
-        text.replace(text.find("%{name}"), 7, "Vorlamen");
-        benchmark::DoNotOptimize(text);
-    }
+    bench::time_in_turns(
+        state, "translate",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                benchmark::DoNotOptimize(
+                    i18n::translate_with(f.backend, "pt-BR", f.value_key, values));
+            }
+        },
+        "find_copy_replace",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                std::string text = table.find(f.value_key)->second;
+                text.replace(text.find("%{name}"), 7, "Vorlamen");
+                benchmark::DoNotOptimize(text);
+            }
+        });
 }
-BENCHMARK(FindCopyReplace);
+BENCHMARK(TranslateWithValue)->UseManualTime()->Iterations(bench::iterations(turns));
 
 }  // namespace

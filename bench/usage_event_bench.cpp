@@ -1,5 +1,7 @@
 // `record_usage` of an import, with a sink that drops the object, beside building the same
-// ordered JSON object by hand and writing it out.
+// ordered JSON object by hand and writing it out, timed in turns inside each iteration ("ratio" =
+// ours / the hand-built event), a batch of events per turn so the clock reads stay small next to
+// the work.
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +12,17 @@
 
 #include "account/usage_events.h"
 #include "bench_check.h"
+#include "paired_timing.h"
 
 namespace {
 
 using namespace vorlamen;
 
 constexpr std::string_view install_id = "0f8e1c2a-3b4d-4e5f-8a9b-0c1d2e3f4a5b";
+
+// Events per turn, and turns per run: one event takes a few microseconds.
+constexpr int batch = 100;
+constexpr benchmark::IterationCount turns = 1000;
 
 std::uint64_t delivered = 0;
 
@@ -37,30 +44,33 @@ void RecordUsageImported(benchmark::State& state) {
     install_dropping_sink();
     const UsageEvent event{UsageEventKind::Imported, 1, 1001};
     const std::uint64_t before = delivered;
-    for (auto _ : state) {
-        record_usage(event);
-    }
+    bench::time_in_turns(
+        state, "record_usage",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                record_usage(event);
+            }
+        },
+        "hand_built_event_dumped",
+        [&] {
+            for (int i = 0; i < batch; ++i) {
+                nlohmann::ordered_json built = {
+                    {"install_id", install_id},
+                    {"event", "imported"},
+                    {"properties",
+                     {{"app_version", "0.9.0"},
+                      {"channel", "stable"},
+                      {"os", "linux"},
+                      {"arch", "x86_64"},
+                      {"locale", "en"},
+                      {"from", "bitwarden"},
+                      {"items", "1000+"}}},
+                };
+                benchmark::DoNotOptimize(built.dump());
+            }
+        });
     state.counters["delivered"] = static_cast<double>(delivered - before);
 }
-BENCHMARK(RecordUsageImported);
-
-void HandBuiltEventDumped(benchmark::State& state) {
-    for (auto _ : state) {
-        nlohmann::ordered_json event = {
-            {"install_id", install_id},
-            {"event", "imported"},
-            {"properties",
-             {{"app_version", "0.9.0"},
-              {"channel", "stable"},
-              {"os", "linux"},
-              {"arch", "x86_64"},
-              {"locale", "en"},
-              {"from", "bitwarden"},
-              {"items", "1000+"}}},
-        };
-        benchmark::DoNotOptimize(event.dump());
-    }
-}
-BENCHMARK(HandBuiltEventDumped);
+BENCHMARK(RecordUsageImported)->UseManualTime()->Iterations(bench::iterations(turns));
 
 }  // namespace

@@ -270,19 +270,28 @@ void CommandHeader::refresh() {
 
 void CommandHeader::refresh_pin() {
     const bool pinned = is_pinned(context_.globals());
-    pin_->setIcon(QIcon(
-        design::icon_pixmap(pinned ? "icons/pin-filled.svg" : "icons/pin.svg", QSize(18, 18),
-                            pinned ? design::palette::palette(context_.globals()).key_mark
-                                   : design::kit::kit_color(context_.globals(), "muted.foreground"),
-                            devicePixelRatioF())));
-    pin_->setToolTip(translated(pinned ? "details.unpin" : "details.pin"));
+    PinLook look{pinned,
+                 pinned ? design::palette::palette(context_.globals()).key_mark
+                        : design::kit::kit_color(context_.globals(), "muted.foreground"),
+                 pinned ? design::kit::kit_color(context_.globals(), "muted.background")
+                        : QColor(Qt::transparent),
+                 devicePixelRatioF(),
+                 pin_->width(),
+                 translated(pinned ? "details.unpin" : "details.pin")};
+    // Setting the style sheet again would parse it and polish the button on every refresh.
+    if (look == pin_look_) {
+        return;
+    }
+    pin_->setIcon(QIcon(design::icon_pixmap(pinned ? "icons/pin-filled.svg" : "icons/pin.svg",
+                                            QSize(18, 18), look.ink, look.pixel_ratio)));
+    pin_->setToolTip(look.tip);
     // Fully rounded; the muted background marks the pinned window.
     pin_->setStyleSheet(
         QStringLiteral(
             "QToolButton#search-pin { background: %1; border: none; border-radius: %2px; }")
-            .arg(color_css(pinned ? design::kit::kit_color(context_.globals(), "muted.background")
-                                  : QColor(Qt::transparent)))
-            .arg(pin_->width() / 2));
+            .arg(color_css(look.background))
+            .arg(look.width / 2));
+    pin_look_ = std::move(look);
 }
 
 void CommandHeader::rebuild_picker() {

@@ -6,10 +6,12 @@
 // It keeps no state: `refresh` rebuilds it from the record, and the pin follows the pinned
 // setting whenever it changes.
 
+#include <QColor>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "command/command_window.h"
@@ -79,6 +81,18 @@ class CommandHeader final : public QWidget {
     bool backdrop_ = true;
     // Whether the scope button was last styled for an open scope menu.
     std::optional<bool> scope_open_;
+    // What the pin was last drawn with, so that a refresh with the same keeps its style sheet.
+    struct PinLook {
+        bool pinned = false;
+        QColor ink;
+        QColor background;
+        qreal pixel_ratio = 1;
+        int width = 0;
+        QString tip;
+
+        bool operator==(const PinLook&) const = default;
+    };
+    std::optional<PinLook> pin_look_;
     // What the chips were built for, so that a refresh with the same ones keeps them.
     std::optional<std::uint8_t> shown_kind_;
     std::vector<QString> shown_tags_;

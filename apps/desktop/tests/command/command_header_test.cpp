@@ -108,6 +108,30 @@ TEST_F(CommandHeaderTest, LogoAndPin) {
     EXPECT_NE(middle().rgb(), muted.rgb());
 }
 
+// The pin keeps its look across refreshes until something it is drawn with changes.
+TEST_F(CommandHeaderTest, ThePinTakesANewThemeAtTheNextRefresh) {
+    auto* pin = find<QToolButton>(QStringLiteral("search-pin"));
+    ASSERT_NE(pin, nullptr);
+    set_pinned(context_, true);
+    const auto* active = context_.globals().find<design::kit::ActiveKitTheme>();
+    ASSERT_NE(active, nullptr);
+    design::kit::KitTheme other = active->theme;
+    other.name = "other muted";
+    const QColor muted(0x12, 0x34, 0x56);
+    other.colors["muted.background"] = muted;
+    ASSERT_NE(design::kit::kit_color(context_.globals(), "muted.background"), muted);
+    design::kit::apply_kit_theme(context_.globals(), other);
+    header().refresh();
+    EXPECT_TRUE(pin->styleSheet().contains(muted.name(QColor::HexArgb)))
+        << pin->styleSheet().toStdString();
+    const auto middle = [&] { return pin->grab().toImage().pixelColor(2, pin->height() / 2); };
+    EXPECT_EQ(middle().rgb(), muted.rgb());
+    // Unpinned it sits on no background again.
+    set_pinned(context_, false);
+    EXPECT_NE(middle().rgb(), muted.rgb());
+    EXPECT_EQ(pin->toolTip(), QStringLiteral("Pin window"));
+}
+
 TEST_F(CommandHeaderTest, PlaceholderAndHint) {
     EXPECT_EQ(header().placeholder_text(), QStringLiteral("Search passwords, cards…"));
     EXPECT_TRUE(header().hint_shown());
