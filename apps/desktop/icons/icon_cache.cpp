@@ -5,7 +5,6 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "sync/records/shared_vault.h"
 #include "vault/base/unicode.h"
@@ -34,22 +33,31 @@ bool same_icon(const vault::SiteIcon& a, const vault::SiteIcon& b) {
            a.name == b.name && a.fetched_at == b.fetched_at && a.tile == b.tile;
 }
 
-// The lower-cased title the scan sorts by.
-std::string sort_title(const vault::Item& item) {
+// The lower-cased title the scan sorts by: the title itself when lowering changes nothing, else
+// a lowered copy kept (and wiped at the end) in `copies`, whose texts stay in place as it grows.
+std::string_view sort_title(const vault::Item& item, std::deque<vault::SecretString>& copies) {
     const std::string_view title = item.title.view();
-    if (std::all_of(title.begin(), title.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        // ASCII lowers to ASCII under Unicode's mappings too; ICU is for the rest.
-        std::string lower(title);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return lower;
+    bool ascii = true;
+    bool upper = false;
+    for (const char c : title) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        upper = upper || (c >= 'A' && c <= 'Z');
     }
-    const vault::SecretString lower = vault::to_lower_case(title);
-    return std::string(lower.view());
+    if (ascii && !upper) {
+        return title;
+    }
+    if (!ascii) {
+        return copies.emplace_back(vault::to_lower_case(title)).view();
+    }
+    // ASCII lowers to ASCII under Unicode's mappings too; ICU is for the rest.
+    vault::SecretString& lower = copies.emplace_back(title);
+    char* const text = lower.data();
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z') {
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        }
+    }
+    return lower.view();
 }
 
 template <class Work>
@@ -212,20 +220,28 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
             }
         }
     }
-    std::vector<std::pair<std::string, const Entry*>> candidates;
+    struct Candidate {
+        std::string_view title;  // lower-cased, into the item or `lowered_titles`
+        const Entry* entry;
+    };
+    std::deque<vault::SecretString> lowered_titles;
+    std::vector<Candidate> candidates;
     for (const Entry& entry : entries) {
         if (entry.key && !entry.current) {
-            candidates.emplace_back(sort_title(*entry.item), &entry);
+            candidates.push_back({sort_title(*entry.item, lowered_titles), &entry});
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::unordered_set<std::string_view> listed;
+                     [](const Candidate& a, const Candidate& b) { return a.title < b.title; });
+    // Each listed site once, with its waiting list once a changeable item waits for it.
+    std::unordered_map<std::string_view, std::vector<vault::ItemId>*> listed;
     listed.reserve(candidates.size());
     const auto add_site = [&](std::string_view site) {
-        if (listed.insert(site).second) {
+        const auto [slot, inserted] = listed.try_emplace(site, nullptr);
+        if (inserted) {
             scan.sites.emplace_back(site);
         }
+        return slot;
     };
     for (const auto& [title, entry] : candidates) {
         const std::string_view site = *entry->key;
@@ -249,8 +265,11 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
                 continue;
             }
         }
-        scan.waiting[std::string(site)].push_back(entry->item->id);
-        add_site(site);
+        const auto slot = add_site(site);
+        if (slot->second == nullptr) {
+            slot->second = &scan.waiting[std::string(site)];
+        }
+        slot->second->push_back(entry->item->id);
     }
     return scan;
 }
