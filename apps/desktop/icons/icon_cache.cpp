@@ -186,17 +186,31 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     std::deque<std::string> copied_keys;
     std::vector<Entry> entries;
     entries.reserve(items->size());
-    std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
-    donors.reserve(items->size());
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
         const auto key = site_key_view(item, copied_keys);
-        const bool current = is_current_icon(item, key, now);
-        const Entry& entry = entries.emplace_back(&item, key, current);
-        if (current) {
-            auto [slot, inserted] = donors.try_emplace(*entry.key, &*item.site_icon);
-            if (!inserted && *item.site_icon->fetched_at > *slot->second->fetched_at) {
-                slot->second = &*item.site_icon;
+        entries.emplace_back(&item, key, is_current_icon(item, key, now));
+    }
+    // The donor of each site an item lacks a current icon for: the current icon of that site
+    // fetched last, the first of those on equal times; none while no item has one.
+    std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
+    for (const Entry& entry : entries) {
+        if (entry.key && !entry.current) {
+            donors.try_emplace(*entry.key, nullptr);
+        }
+    }
+    if (!donors.empty()) {
+        for (const Entry& entry : entries) {
+            if (!entry.current) {
+                continue;
+            }
+            const auto slot = donors.find(*entry.key);
+            if (slot == donors.end()) {
+                continue;
+            }
+            const vault::SiteIcon* icon = &*entry.item->site_icon;
+            if (slot->second == nullptr || *icon->fetched_at > *slot->second->fetched_at) {
+                slot->second = icon;
             }
         }
     }
@@ -245,9 +259,9 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     };
     for (const auto& [title, entry] : candidates) {
         const std::string_view site = *entry->key;
-        const auto donor = donors.find(site);
+        const vault::SiteIcon* const donor = donors.find(site)->second;  // listed above
         if (read_only->contains(entry->item->id)) {
-            if (donor != donors.end()) {
+            if (donor != nullptr) {
                 continue;
             }
             auto has_row = vault::has_icon_row(store, site);
@@ -259,8 +273,8 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
             }
             continue;
         }
-        if (donor != donors.end()) {
-            if (auto update = with_site_icon(*entry->item, *donor->second, namer)) {
+        if (donor != nullptr) {
+            if (auto update = with_site_icon(*entry->item, *donor, namer)) {
                 scan.updates.push_back(std::move(*update));
                 continue;
             }

@@ -206,6 +206,21 @@ TEST_F(IconCacheTest, TheScanCopiesDonorsAndListsTheSitesToFetchByTitle) {
     EXPECT_EQ(stored(taker.id).site_icon, donor.site_icon);
 }
 
+TEST_F(IconCacheTest, OnEqualFetchTimesTheFirstDonorInStorageOrderGivesItsIcon) {
+    const Item first =
+        login("First", {"https://shop.example"}, icon_for("shop.example", now - 5, 2, "One"));
+    const Item taker = login("", {"https://shop.example/cart"});
+    const Item second =
+        login("Second", {"https://shop.example"}, icon_for("shop.example", now - 5, 2, "Two"));
+    save({first, taker, second});
+    const auto scan = scan_for_missing_icons(store(), now, test_namer);
+    ASSERT_TRUE(scan) << scan.error().debug();
+    ASSERT_EQ(scan->updates.size(), 1u);
+    EXPECT_EQ(scan->updates[0].id, taker.id);
+    EXPECT_EQ(scan->updates[0].site_icon, first.site_icon);
+    EXPECT_TRUE(scan->sites.empty());
+}
+
 TEST_F(IconCacheTest, TheSitesToFetchFollowTitlesFoldedToLowerCaseEachOnce) {
     const Item upper = login("SHOP", {"https://b.example"});
     const Item lower = login("shop", {"https://a.example"});
