@@ -191,26 +191,39 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
         const auto key = site_key_view(item, copied_keys);
         entries.emplace_back(&item, key, is_current_icon(item, key, now));
     }
-    // The donor of each site an item lacks a current icon for: the current icon of that site
-    // fetched last, the first of those on equal times; none while no item has one.
-    std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
+    // Each site an item lacks a current icon for, with what the scan finds for it.
+    struct Site {
+        const vault::SiteIcon* donor = nullptr;  // of that site, fetched last (the first on ties)
+        bool listed = false;                     // in `scan.sites`
+        std::vector<vault::ItemId>* waiting = nullptr;  // in `scan.waiting`
+    };
+    struct Candidate {
+        std::string_view title;  // lower-cased, into the item or `lowered_titles`
+        const Entry* entry;
+        Site* site;  // elements of an unordered_map stay in place as it grows
+    };
+    std::unordered_map<std::string_view, Site> sites;
+    std::deque<vault::SecretString> lowered_titles;
+    std::vector<Candidate> candidates;
     for (const Entry& entry : entries) {
         if (entry.key && !entry.current) {
-            donors.try_emplace(*entry.key, nullptr);
+            Site& site = sites.try_emplace(*entry.key).first->second;
+            candidates.push_back({sort_title(*entry.item, lowered_titles), &entry, &site});
         }
     }
-    if (!donors.empty()) {
+    if (!sites.empty()) {
         for (const Entry& entry : entries) {
             if (!entry.current) {
                 continue;
             }
-            const auto slot = donors.find(*entry.key);
-            if (slot == donors.end()) {
+            const auto site = sites.find(*entry.key);
+            if (site == sites.end()) {
                 continue;
             }
             const vault::SiteIcon* icon = &*entry.item->site_icon;
-            if (slot->second == nullptr || *icon->fetched_at > *slot->second->fetched_at) {
-                slot->second = icon;
+            const vault::SiteIcon*& donor = site->second.donor;
+            if (donor == nullptr || *icon->fetched_at > *donor->fetched_at) {
+                donor = icon;
             }
         }
     }
@@ -234,56 +247,42 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
             }
         }
     }
-    struct Candidate {
-        std::string_view title;  // lower-cased, into the item or `lowered_titles`
-        const Entry* entry;
-    };
-    std::deque<vault::SecretString> lowered_titles;
-    std::vector<Candidate> candidates;
-    for (const Entry& entry : entries) {
-        if (entry.key && !entry.current) {
-            candidates.push_back({sort_title(*entry.item, lowered_titles), &entry});
-        }
-    }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.title < b.title; });
-    // Each listed site once, with its waiting list once a changeable item waits for it.
-    std::unordered_map<std::string_view, std::vector<vault::ItemId>*> listed;
-    listed.reserve(candidates.size());
-    const auto add_site = [&](std::string_view site) {
-        const auto [slot, inserted] = listed.try_emplace(site, nullptr);
-        if (inserted) {
-            scan.sites.emplace_back(site);
+    const auto list_site = [&](Site& site, std::string_view key) {
+        if (!site.listed) {
+            site.listed = true;
+            scan.sites.emplace_back(key);
         }
-        return slot;
     };
-    for (const auto& [title, entry] : candidates) {
-        const std::string_view site = *entry->key;
-        const vault::SiteIcon* const donor = donors.find(site)->second;  // listed above
-        if (read_only->contains(entry->item->id)) {
-            if (donor != nullptr) {
+    for (const Candidate& candidate : candidates) {
+        const vault::Item& item = *candidate.entry->item;
+        const std::string_view key = *candidate.entry->key;
+        Site& site = *candidate.site;
+        if (read_only->contains(item.id)) {
+            if (site.donor != nullptr) {
                 continue;
             }
-            auto has_row = vault::has_icon_row(store, site);
+            auto has_row = vault::has_icon_row(store, key);
             if (!has_row) {
                 return std::unexpected(has_row.error());
             }
             if (!*has_row) {
-                add_site(site);
+                list_site(site, key);
             }
             continue;
         }
-        if (donor != nullptr) {
-            if (auto update = with_site_icon(*entry->item, *donor, namer)) {
+        if (site.donor != nullptr) {
+            if (auto update = with_site_icon(item, *site.donor, namer)) {
                 scan.updates.push_back(std::move(*update));
                 continue;
             }
         }
-        const auto slot = add_site(site);
-        if (slot->second == nullptr) {
-            slot->second = &scan.waiting[std::string(site)];
+        list_site(site, key);
+        if (site.waiting == nullptr) {
+            site.waiting = &scan.waiting[std::string(key)];
         }
-        slot->second->push_back(entry->item->id);
+        site.waiting->push_back(item.id);
     }
     return scan;
 }
