@@ -8,10 +8,13 @@
 //   builds, one-transaction write), beside `build_bulk_items` + `save_new_item_to_space` of the
 //   same items (target: at most 1.25x);
 // - IconLookup10k: the site-icon lookup after its pause (`list_items(Live)` + `choose_vault_icon`),
-//   beside the listing alone (target: at most 1.1x).
+//   beside the listing alone (target: at most 1.1x). A warm listing hands out the store's kept
+//   items without reading one, where the lookup must look at each item's icon: "flags_ratio"
+//   sets it beside the listing plus a bare read of every item's icon flag, timed in the same turn.
 // Each iteration's new value is set up untimed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -245,21 +248,41 @@ BENCHMARK(BM_BulkTitle1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_IconLookup10k(benchmark::State& state) {
     stock();
     const std::string site = "0.site250.example";
-    bench::time_in_turns(
-        state, "lookup",
-        [&] {
+    bench::PairedTiming timing;
+    double floor_seconds = 0;
+    for (auto _ : state) {
+        timing.measured([&] {
             auto guard = must(vault_of()->lock(), "lock");
             auto items = must(vault::list_items(guard.store(), vault::ItemFilter::Live), "list");
             if (!command::form::choose_vault_icon(items, site, 1700000000000)) {
                 std::abort();
             }
-        },
-        "list_items",
-        [&] {
+        });
+        timing.baseline([&] {
             auto guard = must(vault_of()->lock(), "lock");
             benchmark::DoNotOptimize(
                 must(vault::list_items(guard.store(), vault::ItemFilter::Live), "list"));
         });
+        const auto floor_start = std::chrono::steady_clock::now();
+        {
+            auto guard = must(vault_of()->lock(), "lock");
+            auto items = must(vault::list_items(guard.store(), vault::ItemFilter::Live), "list");
+            std::size_t with_icon = 0;
+            for (const vault::SharedItem& item : items) {
+                with_icon += item->site_icon.has_value() ? 1 : 0;
+            }
+            benchmark::DoNotOptimize(with_icon);
+        }
+        floor_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - floor_start).count();
+        timing.next(state);
+    }
+    timing.report(state, "lookup", "list_items");
+    if (state.iterations() > 0 && floor_seconds > 0) {
+        state.counters["icon_flags_ms"] =
+            floor_seconds * 1e3 / static_cast<double>(state.iterations());
+        state.counters["flags_ratio"] = timing.measured_seconds() / floor_seconds;
+    }
 }
 BENCHMARK(BM_IconLookup10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -5,13 +5,19 @@
 // table's icon by its site key through `list_site_icons`), per item with the store's icon cache
 // warm (target: at most 1 us per item); FirstListing reports beside it the cold first listing
 // and lookup after an unlock. ScanForMissingIcons: `scan_for_missing_icons` timed in turns with the
-// bare `list_items` of the same vault (target: within 1.3x, "ratio" = scan / listing).
+// bare `list_items` of the same vault (target: within 1.3x, "ratio" = scan / listing). A warm
+// listing hands out the store's kept items without reading one, where the scan must read each
+// item's first address and icon: "reads_ratio" sets the scan beside the listing plus a bare read
+// of those (the host cut from the address by hand, compared with the icon's site, tile and age),
+// timed in the same turn.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_vault.h"
@@ -128,12 +134,37 @@ void FirstListing(benchmark::State& state) {
 }
 BENCHMARK(FirstListing)->Arg(item_count)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What any scan must read: each login's first address and its icon. How many icons are current.
+std::size_t read_addresses_and_icons(const std::vector<SharedItem>& items, std::int64_t now) {
+    std::size_t current = 0;
+    for (const SharedItem& item : items) {
+        const Login* login = item->content.login();
+        if (login == nullptr || login->urls.empty()) {
+            continue;
+        }
+        std::string_view address = login->urls.front().view();
+        const std::size_t scheme_end = address.find("://");
+        if (scheme_end == std::string_view::npos) {
+            continue;
+        }
+        address.remove_prefix(scheme_end + 3);
+        const std::string_view host = address.substr(0, address.find('/'));
+        const std::optional<SiteIcon>& icon = item->site_icon;
+        if (icon && icon->site == host && icon->tile == 2 && icon->fetched_at &&
+            now - *icon->fetched_at <= icons::current_icon_age_ms) {
+            ++current;
+        }
+    }
+    return current;
+}
+
 void ScanForMissingIcons(benchmark::State& state) {
     VaultStore& store = *vault().store;
     // Warm, as the fetcher finds the store after the list's reload.
     (void)look_up_icons(store, must(list_items(store, ItemFilter::Live), "list_items"),
                         vault().now);
     vorlamen::bench::PairedTiming timing;
+    double reads_seconds = 0;
     for (auto _ : state) {
         timing.measured([&] {
             benchmark::DoNotOptimize(
@@ -142,9 +173,18 @@ void ScanForMissingIcons(benchmark::State& state) {
         timing.baseline([&] {
             benchmark::DoNotOptimize(must(list_items(store, ItemFilter::Live), "list_items"));
         });
+        const auto reads_start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(read_addresses_and_icons(
+            must(list_items(store, ItemFilter::Live), "list_items"), vault().now));
+        reads_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - reads_start).count();
         timing.next(state);
     }
     timing.report(state, "scan", "list_items");
+    if (state.iterations() > 0 && reads_seconds > 0) {
+        state.counters["reads_ms"] = reads_seconds * 1e3 / static_cast<double>(state.iterations());
+        state.counters["reads_ratio"] = timing.measured_seconds() / reads_seconds;
+    }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
 BENCHMARK(ScanForMissingIcons)->Arg(item_count)->UseManualTime()->Unit(benchmark::kMillisecond);

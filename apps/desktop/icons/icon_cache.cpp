@@ -5,7 +5,6 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "sync/records/shared_vault.h"
 #include "vault/base/unicode.h"
@@ -34,22 +33,31 @@ bool same_icon(const vault::SiteIcon& a, const vault::SiteIcon& b) {
            a.name == b.name && a.fetched_at == b.fetched_at && a.tile == b.tile;
 }
 
-// The lower-cased title the scan sorts by.
-std::string sort_title(const vault::Item& item) {
+// The lower-cased title the scan sorts by: the title itself when lowering changes nothing, else
+// a lowered copy kept (and wiped at the end) in `copies`, whose texts stay in place as it grows.
+std::string_view sort_title(const vault::Item& item, std::deque<vault::SecretString>& copies) {
     const std::string_view title = item.title.view();
-    if (std::all_of(title.begin(), title.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        // ASCII lowers to ASCII under Unicode's mappings too; ICU is for the rest.
-        std::string lower(title);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return lower;
+    bool ascii = true;
+    bool upper = false;
+    for (const char c : title) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        upper = upper || (c >= 'A' && c <= 'Z');
     }
-    const vault::SecretString lower = vault::to_lower_case(title);
-    return std::string(lower.view());
+    if (ascii && !upper) {
+        return title;
+    }
+    if (!ascii) {
+        return copies.emplace_back(vault::to_lower_case(title)).view();
+    }
+    // ASCII lowers to ASCII under Unicode's mappings too; ICU is for the rest.
+    vault::SecretString& lower = copies.emplace_back(title);
+    char* const text = lower.data();
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z') {
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        }
+    }
+    return lower.view();
 }
 
 template <class Work>
@@ -178,17 +186,44 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     std::deque<std::string> copied_keys;
     std::vector<Entry> entries;
     entries.reserve(items->size());
-    std::unordered_map<std::string_view, const vault::SiteIcon*> donors;
-    donors.reserve(items->size());
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
         const auto key = site_key_view(item, copied_keys);
-        const bool current = is_current_icon(item, key, now);
-        const Entry& entry = entries.emplace_back(&item, key, current);
-        if (current) {
-            auto [slot, inserted] = donors.try_emplace(*entry.key, &*item.site_icon);
-            if (!inserted && *item.site_icon->fetched_at > *slot->second->fetched_at) {
-                slot->second = &*item.site_icon;
+        entries.emplace_back(&item, key, is_current_icon(item, key, now));
+    }
+    // Each site an item lacks a current icon for, with what the scan finds for it.
+    struct Site {
+        const vault::SiteIcon* donor = nullptr;  // of that site, fetched last (the first on ties)
+        bool listed = false;                     // in `scan.sites`
+        std::vector<vault::ItemId>* waiting = nullptr;  // in `scan.waiting`
+    };
+    struct Candidate {
+        std::string_view title;  // lower-cased, into the item or `lowered_titles`
+        const Entry* entry;
+        Site* site;  // elements of an unordered_map stay in place as it grows
+    };
+    std::unordered_map<std::string_view, Site> sites;
+    std::deque<vault::SecretString> lowered_titles;
+    std::vector<Candidate> candidates;
+    for (const Entry& entry : entries) {
+        if (entry.key && !entry.current) {
+            Site& site = sites.try_emplace(*entry.key).first->second;
+            candidates.push_back({sort_title(*entry.item, lowered_titles), &entry, &site});
+        }
+    }
+    if (!sites.empty()) {
+        for (const Entry& entry : entries) {
+            if (!entry.current) {
+                continue;
+            }
+            const auto site = sites.find(*entry.key);
+            if (site == sites.end()) {
+                continue;
+            }
+            const vault::SiteIcon* icon = &*entry.item->site_icon;
+            const vault::SiteIcon*& donor = site->second.donor;
+            if (donor == nullptr || *icon->fetched_at > *donor->fetched_at) {
+                donor = icon;
             }
         }
     }
@@ -212,45 +247,42 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
             }
         }
     }
-    std::vector<std::pair<std::string, const Entry*>> candidates;
-    for (const Entry& entry : entries) {
-        if (entry.key && !entry.current) {
-            candidates.emplace_back(sort_title(*entry.item), &entry);
-        }
-    }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::unordered_set<std::string_view> listed;
-    listed.reserve(candidates.size());
-    const auto add_site = [&](std::string_view site) {
-        if (listed.insert(site).second) {
-            scan.sites.emplace_back(site);
+                     [](const Candidate& a, const Candidate& b) { return a.title < b.title; });
+    const auto list_site = [&](Site& site, std::string_view key) {
+        if (!site.listed) {
+            site.listed = true;
+            scan.sites.emplace_back(key);
         }
     };
-    for (const auto& [title, entry] : candidates) {
-        const std::string_view site = *entry->key;
-        const auto donor = donors.find(site);
-        if (read_only->contains(entry->item->id)) {
-            if (donor != donors.end()) {
+    for (const Candidate& candidate : candidates) {
+        const vault::Item& item = *candidate.entry->item;
+        const std::string_view key = *candidate.entry->key;
+        Site& site = *candidate.site;
+        if (read_only->contains(item.id)) {
+            if (site.donor != nullptr) {
                 continue;
             }
-            auto has_row = vault::has_icon_row(store, site);
+            auto has_row = vault::has_icon_row(store, key);
             if (!has_row) {
                 return std::unexpected(has_row.error());
             }
             if (!*has_row) {
-                add_site(site);
+                list_site(site, key);
             }
             continue;
         }
-        if (donor != donors.end()) {
-            if (auto update = with_site_icon(*entry->item, *donor->second, namer)) {
+        if (site.donor != nullptr) {
+            if (auto update = with_site_icon(item, *site.donor, namer)) {
                 scan.updates.push_back(std::move(*update));
                 continue;
             }
         }
-        scan.waiting[std::string(site)].push_back(entry->item->id);
-        add_site(site);
+        list_site(site, key);
+        if (site.waiting == nullptr) {
+            site.waiting = &scan.waiting[std::string(key)];
+        }
+        site.waiting->push_back(item.id);
     }
     return scan;
 }

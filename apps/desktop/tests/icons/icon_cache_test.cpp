@@ -206,6 +206,47 @@ TEST_F(IconCacheTest, TheScanCopiesDonorsAndListsTheSitesToFetchByTitle) {
     EXPECT_EQ(stored(taker.id).site_icon, donor.site_icon);
 }
 
+TEST_F(IconCacheTest, OnEqualFetchTimesTheFirstDonorInStorageOrderGivesItsIcon) {
+    const Item first =
+        login("First", {"https://shop.example"}, icon_for("shop.example", now - 5, 2, "One"));
+    const Item taker = login("", {"https://shop.example/cart"});
+    const Item second =
+        login("Second", {"https://shop.example"}, icon_for("shop.example", now - 5, 2, "Two"));
+    save({first, taker, second});
+    const auto scan = scan_for_missing_icons(store(), now, test_namer);
+    ASSERT_TRUE(scan) << scan.error().debug();
+    ASSERT_EQ(scan->updates.size(), 1u);
+    EXPECT_EQ(scan->updates[0].id, taker.id);
+    EXPECT_EQ(scan->updates[0].site_icon, first.site_icon);
+    EXPECT_TRUE(scan->sites.empty());
+}
+
+TEST_F(IconCacheTest, TheSitesToFetchFollowTitlesFoldedToLowerCaseEachOnce) {
+    const Item upper = login("SHOP", {"https://b.example"});
+    const Item lower = login("shop", {"https://a.example"});
+    const Item mixed = login("Shop", {"https://a.example"});
+    const Item umlaut_upper = login("\u00c4PFEL", {"https://c.example"});
+    const Item umlaut_lower = login("\u00e4pfel", {"https://c.example"});
+    const Item digits = login("2 shop", {"https://d.example"});
+    // A read-only login lists its site first; a later one that may change still waits for it.
+    const Item read_only = login("1 viewed", {"https://e.example"});
+    const Item changeable = login("3 mine", {"https://e.example"});
+    save({upper, lower, mixed, umlaut_upper, umlaut_lower, digits, read_only, changeable});
+    make_read_only(read_only.id, false);
+
+    const auto scan = scan_for_missing_icons(store(), now, test_namer);
+    ASSERT_TRUE(scan) << scan.error().debug();
+    // Equal once lowered ("SHOP", "shop", "Shop"; "\u00c4PFEL", "\u00e4pfel"): storage order.
+    EXPECT_EQ(scan->sites, (std::vector<std::string>{"e.example", "d.example", "b.example",
+                                                     "a.example", "c.example"}));
+    EXPECT_EQ(scan->waiting.at("a.example"), (std::vector<vault::ItemId>{lower.id, mixed.id}));
+    EXPECT_EQ(scan->waiting.at("b.example"), (std::vector<vault::ItemId>{upper.id}));
+    EXPECT_EQ(scan->waiting.at("c.example"),
+              (std::vector<vault::ItemId>{umlaut_upper.id, umlaut_lower.id}));
+    EXPECT_EQ(scan->waiting.at("e.example"), (std::vector<vault::ItemId>{changeable.id}));
+    EXPECT_EQ(scan->waiting.size(), 5u);
+}
+
 TEST_F(IconCacheTest, ARenameComesFromTheCurrentIconsName) {
     const Item placeholder = login("shop.example", {"https://shop.example"},
                                    icon_for("shop.example", now, 2, "Big Shop"));

@@ -129,8 +129,9 @@ std::optional<vault::SiteIcon> choose_vault_icon(std::span<const vault::SharedIt
     const vault::Item* best = nullptr;
     for (const vault::SharedItem& shared : items) {
         const vault::Item& item = *shared;
-        const vault::Login* login = item.content.login();
-        if (login == nullptr || !item.site_icon) {
+        // The icon first: most items have none, and its flag shares a cache line with the icon's
+        // other fields, where the kind of content lies apart.
+        if (!item.site_icon) {
             continue;
         }
         const vault::SiteIcon& icon = *item.site_icon;
@@ -138,7 +139,11 @@ std::optional<vault::SiteIcon> choose_vault_icon(std::span<const vault::SharedIt
             saturating_age(now, *icon.fetched_at) > vault_icon_fresh_ms) {
             continue;
         }
-        // The cheap checks first: the login's own site key reads its first address.
+        const vault::Login* login = item.content.login();
+        if (login == nullptr) {
+            continue;
+        }
+        // The login's own site key last: it reads its first address.
         const std::optional<std::string> own = vault::site_key(login->urls);
         if (!own || *own != icon.site) {
             continue;
