@@ -32,13 +32,13 @@ TEST_F(EntriesTest, FoldsOnceIntoTheSearchText) {
     entry.urls = {"https://EXAMPLE.com"};
     const auto list = testing::entry_list_of(plain_);
     const ListEntry& out = (*list)[0];
-    EXPECT_EQ(out.folded_title, "unicode");
+    EXPECT_EQ(out.folded_title(), "unicode");
     EXPECT_EQ(out.search_text, "unicode straße 12 work work https://example.com");
-    ASSERT_EQ(out.folded_tags.size(), 2u);
-    EXPECT_EQ(out.folded_tags[0], "work");
+    ASSERT_EQ(out.folded_tags().size(), 2u);
+    EXPECT_EQ(out.folded_tags()[0], "work");
     // Tags are told apart byte for byte; both fold alike.
     EXPECT_EQ(list->tag_count(), 2u);
-    EXPECT_EQ(list->folded_tag(out.tag_ids[1]), "work");
+    EXPECT_EQ(list->folded_tag(out.tag_ids()[1]), "work");
 }
 
 TEST_F(EntriesTest, ACopyKeepsEveryText) {
@@ -59,10 +59,10 @@ TEST_F(EntriesTest, ACopyKeepsEveryText) {
     EXPECT_TRUE(b.favorite);
     EXPECT_EQ(a.search_text, b.search_text);
     EXPECT_NE(a.search_text.data(), b.search_text.data());
-    EXPECT_EQ(std::vector<std::string_view>(b.folded_tags.begin(), b.folded_tags.end()),
+    EXPECT_EQ(std::vector<std::string_view>(b.folded_tags().begin(), b.folded_tags().end()),
               (std::vector<std::string_view>{"a", "b"}));
-    EXPECT_EQ(b.sign_in_provider, a.sign_in_provider);
-    EXPECT_EQ(b.site_key, a.site_key);
+    EXPECT_EQ(b.sign_in_provider(), a.sign_in_provider());
+    EXPECT_EQ(b.site_key(), a.site_key());
     EXPECT_EQ(b.sort_key, "title");
 }
 
@@ -229,9 +229,9 @@ TEST_F(EntriesTest, TagsThatLookAlikeKeepTheirOwnIds) {
     const auto list = testing::entry_list_of(plain_, true);
     EXPECT_EQ(list->tag_count(), 2u);
     for (const ListEntry& entry : list->entries()) {
-        ASSERT_EQ(entry.tag_ids.size(), entry.tags.size());
-        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
-            EXPECT_EQ(list->tag(entry.tag_ids[i]), entry.tags[i]);
+        ASSERT_EQ(entry.tag_ids().size(), entry.tags().size());
+        for (std::size_t i = 0; i < entry.tags().size(); ++i) {
+            EXPECT_EQ(list->tag(entry.tag_ids()[i]), entry.tags()[i]);
         }
     }
 }
