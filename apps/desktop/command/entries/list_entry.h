@@ -66,8 +66,8 @@ using TagTexts = std::ranges::transform_view<std::span<const std::uint32_t>, Tag
 class EntryListBuilder;
 class EntryListPatch;
 
-// The fields are ordered by size so that little padding falls between them. The texts only the
-// list builder sets are private and read through the accessors below.
+// The fields are laid out to leave little padding between them. The texts only the list builder
+// sets are private and read through the accessors below.
 struct ListEntry {
     vault::ItemId id{};
     std::optional<std::int64_t> trashed_at{};
@@ -136,10 +136,13 @@ struct ListEntry {
     [[nodiscard]] std::optional<std::string_view> site_key() const noexcept {
         return has_site_key_ ? std::optional<std::string_view>(site_key_) : std::nullopt;
     }
+    // The display name of the provider a login signs in through, possibly empty; none when it
+    // records no such sign-in.
     [[nodiscard]] std::optional<std::string_view> sign_in_provider() const noexcept {
         return has_sign_in_provider_ ? std::optional<std::string_view>(sign_in_provider_)
                                      : std::nullopt;
     }
+    // Each tag's id in the list's tag dictionary.
     [[nodiscard]] std::span<const std::uint32_t> tag_ids() const noexcept {
         return {tag_ids_, tag_count_};
     }
