@@ -72,7 +72,7 @@ void BM_Suggestions(benchmark::State& state) {
     std::unordered_map<std::string, std::uint64_t> uses;
     for (const ListEntry& entry : f.list->entries()) {
         plain.push_back({site_host(entry.urls.empty() ? "" : entry.urls[0]),
-                         std::string(entry.folded_title), 0, entry.updated_at});
+                         std::string(entry.folded_title()), 0, entry.updated_at});
     }
     bench::PairedTiming timing;
     std::vector<std::uint32_t> out;

@@ -45,7 +45,7 @@ std::optional<FillRequest> fill_request_of(const framework::AppGlobals& globals)
 
 FillEntry fill_entry_of(const ListEntry& entry) {
     return FillEntry{entry.kind, entry.urls, entry.time_based_code,
-                     entry.sign_in_provider.has_value()};
+                     entry.sign_in_provider().has_value()};
 }
 
 FillAction decide(const ListEntry& entry, const framework::AppGlobals& globals) {

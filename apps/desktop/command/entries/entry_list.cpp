@@ -21,7 +21,6 @@ struct EntryListBuilder::Pending {
     Range urls;
     Range passkey_sites;
     Range tags;
-    Range folded_tags;
     std::optional<Ref> sign_in_provider;
     std::optional<Ref> site_key;
     std::uint32_t folded_title_size = 0;
@@ -40,7 +39,7 @@ std::size_t EntryList::index_bytes() const noexcept {
            site_pairs_.capacity() * sizeof(std::uint64_t) +
            title_pairs_.capacity() * sizeof(std::uint32_t) +
            tag_ids_.capacity() * sizeof(std::uint32_t) +
-           (tags_.capacity() + folded_tags_.capacity()) * sizeof(std::string_view) + index_.bytes();
+           tag_texts_.capacity() * sizeof(std::string_view) + index_.bytes();
 }
 
 void EntryList::fill_search_keys() {
@@ -51,13 +50,14 @@ void EntryList::fill_search_keys() {
         SearchKey key;
         key.offset = static_cast<std::uint32_t>(entry.search_text.data() - sorted_search.data());
         key.size = static_cast<std::uint32_t>(entry.search_text.size());
-        key.title_size = static_cast<std::uint32_t>(entry.folded_title.size());
+        key.title_size = static_cast<std::uint32_t>(entry.folded_title().size());
         key.kind = entry.kind;
         key.flags = static_cast<std::uint8_t>(
             (entry.archived ? SearchKey::Archived : 0) | (entry.trashed ? SearchKey::Trashed : 0) |
             (entry.mine ? SearchKey::Mine : 0) | (entry.in_space ? SearchKey::InSpace : 0) |
             (entry.shared_with_me ? SearchKey::SharedWithMe : 0) |
-            (entry.shared ? SearchKey::Shared : 0) | (entry.tags.empty() ? 0 : SearchKey::Tagged) |
+            (entry.shared ? SearchKey::Shared : 0) |
+            (entry.tag_ids().empty() ? 0 : SearchKey::Tagged) |
             (entry.favorite ? SearchKey::Favorite : 0));
         keys_.push_back(key);
     }
@@ -97,14 +97,16 @@ void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes,
     list_->search_arena_.reserve(search_bytes);
 }
 
-EntryListBuilder::Ref EntryListBuilder::put(std::string_view text, bool search) {
-    vault::SecretString& arena = search ? list_->search_arena_ : list_->arena_;
+EntryListBuilder::Ref EntryListBuilder::put(std::string_view text, Store store) {
+    vault::SecretString& arena = store == Store::Search ? list_->search_arena_
+                                 : store == Store::Tags ? tag_scratch_
+                                                        : list_->arena_;
     if (arena.size() + text.size() > max_entry_text_bytes) {
         too_large_ = true;
         return {};
     }
     const Ref ref{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size()),
-                  search};
+                  store};
     arena.append(text);
     return ref;
 }
@@ -119,15 +121,15 @@ EntryListBuilder::Ref EntryListBuilder::put_folded(std::string_view text) {
         return {};
     }
     return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
-            true};
+            Store::Search};
 }
 
-EntryListBuilder::Range EntryListBuilder::put_list(std::span<const std::string_view> texts,
-                                                   bool folded) {
+template <typename Texts>
+EntryListBuilder::Range EntryListBuilder::put_list(const Texts& texts, Store store) {
     const Range range{static_cast<std::uint32_t>(view_refs_.size()),
-                      static_cast<std::uint32_t>(texts.size())};
+                      static_cast<std::uint32_t>(std::ranges::size(texts))};
     for (const std::string_view text : texts) {
-        view_refs_.push_back(folded ? put_folded(text) : put(text));
+        view_refs_.push_back(put(text, store));
     }
     return range;
 }
@@ -143,9 +145,9 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
     entry.card_digits = put(texts.card_digits);
-    entry.urls = put_list(texts.urls, false);
-    entry.passkey_sites = put_list(texts.passkey_sites, false);
-    entry.tags = put_list(texts.tags, false);
+    entry.urls = put_list(texts.urls, Store::Shown);
+    entry.passkey_sites = put_list(texts.passkey_sites, Store::Shown);
+    entry.tags = put_list(texts.tags, Store::Tags);
     if (texts.sign_in_provider) {
         entry.sign_in_provider = put(*texts.sign_in_provider);
     }
@@ -159,11 +161,10 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
         entry.sort_key = put(lower.view());
     }
 
-    // The search text: the folded title first, so that it is the title's search text as well;
-    // the folded tags are viewed inside it.
+    // The search text: the folded title first, so that it is the title's search text as well.
     const Ref title = put_folded(texts.title);
     entry.folded_title_size = title.size;
-    const auto separate = [this] { (void)put(" ", true); };
+    const auto separate = [this] { (void)put(" ", Store::Search); };
     if (!fields.detail_concealed && !texts.detail.empty()) {
         separate();
         (void)put_folded(texts.detail);
@@ -172,18 +173,17 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
         separate();
         (void)put_folded(texts.card_digits);
     }
-    entry.folded_tags = {static_cast<std::uint32_t>(view_refs_.size()),
-                         static_cast<std::uint32_t>(texts.tags.size())};
     for (const std::string_view tag : texts.tags) {
         separate();
-        view_refs_.push_back(put_folded(tag));
+        (void)put_folded(tag);
     }
     for (const std::string_view url : texts.urls) {
         separate();
         (void)put_folded(url);
     }
-    entry.search_text = {
-        title.offset, static_cast<std::uint32_t>(list_->search_arena_.size() - title.offset), true};
+    entry.search_text = {title.offset,
+                         static_cast<std::uint32_t>(list_->search_arena_.size() - title.offset),
+                         Store::Search};
     return entry.fields;
 }
 
@@ -200,28 +200,18 @@ ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& 
     entry.detail = put(previous.detail);
     entry.username = put(previous.username);
     entry.card_digits = put(previous.card_digits);
-    entry.urls = put_list(previous.urls, false);
-    entry.passkey_sites = put_list(previous.passkey_sites, false);
-    entry.tags = put_list(previous.tags, false);
-    if (previous.sign_in_provider) {
-        entry.sign_in_provider = put(*previous.sign_in_provider);
+    entry.urls = put_list(previous.urls, Store::Shown);
+    entry.passkey_sites = put_list(previous.passkey_sites, Store::Shown);
+    entry.tags = put_list(previous.tags(), Store::Tags);
+    if (const auto provider = previous.sign_in_provider()) {
+        entry.sign_in_provider = put(*provider);
     }
-    if (previous.site_key) {
-        entry.site_key = put(*previous.site_key);
+    if (const auto site_key = previous.site_key()) {
+        entry.site_key = put(*site_key);
     }
     entry.sort_key = put(previous.sort_key);
-    // The folded tags lie inside the search text: copy it whole and view them at the same
-    // distances from its start.
-    const Ref search = put(previous.search_text, true);
-    entry.search_text = search;
-    entry.folded_title_size = static_cast<std::uint32_t>(previous.folded_title.size());
-    entry.folded_tags = {static_cast<std::uint32_t>(view_refs_.size()),
-                         static_cast<std::uint32_t>(previous.folded_tags.size())};
-    for (const std::string_view tag : previous.folded_tags) {
-        const auto distance = static_cast<std::uint32_t>(tag.data() - previous.search_text.data());
-        view_refs_.push_back(
-            {search.offset + distance, static_cast<std::uint32_t>(tag.size()), true});
-    }
+    entry.search_text = put(previous.search_text, Store::Search);
+    entry.folded_title_size = previous.folded_title_size_;
     return entry.fields;
 }
 
@@ -335,27 +325,36 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
     std::shared_ptr<EntryList> list = std::exchange(list_, std::make_shared<EntryList>());
     std::vector<Pending> pending = std::exchange(pending_, {});
     std::vector<Ref> refs = std::exchange(view_refs_, {});
+    const vault::SecretString scratch = std::exchange(tag_scratch_, {});
     if (std::exchange(too_large_, false)) {
         return std::unexpected(EntryListError::TooLarge);
     }
     const std::string_view arena = list->arena_.view();
     const std::string_view search_arena = list->search_arena_.view();
-    const auto view = [arena, search_arena](Ref ref) {
-        return (ref.search ? search_arena : arena).substr(ref.offset, ref.size);
+    const std::string_view tag_scratch = scratch.view();
+    const auto view = [arena, search_arena, tag_scratch](Ref ref) {
+        const std::string_view from = ref.store == Store::Search ? search_arena
+                                      : ref.store == Store::Tags ? tag_scratch
+                                                                 : arena;
+        return from.substr(ref.offset, ref.size);
     };
-    list->views_.reserve(refs.size());
-    for (const Ref ref : refs) {
-        list->views_.push_back(view(ref));
-    }
-    const auto span = [&list](Range range) {
-        return std::span<const std::string_view>(list->views_).subspan(range.first, range.count);
-    };
-
+    // Only the addresses and passkey sites are listed per entry; tags are read through the
+    // dictionary.
+    std::size_t listed = 0;
     std::size_t tag_uses = 0;
     for (const Pending& entry : pending) {
+        listed += entry.urls.count + entry.passkey_sites.count;
         tag_uses += entry.tags.count;
     }
+    list->views_.reserve(listed);
     list->tag_ids_.reserve(tag_uses);
+    const auto span = [&list, &refs, &view](Range range) {
+        const std::size_t first = list->views_.size();
+        for (std::uint32_t i = 0; i < range.count; ++i) {
+            list->views_.push_back(view(refs[range.first + i]));
+        }
+        return std::span<const std::string_view>(list->views_).subspan(first, range.count);
+    };
 
     std::vector<std::uint32_t> order(pending.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) {
@@ -370,6 +369,17 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
             (*positions)[order[i]] = i;
         }
     }
+
+    // The tag dictionary, in order of first use over the sorted entries.
+    // A small cache by length and end bytes answers most uses before the map: a vault has few
+    // distinct tags. A cached id counts only when its tag matches byte for byte.
+    std::vector<std::string_view> distinct;
+    std::unordered_map<std::string_view, std::uint32_t> tag_index;
+    constexpr std::size_t cache_slots = 256;
+    constexpr std::uint32_t no_tag = 0xFFFF'FFFF;
+    std::array<std::uint32_t, cache_slots> tag_cache;
+    tag_cache.fill(no_tag);
+
     list->entries_.reserve(pending.size());
     for (const std::uint32_t at : order) {
         Pending& entry = pending[at];
@@ -380,19 +390,61 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         out.card_digits = view(entry.card_digits);
         out.urls = span(entry.urls);
         out.passkey_sites = span(entry.passkey_sites);
-        out.tags = span(entry.tags);
-        out.folded_tags = span(entry.folded_tags);
-        out.sign_in_provider.reset();
-        if (entry.sign_in_provider) {
-            out.sign_in_provider = view(*entry.sign_in_provider);
-        }
-        out.site_key.reset();
-        if (entry.site_key) {
-            out.site_key = view(*entry.site_key);
-        }
+        out.has_sign_in_provider_ = entry.sign_in_provider.has_value();
+        out.sign_in_provider_ =
+            entry.sign_in_provider ? view(*entry.sign_in_provider) : std::string_view();
+        out.has_site_key_ = entry.site_key.has_value();
+        out.site_key_ = entry.site_key ? view(*entry.site_key) : std::string_view();
         out.search_text = view(entry.search_text);
-        out.folded_title = out.search_text.substr(0, entry.folded_title_size);
+        out.folded_title_size_ = entry.folded_title_size;
         out.sort_key = view(entry.sort_key);
+        out.tag_count_ = entry.tags.count;
+        for (std::uint32_t i = 0; i < entry.tags.count; ++i) {
+            const std::string_view tag = view(refs[entry.tags.first + i]);
+            const std::size_t slot =
+                tag.empty() ? 0
+                            : (tag.size() * 31 + static_cast<unsigned char>(tag.front()) * 7 +
+                               static_cast<unsigned char>(tag.back())) %
+                                  cache_slots;
+            std::uint32_t id = tag_cache[slot];
+            if (id == no_tag || distinct[id] != tag) {
+                const auto [found, added] =
+                    tag_index.try_emplace(tag, static_cast<std::uint32_t>(distinct.size()));
+                if (added) {
+                    distinct.push_back(tag);
+                }
+                id = found->second;
+                tag_cache[slot] = id;
+            }
+            list->tag_ids_.push_back(id);
+        }
+    }
+
+    // Each distinct tag is kept once, beside its folded form; the views are taken once the
+    // texts stopped growing.
+    std::vector<std::uint32_t> tag_offsets;
+    tag_offsets.reserve(distinct.size() * 2 + 1);
+    for (const std::string_view tag : distinct) {
+        tag_offsets.push_back(static_cast<std::uint32_t>(list->tag_arena_.size()));
+        list->tag_arena_.append(tag);
+        tag_offsets.push_back(static_cast<std::uint32_t>(list->tag_arena_.size()));
+        append_folded(list->tag_arena_, tag);
+        if (list->tag_arena_.size() > max_entry_text_bytes) {
+            return std::unexpected(EntryListError::TooLarge);
+        }
+    }
+    tag_offsets.push_back(static_cast<std::uint32_t>(list->tag_arena_.size()));
+    const std::string_view tag_texts = list->tag_arena_.view();
+    list->tag_texts_.reserve(distinct.size() * 2);
+    for (std::size_t i = 0; i + 1 < tag_offsets.size(); ++i) {
+        list->tag_texts_.push_back(
+            tag_texts.substr(tag_offsets[i], tag_offsets[i + 1] - tag_offsets[i]));
+    }
+    std::size_t tag_at = 0;
+    for (ListEntry& entry : list->entries_) {
+        entry.tag_texts_ = list->tag_texts_.data();
+        entry.tag_ids_ = list->tag_ids_.data() + tag_at;
+        tag_at += entry.tag_count_;
     }
 
     if (sort) {
@@ -403,51 +455,9 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
         for (ListEntry& entry : list->entries_) {
             const std::size_t offset = ordered.size();
             ordered.append(entry.search_text);
-            const std::string_view moved(ordered.data() + offset, entry.search_text.size());
-            const auto first =
-                static_cast<std::size_t>(entry.folded_tags.data() - list->views_.data());
-            for (std::size_t i = 0; i < entry.folded_tags.size(); ++i) {
-                std::string_view& tag = list->views_[first + i];
-                tag = moved.substr(static_cast<std::size_t>(tag.data() - entry.search_text.data()),
-                                   tag.size());
-            }
-            entry.folded_title = moved.substr(0, entry.folded_title.size());
-            entry.search_text = moved;
+            entry.search_text = std::string_view(ordered.data() + offset, entry.search_text.size());
         }
         list->search_arena_ = std::move(ordered);
-    }
-    // The tag dictionary, in order of first use over the sorted entries.
-    // A small cache by length and end bytes answers most uses before the map: a vault has few
-    // distinct tags. A cached id counts only when its tag matches byte for byte.
-    std::unordered_map<std::string_view, std::uint32_t> tag_index;
-    constexpr std::size_t cache_slots = 256;
-    constexpr std::uint32_t no_tag = 0xFFFF'FFFF;
-    std::array<std::uint32_t, cache_slots> tag_cache;
-    tag_cache.fill(no_tag);
-    for (ListEntry& entry : list->entries_) {
-        const std::size_t first = list->tag_ids_.size();
-        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
-            const std::string_view tag = entry.tags[i];
-            const std::size_t slot =
-                tag.empty() ? 0
-                            : (tag.size() * 31 + static_cast<unsigned char>(tag.front()) * 7 +
-                               static_cast<unsigned char>(tag.back())) %
-                                  cache_slots;
-            std::uint32_t id = tag_cache[slot];
-            if (id == no_tag || list->tags_[id] != tag) {
-                const auto [at, added] =
-                    tag_index.try_emplace(tag, static_cast<std::uint32_t>(list->tags_.size()));
-                if (added) {
-                    list->tags_.push_back(tag);
-                    list->folded_tags_.push_back(entry.folded_tags[i]);
-                }
-                id = at->second;
-                tag_cache[slot] = id;
-            }
-            list->tag_ids_.push_back(id);
-        }
-        entry.tag_ids =
-            std::span<const std::uint32_t>(list->tag_ids_).subspan(first, entry.tags.size());
     }
     list->fill_search_keys();
     list->fill_score_keys();
@@ -488,36 +498,18 @@ std::span<const T> moved_span(std::span<const T> span, const std::vector<T>& fro
         shift + static_cast<std::size_t>(span.data() - from.data()), span.size());
 }
 
-void move_texts(ListEntry& entry, std::span<const TextMove> moves) {
-    for (std::string_view* text : {&entry.title, &entry.detail, &entry.username, &entry.card_digits,
-                                   &entry.folded_title, &entry.search_text, &entry.sort_key}) {
-        *text = moved(*text, moves);
-    }
-    if (entry.sign_in_provider) {
-        entry.sign_in_provider = moved(*entry.sign_in_provider, moves);
-    }
-    if (entry.site_key) {
-        entry.site_key = moved(*entry.site_key, moves);
-    }
-}
-
-// The bytes of the texts one entry views.
+// The bytes of the texts one entry views apart from its tags, which the tag dictionary holds.
 std::size_t entry_text_bytes(const ListEntry& entry) {
     std::size_t bytes = entry.title.size() + entry.detail.size() + entry.username.size() +
                         entry.card_digits.size() + entry.search_text.size() + entry.sort_key.size();
-    for (const std::span<const std::string_view> texts :
-         {entry.urls, entry.passkey_sites, entry.tags}) {
+    for (const std::span<const std::string_view> texts : {entry.urls, entry.passkey_sites}) {
         for (const std::string_view text : texts) {
             bytes += text.size();
         }
     }
-    bytes += entry.sign_in_provider ? entry.sign_in_provider->size() : 0;
-    bytes += entry.site_key ? entry.site_key->size() : 0;
+    bytes += entry.sign_in_provider().value_or(std::string_view()).size();
+    bytes += entry.site_key().value_or(std::string_view()).size();
     return bytes;
-}
-
-bool same_texts(std::span<const std::string_view> a, std::span<const std::string_view> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 }  // namespace
@@ -541,7 +533,7 @@ bool EntryListPatch::replace(std::size_t index, const ListEntry& fields, const E
     }
     const ListEntry& now = (**one)[0];
     const ListEntry& before = (*previous_)[index];
-    if (now.sort_key != before.sort_key || !same_texts(now.tags, before.tags)) {
+    if (now.sort_key != before.sort_key || !std::ranges::equal(now.tags(), before.tags())) {
         return false;
     }
     entries_[index] = now;
@@ -570,10 +562,12 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
     list->search_arena_.reserve(search_bytes);
     list->arena_.append(previous.arena_.view());
     list->search_arena_.append(previous.search_arena_.view());
-    const std::array<TextMove, 2> kept{
+    list->tag_arena_ = vault::SecretString(previous.tag_arena_.view());
+    const std::array<TextMove, 3> kept{
         TextMove{previous.arena_.data(), previous.arena_.size(), list->arena_.data()},
         TextMove{previous.search_arena_.data(), previous.search_arena_.size(),
-                 list->search_arena_.data()}};
+                 list->search_arena_.data()},
+        TextMove{previous.tag_arena_.data(), previous.tag_arena_.size(), list->tag_arena_.data()}};
     // Each replacement's texts and views follow the kept ones.
     std::vector<std::array<TextMove, 2>> added;
     std::vector<std::size_t> views_at;
@@ -599,15 +593,25 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
         }
     }
     list->tag_ids_ = previous.tag_ids_;
-    list->tags_.reserve(previous.tags_.size());
-    list->folded_tags_.reserve(previous.folded_tags_.size());
-    for (const std::string_view tag : previous.tags_) {
-        list->tags_.push_back(moved(tag, kept));
-    }
-    for (const std::string_view tag : previous.folded_tags_) {
-        list->folded_tags_.push_back(moved(tag, kept));
+    list->tag_texts_.reserve(previous.tag_texts_.size());
+    for (const std::string_view tag : previous.tag_texts_) {
+        list->tag_texts_.push_back(moved(tag, kept));
     }
 
+    const auto move_texts = [](ListEntry& entry, std::span<const TextMove> moves) {
+        for (std::string_view* text :
+             {&entry.title, &entry.detail, &entry.username, &entry.card_digits, &entry.search_text,
+              &entry.sort_key, &entry.site_key_, &entry.sign_in_provider_}) {
+            *text = moved(*text, moves);
+        }
+    };
+    // The tags of a replaced entry are the ones it had, so are their ids.
+    const auto move_tags = [&list, &previous](ListEntry& entry, std::size_t index) {
+        entry.tag_texts_ = list->tag_texts_.data();
+        entry.tag_ids_ =
+            list->tag_ids_.data() + (previous[index].tag_ids_ - previous.tag_ids_.data());
+        entry.tag_count_ = previous[index].tag_count_;
+    };
     list->entries_ = std::move(entries_);
     for (std::size_t i = 0; i < list->entries_.size(); ++i) {
         if (replaced_[i]) {
@@ -615,23 +619,19 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
         }
         ListEntry& entry = list->entries_[i];
         move_texts(entry, kept);
-        for (std::span<const std::string_view>* span :
-             {&entry.urls, &entry.passkey_sites, &entry.tags, &entry.folded_tags}) {
+        for (std::span<const std::string_view>* span : {&entry.urls, &entry.passkey_sites}) {
             *span = moved_span(*span, previous.views_, list->views_);
         }
-        entry.tag_ids = moved_span(entry.tag_ids, previous.tag_ids_, list->tag_ids_);
+        move_tags(entry, i);
     }
     for (std::size_t r = 0; r < replacements_.size(); ++r) {
         const Replacement& replacement = replacements_[r];
         ListEntry& entry = list->entries_[replacement.index];
         move_texts(entry, added[r]);
-        for (std::span<const std::string_view>* span :
-             {&entry.urls, &entry.passkey_sites, &entry.tags, &entry.folded_tags}) {
+        for (std::span<const std::string_view>* span : {&entry.urls, &entry.passkey_sites}) {
             *span = moved_span(*span, replacement.texts->views_, list->views_, views_at[r]);
         }
-        // The tags are the same, so are their ids.
-        entry.tag_ids =
-            moved_span(previous[replacement.index].tag_ids, previous.tag_ids_, list->tag_ids_);
+        move_tags(entry, replacement.index);
     }
     list->fill_search_keys();
     list->fill_score_keys();

@@ -69,10 +69,12 @@ class EntryList {
     [[nodiscard]] std::optional<std::size_t> index_of(const vault::ItemId& id) const;
 
     // The distinct tags (compared byte for byte), in order of first use, and each one folded.
-    [[nodiscard]] std::size_t tag_count() const noexcept { return tags_.size(); }
-    [[nodiscard]] std::string_view tag(std::uint32_t id) const noexcept { return tags_[id]; }
+    [[nodiscard]] std::size_t tag_count() const noexcept { return tag_texts_.size() / 2; }
+    [[nodiscard]] std::string_view tag(std::uint32_t id) const noexcept {
+        return TagDictionaryText{tag_texts_.data(), false}(id);
+    }
     [[nodiscard]] std::string_view folded_tag(std::uint32_t id) const noexcept {
-        return folded_tags_[id];
+        return TagDictionaryText{tag_texts_.data(), true}(id);
     }
 
     // By entry index; `search_text` of entry i is `search_texts().substr(keys[i].offset, ...)`.
@@ -87,7 +89,7 @@ class EntryList {
 
     // The bytes of every text the entries view.
     [[nodiscard]] std::size_t text_bytes() const noexcept {
-        return arena_.size() + search_arena_.size();
+        return arena_.size() + search_arena_.size() + tag_arena_.size();
     }
     // The bytes of the search index beside the texts: tag ids, views and the id index.
     [[nodiscard]] std::size_t index_bytes() const noexcept;
@@ -106,14 +108,16 @@ class EntryList {
 
     vault::SecretString arena_;
     vault::SecretString search_arena_;
+    // Each distinct tag and its folded form, one after the other.
+    vault::SecretString tag_arena_;
     std::vector<ListEntry> entries_;
     std::vector<SearchKey> keys_;
     std::vector<std::uint64_t> site_pairs_;
     std::vector<std::uint32_t> title_pairs_;
     std::vector<std::string_view> views_;
     std::vector<std::uint32_t> tag_ids_;
-    std::vector<std::string_view> tags_;
-    std::vector<std::string_view> folded_tags_;
+    // By tag id: the tag at twice the id, its folded form after it.
+    std::vector<std::string_view> tag_texts_;
     IdIndex index_;
     std::size_t dead_bytes_ = 0;
 };
@@ -165,19 +169,22 @@ class EntryListBuilder {
 
   private:
     struct Pending;
+    // Where a text was put: the list's shown or search texts, or the tags this builder keeps
+    // until the tag dictionary is made.
+    enum class Store : std::uint8_t { Shown, Search, Tags };
     struct Ref {
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
-        // In the search texts' arena rather than the shown texts'.
-        bool search = false;
+        Store store = Store::Shown;
     };
     struct Range {
         std::uint32_t first = 0;
         std::uint32_t count = 0;
     };
-    Ref put(std::string_view text, bool search = false);
+    Ref put(std::string_view text, Store store = Store::Shown);
     Ref put_folded(std::string_view text);
-    Range put_list(std::span<const std::string_view> texts, bool folded);
+    template <typename Texts>
+    Range put_list(const Texts& texts, Store store);
     template <typename View>
     static void sort_order(const std::vector<Pending>& pending, const View& view,
                            std::vector<std::uint32_t>& order);
@@ -185,6 +192,7 @@ class EntryListBuilder {
     std::shared_ptr<EntryList> list_;
     std::vector<Pending> pending_;
     std::vector<Ref> view_refs_;
+    vault::SecretString tag_scratch_;
     bool too_large_ = false;
 };
 

@@ -25,8 +25,8 @@ bool alphanumeric_at(std::string_view text, std::size_t at, std::size_t& length)
 }
 
 bool has_tag_with_prefix(const ListEntry& entry, std::string_view prefix) {
-    return std::any_of(entry.folded_tags.begin(), entry.folded_tags.end(),
-                       [prefix](std::string_view tag) { return tag.starts_with(prefix); });
+    return std::ranges::any_of(entry.folded_tags(),
+                               [prefix](std::string_view tag) { return tag.starts_with(prefix); });
 }
 
 }  // namespace
@@ -125,15 +125,14 @@ void filter_entries(const EntryList& list, const SearchQuery& query, ListScope s
             }
             const ListEntry& entry = entries[index];
             if (!std::all_of(out.chosen_tag_ids.begin(), out.chosen_tag_ids.end(),
-                             [&entry](std::uint32_t id) {
-                                 return std::find(entry.tag_ids.begin(), entry.tag_ids.end(), id) !=
-                                        entry.tag_ids.end();
+                             [ids = entry.tag_ids()](std::uint32_t id) {
+                                 return std::find(ids.begin(), ids.end(), id) != ids.end();
                              })) {
                 continue;
             }
             if (bit_prefixes > 0) {
                 std::uint64_t found = 0;
-                for (const std::uint32_t id : entry.tag_ids) {
+                for (const std::uint32_t id : entry.tag_ids()) {
                     found |= out.tag_prefix_bits[id];
                 }
                 if (found != all_prefixes) {

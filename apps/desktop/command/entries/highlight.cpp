@@ -36,7 +36,7 @@ std::optional<MatchHighlight> highlight_entry(const SearchQuery& query, const Li
     std::optional<MatchHighlight> best;
     const auto consider = [&](std::string_view text, bool monospace) {
         scratch.ranges.clear();
-        next_match_ranges(query, entry.folded_title, text, scratch, scratch.ranges);
+        next_match_ranges(query, entry.folded_title(), text, scratch, scratch.ranges);
         // On a tie the earlier candidate stays.
         if (scratch.ranges.empty() || (best && best->ranges.size() >= scratch.ranges.size())) {
             return;
@@ -53,7 +53,7 @@ std::optional<MatchHighlight> highlight_entry(const SearchQuery& query, const Li
     for (const std::string_view url : entry.urls) {
         consider(url, false);
     }
-    for (const std::string_view tag : entry.tags) {
+    for (const std::string_view tag : entry.tags()) {
         scratch.candidate.clear();
         scratch.candidate.push_back('#');
         scratch.candidate.append(tag);

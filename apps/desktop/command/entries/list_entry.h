@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,17 +52,32 @@ struct IconImage {
     vault::Bytes bytes;
 };
 
+// The tags of an entry, read through the list's tag dictionary by their ids.
+struct TagDictionaryText {
+    // Each tag's text at twice its id; `folded` reads the folded text beside it.
+    const std::string_view* dictionary = nullptr;
+    bool folded = false;
+    [[nodiscard]] std::string_view operator()(std::uint32_t id) const noexcept {
+        return dictionary[2 * static_cast<std::size_t>(id) + (folded ? 1 : 0)];
+    }
+};
+using TagTexts = std::ranges::transform_view<std::span<const std::uint32_t>, TagDictionaryText>;
+
+class EntryListBuilder;
+class EntryListPatch;
+
+// The fields are laid out to leave little padding between them. The texts only the list builder
+// sets are private and read through the accessors below.
 struct ListEntry {
     vault::ItemId id{};
-    // A login that holds a time-based one-time code.
-    bool time_based_code = false;
-
     std::optional<std::int64_t> trashed_at{};
     std::int64_t updated_at = 0;
+    vault::IdBytes space_id{};
+    // A login that holds a time-based one-time code.
+    bool time_based_code = false;
     // Owned by the account itself, or never synced.
     bool mine = false;
     bool in_space = false;
-    vault::IdBytes space_id{};
     // Owned by another person and granted to the account personally.
     bool shared_with_me = false;
     // Not owned by a space, and its access count is above 1.
@@ -81,6 +97,15 @@ struct ListEntry {
     // Every address is ASCII in lower case without NUL, "%", tab or line breaks: it reads the
     // same lowered and parsed. The list builder sets it from the addresses.
     bool urls_plain_lower = false;
+
+  private:
+    friend class EntryListBuilder;
+    friend class EntryListPatch;
+    bool has_site_key_ = false;
+    bool has_sign_in_provider_ = false;
+    std::uint32_t folded_title_size_ = 0;
+
+  public:
     // `letter_pairs` of the addresses and, folded (`fold_pairs`), of the title, set by the list
     // builder; every pair when not worked out.
     std::uint64_t site_pairs = ~std::uint64_t{0};
@@ -96,21 +121,46 @@ struct ListEntry {
     std::string_view card_digits{};
     std::span<const std::string_view> urls{};
     std::span<const std::string_view> passkey_sites{};
-    std::span<const std::string_view> tags{};
-    // Each tag folded, in the order of `tags`, and its id in the list's tag dictionary.
-    std::span<const std::string_view> folded_tags{};
-    std::span<const std::uint32_t> tag_ids{};
-    std::optional<std::string_view> sign_in_provider{};
-    // The folded title; the prefix of `search_text`.
-    std::string_view folded_title{};
     // The folded title, detail (unless concealed), card digits, tags and addresses, joined by
     // single spaces.
     std::string_view search_text{};
-    // The first non-blank address's https origin key, parsed once at the reload.
-    std::optional<std::string_view> site_key{};
     // The title lower-cased with full Unicode rules: the list's order.
     std::string_view sort_key{};
     std::shared_ptr<const IconImage> icon{};
+
+    // The folded title; the prefix of `search_text`.
+    [[nodiscard]] std::string_view folded_title() const noexcept {
+        return search_text.substr(0, folded_title_size_);
+    }
+    // The first non-blank address's https origin key, parsed once at the reload.
+    [[nodiscard]] std::optional<std::string_view> site_key() const noexcept {
+        return has_site_key_ ? std::optional<std::string_view>(site_key_) : std::nullopt;
+    }
+    // The display name of the provider a login signs in through, possibly empty; none when it
+    // records no such sign-in.
+    [[nodiscard]] std::optional<std::string_view> sign_in_provider() const noexcept {
+        return has_sign_in_provider_ ? std::optional<std::string_view>(sign_in_provider_)
+                                     : std::nullopt;
+    }
+    // Each tag's id in the list's tag dictionary.
+    [[nodiscard]] std::span<const std::uint32_t> tag_ids() const noexcept {
+        return {tag_ids_, tag_count_};
+    }
+    // The tags, and each one folded, in the order of `tag_ids`.
+    [[nodiscard]] TagTexts tags() const noexcept {
+        return TagTexts(tag_ids(), TagDictionaryText{tag_texts_, false});
+    }
+    [[nodiscard]] TagTexts folded_tags() const noexcept {
+        return TagTexts(tag_ids(), TagDictionaryText{tag_texts_, true});
+    }
+
+  private:
+    std::string_view site_key_{};
+    std::string_view sign_in_provider_{};
+    // The list's tag dictionary and this entry's tag ids in it.
+    const std::string_view* tag_texts_ = nullptr;
+    const std::uint32_t* tag_ids_ = nullptr;
+    std::uint32_t tag_count_ = 0;
 };
 
 // A space the account can use, as the scope menu and the section titles name it.

@@ -48,7 +48,7 @@ void build_picker(const EntryList& list, const PickerInput& input, const ListLab
         scratch.counts.assign(list.tag_count(), 0);
         for (const ListEntry& entry : list.entries()) {
             if (scope_admits(entry, input.scope, input.scope_space)) {
-                for (const std::uint32_t id : entry.tag_ids) {
+                for (const std::uint32_t id : entry.tag_ids()) {
                     ++scratch.counts[id];
                 }
             }

@@ -252,7 +252,7 @@ std::optional<std::uint8_t> SiteRelevance::score_by_pairs(std::uint64_t site_pai
 
 std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
     if (const auto settled =
-            score_by_pairs(entry.site_pairs, entry.title_pairs, entry.folded_title)) {
+            score_by_pairs(entry.site_pairs, entry.title_pairs, entry.folded_title())) {
         return *settled;
     }
     const vault::Url& page = *input_.foreground_page;
@@ -285,7 +285,7 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
         }
     }
     if (site_name_) {
-        if (holds_text(entry.folded_title, folded_site_name_)) {
+        if (holds_text(entry.folded_title(), folded_site_name_)) {
             return 1;
         }
         for (std::size_t i = 0; i < entry.urls.size(); ++i) {

@@ -47,6 +47,7 @@ struct FreshEntry {
     vault::SecretString detail;
     vault::SecretString card_digits;
     vault::SecretString provider;
+    bool signs_in_with_provider = false;
     std::optional<std::string> site_key;
     std::string_view username;
     std::vector<std::string_view> urls;
@@ -65,7 +66,7 @@ struct FreshEntry {
         out.urls = urls;
         out.passkey_sites = passkey_sites;
         out.tags = tags;
-        if (fields.sign_in_provider) {
+        if (signs_in_with_provider) {
             out.sign_in_provider = provider.view();
         }
         if (site_key) {
@@ -88,6 +89,7 @@ void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& buildi
     out.detail = vault::SecretString();
     out.card_digits = vault::SecretString();
     out.provider = vault::SecretString();
+    out.signs_in_with_provider = false;
     out.site_key.reset();
     out.username = {};
     out.urls.clear();
@@ -116,7 +118,7 @@ void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& buildi
         }
         if (const vault::SignIn* sign_in = vault::primary_sign_in(*login)) {
             out.provider = vault::provider_display_name(sign_in->provider.view());
-            fields.sign_in_provider = std::string_view();
+            out.signs_in_with_provider = true;
         }
         fields.time_based_code = login->totp.has_value();
         out.site_key = vault::site_key(login->urls);
@@ -408,7 +410,7 @@ struct ReloadPasses {
             if (known[i] != nullptr) {
                 const ListEntry& previous = (*memo.list_)[known[i]->index];
                 cached_icons_needed |= previous.kind == 0 &&
-                                       needs_cached_icon(previous.site_key, known[i]->stored_icon,
+                                       needs_cached_icon(previous.site_key(), known[i]->stored_icon,
                                                          known[i]->stored_image != nullptr);
                 continue;
             }
@@ -492,7 +494,7 @@ struct ReloadPasses {
                 if (stored_image) {
                     building.try_emplace(*stored_icon, stored_image);
                 }
-                key = previous.site_key;
+                key = previous.site_key();
                 added = patch ? &patch->fields(known[i]->index)
                               : &builder.add_copy(previous, previous, known[i]->index);
             } else {

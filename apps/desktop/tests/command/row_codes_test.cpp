@@ -17,6 +17,14 @@ vault::ItemId id(std::uint8_t n) {
     return vault::ItemId{bytes};
 }
 
+// A listed row: its item and whether it holds a time-based code.
+ListEntry listed(std::uint8_t n, bool time_based_code) {
+    ListEntry entry;
+    entry.id = id(n);
+    entry.time_based_code = time_based_code;
+    return entry;
+}
+
 // Hands out numbered codes per item, counting reads; items in `failing` cannot be read.
 struct CodeSource {
     std::map<vault::ItemId, int> reads;
@@ -39,7 +47,7 @@ const Instant start{std::chrono::seconds{1000}};
 TEST(RowCodes, ReadsEachTimeBasedRowOncePerValidity) {
     CommandWindow window;
     CodeSource source;
-    const std::vector<ListEntry> rows{{id(1), true}, {id(2), false}, {id(3), true}};
+    const std::vector<ListEntry> rows{listed(1, true), listed(2, false), listed(3, true)};
     EXPECT_TRUE(renew_row_codes(window, rows, start, source.reader()));
     ASSERT_EQ(window.row_codes.size(), 2U);
     EXPECT_FALSE(window.row_codes.contains(id(2)));  // no time-based code: never read
@@ -70,13 +78,13 @@ TEST(RowCodes, DropsCodesThatCannotBeReadOrAreNoLongerListed) {
         SCOPED_TRACE(c.name);
         CommandWindow window;
         CodeSource source;
-        const std::vector<ListEntry> rows{{id(1), true}, {id(2), true}};
+        const std::vector<ListEntry> rows{listed(1, true), listed(2, true)};
         ASSERT_TRUE(renew_row_codes(window, rows, start, source.reader()));
         if (c.fail_read) {
             source.failing.push_back(id(1));
         }
         const std::vector<ListEntry> later =
-            c.still_listed ? rows : std::vector<ListEntry>{{id(2), true}};
+            c.still_listed ? rows : std::vector<ListEntry>{listed(2, true)};
         const ReadCurrentCode read = c.has_reader ? source.reader() : ReadCurrentCode{};
         EXPECT_TRUE(renew_row_codes(window, later, start + 30s, read));
         EXPECT_FALSE(window.row_codes.contains(id(1)));
@@ -88,7 +96,7 @@ TEST(RowCodes, ACodeValidForNoSecondsIsReadAtEveryPass) {
     CommandWindow window;
     CodeSource source;
     source.seconds_left = 0;
-    const std::vector<ListEntry> rows{{id(1), true}};
+    const std::vector<ListEntry> rows{listed(1, true)};
     renew_row_codes(window, rows, start, source.reader());
     renew_row_codes(window, rows, start, source.reader());
     EXPECT_EQ(source.reads[id(1)], 2);

@@ -32,13 +32,13 @@ TEST_F(EntriesTest, FoldsOnceIntoTheSearchText) {
     entry.urls = {"https://EXAMPLE.com"};
     const auto list = testing::entry_list_of(plain_);
     const ListEntry& out = (*list)[0];
-    EXPECT_EQ(out.folded_title, "unicode");
+    EXPECT_EQ(out.folded_title(), "unicode");
     EXPECT_EQ(out.search_text, "unicode straße 12 work work https://example.com");
-    ASSERT_EQ(out.folded_tags.size(), 2u);
-    EXPECT_EQ(out.folded_tags[0], "work");
+    ASSERT_EQ(out.folded_tags().size(), 2u);
+    EXPECT_EQ(out.folded_tags()[0], "work");
     // Tags are told apart byte for byte; both fold alike.
     EXPECT_EQ(list->tag_count(), 2u);
-    EXPECT_EQ(list->folded_tag(out.tag_ids[1]), "work");
+    EXPECT_EQ(list->folded_tag(out.tag_ids()[1]), "work");
 }
 
 TEST_F(EntriesTest, ACopyKeepsEveryText) {
@@ -59,10 +59,10 @@ TEST_F(EntriesTest, ACopyKeepsEveryText) {
     EXPECT_TRUE(b.favorite);
     EXPECT_EQ(a.search_text, b.search_text);
     EXPECT_NE(a.search_text.data(), b.search_text.data());
-    EXPECT_EQ(std::vector<std::string_view>(b.folded_tags.begin(), b.folded_tags.end()),
+    EXPECT_EQ(std::vector<std::string_view>(b.folded_tags().begin(), b.folded_tags().end()),
               (std::vector<std::string_view>{"a", "b"}));
-    EXPECT_EQ(b.sign_in_provider, a.sign_in_provider);
-    EXPECT_EQ(b.site_key, a.site_key);
+    EXPECT_EQ(b.sign_in_provider(), a.sign_in_provider());
+    EXPECT_EQ(b.site_key(), a.site_key());
     EXPECT_EQ(b.sort_key, "title");
 }
 
@@ -222,6 +222,72 @@ TEST_F(EntriesTest, ASortedCopyEqualsAFreshSort) {
     }
 }
 
+// A copied or patched list holds every text itself: once the lists it came from are gone, it still
+// reads what a fresh build of the same entries reads.
+TEST_F(EntriesTest, CopiesAndPatchesOutliveTheListsTheyCameFrom) {
+    add("Mail");
+    add("Bank");
+    add("Notes");
+    plain_[0].tags = {"W\xC3\xB6rk", "home"};
+    plain_[0].urls = {"https://mail.example/"};
+    plain_[0].site_key = "mail.example";
+    plain_[1].tags = {"home"};
+    plain_[1].detail = "ana";
+    // Present, though empty.
+    plain_[1].sign_in_provider = "";
+    plain_[2].tags = {"Zeta", "W\xC3\xB6rk", "zeta"};
+    const auto text_of = [](const EntryList& list, const ListEntry& entry) {
+        std::string out = std::string(entry.title) + "|" + std::string(entry.detail) + "|" +
+                          std::string(entry.search_text) + "|" + std::string(entry.folded_title()) +
+                          "|" + std::string(entry.site_key().value_or("-")) + "|" +
+                          std::string(entry.sign_in_provider().value_or("-"));
+        for (const std::string_view url : entry.urls) {
+            out += "|" + std::string(url);
+        }
+        for (std::size_t i = 0; i < entry.tag_ids().size(); ++i) {
+            out += "|#" + std::string(entry.tags()[i]) + "=" + std::string(entry.folded_tags()[i]) +
+                   "=" + std::string(list.folded_tag(entry.tag_ids()[i]));
+        }
+        return out;
+    };
+    const auto expect_like_fresh = [&](const EntryList& got) {
+        const auto fresh = testing::entry_list_of(plain_, true);
+        ASSERT_EQ(got.size(), fresh->size());
+        EXPECT_EQ(got.tag_count(), fresh->tag_count());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(text_of(got, got[i]), text_of(*fresh, (*fresh)[i])) << i;
+        }
+    };
+
+    auto first = testing::entry_list_of(plain_, true);
+    EXPECT_EQ((*first)[first->index_of(plain_[1].fields.id).value()].sign_in_provider(),
+              std::optional<std::string_view>(""));
+    EntryListBuilder builder;
+    for (std::size_t i = 0; i < first->size(); ++i) {
+        builder.add_copy((*first)[i], (*first)[i], static_cast<std::uint32_t>(i));
+    }
+    auto copied = builder.finish(true);
+    ASSERT_TRUE(copied.has_value());
+    first.reset();
+    expect_like_fresh(**copied);
+
+    // The bank entry takes a new detail and keeps its tags.
+    EntryListPatch patch(**copied);
+    const std::size_t at = (*copied)->index_of(plain_[1].fields.id).value();
+    plain_[1].detail = "bea";
+    const std::vector<std::string_view> tags(plain_[1].tags.begin(), plain_[1].tags.end());
+    EntryTexts texts;
+    texts.title = plain_[1].title;
+    texts.detail = plain_[1].detail;
+    texts.tags = tags;
+    texts.sign_in_provider = "";
+    ASSERT_TRUE(patch.replace(at, (**copied)[at], texts));
+    const auto patched = patch.finish();
+    ASSERT_TRUE(patched.has_value());
+    copied->reset();
+    expect_like_fresh(**patched);
+}
+
 // Tags of the same length and end bytes are still told apart.
 TEST_F(EntriesTest, TagsThatLookAlikeKeepTheirOwnIds) {
     add("a").tags = {"ah", "ba"};
@@ -229,9 +295,9 @@ TEST_F(EntriesTest, TagsThatLookAlikeKeepTheirOwnIds) {
     const auto list = testing::entry_list_of(plain_, true);
     EXPECT_EQ(list->tag_count(), 2u);
     for (const ListEntry& entry : list->entries()) {
-        ASSERT_EQ(entry.tag_ids.size(), entry.tags.size());
-        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
-            EXPECT_EQ(list->tag(entry.tag_ids[i]), entry.tags[i]);
+        ASSERT_EQ(entry.tag_ids().size(), entry.tags().size());
+        for (std::size_t i = 0; i < entry.tags().size(); ++i) {
+            EXPECT_EQ(list->tag(entry.tag_ids()[i]), entry.tags()[i]);
         }
     }
 }

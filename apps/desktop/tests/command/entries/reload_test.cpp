@@ -224,14 +224,14 @@ TEST_F(ReloadTest, DetailsMainFieldsAndSiteKeys) {
     }
     ASSERT_FALSE(reload().failed);
 
-    EXPECT_EQ(entry("port").site_key, "example.com:8443");
+    EXPECT_EQ(entry("port").site_key(), "example.com:8443");
     EXPECT_EQ(entry("port").detail, "me");
     EXPECT_EQ(entry("port").main_field, field_password);
-    EXPECT_EQ(entry("default port").site_key, "example.com");
+    EXPECT_EQ(entry("default port").site_key(), "example.com");
     EXPECT_EQ(entry("default port").detail, "example.com");
-    EXPECT_FALSE(entry("http first").site_key.has_value());
-    EXPECT_EQ(entry("bare host").site_key, "example.com");
-    EXPECT_EQ(entry("sso").sign_in_provider, "GitHub");
+    EXPECT_FALSE(entry("http first").site_key().has_value());
+    EXPECT_EQ(entry("bare host").site_key(), "example.com");
+    EXPECT_EQ(entry("sso").sign_in_provider(), "GitHub");
     EXPECT_EQ(entry("sso").main_field, field_username);
     EXPECT_EQ(entry("card").card_digits, "•••• 4242");
     EXPECT_EQ(entry("card").detail, "ANA SOUZA");
@@ -330,7 +330,8 @@ TEST_F(ReloadTest, ALockedReloadEmptiesEverything) {
     EXPECT_TRUE(reload().locked);
 }
 
-std::string joined(std::span<const std::string_view> texts) {
+template <typename Texts>
+std::string joined(const Texts& texts) {
     std::string out = "[";
     for (const std::string_view text : texts) {
         out += std::string(text) + ";";
@@ -346,17 +347,17 @@ std::vector<std::string> dump(const VaultView& view) {
         const ListEntry& e = list[i];
         std::string line = e.id.to_string() + "|" + std::string(e.title) + "|" +
                            std::string(e.detail) + "|" + std::string(e.search_text) + "|" +
-                           std::string(e.site_key.value_or("-")) + "|" +
+                           std::string(e.site_key().value_or("-")) + "|" +
                            std::to_string(e.trashed_at.value_or(-1)) + (e.favorite ? "F" : "") +
                            (e.archived ? "A" : "") + (e.shared ? "S" : "") + "|" +
                            (e.icon ? std::to_string(static_cast<int>(e.icon->format)) + ":" +
                                          std::to_string(e.icon->bytes.size())
                                    : "none");
         line += "|" + std::string(e.username) + "|" + std::string(e.card_digits) + "|" +
-                std::string(e.sort_key) + "|" + std::string(e.folded_title) + "|" +
-                std::string(e.sign_in_provider.value_or("-")) + "|" + joined(e.urls) +
-                joined(e.passkey_sites) + joined(e.tags) + joined(e.folded_tags);
-        for (const std::uint32_t id : e.tag_ids) {
+                std::string(e.sort_key) + "|" + std::string(e.folded_title()) + "|" +
+                std::string(e.sign_in_provider().value_or("-")) + "|" + joined(e.urls) +
+                joined(e.passkey_sites) + joined(e.tags()) + joined(e.folded_tags());
+        for (const std::uint32_t id : e.tag_ids()) {
             line += " " + std::string(list.tag(id)) + "=" + std::string(list.folded_tag(id));
         }
         const SearchKey& key = list.search_keys()[i];
