@@ -4,9 +4,11 @@
 //   data wiped, beside a bare QRcode_encodeString and QRcode_free of the same text. At most 1.2x.
 // - AccountPageRefresh: an unchanged notification on the open Account page, beside building the
 //   page. At most 0.05x.
-// - PhotoCrop: reading a 1000 x 600 JPEG, cropping its centred square, scaling it to 512 px and
-//   encoding it as JPEG, beside a bare QImage load, copy and save of the same square. At most
-//   1.2x.
+// - PhotoCrop: reading a 1000 x 600 JPEG, cropping its centred square, scaling it to 512 px,
+//   encoding it as JPEG and decoding those bytes at the avatars' size, beside a bare QImageReader
+//   read of the same square at 512 px, a save and a bare scaled read of the bytes saved. At most
+//   1.2x. (The baseline once loaded, copied and saved the square only: it left out the scale and
+//   the read back, which our side must do and which alone cost about half of that.)
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -116,13 +119,19 @@ void PhotoCrop(benchmark::State& state) {
         state, "photo_from_file",
         [&] { benchmark::DoNotOptimize(settings::photo_from_file(path)); }, "bare_crop",
         [&] {
-            QImage image(path);
-            const QImage square = image.copy(200, 0, 600, 600);
+            QImageReader reader(path);
+            reader.setClipRect(QRect(200, 0, 600, 600));
+            reader.setScaledSize(QSize(512, 512));
+            const QImage square = reader.read();
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             square.save(&buffer, "JPEG", 90);
-            benchmark::DoNotOptimize(bytes);
+            buffer.close();
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader shown(&buffer, "jpeg");
+            shown.setScaledSize(QSize(256, 256));
+            benchmark::DoNotOptimize(shown.read());
         });
 }
 BENCHMARK(PhotoCrop)->UseManualTime()->Unit(benchmark::kMicrosecond);

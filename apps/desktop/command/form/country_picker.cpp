@@ -94,8 +94,11 @@ CountryOptionRow::CountryOptionRow(framework::AppContext& context, const Country
 }
 
 void CountryOptionRow::place(std::size_t index, bool highlighted, bool current) {
-    if (index != index_ || objectName().isEmpty()) {
+    // A keystroke places every row of the list, so the name and weight set last are kept here
+    // rather than read back from the widgets.
+    if (index != index_ || !named_) {
         index_ = index;
+        named_ = true;
         setObjectName(design::element_id("phone-country-option", index));
     }
     if (highlighted_ != highlighted) {
@@ -104,7 +107,8 @@ void CountryOptionRow::place(std::size_t index, bool highlighted, bool current) 
     }
     // A font change lays the label out again, so only a changed weight is set.
     const int weight = highlighted || current ? 500 : 400;
-    if (name_->font().weight() != static_cast<QFont::Weight>(weight)) {
+    if (weight_ != weight) {
+        weight_ = weight;
         name_->setFont(row_font(weight));
     }
 }
@@ -209,6 +213,9 @@ void CountryPickerPanel::refresh(const std::vector<CountryRow>& rows, std::int64
         }
     }
     shown_ = std::move(shown);
+    // Resizing and scrolling the list below would each place the rows again, some of them in a
+    // band the list is about to leave.
+    refreshing_ = true;
     list_->setVisible(!shown_.empty());
     no_country_->setVisible(shown_.empty());
     const int content = static_cast<int>(shown_.size()) * row_height;
@@ -218,12 +225,16 @@ void CountryPickerPanel::refresh(const std::vector<CountryRow>& rows, std::int64
         list_->ensureVisible(0, static_cast<int>(chosen) * row_height + row_height / 2, 0,
                              row_height / 2 + 1);
     }
+    refreshing_ = false;
     place_rows();
 }
 
 // Only the rows in the band are shown; the others wait hidden, so a keystroke costs the rows
 // in view, not all 245.
 void CountryPickerPanel::place_rows() {
+    if (refreshing_) {
+        return;
+    }
     const int width = list_->viewport()->width();
     if (body_->width() != width) {
         body_->setFixedWidth(width);

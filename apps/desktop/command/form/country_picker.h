@@ -69,7 +69,9 @@ class CountryOptionRow final : public QWidget {
     framework::AppContext& context_;
     QLabel* name_;
     std::size_t index_ = 0;
+    bool named_ = false;
     bool highlighted_ = false;
+    int weight_ = 400;  // the name's font weight
 };
 
 // The picker under the phone input: the search box, then the "phone-countries" list (at most
@@ -108,6 +110,8 @@ class CountryPickerPanel final : public QWidget {
     QLabel* no_country_;
     std::vector<CountryOptionRow*> by_position_;  // table order
     std::vector<CountryOptionRow*> shown_;
+    // Set while `refresh` resizes and scrolls the list: it places the rows once, at its end.
+    bool refreshing_ = false;
 };
 
 // What the picker's steps need of the form.

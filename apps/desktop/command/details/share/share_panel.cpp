@@ -47,6 +47,35 @@ void ShareNames::insert(std::string key, const vault::IdBytes& id) {
     }
 }
 
+void ShareNames::clear_for_rebuild() {
+    spare_.nodes.reserve(spare_.nodes.size() + ids_.size());
+    while (!ids_.empty()) {
+        spare_.nodes.push_back(ids_.extract(ids_.begin()));
+    }
+}
+
+void ShareNames::insert_name(std::string_view prefix, std::string_view name,
+                             const vault::IdBytes& id) {
+    if (spare_.nodes.empty()) {
+        insert(name_key(prefix, name), id);
+        return;
+    }
+    // The key is written into a spare entry's string, so a rebuild of the same names allocates
+    // neither entries nor keys.
+    Ids::node_type node = std::move(spare_.nodes.back());
+    spare_.nodes.pop_back();
+    node.key().assign(prefix);
+    account::sharing::append_share_lower_case(node.key(), name);
+    node.mapped() = id;
+    auto placed = ids_.insert(std::move(node));
+    if (!placed.inserted) {
+        if (placed.position->second && *placed.position->second != id) {
+            placed.position->second.reset();
+        }
+        spare_.nodes.push_back(std::move(placed.node));
+    }
+}
+
 std::optional<vault::IdBytes> ShareNames::find(std::string_view key) const {
     const auto it = ids_.find(std::string(key));
     if (it == ids_.end()) {
@@ -91,7 +120,7 @@ std::optional<SpaceGroups> read_space_groups(vault::VaultStore& store,
 
 ShareAccess build_share_access(const sync::ItemAccess& answer,
                                const std::optional<SpaceGroups>& space, ShareNames& names) {
-    names.clear();
+    names.clear_for_rebuild();
     names.reserve(answer.groups.size() + answer.people.size() + (space ? space->groups.size() : 0) +
                   1);
     ShareAccess access;
@@ -102,7 +131,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         access.everyone_offered = space->key_ring_loaded;
         access.everyone_id = space->everyone_id;
         for (const auto& group : space->groups) {
-            names.insert(name_key("group:", group.name), group.id);
+            names.insert_name("group:", group.name, group.id);
         }
         if (space->key_ring_loaded) {
             names.insert("space", space->everyone_id);
@@ -119,7 +148,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         access.grantees.push_back(std::move(row));
     }
     for (const auto& group : answer.groups) {
-        names.insert(name_key("group:", group.name), group.group_id);
+        names.insert_name("group:", group.name, group.group_id);
         access.grantees.push_back(
             {ShareRow::Kind::Group, group.name, group.name, false, group.level, group.group_id});
     }
@@ -127,7 +156,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
         if (person.is_self || person.deleted) {
             continue;
         }
-        names.insert(name_key("person:", person.email), person.user_id);
+        names.insert_name("person:", person.email, person.user_id);
         const bool limited = person.member.has_value() && !*person.member;
         access.grantees.push_back({ShareRow::Kind::Person, person.name.value_or(std::string()),
                                    person.email, limited, person.level, person.user_id});
@@ -147,6 +176,7 @@ ShareAccess build_share_access(const sync::ItemAccess& answer,
                 {group.name, {RecipientKind::Group, group.name, id_reference(group.id)}});
         }
     }
+    names.end_rebuild();
     return access;
 }
 

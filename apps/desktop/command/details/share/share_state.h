@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +105,12 @@ class ShareNames {
     void clear() noexcept { ids_.clear(); }
     void insert(std::string key, const vault::IdBytes& id);
     void reserve(std::size_t count) { ids_.reserve(count); }
+    // A rebuild of the same names: `clear_for_rebuild` empties the names but keeps their storage
+    // for the `insert_name` calls that follow (the key `prefix` plus `name` lower-cased, as
+    // `recipient_key` writes it), and `end_rebuild` frees what they did not take again.
+    void clear_for_rebuild();
+    void insert_name(std::string_view prefix, std::string_view name, const vault::IdBytes& id);
+    void end_rebuild() noexcept { spare_.nodes.clear(); }
     // The id of `key` (built by `recipient_key`), none when absent or ambiguous.
     [[nodiscard]] std::optional<vault::IdBytes> find(std::string_view key) const;
     [[nodiscard]] bool ambiguous(std::string_view key) const;
@@ -111,7 +118,24 @@ class ShareNames {
     friend bool operator==(const ShareNames&, const ShareNames&) = default;
 
   private:
-    std::unordered_map<std::string, std::optional<vault::IdBytes>> ids_;
+    using Ids = std::unordered_map<std::string, std::optional<vault::IdBytes>>;
+    // The entries of a rebuild not yet taken again; a copy starts without any, and they take no
+    // part in comparisons.
+    struct Spare {
+        std::vector<Ids::node_type> nodes;
+        Spare() = default;
+        Spare(const Spare&) {}
+        Spare(Spare&&) noexcept = default;
+        Spare& operator=(const Spare&) {
+            nodes.clear();
+            return *this;
+        }
+        Spare& operator=(Spare&&) noexcept = default;
+        ~Spare() = default;
+        friend bool operator==(const Spare&, const Spare&) noexcept { return true; }
+    };
+    Ids ids_;
+    Spare spare_;
 };
 
 // Whether the share list's load ended, and whether its last load failed.

@@ -113,8 +113,9 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
         std::size_t position;
         std::uint16_t calling_code;
     };
-    std::vector<Kept> kept;
-    kept.reserve(country_count);
+    // On the stack: a keystroke keeps at most every country, and needs no heap for it.
+    std::array<Kept, country_count> kept;
+    std::size_t kept_count = 0;
     for (std::size_t i = 0; i < country_count; ++i) {
         const std::string_view name = names[i];
         const bool code_typed = ascii_equal_ignoring_case(t, table[i].code);
@@ -136,23 +137,26 @@ std::vector<CountryRow> phone_country_rows(std::string_view query, CountryNameLa
         } else if (name.starts_with(t)) {
             rank = CountryRank::NameStart;
         }
-        kept.push_back({rank, i, code.code});
+        kept[kept_count++] = {rank, i, code.code};
     }
-    // The position makes the order total, so the stable sort gives the one order there is.
-    std::ranges::stable_sort(kept, [&](const Kept& a, const Kept& b) {
-        if (a.rank != b.rank) {
-            return a.rank < b.rank;
-        }
-        const int by_name = names[a.position].compare(names[b.position]);
-        if (by_name != 0) {
-            return by_name < 0;
-        }
-        return a.position < b.position;
-    });
+    // The position makes the order total, so any sort gives the one order there is (and this one
+    // takes no buffer).
+    std::sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept_count),
+              [&](const Kept& a, const Kept& b) {
+                  if (a.rank != b.rank) {
+                      return a.rank < b.rank;
+                  }
+                  const int by_name = names[a.position].compare(names[b.position]);
+                  if (by_name != 0) {
+                      return by_name < 0;
+                  }
+                  return a.position < b.position;
+              });
 
     std::vector<CountryRow> rows;
-    rows.reserve(kept.size());
-    for (const auto& k : kept) {
+    rows.reserve(kept_count);
+    for (std::size_t n = 0; n < kept_count; ++n) {
+        const Kept& k = kept[n];
         const auto& entry = table[k.position];
         rows.push_back({std::string(entry.code),
                         std::string(language == CountryNameLanguage::Portuguese ? entry.portuguese

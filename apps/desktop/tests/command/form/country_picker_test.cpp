@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "command/form/model/typed_replacement.h"
+#include "design/element_id.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
@@ -185,6 +186,32 @@ TEST_F(CountryPickerTest, TypingFiltersAndKeysWrap) {
     QTest::keyClick(row_.panel_->search(), Qt::Key_Up);
     EXPECT_EQ(row_.highlighted_name(), rows.back());
     EXPECT_EQ(row_.panels_made_, 1);  // refreshed, never rebuilt
+}
+
+// Each search re-orders rows kept from the last one: every listed row must carry its new index
+// and be drawn in medium weight exactly when it is highlighted or the current country.
+TEST_F(CountryPickerTest, ReorderedRowsTakeTheirIndexAndWeight) {
+    open();
+    struct Step {
+        const char* search;
+        int downs;
+    };
+    const Step steps[] = {{"br", 0}, {"bra", 1}, {"5", 2}, {"", 0}, {"br", 3}, {"55", 0}};
+    for (const Step& step : steps) {
+        search(step.search);
+        for (int i = 0; i < step.downs; ++i) {
+            QTest::keyClick(row_.panel_->search(), Qt::Key_Down);
+        }
+        const auto shown = row_.panel_->shown_rows();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const CountryOptionRow* option = shown[i];
+            EXPECT_EQ(option->objectName(), design::element_id("phone-country-option", i))
+                << step.search;
+            const bool medium = option->highlighted() || option->name_label()->text() == "Brazil";
+            EXPECT_EQ(option->name_label()->font().weight(), medium ? QFont::Medium : QFont::Normal)
+                << step.search << " " << option->name_label()->text().toStdString();
+        }
+    }
 }
 
 TEST_F(CountryPickerTest, AClickPicksAndLaysOutTheNumber) {

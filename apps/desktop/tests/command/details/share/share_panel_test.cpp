@@ -96,6 +96,56 @@ TEST_F(SharePanelTest, AnItemInNoSpaceHasNoSpaceKeysAndTheListIsRebuilt) {
     EXPECT_EQ(build_share_access(answer, std::nullopt, names).space_name, "");
 }
 
+// Names rebuilt over the last answer's reuse its entries: after each answer they must be the names
+// a fresh build makes, with no key, id or ambiguity left over from the answer before.
+TEST_F(SharePanelTest, RebuiltNamesAreTheNamesOfTheLatestAnswer) {
+    auto answer_of = [](std::vector<sync::AccessPerson> people,
+                        std::vector<sync::AccessGroup> groups) {
+        sync::ItemAccess answer;
+        answer.owner_space = id_of(1);
+        answer.people = std::move(people);
+        answer.groups = std::move(groups);
+        return answer;
+    };
+    const std::string long_address = "someone.with.a.rather.long.address@example.org";
+    const sync::ItemAccess answers[] = {
+        answer_of({person(long_address, 4, ItemPermission::View),
+                   person("Ana@Example.org", 5, ItemPermission::Edit)},
+                  {{"Ops", id_of(12), ItemPermission::View}}),
+        // "ana" now claimed by two ids: ambiguous; the long address gone, "ops" another id.
+        answer_of({person("ana@example.org", 5, ItemPermission::Edit),
+                   person("ANA@example.org", 6, ItemPermission::View)},
+                  {{"OPS", id_of(13), ItemPermission::View}}),
+        // One id again for "ana", and more names than the entries kept.
+        answer_of({person("ana@example.org", 6, ItemPermission::Edit),
+                   person("b@example.org", 7, ItemPermission::View),
+                   person("c@example.org", 8, ItemPermission::View),
+                   person(long_address, 9, ItemPermission::Manage)},
+                  {}),
+        answer_of({}, {}),
+    };
+    const std::optional<SpaceGroups> spaces[] = {team_groups(), std::nullopt};
+    for (const auto& space : spaces) {
+        ShareNames rebuilt;
+        for (std::size_t i = 0; i < std::size(answers); ++i) {
+            (void)build_share_access(answers[i], space, rebuilt);
+            ShareNames fresh;
+            (void)build_share_access(answers[i], space, fresh);
+            EXPECT_EQ(rebuilt, fresh) << "answer " << i << " space " << space.has_value();
+        }
+    }
+    ShareNames names;
+    (void)build_share_access(answers[0], std::nullopt, names);
+    (void)build_share_access(answers[1], std::nullopt, names);
+    EXPECT_TRUE(names.ambiguous("person:ana@example.org"));
+    EXPECT_EQ(names.find("person:" + long_address), std::nullopt);
+    EXPECT_EQ(names.find("group:ops"), id_of(13));
+    (void)build_share_access(answers[2], std::nullopt, names);
+    EXPECT_EQ(names.find("person:ana@example.org"), id_of(6));
+    EXPECT_EQ(names.find("person:" + long_address), id_of(9));
+    EXPECT_EQ(names.size(), 4u);
+}
+
 TEST_F(SharePanelTest, SuggestionsOfferTheSpaceThenUngrantedGroups) {
     sync::ItemAccess answer;
     answer.owner_space = id_of(1);
