@@ -96,8 +96,9 @@ void EntryList::fill_score_keys() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const ListEntry& entry = entries_[i];
         ScoreKey& key = score_keys_[i];
-        key.flags = static_cast<std::uint8_t>(
-            (key.flags & ScoreKey::PlainLowerUrls) |
+        key.flags = static_cast<std::uint16_t>(
+            (key.flags & ScoreKey::PlainLowerUrls) | (entry.favorite ? ScoreKey::Favorite : 0) |
+            (entry.kind == 5 ? ScoreKey::AccountItem : 0) |
             (entry.kind == 0 && entry.can_edit ? ScoreKey::EditableLogin : 0) |
             (entry.archived ? ScoreKey::Archived : 0) | (entry.trashed ? ScoreKey::Trashed : 0) |
             (entry.mine ? ScoreKey::Mine : 0) | (entry.in_space ? ScoreKey::InSpace : 0) |

@@ -58,8 +58,8 @@ struct SearchKey {
 // What the code-link and suggestion scores read of every entry, kept together apart from the
 // entries so that most logins are scored without a look at the entry itself.
 struct ScoreKey {
-    enum Flag : std::uint8_t {
-        // The scope flags, as in `SearchKey`.
+    enum Flag : std::uint16_t {
+        // The scope flags, as in `SearchKey`, in the low byte.
         Archived = SearchKey::Archived,
         Trashed = SearchKey::Trashed,
         Mine = SearchKey::Mine,
@@ -71,15 +71,18 @@ struct ScoreKey {
         // Every address is ASCII in lower case without NUL, "%", tab or line breaks: it reads
         // the same lowered and parsed.
         PlainLowerUrls = 128,
+        Favorite = 256,
+        // An item of the account's own kind (5), never suggested.
+        AccountItem = 512,
     };
     // The user name's bytes held in `name`, or `long_name`.
-    static constexpr std::size_t name_bytes = 10;
+    static constexpr std::size_t name_bytes = 9;
     static constexpr std::uint8_t long_name = 0xFF;
 
     // `letter_pairs` of the addresses and, folded (`fold_pairs`), of the title.
     std::uint64_t site_pairs = any_letter_pairs;
     std::uint32_t title_pairs = ~std::uint32_t{0};
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
     // The user name trimmed and in ASCII lower case, up to `name_bytes` (the rest zero); a longer
     // one is `long_name` in `name_size` and its `name_key` in the first four bytes of `name`.
     std::uint8_t name_size = 0;

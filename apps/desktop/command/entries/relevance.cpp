@@ -231,21 +231,21 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
     return found == uses_.end() ? 0 : found->second;
 }
 
-std::optional<std::uint8_t> SiteRelevance::score_by_pairs(std::uint64_t site_pairs,
-                                                          std::uint32_t title_pairs,
-                                                          std::string_view folded_title) const {
+template <typename FoldedTitle>
+std::optional<std::uint8_t> SiteRelevance::score_by_pairs(const ScoreKey& key,
+                                                          const FoldedTitle& folded_title) const {
     if (!input_.foreground_page) {
         return 2;
     }
     // Most entries' addresses lack both the domain and the name, as their letter pairs show:
     // only the title is left to look at.
-    const bool domain_may = page_domain_any_ || may_hold_pairs(site_pairs, domain_pairs_);
-    const bool name_may = site_name_ && (name_any_ || may_hold_pairs(site_pairs, name_pairs_));
+    const bool domain_may = page_domain_any_ || may_hold_pairs(key.site_pairs, domain_pairs_);
+    const bool name_may = site_name_ && (name_any_ || may_hold_pairs(key.site_pairs, name_pairs_));
     if (domain_may || name_may) {
         return std::nullopt;
     }
-    return site_name_ && may_hold_pairs(title_pairs, folded_name_pairs_) &&
-                   holds_text(folded_title, folded_site_name_)
+    return site_name_ && may_hold_pairs(key.title_pairs, folded_name_pairs_) &&
+                   holds_text(folded_title(), folded_site_name_)
                ? 1
                : 2;
 }
@@ -259,7 +259,7 @@ std::uint8_t SiteRelevance::suggestion_score(const EntryList& list, std::uint32_
 }
 
 std::uint8_t SiteRelevance::score_suggestion(const ListEntry& entry, const ScoreKey& key) const {
-    if (const auto settled = score_by_pairs(key.site_pairs, key.title_pairs, entry.folded_title)) {
+    if (const auto settled = score_by_pairs(key, [&entry] { return entry.folded_title; })) {
         return *settled;
     }
     const bool plain_lower = (key.flags & ScoreKey::PlainLowerUrls) != 0;
@@ -323,19 +323,20 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     std::vector<std::uint8_t> scores(list.size(), left_out);
     std::array<std::size_t, 3> counts{};
     // The list's keys settle most scores without a look at the entries themselves.
-    const std::span<const SearchKey> keys = list.search_keys();
     const std::span<const ScoreKey> score_keys = list.score_keys();
+    const std::span<const SearchKey> search_keys = list.search_keys();
     const std::string_view texts = list.search_texts();
     for (std::uint32_t index = 0; index < list.size(); ++index) {
-        const SearchKey& key = keys[index];
-        if (key.kind == 5 || (key.flags & (SearchKey::Archived | SearchKey::Trashed)) != 0) {
+        const ScoreKey& key = score_keys[index];
+        if ((key.flags & (ScoreKey::AccountItem | ScoreKey::Archived | ScoreKey::Trashed)) != 0) {
             continue;
         }
-        const ScoreKey& score_key = score_keys[index];
-        const std::optional<std::uint8_t> settled = score_by_pairs(
-            score_key.site_pairs, score_key.title_pairs, texts.substr(key.offset, key.title_size));
-        const std::uint8_t score = settled ? *settled : score_suggestion(list[index], score_key);
-        if ((key.flags & SearchKey::Favorite) != 0 && score == 2) {
+        const std::optional<std::uint8_t> settled = score_by_pairs(key, [&] {
+            const SearchKey& search = search_keys[index];
+            return texts.substr(search.offset, search.title_size);
+        });
+        const std::uint8_t score = settled ? *settled : score_suggestion(list[index], key);
+        if ((key.flags & ScoreKey::Favorite) != 0 && score == 2) {
             continue;
         }
         scores[index] = score;
@@ -416,7 +417,7 @@ std::uint64_t SiteRelevance::code_link_score_at(const EntryList& list, std::uint
     // far apart in memory.
     const ScoreKey& key = list.score_keys()[index];
     if ((key.flags & ScoreKey::EditableLogin) == 0 ||
-        !scope_admits_flags(key.flags, input_.scope) ||
+        !scope_admits_flags(static_cast<std::uint8_t>(key.flags), input_.scope) ||
         (input_.scope == ListScope::OneSpace && list[index].space_id != input_.scope_space)) {
         return 0;
     }

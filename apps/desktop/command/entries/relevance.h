@@ -102,10 +102,11 @@ class SiteRelevance final : public EntryRelevance {
     mutable std::uint32_t local_key_ = 0;
     mutable std::string scratch_;
 
-    // An entry's suggestion score when its letter pairs settle it, else none.
-    [[nodiscard]] std::optional<std::uint8_t> score_by_pairs(std::uint64_t site_pairs,
-                                                             std::uint32_t title_pairs,
-                                                             std::string_view folded_title) const;
+    // An entry's suggestion score when its letter pairs settle it, else none; `folded_title()`
+    // gives its folded title, read only where the pairs leave the title to look at.
+    template <typename FoldedTitle>
+    [[nodiscard]] std::optional<std::uint8_t> score_by_pairs(const ScoreKey& key,
+                                                             const FoldedTitle& folded_title) const;
     // `suggestion_score` with the entry's keys.
     [[nodiscard]] std::uint8_t score_suggestion(const ListEntry& entry, const ScoreKey& key) const;
     // Takes the link's issuer and account name unless they are the last link's.

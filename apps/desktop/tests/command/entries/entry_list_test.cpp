@@ -124,19 +124,15 @@ TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
         .shared = true;
     fill(add("acme"), "", {"https://a.example/%41"}).in_space = true;
     fill(add("Zeta"), "zed", {}).archived = true;
-    fill(add("Card", 1), "Ten bytes!", {}).trashed = true;
-    fill(add("Eleven"), " \tEleven-byte", {}).can_edit = false;
+    fill(add("Card", 1), "Nine byte", {}).trashed = true;
+    fill(add("Ten"), " \tTen bytes!", {}).can_edit = false;
+    fill(add("Account", 5), "me", {});
     fill(add("Shared"), "\xC3\x89va", {"https://b.example/"}).shared_with_me = true;
     // The user name as the keys hold it: inline, lowered and trimmed, or too long for them.
     const std::unordered_map<std::string, std::optional<std::string>> names = {
-        {"Ana", "ana"},
-        {" ana@example.com ", std::nullopt},
-        {"", ""},
-        {"zed", "zed"},
-        {"Ten bytes!", "ten bytes!"},
-        {" \tEleven-byte", std::nullopt},
-        {"\xC3\x89va", "\xC3\x89va"},
-        {"bea", "bea"},
+        {"Ana", "ana"}, {" ana@example.com ", std::nullopt}, {"", ""},
+        {"zed", "zed"}, {"Nine byte", "nine byte"},          {" \tTen bytes!", std::nullopt},
+        {"me", "me"},   {"\xC3\x89va", "\xC3\x89va"},        {"bea", "bea"},
     };
     const auto expect_in_step = [&names](const EntryList& got,
                                          std::span<const testing::PlainEntry> plain) {
@@ -157,6 +153,8 @@ TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
                 {ScoreKey::InSpace, entry.in_space},
                 {ScoreKey::SharedWithMe, entry.shared_with_me},
                 {ScoreKey::Shared, entry.shared},
+                {ScoreKey::Favorite, entry.favorite},
+                {ScoreKey::AccountItem, entry.kind == 5},
             };
             for (const auto& [flag, set] : flags) {
                 EXPECT_EQ((key.flags & flag) != 0, set) << static_cast<int>(flag);

@@ -268,11 +268,12 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
         "\xE2\x80\x83"
         "ana@example.com",
         {});
-    // User names about the score keys' room of ten bytes.
+    // User names about the score keys' room of nine bytes.
     add("Ten", "Ana@Ex.com", {"https://acme.com/"});
     add("Nine", "ana@ex.co", {});
     add("Eleven", "ANA.example", {"https://shop.example/"});
-    add("Dotted", "ana.exampl", {});
+    add("Dotted", "ana.examp", {});
+    add("Dotted ten", "Ana.exampl", {});
     // Logins that no scope or only some hold, and a card.
     add("Locked", "ana", {"https://acme.com/"}).can_edit = false;
     add("Old", "ana", {"https://acme.com/"}).archived = true;
@@ -312,7 +313,9 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
                                                                     {"Acme", "ana@ex.co"},
                                                                     {"Shop", "ANA@ex.com"},
                                                                     {"Shop", "ana.example"},
-                                                                    {"Shop", "ana.exampl"}};
+                                                                    {"Shop", "ana.exampl"},
+                                                                    {"Shop", "Ana.Examp"},
+                                                                    {"Shop", "ana.examp@x.org"}};
     const ListScope scopes[] = {ListScope::All, ListScope::Mine, ListScope::OneSpace,
                                 ListScope::Archived, ListScope::Trash};
     for (std::size_t p = 0; p < pages.size() * std::size(scopes); ++p) {
