@@ -91,6 +91,9 @@ struct ScoreKey {
     friend bool operator==(const ScoreKey&, const ScoreKey&) = default;
 };
 
+// A pass over every entry reads one of these: keep it small.
+static_assert(sizeof(ScoreKey) == 24);
+
 class EntryList {
   public:
     EntryList() = default;
