@@ -2,7 +2,10 @@
 // few items read with the item reader become a list and its sections. Whatever the input, every
 // row points into the list, section rows add up to the flat rows, a primary match of a search
 // holds every word in its folded title, and each highlight range lies inside its text on
-// character boundaries.
+// character boundaries. The list's score keys never change a score: each entry's code-link
+// score for a link whose issuer is the search text and whose account name is the first tag (or
+// the search text), and its suggestion score for the search text read as a page, equal the
+// scores worked out from the entry alone.
 //
 // Input: a scope byte, a kind byte (255: none), a count of chosen tags (each a sized text), a
 // sized search text, then items as sized JSON texts until the input ends.
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command/entries/relevance.h"
 #include "command/entries/reload.h"
 #include "command/entries/search_text.h"
 #include "command/entries/sections.h"
@@ -104,6 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         at_character_start(text, range.end));
             }
         }
+    }
+
+    command::RelevanceInput relevance_input;
+    if (auto page = vault::parse_url(search)) {
+        relevance_input.foreground_page = std::move(*page);
+    }
+    relevance_input.scope = scope;
+    const command::SiteRelevance relevance(std::move(relevance_input));
+    const command::CodeLinkWaiting link{vault::SecretString(search),
+                                        vault::SecretString(tags.empty() ? search : tags[0])};
+    for (std::uint32_t i = 0; i < (*list)->size(); ++i) {
+        const command::ListEntry& entry = (**list)[i];
+        // The keys only spare work.
+        require(relevance.code_link_score_at(**list, i, link) ==
+                relevance.code_link_score(entry, link));
+        require(relevance.suggestion_score(**list, i) == relevance.suggestion_score(entry));
     }
     return 0;
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
 
 #include "command/entries/search_text.h"
 #include "command/list_math/letter_pairs.h"
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command {
@@ -30,15 +32,42 @@ struct EntryListBuilder::Pending {
     std::optional<std::uint32_t> previous_index;
 };
 
+namespace {
+
+// Zeroes `keys` so that the compiler keeps the writes: the keys hold the starts of user names.
+void wipe(std::span<ScoreKey> keys) noexcept {
+    if (keys.empty()) {
+        return;
+    }
+    std::memset(static_cast<void*>(keys.data()), 0, keys.size_bytes());
+    asm volatile("" : : "r"(keys.data()) : "memory");
+}
+
+// Appends `key`, wiping the block a growth leaves behind.
+void push_wiped(std::vector<ScoreKey>& keys, const ScoreKey& key) {
+    if (keys.size() == keys.capacity()) {
+        std::vector<ScoreKey> grown;
+        grown.reserve(std::max<std::size_t>(16, keys.capacity() * 2));
+        grown.assign(keys.begin(), keys.end());
+        wipe(keys);
+        keys.swap(grown);
+    }
+    keys.push_back(key);
+}
+
+}  // namespace
+
+EntryList::~EntryList() {
+    wipe(score_keys_);
+}
+
 std::optional<std::size_t> EntryList::index_of(const vault::ItemId& id) const {
     return index_.find(id, entries_);
 }
 
 std::size_t EntryList::index_bytes() const noexcept {
     return views_.capacity() * sizeof(std::string_view) + keys_.capacity() * sizeof(SearchKey) +
-           site_pairs_.capacity() * sizeof(std::uint64_t) +
-           title_pairs_.capacity() * sizeof(std::uint32_t) +
-           tag_ids_.capacity() * sizeof(std::uint32_t) +
+           score_keys_.capacity() * sizeof(ScoreKey) + tag_ids_.capacity() * sizeof(std::uint32_t) +
            tag_texts_.capacity() * sizeof(std::string_view) + index_.bytes();
 }
 
@@ -64,13 +93,17 @@ void EntryList::fill_search_keys() {
 }
 
 void EntryList::fill_score_keys() {
-    site_pairs_.clear();
-    title_pairs_.clear();
-    site_pairs_.reserve(entries_.size());
-    title_pairs_.reserve(entries_.size());
-    for (const ListEntry& entry : entries_) {
-        site_pairs_.push_back(entry.site_pairs);
-        title_pairs_.push_back(entry.title_pairs);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const ListEntry& entry = entries_[i];
+        ScoreKey& key = score_keys_[i];
+        key.flags = static_cast<std::uint16_t>(
+            (key.flags & ScoreKey::PlainLowerUrls) | (entry.favorite ? ScoreKey::Favorite : 0) |
+            (entry.kind == 5 ? ScoreKey::AccountItem : 0) |
+            (entry.kind == 0 && entry.can_edit ? ScoreKey::EditableLogin : 0) |
+            (entry.archived ? ScoreKey::Archived : 0) | (entry.trashed ? ScoreKey::Trashed : 0) |
+            (entry.mine ? ScoreKey::Mine : 0) | (entry.in_space ? ScoreKey::InSpace : 0) |
+            (entry.shared_with_me ? ScoreKey::SharedWithMe : 0) |
+            (entry.shared ? ScoreKey::Shared : 0));
     }
 }
 
@@ -85,14 +118,35 @@ bool plain_lower(std::span<const std::string_view> urls) {
     });
 }
 
+// The keys worked out from an entry's texts; the flags of its fields are set by the list.
+ScoreKey text_score_key(const EntryTexts& texts) {
+    ScoreKey key;
+    key.site_pairs = letter_pairs(texts.urls);
+    key.title_pairs = fold_pairs(letter_pairs(texts.title));
+    key.flags = plain_lower(texts.urls) ? ScoreKey::PlainLowerUrls : 0;
+    const std::string_view name = vault::trim(texts.username);
+    if (name.size() <= key.name.size()) {
+        key.name_size = static_cast<std::uint8_t>(name.size());
+        std::transform(name.begin(), name.end(), key.name.begin(), vault::ascii_lower);
+    } else {
+        key.name_size = ScoreKey::long_name;
+        const std::uint32_t name_key = command::name_key(name);
+        std::memcpy(key.name.data(), &name_key, sizeof name_key);
+    }
+    return key;
+}
+
 }  // namespace
 
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
-EntryListBuilder::~EntryListBuilder() = default;
+EntryListBuilder::~EntryListBuilder() {
+    wipe(pending_keys_);
+}
 
 void EntryListBuilder::reserve(std::size_t entries, std::size_t text_bytes,
                                std::size_t search_bytes) {
     pending_.reserve(entries);
+    pending_keys_.reserve(entries);
     list_->arena_.reserve(text_bytes);
     list_->search_arena_.reserve(search_bytes);
 }
@@ -137,10 +191,7 @@ EntryListBuilder::Range EntryListBuilder::put_list(const Texts& texts, Store sto
 ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
-    entry.fields.urls_plain_lower = plain_lower(texts.urls);
-    entry.fields.user_key = name_key(texts.username);
-    entry.fields.site_pairs = letter_pairs(texts.urls);
-    entry.fields.title_pairs = fold_pairs(letter_pairs(texts.title));
+    push_wiped(pending_keys_, text_score_key(texts));
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
@@ -187,15 +238,15 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
     return entry.fields;
 }
 
-ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const ListEntry& previous,
-                                      std::optional<std::uint32_t> previous_index) {
+ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const EntryList& from,
+                                      std::uint32_t index, bool sorted) {
+    const ListEntry& previous = from[index];
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
-    entry.fields.urls_plain_lower = previous.urls_plain_lower;
-    entry.fields.user_key = previous.user_key;
-    entry.fields.site_pairs = previous.site_pairs;
-    entry.fields.title_pairs = previous.title_pairs;
-    entry.previous_index = previous_index;
+    push_wiped(pending_keys_, from.score_keys_[index]);
+    if (sorted) {
+        entry.previous_index = index;
+    }
     entry.title = put(previous.title);
     entry.detail = put(previous.detail);
     entry.username = put(previous.username);
@@ -324,8 +375,13 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
     bool sort, std::vector<std::uint32_t>* positions) {
     std::shared_ptr<EntryList> list = std::exchange(list_, std::make_shared<EntryList>());
     std::vector<Pending> pending = std::exchange(pending_, {});
+    std::vector<ScoreKey> pending_keys = std::exchange(pending_keys_, {});
     std::vector<Ref> refs = std::exchange(view_refs_, {});
     const vault::SecretString scratch = std::exchange(tag_scratch_, {});
+    struct Wiped {
+        std::vector<ScoreKey>& keys;
+        ~Wiped() { wipe(keys); }
+    } wiped{pending_keys};
     if (std::exchange(too_large_, false)) {
         return std::unexpected(EntryListError::TooLarge);
     }
@@ -381,7 +437,9 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListBuilder
     tag_cache.fill(no_tag);
 
     list->entries_.reserve(pending.size());
+    list->score_keys_.reserve(pending.size());
     for (const std::uint32_t at : order) {
+        list->score_keys_.push_back(pending_keys[at]);
         Pending& entry = pending[at];
         ListEntry& out = list->entries_.emplace_back(std::move(entry.fields));
         out.title = view(entry.title);
@@ -613,6 +671,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
         entry.tag_count_ = previous[index].tag_count_;
     };
     list->entries_ = std::move(entries_);
+    list->score_keys_ = previous.score_keys_;
     for (std::size_t i = 0; i < list->entries_.size(); ++i) {
         if (replaced_[i]) {
             continue;
@@ -627,6 +686,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> EntryListPatch::
     for (std::size_t r = 0; r < replacements_.size(); ++r) {
         const Replacement& replacement = replacements_[r];
         ListEntry& entry = list->entries_[replacement.index];
+        list->score_keys_[replacement.index] = replacement.texts->score_keys_[0];
         move_texts(entry, added[r]);
         for (std::span<const std::string_view>* span : {&entry.urls, &entry.passkey_sites}) {
             *span = moved_span(*span, replacement.texts->views_, list->views_, views_at[r]);

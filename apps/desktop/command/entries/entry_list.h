@@ -5,6 +5,7 @@
 // the window, its rebuild results and any view that needs the list; the arena is wiped when the
 // last holder lets go.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -17,6 +18,7 @@
 
 #include "command/entries/id_index.h"
 #include "command/entries/list_entry.h"
+#include "command/list_math/letter_pairs.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"
@@ -53,9 +55,49 @@ struct SearchKey {
     std::uint8_t kind = 0;
 };
 
+// What the code-link and suggestion scores read of every entry, kept together apart from the
+// entries so that most logins are scored without a look at the entry itself.
+struct ScoreKey {
+    enum Flag : std::uint16_t {
+        // The scope flags, as in `SearchKey`, in the low byte.
+        Archived = SearchKey::Archived,
+        Trashed = SearchKey::Trashed,
+        Mine = SearchKey::Mine,
+        InSpace = SearchKey::InSpace,
+        SharedWithMe = SearchKey::SharedWithMe,
+        Shared = SearchKey::Shared,
+        // A login that may be edited.
+        EditableLogin = 64,
+        // Every address is ASCII in lower case without NUL, "%", tab or line breaks: it reads
+        // the same lowered and parsed.
+        PlainLowerUrls = 128,
+        Favorite = 256,
+        // An item of the account's own kind (5), never suggested.
+        AccountItem = 512,
+    };
+    // The user name's bytes held in `name`, or `long_name`.
+    static constexpr std::size_t name_bytes = 9;
+    static constexpr std::uint8_t long_name = 0xFF;
+
+    // `letter_pairs` of the addresses and, folded (`fold_pairs`), of the title.
+    std::uint64_t site_pairs = any_letter_pairs;
+    std::uint32_t title_pairs = ~std::uint32_t{0};
+    std::uint16_t flags = 0;
+    // The user name trimmed and in ASCII lower case, up to `name_bytes` (the rest zero); a longer
+    // one is `long_name` in `name_size` and its `name_key` in the first four bytes of `name`.
+    std::uint8_t name_size = 0;
+    std::array<char, name_bytes> name{};
+
+    friend bool operator==(const ScoreKey&, const ScoreKey&) = default;
+};
+
+// A pass over every entry reads one of these: keep it small.
+static_assert(sizeof(ScoreKey) == 24);
+
 class EntryList {
   public:
     EntryList() = default;
+    ~EntryList();
     EntryList(const EntryList&) = delete;
     EntryList& operator=(const EntryList&) = delete;
 
@@ -80,12 +122,8 @@ class EntryList {
     // By entry index; `search_text` of entry i is `search_texts().substr(keys[i].offset, ...)`.
     [[nodiscard]] std::span<const SearchKey> search_keys() const noexcept { return keys_; }
     [[nodiscard]] std::string_view search_texts() const noexcept { return search_arena_.view(); }
-    // Each entry's `ListEntry::site_pairs` and `title_pairs` by entry index, kept apart from the
-    // entries so that the suggestion scores read them before any entry.
-    [[nodiscard]] std::span<const std::uint64_t> site_pairs() const noexcept { return site_pairs_; }
-    [[nodiscard]] std::span<const std::uint32_t> title_pairs() const noexcept {
-        return title_pairs_;
-    }
+    // By entry index.
+    [[nodiscard]] std::span<const ScoreKey> score_keys() const noexcept { return score_keys_; }
 
     // The bytes of every text the entries view.
     [[nodiscard]] std::size_t text_bytes() const noexcept {
@@ -103,7 +141,8 @@ class EntryList {
 
     // Fills `keys_` from the entries, whose search texts lie in `search_arena_`.
     void fill_search_keys();
-    // Fills `site_pairs_` and `title_pairs_` from the entries.
+    // Sets the flags of `score_keys_`, which hold the entries' text keys in list order, from
+    // the entries' fields.
     void fill_score_keys();
 
     vault::SecretString arena_;
@@ -112,8 +151,8 @@ class EntryList {
     vault::SecretString tag_arena_;
     std::vector<ListEntry> entries_;
     std::vector<SearchKey> keys_;
-    std::vector<std::uint64_t> site_pairs_;
-    std::vector<std::uint32_t> title_pairs_;
+    // Wiped with the list: the keys hold the starts of user names.
+    std::vector<ScoreKey> score_keys_;
     std::vector<std::string_view> views_;
     std::vector<std::uint32_t> tag_ids_;
     // By tag id: the tag at twice the id, its folded form after it.
@@ -152,13 +191,13 @@ class EntryListBuilder {
     // once here. The result is the entry's fields, which the caller may still change until the
     // next `add` or `add_copy` (the texts are set by `finish`).
     ListEntry& add(const ListEntry& fields, const EntryTexts& texts);
-    // Adds an entry whose texts, folded keys and site key are copied from `previous` (an entry
-    // of another list, which must stay alive until this returns); the other fields from `fields`.
-    // Nothing is folded again. `previous_index`, the entry's index in a sorted list, lets a
-    // sorting `finish` start from that order.
+    // Adds an entry whose texts, folded keys, score keys and site key are copied from entry
+    // `index` of `previous` (another list, which must stay alive until this returns); the other
+    // fields from `fields`. Nothing is folded again. With `sorted`, `previous` is a sorted list
+    // and a sorting `finish` starts from its order.
     // The result is as for `add`.
-    ListEntry& add_copy(const ListEntry& fields, const ListEntry& previous,
-                        std::optional<std::uint32_t> previous_index = std::nullopt);
+    ListEntry& add_copy(const ListEntry& fields, const EntryList& previous, std::uint32_t index,
+                        bool sorted = false);
 
     // The list, in the order added or, with `sort`, stably by each entry's sort key. TooLarge
     // when the texts passed `max_entry_text_bytes` (nothing is returned). With `positions`, the
@@ -191,6 +230,8 @@ class EntryListBuilder {
 
     std::shared_ptr<EntryList> list_;
     std::vector<Pending> pending_;
+    // Each pending entry's score key, kept apart so that its growth wipes what it leaves.
+    std::vector<ScoreKey> pending_keys_;
     std::vector<Ref> view_refs_;
     vault::SecretString tag_scratch_;
     bool too_large_ = false;

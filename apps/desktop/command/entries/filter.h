@@ -43,21 +43,22 @@ namespace vorlamen::command {
     return !entry.trashed;
 }
 
-// `scope_admits` over an entry's search key; for `OneSpace` the caller still compares the space.
-[[nodiscard]] inline bool scope_admits_key(const SearchKey& key, ListScope scope) noexcept {
-    const bool trashed = (key.flags & SearchKey::Trashed) != 0;
-    const bool mine = (key.flags & SearchKey::Mine) != 0;
-    const bool in_space = (key.flags & SearchKey::InSpace) != 0;
-    if ((key.flags & SearchKey::Archived) != 0) {
+// `scope_admits` over the scope flags of a search or score key (their bits are the same); for
+// `OneSpace` the caller still compares the space.
+[[nodiscard]] inline bool scope_admits_flags(std::uint8_t flags, ListScope scope) noexcept {
+    const bool trashed = (flags & SearchKey::Trashed) != 0;
+    const bool mine = (flags & SearchKey::Mine) != 0;
+    const bool in_space = (flags & SearchKey::InSpace) != 0;
+    if ((flags & SearchKey::Archived) != 0) {
         return scope == ListScope::Archived ? !trashed : scope == ListScope::Trash && trashed;
     }
     switch (scope) {
         case ListScope::Mine:
             return !trashed && mine;
         case ListScope::SharedWithMe:
-            return !trashed && (key.flags & SearchKey::SharedWithMe) != 0;
+            return !trashed && (flags & SearchKey::SharedWithMe) != 0;
         case ListScope::SharedByMe:
-            return !trashed && mine && (key.flags & SearchKey::Shared) != 0 && !in_space;
+            return !trashed && mine && (flags & SearchKey::Shared) != 0 && !in_space;
         case ListScope::OneSpace:
             return in_space && !trashed;
         case ListScope::Archived:
@@ -68,6 +69,11 @@ namespace vorlamen::command {
             break;
     }
     return !trashed;
+}
+
+// `scope_admits` over an entry's search key; for `OneSpace` the caller still compares the space.
+[[nodiscard]] inline bool scope_admits_key(const SearchKey& key, ListScope scope) noexcept {
+    return scope_admits_flags(key.flags, scope);
 }
 
 // The matches of one filter pass, as indexes into the list, with the pass's reused buffers.

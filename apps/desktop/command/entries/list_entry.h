@@ -94,9 +94,6 @@ struct ListEntry {
     std::uint8_t kind = 0;
     std::uint8_t card_brand = no_card_brand;
     std::uint8_t main_field = field_username;
-    // Every address is ASCII in lower case without NUL, "%", tab or line breaks: it reads the
-    // same lowered and parsed. The list builder sets it from the addresses.
-    bool urls_plain_lower = false;
 
   private:
     friend class EntryListBuilder;
@@ -106,13 +103,6 @@ struct ListEntry {
     std::uint32_t folded_title_size_ = 0;
 
   public:
-    // `letter_pairs` of the addresses and, folded (`fold_pairs`), of the title, set by the list
-    // builder; every pair when not worked out.
-    std::uint64_t site_pairs = ~std::uint64_t{0};
-    std::uint32_t title_pairs = ~std::uint32_t{0};
-    // `name_key` of the user name, set by the list builder; 0 when not worked out.
-    std::uint32_t user_key = 0;
-    // Beside the keys, as code links read it after them.
     std::string_view username{};
 
     std::string_view title{};

@@ -134,7 +134,7 @@ std::uint64_t use_bit(std::span<const std::uint8_t, vault::item_id_bytes> id, un
 
 // Whether two texts hold the same bytes. The texts compared once per scored login are short:
 // up to 16 bytes compare as two overlapping words each, without a call or a loop.
-bool same_bytes(std::string_view a, std::string_view b) noexcept {
+[[gnu::always_inline]] inline bool same_bytes(std::string_view a, std::string_view b) noexcept {
     const std::size_t size = a.size();
     if (size != b.size()) {
         return false;
@@ -231,30 +231,38 @@ std::uint64_t SiteRelevance::use_of(const vault::ItemId& id) const {
     return found == uses_.end() ? 0 : found->second;
 }
 
-std::optional<std::uint8_t> SiteRelevance::score_by_pairs(std::uint64_t site_pairs,
-                                                          std::uint32_t title_pairs,
-                                                          std::string_view folded_title) const {
+template <typename FoldedTitle>
+std::optional<std::uint8_t> SiteRelevance::score_by_pairs(const ScoreKey& key,
+                                                          const FoldedTitle& folded_title) const {
     if (!input_.foreground_page) {
         return 2;
     }
     // Most entries' addresses lack both the domain and the name, as their letter pairs show:
     // only the title is left to look at.
-    const bool domain_may = page_domain_any_ || may_hold_pairs(site_pairs, domain_pairs_);
-    const bool name_may = site_name_ && (name_any_ || may_hold_pairs(site_pairs, name_pairs_));
+    const bool domain_may = page_domain_any_ || may_hold_pairs(key.site_pairs, domain_pairs_);
+    const bool name_may = site_name_ && (name_any_ || may_hold_pairs(key.site_pairs, name_pairs_));
     if (domain_may || name_may) {
         return std::nullopt;
     }
-    return site_name_ && may_hold_pairs(title_pairs, folded_name_pairs_) &&
-                   holds_text(folded_title, folded_site_name_)
+    return site_name_ && may_hold_pairs(key.title_pairs, folded_name_pairs_) &&
+                   holds_text(folded_title(), folded_site_name_)
                ? 1
                : 2;
 }
 
 std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
-    if (const auto settled =
-            score_by_pairs(entry.site_pairs, entry.title_pairs, entry.folded_title())) {
+    return score_suggestion(entry, ScoreKey{});
+}
+
+std::uint8_t SiteRelevance::suggestion_score(const EntryList& list, std::uint32_t index) const {
+    return score_suggestion(list[index], list.score_keys()[index]);
+}
+
+std::uint8_t SiteRelevance::score_suggestion(const ListEntry& entry, const ScoreKey& key) const {
+    if (const auto settled = score_by_pairs(key, [&entry] { return entry.folded_title(); })) {
         return *settled;
     }
+    const bool plain_lower = (key.flags & ScoreKey::PlainLowerUrls) != 0;
     const vault::Url& page = *input_.foreground_page;
     const std::string_view name = site_name_ ? std::string_view(*site_name_) : std::string_view();
     // Each address is lowered once for both the page's domain and its site name; which ones may
@@ -266,9 +274,9 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
         const std::string_view site = entry.urls[i];
         bool domain_hit = true;
         bool name_hit = true;
-        if (entry.urls_plain_lower || lower_plain_ascii(site, lowered)) {
+        if (plain_lower || lower_plain_ascii(site, lowered)) {
             const std::string_view text =
-                entry.urls_plain_lower ? site : std::string_view(lowered.data(), site.size());
+                plain_lower ? site : std::string_view(lowered.data(), site.size());
             name_hit = name_any_ || holds_text(text, name);
             // A text without the name cannot hold the domain that the name is part of.
             domain_hit = page_domain_any_ ||
@@ -297,7 +305,7 @@ std::uint8_t SiteRelevance::suggestion_score(const ListEntry& entry) const {
             }
             // Most addresses are plain enough to read their host without parsing them.
             const std::optional<std::string_view> plain =
-                entry.urls_plain_lower ? plain_url_host(site) : std::nullopt;
+                plain_lower ? plain_url_host(site) : std::nullopt;
             if (plain ? holds_text(*plain, name)
                       : lower_ascii(site_host(site)).find(name) != std::string::npos) {
                 return 1;
@@ -315,19 +323,20 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     std::vector<std::uint8_t> scores(list.size(), left_out);
     std::array<std::size_t, 3> counts{};
     // The list's keys settle most scores without a look at the entries themselves.
-    const std::span<const SearchKey> keys = list.search_keys();
-    const std::span<const std::uint64_t> site_pairs = list.site_pairs();
-    const std::span<const std::uint32_t> title_pairs = list.title_pairs();
+    const std::span<const ScoreKey> score_keys = list.score_keys();
+    const std::span<const SearchKey> search_keys = list.search_keys();
     const std::string_view texts = list.search_texts();
     for (std::uint32_t index = 0; index < list.size(); ++index) {
-        const SearchKey& key = keys[index];
-        if (key.kind == 5 || (key.flags & (SearchKey::Archived | SearchKey::Trashed)) != 0) {
+        const ScoreKey& key = score_keys[index];
+        if ((key.flags & (ScoreKey::AccountItem | ScoreKey::Archived | ScoreKey::Trashed)) != 0) {
             continue;
         }
-        const std::optional<std::uint8_t> settled = score_by_pairs(
-            site_pairs[index], title_pairs[index], texts.substr(key.offset, key.title_size));
-        const std::uint8_t score = settled ? *settled : suggestion_score(list[index]);
-        if ((key.flags & SearchKey::Favorite) != 0 && score == 2) {
+        const std::optional<std::uint8_t> settled = score_by_pairs(key, [&] {
+            const SearchKey& search = search_keys[index];
+            return texts.substr(search.offset, search.title_size);
+        });
+        const std::uint8_t score = settled ? *settled : score_suggestion(list[index], key);
+        if ((key.flags & ScoreKey::Favorite) != 0 && score == 2) {
             continue;
         }
         scores[index] = score;
@@ -394,61 +403,82 @@ bool SiteRelevance::for_site(const ListEntry& entry, const PageContext& page) co
 
 std::uint64_t SiteRelevance::code_link_score(const ListEntry& entry,
                                              const CodeLinkWaiting& link) const {
-    // Callers score a list's entries in its order: fetching the fields read here a few entries
-    // ahead hides the wait for memory. A prefetch past the list's end is harmless.
-    // The fields run from `archived` to the end of `username`.
-    constexpr std::uintptr_t ahead = 8 * sizeof(ListEntry);
-    const auto fetch_from = reinterpret_cast<std::uintptr_t>(&entry.archived) + ahead;
-    const auto fetch_to = reinterpret_cast<std::uintptr_t>(&entry.username + 1) - 1 + ahead;
-    __builtin_prefetch(reinterpret_cast<const void*>(fetch_from));
-    __builtin_prefetch(reinterpret_cast<const void*>(fetch_to));
-    return score_code_link(entry, link);
-}
-
-std::uint64_t SiteRelevance::code_link_score_at(const EntryList& list, std::uint32_t index,
-                                                const CodeLinkWaiting& link) const {
-    // As above, and the user name's text, which lies in the list's arena, of an entry whose
-    // fields were fetched a few calls before. Callers skip entries (not logins, out of scope),
-    // so the fields are fetched at two distances: the entry whose name is read was fetched
-    // by one of two earlier calls.
-    constexpr std::size_t name_ahead = 4;
-    for (const std::size_t fields_ahead : {std::size_t{8}, std::size_t{12}}) {
-        if (index + fields_ahead < list.size()) {
-            const ListEntry& later = list[index + fields_ahead];
-            __builtin_prefetch(&later.archived);
-            __builtin_prefetch(reinterpret_cast<const char*>(&later.username + 1) - 1);
-        }
-    }
-    if (index + name_ahead < list.size()) {
-        __builtin_prefetch(list[index + name_ahead].username.data());
-    }
-    return score_code_link(list[index], link);
-}
-
-std::uint64_t SiteRelevance::score_code_link(const ListEntry& entry,
-                                             const CodeLinkWaiting& link) const {
     if (entry.kind != 0 || !entry.can_edit ||
         !scope_admits(entry, input_.scope, input_.scope_space)) {
         return 0;
     }
+    take_link(link);
+    return score_texts(entry, link);
+}
+
+std::uint64_t SiteRelevance::code_link_score_at(const EntryList& list, std::uint32_t index,
+                                                const CodeLinkWaiting& link) const {
+    // The list's score keys settle most logins without a look at the entry, whose fields lie
+    // far apart in memory.
+    const ScoreKey& key = list.score_keys()[index];
+    if ((key.flags & ScoreKey::EditableLogin) == 0 ||
+        !scope_admits_flags(static_cast<std::uint8_t>(key.flags), input_.scope) ||
+        (input_.scope == ListScope::OneSpace && list[index].space_id != input_.scope_space)) {
+        return 0;
+    }
+    take_link(link);
+    // A login whose addresses cannot hold the issuer, as their letter pairs show, scores by the
+    // names and the title alone.
+    if (issuer_pairs_ == 0 || may_hold_pairs(key.site_pairs, issuer_pairs_)) {
+        return score_texts(list[index], link);
+    }
+    const std::optional<bool> names = names_match(key);
+    if (names ? *names : names_match(list[index].username)) {
+        return 3;
+    }
+    if (!may_hold_pairs(key.title_pairs, issuer_title_pairs_)) {
+        return 0;
+    }
+    const ListEntry& entry = list[index];
+    return command::code_link_score({issuer_key_, link.account.view()},
+                                    {entry.username, entry.title, {}});
+}
+
+void SiteRelevance::take_link(const CodeLinkWaiting& link) const {
     if (!same_bytes(issuer_, link.issuer.view()) || issuer_key_.empty()) {
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);
         issuer_pairs_ = only_digits(issuer_key_) ? 0 : needle_pairs(issuer_key_);
         issuer_title_pairs_ = fold_pairs(issuer_pairs_);
     }
-    // A login whose addresses cannot hold the issuer, as their letter pairs show, scores by the
-    // names and the title alone.
-    if (issuer_pairs_ != 0 && !may_hold_pairs(entry.site_pairs, issuer_pairs_)) {
-        if (names_match(entry, link)) {
-            return 3;
+    // `code_link_names_match`, with the account name trimmed once per account.
+    if (!same_bytes(account_.view(), link.account.view())) {
+        account_ = vault::SecretString(link.account.view());
+        const std::string_view whole = vault::trim(account_.view());
+        account_at_ =
+            whole.empty() ? 0 : static_cast<std::size_t>(whole.data() - account_.view().data());
+        account_size_ = whole.size();
+        local_size_ = std::min(whole.find('@'), whole.size());
+        account_key_ = whole.empty() ? 0 : name_key(whole);
+        local_key_ = local_size_ > 0 && local_size_ < whole.size()
+                         ? name_key(whole.substr(0, local_size_))
+                         : 0;
+        // The whole name and its part before the at sign as score keys hold user names, each
+        // padded with zeros to their room when it fits.
+        constexpr std::size_t room = ScoreKey::name_bytes;
+        account_names_.clear();
+        account_names_.resize(2 * room);
+        const auto put = [this](std::string_view name, std::size_t at) {
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                account_names_.data()[at + i] = vault::ascii_lower(name[i]);
+            }
+        };
+        if (account_size_ <= room) {
+            put(whole, 0);
         }
-        if (!may_hold_pairs(entry.title_pairs, issuer_title_pairs_)) {
-            return 0;
+        if (local_key_ != 0 && local_size_ <= room) {
+            put(whole.substr(0, local_size_), room);
         }
-        return command::code_link_score({issuer_key_, link.account.view()},
-                                        {entry.username, entry.title, {}});
     }
+}
+
+std::uint64_t SiteRelevance::score_texts(const ListEntry& entry,
+                                         const CodeLinkWaiting& link) const {
     // Sites whose text cannot hold the issuer are left out before any of them is parsed; most
     // logins keep none or all of theirs, which need no copy of the views.
     std::size_t first = 0;
@@ -482,26 +512,9 @@ std::uint64_t SiteRelevance::score_code_link(const ListEntry& entry,
     return score(std::span<const std::string_view>(kept.data(), at));
 }
 
-bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& link) const {
-    // `code_link_names_match`, with the account name trimmed once per account.
-    if (!same_bytes(account_.view(), link.account.view())) {
-        account_ = vault::SecretString(link.account.view());
-        const std::string_view whole = vault::trim(account_.view());
-        account_at_ =
-            whole.empty() ? 0 : static_cast<std::size_t>(whole.data() - account_.view().data());
-        account_size_ = whole.size();
-        local_size_ = std::min(whole.find('@'), whole.size());
-        account_key_ = whole.empty() ? 0 : name_key(whole);
-        local_key_ = local_size_ > 0 && local_size_ < whole.size()
-                         ? name_key(whole.substr(0, local_size_))
-                         : 0;
-    }
-    if (entry.user_key != 0 && entry.user_key != account_key_ &&
-        (local_key_ == 0 || entry.user_key != local_key_)) {
-        return false;
-    }
+bool SiteRelevance::names_match(std::string_view username) const {
     const std::string_view account = account_.view().substr(account_at_, account_size_);
-    const std::string_view user = trimmed(entry.username);
+    const std::string_view user = trimmed(username);
     if (account.empty() || user.empty()) {
         return false;
     }
@@ -513,6 +526,30 @@ bool SiteRelevance::names_match(const ListEntry& entry, const CodeLinkWaiting& l
     }
     return local_key_ != 0 &&
            vault::equals_ignoring_ascii_case(account.substr(0, local_size_), user);
+}
+
+std::optional<bool> SiteRelevance::names_match(const ScoreKey& key) const {
+    if (key.name_size == ScoreKey::long_name) {
+        std::uint32_t user_key = 0;
+        std::memcpy(&user_key, key.name.data(), sizeof user_key);
+        if (user_key != account_key_ && (local_key_ == 0 || user_key != local_key_)) {
+            return false;
+        }
+        return std::nullopt;
+    }
+    // The key's name is trimmed, lowered and padded as `account_names_` are: equal bytes are
+    // names equal ignoring ASCII case. A user name equal to the part before the at sign holds
+    // none itself.
+    constexpr std::size_t room = ScoreKey::name_bytes;
+    if (key.name_size == 0) {
+        return false;
+    }
+    const char* const names = account_names_.data();
+    if (key.name_size == account_size_ && std::memcmp(key.name.data(), names, room) == 0) {
+        return true;
+    }
+    return local_key_ != 0 && key.name_size == local_size_ &&
+           std::memcmp(key.name.data(), names + room, room) == 0;
 }
 
 std::string SiteRelevance::site_label(const PageContext& page) const {

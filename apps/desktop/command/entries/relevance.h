@@ -51,8 +51,10 @@ class SiteRelevance final : public EntryRelevance {
     // The relying party, else the page's host, else "".
     [[nodiscard]] std::string site_label(const PageContext& page) const override;
 
-    // An entry's suggestion score, 0 to 2.
+    // An entry's suggestion score, 0 to 2, from its texts alone.
     [[nodiscard]] std::uint8_t suggestion_score(const ListEntry& entry) const;
+    // The same for entry `index` of `list`, whose keys spare most searches.
+    [[nodiscard]] std::uint8_t suggestion_score(const EntryList& list, std::uint32_t index) const;
     // The use weight of an item at the input's time.
     [[nodiscard]] std::uint64_t use_of(const vault::ItemId& id) const;
 
@@ -89,8 +91,10 @@ class SiteRelevance final : public EntryRelevance {
     mutable std::uint32_t issuer_title_pairs_ = 0;
     // The last code link's account name, where it lies trimmed, the size of its part before
     // the at sign, and the `name_key`s of both (0 for none), which a user name's key must equal
-    // to match.
+    // to match; and the trimmed name and its part before the at sign as score keys hold user
+    // names.
     mutable vault::SecretString account_;
+    mutable vault::SecretString account_names_;
     mutable std::size_t account_at_ = 0;
     mutable std::size_t account_size_ = 0;
     mutable std::size_t local_size_ = 0;
@@ -98,15 +102,23 @@ class SiteRelevance final : public EntryRelevance {
     mutable std::uint32_t local_key_ = 0;
     mutable std::string scratch_;
 
-    // An entry's suggestion score when its letter pairs settle it, else none.
-    [[nodiscard]] std::optional<std::uint8_t> score_by_pairs(std::uint64_t site_pairs,
-                                                             std::uint32_t title_pairs,
-                                                             std::string_view folded_title) const;
-    // `code_link_score` without fetching ahead.
-    [[nodiscard]] std::uint64_t score_code_link(const ListEntry& entry,
-                                                const CodeLinkWaiting& link) const;
-    // `code_link_names_match` of the link's account and the entry's user name.
-    [[nodiscard]] bool names_match(const ListEntry& entry, const CodeLinkWaiting& link) const;
+    // An entry's suggestion score when its letter pairs settle it, else none; `folded_title()`
+    // gives its folded title, read only where the pairs leave the title to look at.
+    template <typename FoldedTitle>
+    [[nodiscard]] std::optional<std::uint8_t> score_by_pairs(const ScoreKey& key,
+                                                             const FoldedTitle& folded_title) const;
+    // `suggestion_score` with the entry's keys.
+    [[nodiscard]] std::uint8_t score_suggestion(const ListEntry& entry, const ScoreKey& key) const;
+    // Takes the link's issuer and account name unless they are the last link's.
+    void take_link(const CodeLinkWaiting& link) const;
+    // The code-link score of a login in the scope that may be edited, after `take_link`, from
+    // its texts.
+    [[nodiscard]] std::uint64_t score_texts(const ListEntry& entry,
+                                            const CodeLinkWaiting& link) const;
+    // `code_link_names_match` of the taken account and `username`.
+    [[nodiscard]] bool names_match(std::string_view username) const;
+    // The same, when a score key's user name settles it, else none.
+    [[nodiscard]] std::optional<bool> names_match(const ScoreKey& key) const;
 };
 
 }  // namespace vorlamen::command

@@ -496,7 +496,7 @@ struct ReloadPasses {
                 }
                 key = previous.site_key();
                 added = patch ? &patch->fields(known[i]->index)
-                              : &builder.add_copy(previous, previous, known[i]->index);
+                              : &builder.add_copy(previous, *memo.list_, known[i]->index, true);
             } else {
                 const FreshEntry& fresh = fresh_slots[slot_of[i]];
                 stored_icon = fresh.stored_icon;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include "command/list_math/letter_pairs.h"
 #include "entries_fixture.h"
 
@@ -51,7 +57,7 @@ TEST_F(EntriesTest, ACopyKeepsEveryText) {
     EntryListBuilder builder;
     ListEntry fields = (*first)[0];
     fields.favorite = true;
-    builder.add_copy(fields, (*first)[0]);
+    builder.add_copy(fields, *first, 0);
     const auto copy = builder.finish(false);
     ASSERT_TRUE(copy.has_value());
     const ListEntry& a = (*first)[0];
@@ -66,8 +72,8 @@ TEST_F(EntriesTest, ACopyKeepsEveryText) {
     EXPECT_EQ(b.sort_key, "title");
 }
 
-// The builder marks addresses that read the same lowered, whatever the caller's fields say, and
-// a copy keeps the mark of the entry it copies.
+// The builder marks addresses that read the same lowered, and a copy keeps the mark of the entry
+// it copies.
 TEST_F(EntriesTest, MarksAddressesThatNeedNoLowering) {
     struct Row {
         std::vector<std::string> urls;
@@ -84,70 +90,108 @@ TEST_F(EntriesTest, MarksAddressesThatNeedNoLowering) {
     };
     for (const Row& row : rows) {
         add("x").urls = row.urls;
-        plain_.back().fields.urls_plain_lower = !row.plain_lower;
     }
+    const auto plain_lower = [](const EntryList& list, std::size_t i) {
+        return (list.score_keys()[i].flags & ScoreKey::PlainLowerUrls) != 0;
+    };
     const auto list = testing::entry_list_of(plain_);
     EntryListBuilder builder;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ((*list)[i].urls_plain_lower, rows[i].plain_lower);
-        ListEntry fields = (*list)[i];
-        fields.urls_plain_lower = !rows[i].plain_lower;
-        builder.add_copy(fields, (*list)[i]);
+        EXPECT_EQ(plain_lower(*list, i), rows[i].plain_lower);
+        builder.add_copy((*list)[i], *list, static_cast<std::uint32_t>(i));
     }
     const auto copy = builder.finish(false);
     ASSERT_TRUE(copy.has_value());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ((**copy)[i].urls_plain_lower, rows[i].plain_lower) << i;
+        EXPECT_EQ(plain_lower(**copy, i), rows[i].plain_lower) << i;
     }
 }
 
-// The letter pairs and name keys the scorers read follow an entry's texts through copies and
-// patches, and the list's score keys follow its entries: each equals a fresh build's.
+// The score keys follow an entry's texts and fields through copies and patches: each equals a
+// fresh build's, its flags are the entry's, and its user name is inline up to its room.
 TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
     const auto fill = [](testing::PlainEntry& entry, std::string user,
-                         std::vector<std::string> urls) {
+                         std::vector<std::string> urls) -> ListEntry& {
         entry.username = std::move(user);
         entry.urls = std::move(urls);
+        return entry.fields;
     };
     fill(add("Shop rewards"), "Ana", {"https://login.shop.co.uk/"});
     fill(add("B\xC3\xBC"
              "cher"),
-         " ana@example.com ", {"https://a.example/", "b.example"});
-    fill(add("acme"), "", {"https://a.example/%41"});
-    fill(add("Zeta"), "zed", {});
-    const auto expect_in_step = [](const EntryList& got,
-                                   std::span<const testing::PlainEntry> plain) {
+         " ana@example.com ", {"https://a.example/", "b.example"})
+        .shared = true;
+    fill(add("acme"), "", {"https://a.example/%41"}).in_space = true;
+    fill(add("Zeta"), "zed", {}).archived = true;
+    fill(add("Card", 1), "Nine byte", {}).trashed = true;
+    fill(add("Ten"), " \tTen bytes!", {}).can_edit = false;
+    fill(add("Account", 5), "me", {});
+    fill(add("Shared"), "\xC3\x89va", {"https://b.example/"}).shared_with_me = true;
+    // The user name as the keys hold it: inline, lowered and trimmed, or too long for them.
+    const std::unordered_map<std::string, std::optional<std::string>> names = {
+        {"Ana", "ana"}, {" ana@example.com ", std::nullopt}, {"", ""},
+        {"zed", "zed"}, {"Nine byte", "nine byte"},          {" \tTen bytes!", std::nullopt},
+        {"me", "me"},   {"\xC3\x89va", "\xC3\x89va"},        {"bea", "bea"},
+    };
+    const auto expect_in_step = [&names](const EntryList& got,
+                                         std::span<const testing::PlainEntry> plain) {
         const auto fresh = testing::entry_list_of(plain, true);
         ASSERT_EQ(got.size(), fresh->size());
+        ASSERT_EQ(got.score_keys().size(), got.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE(i);
             const ListEntry& entry = got[i];
-            const ListEntry& expected = (*fresh)[fresh->index_of(entry.id).value()];
-            EXPECT_EQ(entry.site_pairs, expected.site_pairs);
-            EXPECT_EQ(entry.title_pairs, expected.title_pairs);
-            EXPECT_EQ(entry.user_key, expected.user_key);
-            ASSERT_EQ(got.site_pairs().size(), got.size());
-            ASSERT_EQ(got.title_pairs().size(), got.size());
-            EXPECT_EQ(got.site_pairs()[i], entry.site_pairs);
-            EXPECT_EQ(got.title_pairs()[i], entry.title_pairs);
+            const ScoreKey& key = got.score_keys()[i];
+            EXPECT_TRUE(key == fresh->score_keys()[fresh->index_of(entry.id).value()]);
+            EXPECT_EQ((key.flags & ScoreKey::EditableLogin) != 0,
+                      entry.kind == 0 && entry.can_edit);
+            const std::pair<ScoreKey::Flag, bool> flags[] = {
+                {ScoreKey::Archived, entry.archived},
+                {ScoreKey::Trashed, entry.trashed},
+                {ScoreKey::Mine, entry.mine},
+                {ScoreKey::InSpace, entry.in_space},
+                {ScoreKey::SharedWithMe, entry.shared_with_me},
+                {ScoreKey::Shared, entry.shared},
+                {ScoreKey::Favorite, entry.favorite},
+                {ScoreKey::AccountItem, entry.kind == 5},
+            };
+            for (const auto& [flag, set] : flags) {
+                EXPECT_EQ((key.flags & flag) != 0, set) << static_cast<int>(flag);
+            }
+            EXPECT_EQ(key.site_pairs, letter_pairs(entry.urls));
+            EXPECT_EQ(key.title_pairs, fold_pairs(letter_pairs(entry.title)));
+            const std::optional<std::string>& name = names.at(std::string(entry.username));
+            if (name) {
+                ASSERT_EQ(key.name_size, name->size());
+                EXPECT_EQ(std::string(key.name.data(), key.name_size), *name);
+                EXPECT_TRUE(std::all_of(key.name.begin() + key.name_size, key.name.end(),
+                                        [](char c) { return c == 0; }));
+            } else {
+                EXPECT_EQ(key.name_size, ScoreKey::long_name);
+                std::uint32_t stored = 0;
+                std::memcpy(&stored, key.name.data(), sizeof stored);
+                EXPECT_EQ(stored, name_key(entry.username));
+            }
             EXPECT_EQ((got.search_keys()[i].flags & SearchKey::Favorite) != 0, entry.favorite);
         }
     };
     const auto first = testing::entry_list_of(plain_, true);
     expect_in_step(*first, plain_);
-    EXPECT_NE((*first)[first->index_of(plain_[0].fields.id).value()].site_pairs, any_letter_pairs);
+    EXPECT_NE(first->score_keys()[first->index_of(plain_[0].fields.id).value()].site_pairs,
+              any_letter_pairs);
 
-    // Copies whose fields carry other keys, and a new entry.
+    // Copies, one of them no longer editable, and a new entry.
     EntryListBuilder builder;
     for (std::size_t i = 0; i < first->size(); ++i) {
         ListEntry fields = (*first)[i];
-        fields.site_pairs = 0;
-        fields.title_pairs = 0;
-        fields.user_key = 7;
-        builder.add_copy(fields, (*first)[i], static_cast<std::uint32_t>(i));
+        if (fields.id == plain_[0].fields.id) {
+            fields.can_edit = false;
+        }
+        builder.add_copy(fields, *first, static_cast<std::uint32_t>(i), true);
     }
-    fill(add("Acme portal"), "ana", {"https://portal.acme.com/"});
+    plain_[0].fields.can_edit = false;
+    fill(add("Acme portal"), "bea", {"https://portal.acme.com/"});
     EntryTexts texts;
     texts.title = plain_.back().title;
     texts.username = plain_.back().username;
@@ -158,7 +202,7 @@ TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
     ASSERT_TRUE(copied.has_value());
     expect_in_step(**copied, plain_);
 
-    // A patch: one entry takes new texts, another becomes a favourite.
+    // A patch: one entry takes new texts, another becomes a favourite, another is archived.
     EntryListPatch patch(**copied);
     const std::size_t at = (*copied)->index_of(plain_[0].fields.id).value();
     fill(plain_[0], "bea", {"https://other.example/", "x.example"});
@@ -171,6 +215,9 @@ TEST_F(EntriesTest, ScoreKeysStayInStepWithTheEntries) {
     const std::size_t favourite = (*copied)->index_of(plain_[3].fields.id).value();
     patch.fields(favourite).favorite = true;
     plain_[3].fields.favorite = true;
+    const std::size_t archived = (*copied)->index_of(plain_[1].fields.id).value();
+    patch.fields(archived).archived = true;
+    plain_[1].fields.archived = true;
     const auto patched = patch.finish();
     ASSERT_TRUE(patched.has_value());
     expect_in_step(**patched, plain_);
@@ -202,7 +249,7 @@ TEST_F(EntriesTest, ASortedCopyEqualsAFreshSort) {
         std::vector<testing::PlainEntry> expected;
         for (const std::size_t at : c.copied) {
             const std::size_t index = first->index_of(plain_[at].fields.id).value();
-            builder.add_copy((*first)[index], (*first)[index], static_cast<std::uint32_t>(index));
+            builder.add_copy((*first)[index], *first, static_cast<std::uint32_t>(index), true);
             expected.push_back(plain_[at]);
         }
         for (const char* title : c.fresh) {
@@ -264,7 +311,7 @@ TEST_F(EntriesTest, CopiesAndPatchesOutliveTheListsTheyCameFrom) {
               std::optional<std::string_view>(""));
     EntryListBuilder builder;
     for (std::size_t i = 0; i < first->size(); ++i) {
-        builder.add_copy((*first)[i], (*first)[i], static_cast<std::uint32_t>(i));
+        builder.add_copy((*first)[i], *first, static_cast<std::uint32_t>(i));
     }
     auto copied = builder.finish(true);
     ASSERT_TRUE(copied.has_value());

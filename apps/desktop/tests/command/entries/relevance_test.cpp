@@ -237,13 +237,16 @@ namespace vorlamen::command {
 namespace {
 
 // The letter pairs and name keys only spare searches: every score equals the one worked out
-// from the texts alone, for pages and links that match, miss or cannot be told by the pairs.
+// from the texts alone, for pages and links that match, miss or cannot be told by the pairs,
+// in scopes that hold an entry or not.
 TEST(SiteRelevance, PairsNeverChangeAScore) {
     std::vector<testing::PlainEntry> plain;
-    const auto add = [&](std::string title, std::string user, std::vector<std::string> urls) {
+    const auto add = [&](std::string title, std::string user,
+                         std::vector<std::string> urls) -> ListEntry& {
         plain.push_back(testing::plain_entry(std::move(title)));
         plain.back().username = std::move(user);
         plain.back().urls = std::move(urls);
+        return plain.back().fields;
     };
     add("Shop rewards", "ana", {"https://login.shop.co.uk/"});
     add("Site 1", " ANA ", {"http://shop.co.uk/"});
@@ -265,6 +268,29 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
         "\xE2\x80\x83"
         "ana@example.com",
         {});
+    // User names about the score keys' room of nine bytes.
+    add("Ten", "Ana@Ex.com", {"https://acme.com/"});
+    add("Nine", "ana@ex.co", {});
+    add("Eleven", "ANA.example", {"https://shop.example/"});
+    add("Dotted", "ana.examp", {});
+    add("Dotted ten", "Ana.exampl", {});
+    // Logins that no scope or only some hold, and a card.
+    add("Locked", "ana", {"https://acme.com/"}).can_edit = false;
+    add("Old", "ana", {"https://acme.com/"}).archived = true;
+    add("Binned", "Ana@Ex.com", {"https://shop.co.uk/"}).trashed = true;
+    vault::IdBytes space{};
+    space[0] = 7;
+    ListEntry& in_space = add("Team", "ana", {"https://acme.com/"});
+    in_space.in_space = true;
+    in_space.mine = false;
+    in_space.space_id = space;
+    vault::IdBytes other_space{};
+    other_space[0] = 8;
+    ListEntry& elsewhere = add("Other team", "ana", {"https://shop.co.uk/"});
+    elsewhere.in_space = true;
+    elsewhere.mine = false;
+    elsewhere.space_id = other_space;
+    add("Card", "ana", {"https://acme.com/"}).kind = 1;
     const auto list = testing::entry_list_of(plain);
     const std::vector<std::string> pages = {"https://mail.shop.co.uk/", "http://shop.co.uk/",
                                             "https://10.0.0.1/",
@@ -282,32 +308,45 @@ TEST(SiteRelevance, PairsNeverChangeAScore) {
                                                                     {"B\xC3\xBC"
                                                                      "cher",
                                                                      "bea"},
-                                                                    {"x", "ana"}};
-    for (const std::string& page : pages) {
+                                                                    {"x", "ana"},
+                                                                    {"Acme", "Ana@Ex.com"},
+                                                                    {"Acme", "ana@ex.co"},
+                                                                    {"Shop", "ANA@ex.com"},
+                                                                    {"Shop", "ana.example"},
+                                                                    {"Shop", "ana.exampl"},
+                                                                    {"Shop", "Ana.Examp"},
+                                                                    {"Shop", "ana.examp@x.org"}};
+    const ListScope scopes[] = {ListScope::All, ListScope::Mine, ListScope::OneSpace,
+                                ListScope::Archived, ListScope::Trash};
+    for (std::size_t p = 0; p < pages.size() * std::size(scopes); ++p) {
+        const std::string& page = pages[p % pages.size()];
         RelevanceInput input;
         input.foreground_page = url(page);
+        input.scope = scopes[p / pages.size()];
+        input.scope_space = space;
+        const ListScope scope = input.scope;
         const SiteRelevance relevance(std::move(input));
         for (std::size_t i = 0; i < list->size(); ++i) {
-            ListEntry blank = (*list)[i];
-            blank.site_pairs = any_letter_pairs;
-            blank.title_pairs = ~std::uint32_t{0};
-            blank.user_key = 0;
-            EXPECT_EQ(relevance.suggestion_score((*list)[i]), relevance.suggestion_score(blank))
+            const auto index = static_cast<std::uint32_t>(i);
+            EXPECT_EQ(relevance.suggestion_score(*list, index),
+                      relevance.suggestion_score((*list)[i]))
                 << page << " / " << (*list)[i].title;
             for (const auto& [issuer, account] : links) {
                 const CodeLinkWaiting link{vault::SecretString(issuer),
                                            vault::SecretString(account)};
                 const ListEntry& entry = (*list)[i];
                 const std::string key = alnum_lower(issuer);
-                // The scoring rule itself, over the entry's texts.
-                const std::uint64_t expected = command::code_link_score(
-                    {key, account}, {entry.username, entry.title, entry.urls});
+                // The scoring rule itself, over the entry's texts, for a login the scope holds
+                // that may be edited.
+                const bool scored =
+                    entry.kind == 0 && entry.can_edit && scope_admits(entry, scope, space);
+                const std::uint64_t expected =
+                    scored ? command::code_link_score({key, account},
+                                                      {entry.username, entry.title, entry.urls})
+                           : 0;
                 EXPECT_EQ(relevance.code_link_score(entry, link), expected)
                     << issuer << " / " << account << " / " << entry.title;
-                EXPECT_EQ(relevance.code_link_score_at(*list, static_cast<std::uint32_t>(i), link),
-                          expected)
-                    << issuer << " / " << account << " / " << entry.title;
-                EXPECT_EQ(relevance.code_link_score(blank, link), expected)
+                EXPECT_EQ(relevance.code_link_score_at(*list, index, link), expected)
                     << issuer << " / " << account << " / " << entry.title;
             }
         }
