@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (search_words) {
             for (const std::string_view word : result.query.words) {
                 // A primary match holds every word in its title.
-                require(command::contains_word((**list)[index].folded_title, word));
+                require(command::contains_word((**list)[index].folded_title(), word));
             }
         }
     }
