@@ -129,7 +129,7 @@ struct OpenedItem {
 
 // The stored body is the item's canonical JSON padded with spaces, as written here: its parse
 // then is the value, and the item is read from a copy of it. Any other body (another writer's
-// order or form, or one that does not read) goes the long way, which also gives its errors.
+// order or form, or one that does not read) is read as item JSON, which also gives its errors.
 std::expected<OpenedItem, ClientError> open_with_value(const ItemKey& key,
                                                        const vault::ServerItemRow& row) {
     auto plaintext = vault::open_item(key, row.id, row.version, row.ciphertext);
@@ -154,7 +154,7 @@ std::expected<OpenedItem, ClientError> open_with_value(const ItemKey& key,
             }
         }
     }
-    auto item = open_server_item(key, row);
+    auto item = read_server_item(text, row);
     if (!item) {
         return std::unexpected(std::move(item.error()));
     }

@@ -160,9 +160,13 @@ std::expected<vault::Item, ClientError> open_server_item(const ItemKey& key,
     if (!plaintext) {
         return std::unexpected(ClientError(std::move(plaintext.error())));
     }
-    const std::string_view text(reinterpret_cast<const char*>(plaintext->data()),
-                                plaintext->size());
-    auto item = vault::read_item_json(text);
+    return read_server_item(
+        std::string_view(reinterpret_cast<const char*>(plaintext->data()), plaintext->size()), row);
+}
+
+std::expected<vault::Item, ClientError> read_server_item(std::string_view plaintext,
+                                                         const vault::ServerItemRow& row) {
+    auto item = vault::read_item_json(plaintext);
     if (!item) {
         return std::unexpected(ClientError::InvalidResponse{});
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "sync/client/client_error.h"
@@ -94,6 +95,9 @@ class KeyRing {
 // with the same id and grant).
 [[nodiscard]] std::expected<vault::Item, ClientError> open_server_item(
     const ItemKey& key, const vault::ServerItemRow& row);
+// The item of a server row's body already opened: InvalidResponse as above.
+[[nodiscard]] std::expected<vault::Item, ClientError> read_server_item(
+    std::string_view plaintext, const vault::ServerItemRow& row);
 
 // --- the ring of the cached circles ------------------------------------------------------------
 //
