@@ -195,6 +195,124 @@ class ItemGrantTest(test_space_changes.MemberTest):
                          [(text_of(group_id), "edit")])
 
 
+    def space_items(self, author, author_token, space_id):
+        """An item `author` made in the space and one it brought in, both at version 2."""
+        call = self.server.call
+        owner = ("space", space_id)
+        made = uuid.uuid4()
+        cipher = secrets.token_bytes(40)
+        self.assertEqual(call("PUT", "v1/items/" + str(made), {
+            "baseVersion": 0, "version": 1, "keyEpoch": 1, "ciphertext": b64(cipher),
+            "signature": self.version_signature(author, made.bytes, 1, 1, cipher, owner),
+            "ownerAccess": self.new_grant(author, made.bytes, "space", space_id),
+            "owner": {"type": "space", "id": text_of(space_id)},
+            "creatorAccess": self.new_grant(author, made.bytes, "user", author.id)},
+            token=author_token)[0], 200)
+        self.assertEqual(call("PUT", "v1/items/" + str(made),
+                              self.edit_body(author, made.bytes, 1, owner=owner),
+                              token=author_token)[0], 200)
+        brought = uuid.uuid4()
+        self.assertEqual(call("PUT", "v1/items/" + str(brought),
+                              self.new_item_body(author, brought.bytes), token=author_token)[0],
+                         200)
+        cipher = secrets.token_bytes(40)
+        status, moved = call("POST", "v1/items/%s/move" % brought, {
+            "baseVersion": 1, "version": 2, "keyEpoch": 1, "ciphertext": b64(cipher),
+            "signature": self.version_signature(author, brought.bytes, 2, 1, cipher, owner),
+            "spaceId": text_of(space_id),
+            "spaceAccess": self.new_grant(author, brought.bytes, "space", space_id),
+            "downgrades": []}, token=author_token)
+        self.assertEqual(status, 200, moved)
+        return [made.bytes, brought.bytes]
+
+    def versions(self, token, items):
+        return {item_id: self.server.call("GET", "v1/items/" + text_of(item_id),
+                                          token=token)[1]["item"]["version"] for item_id in items}
+
+    def assert_held_by_owner_only(self, ana_token, bea, bea_token, space_id, versions, cursor):
+        """Bea, gone from the space, reaches none of the items; ana keeps each as it was."""
+        call = self.server.call
+        items = list(versions)
+        owner = ("space", space_id)
+        self.assertEqual(call("GET", "v1/spaces/" + text_of(space_id), token=bea_token)[1],
+                         {"error": "forbidden"})
+        self.assertEqual(sorted(self.pulled(bea_token, cursor)["removed"]),
+                         sorted(text_of(item_id) for item_id in items))
+        self.assertEqual(call("GET", "v1/sync/manifest", token=bea_token)[1]["items"], [])
+        for item_id in items:
+            path = "v1/items/" + text_of(item_id)
+            calls = [("read", "GET", path, None),
+                     ("history", "GET", path + "/versions", None),
+                     ("edit", "PUT", path, self.edit_body(bea, item_id, 2, owner=owner)),
+                     ("trash", "DELETE", path, None),
+                     ("purge", "POST", path + "/purge", {})]
+            for label, method, target, body in calls:
+                with self.subTest(label, item=text_of(item_id)):
+                    self.assertEqual(call(method, target, body, token=bea_token),
+                                     (404, {"error": "not_found"}))
+            status, listed = call("GET", path + "/access", token=ana_token)
+            self.assertEqual(status, 200, listed)
+            self.assertNotIn(text_of(bea.id), [entry["granteeId"] for entry in listed["entries"]])
+            self.assertEqual((listed["item"]["version"], listed["item"]["deletedAt"]),
+                             (versions[item_id], None))
+
+    def test_leaving_a_space_ends_what_one_held_through_it(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        design = self.group(ana, token, space_id)
+        self.add_to_group(ana, token, design, bea)
+        items = self.space_items(bea, bea_token, space_id)
+        # An item of ana's own, shared with a group bea is in.
+        shared = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        self.assertEqual(self.server.call(
+            "PUT", "v1/items/%s/access/group/%s" % (text_of(shared), text_of(design)),
+            self.grant_body(ana, shared, "group", design, "edit"), token=token)[0], 200)
+        versions = self.versions(token, items + [shared])
+        cursor = self.pulled(bea_token)["cursor"]
+        self.assertEqual(self.server.call("DELETE", "v1/spaces/%s/members/%s" % (
+            text_of(space_id), text_of(bea.id)), token=bea_token)[0], 204)
+        self.assert_held_by_owner_only(token, bea, bea_token, space_id, versions, cursor)
+        # The group owes a key bea does not get.
+        group = next(g for g in self.server.call("GET", "v1/spaces/" + text_of(space_id),
+                                                 token=token)[1]["groups"]
+                     if g["id"] == text_of(design))
+        self.assertTrue(group["rotationPending"])
+        self.assertNotIn(text_of(bea.id), [m["userId"] for m in group["members"]])
+
+    def test_a_person_removed_from_a_space_keeps_none_of_its_items(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        versions = self.versions(token, self.space_items(bea, bea_token, space_id))
+        cursor = self.pulled(bea_token)["cursor"]
+        self.assertEqual(self.server.call("DELETE", "v1/spaces/%s/members/%s" % (
+            text_of(space_id), text_of(bea.id)), {"groupRotations": []}, token=token)[0], 204)
+        self.assert_held_by_owner_only(token, bea, bea_token, space_id, versions, cursor)
+
+    def test_a_grant_one_gave_oneself_on_a_space_item_needs_the_membership(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        cid, cid_token = self.create("cid@example.test")
+        call = self.server.call
+        rows = [("a member's own grant", bea_token, bea.id, bea.id, 200),
+                ("an outsider's grant a member gave", cid_token, cid.id, ana.id, 200),
+                # As it would stand had a leave kept the creator's grant.
+                ("an outsider's own grant", cid_token, cid.id, cid.id, 404)]
+        for label, holder_token, holder, granter, status in rows:
+            with self.subTest(label):
+                item_id = uuid.uuid4().bytes
+                body = {"item": {"id": text_of(item_id),
+                                 "owner": {"type": "space", "id": text_of(space_id)},
+                                 "version": 3, "keyEpoch": 2, "ciphertext": b64(bytes(40)),
+                                 "authorId": text_of(ana.id), "signature": b64(bytes(64)),
+                                 "updatedAt": "2024-03-01T12:00:00Z"},
+                        "grants": [{"granteeType": "user", "granteeId": text_of(holder),
+                                    "permission": "manage", "itemKeyEpoch": 2,
+                                    "granteeKeyEpoch": 1, "wrappedKey": b64(bytes(48)),
+                                    "grantedBy": text_of(granter), "signature": b64(bytes(64))}]}
+                self.assertEqual(call("POST", "_test/items", body)[0], 204)
+                path = "v1/items/" + text_of(item_id)
+                self.assertEqual(call("GET", path, token=holder_token)[0], status)
+                self.assertEqual(call("POST", path + "/purge", {}, token=holder_token)[0],
+                                 204 if status == 200 else 404)
+
+
 class SpaceItemTest(test_space_changes.MemberTest):
     def test_every_member_of_a_space_made_through_the_api_saves_new_items_into_it(self):
         ana, token, bea, bea_token, space_id = self.joined()

@@ -5,7 +5,7 @@ import uuid
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 
 from .requests import read_body, read_object
 from .state import state_of
@@ -164,9 +164,7 @@ async def purge_item(request):
     await empty_object(request)
     item_id = uuid_bytes(request.match_info["item_id"])
     item = item_id and state.one("SELECT id FROM items WHERE id = ?", item_id)
-    grant = item and state.one(
-        "SELECT permission FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
-        "grantee_id = ?", item_id, session["account_id"])
+    grant = item and grantees.own_grant(state, item_id, session["account_id"])
     if not grant:
         raise ApiFailure(404, "not_found")
     if grant["permission"] != "manage":

@@ -88,17 +88,46 @@ def _holds_space_key(state, space_id, account_id):
     return row is not None and row["grant_json"] is not None
 
 
+def is_member(state, space_id, account_id):
+    return state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?",
+                     space_id, account_id) is not None
+
+
+def _membership_grant(state, item_id, grant):
+    """True for a grant its holder gave itself on a space's item (the creator's grant, or the one
+    kept by whoever brought the item in): it came with the membership and goes with it."""
+    if grant["granted_by"] != grant["grantee_id"]:
+        return False
+    item = state.one("SELECT owner_type, owner_id FROM items WHERE id = ?", item_id)
+    return item is not None and item["owner_type"] == "space"
+
+
+def own_grant(state, item_id, account_id):
+    """The account's own user grant on the item, or None; on a space's item a grant the account
+    gave itself counts only while it is a member of the space."""
+    row = state.one("SELECT * FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
+                    "grantee_id = ?", item_id, account_id)
+    if row is None:
+        return None
+    if _membership_grant(state, item_id, row):
+        owner = state.one("SELECT owner_id FROM items WHERE id = ?", item_id)["owner_id"]
+        if not is_member(state, owner, account_id):
+            return None
+    return row
+
+
 def reaching_grant(state, item_id, account_id):
     """The grant through which `account_id` holds the item: its own user grant, else the highest
     group or space grant that reaches it and that it can open (a space grant only for those given
     the space's key: plain members open the item through their groups), else the highest that
     reaches it at all; None when none does."""
+    own = own_grant(state, item_id, account_id)
+    if own is not None:
+        return own
     best = None
     openable = None
     for row in state.all("SELECT * FROM item_grants WHERE item_id = ? ORDER BY rowid", item_id):
         if row["grantee_type"] == "user":
-            if row["grantee_id"] == account_id:
-                return row
             continue
         if account_id not in holders(state, row["grantee_type"], row["grantee_id"]):
             continue
