@@ -62,6 +62,17 @@ def log_event(state, space_id, actor_id, action, target_type=None, target_id=Non
               json.dumps(details) if details is not None else None)
 
 
+NAME_LIMIT = 100
+
+
+def _space_name(body):
+    """The name trimmed of white space, of 1 to 100 characters as the client allows (400)."""
+    name = body.text("name").strip()
+    if not 1 <= len(name) <= NAME_LIMIT:
+        raise invalid_request()
+    return name
+
+
 def _signer(state, account_id):
     return state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
                      account_id)["signing_public_key"]
@@ -96,7 +107,7 @@ async def create_space(request):
     plan = body.text("plan")
     if plan not in ("family", "business"):
         raise invalid_request()
-    name = body.text("name")
+    name = _space_name(body)
     public_key = body.data("publicKey", length=32)
     signer = _signer(state, caller_id)
     if not verifies(signer, org_public_key_statement(space_id, 1, public_key),
@@ -135,7 +146,7 @@ async def change_space(request):
     _managing(state, space, caller_id)
     body = await read_body(request)
     if body.keys() == ["name"]:
-        name = body.text("name")
+        name = _space_name(body)
         with state.transaction():
             state.run("UPDATE space_details SET name = ? WHERE id = ?", name, space["id"])
             log_event(state, space["id"], caller_id, "space.renamed", "space",
@@ -459,6 +470,9 @@ async def invite(request):
                     ["id", "email", "role", "spaceKeyEpoch", "signature", "everyone"]):
         raise invalid_request()
     invitation_id = body.id("id")
+    # The same signed invitation sent again is one invitation, not a second place in the space.
+    if state.one("SELECT 1 FROM space_invitations WHERE id = ?", invitation_id):
+        raise ApiFailure(409, "invitation_exists")
     email = body.text("email")
     role = body.text("role")
     if role not in ("member", "admin"):
@@ -859,7 +873,7 @@ async def create_group(request):
         raise invalid_request()
     if state.one("SELECT 1 FROM group_keys WHERE group_id = ?", group_id):
         raise ApiFailure(409, "group_exists")
-    name = body.text("name")
+    name = _space_name(body)
     public_key = body.data("publicKey", length=32)
     signer = _signer(state, caller_id)
     if not verifies(signer, team_public_key_statement(group_id, 1, public_key),
