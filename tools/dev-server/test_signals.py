@@ -89,7 +89,9 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
         response = await self.client.delete("/v1/devices/" + str(uuid.UUID(bytes=removed)),
                                             headers={"Authorization": "Bearer " + acting_token})
         self.assertEqual(response.status, 204, await response.text())
-        self.assertEqual((await ws.receive(timeout=5)).type, WSMsgType.CLOSE)
+        closed = await ws.receive(timeout=5)
+        self.assertEqual((closed.type, closed.data, closed.extra),
+                         (WSMsgType.CLOSE, 1008, "device_revoked"))
         with self.assertRaises(WSServerHandshakeError) as refused:
             await self.client.ws_connect("/v1/signals/listen",
                                          headers={"Authorization": "Bearer " + unused["ticket"]})
@@ -109,7 +111,9 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
                                             headers={"Authorization": "Bearer " + token})
         self.assertEqual(response.status, 204, await response.text())
         for ws in (own, other):
-            self.assertEqual((await ws.receive(timeout=5)).type, WSMsgType.CLOSE)
+            closed = await ws.receive(timeout=5)
+            self.assertEqual((closed.type, closed.data, closed.extra),
+                             (WSMsgType.CLOSE, 1008, "device_revoked"))
         with self.assertRaises(WSServerHandshakeError) as refused:
             await self.client.ws_connect("/v1/signals/listen",
                                          headers={"Authorization": "Bearer " + unused["ticket"]})
