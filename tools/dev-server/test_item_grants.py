@@ -286,6 +286,39 @@ class ItemGrantTest(test_space_changes.MemberTest):
             text_of(space_id), text_of(bea.id)), {"groupRotations": []}, token=token)[0], 204)
         self.assert_held_by_owner_only(token, bea, bea_token, space_id, versions, cursor)
 
+    def test_the_space_log_names_what_was_done_to_its_items(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        made, brought = self.space_items(bea, bea_token, space_id)
+        call = self.server.call
+        path = "v1/items/" + text_of(made)
+        to_ana = path + "/access/user/" + text_of(ana.id)
+        steps = [("DELETE", path, None, 200), ("POST", path + "/restore", {}, 200),
+                 ("PUT", to_ana, self.grant_body(bea, made, "user", ana.id, "edit", 1), 200),
+                 ("DELETE", to_ana, None, 200),
+                 ("DELETE", path + "/access/user/" + text_of(bea.id), None, 204),
+                 ("POST", "v1/items/%s/purge" % text_of(brought), {}, 204)]
+        for method, target, body, status in steps:
+            self.assertEqual(call(method, target, body, token=bea_token)[0], status, target)
+        # An item of one's own is in no space's log.
+        own = self.place(bea, [("user", bea.id, "manage", bea.id)])
+        self.assertEqual(call("DELETE", "v1/items/" + text_of(own), token=bea_token)[0], 200)
+
+        events = call("GET", "v1/spaces/%s/audit?category=item" % text_of(space_id),
+                      token=token)[1]["events"]
+        self.assertEqual([(event["action"], event["actorId"], event["targetType"],
+                           event["targetId"]) for event in reversed(events)],
+                         [(action, text_of(bea.id), "item", text_of(item_id))
+                          for action, item_id in (
+                              ("item.created", made), ("item.moved", brought),
+                              ("item.trashed", made), ("item.restored", made),
+                              ("item.shared", made), ("item.unshared", made),
+                              ("item.left", made), ("item.purged", brought))])
+        self.assertEqual(events[3]["details"], {"granteeType": "user",
+                                                "granteeId": text_of(ana.id),
+                                                "permission": "edit"})
+        self.assertEqual(events[2]["details"], {"granteeType": "user",
+                                                "granteeId": text_of(ana.id)})
+
     def test_a_grant_one_gave_oneself_on_a_space_item_needs_the_membership(self):
         ana, token, bea, bea_token, space_id = self.joined()
         cid, cid_token = self.create("cid@example.test")

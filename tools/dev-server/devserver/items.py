@@ -8,6 +8,7 @@ or through a grant to a group or space that reaches it (grantees.py).
 from aiohttp import web
 
 from . import changes, grantees, keepings, signals
+from .space_changes import item_event
 from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)
@@ -173,6 +174,9 @@ async def put_grant(request):
     if grantee_type == "user":
         keepings.retire_granted(state, item["id"], caller_id, grantee_id)
     changes.log_item(state, item["id"])
+    item_event(state, item["owner_type"], item["owner_id"], item["id"], caller_id, "item.shared",
+               {"granteeType": grantee_type, "granteeId": uuid_text(grantee_id),
+                "permission": permission})
     signals.item_changed(request, item["id"])
     return record_answer(request, access_list(state, item, grant))
 
@@ -196,6 +200,10 @@ async def delete_grant(request):
     for account_id in reached:
         changes.log_removed(state, item["id"], account_id)
     changes.log_item(state, item["id"])
+    item_event(state, item["owner_type"], item["owner_id"], item["id"], session["account_id"],
+               *(("item.left",) if own else
+                 ("item.unshared", {"granteeType": grantee_type,
+                                    "granteeId": uuid_text(grantee_id)})))
     if own:
         return web.Response(status=204)
     return record_answer(request, access_list(state, item, grant))
@@ -229,9 +237,11 @@ def editable_item(request, state):
 
 
 def set_deleted_at(request, state, deleted_at):
-    _, item, grant = editable_item(request, state)
+    session, item, grant = editable_item(request, state)
     state.run("UPDATE items SET deleted_at = ? WHERE id = ?", deleted_at, item["id"])
     changes.log_item(state, item["id"])
+    item_event(state, item["owner_type"], item["owner_id"], item["id"], session["account_id"],
+               "item.restored" if deleted_at is None else "item.trashed")
     signals.item_changed(request, item["id"])
     item = state.one("SELECT * FROM items WHERE id = ?", item["id"])
     return record_answer(request, Record(ITEM_RESPONSE, item=item_json(state, item, grant)))

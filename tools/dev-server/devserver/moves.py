@@ -15,6 +15,7 @@ import json
 from aiohttp import web
 
 from . import changes, signals
+from .space_changes import item_event
 from .item_push import append_history, check_signed, conflict_answer, pushed_item, read_conflict, \
     signing_key_of
 from .items import GRANTEE_TYPES, PERMISSIONS, caller_grant, grants_of
@@ -172,6 +173,7 @@ async def move_into_space(request):
             state.run("UPDATE item_grants SET permission = 'edit', granted_by = ?, signature = ? "
                       "WHERE item_id = ? AND grantee_type = 'user' AND grantee_id = ?", *values)
         changes.log_item(state, item_id)
+        item_event(state, "space", space_id, item_id, caller_id, "item.moved")
     signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
@@ -297,5 +299,7 @@ async def move_out_of_space(request):
         for account_id in before - after:
             changes.log_removed(state, item_id, account_id)
         changes.log_item(state, item_id)
+        item_event(state, *old_owner, item_id, caller_id, "item.moved_out")
+        item_event(state, *new_owner, item_id, caller_id, "item.moved")
     signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)

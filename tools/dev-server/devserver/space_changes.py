@@ -73,6 +73,13 @@ def _space_name(body):
     return name
 
 
+def item_event(state, owner_type, owner_id, item_id, actor_id, action, details=None):
+    """Logs `action` on an item in the activity log of the space that owns it; an item of one
+    person's own is in no space's log."""
+    if owner_type == "space":
+        log_event(state, owner_id, actor_id, action, "item", uuid_text(item_id), details)
+
+
 def _signer(state, account_id):
     return state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
                      account_id)["signing_public_key"]
