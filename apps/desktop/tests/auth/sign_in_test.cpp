@@ -227,5 +227,46 @@ TEST_F(SignInScreenTest, SigningInStartsSyncingThenTellsTheWindow) {
     EXPECT_TRUE((*accounts)->has_local_account());
 }
 
+// Wrong passwords for one address: after a few the server makes it wait, and the screen says so.
+TEST_F(SignInScreenTest, GuessedPasswordsEndInAWait) {
+    i18n::set_current_locale("en");
+    const std::string email = "guessed@b.c";
+    auto account = sync::testing::create_account(*api_, *server_, email, "correct horse");
+    ASSERT_TRUE(account) << account.error().debug();
+    const vault::testing::TempDir dir;
+    sync::AccountServiceParts parts{*api_, dir.path(),
+                                    std::make_shared<sync::testing::MemorySealer>(), nullptr};
+    auto accounts = sync::AccountService::create(std::move(parts));
+    ASSERT_TRUE(accounts);
+    QObject owner;
+    FakeAuthInput email_input(email);
+    FakeAuthInput key_input(
+        std::string(vault::format_secret_key(
+                        std::span<const std::uint8_t, 16>(account->secret_key.data(), 16), "V1")
+                        .view()));
+    FakeAuthInput password_input;
+    std::vector<SignInEvent> events;
+    SignIn screen(
+        email_input, key_input, password_input, run_sign_in_on(*accounts),
+        SignInHooks{{}, {}, [&](SignInEvent event) { events.push_back(std::move(event)); }, {}},
+        &owner);
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        password_input.type("wrong horse");
+        screen.submit();
+        ASSERT_TRUE(screen.busy);
+        while (screen.busy) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(screen.error);
+        if (attempt < 5) {
+            ASSERT_EQ(*screen.error, auth_error_text(sync::AccountErrorKind(
+                                         sync::AccountErrorKind::Server{"invalid_credentials"})));
+        }
+    }
+    EXPECT_EQ(*screen.error, "Too many attempts. Wait a few minutes and try again.");
+    EXPECT_TRUE(events.empty());
+}
+
 }  // namespace
 }  // namespace vorlamen::auth::sign_in
