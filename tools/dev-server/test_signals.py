@@ -2,6 +2,8 @@
 """Tests of the dev server's signal hub and ticket call, in process over loopback."""
 
 import asyncio
+import contextlib
+import io
 import os
 import secrets
 import sys
@@ -68,6 +70,17 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
                 with self.assertRaises(WSServerHandshakeError) as refused:
                     await self.client.ws_connect("/v1/signals/listen", headers=headers)
                 self.assertEqual(refused.exception.status, 401)
+
+    async def test_a_listen_request_that_is_no_handshake_is_refused_in_form(self):
+        _, token = self.session(uuid.uuid4().bytes)
+        ticket = await self.ticket(token)
+        printed = io.StringIO()
+        with contextlib.redirect_stderr(printed):
+            response = await self.client.get(
+                "/v1/signals/listen", headers={"Authorization": "Bearer " + ticket["ticket"]})
+            answered = (response.status, await response.json())
+        self.assertEqual(answered, (400, {"error": "invalid_request"}))
+        self.assertEqual(printed.getvalue(), "")
 
     async def test_tickets_expire_after_a_minute(self):
         _, token = self.session(uuid.uuid4().bytes)

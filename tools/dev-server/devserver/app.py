@@ -32,6 +32,10 @@ async def conventions(request, handler):
         return failure_response(405, "method_not_allowed")
     except web.HTTPRequestEntityTooLarge:
         return failure_response(413, "too_large")
+    except web.HTTPClientError as refusal:
+        # aiohttp's own refusal from inside a handler (a WebSocket handshake without its
+        # headers, for one): the client's doing, not a fault here.
+        return failure_response(refusal.status, "invalid_request")
     except Exception:  # a fault of this server: say so on stderr, still answer in form
         traceback.print_exc(file=sys.stderr)
         return failure_response(500, "internal_error")
