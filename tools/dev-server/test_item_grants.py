@@ -5,7 +5,10 @@ that grant as its own access, and a removal reaches exactly the members who lose
 
 import os
 import secrets
+import shutil
+import sqlite3
 import sys
+import tempfile
 import unittest
 import uuid
 
@@ -319,31 +322,37 @@ class ItemGrantTest(test_space_changes.MemberTest):
         self.assertEqual(events[2]["details"], {"granteeType": "user",
                                                 "granteeId": text_of(ana.id)})
 
-    def test_a_grant_one_gave_oneself_on_a_space_item_needs_the_membership(self):
+    def test_the_grants_one_holds_as_a_member_need_the_membership(self):
+        # A server of its own on a file, so that the membership can be taken away beneath it,
+        # as a leave that kept the person's grants would leave it.
+        directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, directory)
+        path = os.path.join(directory, "server.sqlite")
+        self.server = test_server.Server("--test", db=path)
+        self.addCleanup(self.server.close)
         ana, token, bea, bea_token, space_id = self.joined()
         cid, cid_token = self.create("cid@example.test")
         call = self.server.call
-        rows = [("a member's own grant", bea_token, bea.id, bea.id, 200),
-                ("an outsider's grant a member gave", cid_token, cid.id, ana.id, 200),
-                # As it would stand had a leave kept the creator's grant.
-                ("an outsider's own grant", cid_token, cid.id, cid.id, 404)]
-        for label, holder_token, holder, granter, status in rows:
-            with self.subTest(label):
-                item_id = uuid.uuid4().bytes
-                body = {"item": {"id": text_of(item_id),
-                                 "owner": {"type": "space", "id": text_of(space_id)},
-                                 "version": 3, "keyEpoch": 2, "ciphertext": b64(bytes(40)),
-                                 "authorId": text_of(ana.id), "signature": b64(bytes(64)),
-                                 "updatedAt": "2024-03-01T12:00:00Z"},
-                        "grants": [{"granteeType": "user", "granteeId": text_of(holder),
-                                    "permission": "manage", "itemKeyEpoch": 2,
-                                    "granteeKeyEpoch": 1, "wrappedKey": b64(bytes(48)),
-                                    "grantedBy": text_of(granter), "signature": b64(bytes(64))}]}
-                self.assertEqual(call("POST", "_test/items", body)[0], 204)
-                path = "v1/items/" + text_of(item_id)
-                self.assertEqual(call("GET", path, token=holder_token)[0], status)
-                self.assertEqual(call("POST", path + "/purge", {}, token=holder_token)[0],
-                                 204 if status == 200 else 404)
+        items = self.space_items(bea, bea_token, space_id)
+        # Bea shares the item she made with cid, outside the space, and with ana.
+        for grantee in (cid, ana):
+            self.assertEqual(call("PUT", "v1/items/%s/access/user/%s" % (
+                text_of(items[0]), text_of(grantee.id)),
+                self.grant_body(bea, items[0], "user", grantee.id, "edit", 1),
+                token=bea_token)[0], 200)
+        with sqlite3.connect(path) as db:
+            db.execute("DELETE FROM space_roles WHERE space_id = ? AND account_id = ?",
+                       (space_id, bea.id))
+        for item_id in items:
+            path_of = "v1/items/" + text_of(item_id)
+            with self.subTest(item=text_of(item_id)):
+                self.assertEqual(call("GET", path_of, token=bea_token),
+                                 (404, {"error": "not_found"}))
+                self.assertEqual(call("POST", path_of + "/purge", {}, token=bea_token),
+                                 (404, {"error": "not_found"}))
+                self.assertEqual(call("GET", path_of, token=token)[0], 200)
+        # A grant someone gave does not rest on a membership: cid keeps the share.
+        self.assertEqual(call("GET", "v1/items/" + text_of(items[0]), token=cid_token)[0], 200)
 
 
 class SpaceItemTest(test_space_changes.MemberTest):

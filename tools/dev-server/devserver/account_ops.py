@@ -182,6 +182,7 @@ async def purge_item(request):
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("DELETE FROM items WHERE id = ?", item_id)
+        grantees.forget_membership_grants(state, item_id)
         item_event(state, item["owner_type"], item["owner_id"], item_id, session["account_id"],
                    "item.purged")
     return web.Response(status=204)

@@ -93,25 +93,46 @@ def is_member(state, space_id, account_id):
                      space_id, account_id) is not None
 
 
-def _membership_grant(state, item_id, grant):
-    """True for a grant its holder gave itself on a space's item (the creator's grant, or the one
-    kept by whoever brought the item in): it came with the membership and goes with it."""
-    if grant["granted_by"] != grant["grantee_id"]:
-        return False
-    item = state.one("SELECT owner_type, owner_id FROM items WHERE id = ?", item_id)
-    return item is not None and item["owner_type"] == "space"
+MEMBERSHIP_SCHEMA = """
+CREATE TABLE IF NOT EXISTS membership_grants (
+    item_id BLOB NOT NULL, account_id BLOB NOT NULL, PRIMARY KEY (item_id, account_id))
+"""
+
+
+def _membership_table(state):
+    if not getattr(state, "membership_schema", False):
+        state.run(MEMBERSHIP_SCHEMA)
+        state.membership_schema = True
+
+
+def note_membership_grant(state, item_id, account_id):
+    """Marks the user grant `account_id` holds on a space's item as one it holds as a member:
+    the creator's, or the one kept by whoever brought the item in."""
+    _membership_table(state)
+    state.run("INSERT OR IGNORE INTO membership_grants VALUES (?, ?)", item_id, account_id)
+
+
+def forget_membership_grants(state, item_id, account_id=None):
+    _membership_table(state)
+    if account_id is None:
+        state.run("DELETE FROM membership_grants WHERE item_id = ?", item_id)
+    else:
+        state.run("DELETE FROM membership_grants WHERE item_id = ? AND account_id = ?", item_id,
+                  account_id)
 
 
 def own_grant(state, item_id, account_id):
-    """The account's own user grant on the item, or None; on a space's item a grant the account
-    gave itself counts only while it is a member of the space."""
+    """The account's own user grant on the item, or None; a grant it holds as a member of the
+    space that owns the item counts only while it is one."""
     row = state.one("SELECT * FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
                     "grantee_id = ?", item_id, account_id)
     if row is None:
         return None
-    if _membership_grant(state, item_id, row):
-        owner = state.one("SELECT owner_id FROM items WHERE id = ?", item_id)["owner_id"]
-        if not is_member(state, owner, account_id):
+    _membership_table(state)
+    if state.one("SELECT 1 FROM membership_grants WHERE item_id = ? AND account_id = ?", item_id,
+                 account_id):
+        item = state.one("SELECT owner_type, owner_id FROM items WHERE id = ?", item_id)
+        if item["owner_type"] != "space" or not is_member(state, item["owner_id"], account_id):
             return None
     return row
 

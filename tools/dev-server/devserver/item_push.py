@@ -9,7 +9,7 @@ import uuid
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 from .space_changes import item_event
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
@@ -125,6 +125,8 @@ def new_item(state, request, item_id, caller_id, body):
         for grant in grants:
             state.run("INSERT INTO item_grants VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", *grant)
         changes.log_item(state, item_id)
+        if owner_type == "space":
+            grantees.note_membership_grant(state, item_id, caller_id)
         item_event(state, owner_type, owner_id, item_id, caller_id, "item.created")
     signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)

@@ -173,6 +173,8 @@ async def put_grant(request):
               item_key_epoch, key_epoch, wrapped_key, caller_id, signature)
     if grantee_type == "user":
         keepings.retire_granted(state, item["id"], caller_id, grantee_id)
+        # Given by someone, the grant no longer rests on the grantee's membership.
+        grantees.forget_membership_grants(state, item["id"], grantee_id)
     changes.log_item(state, item["id"])
     item_event(state, item["owner_type"], item["owner_id"], item["id"], caller_id, "item.shared",
                {"granteeType": grantee_type, "granteeId": uuid_text(grantee_id),
@@ -196,6 +198,8 @@ async def delete_grant(request):
     reached = grantees.holders(state, grantee_type, grantee_id)
     state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = ? AND grantee_id = ?",
               item["id"], grantee_type, grantee_id)
+    if grantee_type == "user":
+        grantees.forget_membership_grants(state, item["id"], grantee_id)
     # The pull lists the id as removed only to those no other grant still reaches.
     for account_id in reached:
         changes.log_removed(state, item["id"], account_id)

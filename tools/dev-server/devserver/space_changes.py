@@ -312,6 +312,7 @@ def _take_out(state, space_id, member_id):
     for item_id in granted:
         state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
                   "grantee_id = ?", item_id, member_id)
+        grantees.forget_membership_grants(state, item_id, member_id)
         changes.log_item(state, item_id)
 
 
