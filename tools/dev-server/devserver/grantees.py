@@ -1,7 +1,9 @@
 """Who an item grant reaches: a user grant its user; a group grant the group's members (every
 member of the space for its everyone group); a space grant the space's members. Who belongs to a space is kept in one place, the space's roles,
 whether the space was made through the API or placed by a /_test/ control; a group or space
-placed with an item (the circles table) only shows in access lists.
+placed with an item (the circles table) only shows in access lists. A user grant held as a member
+of the space that owns the item (marked in membership_grants) reaches its holder only while the
+membership lasts.
 """
 
 import json

@@ -10,10 +10,10 @@ import uuid
 from aiohttp import web
 
 from . import changes, grantees, signals
-from .space_changes import item_event
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
 from .requests import members_once, read_body
+from .space_changes import item_event
 from .state import state_of
 from .statements import item_access_statement, item_version_statement, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text

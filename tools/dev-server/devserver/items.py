@@ -8,11 +8,11 @@ or through a grant to a group or space that reaches it (grantees.py).
 from aiohttp import web
 
 from . import changes, grantees, keepings, signals
-from .space_changes import item_event
 from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)
 from .requests import read_body
+from .space_changes import item_event
 from .state import state_of
 from .statements import item_access_statement, verifies
 from .wire import ApiFailure, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text

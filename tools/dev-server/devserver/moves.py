@@ -15,11 +15,11 @@ import json
 from aiohttp import web
 
 from . import changes, grantees, signals
-from .space_changes import item_event
 from .item_push import append_history, check_signed, conflict_answer, pushed_item, read_conflict, \
     signing_key_of
 from .items import GRANTEE_TYPES, PERMISSIONS, caller_grant, grants_of
 from .requests import read_body
+from .space_changes import item_event
 from .state import state_of
 from .statements import item_access_statement, item_version_statement, verifies
 from .wire import ApiFailure, invalid_request, rfc3339, uuid_bytes
