@@ -161,6 +161,8 @@ class SpareKeysPanel final : public std::enable_shared_from_this<SpareKeysPanel>
     std::uint64_t openings_ = 0;
     // The status the card was worked out for, and the card.
     std::optional<SpareKeyStatus> seen_;
+    // The language the card's texts were made in: another one makes them again.
+    std::string seen_locale_;
     std::optional<SpareKeysCard> card_;
 };
 

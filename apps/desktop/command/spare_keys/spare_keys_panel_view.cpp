@@ -315,6 +315,15 @@ bool SpareKeysPanelView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SpareKeysPanelView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        // The card's texts are made in the language of their build: draw them again.
+        shown_choices_.reset();
+        panel_->redraw();
+    }
+    QWidget::changeEvent(event);
+}
+
 void SpareKeysPanelView::place() {
     if (!isHidden()) {
         const int height = heightForWidth(area_->width()) > 0 ? heightForWidth(area_->width())
