@@ -154,8 +154,9 @@ int FieldRowWidget::heightForWidth(int width) const {
         const QFontMetrics notes(
             font_of(design::interface_family, value_px, shown->is_notes ? 400 : 500));
         const int wrapped =
-            notes.boundingRect(QRect(0, 0, std::max(1, width - 2 * padding), 40 * value.height()),
-                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+            notes
+                .boundingRect(QRect(0, 0, std::max(1, width - 2 * padding), 40 * value.height()),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
                 .height();
         value_height = std::clamp(wrapped, value.height(), 40 * value.height());
     }
@@ -268,8 +269,9 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
         if (shown->multiline) {
             const QRect box(padding, y, value_width, height() - y - label_metrics.height());
             painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-            painted_.cut = painter.boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
-                               .height() > box.height();
+            painted_.cut =
+                painter.boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                    .height() > box.height();
             y = box.bottom();
         } else {
             const QFontMetrics drawn_metrics(drawn);

@@ -109,8 +109,8 @@ std::optional<QSize> squeezed(const QWidget& widget) {
     }
     const QSize least = layout->totalMinimumSize();
     const QSizePolicy policy = widget.sizePolicy();
-    const bool short_width = policy.horizontalPolicy() != QSizePolicy::Ignored &&
-                             least.width() > widget.width();
+    const bool short_width =
+        policy.horizontalPolicy() != QSizePolicy::Ignored && least.width() > widget.width();
     int least_height = least.height();
     if (layout->hasHeightForWidth()) {
         least_height = std::min(least_height, layout->totalHeightForWidth(widget.width()));
@@ -142,16 +142,14 @@ void walk(const QWidget& root, const QWidget& widget, std::vector<std::string>& 
                                ": " + box(child->geometry()) + " in " + box(widget.rect()));
         }
         if (const auto needed = cut_text(*child)) {
-            findings.push_back(name_of(*child) + " is cut: its text needs " +
-                               std::to_string(needed->width()) + "x" +
-                               std::to_string(needed->height()) + ", its box is " +
-                               box(child->geometry()));
+            findings.push_back(
+                name_of(*child) + " is cut: its text needs " + std::to_string(needed->width()) +
+                "x" + std::to_string(needed->height()) + ", its box is " + box(child->geometry()));
         }
         if (const auto least = squeezed(*child)) {
-            findings.push_back(name_of(*child) + " is squeezed: it needs " +
-                               std::to_string(least->width()) + "x" +
-                               std::to_string(least->height()) + ", its box is " +
-                               box(child->geometry()));
+            findings.push_back(
+                name_of(*child) + " is squeezed: it needs " + std::to_string(least->width()) + "x" +
+                std::to_string(least->height()) + ", its box is " + box(child->geometry()));
         }
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {

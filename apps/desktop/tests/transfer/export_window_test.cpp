@@ -12,9 +12,9 @@
 
 #include "design/palette.h"
 #include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/window_pieces.h"
-#include "tests/layout/layout_expect.h"
 #include "window_fixture.h"
 
 namespace vorlamen::transfer {

@@ -14,13 +14,13 @@
 #include "design/dialog_field.h"
 #include "design/palette.h"
 #include "icons/icon_progress.h"
-#include "shell/globals/standard_frame.h"
 #include "shell/actions/bindings.h"
+#include "shell/globals/standard_frame.h"
+#include "tests/layout/layout_expect.h"
 #include "transfer/open_windows.h"
 #include "transfer/window_pieces.h"
 #include "vault/store/server_rows.h"
 #include "vault/transfer/backup_file.h"
-#include "tests/layout/layout_expect.h"
 #include "window_fixture.h"
 
 namespace vorlamen::transfer {

@@ -546,7 +546,8 @@ void MoveToSpaceView::build() {
                                           design::DesignButtonKind::Primary);
     connect(primary, &QAbstractButton::clicked, this, [this] { run(controller_.confirm()); });
     // The key cap is part of the button's label.
-    auto* enter = new design::KeycapView(globals, design::Keycap{QStringLiteral("↵"), false}, primary);
+    auto* enter =
+        new design::KeycapView(globals, design::Keycap{QStringLiteral("↵"), false}, primary);
     enter->setObjectName(QStringLiteral("move-primary-keys"));
     primary->row()->addWidget(enter);
     column->addWidget(primary);
