@@ -138,8 +138,7 @@ TEST_F(MoveToSpaceViewTest, TheChooserAndTheConfirmationFit) {
         auto* primary = view_->findChild<QAbstractButton*>("move-primary");
         auto* enter = view_->findChild<QWidget*>("move-primary-keys");
         ASSERT_NE(primary, nullptr);
-        ASSERT_NE(enter, nullptr);
-        EXPECT_TRUE(primary->isAncestorOf(enter));
+        EXPECT_TRUE(enter != nullptr && primary->isAncestorOf(enter));
         layout_testing::expect_layout_fits(*host_, std::string(language) + ", choosing");
         press(Qt::Key_Return);
         ASSERT_NE(confirm_title(), "");
