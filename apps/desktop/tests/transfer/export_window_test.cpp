@@ -50,6 +50,11 @@ TEST_F(ExportWindowTest, EveryFormatFitsTheWindow) {
             window.resize(480, 420);
             window.show();
             window.choose(format);
+            // The window follows its content's height once laid out.
+            for (int round = 0; round < 4; ++round) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                scheduler_.advance(std::chrono::nanoseconds(0));
+            }
             layout_testing::expect_layout_fits(
                 window, std::string(language) +
                             (format == ExportFormat::Csv ? ", CSV" : ", encrypted backup"));
