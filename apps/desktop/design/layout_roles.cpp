@@ -7,6 +7,7 @@ namespace {
 
 constexpr const char* overlay_property = "vorlamenOverlay";
 constexpr const char* elided_property = "vorlamenElided";
+constexpr const char* covering_property = "vorlamenCovering";
 
 }  // namespace
 
@@ -16,6 +17,15 @@ void mark_overlay(QWidget& widget) {
 
 bool is_overlay(const QWidget& widget) {
     return widget.property(overlay_property).toBool();
+}
+
+void mark_covering(QWidget& widget, bool covering) {
+    mark_overlay(widget);
+    widget.setProperty(covering_property, covering);
+}
+
+bool is_covering(const QWidget& widget) {
+    return widget.property(covering_property).toBool();
 }
 
 void mark_elided(QWidget& widget) {

@@ -13,6 +13,11 @@ namespace vorlamen::design {
 void mark_overlay(QWidget& widget);
 [[nodiscard]] bool is_overlay(const QWidget& widget);
 
+// `widget` lies over the foot of a scrolling list that must not be drawn beneath it (a card or
+// a bar without a background of its own); it is an overlay too.
+void mark_covering(QWidget& widget, bool covering = true);
+[[nodiscard]] bool is_covering(const QWidget& widget);
+
 // `widget` may show its text cut at its width.
 void mark_elided(QWidget& widget);
 [[nodiscard]] bool may_elide(const QWidget& widget);
