@@ -12,6 +12,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/code_links.h"
@@ -115,6 +116,8 @@ CommandHeader::CommandHeader(framework::AppContext& context, CommandWindow& reco
     placeholder_ = new QLabel(overlay_);
     placeholder_->setObjectName(QStringLiteral("placeholder"));
     placeholder_->setTextFormat(Qt::PlainText);
+    // Beside chips the field narrows and the placeholder's end is cut off.
+    design::mark_elided(*placeholder_);
     placeholder_->setFont(rubik(20, 400));
     placeholder_->setStyleSheet(QStringLiteral("color: %1;").arg(color_css(muted_foreground)));
     hint_ = new QLabel(translated("command.filters"), overlay_);
@@ -360,8 +363,9 @@ design::menu::MenuView* CommandHeader::picker() const {
 }
 
 void CommandHeader::place_overlay() {
-    overlay_->setGeometry(0, (search_.height() - static_cast<int>(1.75 * rem)) / 2, search_.width(),
-                          static_cast<int>(1.75 * rem));
+    // Within the field, centred across it.
+    const int height = std::min(search_.height(), static_cast<int>(1.75 * rem));
+    overlay_->setGeometry(0, (search_.height() - height) / 2, search_.width(), height);
 }
 
 void CommandHeader::resizeEvent(QResizeEvent* event) {

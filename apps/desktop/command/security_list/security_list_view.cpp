@@ -352,6 +352,7 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     back->setObjectName(QStringLiteral("security-back"));
     back->setFixedSize(36, 36);
     back->set_radius(18);
+    back->row()->setContentsMargins(0, 0, 0, 0);
     back->set_colors({Qt::transparent, surface, surface, text, Qt::transparent},
                      {Qt::transparent, Qt::transparent, Qt::transparent, text, Qt::transparent});
     back->setToolTip(q(i18n::translate("details.back")));
