@@ -698,8 +698,8 @@ DetailsHeader::DetailsHeader(const framework::AppGlobals& globals, DetailsView& 
     column_layout->setAlignment(Qt::AlignVCenter);
     if (title != nullptr && subtitle != nullptr) {
         title->setFont(font_px(24, 700));
-        // The line's 28 px, or the font's own height where it is taller, so no descender is cut.
-        title->setFixedHeight(std::max(28, QFontMetrics(title->font()).height()));
+        // The line's 28 px, or the label's own height where it is taller, so no descender is cut.
+        title->setFixedHeight(std::max(28, title->sizeHint().height()));
         subtitle->setFixedHeight(20);
         title->setMinimumWidth(0);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -676,7 +676,7 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
             QWidget* notes = port_.place_input(state.notes_input.key, box);
             if (notes != nullptr) {
                 // The notes scroll inside the box, whatever its height.
-                notes->setMinimumHeight(0);
+                notes->setMinimumHeight(1);
             }
             box->set_input(notes);
             box_ = box;
