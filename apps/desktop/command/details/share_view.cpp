@@ -698,11 +698,12 @@ DetailsHeader::DetailsHeader(const framework::AppGlobals& globals, DetailsView& 
     column_layout->setAlignment(Qt::AlignVCenter);
     if (title != nullptr && subtitle != nullptr) {
         title->setFont(font_px(24, 700));
-        // The line's 28 px, or the label's own height where it is taller, so no descender is cut.
-        title->setFixedHeight(std::max(28, title->sizeHint().height()));
+        // At least the line's 28 px, and the label's own height where its text is taller, so
+        // that no descender is cut.
+        title->setMinimumHeight(28);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         subtitle->setFixedHeight(20);
         title->setMinimumWidth(0);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         subtitle->setMinimumWidth(0);
         subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QPalette p = subtitle->palette();

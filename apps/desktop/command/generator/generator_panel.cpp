@@ -181,13 +181,11 @@ void GeneratorPanel::rebuild_style() {
 void GeneratorPanel::rebuild_checkboxes() {
     QString focused_id;
     for (const auto& box : checkboxes_) {
-        if (box != nullptr && box->hasFocus()) {
-            focused_id = box->objectName();
-        }
-    }
-    for (const auto& box : checkboxes_) {
         if (box == nullptr) {
             continue;
+        }
+        if (box->hasFocus()) {
+            focused_id = box->objectName();
         }
         // Later: the click being answered may be this checkbox's.
         checks_grid_->removeWidget(box);
@@ -203,9 +201,6 @@ void GeneratorPanel::rebuild_checkboxes() {
         checks_grid_->addWidget(view, cell / checkbox_columns, cell % checkbox_columns);
         checkboxes_.emplace_back(view);
         if (view->objectName() == focused_id) {
-            // Hiding the old one passed the focus on to the next: it comes back once the new
-            // one shows.
-            view->show();
             view->setFocus();
         }
     };

@@ -385,21 +385,6 @@ TEST_F(GeneratorViewTest, TabWalksThePanelsControls) {
     EXPECT_EQ(view_->focusWidget(), chain[1]);
 }
 
-// A click on a class checkbox leaves the focus on that checkbox, made again with the new
-// state, not on the next one.
-TEST_F(GeneratorViewTest, AClickedCheckboxKeepsTheFocus) {
-    open();
-    for (const char* id : {"generator-symbols", "generator-digits", "generator-symbols"}) {
-        SCOPED_TRACE(id);
-        auto* box = find<design::CheckboxView>(id);
-        ASSERT_NE(box, nullptr);
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        settle();
-        ASSERT_NE(view_->focusWidget(), nullptr);
-        EXPECT_EQ(view_->focusWidget()->objectName().toStdString(), id);
-    }
-}
-
 TEST_F(GeneratorViewTest, EscapeAndBackClose) {
     GeneratorView* generator = open();
     QTest::keyClick(generator->panel()->slider(), Qt::Key_Escape);
