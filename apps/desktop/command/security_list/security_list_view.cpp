@@ -380,7 +380,7 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     design::mark_elided(*count_);
     title_row->addWidget(count_, 1, Qt::AlignBottom);
-    header_row->addWidget(title_line, 1);
+    header_row->addWidget(title_line, 1, Qt::AlignVCenter);
     column->addWidget(header);
 
     empty_ = new QWidget(this);

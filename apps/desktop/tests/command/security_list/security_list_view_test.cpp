@@ -208,6 +208,13 @@ TEST_F(SecurityListViewTest, TheCountStandsOnTheTitlesLine) {
         return w->mapTo(view, QPoint(0, w->height())).y();
     };
     EXPECT_EQ(bottom(count), bottom(title));
+    // The line stands centred in the header, beside the back button.
+    const QWidget* back = view->findChild<QWidget*>("security-back");
+    ASSERT_NE(back, nullptr);
+    const auto middle = [view](const QWidget* w) {
+        return w->mapTo(view, QPoint(0, w->height() / 2)).y();
+    };
+    EXPECT_NEAR(middle(title->parentWidget()), middle(back), 2);
     EXPECT_EQ(count->contentsMargins().bottom(), 2);
     EXPECT_EQ(count->mapTo(view, QPoint(0, 0)).x() -
                   (title->mapTo(view, QPoint(0, 0)).x() + title->width()),
