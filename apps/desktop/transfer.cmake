@@ -29,7 +29,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
              vorlamen_vault_store_testing
              vorlamen_vault_crypto vorlamen_platform_testing vorlamen_sync_testing
-             vorlamen_desktop_framework_testing)
+             vorlamen_desktop_framework_testing vorlamen_desktop_layout_check)
     target_include_directories(desktop_transfer_tests PRIVATE
         ${vorlamen_desktop_dir}/tests/account/unlock ${vorlamen_desktop_dir}/tests/transfer/core)
 

@@ -15,6 +15,7 @@
 
 #include "design/app_assets.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/tracked_text.h"
 #include "shell/globals/standard_frame.h"
 #include "shell/i18n/translate.h"
@@ -278,6 +279,8 @@ AuthView::AuthView(framework::AppContext& context, AuthScreen screen, QWidget* p
 
     title_bar_ = new Area(this);
     title_bar_->setObjectName(QStringLiteral("title-bar"));
+    // A drag area across the top, over the art and the card.
+    design::mark_overlay(*title_bar_);
     title_bar_->setGeometry(0, 0, width(), title_bar_height);
     title_bar_->raise();
 

@@ -12,6 +12,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/code_links.h"
@@ -107,6 +108,8 @@ CommandHeader::CommandHeader(framework::AppContext& context, CommandWindow& reco
     search_.setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                               .arg(color_css(design::kit::kit_color(globals, "foreground"))));
     row_->addWidget(&search_, 1);
+    // The placeholder follows the field's size, which the scope button's label changes too.
+    search_.installEventFilter(this);
     overlay_ = new QWidget(&search_);
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* overlay_row = new QHBoxLayout(overlay_);
@@ -115,6 +118,10 @@ CommandHeader::CommandHeader(framework::AppContext& context, CommandWindow& reco
     placeholder_ = new QLabel(overlay_);
     placeholder_->setObjectName(QStringLiteral("placeholder"));
     placeholder_->setTextFormat(Qt::PlainText);
+    // Beside chips the field narrows and the placeholder's end is cut off.
+    design::mark_elided(*placeholder_);
+    placeholder_->setMinimumWidth(0);
+    placeholder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     placeholder_->setFont(rubik(20, 400));
     placeholder_->setStyleSheet(QStringLiteral("color: %1;").arg(color_css(muted_foreground)));
     hint_ = new QLabel(translated("command.filters"), overlay_);
@@ -360,8 +367,16 @@ design::menu::MenuView* CommandHeader::picker() const {
 }
 
 void CommandHeader::place_overlay() {
-    overlay_->setGeometry(0, (search_.height() - static_cast<int>(1.75 * rem)) / 2, search_.width(),
-                          static_cast<int>(1.75 * rem));
+    // Within the field, centred across it.
+    const int height = std::min(search_.height(), static_cast<int>(1.75 * rem));
+    overlay_->setGeometry(0, (search_.height() - height) / 2, search_.width(), height);
+}
+
+bool CommandHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &search_ && event->type() == QEvent::Resize) {
+        place_overlay();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CommandHeader::resizeEvent(QResizeEvent* event) {

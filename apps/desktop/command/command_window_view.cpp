@@ -48,6 +48,7 @@
 #include "command/window_activation.h"
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "locked/session/locking.h"
@@ -159,6 +160,7 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     stack->addWidget(list_, 0, 0);
     header_ = new CommandHeader(context, record_, *this, *search_, *list_area, list_area);
     header_->set_backdrop(!window::transparency_off(context));
+    design::mark_overlay(*header_);
     stack->addWidget(header_, 0, 0, Qt::AlignTop);
     strip_ = new RowActionStrip(
         context.globals(),
@@ -167,6 +169,9 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
         },
         list_area);
     strip_->set_plain(window::transparency_off(context));
+    // Over a translucent window the rows fade out beneath the bar; an opaque one draws none
+    // under it.
+    design::mark_covering(*strip_, window::transparency_off(context));
     stack->addWidget(strip_, 0, 0, Qt::AlignBottom);
     // Made after the strip, so that it lies over it.
     BannerHandlers banner;
@@ -178,6 +183,7 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     };
     banner.cancel_recovery = [this] { command::cancel_recovery(cancel_host_); };
     banner_ = new NoticeBannerView(context, std::move(banner), list_area);
+    design::mark_covering(*banner_);
     cancel_host_ = window_recovery_cancel_host(*this, context);
     notice_host_ = window_notice_actions_host(*this, context);
     list_->set_notice_bar_maker([this](const Notice& notice, std::size_t n) {
@@ -209,6 +215,7 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     menu.confirm = [this] { confirm_menu_row(record_, *this); };
     menu.dismiss = [this] { dismiss_menu(record_, *this); };
     menu_layer_ = new CommandMenuLayer(context, record_, std::move(menu), content_);
+    design::mark_overlay(*menu_layer_);
     subscribe();
     install_dialog_handlers();
     // The one-second tick renews the codes whose time has run out and redraws their countdowns.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "design/layout_roles.h"
 
 namespace vorlamen::command {
 namespace {
@@ -115,6 +116,7 @@ QScrollBar* list_scrollbar(QScrollBar& scroll, QWidget& list, double top, double
                            double extra) {
     auto* bar = new QScrollBar(Qt::Vertical, list.parentWidget());
     bar->setObjectName(QStringLiteral("list-scrollbar"));
+    design::mark_overlay(*bar);
     QObject::connect(&list, &QObject::destroyed, bar, &QObject::deleteLater);
     auto* keeper = new TrackKeeper(*bar, scroll, list, top, bottom, extra);
     QObject::connect(&scroll, &QScrollBar::rangeChanged, keeper, [keeper] { keeper->follow(); });

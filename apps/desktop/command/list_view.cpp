@@ -14,6 +14,7 @@
 #include "command/entries/filter.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "settings/elements/settings_texts.h"
 #include "shell/i18n/translate.h"
@@ -493,6 +494,26 @@ void CommandListView::paint_first_pull(QPainter& painter, double offset) {
     }
 }
 
+int CommandListView::covered_foot() const {
+    const QWidget* area = parentWidget();
+    if (area == nullptr) {
+        return 0;
+    }
+    const QRect shown(viewport()->mapTo(area, QPoint(0, 0)), viewport()->size());
+    int top = shown.bottom() + 1;
+    for (const QObject* object : area->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(object);
+        // Only what lies over the lower half: the header over the top is meant to be
+        // scrolled under.
+        if (sibling != nullptr && sibling != this && !sibling->isHidden() &&
+            design::is_covering(*sibling) && sibling->geometry().intersects(shown) &&
+            sibling->y() > shown.center().y()) {
+            top = std::min(top, sibling->y());
+        }
+    }
+    return shown.bottom() + 1 - top;
+}
+
 void CommandListView::paintEvent(QPaintEvent* event) {
     const ListLayout& layout = record_.list_layout;
     const double r = layout.rem();
@@ -514,6 +535,9 @@ void CommandListView::paintEvent(QPaintEvent* event) {
         painter = &faded;
     } else {
         direct.begin(viewport());
+    }
+    if (const int foot = covered_foot(); foot > 0) {
+        painter->setClipRect(QRect(0, 0, viewport()->width(), viewport()->height() - foot));
     }
     painter->setRenderHint(QPainter::Antialiasing);
     painted_ = {};

@@ -73,6 +73,9 @@ class CommandListView final : public QAbstractScrollArea {
     [[nodiscard]] std::vector<std::string> shown_blocks() const;
     // The text of the plain empty state, when it shows.
     [[nodiscard]] QString empty_text() const;
+    // The band at the viewport's foot that the visible covering siblings lie over (the
+    // spare-keys card, a banner, a bar without background): nothing of the list is drawn there.
+    [[nodiscard]] int covered_foot() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "shell/globals/standard_frame.h"
 
@@ -28,6 +29,7 @@ DialogLayer::DialogLayer(framework::AppContext& context, QWidget* window) : QWid
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TranslucentBackground);
+    mark_overlay(*this);
     if (window != nullptr) {
         setGeometry(window->rect());
         window->installEventFilter(this);

@@ -4,12 +4,15 @@
 #include <QPainter>
 #include <QTransform>
 
+#include "design/layout_roles.h"
+
 namespace vorlamen::design {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, bool elided) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
     if (elided) {
         setMinimumWidth(1);
+        mark_elided(*this);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
 }

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 
 namespace vorlamen::design {
 
@@ -18,7 +19,9 @@ void paint_fade_to_background(QPainter& painter, const QRectF& area,
 }
 
 FadeArea::FadeArea(const framework::AppGlobals& globals, QWidget* parent)
-    : QWidget(parent), globals_(globals) {}
+    : QWidget(parent), globals_(globals) {
+    mark_overlay(*this);
+}
 
 void FadeArea::set_faded(bool faded) {
     if (faded_ != faded) {

@@ -1,5 +1,7 @@
 #include "design/menu.h"
 
+#include "design/layout_roles.h"
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -286,6 +288,8 @@ QString keystroke_text(const QStringList& keys) {
 
 MenuView::MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* parent)
     : QWidget(parent), globals_(globals), menu_(std::move(menu)) {
+    // A menu opens over what lies beneath it.
+    mark_overlay(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(0);

@@ -44,7 +44,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_design vorlamen_desktop_globals vorlamen_desktop_actions
              vorlamen_desktop_i18n vorlamen_desktop_session vorlamen_desktop_shortcut
              vorlamen_desktop_store_page vorlamen_desktop_framework_testing
-             vorlamen_platform_testing)
+             vorlamen_platform_testing vorlamen_desktop_layout_check)
     # Answering invitations and the devices against the dev server.
     vorlamen_desktop_test_program(desktop_settings_pages_dev_server_tests
         SOURCES tests/settings/pages/pages_dev_server_test.cpp

@@ -11,6 +11,7 @@
 #include "design/buttons.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/menu.h"
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
@@ -620,6 +621,7 @@ void ImportWindow::open_target_menu(QWidget& target) {
     // Over the step rather than in its column, so that it opens upwards over what is above.
     auto* box = new QWidget(target.parentWidget());
     box->setObjectName("import-spaces-menu");
+    design::mark_overlay(*box);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     design::menu::Menu menu;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "shell/globals/standard_frame.h"
 #include "window/geometry/outline.h"
@@ -37,6 +38,7 @@ class FrameBorderOverlay final : public QWidget {
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         setObjectName(QStringLiteral("frame-border"));
+        design::mark_overlay(*this);
     }
 
   protected:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
@@ -59,6 +60,8 @@ void open_standalone_window(QWidget& window, const StandaloneWindowOptions& opti
     window.setAttribute(Qt::WA_DeleteOnClose);
     window.setWindowTitle(QString::fromUtf8(options.title));
     window.setMinimumSize(options.minimum);
+    // Standalone windows keep the system's frame, under which their title strip lies.
+    register_standard_frame_window(&window);
     decorate_new_window(window, context, true);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -20,7 +20,8 @@ struct StandaloneWindowOptions {
     const char* title = window_title;
 };
 
-// Decorates `window` as every new window (`decorate_new_window`, in the task bar), gives it the
+// Registers `window` as one that keeps the system frame, decorates it as every new window
+// (`decorate_new_window`, in the task bar), gives it the
 // options' title and minimum, the size centred in the primary screen's available area, places it
 // on the pointer's monitor, adds it to `Standalone`, and shows and activates it. Whenever it
 // grows past its screen's available area it moves up and left (`position_inside`). The window is

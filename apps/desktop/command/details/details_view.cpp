@@ -15,6 +15,7 @@
 #include "design/icon_pixmap.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/menu.h"
 #include "design/notice_bar.h"
 #include "design/palette.h"
@@ -78,6 +79,7 @@ class SheetBackdrop final : public QWidget {
     SheetBackdrop(const char* id, std::function<void()> press, QWidget* parent)
         : QWidget(parent), press_(std::move(press)) {
         setObjectName(id);
+        design::mark_overlay(*this);
         hide();
     }
 
@@ -103,6 +105,8 @@ class DetailsFooter final : public QWidget {
                   QWidget* parent)
         : QWidget(parent), globals_(globals), click_(std::move(click)) {
         setObjectName("details-footer");
+        // The rows scroll beneath it.
+        design::mark_overlay(*this);
     }
     void set_buttons(std::vector<FooterButton> buttons) {
         buttons_ = std::move(buttons);
@@ -300,6 +304,7 @@ DetailsView::DetailsView(const framework::AppGlobals& globals, framework::Schedu
     const auto layer = [this](const char* id) {
         auto* widget = new QWidget(this);
         widget->setObjectName(id);
+        design::mark_overlay(*widget);
         widget->hide();
         return widget;
     };

@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "command/list_math/list_values.h"
 #include "command/list_row.h"
 #include "design/element_id.h"
@@ -118,26 +120,48 @@ void FieldRowWidget::sync() {
         reveal_->setAccessibleName(QString::fromStdString(text));
         reveal_->setToolTip(QString::fromStdString(text));
         reveal_->adjustSize();
-        reveal_->move(width() - reveal_->width() - padding, (height() - reveal_->height()) / 2);
+        place_reveal();
     }
     reveal_->setVisible(visible);
     updateGeometry();
     update();
 }
 
+void FieldRowWidget::place_reveal() {
+    reveal_->move(width() - reveal_->width() - padding, (height() - reveal_->height()) / 2);
+}
+
+void FieldRowWidget::resizeEvent(QResizeEvent* event) {
+    // Rows are placed before the page is laid out: the button follows every new size.
+    place_reveal();
+    QWidget::resizeEvent(event);
+}
+
 QSize FieldRowWidget::sizeHint() const {
+    return {320, heightForWidth(320)};
+}
+
+int FieldRowWidget::heightForWidth(int width) const {
     const FieldRow* shown = row();
     const QFontMetrics label(font_of(design::interface_family, label_px, 400));
     const QFontMetrics value(font_of(design::interface_family, value_px, 500));
-    int lines = 1;
+    int value_height = value.height();
     if (shown != nullptr && shown->multiline) {
-        lines = std::max<int>(1, static_cast<int>(std::count(shown->text.view().begin(),
-                                                             shown->text.view().end(), '\n')) +
-                                     1);
-        lines = std::min(lines, 40);
+        // The lines as the paint wraps them, up to 40; the reveal button takes no room from a
+        // multi-line value, which is never concealed.
+        const QString text =
+            QString::fromUtf8(shown->text.data(), static_cast<qsizetype>(shown->text.size()));
+        const QFontMetrics notes(
+            font_of(design::interface_family, value_px, shown->is_notes ? 400 : 500));
+        const int wrapped =
+            notes
+                .boundingRect(QRect(0, 0, std::max(1, width - 2 * padding), 40 * value.height()),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                .height();
+        value_height = std::clamp(wrapped, value.height(), 40 * value.height());
     }
-    const int h = 2 * padding + label.height() + lines * value.height() + label.height();
-    return {320, std::max(min_height, h)};
+    const int h = 2 * padding + label.height() + value_height + label.height();
+    return std::max(min_height, h);
 }
 
 void FieldRowWidget::paintEvent(QPaintEvent*) {
@@ -182,6 +206,7 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
     painted_.pixel_size = value_font.pixelSize();
     const QFontMetrics value_metrics(value_font);
     const int value_width = right - padding;
+    painted_.width = value_width;
 
     if (revealed != nullptr || code_row) {
         // Built for this paint only and overwritten after it.
@@ -244,6 +269,9 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
         if (shown->multiline) {
             const QRect box(padding, y, value_width, height() - y - label_metrics.height());
             painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+            painted_.cut =
+                painter.boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                    .height() > box.height();
             y = box.bottom();
         } else {
             const QFontMetrics drawn_metrics(drawn);

@@ -60,10 +60,16 @@ class FieldRowWidget final : public QWidget {
         // The note under the value, and the countdown ring's filled fraction (-1: no ring).
         QString note;
         double ring = -1.0;
+        // The width the label and the value were given, and whether the value's lines ran past
+        // the row's foot.
+        int width = 0;
+        bool cut = false;
     };
     [[nodiscard]] const PaintedValue& last_painted() const noexcept { return painted_; }
 
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,9 +77,12 @@ class FieldRowWidget final : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     [[nodiscard]] const FieldRow* row() const noexcept;
+    // Puts the reveal button at the row's right end, centred across.
+    void place_reveal();
 
     const framework::AppGlobals& globals_;
     DetailsController& controller_;

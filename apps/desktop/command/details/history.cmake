@@ -23,5 +23,5 @@ if(VORLAMEN_TESTS)
         SOURCES tests/command/details/history/item_history_test.cpp
                 tests/command/details/history/item_history_view_test.cpp
         LINK vorlamen_desktop_history vorlamen_vault_testing vorlamen_desktop_design
-             vorlamen_desktop_framework_testing)
+             vorlamen_desktop_framework_testing vorlamen_desktop_layout_check)
 endif()

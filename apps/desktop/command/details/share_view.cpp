@@ -24,6 +24,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "settings/elements/small_elements.h"
@@ -697,10 +698,12 @@ DetailsHeader::DetailsHeader(const framework::AppGlobals& globals, DetailsView& 
     column_layout->setAlignment(Qt::AlignVCenter);
     if (title != nullptr && subtitle != nullptr) {
         title->setFont(font_px(24, 700));
-        title->setFixedHeight(28);
+        // At least the line's 28 px, and the label's own height where its text is taller, so
+        // that no descender is cut.
+        title->setMinimumHeight(28);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         subtitle->setFixedHeight(20);
         title->setMinimumWidth(0);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         subtitle->setMinimumWidth(0);
         subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QPalette p = subtitle->palette();
@@ -1037,12 +1040,15 @@ ItemShareView::ItemShareView(const framework::AppGlobals& globals,
     }
     column->addWidget(loading_);
     closing_layer_ = new PressStop(card_, [this] { share_->close_share_menu(); });
+    design::mark_overlay(*closing_layer_);
     closing_layer_->hide();
 
     suggestions_ = menu_surface(globals, this);
     suggestions_->setObjectName("share-suggestions");
+    design::mark_overlay(*suggestions_);
     menu_ = menu_surface(globals, this);
     menu_->setObjectName("share-menu");
+    design::mark_overlay(*menu_);
     hide();
 }
 
@@ -1413,9 +1419,11 @@ KeepSheetView::KeepSheetView(const framework::AppGlobals& globals,
     hint_->setPalette(hp);
     column->addWidget(hint_);
     closing_layer_ = new PressStop(this, [this] { share_->close_row_menu(); });
+    design::mark_overlay(*closing_layer_);
     closing_layer_->hide();
     menu_ = menu_surface(globals, this);
     menu_->setObjectName("keep-menu");
+    design::mark_overlay(*menu_);
     for (std::size_t i = 0; i < 2; ++i) {
         if (i == 1) {
             QWidget* divider = separator(globals, menu_);

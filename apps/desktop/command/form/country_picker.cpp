@@ -14,6 +14,7 @@
 #include "command/form/model/list_moves.h"
 #include "design/app_assets.h"
 #include "design/element_id.h"
+#include "design/elided_label.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -66,7 +67,7 @@ std::vector<CountryRow> picker_rows(const CountryPicker& picker) {
 
 CountryOptionRow::CountryOptionRow(framework::AppContext& context, const CountryRow& row,
                                    QWidget* parent)
-    : QWidget(parent), context_(context), name_(new QLabel(this)) {
+    : QWidget(parent), context_(context), name_(new design::ElidedLabel(QString(), this)) {
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(row_height);
     auto* layout = new QHBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
+#include "design/layout_roles.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
@@ -36,16 +37,18 @@ FormConfirmationView::FormConfirmationView(framework::AppContext& context, QWidg
                                            FormConfirmation::Tag tag)
     : QWidget(form_view), tag_(tag) {
     setObjectName(QStringLiteral("form-confirmation"));
+    design::mark_overlay(*this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     design::DialogLayer* layer = design::dialog_layer(context, this);
     outer->addWidget(layer);
-    handle_ = new QWidget(layer);
+    // The dialog sits on its card, so that the form does not show around its texts.
+    handle_ = new design::DialogCard(context.globals(), layer);
     handle_->setObjectName(QStringLiteral("confirmation-panel"));
-    handle_->setMaximumWidth(420);
     handle_->setFocusPolicy(Qt::StrongFocus);
     framework::set_key_context(handle_, "CommandMenu");
     auto* content = new QVBoxLayout(handle_);
+    content->setContentsMargins(24, 24, 24, 24);
     content->setSpacing(12);
     title_ = plain_label(20, 700, handle_);
     description_ = plain_label(14, 400, handle_);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "design/layout_roles.h"
 #include "design/menu.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
@@ -87,6 +88,7 @@ MenuView* make_list(FormViewPort& port, const QString& id, QWidget* parent) {
 
 FormMenuView::FormMenuView(FormViewPort& port, QWidget* parent) : QWidget(parent), port_(port) {
     setObjectName(QStringLiteral("form-menu"));
+    design::mark_overlay(*this);
     handle_ = new QWidget(this);
     handle_->setObjectName(QStringLiteral("form-menu-lists"));
     handle_->setFocusPolicy(Qt::StrongFocus);

@@ -673,7 +673,12 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
             auto* box = new FieldBox(globals(), this);
             box->setFixedHeight(state.kind == vault::ContentKind::SecureNote ? 288 : 68);
             box->row()->setContentsMargins(6, 6, 6, 6);
-            box->set_input(port_.place_input(state.notes_input.key, box));
+            QWidget* notes = port_.place_input(state.notes_input.key, box);
+            if (notes != nullptr) {
+                // The notes scroll inside the box, whatever its height.
+                notes->setMinimumHeight(1);
+            }
+            box->set_input(notes);
             box_ = box;
             line->addWidget(box, 1);
             break;

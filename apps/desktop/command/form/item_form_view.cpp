@@ -32,6 +32,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
@@ -120,6 +121,7 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
     QLineEdit* show_picker_panel() override {
         panel_ = new CountryPickerPanel(view_.context_, &view_);
         panel_->setObjectName(QStringLiteral("phone-countries-panel"));
+        design::mark_overlay(*panel_);
         QObject::connect(panel_, &CountryPickerPanel::row_clicked, &view_,
                          [this](std::size_t index) { choose_phone_country(*this, index); });
         place();

@@ -13,6 +13,7 @@
 #include "design/element_id.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "design/text_style.h"
 #include "shell/i18n/translate.h"
@@ -160,6 +161,7 @@ void AddressSuggestionList::paintEvent(QPaintEvent*) {
 EmailSuggestionList::EmailSuggestionList(framework::AppContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("email-suggestions"));
+    design::mark_overlay(*this);
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -202,6 +204,7 @@ std::vector<SuggestionRow*> EmailSuggestionList::rows() const {
 AddressSuggestionList::AddressSuggestionList(framework::AppContext& context, QWidget* parent)
     : QWidget(parent), context_(context), band_(new QScrollArea(this)), body_(new QWidget) {
     setObjectName(QStringLiteral("address-suggestions"));
+    design::mark_overlay(*this);
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

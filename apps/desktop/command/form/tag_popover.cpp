@@ -8,6 +8,7 @@
 
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "framework/app_context.h"
 #include "shell/i18n/translate.h"
 
@@ -73,6 +74,7 @@ class ChoiceRow final : public QWidget {
 TagPopover::TagPopover(FormViewPort& port, QWidget* parent)
     : QWidget(parent), port_(port), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("tag-choices"));
+    design::mark_overlay(*this);
     setFocusPolicy(Qt::NoFocus);
     setFixedWidth(popover_width);
     column_->setContentsMargins(4, 4, 4, 4);

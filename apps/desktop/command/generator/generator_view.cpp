@@ -48,6 +48,8 @@ design::kit::Button* round_button(const framework::AppGlobals& globals, const ch
     button->setObjectName(QString::fromLatin1(id));
     button->setFixedSize(36, 36);
     button->set_radius(18);
+    // The icon alone fills the round button: none of the labelled buttons' side padding.
+    button->row()->setContentsMargins(0, 0, 0, 0);
     const QColor muted = design::kit::kit_color(globals, "muted.background");
     button->set_colors(
         {Qt::transparent, muted, muted, colour, Qt::transparent},

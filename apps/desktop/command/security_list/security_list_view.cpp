@@ -19,6 +19,7 @@
 #include "design/keycap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
@@ -355,6 +356,7 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     back->setObjectName(QStringLiteral("security-back"));
     back->setFixedSize(36, 36);
     back->set_radius(18);
+    back->row()->setContentsMargins(0, 0, 0, 0);
     back->set_colors({Qt::transparent, surface, surface, text, Qt::transparent},
                      {Qt::transparent, Qt::transparent, Qt::transparent, text, Qt::transparent});
     back->setToolTip(q(i18n::translate("details.back")));
@@ -365,10 +367,23 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
         emit_event({SecurityListEvent::Kind::Close, {}, {}});
     });
     header_row->addWidget(back);
-    header_row->addWidget(styled_label(q(i18n::translate("security.open")), text, 24, 700, header));
-    count_ = styled_label({}, muted, 14, 400, header);
+    // The title line: the sentence stands on the title's baseline, not on the header's foot.
+    auto* title_line = new QWidget(header);
+    title_line->setObjectName(QStringLiteral("security-title-line"));
+    auto* title_row = new QHBoxLayout(title_line);
+    title_row->setContentsMargins(4, 0, 0, 0);
+    title_row->setSpacing(12);
+    title_row->addWidget(
+        styled_label(q(i18n::translate("security.open")), text, 24, 700, title_line), 0,
+        Qt::AlignBottom);
+    count_ = styled_label({}, muted, 14, 400, title_line);
     count_->setObjectName(QStringLiteral("security-count"));
-    header_row->addWidget(count_, 1, Qt::AlignBottom);
+    count_->setContentsMargins(0, 0, 0, 2);
+    count_->setMinimumWidth(0);
+    count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    design::mark_elided(*count_);
+    title_row->addWidget(count_, 1, Qt::AlignBottom);
+    header_row->addWidget(title_line, 1, Qt::AlignVCenter);
     window::start_window_drag(*header, context);
     column->addWidget(header);
 

@@ -187,10 +187,11 @@ SpareKeysPanel::SpareKeysPanel(const std::optional<SpareKeyStatus>& status,
     : status_(status), services_(std::move(services)), owner_(owner) {}
 
 const std::optional<SpareKeysCard>& SpareKeysPanel::card() {
-    if (status_ == seen_) {
+    if (status_ == seen_ && seen_locale_ == i18n::current_locale()) {
         return card_;
     }
     seen_ = status_;
+    seen_locale_ = std::string(i18n::current_locale());
     if (!status_ || status_->state > 2) {
         card_.reset();
     } else {

@@ -119,7 +119,8 @@ class SpareKeysPanel final : public std::enable_shared_from_this<SpareKeysPanel>
 
     void set_view_hooks(SpareKeysViewHooks hooks) { view_ = std::move(hooks); }
 
-    // The card to draw, none without a status. Worked out again only when the status changed.
+    // The card to draw, none without a status. Worked out again only when the status or the
+    // display language changed.
     [[nodiscard]] const std::optional<SpareKeysCard>& card();
     [[nodiscard]] const std::optional<SpareKeysInvite>& invite_state() const noexcept {
         return invite_;
@@ -139,9 +140,10 @@ class SpareKeysPanel final : public std::enable_shared_from_this<SpareKeysPanel>
     // Apply the end of a run: an invitation (of the part opened as `opening`) or a resend.
     void finish_invite(const SpareKeysOutcome& outcome, std::uint64_t opening);
     void finish_resend(const SpareKeysOutcome& outcome);
+    // Asks the view to draw the panel again.
+    void redraw() const;
 
   private:
-    void redraw() const;
     void open_invite();
     // Drops the part; when one was open, the search field takes the focus.
     void drop_invite();
@@ -161,6 +163,8 @@ class SpareKeysPanel final : public std::enable_shared_from_this<SpareKeysPanel>
     std::uint64_t openings_ = 0;
     // The status the card was worked out for, and the card.
     std::optional<SpareKeyStatus> seen_;
+    // The language the card's texts were made in: another one makes them again.
+    std::string seen_locale_;
     std::optional<SpareKeysCard> card_;
 };
 

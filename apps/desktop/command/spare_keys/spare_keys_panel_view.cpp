@@ -25,6 +25,7 @@
 #include "design/app_assets.h"
 #include "design/fonts.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
 #include "shell/actions/actions.h"
@@ -213,6 +214,8 @@ SpareKeysPanelView::SpareKeysPanelView(const framework::AppGlobals& globals,
                                        std::shared_ptr<SpareKeysPanel> panel, QWidget* area,
                                        bool opaque)
     : QWidget(area), globals_(globals), panel_(std::move(panel)), area_(area), opaque_(opaque) {
+    // Over the list's foot, which is not drawn beneath it.
+    design::mark_covering(*this);
     setObjectName(QStringLiteral("spare-keys-panel"));
     if (!opaque_) {
         setAutoFillBackground(true);
@@ -242,6 +245,7 @@ SpareKeysPanelView::SpareKeysPanelView(const framework::AppGlobals& globals,
     retired_ = new QWidget(area_);
     retired_->hide();
     layer_ = new Backdrop(area_, [this] { panel_->close_invite(); });
+    design::mark_overlay(*layer_);
     menu_ = new MenuCard(globals_, layer_);
     menu_->setFixedWidth(24 * rem);
     auto* column = new QVBoxLayout(menu_);
@@ -313,6 +317,15 @@ bool SpareKeysPanelView::eventFilter(QObject* watched, QEvent* event) {
         place();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SpareKeysPanelView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        // The card's texts are made in the language of their build: draw them again.
+        shown_choices_.reset();
+        panel_->redraw();
+    }
+    QWidget::changeEvent(event);
 }
 
 void SpareKeysPanelView::place() {

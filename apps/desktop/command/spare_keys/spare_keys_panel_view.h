@@ -56,6 +56,7 @@ class SpareKeysPanelView final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void build_card(const SpareKeysCard& card);

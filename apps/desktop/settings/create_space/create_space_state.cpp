@@ -30,7 +30,9 @@ Effect next(CreateSpaceState& state) {
     }
     switch (state.step) {
         case CreateStep::Purpose:
+            // A name step entered anew has not been tried yet.
             state.step = CreateStep::Name;
+            state.name_required = false;
             return Effect::FocusName;
         case CreateStep::Name:
             if (vault::is_blank(state.name)) {

@@ -163,8 +163,10 @@ CreateSpace::CreateSpace(framework::AppContext& context, QWidget* opener, bool f
         refresh();
     });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 16, 24, 24);
+    auto* content = new QWidget;
+    auto* root = new QVBoxLayout(content);
+    root->setContentsMargins(24, 8, 24, 24);
+    root_ = root;
     root->setSpacing(24);
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
@@ -196,6 +198,9 @@ CreateSpace::CreateSpace(framework::AppContext& context, QWidget* opener, bool f
     back_ = back;
     next_ = next;
     root->addLayout(buttons);
+    // The title strip that moves the window lies over the content, as in the other standalone
+    // windows.
+    window::render_title_bar(*this, context_, content, height_);
 
     framework::set_key_context(this, "TransferWindow");
     setFocusPolicy(Qt::StrongFocus);
@@ -366,7 +371,7 @@ design::ChipField CreateSpace::people_field() const {
 
 void CreateSpace::build_step() {
     auto& globals = context_.globals();
-    auto* root = static_cast<QVBoxLayout*>(layout());
+    QVBoxLayout* root = root_;
     if (step_ != nullptr) {
         // The inputs outlive the step; the rest may hold the click that led here.
         name_input_->hide();

@@ -6,6 +6,7 @@
 // while the vault is open. Main thread.
 
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "framework/subscription.h"
 #include "settings/create_space/create_space_state.h"
 #include "vault/base/transcript.h"
+#include "window/title_bar.h"
 
 namespace vorlamen::design {
 class TextLabel;
@@ -73,6 +75,9 @@ class CreateSpace final : public QWidget {
     design::TextLabel* title_;
     design::TextLabel* description_;
     QWidget* step_ = nullptr;
+    // The wizard's column inside the title bar's frame, and the height the window was fitted to.
+    QVBoxLayout* root_ = nullptr;
+    window::HeightCell height_;
     design::TextLabel* name_error_ = nullptr;
     design::TextLabel* preview_subject_ = nullptr;
     design::TextLabel* preview_text_ = nullptr;

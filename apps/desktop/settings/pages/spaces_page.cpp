@@ -451,7 +451,13 @@ class SpacesPage final : public PageView {
         text_column->addWidget(title);
         text_column->addWidget(new design::TextLabel(
             text(i18n::translate("settingsWindow.noSpaceDescription")), hint_style(globals)));
-        column->addWidget(texts, 0, Qt::AlignHCenter);
+        // Centred between stretches rather than by alignment, so that the column's wrapped
+        // lines get the height they need at its width.
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(texts);
+        centred->addStretch(1);
+        column->addLayout(centred);
         auto* create = accent_button(globals, QStringLiteral("create-space"),
                                      text(i18n::translate("settingsWindow.createSpace")));
         QObject::connect(create, &QAbstractButton::clicked, create, [this] {

@@ -16,6 +16,7 @@
 #include "command/list_math/list_values.h"
 #include "command/row_codes.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "fake_list_host.h"
 #include "shell/i18n/translate.h"
@@ -78,6 +79,44 @@ TEST_F(ListViewTest, HundredThousandRowsBuildOnlyTheBand) {
     (void)grab();
     EXPECT_EQ(view_->painted_rows().end, 100'002u);
     EXPECT_TRUE(view_->painted_rows().contains(99'999));
+}
+
+// A card or bar that covers the list's foot (the spare-keys card, a banner, an opaque window's
+// bar) has no row drawn beneath it; one that does not cover leaves the rows under it.
+TEST_F(ListViewTest, NoRowIsDrawnUnderACoveringSibling) {
+    list_ = testing::entry_list_of(many(30));
+    window_.entries = list_;
+    host_.rebuild_list();
+    QWidget area;
+    area.resize(800, 540);
+    auto* view = new CommandListView(context_.globals(), window_, host_, &area);
+    view->set_clocks([this] { return scheduler_.now(); }, [] { return now_ms; });
+    view->setGeometry(area.rect());
+    auto* card = new QWidget(&area);
+    card->setGeometry(0, 380, 800, 110);
+    area.show();
+    view->refresh();
+    const auto drawn_below = [&](int top) {
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        view->viewport()->render(&image);
+        for (int y = top; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != QColor(Qt::black).rgb()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(drawn_below(380));
+    design::mark_covering(*card);
+    EXPECT_EQ(view->covered_foot(), 160);
+    EXPECT_FALSE(drawn_below(380));
+    EXPECT_TRUE(drawn_below(300));
+    card->hide();
+    EXPECT_EQ(view->covered_foot(), 0);
+    EXPECT_TRUE(drawn_below(380));
 }
 
 TEST_F(ListViewTest, SelectingScrollsTheView) {

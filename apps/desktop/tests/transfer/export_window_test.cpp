@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "design/palette.h"
+#include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/window_pieces.h"
 #include "window_fixture.h"
@@ -38,6 +40,28 @@ class ExportWindowTest : public testing::WindowFixture {
     }
     QAbstractButton* save(ExportWindow& window) { return find(window, "save"); }
 };
+
+// Both formats fit the window at its width, in both languages.
+TEST_F(ExportWindowTest, EveryFormatFitsTheWindow) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const ExportFormat format : {ExportFormat::EncryptedBackup, ExportFormat::Csv}) {
+            ExportWindow window(context_);
+            window.resize(480, 420);
+            window.show();
+            window.choose(format);
+            // The window follows its content's height once laid out.
+            for (int round = 0; round < 4; ++round) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                scheduler_.advance(std::chrono::nanoseconds(0));
+            }
+            layout_testing::expect_layout_fits(
+                window, std::string(language) +
+                            (format == ExportFormat::Csv ? ", CSV" : ", encrypted backup"));
+        }
+    }
+    i18n::set_current_locale("en");
+}
 
 TEST_F(ExportWindowTest, CsvWaitsForTheAcknowledgementAndTheMasterPassword) {
     const fs::path target = account_.dir / "export.csv";

@@ -15,6 +15,8 @@
 #include "design/palette.h"
 #include "icons/icon_progress.h"
 #include "shell/actions/bindings.h"
+#include "shell/globals/standard_frame.h"
+#include "tests/layout/layout_expect.h"
 #include "transfer/open_windows.h"
 #include "transfer/window_pieces.h"
 #include "vault/store/server_rows.h"
@@ -385,6 +387,10 @@ TEST_F(ImportWindowTest, OpensOnceAndClosesWhenTheVaultLocks) {
     QPointer<QWidget> first = open->import_window;
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->size(), QSize(480, 420));
+    // A standalone window keeps the system's frame, as the settings and create-space windows do.
+    EXPECT_TRUE(is_standard_frame_window(first.data()));
+    EXPECT_FALSE(first->windowFlags().testFlag(Qt::FramelessWindowHint));
+    layout_testing::expect_layout_fits(*first, "the import window's first step");
     open_import_window(context_, &command_window);
     EXPECT_EQ(context_.globals().find<OpenWindows>()->import_window, first);
 

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <utility>
+#include <vector>
+
+#include "tests/layout/layout_check.h"
 
 namespace vorlamen::x11_testing {
 namespace {
@@ -114,6 +117,19 @@ ElementAnswers::ElementAnswers(QWidget* window, bool every_window, TextReader te
         {"focus",
          [](const std::string&) -> std::optional<std::string> {
              return "focus " + named_focus().toStdString();
+         }},
+        {"layout",
+         [this](const std::string&) -> std::optional<std::string> {
+             // Every finding on one line, each led by " | ".
+             const std::vector<std::string> findings =
+                 every_window_ || window_ == nullptr
+                     ? layout_testing::layout_findings_of_all_windows()
+                     : layout_testing::layout_findings(*window_);
+             std::string line = findings.empty() ? "layout ok" : "layout findings";
+             for (const std::string& finding : findings) {
+                 line += " | " + finding;
+             }
+             return line;
          }},
         {"quit",
          [](const std::string&) -> std::optional<std::string> {

@@ -21,6 +21,8 @@
 //   text ID      "text ID =TEXT" with what the program reads from that element, or "text ID none";
 //   focus        "focus ID": the object name of the focus widget or of its nearest named parent,
 //                or "focus none";
+//   layout       "layout ok" when what the window draws fits (tests/layout/layout_check.h),
+//                else "layout findings" followed by " | FINDING" for each finding;
 //   quit         no answer; the application's event loop ends with status 0;
 //   another verb the program's own answer, or "unknown VERB" when it has none for it.
 // An empty ID names no element. The end of standard input also ends the event loop with status 0.

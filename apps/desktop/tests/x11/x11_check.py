@@ -361,10 +361,31 @@ class LineProgram:
         return None
 
     def ask(self, request, seconds=DEADLINE):
-        """Sends `request` and gives its answer line (the one starting with the request's verb)."""
+        """Sends `request` and gives its answer line (the one starting with the request's verb).
+        At every screenshot ("shot ...") the program's layout check runs too: what it names is
+        recorded as failed."""
         self.process.stdin.write(request + "\n")
         self.process.stdin.flush()
-        return self.expect(request.split(" ", 1)[0] + " ", seconds)
+        answer = self.expect(request.split(" ", 1)[0] + " ", seconds)
+        if request.startswith("shot "):
+            self.expect_layout(request.split(" ", 1)[1])
+        return answer
+
+    def expect_layout(self, state):
+        """Records each finding of the program's layout check (tests/layout/layout_check.h)
+        for what the window shows now, named by `state`."""
+        self.process.stdin.write("layout\n")
+        self.process.stdin.flush()
+        deadline = time.monotonic() + DEADLINE
+        answer = None
+        while answer is None and time.monotonic() < deadline:
+            line = self.next_line(max(0.01, deadline - time.monotonic()))
+            if line is not None and (line.startswith("layout ") or line == "unknown layout"):
+                answer = line
+        check(answer is not None, f"{os.path.basename(state)}: the layout check answers")
+        if answer is not None and answer.startswith("layout findings"):
+            for finding in answer.split(" | ")[1:]:
+                check(False, f"{os.path.basename(state)}: {finding}")
 
     def element(self, name):
         """The box (x, y, width, height) the program answers for element `name`, or None."""

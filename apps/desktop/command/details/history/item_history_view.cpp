@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,6 +16,7 @@
 #include "design/element_id.h"
 #include "design/elided_label.h"
 #include "design/fade.h"
+#include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -56,6 +59,81 @@ void set_color(QLabel& label, const QColor& color) {
     p.setColor(QPalette::WindowText, color);
     label.setPalette(p);
 }
+
+// A footer button: a 36 px pill on the muted background, its label (14/500) followed by its
+// key hint (12/600, or the space bar's icon), squared on the right when the primary follows it.
+class HistoryButton final : public QPushButton {
+  public:
+    HistoryButton(const framework::AppGlobals& globals, const QString& id, QString hint,
+                  QWidget* parent)
+        : QPushButton(parent), globals_(globals), hint_(std::move(hint)) {
+        setObjectName(id);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);
+    }
+    void set_square_right(bool square) {
+        if (square_right_ != square) {
+            square_right_ = square;
+            update();
+        }
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int label = QFontMetrics(rubik(14, 500)).horizontalAdvance(text());
+        return {12 + label + 8 + hint_width() + 12, height_px};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = design::kit::kit_color(globals_, "muted.background");
+        if (isDown()) {
+            fill = fill.darker(115);
+        } else if (underMouse()) {
+            fill = fill.darker(108);
+        }
+        const QRectF box(rect());
+        const double r = box.height() / 2;
+        QPainterPath pill;
+        pill.addRoundedRect(box, r, r);
+        if (square_right_) {
+            pill.addRect(box.adjusted(box.width() - r, 0, 0, 0));
+            pill.setFillRule(Qt::WindingFill);
+        }
+        painter.fillPath(pill, fill);
+        painter.setFont(rubik(14, 500));
+        painter.setPen(design::kit::kit_color(globals_, "foreground"));
+        const int hint = hint_width();
+        painter.drawText(rect().adjusted(12, 0, -(12 + 8 + hint), 0),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+        const QColor subtle = design::palette::palette(globals_).subtle_foreground;
+        if (hint_.isEmpty()) {
+            const QPixmap icon =
+                design::icon_pixmap("icons/space.svg", QSize(14, 14), subtle, devicePixelRatioF());
+            if (!icon.isNull()) {
+                painter.drawPixmap(QPointF(width() - 12 - 14, (height() - 14) / 2.0), icon);
+            }
+        } else {
+            painter.setFont(rubik(12, 600));
+            painter.setPen(subtle);
+            painter.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+                             hint_);
+        }
+    }
+
+  private:
+    static constexpr int height_px = 36;
+    [[nodiscard]] int hint_width() const {
+        return hint_.isEmpty() ? 14 : QFontMetrics(rubik(12, 600)).horizontalAdvance(hint_);
+    }
+
+    const framework::AppGlobals& globals_;
+    QString hint_;  // empty: the space bar's icon
+    bool square_right_ = false;
+};
 
 // A row of the list: a click selects it.
 class RowFrame final : public QFrame {
@@ -195,12 +273,12 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(12, 32, 12, 0);
     buttons->addStretch(1);
-    reveal_ = new QPushButton(footer);
-    reveal_->setObjectName(QStringLiteral("history-reveal"));
+    buttons->setSpacing(1);
+    reveal_ = new HistoryButton(globals, QStringLiteral("history-reveal"), QString(), footer);
     connect(reveal_, &QPushButton::clicked, this, [this] { history_->toggle_reveal(); });
     buttons->addWidget(reveal_);
-    primary_ = new QPushButton(footer);
-    primary_->setObjectName(QStringLiteral("history-primary"));
+    primary_ =
+        new HistoryButton(globals, QStringLiteral("history-primary"), QStringLiteral("↵"), footer);
     connect(primary_, &QPushButton::clicked, this, [this] { history_->confirm(); });
     buttons->addWidget(primary_);
     set_opaque_backdrop(true);
@@ -402,6 +480,10 @@ void ItemHistoryView::render() {
     primary_->setVisible(previous || restorable);
     primary_->setText(q(previous ? i18n::translate("history.copyPassword")
                                  : i18n::translate("item.restoreVersion")));
+    // The two read as one control when both show.
+    static_cast<HistoryButton*>(reveal_)->set_square_right(previous && primary_->isVisibleTo(this));
+    reveal_->updateGeometry();
+    primary_->updateGeometry();
 }
 
 }  // namespace vorlamen::command::details

@@ -545,11 +545,12 @@ void MoveToSpaceView::build() {
                                           qt(i18n::translate("spaces.moveConfirm")),
                                           design::DesignButtonKind::Primary);
     connect(primary, &QAbstractButton::clicked, this, [this] { run(controller_.confirm()); });
-    auto* primary_row = new QHBoxLayout;
-    primary_row->addWidget(primary, 1);
-    primary_row->addWidget(
-        new design::KeycapView(globals, design::Keycap{QStringLiteral("↵"), false}, this));
-    column->addLayout(primary_row);
+    // The key cap is part of the button's label.
+    auto* enter =
+        new design::KeycapView(globals, design::Keycap{QStringLiteral("↵"), false}, primary);
+    enter->setObjectName(QStringLiteral("move-primary-keys"));
+    primary->row()->addWidget(enter);
+    column->addWidget(primary);
 }
 
 void MoveToSpaceView::restyle_row(std::size_t row) {
@@ -608,10 +609,10 @@ void MoveToSpaceView::show_confirmation(bool shown) {
     if (confirm_layer_.isNull()) {
         design::DialogLayer* layer = design::dialog_layer(context_, this);
         layer->setObjectName(QStringLiteral("move-confirmation"));
-        auto* panel = new QWidget(layer);
+        auto* panel = new design::DialogCard(context_.globals(), layer);
         panel->setObjectName(QStringLiteral("move-confirm-panel"));
-        panel->setFixedWidth(400);
         auto* column = new QVBoxLayout(panel);
+        column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(16);
         confirm_title_ = new QLabel(panel);
         confirm_title_->setObjectName(QStringLiteral("move-confirm-title"));

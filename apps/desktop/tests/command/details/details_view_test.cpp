@@ -95,6 +95,45 @@ TEST_F(DetailsViewTest, RevealShowsColouredRunsAndHidesAgain) {
     EXPECT_EQ(password->last_painted().length, 8);  // the mask's dots
 }
 
+// The rows are placed before the page is laid out: the reveal button follows the row's width,
+// and the label and the mask keep the room beside it.
+TEST_F(DetailsViewTest, TheRevealButtonFollowsTheRowsWidth) {
+    vault_.model = testing::login_model();
+    open_view();
+    FieldRowWidget* password = view_->rows()[0];
+    QWidget* reveal = password->findChild<QWidget*>("reveal-field:0");
+    ASSERT_NE(reveal, nullptr);
+    ASSERT_TRUE(reveal->isVisible());
+    for (const int width : {496, 240, 400}) {
+        SCOPED_TRACE(width);
+        password->resize(width, password->height());
+        grab();
+        EXPECT_EQ(reveal->geometry().right() + 1, width - 12);
+        EXPECT_EQ(password->last_painted().width, reveal->x() - 8 - 12);
+    }
+}
+
+// A note of long lines is wrapped at the row's width and the row is as high as its lines.
+TEST_F(DetailsViewTest, ALongNoteIsShownWhole) {
+    vault_.model = DetailsModel{};
+    FieldRow notes = make_row(F::Notes, "");
+    notes.text = vault::SecretString(
+        "Your account key is printed on your emergency kit. Keep the kit somewhere safe, away "
+        "from this computer.\nYou need the key to sign in on a new device, together with your "
+        "password; nobody else can give it back to you.");
+    notes.is_notes = true;
+    notes.multiline = true;
+    vault_.model.rows = {notes};
+    open_view();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    grab();
+    FieldRowWidget* row = view_->rows()[0];
+    EXPECT_GT(row->last_painted().width, 300);
+    EXPECT_FALSE(row->last_painted().cut) << row->height();
+}
+
 TEST_F(DetailsViewTest, CardNumbersRevealInFourGroups) {
     for (const char* stored : {"4111111111111111", "4111 1111 1111 1111"}) {
         SCOPED_TRACE(stored);

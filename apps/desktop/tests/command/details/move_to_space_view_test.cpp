@@ -19,6 +19,7 @@
 #include "framework/key_context.h"
 #include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::command::details::move_to {
 namespace {
@@ -126,6 +127,24 @@ TEST_F(MoveToSpaceViewTest, KeysWalkTheTargetsAndTheConfirmation) {
     press(Qt::Key_Escape);
     ASSERT_EQ(events_.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<MoveEvent::Cancel>(events_[1].value));
+}
+
+// The chooser and its confirmation fit the command window's page in both languages: the Enter
+// key cap is inside the Move button and the confirmation sits on its card.
+TEST_F(MoveToSpaceViewTest, TheChooserAndTheConfirmationFit) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        open(state({"Family", "Work"}));
+        auto* primary = view_->findChild<QAbstractButton*>("move-primary");
+        auto* enter = view_->findChild<QWidget*>("move-primary-keys");
+        ASSERT_NE(primary, nullptr);
+        EXPECT_TRUE(enter != nullptr && primary->isAncestorOf(enter));
+        layout_testing::expect_layout_fits(*host_, std::string(language) + ", choosing");
+        press(Qt::Key_Return);
+        ASSERT_NE(confirm_title(), "");
+        layout_testing::expect_layout_fits(*host_, std::string(language) + ", confirming");
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {

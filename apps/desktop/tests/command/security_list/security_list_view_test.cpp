@@ -200,6 +200,36 @@ TEST_F(SecurityListViewTest, FixtureVaultInGroups) {
               "Venceu em 31/03/2025");
 }
 
+// The sentence stands 2 px above the title's foot on the title's line, not at the header's.
+TEST_F(SecurityListViewTest, TheCountStandsOnTheTitlesLine) {
+    unlock_fixture();
+    SecurityListView* view = open();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLabel* count = view->count_text();
+    const QLabel* title = nullptr;
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text() == "Security") {
+            title = label;
+        }
+    }
+    ASSERT_NE(title, nullptr);
+    const auto bottom = [view](const QWidget* w) {
+        return w->mapTo(view, QPoint(0, w->height())).y();
+    };
+    EXPECT_EQ(bottom(count), bottom(title));
+    // The line stands centred in the header, beside the back button.
+    const QWidget* back = view->findChild<QWidget*>("security-back");
+    ASSERT_NE(back, nullptr);
+    const auto middle = [view](const QWidget* w) {
+        return w->mapTo(view, QPoint(0, w->height() / 2)).y();
+    };
+    EXPECT_NEAR(middle(title->parentWidget()), middle(back), 2);
+    EXPECT_EQ(count->contentsMargins().bottom(), 2);
+    EXPECT_EQ(count->mapTo(view, QPoint(0, 0)).x() -
+                  (title->mapTo(view, QPoint(0, 0)).x() + title->width()),
+              12);
+}
+
 TEST_F(SecurityListViewTest, IgnoreAndShowAgain) {
     unlock_fixture();
     SecurityListView* view = open();

@@ -17,6 +17,7 @@
 #include "../../design/design_fixture.h"
 #include "design/tracked_text.h"
 #include "shell/i18n/translate.h"
+#include "shell/i18n/ui_language.h"
 
 namespace vorlamen::command::spare_keys {
 namespace {
@@ -123,6 +124,21 @@ TEST_F(SpareKeysPanelViewTest, CardShowsTheStatusAndIsRebuiltOnlyWhenItChanges) 
     status_.reset();
     view_->render(false);
     EXPECT_TRUE(view_->isHidden());
+}
+
+// A live switch of the display language draws the card again in the new language.
+TEST_F(SpareKeysPanelViewTest, TheCardFollowsALanguageSwitch) {
+    status_ = SpareKeyStatus{2, {Kind::RecoveryCode, Kind::AccountKey}, std::nullopt};
+    view_->render(false);
+    ASSERT_EQ(text_of(view_, "spare-keys-title"), "Your spare keys");
+    i18n::apply_ui_language("pt-BR");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text_of(view_, "spare-keys-title"), "Suas chaves reserva");
+    i18n::apply_ui_language("en");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text_of(view_, "spare-keys-title"), "Your spare keys");
 }
 
 TEST_F(SpareKeysPanelViewTest, AnOpaqueWindowDrawsNoWrapperAndNoShadow) {

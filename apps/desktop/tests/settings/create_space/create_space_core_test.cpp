@@ -114,6 +114,23 @@ TEST(CreateSpaceWizard, StepsForwardAndBack) {
     EXPECT_TRUE(may_dismiss(state));
 }
 
+// The name step's error answers a Next there: back on the purpose step and on to the name step
+// again, with a kind chosen or with Enter, it shows no more until the next empty Next.
+TEST(CreateSpaceWizard, TheNameErrorDoesNotOutliveItsStep) {
+    for (const bool by_card : {true, false}) {
+        SCOPED_TRACE(by_card ? "a card" : "Enter");
+        CreateSpaceState state;
+        ASSERT_EQ(on_enter_key(state), Effect::FocusName);
+        EXPECT_EQ(next(state), Effect::None);
+        ASSERT_TRUE(state.name_required);
+        EXPECT_EQ(back(state), Effect::FocusView);
+        EXPECT_EQ(by_card ? choose_kind(state, SpaceKind::Family) : on_enter_key(state),
+                  Effect::FocusName);
+        EXPECT_FALSE(state.name_required);
+        EXPECT_EQ(wizard_texts(state).name_error, "");
+    }
+}
+
 TEST(CreateSpaceWizard, NameIsCutToOneHundredScalarValues) {
     CreateSpaceState state;
     on_name_text(state, std::string(150, 'n'));

@@ -16,6 +16,8 @@
 #include "settings/space/space_page.h"
 #include "settings/window/dialog_slot.h"
 #include "shell/globals/created_spaces.h"
+#include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 #include "tests/settings/space/space_page_fixture.h"
 
 namespace vorlamen::settings::create_space {
@@ -132,6 +134,42 @@ TEST_F(CreateSpaceTest, OpensOnceAndWalksTheSteps) {
     press(*people, Qt::Key_W, Qt::ControlModifier);
     run_until([&] { return gone.isNull(); });
     EXPECT_EQ(context_->globals().find<OpenCreateSpaceWindow>()->window, nullptr);
+}
+
+// Each step fits the window, in both languages and for both kinds, and the name step opens
+// without its error: it waits for a Next on an empty name.
+TEST_F(CreateSpaceTest, EveryStepFitsAndTheNameErrorWaitsForNext) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::processEvents();
+        for (const char* card : {"purpose-business", "purpose-family"}) {
+            const std::string state = std::string(language) + ", " + card;
+            SCOPED_TRACE(state);
+            CreateSpace* window = open();
+            ASSERT_NE(window, nullptr);
+            layout_testing::expect_layout_fits(*window, state + ", purpose");
+            auto* chosen = window->findChild<QWidget*>(QString::fromLatin1(card));
+            ASSERT_NE(chosen, nullptr);
+            QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->state().step, CreateStep::Name);
+            EXPECT_TRUE(label(*window, "name-error").isEmpty());
+            layout_testing::expect_layout_fits(*window, state + ", name");
+            window->next();
+            EXPECT_FALSE(label(*window, "name-error").isEmpty());
+            layout_testing::expect_layout_fits(*window, state + ", name required");
+            QTest::keyClicks(input(*window, "space-name-input"), QStringLiteral("Home"));
+            layout_testing::expect_layout_fits(*window, state + ", named");
+            window->next();
+            ASSERT_EQ(window->state().step, CreateStep::People);
+            QTest::keyClicks(input(*window, "people-input"), QStringLiteral("a@x.org, b@"));
+            layout_testing::expect_layout_fits(*window, state + ", people");
+            QPointer<CreateSpace> gone = window;
+            window->close();
+            run_until([&] { return gone.isNull(); });
+        }
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(CreateSpaceTest, CreatesSendsTheInvitationsAndHandsOver) {

@@ -41,6 +41,7 @@
 #include "shell/shortcut/shortcuts.h"
 #include "shell/store_page/store_page.h"
 #include "sync/spaces/space_invites.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::settings {
 namespace {
@@ -418,6 +419,22 @@ TEST_F(SpacesTest, LoadingFailedEmptyAndInvitationsOnly) {
     set_invitations({});
     EXPECT_NE(element(window, QStringLiteral("no-space")), nullptr);
     EXPECT_NE(element(window, QStringLiteral("create-space")), nullptr);
+}
+
+// With no space and no invitation the page says what a space is, in both languages, every text
+// whole in its column.
+TEST_F(SpacesTest, TheNoSpacePageFits) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::processEvents();
+        set_invitations({});
+        SettingsWindow& window = open("spaces");
+        set_spaces(std::vector<Space>{});
+        ASSERT_NE(element(window, QStringLiteral("no-space")), nullptr);
+        layout_testing::expect_layout_fits(window, std::string(language) + ", no space");
+        window.close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(SpacesTest, RowsCountMembersNameOwnersAndOfferTabsByRole) {

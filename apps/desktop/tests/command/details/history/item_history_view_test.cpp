@@ -12,8 +12,10 @@
 #include "../../../design/design_fixture.h"
 #include "design/fade.h"
 #include "design/kind_icon.h"
+#include "design/kit/theme_set.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -113,6 +115,28 @@ TEST_F(ItemHistoryViewTest, RevealShowsThePreviousPasswordUntilTheSelectionMoves
     EXPECT_EQ(view->findChild<QPushButton*>("history-reveal")->text(), "Hide");
     view->history().move_selection(1);
     EXPECT_FALSE(has(texts(*view, "history-card"), "old-secret"));
+}
+
+// The footer's buttons are 36 px pills on the muted background, each label followed by its key
+// hint, and the view fits its page.
+TEST_F(ItemHistoryViewTest, TheFooterButtonsArePillsWithTheirHints) {
+    auto view = open(false);
+    QTest::mouseClick(view->findChild<QWidget*>("history-row:1"), Qt::LeftButton);
+    for (const char* id : {"history-reveal", "history-primary"}) {
+        SCOPED_TRACE(id);
+        auto* button = view->findChild<QPushButton*>(id);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(button->height(), 36);
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button->render(&image);
+        EXPECT_EQ(image.pixelColor(6, 18).rgb(),
+                  design::kit::kit_color(context_.globals(), "muted.background").rgb());
+        // Wider than the label alone: the hint follows it.
+        EXPECT_GT(button->width(),
+                  QFontMetrics(button->font()).horizontalAdvance(button->text()) + 24);
+    }
+    layout_testing::expect_layout_fits(*view, "a previous password selected");
 }
 
 TEST_F(ItemHistoryViewTest, NothingEarlierShowsTheEmptyState) {
