@@ -14,11 +14,15 @@ target_link_libraries(vorlamen_desktop_icons
             vorlamen_platform)
 
 if(VORLAMEN_TESTS)
+    # The quit test runs the lookups beside the sync triggers, as the program does.
+    vorlamen_desktop_areas(syncing)
     vorlamen_desktop_test_program(desktop_icons_tests
         SOURCES tests/icons/fetcher_test.cpp
+                tests/icons/quit_test.cpp
         LINK vorlamen_desktop_icons vorlamen_desktop_framework_testing
              vorlamen_desktop_site_fetch_testing vorlamen_desktop_session vorlamen_vault_store_testing
-             vorlamen_sync)
+             vorlamen_sync vorlamen_desktop_syncing vorlamen_desktop_account
+             vorlamen_platform_testing)
     target_compile_definitions(desktop_icons_tests PRIVATE
         VORLAMEN_ICONS_TEST_FOLDER="${CMAKE_CURRENT_BINARY_DIR}/icons_test_ca")
 endif()

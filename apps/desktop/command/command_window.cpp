@@ -77,7 +77,13 @@ void clear_for_lock(CommandWindow& window) {
     window.received_notices.clear();
     window.icon_images.clear();
     window.review_count = 0;
-    window.reload_memo.clear();
+    // A read still running keeps the old memo until it ends; its result is dropped.
+    window.reload_source = std::make_shared<ReloadSource>();
+    window.listed_vault = nullptr;
+    window.applied_read = 0;
+    window.reload_task.cancel();
+    window.reload_wait.cancel();
+    window.reload_again = false;
     for (auto& rebuild : window.rebuilds) {
         rebuild.reset();
     }

@@ -116,7 +116,12 @@ struct CommandWindow {
     // entries, spaces, count, notices and icons, publishes `ReviewContextGlobal`, writes the
     // record of announced shares when it must (and notices the change), brings the scope in line
     // with the spaces, drops the row codes, rebuilds and restores the selection.
+    // It runs at once, after a read running off the main thread, and replaces that read's
+    // result and any read still waiting.
     void reload_vault_view(framework::AppContext& context);
+    // The second half of the reload, on the main thread, with `read`'s result (a read older than
+    // the one applied last is dropped): everything above after the read.
+    void apply_vault_read(framework::AppContext& context, VaultRead read);
     // Rebuilds the sections, highlights and picker from the entries, the search, the pickers,
     // the scope and what the window was called up for. Reads no store.
     void refresh_entries(framework::AppContext& context);
@@ -167,8 +172,18 @@ struct CommandWindow {
     std::size_t shown_rebuild = 0;
     // The folded labels the rebuild compares, for the locale they were made in.
     ListLabels labels;
-    // The reload's memory of the rows it opened.
-    ReloadMemo reload_memo;
+    // The reload's memory of the rows it opened, shared with a read off the main thread.
+    std::shared_ptr<ReloadSource> reload_source = std::make_shared<ReloadSource>();
+    // The vault the list was last read from (compared only), and the number of that read.
+    const void* listed_vault = nullptr;
+    std::uint64_t applied_read = 0;
+    // When the last read was applied: changes that follow within a frame wait for its end.
+    std::optional<framework::Scheduler::Clock::time_point> reloaded_at;
+    // The read running off the main thread, the wait for the frame's end, and whether a change
+    // came in meanwhile (one more read follows them). Dropping either drops its read.
+    framework::ForegroundTask reload_task;
+    framework::ForegroundTask reload_wait;
+    bool reload_again = false;
     // Which entries matter to the page in front and to a code link; null for none.
     const EntryRelevance* relevance = nullptr;
 

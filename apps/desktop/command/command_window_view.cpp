@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "account/accounts.h"
 #include "command/command_menu_layer.h"
 #include "command/command_menus.h"
@@ -246,9 +248,60 @@ CommandWindowView* CommandWindow::open(framework::AppContext& context, LockScree
 
 void CommandWindowView::reload_vault_view() {
     record_.reload_vault_view(context_);
+    after_vault_read();
+}
+
+void CommandWindowView::after_vault_read() {
     renew_codes();
     details::refresh_details_page(*this);
     security_list::reload_security_list(*this);
+}
+
+void CommandWindowView::vault_changed() {
+    if (record_.reload_task.active() || record_.reload_wait.active()) {
+        record_.reload_again = true;
+        return;
+    }
+    const auto now = context_.scheduler().now();
+    if (record_.reloaded_at && now - *record_.reloaded_at < reload_frame) {
+        record_.reload_wait = context_.scheduler().after(*record_.reloaded_at + reload_frame - now,
+                                                         this, [this] { start_vault_read(); });
+        return;
+    }
+    start_vault_read();
+}
+
+void CommandWindowView::start_vault_read() {
+    record_.reload_again = false;
+    const Session* session = context_.globals().find<Session>();
+    std::shared_ptr<sync::SharedVault> vault = session != nullptr ? session->vault : nullptr;
+    if (vault == nullptr || vault.get() != record_.listed_vault || record_.lock_view != nullptr) {
+        reload_vault_view();
+        refresh();
+        greet_created_space();
+        return;
+    }
+    // The read works on copies: the window goes on showing its list until the result is applied.
+    VaultView view{record_.entries, record_.spaces, record_.review_count, record_.received_notices,
+                   record_.icon_images};
+    record_.reload_task = context_.pool()
+                              .run([source = record_.reload_source, vault = std::move(vault),
+                                    view = std::move(view)]() mutable {
+                                  return read_vault(*source, std::move(view), vault.get());
+                              })
+                              .then(this, [this](framework::TaskResult<VaultRead> read) {
+                                  if (read) {
+                                      record_.apply_vault_read(context_, std::move(*read));
+                                      after_vault_read();
+                                  } else {
+                                      reload_vault_view();
+                                  }
+                                  refresh();
+                                  greet_created_space();
+                                  if (std::exchange(record_.reload_again, false)) {
+                                      vault_changed();
+                                  }
+                              });
 }
 
 void CommandWindowView::renew_codes() {
@@ -330,11 +383,17 @@ void CommandWindowView::subscribe() {
         globals.observe<sync::Invites>(this, [this](const sync::Invites&) { refresh_notices(); }));
     subscriptions_.push_back(
         globals.observe<backup::State>(this, [this](const backup::State&) { refresh_notices(); }));
-    subscriptions_.push_back(globals.observe<Session>(this, [this](const Session&) {
+    subscriptions_.push_back(globals.observe<Session>(this, [this](const Session& session) {
         if (port_ != nullptr) {
             port_->update_lock_screen(false);
         }
-        // Every change of the session, the unlock and the lock among them, reloads the list.
+        // A change of the vault the list shows is read off the main thread, the reads of a burst
+        // of changes at most once a frame; the unlock, the lock and another vault at once.
+        if (record_.lock_view == nullptr && session.vault != nullptr &&
+            session.vault.get() == record_.listed_vault) {
+            vault_changed();
+            return;
+        }
         reload_vault_view();
         refresh();
         // A created space waiting for its row may be listed now.

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ using RefreshEntries = std::function<void(CommandWindow&)>;
 // The command window: a frameless launcher window with the search field and the list, one of
 // the child views in its place, or the lock view while the vault is locked, and the dialogs over
 // them. It keeps its record and refreshes its widgets when that record changes, never per paint.
+// Reads of the vault after its changes are at least this far apart, so that a burst of changes
+// costs the list one read per frame.
+inline constexpr std::chrono::milliseconds reload_frame{16};
 // Where the list's scrollbar track starts below the list's top and ends above its bottom, in rem.
 inline constexpr double list_scrollbar_top = 4.25;
 inline constexpr double list_scrollbar_bottom = 4.0;
@@ -93,9 +97,12 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     // Rebuilds the entries (while unlocked) and renews their codes; runs after the reset that
     // follows a long absence and whenever the page the window was called up for changes.
     void refresh_entries();
-    // Reads the vault into the list again and renews the codes; runs when the window opens and
-    // on every change of the session.
+    // Reads the vault into the list again and renews the codes, at once; runs when the window
+    // opens and when the session opens, locks or holds another vault.
     void reload_vault_view();
+    // A change of the vault the list shows: read again off the main thread and applied here, at
+    // most once a frame; changes during a read give one more read after it.
+    void vault_changed();
     // Where the rows' one-time codes come from; without it rows show no code.
     void set_read_current_code(ReadCurrentCode read) {
         read_code_ = std::move(read);
@@ -155,6 +162,10 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
 
   private:
     void subscribe();
+    // What follows a read applied to the record: the codes, the details page, the security list.
+    void after_vault_read();
+    // Starts the read that `vault_changed` asked for (at once when the list shows another vault).
+    void start_vault_read();
     // Brings the strip in line with the record: the selected entry's offer and actions.
     void refresh_strip();
     // Renews the rows' one-time codes that ran out; runs each second while unlocked.

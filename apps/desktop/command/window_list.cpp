@@ -31,17 +31,45 @@ std::optional<CodeLinkWaiting> code_link_waiting(const framework::AppGlobals& gl
 }
 
 void CommandWindow::reload_vault_view(framework::AppContext& context) {
-    const RememberedRow remembered = remember_selection(*this);
+    // This read comes after any that runs or waits: theirs would only be older.
+    reload_task.cancel();
+    reload_wait.cancel();
+    reload_again = false;
     const Session* session = context.globals().find<Session>();
     sync::SharedVault* vault = session != nullptr ? session->vault.get() : nullptr;
     VaultView view{std::move(entries), std::move(spaces), review_count, std::move(received_notices),
                    std::move(icon_images)};
-    const ReloadOutcome outcome = reload_vault(view, reload_memo, vault);
-    entries = std::move(view.entries);
-    spaces = std::move(view.spaces);
-    review_count = view.review_count;
-    received_notices = std::move(view.received_notices);
-    icon_images = std::move(view.icon_images);
+    const std::shared_ptr<ReloadSource> source = reload_source;
+    VaultRead read = read_vault(*source, std::move(view), vault);
+    if (read.outcome.failed) {
+        // The window's own view, handed back as it was.
+        entries = std::move(read.view.entries);
+        spaces = std::move(read.view.spaces);
+        received_notices = std::move(read.view.received_notices);
+        icon_images = std::move(read.view.icon_images);
+    }
+    apply_vault_read(context, std::move(read));
+}
+
+void CommandWindow::apply_vault_read(framework::AppContext& context, VaultRead read) {
+    if (read.read < applied_read) {
+        return;
+    }
+    applied_read = read.read;
+    reloaded_at = context.scheduler().now();
+    const Session* session = context.globals().find<Session>();
+    listed_vault = session != nullptr && !read.outcome.locked ? session->vault.get() : nullptr;
+    const RememberedRow remembered = remember_selection(*this);
+    const ReloadOutcome& outcome = read.outcome;
+    // A failed read left its view as it found it, which may be older than the window's.
+    if (!outcome.failed) {
+        VaultView& view = read.view;
+        entries = std::move(view.entries);
+        spaces = std::move(view.spaces);
+        review_count = view.review_count;
+        received_notices = std::move(view.received_notices);
+        icon_images = std::move(view.icon_images);
+    }
     // Replaced once every pass has let the vault go.
     context.globals().set(ReviewContextGlobal{outcome.review_context});
     if (outcome.wrote_received) {

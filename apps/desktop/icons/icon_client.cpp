@@ -48,7 +48,12 @@ struct Transfer {
     ResponseSink* sink = nullptr;
     ResponseHead head;
     bool stopped = false;
+    std::stop_token stop;
 };
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -160,12 +165,12 @@ IconClient::IconClient(AddressPolicy policy, IconClientSettings settings,
 IconClient::~IconClient() = default;
 
 SendOutcome IconClient::get(std::string_view url, std::chrono::steady_clock::time_point deadline,
-                            ResponseSink& sink) const {
+                            ResponseSink& sink, std::stop_token stop) const {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     const milliseconds timeout = std::min(left, settings_.request_timeout);
-    if (timeout.count() <= 0) {
+    if (timeout.count() <= 0 || stop.stop_requested()) {
         return SendOutcome::Failed;
     }
     CURL* easy = curl_easy_init();
@@ -181,6 +186,7 @@ SendOutcome IconClient::get(std::string_view url, std::chrono::steady_clock::tim
     Transfer transfer;
     transfer.easy = easy;
     transfer.sink = &sink;
+    transfer.stop = std::move(stop);
     const std::string url_text(url);
     const std::string ca_file = settings_.ca_file ? settings_.ca_file->string() : std::string();
     bool ready =
@@ -203,7 +209,13 @@ SendOutcome IconClient::get(std::string_view url, std::chrono::steady_clock::tim
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+        // A transfer given up while its name is being looked up leaves the lookup's thread
+        // behind instead of waiting for it.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
     if (ready && connect_to != nullptr) {
         ready = curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to) == CURLE_OK;
     }

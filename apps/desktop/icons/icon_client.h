@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,11 +84,12 @@ class IconClient {
     [[nodiscard]] const IconClientSettings& settings() const noexcept { return settings_; }
 
     // One GET of `url` (its text), blocking, that ends no later than `deadline` or the
-    // client's request time-out, whichever comes first. Redirects are handed to the sink like
-    // any other response.
+    // client's request time-out, whichever comes first, and soon after `stop` is asked to stop
+    // (`Failed`; never started when it was already). Redirects are handed to the sink like any
+    // other response.
     [[nodiscard]] SendOutcome get(std::string_view url,
                                   std::chrono::steady_clock::time_point deadline,
-                                  ResponseSink& sink) const;
+                                  ResponseSink& sink, std::stop_token stop = {}) const;
 
   private:
     struct Share;

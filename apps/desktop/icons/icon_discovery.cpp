@@ -274,7 +274,7 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<FetchedSite> fetch_site(std::string_view site, const IconClient& client,
-                                      const IconAcceptance& accept) {
+                                      const IconAcceptance& accept, std::stop_token stop) {
     auto site_url = vault::parse_url("https://" + std::string(site) + "/");
     if (!site_url || !is_fetchable_url(*site_url)) {
         return std::nullopt;
@@ -283,7 +283,7 @@ std::optional<FetchedSite> fetch_site(std::string_view site, const IconClient& c
     std::optional<std::string> name;
     {
         const BodyRule page_rule{page_cap_bytes, &is_page_content_type};
-        if (auto page = fetch_url(*site_url, client, page_rule)) {
+        if (auto page = fetch_url(*site_url, client, page_rule, stop)) {
             const std::string text = decode_utf8_lossy(page->bytes);
             page->bytes = {};
             ranked = rank_icon_candidates(find_tags(text, "link"), page->final_url);
@@ -292,7 +292,10 @@ std::optional<FetchedSite> fetch_site(std::string_view site, const IconClient& c
     }
     const BodyRule icon_rule{icon_cap_bytes, nullptr};
     for (const vault::Url& url : icon_urls_to_try(*site_url, ranked)) {
-        auto icon = fetch_url(url, client, icon_rule);
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+        auto icon = fetch_url(url, client, icon_rule, stop);
         if (!icon || !icon->complete) {
             continue;
         }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,10 @@ using IconAcceptance = std::function<bool(std::span<const std::uint8_t> bytes,
 // Looks up the icon of `site` (a site key: host, and ":port" when it names one): reads
 // "https://SITE/" (the page is optional), then downloads the candidates one after another until
 // `accept` takes one. Nothing when the site is refused (no request is made) or no candidate is
-// accepted. Blocks for at most about 30 seconds; quiet.
+// accepted. Blocks for at most about 30 seconds, and ends with nothing soon after `stop` is asked
+// to stop; quiet.
 [[nodiscard]] std::optional<FetchedSite> fetch_site(std::string_view site, const IconClient& client,
-                                                    const IconAcceptance& accept);
+                                                    const IconAcceptance& accept,
+                                                    std::stop_token stop = {});
 
 }  // namespace vorlamen::icons

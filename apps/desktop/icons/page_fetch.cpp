@@ -67,7 +67,7 @@ bool is_visible_ascii(std::string_view text) noexcept {
 }
 
 std::optional<FetchedBody> fetch_url(const vault::Url& url, const IconClient& client,
-                                     const BodyRule& rule) {
+                                     const BodyRule& rule, std::stop_token stop) {
     const auto deadline = std::chrono::steady_clock::now() + client.settings().fetch_deadline;
     vault::Url current = url;
     for (int request = 0; request <= max_redirects; ++request) {
@@ -75,7 +75,7 @@ std::optional<FetchedBody> fetch_url(const vault::Url& url, const IconClient& cl
             return std::nullopt;
         }
         HopSink sink(rule);
-        const SendOutcome outcome = client.get(current.href(), deadline, sink);
+        const SendOutcome outcome = client.get(current.href(), deadline, sink, stop);
         const ResponseHead& head = sink.head();
         if (outcome == SendOutcome::Failed || head.status == 0) {
             return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,9 @@ struct FetchedBody {
 // refused hop, a send error or time-out, a status outside 2xx and 3xx, a 3xx without a usable
 // Location (missing, a byte outside visible ASCII and TAB, or not resolvable), a fourth
 // redirect, a body `rule` refuses, or a body that broke off. A body over the cap is not a
-// failure: its first cap bytes come back with `complete` false. Blocks; quiet.
+// failure: its first cap bytes come back with `complete` false. Nothing either once `stop` is
+// asked to stop, which ends the hop under way. Blocks; quiet.
 [[nodiscard]] std::optional<FetchedBody> fetch_url(const vault::Url& url, const IconClient& client,
-                                                   const BodyRule& rule);
+                                                   const BodyRule& rule, std::stop_token stop = {});
 
 }  // namespace vorlamen::icons

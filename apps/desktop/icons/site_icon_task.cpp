@@ -28,18 +28,19 @@ bool fetch_site_icon(sync::ApiRuntime& runtime, std::string site,
     if (!client) {
         return false;
     }
-    return runtime.run_blocking(
-        [site = std::move(site), client = std::move(client), done = std::move(done)]() mutable {
-            const IconAcceptance usable = [](std::span<const std::uint8_t> bytes,
-                                             const std::optional<std::string>& content_type) {
-                return normalize_icon(bytes, content_type).has_value();
-            };
-            std::optional<vault::SiteIcon> icon;
-            if (auto fetched = fetch_site(site, *client, usable)) {
-                icon = site_icon_of(site, *fetched, platform::now_millis());
-            }
-            done(std::move(icon));
-        });
+    return runtime.run_blocking([site = std::move(site), client = std::move(client),
+                                 done = std::move(done), stop = runtime.stop_token()]() mutable {
+        const IconAcceptance usable = [](std::span<const std::uint8_t> bytes,
+                                         const std::optional<std::string>& content_type) {
+            return normalize_icon(bytes, content_type).has_value();
+        };
+        std::optional<vault::SiteIcon> icon;
+        // A stop of the run time ends the lookup at its next request.
+        if (auto fetched = fetch_site(site, *client, usable, stop)) {
+            icon = site_icon_of(site, *fetched, platform::now_millis());
+        }
+        done(std::move(icon));
+    });
 }
 
 }  // namespace vorlamen::icons

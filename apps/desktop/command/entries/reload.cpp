@@ -736,4 +736,14 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
     return outcome;
 }
 
+VaultRead read_vault(ReloadSource& source, VaultView view, sync::SharedVault* vault,
+                     const platform::Clock& clock) {
+    const std::lock_guard lock(source.mutex);
+    VaultRead read;
+    read.read = ++source.reads;
+    read.outcome = reload_vault(view, source.memo, vault, clock);
+    read.view = std::move(view);
+    return read;
+}
+
 }  // namespace vorlamen::command

@@ -12,6 +12,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -111,6 +112,26 @@ struct ReloadOutcome {
     // The reuse maps of the security pass; none when locked or when the first pass failed.
     std::shared_ptr<const vault::ReviewContext> review_context;
 };
+
+// The memo of the reloads of one window, shared with a read running off the main thread: a read
+// holds `mutex` for its whole length, so reads take turns and each one's number tells them apart.
+struct ReloadSource {
+    std::mutex mutex;
+    ReloadMemo memo;
+    std::uint64_t reads = 0;
+};
+
+// One read of the vault: the view it gives, what it did, and its number among the source's reads
+// (a later read has a larger one).
+struct VaultRead {
+    VaultView view;
+    ReloadOutcome outcome;
+    std::uint64_t read = 0;
+};
+
+// `reload_vault` of `view` with `source`'s memo, once a read running with it has ended. Any thread.
+[[nodiscard]] VaultRead read_vault(ReloadSource& source, VaultView view, sync::SharedVault* vault,
+                                   const platform::Clock& clock = platform::system_clock());
 
 // Reloads `view` from `vault` (null while locked). Locked, or closed under way: the view and the
 // memo are emptied. A failing first pass logs "vorlamen: could not read the vault: " and the

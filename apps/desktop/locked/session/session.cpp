@@ -141,14 +141,8 @@ void notice_vault_change(framework::AppContext& context) {
     if (!session.vault) {
         return;
     }
-    std::uint64_t count = 0;
-    {
-        auto guard = session.vault->lock();
-        if (!guard) {
-            return;
-        }
-        count = guard->store().change_count();
-    }
+    // Read without the vault's lock: a reload reading the vault off the main thread holds it.
+    const std::uint64_t count = session.vault->change_count();
     if (count == session.seen_changes) {
         return;
     }

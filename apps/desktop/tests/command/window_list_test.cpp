@@ -1,9 +1,14 @@
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "../design/design_fixture.h"
 #include "command/app_menu_targets.h"
@@ -45,6 +50,30 @@ class WindowListTest : public design::testing::DesignTest {
             [this](const ReviewContextGlobal&) { ++reloads; });
     }
     void TearDown() override { view_.reset(); }
+
+    // Runs the events, and the clock past each frame's wait, until no read of the vault runs or
+    // waits.
+    void settle_reads() {
+        CommandWindow& record = view_->record();
+        for (int i = 0; i < 20000; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!record.reload_task.active() && !record.reload_wait.active()) {
+                return;
+            }
+            if (record.reload_wait.active()) {
+                scheduler_.advance(reload_frame);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        ADD_FAILURE() << "the read of the vault never ended";
+    }
+    void save_note(const char* title) {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item(title)));
+    }
 
     vault::VaultStore stocked_store() {
         vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", account_);
@@ -106,6 +135,7 @@ TEST_F(WindowListTest, TheSessionReloadsTheList) {
         ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Card")));
     }
     notice_vault_change(context_);
+    settle_reads();
     EXPECT_EQ(reloads, 2);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Bank", "Card", "Mail"}));
 
@@ -114,6 +144,63 @@ TEST_F(WindowListTest, TheSessionReloadsTheList) {
     EXPECT_EQ(view_->record().entries, nullptr);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(context_.globals().find<ReviewContextGlobal>()->context, nullptr);
+}
+
+TEST_F(WindowListTest, ABurstOfChangesIsReadOnceOffTheMainThread) {
+    open_session(context_, stocked_store());
+    ASSERT_EQ(reloads, 1);
+    CommandWindow& record = view_->record();
+    const std::size_t selected = record.selected_index;
+    // Ten saves, each noticed as it is made, within the frame of the unlock's read.
+    for (int i = 0; i < 10; ++i) {
+        save_note(("Note " + std::to_string(i)).c_str());
+        notice_vault_change(context_);
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    // Nothing was read on the main thread, and the list still shows what it showed.
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_TRUE(record.reload_wait.active());
+
+    // The frame over, one read gives the vault as it is after the last change.
+    settle_reads();
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(titles().size(), 12u);
+    EXPECT_EQ(rows().size(), 12u);
+    EXPECT_EQ(record.selected_index, selected);
+
+    // A change during a read is read once more after it; a direct reload replaces both.
+    save_note("Zeta");
+    scheduler_.advance(reload_frame);
+    notice_vault_change(context_);
+    EXPECT_TRUE(record.reload_task.active());
+    save_note("Omega");
+    notice_vault_change(context_);
+    EXPECT_TRUE(record.reload_again);
+    settle_reads();
+    EXPECT_EQ(reloads, 4);
+    EXPECT_EQ(titles().size(), 14u);
+    save_note("Alpha");
+    scheduler_.advance(reload_frame);
+    notice_vault_change(context_);
+    view_->reload_vault_view();
+    EXPECT_FALSE(record.reload_task.active());
+    EXPECT_EQ(titles().size(), 15u);
+    settle_reads();
+    EXPECT_EQ(reloads, 5);
+    EXPECT_EQ(titles().size(), 15u);
+
+    // The lock is applied at once, the read under way dropped.
+    save_note("Beta");
+    scheduler_.advance(reload_frame);
+    notice_vault_change(context_);
+    lock_vault(context_);
+    EXPECT_EQ(record.entries, nullptr);
+    settle_reads();
+    EXPECT_EQ(record.entries, nullptr);
 }
 
 TEST_F(WindowListTest, RebuildsReadNoStore) {
@@ -150,11 +237,13 @@ TEST_F(WindowListTest, SelectionSurvivesAReload) {
     const std::size_t mail = record.selected_index + 1;
     record.selected_index = mail;
     notice_vault_change(context_);
+    settle_reads();
     {
         auto guard = context_.globals().find<Session>()->vault->lock();
         ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Aaa")));
     }
     notice_vault_change(context_);
+    settle_reads();
     ASSERT_EQ(rows(), (std::vector<std::string>{"Aaa", "Bank", "Mail"}));
     EXPECT_EQ(record.selected_index, mail + 1);  // still Mail
 
@@ -163,11 +252,13 @@ TEST_F(WindowListTest, SelectionSurvivesAReload) {
     ASSERT_TRUE(window_rows(record)[0].quick_action);
     const QuickAction action = window_rows(record)[0].action;
     notice_vault_change(context_);
+    settle_reads();
     {
         auto guard = context_.globals().find<Session>()->vault->lock();
         ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Aab")));
     }
     notice_vault_change(context_);
+    settle_reads();
     EXPECT_EQ(window_rows(record)[record.selected_index].action, action);
     record.selected_index = kept_row(record, "Mail");
 
@@ -180,6 +271,7 @@ TEST_F(WindowListTest, SelectionSurvivesAReload) {
         ASSERT_TRUE(vault::delete_item_everywhere(guard->store(), shown.id));
     }
     notice_vault_change(context_);
+    settle_reads();
     EXPECT_EQ(record.selected_index, kept);
 }
 

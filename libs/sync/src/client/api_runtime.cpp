@@ -19,6 +19,9 @@ struct ApiRuntime::State {
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
         io.get_executor()};
 
+    // Requested once, by the first `stop`; read by the work without the lock.
+    std::stop_source stop_requests;
+
     std::mutex mutex;
     std::condition_variable wake;      // pool threads: work or stop
     std::condition_variable finished;  // the destructor: a thread ended
@@ -89,6 +92,7 @@ ApiRuntime::~ApiRuntime() {
 
 bool ApiRuntime::stop(std::chrono::steady_clock::time_point deadline) {
     const bool on_own_thread = running_on == state_.get();
+    state_->stop_requests.request_stop();
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
     std::deque<std::move_only_function<void()>> dropped = std::move(state_->queue);
@@ -120,6 +124,10 @@ bool ApiRuntime::stop(std::chrono::steady_clock::time_point deadline) {
         }
     }
     return all_ended;
+}
+
+std::stop_token ApiRuntime::stop_token() const noexcept {
+    return state_->stop_requests.get_token();
 }
 
 boost::asio::io_context& ApiRuntime::io() noexcept {

@@ -176,6 +176,9 @@ std::expected<void, ClientError> set_up(Transfer& transfer, CURLSH* share, const
     option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     option(CURLOPT_FOLLOWLOCATION, 0L);
     option(CURLOPT_NOSIGNAL, 1L);
+    // A call given up while the server's name is being looked up leaves the lookup's thread
+    // behind instead of waiting for it, so that a stop is never held up by the resolver.
+    option(CURLOPT_QUICK_EXIT, 1L);
     option(CURLOPT_VERBOSE, 0L);
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);

@@ -284,11 +284,16 @@ std::expected<bool, ClientError> store_circles_and_people(SharedVault& vault,
 }
 
 std::expected<void, ClientError> apply_server_changes(SharedVault& vault, SyncReport& report,
-                                                      std::size_t batch_rows) {
+                                                      std::size_t batch_rows,
+                                                      std::stop_token cancel) {
     const std::size_t limit = std::max<std::size_t>(batch_rows, 1);
     bool new_items_arrived = false;
     std::int64_t after = 0;
     for (;;) {
+        // Asked to stop: the batches applied stay, the rest are applied by a later round.
+        if (cancel.stop_requested()) {
+            return std::unexpected(ClientError(ClientError::Network{"the call was cancelled"}));
+        }
         auto outcome = apply_batch(vault, report, after, limit, new_items_arrived);
         if (!outcome) {
             return std::unexpected(std::move(outcome.error()));

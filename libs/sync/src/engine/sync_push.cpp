@@ -283,6 +283,10 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         pending = std::move(*listed);
     }
     for (const vault::PendingEntry& change : pending) {
+        // Asked to stop: the changes pushed so far stay recorded, the rest wait for a later round.
+        if (context.cancel.stop_requested()) {
+            return std::unexpected(ClientError(ClientError::Network{"the call was cancelled"}));
+        }
         std::expected<bool, std::variant<ClientError, Unpreparable>> outcome = false;
         switch (change.change.kind) {
             case vault::PendingChange::Kind::Content:

@@ -26,7 +26,8 @@ std::expected<SyncReport, ClientError> run_round(SharedVault& vault, const ApiCl
     if (!backup) {
         return std::unexpected(std::move(backup.error()));
     }
-    if (auto applied = apply_server_changes(vault, report, settings.apply_batch_rows); !applied) {
+    if (auto applied = apply_server_changes(vault, report, settings.apply_batch_rows, cancel);
+        !applied) {
         return std::unexpected(std::move(applied.error()));
     }
     auto checked = check_backup_invitations(vault, *backup);

@@ -160,10 +160,15 @@ std::expected<void, ClientError> run_key_upkeep(const ApiClient& client,
 
 std::expected<SyncReport, ClientError> sync_task(const ApiClient& client,
                                                  const ServerSession& session, SharedVault& vault,
-                                                 AccountService& /*service*/) {
-    auto report = engine_sync(vault, client, session);
+                                                 AccountService& service) {
+    // The round ends at its next step once the service is asked to stop.
+    const std::stop_token stopping = service.runtime().stop_token();
+    auto report = engine_sync(vault, client, session, stopping);
     if (!report) {
         return std::unexpected(std::move(report.error()));
+    }
+    if (stopping.stop_requested()) {
+        return report;
     }
     key_upkeep(client, session, vault);
     // A master-password change whose answer was lost is settled once a round has gone through;

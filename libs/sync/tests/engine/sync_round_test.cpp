@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,6 +340,34 @@ TEST_F(SyncRoundTest, ApplyingLeavesLocalChangesAndCountsWhatFails) {
     EXPECT_EQ(title_of(*b_, ids[3]), "note3");
     auto guard = hold(*b_);
     EXPECT_EQ((*vault::read_server_item(guard.store(), ids[3]))->version, 1u);
+}
+
+TEST_F(SyncRoundTest, ARoundAskedToStopEndsAtItsNextStepKeepingWhatItStored) {
+    const auto ids = save_notes(*a_.local, 3);
+    std::stop_source stop;
+    stop.request_stop();
+    auto session = a_.local->service().session();
+    ASSERT_TRUE(session);
+    // Stopped before its first change: nothing is pushed, everything stays pending.
+    auto stopped =
+        engine_sync(*a_.local->vault, a_.local->service().api(), *session, stop.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().is<ClientError::Network>());
+    EXPECT_EQ(*vault::count_pending(hold(*a_.local).store()), 3u);
+    ASSERT_TRUE(sync(*a_.local));
+
+    // B pulls the three; its apply step, asked to stop, applies none of them, and a later one
+    // applies them all.
+    auto b_session = b_->service().session();
+    ASSERT_TRUE(b_session);
+    SyncReport report;
+    ASSERT_TRUE(
+        parse_sync_answer(*b_->vault, b_->service().api(), b_session->token.view(), report));
+    EXPECT_FALSE(apply_server_changes(*b_->vault, report, 1, stop.get_token()));
+    EXPECT_EQ(report.applied, 0u);
+    ASSERT_TRUE(apply_server_changes(*b_->vault, report, 1));
+    EXPECT_EQ(report.applied, 3u);
+    EXPECT_EQ(title_of(*b_, ids[2]), "note2");
 }
 
 TEST_F(SyncRoundTest, ALockedVaultAppliesAfterTheNextUnlock) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../design/design_fixture.h"
@@ -135,6 +136,18 @@ class SecurityListViewTest : public design::testing::DesignTest {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        // A change of the vault is read off the main thread, at most once a frame.
+        const CommandWindow& record = view_->record();
+        for (int i = 0; i < 20000 && (record.reload_task.active() || record.reload_wait.active());
+             ++i) {
+            if (record.reload_wait.active()) {
+                scheduler_.advance(reload_frame);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(record.reload_task.active() || record.reload_wait.active());
     }
     std::vector<std::string> row_texts(SecurityListView& view) {
         std::vector<std::string> texts;
@@ -270,6 +283,7 @@ TEST_F(SecurityListViewTest, AFailedChangeLogsToastsAndKeepsTheView) {
     EXPECT_EQ(log.rfind("vorlamen: could not change the alert: ", 0), 0u) << log;
     EXPECT_EQ(log.find("guest"), std::string::npos);
     EXPECT_EQ(toast_message(), "Something went wrong. Try again.");
+    settle();
     // Nothing was ignored; the vault change notice still brought the reload without the item.
     EXPECT_EQ(view->controller().model().ignored_count(), 0u);
     EXPECT_EQ(row_texts(*view).size(), 3u);

@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 
@@ -41,6 +42,10 @@ class ApiRuntime {
     // later call waits again. Called on one of the run time's own threads, it neither waits for
     // nor joins that one. May be called any number of times, from any thread.
     [[nodiscard]] bool stop(std::chrono::steady_clock::time_point deadline);
+
+    // Requested as `stop` begins: the work the run time runs looks at it between its steps (each
+    // long loop before every turn) and ends at the next one, leaving what it completed in place.
+    [[nodiscard]] std::stop_token stop_token() const noexcept;
 
     // Queues `work` on the blocking pool. False, with `work` destroyed unrun, when the run time
     // is stopping or no thread can run it.

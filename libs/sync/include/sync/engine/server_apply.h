@@ -62,9 +62,11 @@ namespace vorlamen::sync {
 // marked applied, adding 1 to `report.applied`. Then the named records are applied under one
 // more hold (see `apply_server_records`). A store found locked ends the pass with success, the
 // rest staying unapplied. Errors: `Closed`, the key ring's or the store's failure (the batch is
-// rolled back; earlier batches stay applied).
+// rolled back; earlier batches stay applied), and `Network` when `cancel` was asked to stop
+// before a batch (the batches before it stay applied).
 [[nodiscard]] std::expected<void, ClientError> apply_server_changes(SharedVault& vault,
                                                                     SyncReport& report,
-                                                                    std::size_t batch_rows);
+                                                                    std::size_t batch_rows,
+                                                                    std::stop_token cancel = {});
 
 }  // namespace vorlamen::sync

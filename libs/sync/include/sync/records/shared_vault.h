@@ -5,6 +5,7 @@
 // request, and finds the vault gone (`Closed`) once the session has closed it.
 
 #include <atomic>
+#include <cstdint>
 #include <expected>
 #include <mutex>
 
@@ -44,6 +45,10 @@ class SharedVault {
     // refuses every later `lock`. The store itself goes with the last shared reference.
     // Closing twice is harmless.
     void close() noexcept;
+
+    // The store's change count, read without waiting for the holder of the lock (the count is
+    // the store's change hook's, which every thread may read).
+    [[nodiscard]] std::uint64_t change_count() const noexcept { return store_.change_count(); }
 
     // True while another thread waits in `lock` or `close`.
     [[nodiscard]] bool contended() const noexcept { return waiting_.load() > 0; }
