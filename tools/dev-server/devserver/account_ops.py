@@ -5,7 +5,7 @@ import uuid
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 
 from .requests import read_body, read_object
 from .state import state_of
@@ -172,16 +172,19 @@ async def purge_item(request):
     if grant["permission"] != "manage":
         raise ApiFailure(403, "forbidden")
     ensure_tables(state)
+    reached = grantees.readers(state, item_id)
     with state.transaction():
         holders = state.all("SELECT grantee_id FROM item_grants WHERE item_id = ? AND "
                             "grantee_type = 'user'", item_id)
         for holder in holders:
             state.run("INSERT OR IGNORE INTO removed_items VALUES (?, ?)", holder["grantee_id"],
                       item_id)
-            changes.log_removed(state, item_id, holder["grantee_id"])
+        for account_id in reached:
+            changes.log_removed(state, item_id, account_id)
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("DELETE FROM items WHERE id = ?", item_id)
+    signals.item_changed(request, item_id, also=reached)
     return web.Response(status=204)
 
 

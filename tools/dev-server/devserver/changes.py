@@ -7,6 +7,7 @@ Kinds: "item" (its version, trash state or access changed), "removed" (the accou
 """
 
 from . import grantees
+from .people import account_with_email
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS change_log (
@@ -44,6 +45,29 @@ def log_record(state, account_id, name):
 
 def log_changed(state, account_id, name):
     _add(state, account_id, "changed", name.encode("utf-8"))
+
+
+def log_invitations(state, email):
+    """Tells the account of `email`, when there is one, that its invitations changed; gives that
+    account's id or None."""
+    account_id = account_with_email(state, email)
+    if account_id is not None:
+        _add(state, account_id, "changed", b"invitations")
+    return account_id
+
+
+def items_reached(state, account_id):
+    """The items the account reaches through a group or space grant."""
+    rows = state.all("SELECT DISTINCT item_id FROM item_grants WHERE grantee_type != 'user'")
+    return {row["item_id"] for row in rows
+            if account_id in grantees.readers(state, row["item_id"])}
+
+
+def log_lost(state, account_id, item_ids):
+    """Logs as removed for the account each of `item_ids` that no grant reaches it through now."""
+    for item_id in sorted(item_ids):
+        if account_id not in grantees.readers(state, item_id):
+            log_removed(state, item_id, account_id)
 
 
 def log_person(state, person_id):

@@ -297,5 +297,5 @@ async def move_out_of_space(request):
         for account_id in before - after:
             changes.log_removed(state, item_id, account_id)
         changes.log_item(state, item_id)
-    signals.item_changed(request, item_id)
+    signals.item_changed(request, item_id, also=before)
     return pushed_item(state, request, item_id, caller_id)
