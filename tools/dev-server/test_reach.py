@@ -235,6 +235,20 @@ class ReachTest(unittest.IsolatedAsyncioTestCase):
                 self.assertTrue(await self.heard(cid_ws), "the person's device hears")
                 self.assertEqual(await self.pull(cid), ([], [text_of(lost)]))
 
+    async def test_a_confirmation_or_role_change_reaches_the_spaces_members(self):
+        ana, cid, dan = (self.person(f"{n}@example.test") for n in ("ana", "cid", "dan"))
+        space_id, _, _ = self.space(ana, [(cid, "member"), (dan, "member")])
+        cid_ws, dan_ws = await self.listen(cid.tokens[0]), await self.listen(dan.tokens[0])
+        path = f"v1/spaces/{text_of(space_id)}/members/{text_of(cid.id)}"
+        for label, method, suffix, body in (
+                ("confirmed", "PUT", "/confirmation", {"identityEpoch": 1}),
+                ("the same role", "PUT", "", {"role": "member"})):
+            with self.subTest(label):
+                status, answer = await self.call(method, path + suffix, ana.tokens[0], body)
+                self.assertEqual(status, 204, answer)
+                self.assertTrue(await self.heard(cid_ws), "the member changed hears")
+                self.assertTrue(await self.heard(dan_ws), "another member hears")
+
     async def test_a_members_items_are_those_it_can_open_through_any_grant(self):
         ana, cid, dan, eve, fay = (self.person(f"{n}@example.test")
                                    for n in ("ana", "cid", "dan", "eve", "fay"))

@@ -273,6 +273,7 @@ async def put_member(request):
                       member_id)
             log_event(state, space["id"], caller_id, "member.key_given", "user",
                       uuid_text(member_id))
+    signals.space_changed(request, space["id"])
     return web.Response(status=204)
 
 
@@ -709,6 +710,7 @@ async def confirm_member(request):
         state.run("UPDATE space_roles SET confirmed = 1 WHERE space_id = ? AND account_id = ?",
                   space["id"], member_id)
         log_event(state, space["id"], caller_id, "member.confirmed", "user", uuid_text(member_id))
+    signals.space_changed(request, space["id"])
     return web.Response(status=204)
 
 
