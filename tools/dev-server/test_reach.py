@@ -14,7 +14,7 @@ import uuid
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from aiohttp.test_utils import TestClient, TestServer  # noqa: E402
 from nacl.signing import SigningKey  # noqa: E402
-from devserver import statements  # noqa: E402
+from devserver import spaces, statements  # noqa: E402
 from devserver.app import make_app  # noqa: E402
 from devserver.state import State  # noqa: E402
 from devserver.wire import b64url  # noqa: E402
@@ -248,6 +248,28 @@ class ReachTest(unittest.IsolatedAsyncioTestCase):
                 self.assertEqual(status, 204, answer)
                 self.assertTrue(await self.heard(cid_ws), "the member changed hears")
                 self.assertTrue(await self.heard(dan_ws), "another member hears")
+
+    async def test_a_member_given_the_space_key_pulls_its_items_at_their_new_access(self):
+        ana, cid = self.person("ana@example.test"), self.person("cid@example.test")
+        space_id, _, everyone_id = self.space(ana, [(cid, "member")], everyone=[ana, cid])
+        moved = self.item("space", space_id, [("space", space_id, "manage"),
+                                              ("group", everyone_id, "view")])
+        await self.pull(cid)
+        self.state.run("UPDATE sessions SET reauth_until = ? WHERE token = ?",
+                       self.state.now() + 600, ana.tokens[0])
+        wrapped = secrets.token_bytes(80)
+        signature = ana.key.sign(spaces.org_key_grant_statement(
+            space_id, 1, cid.id, 1, wrapped, ana.id)).signature
+        status, answer = await self.call(
+            "PUT", f"v1/spaces/{text_of(space_id)}/members/{text_of(cid.id)}", ana.tokens[0],
+            {"role": "admin", "key": {"keyEpoch": 1, "wrappedKey": b64url(wrapped),
+                                      "signature": b64url(signature)}})
+        self.assertEqual(status, 204, answer)
+        status, page = await self.call("GET", f"v1/sync?cursor={self.cursors[cid.id]}",
+                                       cid.tokens[0])
+        self.assertEqual(status, 200, page)
+        self.assertEqual([(item["id"], item["access"]["permission"]) for item in page["items"]],
+                         [(text_of(moved), "manage")])
 
     async def test_a_members_items_are_those_it_can_open_through_any_grant(self):
         ana, cid, dan, eve, fay = (self.person(f"{n}@example.test")

@@ -7,7 +7,6 @@ Kinds: "item" (its version, trash state or access changed), "removed" (the accou
 """
 
 from . import grantees
-from .people import account_with_email
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS change_log (
@@ -50,10 +49,13 @@ def log_changed(state, account_id, name):
 def log_invitations(state, email):
     """Tells the account of `email`, when there is one, that its invitations changed; gives that
     account's id or None."""
-    account_id = account_with_email(state, email)
-    if account_id is not None:
-        _add(state, account_id, "changed", b"invitations")
-    return account_id
+    # The rule of people.account_with_email, whose module imports this one indirectly.
+    wanted = email.casefold()
+    for row in state.all("SELECT id, email FROM accounts ORDER BY email"):
+        if row["email"].casefold() == wanted:
+            _add(state, row["id"], "changed", b"invitations")
+            return row["id"]
+    return None
 
 
 def items_reached(state, account_id):
@@ -68,6 +70,14 @@ def log_lost(state, account_id, item_ids):
     for item_id in sorted(item_ids):
         if account_id not in grantees.readers(state, item_id):
             log_removed(state, item_id, account_id)
+
+
+def log_space_items(state, space_id, account_id):
+    """Logs for the account every item granted to the space: the grant it holds them through
+    changed (it was given the space's key)."""
+    for row in state.all("SELECT DISTINCT item_id FROM item_grants WHERE grantee_type = 'space' "
+                         "AND grantee_id = ? ORDER BY item_id", space_id):
+        _add(state, account_id, "item", row["item_id"])
 
 
 def log_person(state, person_id):

@@ -273,6 +273,7 @@ async def put_member(request):
                       member_id)
             log_event(state, space["id"], caller_id, "member.key_given", "user",
                       uuid_text(member_id))
+            changes.log_space_items(state, space["id"], member_id)
     signals.space_changed(request, space["id"])
     return web.Response(status=204)
 
