@@ -17,8 +17,10 @@ the master password, and is never restarted. The walk:
   confirm    Ana's space page lists Bea as a member (the space asks no confirmation);
   move       Ana saves a login and moves it into Team;
   listed     Bea's list shows the login;
-  edit       Bea renames it (a plain member may only view it: the rename is refused, and the
-             walk says so);
+  row_seen   Ana's space page no longer says Bea sees no item;
+  promote    Ana makes Bea an admin, giving Bea the space's key (a plain member only views
+             the items the everyone group holds);
+  edit       Bea renames the login;
   seen       Ana's list shows the new title;
   remove     Ana removes Bea from the space;
   dropped    Bea's list no longer shows the login.
@@ -156,6 +158,13 @@ class Person:
         type_text(PASSWORD)
         run("xdotool", "key", "Return")
         wait(lambda: self.window.element("search"), f"{self.email}: the vault unlocks")
+
+    def back_to_list(self):
+        """From the details page the window shows after a save, back to the list."""
+        self.raise_window("command-window")
+        if not self.window.element("search"):
+            run("xdotool", "key", "Left")
+        self.show_list()
 
     def show_list(self):
         """The command window with its list in front: when it is not showing, a second copy of
@@ -382,7 +391,7 @@ class Walk:
 
     def seen(self):
         ana = self.ana
-        ana.show_list()
+        ana.back_to_list()
         self.front = (ana, "search")
         wait(lambda: RENAMED in ana.titles() and TITLE not in ana.titles(),
              "seen: Ana's list shows Bea's title at once", STEP_SECONDS)
@@ -403,7 +412,7 @@ class Walk:
 
     def dropped(self):
         bea = self.bea
-        bea.show_list()
+        bea.back_to_list()
         self.front = (bea, "search")
         run("xdotool", "key", "ctrl+a", "BackSpace")
         wait(lambda: bea.window.element("search") and RENAMED not in bea.titles() and
