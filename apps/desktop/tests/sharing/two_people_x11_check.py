@@ -20,8 +20,10 @@ the master password, and is never restarted. The walk:
   row_seen   Ana's space page no longer says Bea sees no item;
   promote    Ana makes Bea an admin, giving Bea the space's key (a plain member only views
              the items the everyone group holds);
-  edit       Bea renames the login;
-  seen       Ana's list shows the new title;
+  cut        the dev server's hub drops every connection and refuses new ones;
+  edit       Bea renames the login, with no signal to tell Ana;
+  seen       the hub answers again: Ana's list shows the new title once Ana's channel is
+             back, which starts a round (bound: RETRY_SECONDS more);
   remove     Ana removes Bea from the space;
   dropped    Bea's list no longer shows the login.
 Each step waits for its condition for at most STEP_SECONDS (times the machine's load per core):
@@ -57,6 +59,8 @@ TITLE = "Garage door"
 RENAMED = "Garage door code"
 # The bound of a step that waits for the other person's change; see the module's text.
 STEP_SECONDS = 20
+# The longest wait of the signals channel between two attempts to connect.
+RETRY_SECONDS = 30
 # The bound of a step a person's own program takes: starting, unlocking, opening a window.
 OWN_SECONDS = 90
 
@@ -389,12 +393,35 @@ class Walk:
         run("xdotool", "key", "ctrl+Return")
         wait(lambda: bea.window.element("item-form") is None, "edit: ctrl+Return saves")
 
+    def hub(self, path, body=None):
+        request = urllib.request.Request(self.dev.url + path, method="GET" if body is None
+                                         else "POST", data=None if body is None else
+                                         json.dumps(body).encode(),
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=30 * load()) as answer:
+            text = answer.read()
+            return json.loads(text) if text else None
+
+    def cut(self):
+        """The signals channel cut: the hub closes every connection and refuses new ones."""
+        self.hub("_test/hub", {"refuse": {"status": 503, "text": "down"}})
+        self.hub("_test/hub/close", {})
+        wait(lambda: not self.hub("_test/hub")["open"], "cut: no device is connected")
+
     def seen(self):
+        """With the channel cut while Bea edited, no signal told Ana; once the hub answers
+        again, Ana's channel connects at its next retry (at most 30 s after the last) and that
+        starts Ana's round."""
         ana = self.ana
         ana.back_to_list()
         self.front = (ana, "search")
+        self.hub("_test/hub", {"refuse": None})
         wait(lambda: RENAMED in ana.titles() and TITLE not in ana.titles(),
-             "seen: Ana's list shows Bea's title at once", STEP_SECONDS)
+             "seen: Ana's list shows Bea's title at the channel's next connection",
+             RETRY_SECONDS + STEP_SECONDS)
+        # Both back before the removal, whose signal must find Bea's channel.
+        wait(lambda: len(set(self.hub("_test/hub")["open"])) == 2, "seen: both channels are back",
+             RETRY_SECONDS + STEP_SECONDS)
 
     def remove(self):
         ana = self.ana
@@ -440,7 +467,7 @@ def main():
             person.start(program)
         walk = Walk(ana, bea, dev, shots)
         for name in ("invite", "notice", "accept", "confirm", "move", "listed", "row_seen",
-                     "promote", "edit", "seen", "remove", "dropped"):
+                     "promote", "cut", "edit", "seen", "remove", "dropped"):
             walk.step(name, getattr(walk, name))
     except StepFailed as failed:
         note(f"stopped: {failed}")
