@@ -172,19 +172,22 @@ async def purge_item(request):
     if grant["permission"] != "manage":
         raise ApiFailure(403, "forbidden")
     ensure_tables(state)
+    reached = grantees.readers(state, item_id)
     with state.transaction():
         holders = state.all("SELECT grantee_id FROM item_grants WHERE item_id = ? AND "
                             "grantee_type = 'user'", item_id)
         for holder in holders:
             state.run("INSERT OR IGNORE INTO removed_items VALUES (?, ?)", holder["grantee_id"],
                       item_id)
-            changes.log_removed(state, item_id, holder["grantee_id"])
+        for account_id in reached:
+            changes.log_removed(state, item_id, account_id)
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("DELETE FROM items WHERE id = ?", item_id)
         grantees.forget_membership_grants(state, item_id)
         item_event(state, item["owner_type"], item["owner_id"], item_id, session["account_id"],
                    "item.purged")
+    signals.item_changed(request, item_id, also=reached)
     return web.Response(status=204)
 
 

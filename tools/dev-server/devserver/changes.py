@@ -46,6 +46,40 @@ def log_changed(state, account_id, name):
     _add(state, account_id, "changed", name.encode("utf-8"))
 
 
+def log_invitations(state, email):
+    """Tells the account of `email`, when there is one, that its invitations changed; gives that
+    account's id or None."""
+    # The rule of people.account_with_email, whose module imports this one indirectly.
+    wanted = email.casefold()
+    for row in state.all("SELECT id, email FROM accounts ORDER BY email"):
+        if row["email"].casefold() == wanted:
+            _add(state, row["id"], "changed", b"invitations")
+            return row["id"]
+    return None
+
+
+def items_reached(state, account_id):
+    """The items the account reaches through a group or space grant."""
+    rows = state.all("SELECT DISTINCT item_id FROM item_grants WHERE grantee_type != 'user'")
+    return {row["item_id"] for row in rows
+            if account_id in grantees.readers(state, row["item_id"])}
+
+
+def log_lost(state, account_id, item_ids):
+    """Logs as removed for the account each of `item_ids` that no grant reaches it through now."""
+    for item_id in sorted(item_ids):
+        if account_id not in grantees.readers(state, item_id):
+            log_removed(state, item_id, account_id)
+
+
+def log_space_items(state, space_id, account_id):
+    """Logs for the account every item granted to the space: the grant it holds them through
+    changed (it was given the space's key)."""
+    for row in state.all("SELECT DISTINCT item_id FROM item_grants WHERE grantee_type = 'space' "
+                         "AND grantee_id = ? ORDER BY item_id", space_id):
+        _add(state, account_id, "item", row["item_id"])
+
+
 def log_person(state, person_id):
     """Tells the accounts sharing an item with `person_id` that their profile changed."""
     rows = state.all(

@@ -305,5 +305,5 @@ async def move_out_of_space(request):
             grantees.note_membership_grant(state, item_id, caller_id)
         item_event(state, *old_owner, item_id, caller_id, "item.moved_out")
         item_event(state, *new_owner, item_id, caller_id, "item.moved")
-    signals.item_changed(request, item_id)
+    signals.item_changed(request, item_id, also=before)
     return pushed_item(state, request, item_id, caller_id)

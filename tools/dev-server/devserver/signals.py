@@ -11,6 +11,7 @@ import secrets
 
 from aiohttp import WSCloseCode, WSMsgType, web
 
+from . import grantees
 from .requests import read_object
 from .state import state_of
 from .wire import ApiFailure, answer, b64url, b64url_decode, uuid_bytes, uuid_text
@@ -95,11 +96,20 @@ def _notify(request, audience):
             hub.send(connection, "sync")
 
 
-def item_changed(request, item_id):
-    """A change of an item was accepted: the accounts holding a grant on it are told."""
-    rows = state_of(request).all(
-        "SELECT grantee_id FROM item_grants WHERE item_id = ? AND grantee_type = 'user'", item_id)
-    _notify(request, {bytes(row["grantee_id"]) for row in rows})
+def item_changed(request, item_id, also=()):
+    """A change of an item was accepted: every account one of its grants reaches is told, through
+    a group or space too, and the accounts in `also` (those who just lost it)."""
+    audience = {bytes(account_id) for account_id in grantees.readers(state_of(request), item_id)}
+    _notify(request, audience | {bytes(account_id) for account_id in also})
+
+
+def space_changed(request, space_id, also=()):
+    """A change of a space's members or groups was accepted: its members are told, and the
+    accounts in `also` (a person removed, who must drop the space's items)."""
+    rows = state_of(request).all("SELECT account_id FROM space_roles WHERE space_id = ?",
+                                 space_id)
+    _notify(request, {bytes(row["account_id"]) for row in rows} |
+            {bytes(account_id) for account_id in also})
 
 
 def devices_removed(request, device_ids):

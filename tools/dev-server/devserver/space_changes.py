@@ -9,7 +9,8 @@ import secrets
 
 from aiohttp import web
 
-from . import changes, grantees
+from . import changes, grantees, signals
+from .grantees import PERMISSION_RANK
 from .requests import read_body, read_object
 from .spaces import MANAGING_ROLES, _group_keeper, _group_of_path, _membership, \
     _space_of_path, check_group_rotation, check_space_rotation, org_key_grant_statement, \
@@ -290,6 +291,8 @@ async def put_member(request):
                       member_id)
             log_event(state, space["id"], caller_id, "member.key_given", "user",
                       uuid_text(member_id))
+            changes.log_space_items(state, space["id"], member_id)
+    signals.space_changed(request, space["id"])
     return web.Response(status=204)
 
 
@@ -344,6 +347,8 @@ async def remove_member(request):
     groups = json.loads(extras["groups_json"]) if extras else []
     everyone = json.loads(extras["everyone_json"]) if extras and extras["everyone_json"] else None
     before = _reached_items(state, caller_id)
+    # What `before` lists is logged by `_log_lost`; the rest of what a circle reached, here.
+    held = changes.items_reached(state, caller_id) - set(before)
     with state.transaction():
         # The keys the person held are still theirs: each group they leave owes a next key, and
         # so does the space when they held its key.
@@ -365,6 +370,7 @@ async def remove_member(request):
         _take_out(state, space["id"], caller_id)
         _log_lost(state, caller_id, before)
         log_event(state, space["id"], caller_id, "member.left", "user", uuid_text(caller_id))
+        _members_changed(request, state, space["id"], caller_id, held)
     return web.Response(status=204)
 
 
@@ -402,6 +408,7 @@ async def _remove_other(request, state, space, caller, member_id, member):
                                    [m for m in _member_ids(circles[group_id]) if m != member_id])
               for group_id, rotation in rotations.items()]
     before = _reached_items(state, member_id)
+    held = changes.items_reached(state, member_id) - set(before)
     with state.transaction():
         if store_space:
             store_space()
@@ -427,7 +434,16 @@ async def _remove_other(request, state, space, caller, member_id, member):
         _log_lost(state, member_id, before)
         log_event(state, space["id"], caller_id, "member.removed", "user", uuid_text(member_id),
                   {"role": member["role"]})
+        _members_changed(request, state, space["id"], member_id, held)
     return web.Response(status=204)
+
+
+def _members_changed(request, state, space_id, person_id, held):
+    """After a person left a space or a group: the items `held` that reach them no more are logged
+    as removed for them, and the space's members and the person start a round. The signals go
+    out once the handler has returned, after the commit."""
+    changes.log_lost(state, person_id, held)
+    signals.space_changed(request, space_id, also=[person_id])
 
 
 @routes.delete("/v1/groups/{group_id}/members/{user_id}")
@@ -446,12 +462,14 @@ async def remove_group_member(request):
     body = await read_body(request)
     store = check_group_rotation(state, caller_id, group_id, group, space_id, space["key_epoch"],
                                  body, [m for m in _member_ids(group) if m != member_id])
+    held = changes.items_reached(state, member_id)
     with state.transaction():
         store()
         state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? WHERE space_id = ?",
                   json.dumps(groups), json.dumps(everyone) if everyone else None, space_id)
         log_event(state, space_id, caller_id, "group.member_removed", "user",
                   uuid_text(member_id), {"group": uuid_text(group_id)})
+        _members_changed(request, state, space_id, member_id, held)
     return web.Response(status=204)
 
 
@@ -530,6 +548,8 @@ async def invite(request):
                       json.dumps(everyone))
         log_event(state, space["id"], caller_id, "invitation.created", "invitation",
                   uuid_text(invitation_id), {"email": email, "role": role})
+        invitee = changes.log_invitations(state, email)
+    _invitations_changed(request, invitee)
     return web.Response(status=204)
 
 
@@ -554,6 +574,8 @@ async def cancel_invitation(request):
         state.run("DELETE FROM space_invitations WHERE id = ?", row["id"])
         log_event(state, space["id"], caller_id, "invitation.revoked", "invitation",
                   uuid_text(row["id"]))
+        invitee = changes.log_invitations(state, row["email"])
+    _invitations_changed(request, invitee)
     return web.Response(status=204)
 
 
@@ -585,6 +607,9 @@ async def _answer(request, accept):
     with state.transaction():
         state.run("DELETE FROM space_invitations WHERE id = ?", row["id"])
         state.run("DELETE FROM invitation_grants WHERE id = ?", row["id"])
+        changes.log_invitations(state, row["email"])
+        # The signals go out once this handler has returned, after the commit.
+        _invitations_changed(request, caller_id, space["id"])
         if not accept:
             log_event(state, space["id"], caller_id, "invitation.declined", "invitation",
                       uuid_text(row["id"]))
@@ -606,6 +631,15 @@ async def _answer(request, accept):
         log_event(state, space["id"], caller_id, "invitation.accepted", "user", uuid_text(caller_id),
                   {"role": row["role"]})
     return web.Response(status=204)
+
+
+def _invitations_changed(request, invitee, space_id=None):
+    """Starts a round on the invitee's devices (the other ones when the invitee answered), and on
+    the space members' when an answer changed who is in the space or waiting."""
+    if space_id is not None:
+        signals.space_changed(request, space_id, also=[invitee])
+    elif invitee is not None:
+        signals.account_changed(request, invitee)
 
 
 @routes.post("/v1/invitations/{invitation_id}/accept")
@@ -749,6 +783,7 @@ async def confirm_member(request):
         state.run("UPDATE space_roles SET confirmed = 1 WHERE space_id = ? AND account_id = ?",
                   space["id"], member_id)
         log_event(state, space["id"], caller_id, "member.confirmed", "user", uuid_text(member_id))
+    signals.space_changed(request, space["id"])
     return web.Response(status=204)
 
 
@@ -846,7 +881,10 @@ async def delete_group(request):
 
 @routes.get("/v1/spaces/{space_id}/members/{user_id}/items")
 async def member_items(request):
-    """The space items a member holds directly, with the permission and whether current."""
+    """The space's live items a member can open, each once, with the permission, whether current and
+    the grant it comes through: the highest of the member's own, a group's the member holds the
+    key of (the everyone group too) and the space's for a member given its key, in that order
+    where they are level."""
     state = state_of(request)
     session = state.session_of(request)
     space = _space_of_path(state, request)
@@ -854,13 +892,32 @@ async def member_items(request):
     user_id = uuid_bytes(request.match_info["user_id"])
     if user_id is None:
         raise ApiFailure(404, "not_found")
-    items = [{"itemId": uuid_text(row["item_id"]), "permission": row["permission"],
-              "current": row["item_key_epoch"] == row["key_epoch"], "via": {"type": "direct"}}
-             for row in state.all(
-                 "SELECT g.item_id, g.permission, g.item_key_epoch, i.key_epoch FROM item_grants g "
-                 "JOIN items i ON i.id = g.item_id WHERE i.owner_type = 'space' AND "
-                 "i.owner_id = ? AND g.grantee_type = 'user' AND g.grantee_id = ? "
-                 "ORDER BY g.item_id", space["id"], user_id)]
+    extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
+    groups = json.loads(extras["groups_json"]) if extras else []
+    if extras and extras["everyone_json"]:
+        groups.append(json.loads(extras["everyone_json"]))
+    own_groups = {uuid_bytes(g["id"]) for g in groups if user_id in _member_ids(g)}
+    role = state.one("SELECT grant_json FROM space_roles WHERE space_id = ? AND account_id = ?",
+                     space["id"], user_id)
+    holds_space_key = role is not None and role["grant_json"] is not None
+    items = []
+    for item in state.all("SELECT id, key_epoch FROM items WHERE owner_type = 'space' AND "
+                          "owner_id = ? AND deleted_at IS NULL ORDER BY id", space["id"]):
+        reaching = []
+        for grant in state.all("SELECT * FROM item_grants WHERE item_id = ? ORDER BY rowid",
+                               item["id"]):
+            kind, grantee = grant["grantee_type"], grant["grantee_id"]
+            if kind == "user" and grantee == user_id:
+                reaching.append((0, grant, {"type": "direct"}))
+            elif kind == "group" and grantee in own_groups:
+                reaching.append((1, grant, {"type": "group", "id": uuid_text(grantee)}))
+            elif kind == "space" and grantee == space["id"] and holds_space_key:
+                reaching.append((2, grant, {"type": "space", "id": uuid_text(grantee)}))
+        if reaching:
+            _, grant, via = min(reaching, key=lambda entry: (
+                -PERMISSION_RANK.get(entry[1]["permission"], -1), entry[0]))
+            items.append({"itemId": uuid_text(item["id"]), "permission": grant["permission"],
+                          "current": grant["item_key_epoch"] == item["key_epoch"], "via": via})
     return answer({"items": items})
 
 

@@ -50,7 +50,7 @@ std::expected<vault::Url, ApiUrlError> api_base_url_from(std::string_view text) 
         return std::unexpected(ApiUrlError::NotAUrl);
     }
     const bool secure = url->scheme == "https";
-    const bool local = url->scheme == "http" && url->host && is_loopback(*url->host);
+    const bool local = url->scheme == "http" && on_this_computer(*url);
     if (!secure && !local) {
         return std::unexpected(ApiUrlError::NotHttps);
     }
@@ -58,6 +58,15 @@ std::expected<vault::Url, ApiUrlError> api_base_url_from(std::string_view text) 
         url->path += '/';
     }
     return std::move(*url);
+}
+
+bool on_this_computer(const vault::Url& url) noexcept {
+    return url.host && is_loopback(*url.host);
+}
+
+bool local_server_run() {
+    const auto url = api_base_url();
+    return url && on_this_computer(*url);
 }
 
 std::expected<vault::Url, ApiUrlError> api_base_url() {

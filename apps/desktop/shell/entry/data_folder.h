@@ -30,4 +30,11 @@ enum class ApiUrlError {
 // The rule of `api_base_url` on one text.
 [[nodiscard]] std::expected<vault::Url, ApiUrlError> api_base_url_from(std::string_view text);
 
+// Whether `url` names this computer: "localhost", 127.0.0.0/8 or [::1], whatever its scheme.
+[[nodiscard]] bool on_this_computer(const vault::Url& url) noexcept;
+
+// Whether `api_base_url` names this computer: a development or test run against a stand-in
+// server, in which nothing else the program fetches (updates, site icons) may leave it either.
+[[nodiscard]] bool local_server_run();
+
 }  // namespace vorlamen

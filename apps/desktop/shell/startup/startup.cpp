@@ -233,7 +233,11 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
         hooks.backup_and_people(context);
     }
     context.globals().set(sync::Invites{});
-    if (hooks.icon_fetcher) {
+    const bool local_server = local_server_run();
+    if (local_server) {
+        platform::log_message("the server is on this computer: no update check and no site icons");
+    }
+    if (hooks.icon_fetcher && !local_server) {
         hooks.icon_fetcher(context);
     }
     if (hooks.places_and_feedback) {
@@ -265,7 +269,8 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
 void install_updates(framework::AppContext& context,
                      const std::optional<std::filesystem::path>& program,
                      const StartupHooks& hooks) {
-    const std::optional<std::filesystem::path> folder = update_folder(program, ::getpid());
+    const std::optional<std::filesystem::path> folder =
+        local_server_run() ? std::nullopt : update_folder(program, ::getpid());
     if (folder && hooks.update_loop) {
         remove_update_leftovers(*folder);
         context.globals().set(Updates{UpdatePhase::Idle, std::nullopt, *folder});

@@ -56,7 +56,8 @@ void install_app_menu_targets(framework::AppContext& context, const ShellHooks& 
 // Runs start-up on the main thread, once, with `hand_over` of the program entry: settings and
 // locale, the design (fonts and theme), the key bindings and the Quit handler, the session, the
 // account service, usage events, open at login on the first run, the settings' globals, the
-// tray and menus, the instance listener (only with the guard), sync, the later areas' slots,
+// tray and menus, the instance listener (only with the guard), sync, the later areas' slots
+// (not the site icons' against a server on this computer, `local_server_run`),
 // updates, the onboarding observer and the first window (none for `Hidden` when this device
 // has an account). Returns once all is started; the caller runs the loop. Stops the program
 // ("vorlamen: <what>: <error>") when the fonts or theme do not load, the account store does not
@@ -66,7 +67,9 @@ void start_application(framework::AppContext& context, HandOver hand_over, Start
 
 // Installs `Updates`: phase `Idle` with the folder when `update_folder` gives one for `program`
 // and `hooks.update_loop` is filled (after tidying the folder with `remove_update_leftovers`,
-// then the loop runs); `Unsupported` otherwise, so that nothing offers a check no loop would run.
+// then the loop runs); `Unsupported` otherwise, so that nothing offers a check no loop would run,
+// and also against a server on this computer (`local_server_run`), whose runs fetch nothing from
+// outside it.
 void install_updates(framework::AppContext& context,
                      const std::optional<std::filesystem::path>& program,
                      const StartupHooks& hooks);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@
 #include "sync/spaces/space_calls.h"
 #include "sync/spaces/space_changes.h"
 #include "sync/spaces/space_invites.h"
+#include "sync/spaces/sync_task.h"
+#include "sync/testing/recording_sync_hooks.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
@@ -368,6 +374,50 @@ TEST_F(SpaceChangesTest, DecliningRunsNoRound) {
     ASSERT_TRUE(declined) << declined.error().debug();
     EXPECT_TRUE(requests_to("GET", "/v1/sync").empty());
     EXPECT_EQ(requests_to("POST", "/v1/invitations/").size(), 1u);
+}
+
+TEST_F(SpaceChangesTest, TheInviteesNextRoundReadsItsInvitationsAgain) {
+    const vault::IdBytes id = make_space();
+    auto hooks = std::make_shared<RecordingSyncHooks>();
+    hooks->invites_list.emplace().loaded = true;
+    hooks->vault = c_.local->vault;
+    // One round of C's, whatever started it, and its outcome: whether the invitations are read.
+    const auto round_reads_invitations = [&] {
+        hooks->calls.clear();
+        const auto report = run(*c_.local, [&] {
+            return authorized(c(), [&](ApiClient client, const ServerSession& session) {
+                return engine_sync(*c_.local->vault, client, session);
+            });
+        });
+        EXPECT_TRUE(report) << report.error().debug();
+        apply_sync_result(report, c_.local->vault, {}, *hooks, {});
+        return std::ranges::find(hooks->calls, "refresh invites") != hooks->calls.end();
+    };
+    const auto read_invitations = [&]() -> std::size_t {
+        std::promise<void> changed;
+        hooks->on_invites_changed = [&] { changed.set_value(); };
+        refresh_invites(c_.local->accounts, hooks);
+        EXPECT_EQ(changed.get_future().wait_for(std::chrono::seconds(60)),
+                  std::future_status::ready);
+        hooks->on_invites_changed = nullptr;
+        return hooks->invites_list->invitations.size();
+    };
+    EXPECT_FALSE(round_reads_invitations()) << "nothing changed for C yet";
+
+    ASSERT_TRUE(run(*a_.local, [&] {
+        return send_invitations(on(*a_.local), id, c_.account->email, vault::SpaceRole::Member);
+    }));
+    EXPECT_TRUE(round_reads_invitations());
+    EXPECT_EQ(read_invitations(), 1u);
+    EXPECT_FALSE(round_reads_invitations()) << "read once per change";
+
+    auto detail = run(*a_.local, [&] { return fetch_space_call(on(*a_.local), id); });
+    ASSERT_TRUE(detail && detail->invitations.size() == 1u);
+    ASSERT_TRUE(run(*a_.local, [&] {
+        return cancel_invitation(on(*a_.local), id, detail->invitations[0].id);
+    }));
+    EXPECT_TRUE(round_reads_invitations());
+    EXPECT_EQ(read_invitations(), 0u);
 }
 
 TEST_F(SpaceChangesTest, TheActivityLogPagesByItsCursor) {

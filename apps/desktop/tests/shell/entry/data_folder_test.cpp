@@ -75,5 +75,25 @@ TEST(ApiBaseUrl, VariableOrBuiltIn) {
     EXPECT_EQ(api_base_url()->href(), "https://api.vorlamen.example/") << "not UTF-8: unset";
 }
 
+TEST(ApiBaseUrl, ARunAgainstAServerOnThisComputerIsLocal) {
+    ScopedEnvironment env;
+    struct Row {
+        std::optional<std::string_view> variable;
+        bool local;
+    };
+    for (const Row& row : {Row{"http://127.0.0.1:8080/", true}, Row{"https://127.3.2.1/", true},
+                           Row{"https://localhost/", true}, Row{"http://[::1]:9/", true},
+                           Row{"https://h/", false}, Row{"https://localhost.example/", false},
+                           Row{"not a url", false}, Row{std::nullopt, false}}) {
+        SCOPED_TRACE(row.variable.value_or("unset"));
+        if (row.variable) {
+            env.set("VORLAMEN_API_URL", std::string(*row.variable));
+        } else {
+            env.unset("VORLAMEN_API_URL");
+        }
+        EXPECT_EQ(local_server_run(), row.local);
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen

@@ -93,6 +93,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, WithoutTheGuardEveryStepButTheListenerRuns) {
+    environment_.set("VORLAMEN_API_URL", "https://api.vorlamen.example/");
     start(noting_hooks());
     EXPECT_EQ(steps_, (std::vector<std::string>{"people", "icons", "places", "bridge", "links"}));
     const framework::AppGlobals& globals = context_.globals();
@@ -109,6 +110,11 @@ TEST_F(StartupTest, WithoutTheGuardEveryStepButTheListenerRuns) {
     // The first window: the authentication window, as there is no account.
     ASSERT_EQ(app_windows(globals).size(), 1U);
     EXPECT_TRUE(app_windows(globals).front()->isVisible());
+}
+
+TEST_F(StartupTest, AgainstAServerOnThisComputerNoSiteIconIsFetched) {
+    start(noting_hooks());
+    EXPECT_EQ(steps_, (std::vector<std::string>{"people", "places", "bridge", "links"}));
 }
 
 TEST_F(StartupTest, HiddenWithoutAnAccountStillOpensTheFirstWindow) {
@@ -179,7 +185,8 @@ TEST_F(StartupTest, ABridgeThatDoesNotStartIsOneLine) {
     EXPECT_NE(log.find("vorlamen: the browser extension can't connect: entity not found\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(steps_, (std::vector<std::string>{"people", "icons", "places", "links"}));
+    // Against the fixture's server on this computer no site icon is fetched.
+    EXPECT_EQ(steps_, (std::vector<std::string>{"people", "places", "links"}));
 }
 
 TEST_F(StartupTest, TheAppMenuReachesTheShellsWindows) {

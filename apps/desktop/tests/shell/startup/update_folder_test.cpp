@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/testing/fake_scheduler.h"
+#include "platform/testing/scoped_environment.h"
 #include "shell/startup/startup.h"
 #include "updates/update_phase.h"
 
@@ -96,6 +97,8 @@ TEST_F(UpdateFolderTest, AReadOnlyFolderCannotUpdate) {
 }
 
 TEST_F(UpdateFolderTest, UpdatesAreIdleOnlyWhenALoopWouldRun) {
+    platform::testing::ScopedEnvironment environment;
+    environment.set("VORLAMEN_API_URL", "https://api.vorlamen.example/");
     framework::testing::FakeScheduler scheduler;
     framework::AppContext context(*framework::Application::instance(), scheduler);
     touch(folder() / native_host_file_name);
@@ -119,6 +122,20 @@ TEST_F(UpdateFolderTest, UpdatesAreIdleOnlyWhenALoopWouldRun) {
     EXPECT_EQ(loops, 1);
     // Tidied: an old copy whose file is missing took its name back.
     EXPECT_TRUE(fs::exists(folder() / "vorlamen"));
+}
+
+TEST_F(UpdateFolderTest, ARunAgainstAServerOnThisComputerChecksForNoUpdate) {
+    platform::testing::ScopedEnvironment environment;
+    environment.set("VORLAMEN_API_URL", "http://127.0.0.1:9/");
+    framework::testing::FakeScheduler scheduler;
+    framework::AppContext context(*framework::Application::instance(), scheduler);
+    touch(folder() / native_host_file_name);
+    StartupHooks hooks;
+    int loops = 0;
+    hooks.update_loop = [&](framework::AppContext&) { loops += 1; };
+    install_updates(context, folder() / "vorlamen", hooks);
+    EXPECT_EQ(current_update_phase(context).phase, UpdatePhase::Unsupported);
+    EXPECT_EQ(loops, 0);
 }
 
 }  // namespace
