@@ -3,6 +3,9 @@
 // translation table some of whose texts hold unclosed or unknown placeholders. Every shown event
 // gives at least one part, the same told alone or within its page, and the parts joined are the
 // text drawn; nothing crashes. The times and item ids read as the general readers read them.
+// The page read is the page the text holds: written back as JSON it reads the same, and a second,
+// plain JSON parse of the text finds each event's strings and its "details" where the reader put
+// them.
 
 #include <algorithm>
 #include <chrono>
@@ -11,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz_check.h"
 #include "settings/elements/instant.h"
 #include "settings/space/activity_log.h"
 #include "settings/space/activity_sentences.h"
+#include "sync/client/api_client.h"
 #include "sync/spaces/space_audit.h"
 #include "vault/item_reader/uuid_text.h"
 
@@ -73,6 +79,44 @@ std::optional<LocalTime> in_utc(settings::Instant instant) {
                      .minute = static_cast<int>(time.minutes().count())};
 }
 
+// The page as the server would write it.
+std::string written(const sync::AuditListJson& page) {
+    nlohmann::ordered_json events = nlohmann::ordered_json::array();
+    for (const sync::AuditJson& event : page.events) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        out["id"] = sync::uuid_text(event.id);
+        if (event.actor_id) {
+            out["actorId"] = sync::uuid_text(*event.actor_id);
+        }
+        out["action"] = event.action;
+        if (event.target_type) {
+            out["targetType"] = *event.target_type;
+        }
+        if (event.target_id) {
+            out["targetId"] = *event.target_id;
+        }
+        out["createdAt"] = event.created_at;
+        if (event.details) {
+            out["details"] = *event.details;
+        }
+        events.push_back(std::move(out));
+    }
+    nlohmann::ordered_json out = {{"events", std::move(events)}};
+    if (page.next) {
+        out["next"] = *page.next;
+    }
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// What a plain parse of the text says of one event's text key: its string, or none.
+std::optional<std::string> plain_text(const nlohmann::ordered_json& event, const char* key) {
+    const auto found = event.find(key);
+    if (found == event.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,6 +125,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto page = sync::read_audit_list_json(text);
     if (!page) {
         return 0;
+    }
+    // Read, written and read again, the page is the same.
+    const auto again = sync::read_audit_list_json(written(*page));
+    fuzz::require(again.has_value() && *again == *page);
+    // A plain parse of the accepted text agrees on every event's strings and details.
+    const auto plain = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (!plain.is_discarded()) {
+        fuzz::require(plain.is_object() && plain.contains("events") && plain["events"].is_array() &&
+                      plain["events"].size() == page->events.size());
+        for (std::size_t i = 0; i < page->events.size(); ++i) {
+            const nlohmann::ordered_json& raw = plain["events"][i];
+            const sync::AuditJson& event = page->events[i];
+            fuzz::require(plain_text(raw, "action") == event.action);
+            fuzz::require(plain_text(raw, "createdAt") == event.created_at);
+            fuzz::require(plain_text(raw, "targetType") == event.target_type);
+            fuzz::require(plain_text(raw, "targetId") == event.target_id);
+            const bool has_details = raw.contains("details") && !raw["details"].is_null();
+            fuzz::require(event.details.has_value() == has_details);
+        }
+        fuzz::require(plain_text(plain, "next") == page->next);
     }
     const ItemTitles titles;  // the vault is locked
     const TextLookup lookup = &broken_table;
