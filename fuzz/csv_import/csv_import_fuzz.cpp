@@ -16,54 +16,13 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "fuzz_text.h"
 #include "vault/base/unicode.h"
 #include "vault/transfer/csv_import.h"
 
 using vorlamen::fuzz::require;
 
 namespace {
-
-// Strict UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            point = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            point = lead & 0x0FU;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            point = lead & 0x07U;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0U) != 0x80U) {
-                return false;
-            }
-            point = (point << 6) | (next & 0x3FU);
-        }
-        if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) ||
-            (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::string quoted(std::string_view cell) {
     std::string out = "\"";
@@ -91,7 +50,7 @@ void written_rows_read_back(const std::uint8_t* data, std::size_t size) {
         Row row{input.sized_text(), input.sized_text(), input.sized_text(), input.sized_text(),
                 "https://example.com/" + std::to_string(rows.size())};
         for (const std::string_view cell : {row.title, row.user_name, row.password, row.notes}) {
-            if (!valid_utf8(cell)) {
+            if (!fuzz::valid_utf8(cell)) {
                 return;
             }
         }
