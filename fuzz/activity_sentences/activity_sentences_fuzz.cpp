@@ -79,44 +79,6 @@ std::optional<LocalTime> in_utc(settings::Instant instant) {
                      .minute = static_cast<int>(time.minutes().count())};
 }
 
-// The page as the server would write it.
-std::string written(const sync::AuditListJson& page) {
-    nlohmann::ordered_json events = nlohmann::ordered_json::array();
-    for (const sync::AuditJson& event : page.events) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::object();
-        out["id"] = sync::uuid_text(event.id);
-        if (event.actor_id) {
-            out["actorId"] = sync::uuid_text(*event.actor_id);
-        }
-        out["action"] = event.action;
-        if (event.target_type) {
-            out["targetType"] = *event.target_type;
-        }
-        if (event.target_id) {
-            out["targetId"] = *event.target_id;
-        }
-        out["createdAt"] = event.created_at;
-        if (event.details) {
-            out["details"] = *event.details;
-        }
-        events.push_back(std::move(out));
-    }
-    nlohmann::ordered_json out = {{"events", std::move(events)}};
-    if (page.next) {
-        out["next"] = *page.next;
-    }
-    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// What a plain parse of the text says of one event's text key: its string, or none.
-std::optional<std::string> plain_text(const nlohmann::ordered_json& event, const char* key) {
-    const auto found = event.find(key);
-    if (found == event.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -126,26 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!page) {
         return 0;
     }
-    // Read, written and read again, the page is the same.
-    const auto again = sync::read_audit_list_json(written(*page));
-    fuzz::require(again.has_value() && *again == *page);
-    // A plain parse of the accepted text agrees on every event's strings and details.
-    const auto plain = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (!plain.is_discarded()) {
-        fuzz::require(plain.is_object() && plain.contains("events") && plain["events"].is_array() &&
-                      plain["events"].size() == page->events.size());
-        for (std::size_t i = 0; i < page->events.size(); ++i) {
-            const nlohmann::ordered_json& raw = plain["events"][i];
-            const sync::AuditJson& event = page->events[i];
-            fuzz::require(plain_text(raw, "action") == event.action);
-            fuzz::require(plain_text(raw, "createdAt") == event.created_at);
-            fuzz::require(plain_text(raw, "targetType") == event.target_type);
-            fuzz::require(plain_text(raw, "targetId") == event.target_id);
-            const bool has_details = raw.contains("details") && !raw["details"].is_null();
-            fuzz::require(event.details.has_value() == has_details);
-        }
-        fuzz::require(plain_text(plain, "next") == page->next);
-    }
+    // The page read is the page the text holds.
+    fuzz::require(fuzz::audit_page_reads_back(*page));
+    fuzz::require(fuzz::audit_page_agrees(text, *page));
     const ItemTitles titles;  // the vault is locked
     const TextLookup lookup = &broken_table;
     const auto days =
