@@ -145,12 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : platform::home_folder();
     require(platform::home_folder() == home);
     const auto data_folder =
-        absolute(set[5]) ? absolute(set[5]) : (home ? std::optional(*home / ".local" / "share")
-                                                    : std::nullopt);
+        absolute(set[5]) ? absolute(set[5])
+                         : (home ? std::optional(*home / ".local" / "share") : std::nullopt);
     require(platform::xdg_data_folder() == data_folder);
-    const auto config_folder =
-        absolute(set[6]) ? absolute(set[6]) : (home ? std::optional(*home / ".config")
-                                                    : std::nullopt);
+    const auto config_folder = absolute(set[6])
+                                   ? absolute(set[6])
+                                   : (home ? std::optional(*home / ".config") : std::nullopt);
     require(platform::xdg_config_folder() == config_folder);
     require(platform::local_folder() == (absolute(set[7]) ? absolute(set[7]) : data_folder));
 

@@ -57,7 +57,8 @@ bool public_v6(const std::uint8_t* a) {
     if (a[0] == 0x00 && a[1] == 0x64 && a[2] == 0xff && a[3] == 0x9b && zeros(4, 12)) {
         return public_v4(a + 12);
     }
-    if (a[0] == 0xfc || a[0] == 0xfd || a[0] == 0xff || (a[0] == 0xfe && a[1] >= 0x80 && a[1] <= 0xbf)) {
+    if (a[0] == 0xfc || a[0] == 0xfd || a[0] == 0xff ||
+        (a[0] == 0xfe && a[1] >= 0x80 && a[1] <= 0xbf)) {
         return false;
     }
     return !(a[0] == 0x20 && a[1] == 0x01 && a[2] == 0x0d && a[3] == 0xb8);
@@ -125,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto url = vault::parse_url(text)) {
         require(icons::is_fetchable_url(*url) == fetchable(*url));
     }
-    require(icons::is_visible_ascii(text) ==
-            std::all_of(text.begin(), text.end(), [](char c) {
+    require(icons::is_visible_ascii(text) == std::all_of(text.begin(), text.end(), [](char c) {
                 return c == '\t' || (static_cast<unsigned char>(c) >= 0x20 &&
                                      static_cast<unsigned char>(c) <= 0x7e);
             }));

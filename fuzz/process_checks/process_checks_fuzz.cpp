@@ -155,11 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string parent_name(input.sized_text());
     const std::uint8_t grand_flags = input.byte();
     const std::string grand_name(input.sized_text());
-    table.processes[20] = Process{(parent_flags & 1) != 0 ? std::optional<pid_t>(30) : std::nullopt,
-                                  (parent_flags & 2) != 0 ? std::optional(parent_name)
-                                                          : std::nullopt};
-    table.processes[30] = Process{std::nullopt, (grand_flags & 2) != 0 ? std::optional(grand_name)
-                                                                       : std::nullopt};
+    table.processes[20] =
+        Process{(parent_flags & 1) != 0 ? std::optional<pid_t>(30) : std::nullopt,
+                (parent_flags & 2) != 0 ? std::optional(parent_name) : std::nullopt};
+    table.processes[30] =
+        Process{std::nullopt, (grand_flags & 2) != 0 ? std::optional(grand_name) : std::nullopt};
     if ((flags & 0x80) != 0) {
         table.processes[self].parent.reset();
     }
@@ -167,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& process = table.processes[pid];
         return process.name && !process.name->empty() && model_browser(*process.name);
     };
-    const bool expected = (flags & 0x80) == 0 &&
-                          (browser(20) || ((parent_flags & 1) != 0 && browser(30)));
+    const bool expected =
+        (flags & 0x80) == 0 && (browser(20) || ((parent_flags & 1) != 0 && browser(30)));
     require(native_host::check_caller(table, self) == expected);
 
     // Any stat text: the reader and the plain reading agree.
