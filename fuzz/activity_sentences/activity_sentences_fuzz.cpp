@@ -14,13 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "audit_page_model.h"
 #include "fuzz_check.h"
 #include "settings/elements/instant.h"
 #include "settings/space/activity_log.h"
 #include "settings/space/activity_sentences.h"
-#include "sync/client/api_client.h"
 #include "sync/spaces/space_audit.h"
 #include "vault/item_reader/uuid_text.h"
 
