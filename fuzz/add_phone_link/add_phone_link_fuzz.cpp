@@ -70,7 +70,7 @@ std::optional<std::string> decode(std::string_view text) {
 }
 
 // The key's text form: "V1-" and 26 base32 symbols in groups of 6, 5, 5, 5, 5, most significant
-// bit first; the four bits left over are zero.
+// bit first; the two bits left over are zero.
 std::optional<std::array<std::uint8_t, 16>> decode_key(std::string_view text) {
     static constexpr std::string_view symbols = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
     if (text.size() != 33 || !text.starts_with("V1-") || text[9] != '-' || text[15] != '-' ||
