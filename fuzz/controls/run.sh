@@ -55,7 +55,7 @@ seeds_of() {
 }
 export -f seeds_of
 
-try_plant() {
+plant_in_copy() {
     local plant=$1 name tree log corpus=() dict=() start status first
     name=$(basename "$plant" .patch)
     tree=$scratch/$name
@@ -99,6 +99,15 @@ try_plant() {
     fi
     printf '%-26s %-10s %5s  %s\n' "$name" "not found" "$took" "exit status $status"
     return 1
+}
+export -f plant_in_copy
+
+# One plant in its own copy, which goes once the plant is tried (its logs stay until the end).
+try_plant() {
+    local status=0
+    (plant_in_copy "$1") || status=$?
+    rm -rf "${scratch:?}/$(basename "$1" .patch)"
+    return "$status"
 }
 export -f try_plant
 
