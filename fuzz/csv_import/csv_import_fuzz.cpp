@@ -4,8 +4,9 @@
 //
 // The same bytes also give up to eight rows of a title, a user name, a password and notes, which
 // the target writes as a CSV file of its own (every cell quoted, quotes doubled, a site on every
-// row) and reads back: one login per row in order, the user name, password and notes exactly as
-// written, the title trimmed, the site kept.
+// row) and reads back: one login per row in order, the user name and password exactly as
+// written, the notes with CR LF made LF and no trailing white space, the title trimmed, the site
+// kept.
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +35,21 @@ std::string quoted(std::string_view cell) {
     }
     out.push_back('"');
     return out;
+}
+
+// Notes as an imported item keeps them: every CR LF made LF, trailing white space removed.
+std::string stored_notes(std::string_view notes) {
+    std::string lf;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (!(notes[i] == '\r' && i + 1 < notes.size() && notes[i + 1] == '\n')) {
+            lf.push_back(notes[i]);
+        }
+    }
+    const std::string_view kept = vorlamen::vault::trim(lf);
+    if (kept.empty()) {
+        return {};
+    }
+    return lf.substr(0, static_cast<std::size_t>(kept.data() - lf.data()) + kept.size());
 }
 
 struct Row {
@@ -71,7 +87,7 @@ void written_rows_read_back(const std::uint8_t* data, std::size_t size) {
         require(login != nullptr);
         require(login->username.view() == rows[i].user_name);
         require(login->password.view() == rows[i].password);
-        require(item.notes.view() == rows[i].notes);
+        require(item.notes.view() == stored_notes(rows[i].notes));
         require(login->urls.size() == 1 && login->urls.front().view() == rows[i].site);
         const std::string_view title = vault::trim(rows[i].title);
         require(title.empty() || item.title.view() == title);
