@@ -41,9 +41,6 @@ fuzz_one() {
         done <"fuzz/$name/seeds"
     fi
     if [[ -f fuzz/$name/$name.dict ]]; then dict=(-dict="fuzz/$name/$name.dict"); fi
-    # A target whose bounds lie past libFuzzer's longest default input (1 MiB) names the length
-    # it needs in fuzz/<name>/max_len; it goes with the dictionary to the fuzzing run.
-    if [[ -f fuzz/$name/max_len ]]; then dict+=(-max_len="$(<"fuzz/$name/max_len")"); fi
     mkdir -p "$scratch/$name" "$artifacts/$name"
     if ! "$target" -runs=0 -artifact_prefix="$artifacts/$name/" "${corpus[@]}" >"$log" 2>&1 ||
         ! "$target" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \

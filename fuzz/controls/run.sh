@@ -69,7 +69,6 @@ plant_in_copy() {
     cd "$tree"
     mapfile -t corpus < <(seeds_of "$name")
     if [[ -f fuzz/$name/$name.dict ]]; then dict=(-dict="fuzz/$name/$name.dict"); fi
-    if [[ -f fuzz/$name/max_len ]]; then dict+=(-max_len="$(<"fuzz/$name/max_len")"); fi
     if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$jobs" --target "${name}_fuzz"; } \
         >"$log" 2>&1; then
         printf '%-26s %-10s %5s  %s\n' "$name" "no build" "-" "the unplanted target did not build"
