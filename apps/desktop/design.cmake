@@ -50,6 +50,7 @@ add_library(vorlamen_desktop_design
     design/buttons.cpp
     design/dialog_layer.cpp
     design/keycap.cpp
+    design/fade.cpp
     design/menu.cpp
     design/menu_hover.cpp
     design/shortcut_box.cpp

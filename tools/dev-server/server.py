@@ -25,7 +25,7 @@ import sys
 
 from aiohttp import web
 
-from devserver.app import make_app
+from devserver.app import make_app, protocol_of
 from devserver.state import State
 
 
@@ -37,13 +37,13 @@ async def serve(args):
     controls = app.get("controls")
     runner = web.AppRunner(app, access_log=None)
     await runner.setup()
+    loop = asyncio.get_running_loop()
 
     def connection():
         if controls is not None:
             controls.connections += 1
-        return runner.server()
+        return protocol_of(runner.server, loop, access_log=None)
 
-    loop = asyncio.get_running_loop()
     tls = None
     if args.cert:
         tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

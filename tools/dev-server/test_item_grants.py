@@ -5,7 +5,10 @@ that grant as its own access, and a removal reaches exactly the members who lose
 
 import os
 import secrets
+import shutil
+import sqlite3
 import sys
+import tempfile
 import unittest
 import uuid
 
@@ -193,6 +196,163 @@ class ItemGrantTest(test_space_changes.MemberTest):
         self.assertEqual([(i["access"]["granteeId"], i["access"]["permission"])
                           for i in self.pulled(bea_token, cursor)["items"]],
                          [(text_of(group_id), "edit")])
+
+
+    def space_items(self, author, author_token, space_id):
+        """An item `author` made in the space and one it brought in, both at version 2."""
+        call = self.server.call
+        owner = ("space", space_id)
+        made = uuid.uuid4()
+        cipher = secrets.token_bytes(40)
+        self.assertEqual(call("PUT", "v1/items/" + str(made), {
+            "baseVersion": 0, "version": 1, "keyEpoch": 1, "ciphertext": b64(cipher),
+            "signature": self.version_signature(author, made.bytes, 1, 1, cipher, owner),
+            "ownerAccess": self.new_grant(author, made.bytes, "space", space_id),
+            "owner": {"type": "space", "id": text_of(space_id)},
+            "creatorAccess": self.new_grant(author, made.bytes, "user", author.id)},
+            token=author_token)[0], 200)
+        self.assertEqual(call("PUT", "v1/items/" + str(made),
+                              self.edit_body(author, made.bytes, 1, owner=owner),
+                              token=author_token)[0], 200)
+        brought = uuid.uuid4()
+        self.assertEqual(call("PUT", "v1/items/" + str(brought),
+                              self.new_item_body(author, brought.bytes), token=author_token)[0],
+                         200)
+        cipher = secrets.token_bytes(40)
+        status, moved = call("POST", "v1/items/%s/move" % brought, {
+            "baseVersion": 1, "version": 2, "keyEpoch": 1, "ciphertext": b64(cipher),
+            "signature": self.version_signature(author, brought.bytes, 2, 1, cipher, owner),
+            "spaceId": text_of(space_id),
+            "spaceAccess": self.new_grant(author, brought.bytes, "space", space_id),
+            "downgrades": []}, token=author_token)
+        self.assertEqual(status, 200, moved)
+        return [made.bytes, brought.bytes]
+
+    def versions(self, token, items):
+        return {item_id: self.server.call("GET", "v1/items/" + text_of(item_id),
+                                          token=token)[1]["item"]["version"] for item_id in items}
+
+    def assert_held_by_owner_only(self, ana_token, bea, bea_token, space_id, versions, cursor):
+        """Bea, gone from the space, reaches none of the items; ana keeps each as it was."""
+        call = self.server.call
+        items = list(versions)
+        owner = ("space", space_id)
+        self.assertEqual(call("GET", "v1/spaces/" + text_of(space_id), token=bea_token)[1],
+                         {"error": "forbidden"})
+        self.assertEqual(sorted(self.pulled(bea_token, cursor)["removed"]),
+                         sorted(text_of(item_id) for item_id in items))
+        self.assertEqual(call("GET", "v1/sync/manifest", token=bea_token)[1]["items"], [])
+        for item_id in items:
+            path = "v1/items/" + text_of(item_id)
+            calls = [("read", "GET", path, None),
+                     ("history", "GET", path + "/versions", None),
+                     ("edit", "PUT", path, self.edit_body(bea, item_id, 2, owner=owner)),
+                     ("trash", "DELETE", path, None),
+                     ("purge", "POST", path + "/purge", {})]
+            for label, method, target, body in calls:
+                with self.subTest(label, item=text_of(item_id)):
+                    self.assertEqual(call(method, target, body, token=bea_token),
+                                     (404, {"error": "not_found"}))
+            status, listed = call("GET", path + "/access", token=ana_token)
+            self.assertEqual(status, 200, listed)
+            self.assertNotIn(text_of(bea.id), [entry["granteeId"] for entry in listed["entries"]])
+            self.assertEqual((listed["item"]["version"], listed["item"]["deletedAt"]),
+                             (versions[item_id], None))
+
+    def test_leaving_a_space_ends_what_one_held_through_it(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        design = self.group(ana, token, space_id)
+        self.add_to_group(ana, token, design, bea)
+        items = self.space_items(bea, bea_token, space_id)
+        # An item of ana's own, shared with a group bea is in.
+        shared = self.place(ana, [("user", ana.id, "manage", ana.id)])
+        self.assertEqual(self.server.call(
+            "PUT", "v1/items/%s/access/group/%s" % (text_of(shared), text_of(design)),
+            self.grant_body(ana, shared, "group", design, "edit"), token=token)[0], 200)
+        versions = self.versions(token, items + [shared])
+        cursor = self.pulled(bea_token)["cursor"]
+        self.assertEqual(self.server.call("DELETE", "v1/spaces/%s/members/%s" % (
+            text_of(space_id), text_of(bea.id)), token=bea_token)[0], 204)
+        self.assert_held_by_owner_only(token, bea, bea_token, space_id, versions, cursor)
+        # The group owes a key bea does not get.
+        group = next(g for g in self.server.call("GET", "v1/spaces/" + text_of(space_id),
+                                                 token=token)[1]["groups"]
+                     if g["id"] == text_of(design))
+        self.assertTrue(group["rotationPending"])
+        self.assertNotIn(text_of(bea.id), [m["userId"] for m in group["members"]])
+
+    def test_a_person_removed_from_a_space_keeps_none_of_its_items(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        versions = self.versions(token, self.space_items(bea, bea_token, space_id))
+        cursor = self.pulled(bea_token)["cursor"]
+        self.assertEqual(self.server.call("DELETE", "v1/spaces/%s/members/%s" % (
+            text_of(space_id), text_of(bea.id)), {"groupRotations": []}, token=token)[0], 204)
+        self.assert_held_by_owner_only(token, bea, bea_token, space_id, versions, cursor)
+
+    def test_the_space_log_names_what_was_done_to_its_items(self):
+        ana, token, bea, bea_token, space_id = self.joined()
+        made, brought = self.space_items(bea, bea_token, space_id)
+        call = self.server.call
+        path = "v1/items/" + text_of(made)
+        to_ana = path + "/access/user/" + text_of(ana.id)
+        steps = [("DELETE", path, None, 200), ("POST", path + "/restore", {}, 200),
+                 ("PUT", to_ana, self.grant_body(bea, made, "user", ana.id, "edit", 1), 200),
+                 ("DELETE", to_ana, None, 200),
+                 ("DELETE", path + "/access/user/" + text_of(bea.id), None, 204),
+                 ("POST", "v1/items/%s/purge" % text_of(brought), {}, 204)]
+        for method, target, body, status in steps:
+            self.assertEqual(call(method, target, body, token=bea_token)[0], status, target)
+        # An item of one's own is in no space's log.
+        own = self.place(bea, [("user", bea.id, "manage", bea.id)])
+        self.assertEqual(call("DELETE", "v1/items/" + text_of(own), token=bea_token)[0], 200)
+
+        events = call("GET", "v1/spaces/%s/audit?category=item" % text_of(space_id),
+                      token=token)[1]["events"]
+        self.assertEqual([(event["action"], event["actorId"], event["targetType"],
+                           event["targetId"]) for event in reversed(events)],
+                         [(action, text_of(bea.id), "item", text_of(item_id))
+                          for action, item_id in (
+                              ("item.created", made), ("item.moved", brought),
+                              ("item.trashed", made), ("item.restored", made),
+                              ("item.shared", made), ("item.unshared", made),
+                              ("item.left", made), ("item.purged", brought))])
+        self.assertEqual(events[3]["details"], {"granteeType": "user",
+                                                "granteeId": text_of(ana.id),
+                                                "permission": "edit"})
+        self.assertEqual(events[2]["details"], {"granteeType": "user",
+                                                "granteeId": text_of(ana.id)})
+
+    def test_the_grants_one_holds_as_a_member_need_the_membership(self):
+        # A server of its own on a file, so that the membership can be taken away beneath it,
+        # as a leave that kept the person's grants would leave it.
+        directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, directory)
+        path = os.path.join(directory, "server.sqlite")
+        self.server = test_server.Server("--test", db=path)
+        self.addCleanup(self.server.close)
+        ana, token, bea, bea_token, space_id = self.joined()
+        cid, cid_token = self.create("cid@example.test")
+        call = self.server.call
+        items = self.space_items(bea, bea_token, space_id)
+        # Bea shares the item she made with cid, outside the space, and with ana.
+        for grantee in (cid, ana):
+            self.assertEqual(call("PUT", "v1/items/%s/access/user/%s" % (
+                text_of(items[0]), text_of(grantee.id)),
+                self.grant_body(bea, items[0], "user", grantee.id, "edit", 1),
+                token=bea_token)[0], 200)
+        with sqlite3.connect(path) as db:
+            db.execute("DELETE FROM space_roles WHERE space_id = ? AND account_id = ?",
+                       (space_id, bea.id))
+        for item_id in items:
+            path_of = "v1/items/" + text_of(item_id)
+            with self.subTest(item=text_of(item_id)):
+                self.assertEqual(call("GET", path_of, token=bea_token),
+                                 (404, {"error": "not_found"}))
+                self.assertEqual(call("POST", path_of + "/purge", {}, token=bea_token),
+                                 (404, {"error": "not_found"}))
+                self.assertEqual(call("GET", path_of, token=token)[0], 200)
+        # A grant someone gave does not rest on a membership: cid keeps the share.
+        self.assertEqual(call("GET", "v1/items/" + text_of(items[0]), token=cid_token)[0], 200)
 
 
 class SpaceItemTest(test_space_changes.MemberTest):

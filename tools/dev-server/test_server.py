@@ -10,6 +10,7 @@ import json
 import os
 import secrets
 import shutil
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -2039,6 +2040,43 @@ class PrintedMail(unittest.TestCase):
                                                 f"mail to bo b@example.test: {codes[1]}"])
         _, printed = self.issue_codes()
         self.assertNotIn("mail to", printed)
+
+
+class Refusals(unittest.TestCase):
+    """What aiohttp itself refuses, before any handler runs, is answered in the API's form and
+    leaves no traceback on standard error."""
+
+    def raw(self, server, request):
+        address = urllib.parse.urlsplit(server.base)
+        with socket.create_connection((address.hostname, address.port), timeout=10) as sock:
+            sock.sendall(request)
+            received = b""
+            while chunk := sock.recv(65536):
+                received += chunk
+        head, _, body = received.partition(b"\r\n\r\n")
+        return head.split(b"\r\n")[0], head, body
+
+    def test_requests_aiohttp_cannot_read_get_an_error_body(self):
+        server = Server("--test", stderr=subprocess.PIPE)
+        rows = [("a 100 KB header", b"GET /v1/account HTTP/1.1\r\nHost: x\r\nX-Big: " +
+                 b"a" * 100_000 + b"\r\n\r\n"),
+                ("a broken request line", b"NOT A REQUEST\r\n\r\n"),
+                ("a header without a colon", b"GET / HTTP/1.1\r\nHost x\r\n\r\n")]
+        try:
+            for label, request in rows:
+                with self.subTest(label):
+                    status_line, head, body = self.raw(server, request)
+                    self.assertRegex(status_line, rb"^HTTP/1\.[01] 400 ")
+                    self.assertIn(b"Content-Type: application/json", head)
+                    self.assertEqual(json.loads(body), {"error": "invalid_request"})
+            # The server still answers afterwards.
+            self.assertEqual(server.call("GET", "v1/account"), (401, {"error": "unauthorized"}))
+        finally:
+            server.close()
+            printed = server.process.stderr.read()
+            server.process.stderr.close()
+        self.assertNotIn("Traceback", printed)
+        self.assertEqual(printed, "")
 
 
 class WithoutTheRequestLog(unittest.IsolatedAsyncioTestCase):

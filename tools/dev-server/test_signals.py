@@ -2,6 +2,8 @@
 """Tests of the dev server's signal hub and ticket call, in process over loopback."""
 
 import asyncio
+import contextlib
+import io
 import os
 import secrets
 import sys
@@ -69,6 +71,17 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
                     await self.client.ws_connect("/v1/signals/listen", headers=headers)
                 self.assertEqual(refused.exception.status, 401)
 
+    async def test_a_listen_request_that_is_no_handshake_is_refused_in_form(self):
+        _, token = self.session(uuid.uuid4().bytes)
+        ticket = await self.ticket(token)
+        printed = io.StringIO()
+        with contextlib.redirect_stderr(printed):
+            response = await self.client.get(
+                "/v1/signals/listen", headers={"Authorization": "Bearer " + ticket["ticket"]})
+            answered = (response.status, await response.json())
+        self.assertEqual(answered, (400, {"error": "invalid_request"}))
+        self.assertEqual(printed.getvalue(), "")
+
     async def test_tickets_expire_after_a_minute(self):
         _, token = self.session(uuid.uuid4().bytes)
         ticket = await self.ticket(token)
@@ -89,7 +102,9 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
         response = await self.client.delete("/v1/devices/" + str(uuid.UUID(bytes=removed)),
                                             headers={"Authorization": "Bearer " + acting_token})
         self.assertEqual(response.status, 204, await response.text())
-        self.assertEqual((await ws.receive(timeout=5)).type, WSMsgType.CLOSE)
+        closed = await ws.receive(timeout=5)
+        self.assertEqual((closed.type, closed.data, closed.extra),
+                         (WSMsgType.CLOSE, 1008, "device_revoked"))
         with self.assertRaises(WSServerHandshakeError) as refused:
             await self.client.ws_connect("/v1/signals/listen",
                                          headers={"Authorization": "Bearer " + unused["ticket"]})
@@ -109,7 +124,9 @@ class HubTest(unittest.IsolatedAsyncioTestCase):
                                             headers={"Authorization": "Bearer " + token})
         self.assertEqual(response.status, 204, await response.text())
         for ws in (own, other):
-            self.assertEqual((await ws.receive(timeout=5)).type, WSMsgType.CLOSE)
+            closed = await ws.receive(timeout=5)
+            self.assertEqual((closed.type, closed.data, closed.extra),
+                             (WSMsgType.CLOSE, 1008, "device_revoked"))
         with self.assertRaises(WSServerHandshakeError) as refused:
             await self.client.ws_connect("/v1/signals/listen",
                                          headers={"Authorization": "Bearer " + unused["ticket"]})

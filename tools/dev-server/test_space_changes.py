@@ -63,6 +63,8 @@ class CreationTest(SpaceChangesTest):
             ("not a version-4 id", dict(good, id="11111111-1111-1111-8111-111111111111"), token,
              400),
             ("a signature over another key", dict(good, publicKey=b64(bytes(32))), token, 400),
+            ("a blank name", dict(good, name=" \u2003 "), token, 400),
+            ("a name of 101 characters", dict(good, name="x" * 101), token, 400),
         ]
         for label, body, bearer, status in cases:
             with self.subTest(label):
@@ -90,6 +92,12 @@ class CreationTest(SpaceChangesTest):
             ("two rules", {"policies": {"confirmMembers": True, "memberExport": False}}, token,
              400),
             ("a rule that is no boolean", {"policies": dict(rules, memberExport=1)}, token, 400),
+            ("a blank name", {"name": "   "}, token, 400),
+            ("a name of 10,000 characters", {"name": "x" * 10000}, token, 400),
+            ("a name of 101 characters once trimmed", {"name": " " + "\U0001F511" * 101}, token,
+             400),
+            ("a name of 100 characters once trimmed", {"name": " " + "\U0001F511" * 100 + " "},
+             token, 204),
             ("a rename", {"name": "Crew"}, token, 204),
             ("the rules", {"policies": rules}, token, 204),
             ("the same rules", {"policies": rules}, token, 204),
@@ -98,7 +106,8 @@ class CreationTest(SpaceChangesTest):
             with self.subTest(label):
                 self.assertEqual(call("PATCH", path, body, token=bearer)[0], status)
         self.assertEqual(self.activity(space_id),
-                         ["space.created", "space.renamed", "policy.changed"])
+                         ["space.created", "space.renamed", "space.renamed", "policy.changed"])
+        self.assertEqual(call("GET", path, token=token)[1]["space"]["name"], "Crew")
         # Deleting needs the owner's fresh re-authentication.
         self.assertEqual(call("DELETE", path, token=token)[1], {"error": "reauth_required"})
         self.assertEqual(call("DELETE", "v1/spaces/" + text_of(space_id) + "/members/" +
@@ -134,6 +143,12 @@ class InvitationTest(SpaceChangesTest):
             with self.subTest(label):
                 self.assertEqual(call("POST", path, body, token=token)[0], status)
         self.assertEqual(call("POST", path, good, token=token)[0], 204)
+        # Sent again, it is refused, and listed and counted once.
+        self.assertEqual(call("POST", path, good, token=token),
+                         (409, {"error": "invitation_exists"}))
+        self.assertEqual([sent["id"] for sent in call("GET", "v1/spaces/" + text_of(space_id),
+                                                      token=token)[1]["invitations"]],
+                         [good["id"]])
         answer = "v1/invitations/" + good["id"]
         self.assertEqual(call("POST", answer + "/accept", {}, token=cid_token)[1],
                          {"error": "not_found"})

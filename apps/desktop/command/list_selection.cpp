@@ -409,7 +409,12 @@ bool picker_shown(const CommandWindow& window) {
 
 void on_search_input(CommandWindow& window, ListHost& host, const QString& text) {
     const std::string utf8 = text.toStdString();
-    window.search_text = vault::is_blank(utf8) ? QString() : text;
+    const bool blank = vault::is_blank(utf8);
+    window.search_text = blank ? QString() : text;
+    if (blank && !text.isEmpty()) {
+        // The field empties too, so its placeholder and hint come back.
+        host.show_search_text();
+    }
     window.picker_dismissed = false;
     rebuild_from_top(window, host);
 }

@@ -2,10 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include "command/details/item_actions.h"
+#include "design/fade.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 
@@ -102,13 +102,7 @@ void RowActionStrip::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    const QColor back = design::kit::kit_color(globals_, "background");
-    QLinearGradient fade(0, 0, 0, height());
-    QColor clear = back;
-    clear.setAlpha(0);
-    fade.setColorAt(0, clear);
-    fade.setColorAt(1, back);
-    painter.fillRect(rect(), fade);
+    design::paint_fade_to_background(painter, rect(), globals_);
 }
 
 }  // namespace vorlamen::command

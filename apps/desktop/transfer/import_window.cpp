@@ -563,6 +563,8 @@ void ImportWindow::render_preview(QVBoxLayout& column, const ImportPreview& prev
          "importWindow.archivedMany"},
         {preview.skipped_rows, design::HintKind::Info, "importWindow.emptyOne",
          "importWindow.emptyMany"},
+        {preview.ignored_columns, design::HintKind::Warning, "importWindow.ignoredColumnsOne",
+         "importWindow.ignoredColumnsMany"},
         {preview.attachments, design::HintKind::Warning, "importWindow.attachmentsOne",
          "importWindow.attachmentsMany"},
         {preview.unsupported_passkeys, design::HintKind::Warning,

@@ -5,9 +5,10 @@ import uuid
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 
 from .requests import read_body, read_object
+from .space_changes import item_event
 from .state import state_of
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
 
@@ -163,10 +164,9 @@ async def purge_item(request):
     session = state.session_of(request)
     await empty_object(request)
     item_id = uuid_bytes(request.match_info["item_id"])
-    item = item_id and state.one("SELECT id FROM items WHERE id = ?", item_id)
-    grant = item and state.one(
-        "SELECT permission FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
-        "grantee_id = ?", item_id, session["account_id"])
+    item = item_id and state.one("SELECT id, owner_type, owner_id FROM items WHERE id = ?",
+                                 item_id)
+    grant = item and grantees.own_grant(state, item_id, session["account_id"])
     if not grant:
         raise ApiFailure(404, "not_found")
     if grant["permission"] != "manage":
@@ -182,6 +182,9 @@ async def purge_item(request):
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("DELETE FROM items WHERE id = ?", item_id)
+        grantees.forget_membership_grants(state, item_id)
+        item_event(state, item["owner_type"], item["owner_id"], item_id, session["account_id"],
+                   "item.purged")
     return web.Response(status=204)
 
 

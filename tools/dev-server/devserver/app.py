@@ -1,10 +1,11 @@
-"""The aiohttp application: routes, and every failure answered as {"error": code}."""
+"""The aiohttp application: routes, and every failure answered as {"error": code}, aiohttp's own
+refusals included."""
 
 import re
 import sys
 import traceback
 
-from aiohttp import web
+from aiohttp import web, web_protocol
 
 from . import (account_ops, auth, devices, events, invitations, item_push, items, manifest,
                keepings, named_records, people, recovery, recovery_code, seed_controls, signals,
@@ -31,9 +32,39 @@ async def conventions(request, handler):
         return failure_response(405, "method_not_allowed")
     except web.HTTPRequestEntityTooLarge:
         return failure_response(413, "too_large")
+    except web.HTTPClientError as refusal:
+        # aiohttp's own refusal from inside a handler (a WebSocket handshake without its
+        # headers, for one): the client's doing, not a fault here.
+        return failure_response(refusal.status, "invalid_request")
     except Exception:  # a fault of this server: say so on stderr, still answer in form
         traceback.print_exc(file=sys.stderr)
         return failure_response(500, "internal_error")
+
+
+class Protocol(web_protocol.RequestHandler):
+    """aiohttp's own refusals, of a request it could not read (a header over its limits, a
+    broken request line), answered as {"error": code} too. A refusal is the client's doing, so
+    it is not logged; a fault of this server still is."""
+
+    def handle_error(self, request, status=500, exc=None, message=None):
+        if status >= 500:
+            self.log_exception("Error handling request", exc_info=exc)
+        if request.writer.output_size > 0:
+            raise ConnectionError("an answer was already under way")
+        if status >= 500:
+            code = "internal_error"
+        elif status in (413, 431):
+            code = "too_large"
+        else:
+            code = "invalid_request"
+        response = failure_response(status, code)
+        response.force_close()
+        return response
+
+
+def protocol_of(server, loop, **options):
+    """A connection's protocol, as aiohttp's `web.Server` makes one, with the refusals above."""
+    return Protocol(server, loop=loop, **options)
 
 
 # An id in a path is read by the reader of ids in bodies, in every form it takes; aiohttp's plain

@@ -5,7 +5,7 @@ import sys
 
 from aiohttp import web
 
-from . import changes, signals
+from . import attempts, changes, signals
 from .requests import read_body
 from .state import state_of
 from .statements import (device_session_statement, identity_statement, login_key_statement,
@@ -64,6 +64,34 @@ def live_account(state, email):
 def codes_match(stored, given):
     # compare_digest takes only ASCII text; bytes of any code compare.
     return secrets.compare_digest(stored.encode("utf-8"), given.encode("utf-8"))
+
+
+def checked_code(state, email, purpose, given, need_checked=False):
+    """The address's mailed code of `purpose` matches `given` (400 "invalid_code" otherwise); a
+    wrong code counts toward the address's limit, and the one that reaches it voids the mailed
+    code and is answered 429 "rate_limited"."""
+    attempts.check(state, email, attempts.CODE)
+    row = state.one("SELECT code, checked FROM email_codes WHERE email = ? AND purpose = ?",
+                    email, purpose)
+    if row is not None and (row["checked"] or not need_checked) and codes_match(row["code"],
+                                                                                given):
+        attempts.succeeded(state, email, attempts.CODE)
+        return
+    if attempts.failed(state, email, attempts.CODE):
+        for mailed in state.all("SELECT email FROM email_codes WHERE purpose = ?", purpose):
+            if attempts.same_address(mailed["email"], email):
+                state.run("DELETE FROM email_codes WHERE email = ? AND purpose = ?",
+                          mailed["email"], purpose)
+        raise ApiFailure(429, "rate_limited")
+    raise ApiFailure(400, "invalid_code")
+
+
+def proof_failed(state, email, kind):
+    """A wrong proof of `kind` for the address: 401 "invalid_credentials", or 429 "rate_limited"
+    when it reaches the address's limit."""
+    if attempts.failed(state, email, kind):
+        raise ApiFailure(429, "rate_limited")
+    raise ApiFailure(401, "invalid_credentials")
 
 
 def account_json(state, account_id):
@@ -136,6 +164,7 @@ async def email_codes(request):
         raise invalid_request()
     if purpose == "recovery" and live_account(state, email) is None:
         raise ApiFailure(404, "not_found")
+    attempts.check(state, email, attempts.CODE)
     code = f"{secrets.randbelow(1000000):06d}"
     state.run("INSERT OR REPLACE INTO email_codes VALUES (?, ?, ?, ?, 0)", email, purpose, code,
               state.now())
@@ -151,9 +180,7 @@ async def check_email_code(request):
     state = state_of(request)
     body = await read_body(request, "email", "code")
     email, code = body.text("email"), body.text("code")
-    row = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = 'signup'", email)
-    if row is None or not codes_match(row["code"], code):
-        raise ApiFailure(400, "invalid_code")
+    checked_code(state, email, "signup", code)
     state.run("UPDATE email_codes SET checked = 1 WHERE email = ? AND purpose = 'signup'", email)
     return web.Response(status=204)
 
@@ -166,10 +193,7 @@ async def create_account(request):
                            "encryptionPublicKey", "signingPublicKey", "identitySignature",
                            "device", "recovery")
     email, code = body.text("email"), body.text("code")
-    row = state.one("SELECT code, checked FROM email_codes WHERE email = ? AND purpose = 'signup'",
-                    email)
-    if row is None or not row["checked"] or not codes_match(row["code"], code):
-        raise ApiFailure(400, "invalid_code")
+    checked_code(state, email, "signup", code, need_checked=True)
     account_id = body.id("accountId")
     if state.one("SELECT 1 FROM accounts WHERE email = ? OR id = ?", email, account_id):
         raise ApiFailure(409, "account_exists")
@@ -246,6 +270,7 @@ async def login(request):
     state = state_of(request)
     body = await read_body(request, "email", "challenge", "device", "signature")
     email = body.text("email")
+    attempts.check(state, email, attempts.SIGN_IN)
     challenge = body.data("challenge")
     state.take_challenge(challenge, "login", email)
     device = read_device(body)
@@ -255,7 +280,8 @@ async def login(request):
             row["login_public_key"],
             login_proof_statement(challenge, row["id"], device["id"], device["public_key"]),
             signature):
-        raise ApiFailure(401, "invalid_credentials")
+        proof_failed(state, email, attempts.SIGN_IN)
+    attempts.succeeded(state, email, attempts.SIGN_IN)
     register_device(state, row["id"], device, request.remote)
     return answer(signed_in(state, row["id"], device["id"]))
 
@@ -304,14 +330,17 @@ async def reauth(request):
     state = state_of(request)
     session = state.session_of(request)
     body = await read_body(request, "challenge", "signature")
+    account = state.one("SELECT email, login_public_key FROM accounts WHERE id = ?",
+                        session["account_id"])
+    # The password typed again is a sign-in attempt for the address like any other.
+    attempts.check(state, account["email"], attempts.SIGN_IN)
     challenge = body.data("challenge")
     state.take_challenge(challenge, "reauth", session["token"])
     signature = body.data("signature", length=64)
-    account = state.one("SELECT login_public_key FROM accounts WHERE id = ?",
-                        session["account_id"])
     statement = reauth_statement(challenge, session["account_id"], session["device_id"])
     if not verifies(account["login_public_key"], statement, signature):
-        raise ApiFailure(401, "invalid_credentials")
+        proof_failed(state, account["email"], attempts.SIGN_IN)
+    attempts.succeeded(state, account["email"], attempts.SIGN_IN)
     state.mark_reauthenticated(session)
     return web.Response(status=204)
 

@@ -1,7 +1,9 @@
 """Who an item grant reaches: a user grant its user; a group grant the group's members (every
 member of the space for its everyone group); a space grant the space's members. Who belongs to a space is kept in one place, the space's roles,
 whether the space was made through the API or placed by a /_test/ control; a group or space
-placed with an item (the circles table) only shows in access lists.
+placed with an item (the circles table) only shows in access lists. A user grant held as a member
+of the space that owns the item (marked in membership_grants) reaches its holder only while the
+membership lasts.
 """
 
 import json
@@ -88,17 +90,67 @@ def _holds_space_key(state, space_id, account_id):
     return row is not None and row["grant_json"] is not None
 
 
+def is_member(state, space_id, account_id):
+    return state.one("SELECT 1 FROM space_roles WHERE space_id = ? AND account_id = ?",
+                     space_id, account_id) is not None
+
+
+MEMBERSHIP_SCHEMA = """
+CREATE TABLE IF NOT EXISTS membership_grants (
+    item_id BLOB NOT NULL, account_id BLOB NOT NULL, PRIMARY KEY (item_id, account_id))
+"""
+
+
+def _membership_table(state):
+    if not getattr(state, "membership_schema", False):
+        state.run(MEMBERSHIP_SCHEMA)
+        state.membership_schema = True
+
+
+def note_membership_grant(state, item_id, account_id):
+    """Marks the user grant `account_id` holds on a space's item as one it holds as a member:
+    the creator's, or the one kept by whoever brought the item in."""
+    _membership_table(state)
+    state.run("INSERT OR IGNORE INTO membership_grants VALUES (?, ?)", item_id, account_id)
+
+
+def forget_membership_grants(state, item_id, account_id=None):
+    _membership_table(state)
+    if account_id is None:
+        state.run("DELETE FROM membership_grants WHERE item_id = ?", item_id)
+    else:
+        state.run("DELETE FROM membership_grants WHERE item_id = ? AND account_id = ?", item_id,
+                  account_id)
+
+
+def own_grant(state, item_id, account_id):
+    """The account's own user grant on the item, or None; a grant it holds as a member of the
+    space that owns the item counts only while it is one."""
+    row = state.one("SELECT * FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
+                    "grantee_id = ?", item_id, account_id)
+    if row is None:
+        return None
+    _membership_table(state)
+    if state.one("SELECT 1 FROM membership_grants WHERE item_id = ? AND account_id = ?", item_id,
+                 account_id):
+        item = state.one("SELECT owner_type, owner_id FROM items WHERE id = ?", item_id)
+        if item["owner_type"] != "space" or not is_member(state, item["owner_id"], account_id):
+            return None
+    return row
+
+
 def reaching_grant(state, item_id, account_id):
     """The grant through which `account_id` holds the item: its own user grant, else the highest
     group or space grant that reaches it and that it can open (a space grant only for those given
     the space's key: plain members open the item through their groups), else the highest that
     reaches it at all; None when none does."""
+    own = own_grant(state, item_id, account_id)
+    if own is not None:
+        return own
     best = None
     openable = None
     for row in state.all("SELECT * FROM item_grants WHERE item_id = ? ORDER BY rowid", item_id):
         if row["grantee_type"] == "user":
-            if row["grantee_id"] == account_id:
-                return row
             continue
         if account_id not in holders(state, row["grantee_type"], row["grantee_id"]):
             continue

@@ -9,10 +9,11 @@ import uuid
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 from .items import PERMISSIONS, caller_grant, grants_of, item_json
 from .records import ITEM_RESPONSE, VERSION, Record, record_answer
 from .requests import members_once, read_body
+from .space_changes import item_event
 from .state import state_of
 from .statements import item_access_statement, item_version_statement, verifies
 from .wire import ApiFailure, answer, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
@@ -124,6 +125,9 @@ def new_item(state, request, item_id, caller_id, body):
         for grant in grants:
             state.run("INSERT INTO item_grants VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", *grant)
         changes.log_item(state, item_id)
+        if owner_type == "space":
+            grantees.note_membership_grant(state, item_id, caller_id)
+        item_event(state, owner_type, owner_id, item_id, caller_id, "item.created")
     signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 

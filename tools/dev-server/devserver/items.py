@@ -12,6 +12,7 @@ from .people import person_json
 from .records import (ACCESS, ACCESS_LIST, CIRCLE_KEY, ENTRY, ITEM, ITEM_RESPONSE, OWNER,
                       OWNER_REF, VERSION, VERSIONS, Record, record_answer)
 from .requests import read_body
+from .space_changes import item_event
 from .state import state_of
 from .statements import item_access_statement, verifies
 from .wire import ApiFailure, b64url, invalid_request, rfc3339, uuid_bytes, uuid_text
@@ -172,7 +173,12 @@ async def put_grant(request):
               item_key_epoch, key_epoch, wrapped_key, caller_id, signature)
     if grantee_type == "user":
         keepings.retire_granted(state, item["id"], caller_id, grantee_id)
+        # Given by someone, the grant no longer rests on the grantee's membership.
+        grantees.forget_membership_grants(state, item["id"], grantee_id)
     changes.log_item(state, item["id"])
+    item_event(state, item["owner_type"], item["owner_id"], item["id"], caller_id, "item.shared",
+               {"granteeType": grantee_type, "granteeId": uuid_text(grantee_id),
+                "permission": permission})
     signals.item_changed(request, item["id"])
     return record_answer(request, access_list(state, item, grant))
 
@@ -192,10 +198,16 @@ async def delete_grant(request):
     reached = grantees.holders(state, grantee_type, grantee_id)
     state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = ? AND grantee_id = ?",
               item["id"], grantee_type, grantee_id)
+    if grantee_type == "user":
+        grantees.forget_membership_grants(state, item["id"], grantee_id)
     # The pull lists the id as removed only to those no other grant still reaches.
     for account_id in reached:
         changes.log_removed(state, item["id"], account_id)
     changes.log_item(state, item["id"])
+    item_event(state, item["owner_type"], item["owner_id"], item["id"], session["account_id"],
+               *(("item.left",) if own else
+                 ("item.unshared", {"granteeType": grantee_type,
+                                    "granteeId": uuid_text(grantee_id)})))
     if own:
         return web.Response(status=204)
     return record_answer(request, access_list(state, item, grant))
@@ -229,9 +241,11 @@ def editable_item(request, state):
 
 
 def set_deleted_at(request, state, deleted_at):
-    _, item, grant = editable_item(request, state)
+    session, item, grant = editable_item(request, state)
     state.run("UPDATE items SET deleted_at = ? WHERE id = ?", deleted_at, item["id"])
     changes.log_item(state, item["id"])
+    item_event(state, item["owner_type"], item["owner_id"], item["id"], session["account_id"],
+               "item.restored" if deleted_at is None else "item.trashed")
     signals.item_changed(request, item["id"])
     item = state.one("SELECT * FROM items WHERE id = ?", item["id"])
     return record_answer(request, Record(ITEM_RESPONSE, item=item_json(state, item, grant)))

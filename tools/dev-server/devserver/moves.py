@@ -14,11 +14,12 @@ import json
 
 from aiohttp import web
 
-from . import changes, signals
+from . import changes, grantees, signals
 from .item_push import append_history, check_signed, conflict_answer, pushed_item, read_conflict, \
     signing_key_of
 from .items import GRANTEE_TYPES, PERMISSIONS, caller_grant, grants_of
 from .requests import read_body
+from .space_changes import item_event
 from .state import state_of
 from .statements import item_access_statement, item_version_statement, verifies
 from .wire import ApiFailure, invalid_request, rfc3339, uuid_bytes
@@ -172,6 +173,8 @@ async def move_into_space(request):
             state.run("UPDATE item_grants SET permission = 'edit', granted_by = ?, signature = ? "
                       "WHERE item_id = ? AND grantee_type = 'user' AND grantee_id = ?", *values)
         changes.log_item(state, item_id)
+        grantees.note_membership_grant(state, item_id, caller_id)
+        item_event(state, "space", space_id, item_id, caller_id, "item.moved")
     signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)
 
@@ -297,5 +300,10 @@ async def move_out_of_space(request):
         for account_id in before - after:
             changes.log_removed(state, item_id, account_id)
         changes.log_item(state, item_id)
+        grantees.forget_membership_grants(state, item_id)
+        if new_owner[0] == "space" and caller_id in after:
+            grantees.note_membership_grant(state, item_id, caller_id)
+        item_event(state, *old_owner, item_id, caller_id, "item.moved_out")
+        item_event(state, *new_owner, item_id, caller_id, "item.moved")
     signals.item_changed(request, item_id)
     return pushed_item(state, request, item_id, caller_id)

@@ -4,9 +4,9 @@ challenge."""
 
 from aiohttp import web
 
-from . import account_ops, signals
-from .auth import (RECOVERY, account_json, codes_match, live_account, read_device, read_kdf,
-                   register_device, signed_in)
+from . import account_ops, attempts, signals
+from .auth import (RECOVERY, account_json, checked_code, live_account, proof_failed,
+                   read_device, read_kdf, register_device, signed_in)
 from .requests import read_body, read_object
 from .state import state_of
 from .statements import (login_key_statement, recovery_login_key_statement,
@@ -24,16 +24,16 @@ test_routes = web.RouteTableDef()
 def proved_account(state, body, purpose, device=None):
     """The account row of the body's address once its challenge and proof check out."""
     email = body.text("email")
+    attempts.check(state, email, attempts.RECOVERY)
     challenge = body.data("challenge")
     state.take_challenge(challenge, "recovery", email)
     signature = body.data("signature", length=64)
     row = live_account(state, email)
-    if row is None:
-        raise ApiFailure(401, "invalid_credentials")
-    statement = recovery_proof_statement(
-        challenge, row["id"], purpose, device and device["id"], device and device["public_key"])
-    if not verifies(row["recovery_public_key"], statement, signature):
-        raise ApiFailure(401, "invalid_credentials")
+    if row is None or not verifies(row["recovery_public_key"], recovery_proof_statement(
+            challenge, row["id"], purpose, device and device["id"],
+            device and device["public_key"]), signature):
+        proof_failed(state, email, attempts.RECOVERY)
+    attempts.succeeded(state, email, attempts.RECOVERY)
     return row
 
 
@@ -51,10 +51,7 @@ async def start_recovery(request):
     state = state_of(request)
     body = await read_body(request, "email", "code", "challenge", "signature")
     email, code = body.text("email"), body.text("code")
-    stored = state.one("SELECT code FROM email_codes WHERE email = ? AND purpose = 'recovery'",
-                       email)
-    if stored is None or not codes_match(stored["code"], code):
-        raise ApiFailure(400, "invalid_code")
+    checked_code(state, email, "recovery", code)
     row = proved_account(state, body, "start")
     available_at = account_ops.put_recovery(
         state, row["id"], getattr(state, "recovery_wait", DEFAULT_WAIT_SECONDS))

@@ -9,7 +9,7 @@ from aiohttp import web
 from nacl.public import PrivateKey
 from nacl.signing import SigningKey
 
-from . import changes
+from . import changes, grantees
 from .people import person_json
 from .requests import read_body
 from .state import state_of
@@ -127,6 +127,7 @@ async def place_item(request):
             for circle in body.records(key):
                 place_circle(state, kind, circle)
         state.run("DELETE FROM item_grants WHERE item_id = ?", item_id)
+        grantees.forget_membership_grants(state, item_id)
         state.run("DELETE FROM item_versions WHERE item_id = ?", item_id)
         state.run("INSERT OR REPLACE INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   item_id, owner.text("type"), owner.id("id"), item.uint("version", 64),

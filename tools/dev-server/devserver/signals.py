@@ -22,10 +22,15 @@ TICKET_SECONDS = 60
 MAX_LOGGED = 1000
 
 
+# A removed device's connection ends as a refusal, not a normal close.
+REVOKED_CODE, REVOKED_TEXT = WSCloseCode.POLICY_VIOLATION, b"device_revoked"
+
+
 class Hub:
     def __init__(self):
         self.tickets = {}  # ticket -> (account id, device id, expires at)
         self.open = []  # [account id, device id, WebSocketResponse]
+        self.revoked = set()  # id() of the open WebSockets of removed devices, still to close
         self.ticket_url = None  # a test's replacement for the ticket answer's "url"
         self.silent = False
         self.close_after_ms = None
@@ -108,8 +113,10 @@ def devices_removed(request, device_ids):
         _, device_id, ws = connection
         if device_id in gone:
             hub.open.remove(connection)
-            asyncio.ensure_future(_quietly(ws.close(code=WSCloseCode.POLICY_VIOLATION,
-                                                    message=b"device_revoked")))
+            # This close only ends the handler's read; the handler itself sends the code, since
+            # otherwise the end of the response closes first with 1000.
+            hub.revoked.add(id(ws))
+            asyncio.ensure_future(_quietly(ws.close(code=REVOKED_CODE, message=REVOKED_TEXT)))
 
 
 def account_changed(request, account_id):
@@ -176,6 +183,9 @@ async def listen(request):
             hub.open.remove(connection)
         if closer is not None:
             closer.cancel()
+        if id(ws) in hub.revoked:
+            hub.revoked.discard(id(ws))
+            await _quietly(ws.close(code=REVOKED_CODE, message=REVOKED_TEXT))
     return ws
 
 

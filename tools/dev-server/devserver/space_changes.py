@@ -9,7 +9,7 @@ import secrets
 
 from aiohttp import web
 
-from . import changes
+from . import changes, grantees
 from .requests import read_body, read_object
 from .spaces import MANAGING_ROLES, _group_keeper, _group_of_path, _membership, \
     _space_of_path, check_group_rotation, check_space_rotation, org_key_grant_statement, \
@@ -62,6 +62,24 @@ def log_event(state, space_id, actor_id, action, target_type=None, target_id=Non
               json.dumps(details) if details is not None else None)
 
 
+NAME_LIMIT = 100
+
+
+def _space_name(body):
+    """The name trimmed of white space, of 1 to 100 characters as the client allows (400)."""
+    name = body.text("name").strip()
+    if not 1 <= len(name) <= NAME_LIMIT:
+        raise invalid_request()
+    return name
+
+
+def item_event(state, owner_type, owner_id, item_id, actor_id, action, details=None):
+    """Logs `action` on an item in the activity log of the space that owns it; an item of one
+    person's own is in no space's log."""
+    if owner_type == "space":
+        log_event(state, owner_id, actor_id, action, "item", uuid_text(item_id), details)
+
+
 def _signer(state, account_id):
     return state.one("SELECT signing_public_key FROM accounts WHERE id = ?",
                      account_id)["signing_public_key"]
@@ -96,7 +114,7 @@ async def create_space(request):
     plan = body.text("plan")
     if plan not in ("family", "business"):
         raise invalid_request()
-    name = body.text("name")
+    name = _space_name(body)
     public_key = body.data("publicKey", length=32)
     signer = _signer(state, caller_id)
     if not verifies(signer, org_public_key_statement(space_id, 1, public_key),
@@ -135,7 +153,7 @@ async def change_space(request):
     _managing(state, space, caller_id)
     body = await read_body(request)
     if body.keys() == ["name"]:
-        name = body.text("name")
+        name = _space_name(body)
         with state.transaction():
             state.run("UPDATE space_details SET name = ? WHERE id = ?", name, space["id"])
             log_event(state, space["id"], caller_id, "space.renamed", "space",
@@ -279,6 +297,32 @@ def _member_ids(group):
     return [uuid_bytes(entry["userId"]) for entry in group.get("members", [])]
 
 
+def _reached_items(state, account_id):
+    return [row["id"] for row in state.all("SELECT id FROM items ORDER BY rowid")
+            if grantees.reaching_grant(state, row["id"], account_id) is not None]
+
+
+def _take_out(state, space_id, member_id):
+    """Drops a person's own grants on the items of a space they left or were removed from; the
+    space keeps its items."""
+    granted = [row["item_id"] for row in state.all(
+        "SELECT item_id FROM item_grants WHERE grantee_type = 'user' AND grantee_id = ? AND "
+        "item_id IN (SELECT id FROM items WHERE owner_type = 'space' AND owner_id = ?) "
+        "ORDER BY rowid", member_id, space_id)]
+    for item_id in granted:
+        state.run("DELETE FROM item_grants WHERE item_id = ? AND grantee_type = 'user' AND "
+                  "grantee_id = ?", item_id, member_id)
+        grantees.forget_membership_grants(state, item_id, member_id)
+        changes.log_item(state, item_id)
+
+
+def _log_lost(state, member_id, before):
+    """Lists to the person, as removed, each item of `before` they no longer reach."""
+    for item_id in before:
+        if grantees.reaching_grant(state, item_id, member_id) is None:
+            changes.log_removed(state, item_id, member_id)
+
+
 @routes.delete("/v1/spaces/{space_id}/members/{user_id}")
 async def remove_member(request):
     """Leaving: the caller itself, with no body, never the last owner. Removing another person:
@@ -296,9 +340,30 @@ async def remove_member(request):
         raise invalid_request()
     if member["role"] == "owner" and _owner_count(state, space["id"]) == 1:
         raise ApiFailure(409, "last_owner")
+    extras = state.one("SELECT * FROM space_extras WHERE space_id = ?", space["id"])
+    groups = json.loads(extras["groups_json"]) if extras else []
+    everyone = json.loads(extras["everyone_json"]) if extras and extras["everyone_json"] else None
+    before = _reached_items(state, caller_id)
     with state.transaction():
+        # The keys the person held are still theirs: each group they leave owes a next key, and
+        # so does the space when they held its key.
+        for group in groups + ([everyone] if everyone else []):
+            if caller_id in _member_ids(group):
+                group["members"] = [m for m in group["members"]
+                                    if uuid_bytes(m["userId"]) != caller_id]
+                group["rotationPending"] = True
+            state.run("DELETE FROM group_grants WHERE group_id = ? AND account_id = ?",
+                      uuid_bytes(group["id"]), caller_id)
+        if extras:
+            state.run("UPDATE space_extras SET groups_json = ?, everyone_json = ? "
+                      "WHERE space_id = ?", json.dumps(groups),
+                      json.dumps(everyone) if everyone else None, space["id"])
+        if member["role"] in MANAGING_ROLES:
+            state.run("UPDATE space_details SET rotation_pending = 1 WHERE id = ?", space["id"])
         state.run("DELETE FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"],
                   caller_id)
+        _take_out(state, space["id"], caller_id)
+        _log_lost(state, caller_id, before)
         log_event(state, space["id"], caller_id, "member.left", "user", uuid_text(caller_id))
     return web.Response(status=204)
 
@@ -336,6 +401,7 @@ async def _remove_other(request, state, space, caller, member_id, member):
                                    space_epoch, rotation,
                                    [m for m in _member_ids(circles[group_id]) if m != member_id])
               for group_id, rotation in rotations.items()]
+    before = _reached_items(state, member_id)
     with state.transaction():
         if store_space:
             store_space()
@@ -357,6 +423,8 @@ async def _remove_other(request, state, space, caller, member_id, member):
                       json.dumps(everyone) if everyone else None, space["id"])
         state.run("DELETE FROM space_roles WHERE space_id = ? AND account_id = ?", space["id"],
                   member_id)
+        _take_out(state, space["id"], member_id)
+        _log_lost(state, member_id, before)
         log_event(state, space["id"], caller_id, "member.removed", "user", uuid_text(member_id),
                   {"role": member["role"]})
     return web.Response(status=204)
@@ -410,6 +478,9 @@ async def invite(request):
                     ["id", "email", "role", "spaceKeyEpoch", "signature", "everyone"]):
         raise invalid_request()
     invitation_id = body.id("id")
+    # The same signed invitation sent again is one invitation, not a second place in the space.
+    if state.one("SELECT 1 FROM space_invitations WHERE id = ?", invitation_id):
+        raise ApiFailure(409, "invitation_exists")
     email = body.text("email")
     role = body.text("role")
     if role not in ("member", "admin"):
@@ -810,7 +881,7 @@ async def create_group(request):
         raise invalid_request()
     if state.one("SELECT 1 FROM group_keys WHERE group_id = ?", group_id):
         raise ApiFailure(409, "group_exists")
-    name = body.text("name")
+    name = _space_name(body)
     public_key = body.data("publicKey", length=32)
     signer = _signer(state, caller_id)
     if not verifies(signer, team_public_key_statement(group_id, 1, public_key),

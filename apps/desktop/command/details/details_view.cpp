@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "design/element_id.h"
+#include "design/fade.h"
 #include "design/fonts.h"
 #include "design/icon_pixmap.h"
 #include "design/keycap.h"
@@ -120,13 +120,7 @@ class DetailsFooter final : public QWidget {
         // Over a translucent window the rows scroll under a fade; an opaque one ends the list
         // above the footer, which then has no background of its own.
         if (!opaque_) {
-            const QColor back = design::kit::kit_color(globals_, "background");
-            QLinearGradient fade(0, 0, 0, height());
-            QColor clear = back;
-            clear.setAlpha(0);
-            fade.setColorAt(0, clear);
-            fade.setColorAt(1, back);
-            painter.fillRect(rect(), fade);
+            design::paint_fade_to_background(painter, rect(), globals_);
         }
         boxes_.clear();
         const QFont label = font_px(design::interface_family, 14, 500);

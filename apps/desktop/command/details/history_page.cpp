@@ -13,7 +13,9 @@
 #include "shell/i18n/translate.h"
 #include "sync/sharing/item_history.h"
 #include "vault/store/items.h"
+#include "window/press_listeners.h"
 #include "window/toast.h"
+#include "window/translucent_window.h"
 
 namespace vorlamen::command::details {
 
@@ -89,6 +91,8 @@ bool open_item_history(CommandWindowView& window, framework::AppContext& context
     auto* view = new ItemHistoryView(context.globals(), std::move(*current), can_restore, fetching,
                                      std::move(services), std::move(site_picture));
     view->bind_keys(context.keys());
+    window::start_window_drag(*view->header(), context);
+    view->set_opaque_backdrop(window::transparency_off(context));
     remove_child_view(window.record(), ChildViewKind::ItemHistory);
     push_child_view(window.record(), std::make_unique<HistoryPage>(view));
     if (fetching) {

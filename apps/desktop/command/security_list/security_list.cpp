@@ -6,6 +6,7 @@
 #include "locked/session/session.h"
 #include "shell/i18n/translate.h"
 #include "vault/security/security_review.h"
+#include "vault/security/security_state.h"
 
 namespace vorlamen::command::security_list {
 
@@ -129,6 +130,31 @@ void SecurityList::toggle_ignored() {
                 i18n::translate(chosen.show_again ? i18n::TextKey("security.shownAgain")
                                                   : i18n::TextKey("security.ignoredToast"));
             refresh();
+        });
+}
+
+void SecurityList::turn_on_breach_check() {
+    std::shared_ptr<sync::SharedVault> vault = session_vault(context_);
+    if (busy_ || vault == nullptr) {
+        return;
+    }
+    busy_ = true;
+    platform::RandomSource* random = &random_;
+    change_task_ = runner_.run_change(
+        owner_,
+        [vault = std::move(vault), random]() -> ChangeResult {
+            auto guard = vault->lock();
+            if (!guard) {
+                return std::unexpected(vault::VaultError(vault::VaultErrorKind::Locked));
+            }
+            return vault::set_breach_check(guard->store(), true, *random);
+        },
+        [this](ChangeResult result) {
+            busy_ = false;
+            notice_vault_change(context_);
+            if (result) {
+                refresh();
+            }
         });
 }
 

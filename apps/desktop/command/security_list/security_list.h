@@ -83,6 +83,9 @@ class SecurityList {
     // Ignores the selected alert or shows it again, remembering its item and kind now. Does
     // nothing while a change runs, on the header, with no row or with the vault locked.
     void toggle_ignored();
+    // Stores that the search for leaked passwords is on (no lookup starts here) and refreshes;
+    // a failure is dropped. Does nothing while a change runs or with the vault locked.
+    void turn_on_breach_check();
     void confirm();
     void select_next();
     void select_previous();

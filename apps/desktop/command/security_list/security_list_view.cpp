@@ -14,7 +14,9 @@
 
 #include "command/key_hint.h"
 #include "design/element_id.h"
+#include "design/fade.h"
 #include "design/icon_pixmap.h"
+#include "design/keycap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -23,6 +25,7 @@
 #include "framework/keymap.h"
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
+#include "window/press_listeners.h"
 #include "window/translucent_window.h"
 
 namespace vorlamen::command::security_list {
@@ -366,7 +369,65 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     count_ = styled_label({}, muted, 14, 400, header);
     count_->setObjectName(QStringLiteral("security-count"));
     header_row->addWidget(count_, 1, Qt::AlignBottom);
+    window::start_window_drag(*header, context);
     column->addWidget(header);
+
+    auto* notice = new QWidget(this);
+    notice->setObjectName(QStringLiteral("security-breach"));
+    auto* notice_column = new QVBoxLayout(notice);
+    notice_column->setContentsMargins(12, 0, 12, 0);
+    notice_column->setSpacing(0);
+    breach_on_ = new QWidget(notice);
+    breach_on_->setObjectName(QStringLiteral("breach-on"));
+    breach_on_->setFixedHeight(32);
+    auto* on_row = new QHBoxLayout(breach_on_);
+    on_row->setContentsMargins(12, 0, 12, 0);
+    on_row->setSpacing(8);
+    auto* on_icon = new QLabel(breach_on_);
+    on_icon->setPixmap(design::icon_pixmap("icons/shield-check.svg", QSize(16, 16),
+                                           design::kit::kit_color(globals, "success.background"),
+                                           1.0));
+    on_row->addWidget(on_icon);
+    on_row->addWidget(
+        styled_label(q(i18n::translate("security.breachOn")), muted, 14, 400, breach_on_), 1);
+    notice_column->addWidget(breach_on_);
+    breach_off_ = new QWidget(notice);
+    breach_off_->setObjectName(QStringLiteral("breach-off"));
+    breach_off_->setAttribute(Qt::WA_StyledBackground);
+    breach_off_->setStyleSheet(
+        QStringLiteral("#breach-off { background: %1; border-radius: 12px; }")
+            .arg(css(design::palette::palette(globals).card)));
+    auto* off_row = new QHBoxLayout(breach_off_);
+    off_row->setContentsMargins(14, 12, 12, 12);
+    off_row->setSpacing(12);
+    auto* off_icon = new QLabel(breach_off_);
+    off_icon->setPixmap(design::icon_pixmap("icons/shield-off.svg", QSize(18, 18), muted, 1.0));
+    off_row->addWidget(off_icon);
+    auto* off_texts = new QVBoxLayout;
+    off_texts->setSpacing(2);
+    off_texts->addWidget(
+        styled_label(q(i18n::translate("security.breachOff")), text, 14, 500, breach_off_));
+    auto* off_detail =
+        styled_label(q(i18n::translate("security.breachOffDetail")), muted, 12, 400, breach_off_);
+    off_detail->setWordWrap(true);
+    off_texts->addWidget(off_detail);
+    off_row->addLayout(off_texts, 1);
+    auto* turn_on = new design::kit::Button(breach_off_);
+    turn_on->setObjectName(QStringLiteral("breach-check-on"));
+    turn_on->setFixedHeight(36);
+    turn_on->set_radius(18);
+    turn_on->set_colors({Qt::transparent, surface, surface, text, Qt::transparent},
+                        {Qt::transparent, Qt::transparent, Qt::transparent, text, Qt::transparent});
+    auto* turn_on_label =
+        styled_label(q(i18n::translate("security.turnOn")), text, 14, 500, turn_on);
+    turn_on_label->setObjectName(QStringLiteral("breach-check-on-label"));
+    turn_on->row()->addWidget(turn_on_label);
+    connect(turn_on, &QAbstractButton::clicked, this,
+            [this] { controller_->turn_on_breach_check(); });
+    off_row->addWidget(turn_on);
+    notice_column->addWidget(breach_off_);
+    notice_column->addSpacing(4);
+    column->addWidget(notice);
 
     empty_ = new QWidget(this);
     empty_->setObjectName(QStringLiteral("security-empty"));
@@ -399,14 +460,25 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     rows_ = new ReviewRows(context, *controller_, this);
     column->addWidget(rows_, 1);
 
-    bar_ = new QWidget(this);
+    bar_ = new design::FadeArea(context.globals(), this);
     bar_->setObjectName(QStringLiteral("security-bar"));
     auto* bar_row = new QHBoxLayout(bar_);
-    bar_row->setContentsMargins(12, 0, 12, 12);
-    bar_row->setSpacing(1);
+    bar_row->setContentsMargins(12, 32, 12, 0);
+    bar_row->setSpacing(0);
     bar_row->addStretch(1);
-    const auto bar_button = [&](const char* id, QLabel*& label, std::vector<QString> caps) {
-        auto* button = new design::kit::Button(bar_);
+    // The bar: a pill of two buttons on the window background, which shows as a 1 px divider.
+    auto* pill = new QWidget(bar_);
+    pill->setObjectName(QStringLiteral("security-bar-buttons"));
+    pill->setFixedHeight(36);
+    pill->setAttribute(Qt::WA_StyledBackground);
+    pill->setStyleSheet(
+        QStringLiteral("#security-bar-buttons { background: %1; border-radius: 18px; }")
+            .arg(css(design::kit::kit_color(globals, "background"))));
+    auto* pill_row = new QHBoxLayout(pill);
+    pill_row->setContentsMargins(0, 0, 0, 0);
+    pill_row->setSpacing(1);
+    const auto bar_button = [&](const char* id, QLabel*& label, const QStringList& caps) {
+        auto* button = new design::kit::Button(pill);
         button->setObjectName(QString::fromLatin1(id));
         button->setFixedHeight(36);
         button->set_radius(18);
@@ -416,29 +488,38 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
         label->setObjectName(QString::fromLatin1(id) + QStringLiteral("-label"));
         label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 500;"));
         button->row()->addWidget(label);
+        auto* cap_row = new QHBoxLayout;
+        cap_row->setSpacing(2);
         std::size_t n = 0;
         for (const QString& cap : caps) {
-            auto* chip = styled_label(cap, design::palette::palette(globals).subtle_foreground, 12,
-                                      600, button);
+            auto* chip = new design::KeycapView(globals, design::Keycap{cap, true}, button);
             chip->setObjectName(design::element_id(std::string(id) + "-key", n++));
-            button->row()->addWidget(chip);
+            cap_row->addWidget(chip);
         }
-        bar_row->addWidget(button);
+        button->row()->addLayout(cap_row);
+        pill_row->addWidget(button);
         return button;
     };
     auto* primary = bar_button("security-primary", primary_label_, {QStringLiteral("\u21B5")});
     connect(primary, &QAbstractButton::clicked, this, [this] { controller_->confirm(); });
     const QStringList ignore_keys =
         key_hint(context.keymap(), ::vorlamen::security_list::ToggleIgnored{}, "SecurityList");
-    const std::vector<QString> ignore_caps(ignore_keys.begin(), ignore_keys.end());
-    auto* ignore = bar_button("security-ignore", ignore_label_, ignore_caps);
+    auto* ignore = bar_button("security-ignore", ignore_label_, ignore_keys);
     connect(ignore, &QAbstractButton::clicked, this, [this] { controller_->toggle_ignored(); });
-    column->addWidget(bar_);
+    bar_row->addWidget(pill);
+    // Laid over the bottom of the list, which ends with room to scroll clear of it.
+    bar_->setFixedHeight(96);
 
     controller_->on_change = [this] { render(); };
     controller_->on_event = [this](const SecurityListEvent& event) { emit_event(event); };
     install_actions();
     render();
+}
+
+void SecurityListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bar_->setGeometry(0, height() - bar_->height(), width(), bar_->height());
+    bar_->raise();
 }
 
 SecurityListView::~SecurityListView() {
@@ -479,6 +560,8 @@ void SecurityListView::emit_event(const SecurityListEvent& event) {
 void SecurityListView::render() {
     const ReviewModel& model = controller_->model();
     count_->setText(q(to_review_text(count_items_to_review(model.entries()))));
+    breach_on_->setVisible(model.has_result() && model.breach_check());
+    breach_off_->setVisible(model.has_result() && !model.breach_check());
     // Blank until the first pass answers.
     empty_->setVisible(model.has_result() && model.rows().empty());
     rows_->setVisible(model.has_result() && !model.rows().empty());

@@ -116,7 +116,13 @@ class SecurityListView final : public QWidget {
     [[nodiscard]] QWidget* empty_state() const noexcept { return empty_; }
     [[nodiscard]] QWidget* action_bar() const noexcept { return bar_; }
     [[nodiscard]] QLabel* count_text() const noexcept { return count_; }
+    // The leak-search notice: the line shown while the search is on, the card while it is off.
+    [[nodiscard]] QWidget* breach_on_notice() const noexcept { return breach_on_; }
+    [[nodiscard]] QWidget* breach_off_notice() const noexcept { return breach_off_; }
     void render();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void install_actions();
@@ -126,6 +132,8 @@ class SecurityListView final : public QWidget {
     std::unique_ptr<SecurityList> controller_;
     std::function<void(const SecurityListEvent&)> on_event_;
     QLabel* count_ = nullptr;
+    QWidget* breach_on_ = nullptr;
+    QWidget* breach_off_ = nullptr;
     QWidget* empty_ = nullptr;
     ReviewRows* rows_ = nullptr;
     QWidget* bar_ = nullptr;

@@ -62,6 +62,20 @@ void remove_invitation(framework::AppContext& context, const vault::IdBytes& id)
     context.globals().set(std::move(changed));
 }
 
+bool lists_spaces(SettingsWindow& window) {
+    const auto* spaces = std::get_if<std::vector<Space>>(
+        &store_value<std::vector<Space>>(window.context().globals()));
+    return spaces != nullptr && !spaces->empty();
+}
+
+void create_space(SettingsWindow& window) {
+    window.close_open_menu();
+    const auto* hooks = window.context().globals().find<SettingsPagesHooks>();
+    if (hooks != nullptr && hooks->open_create_space_window) {
+        hooks->open_create_space_window(window);
+    }
+}
+
 }  // namespace
 
 Instant pages_now(const framework::AppGlobals& globals) {
@@ -73,8 +87,8 @@ Instant pages_now(const framework::AppGlobals& globals) {
 }
 
 void install_settings_pages(framework::AppContext& context) {
-    context.globals().set(
-        SettingsPageSlots{&autofill_page, &spaces_page, &render_devices_page, &shortcut_row});
+    context.globals().set(SettingsPageSlots{&autofill_page, &spaces_page, &render_devices_page,
+                                            &shortcut_row, &lists_spaces, &create_space});
 }
 
 QWidget* load_failed_block(SettingsWindow& window, const QString& id) {

@@ -19,6 +19,7 @@
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
 #include "settings/window/dialog_slot.h"
+#include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
 #include "settings/window/space_crumbs.h"
 #include "shell/globals/standard_frame.h"
@@ -294,28 +295,40 @@ void Frame::refresh() {
     if (title_->text() != title) {
         title_->set_text(title);
     }
-    const auto* filled = window_.context().globals().find<SettingsDialogSlots>();
-    const bool adds_phone = window_.state().page == SettingsPage::Devices && filled != nullptr &&
-                            filled->start_add_phone != nullptr;
-    if (adds_phone && add_phone_ == nullptr) {
-        add_phone_ = design::compact_button(
-            window_.context(), QStringLiteral("add-phone"),
-            QString::fromStdString(i18n::translate("settingsWindow.addPhone")));
-        QObject::connect(add_phone_, &QAbstractButton::clicked, this, [this] {
-            const auto* hooks = window_.context().globals().find<SettingsDialogSlots>();
-            if (hooks != nullptr && hooks->start_add_phone != nullptr) {
-                hooks->start_add_phone(window_);
+    const auto& globals = window_.context().globals();
+    const auto* filled = globals.find<SettingsDialogSlots>();
+    const bool devices = window_.state().page == SettingsPage::Devices;
+    show_header_action(add_phone_, "add-phone", i18n::TextKey("settingsWindow.addPhone"),
+                       devices && filled != nullptr && filled->start_add_phone != nullptr,
+                       filled != nullptr ? filled->start_add_phone : nullptr);
+    const auto* pages = globals.find<SettingsPageSlots>();
+    const bool spaces_listed = window_.state().page == SettingsPage::Spaces && space == nullptr &&
+                               pages != nullptr && pages->lists_spaces != nullptr &&
+                               pages->create_space != nullptr && pages->lists_spaces(window_);
+    show_header_action(create_space_, "create-space-title",
+                       i18n::TextKey("settingsWindow.createSpace"), spaces_listed,
+                       pages != nullptr ? pages->create_space : nullptr);
+}
+
+void Frame::show_header_action(QAbstractButton*& button, const char* id, i18n::TextKey label_key,
+                               bool wanted, void (*click)(SettingsWindow&)) {
+    if (wanted && button == nullptr) {
+        button = design::compact_button(window_.context(), QString::fromLatin1(id),
+                                        QString::fromStdString(i18n::translate(label_key)));
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, click] {
+            if (click != nullptr) {
+                click(window_);
             }
         });
-        header_row_->addWidget(add_phone_, 0, Qt::AlignVCenter);
+        header_row_->addWidget(button, 0, Qt::AlignVCenter);
     }
-    if (add_phone_ == nullptr) {
+    if (button == nullptr) {
         return;
     }
-    add_phone_->setVisible(adds_phone);
-    const QString add_phone = QString::fromStdString(i18n::translate("settingsWindow.addPhone"));
-    if (add_phone_->text() != add_phone) {
-        add_phone_->setText(add_phone);
+    button->setVisible(wanted);
+    const QString label = QString::fromStdString(i18n::translate(label_key));
+    if (button->text() != label) {
+        button->setText(label);
     }
 }
 

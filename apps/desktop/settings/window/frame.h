@@ -11,6 +11,7 @@
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "settings/core/page_names.h"
+#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 
@@ -48,7 +49,13 @@ class Frame final : public QObject {
     std::array<NavItem*, 7> items_{};
     design::TextLabel* title_;
     class SpaceCrumbs* crumbs_ = nullptr;
+    // A header action button `id` labelled by `label_key`, made on first need and shown while
+    // `wanted`; its label follows the locale.
+    void show_header_action(QAbstractButton*& button, const char* id, i18n::TextKey label_key,
+                            bool wanted, void (*click)(SettingsWindow&));
+
     QAbstractButton* add_phone_ = nullptr;
+    QAbstractButton* create_space_ = nullptr;
     QHBoxLayout* header_row_ = nullptr;
     QScrollArea* body_;
 };

@@ -45,6 +45,10 @@ struct SettingsPageSlots {
     PageView* (*spaces)(SettingsWindow& window) = nullptr;
     PageView* (*devices)(SettingsWindow& window) = nullptr;
     RowView* (*keyboard_row)(SettingsWindow& window) = nullptr;
+    // The Spaces page's header action: whether the spaces list holds at least one space, and
+    // opening the create-space window over this one.
+    bool (*lists_spaces)(SettingsWindow& window) = nullptr;
+    void (*create_space)(SettingsWindow& window) = nullptr;
 };
 
 // The body of the window's current page: AutoFill, Spaces and Devices from their slots; the

@@ -72,7 +72,7 @@ std::string default_region_from(std::optional<std::string_view> variable,
         if (!platform::is_utf8(language)) {
             continue;
         }
-        if (auto region = region_after_language(language)) {
+        if (auto region = region_from_tag(language)) {
             return *std::move(region);
         }
     }

@@ -21,8 +21,8 @@ namespace vorlamen::i18n {
 [[nodiscard]] std::optional<std::string> region_from_tag(std::string_view text);
 
 // The rule behind `default_region`, over its inputs: `variable` (the value of $VORLAMEN_REGION,
-// none when unset or not UTF-8) through `region_from_tag`; else the first of `languages` whose
-// tag has a separator and a region (a bare "pt" or "sv" names a language here, not a region);
+// none when unset or not UTF-8) through `region_from_tag`; else the first of `languages` that
+// gives a region through `region_from_tag` (a bare two-letter value such as "pt" gives "PT");
 // else "BR" when the first language that is Portuguese or English is Portuguese, "US" otherwise.
 [[nodiscard]] std::string default_region_from(std::optional<std::string_view> variable,
                                               std::span<const std::string> languages);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "auth/recover/recover.h"
 #include "auth/testing/fake_auth_input.h"
@@ -32,6 +33,15 @@ using testing::FakeAuthInput;
 
 // 2026-12-27T11:45:06.120Z.
 constexpr std::int64_t now_ms = 1798371906120;
+
+// The text of "errors.rateLimited".
+constexpr std::string_view rate_limited = "Too many attempts. Wait a few minutes and try again.";
+
+// A six-digit code other than `code`.
+std::string other_code(const std::string& code) {
+    const std::string next = std::to_string((std::stoi(code) + 1) % 1'000'000);
+    return std::string(6 - next.size(), '0') + next;
+}
 
 class RecoverFlowTest : public sync::testing::DevServerClientTest {
   protected:
@@ -136,6 +146,46 @@ TEST_F(RecoverFlowTest, ARefusedRecoveryCodeGetsANewEmailCode) {
     EXPECT_TRUE(recovery_code_input_.selected);
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return view_->code_note.kind == CodeNote::Kind::Resent; }, 30000));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "recovery.json"));
+}
+
+// The server lets an address guess a few times only; the window then says to wait.
+TEST_F(RecoverFlowTest, GuessedEmailCodesEndInAWait) {
+    to_codes();
+    const std::string wrong = other_code(server_->email_code(email_));
+    recovery_code_input_.type(recovery_code_);
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        code_.type(wrong);
+        view_->submit();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(view_->error);
+        if (attempt < 5) {
+            ASSERT_EQ(view_->error->first, ErrorSpot::Code) << view_->error->second;
+        }
+    }
+    EXPECT_EQ(*view_->error, std::pair(ErrorSpot::Form, std::string(rate_limited)));
+    EXPECT_EQ(view_->step, RecoverStep::Codes);
+}
+
+TEST_F(RecoverFlowTest, GuessedRecoveryCodesEndInAWait) {
+    to_codes();
+    const std::string wrong = "R1-000000-00000-00000-00000-00000";
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        code_.type(server_->email_code(email_));
+        recovery_code_input_.type(wrong);
+        view_->submit();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(view_->error);
+        if (attempt < 5) {
+            ASSERT_EQ(view_->error->first, ErrorSpot::RecoveryCode) << view_->error->second;
+            // Each refusal mails a new code; the next guess waits for it.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [this] { return view_->code_note.kind == CodeNote::Kind::Resent; }, 30000));
+        }
+    }
+    EXPECT_EQ(*view_->error, std::pair(ErrorSpot::Form, std::string(rate_limited)));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "recovery.json"));
 }
 

@@ -185,28 +185,46 @@ TEST_F(SignInControllerTest, ADroppedControllerNeverFinishes) {
 }
 
 // The screen over the real joining flow on a service's run time, against the dev server.
-class SignInScreenTest : public sync::testing::DevServerClientTest {};
+class SignInScreenTest : public sync::testing::DevServerClientTest {
+  protected:
+    // An account of `email` ("correct horse") on the server, its secret key as typed, and a
+    // service without an account to sign in with.
+    void make_account(const std::string& email) {
+        auto account = sync::testing::create_account(*api_, *server_, email, "correct horse");
+        ASSERT_TRUE(account) << account.error().debug();
+        key_text_ =
+            std::string(vault::format_secret_key(
+                            std::span<const std::uint8_t, 16>(account->secret_key.data(), 16), "V1")
+                            .view());
+        sync::AccountServiceParts parts{*api_, dir_.path(),
+                                        std::make_shared<sync::testing::MemorySealer>(), nullptr};
+        auto accounts = sync::AccountService::create(std::move(parts));
+        ASSERT_TRUE(accounts);
+        accounts_ = std::move(*accounts);
+    }
+
+    static void wait_until_idle(const SignIn& screen) {
+        while (screen.busy) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+
+    const vault::testing::TempDir dir_;
+    std::string key_text_;
+    sync::Accounts accounts_;
+};
 
 TEST_F(SignInScreenTest, SigningInStartsSyncingThenTellsTheWindow) {
     const std::string email = "screen@b.c";
-    auto account = sync::testing::create_account(*api_, *server_, email, "correct horse");
-    ASSERT_TRUE(account) << account.error().debug();
-    const vault::testing::TempDir dir;
-    sync::AccountServiceParts parts{*api_, dir.path(),
-                                    std::make_shared<sync::testing::MemorySealer>(), nullptr};
-    auto accounts = sync::AccountService::create(std::move(parts));
-    ASSERT_TRUE(accounts);
-
+    make_account(email);
+    ASSERT_FALSE(HasFatalFailure());
     QObject owner;
     FakeAuthInput email_input(" " + email);
-    FakeAuthInput key_input(
-        std::string(vault::format_secret_key(
-                        std::span<const std::uint8_t, 16>(account->secret_key.data(), 16), "V1")
-                        .view()));
+    FakeAuthInput key_input(key_text_);
     FakeAuthInput password_input("correct horse");
     std::vector<SignInEvent> events;
     std::optional<vault::AccountRow> synced;
-    SignIn screen(email_input, key_input, password_input, run_sign_in_on(*accounts),
+    SignIn screen(email_input, key_input, password_input, run_sign_in_on(accounts_),
                   SignInHooks{{},
                               {},
                               [&](SignInEvent event) { events.push_back(std::move(event)); },
@@ -217,14 +235,43 @@ TEST_F(SignInScreenTest, SigningInStartsSyncingThenTellsTheWindow) {
     email_input.type(email);
     screen.submit();
     ASSERT_TRUE(screen.busy);
-    while (screen.busy) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    wait_until_idle(screen);
     EXPECT_FALSE(screen.error) << *screen.error;
     ASSERT_TRUE(synced);
     EXPECT_EQ(synced->email, email);
     EXPECT_EQ(events, (std::vector<SignInEvent>{SignedIn{}}));
-    EXPECT_TRUE((*accounts)->has_local_account());
+    EXPECT_TRUE(accounts_->has_local_account());
+}
+
+// Wrong passwords for one address: after a few the server makes it wait, and the screen says so.
+TEST_F(SignInScreenTest, GuessedPasswordsEndInAWait) {
+    i18n::set_current_locale("en");
+    const std::string email = "guessed@b.c";
+    make_account(email);
+    ASSERT_FALSE(HasFatalFailure());
+    QObject owner;
+    FakeAuthInput email_input(email);
+    FakeAuthInput key_input(key_text_);
+    FakeAuthInput password_input;
+    std::vector<SignInEvent> events;
+    SignIn screen(
+        email_input, key_input, password_input, run_sign_in_on(accounts_),
+        SignInHooks{{}, {}, [&](SignInEvent event) { events.push_back(std::move(event)); }, {}},
+        &owner);
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        password_input.type("wrong horse");
+        screen.submit();
+        ASSERT_TRUE(screen.busy);
+        wait_until_idle(screen);
+        ASSERT_TRUE(screen.error);
+        if (attempt < 5) {
+            ASSERT_EQ(*screen.error, auth_error_text(sync::AccountErrorKind(
+                                         sync::AccountErrorKind::Server{"invalid_credentials"})));
+        }
+    }
+    EXPECT_EQ(*screen.error, "Too many attempts. Wait a few minutes and try again.");
+    EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

@@ -120,5 +120,28 @@ TEST_F(SignUpFlowTest, ACodeRefusedAtCreationAsksForTheCodeAgain) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "vault.sqlite"));
 }
 
+// After a few wrong codes the server makes the address wait, and the window says so.
+TEST_F(SignUpFlowTest, GuessedCodesEndInAWait) {
+    email_input_.type(email_);
+    view_->submit();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(view_->step, SignUpStep::Code) << view_->error.value_or("");
+    const std::string code = server_->email_code(email_);
+    const std::string next = std::to_string((std::stoi(code) + 1) % 1'000'000);
+    const std::string wrong = std::string(6 - next.size(), '0') + next;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        code_.type(wrong);
+        view_->handle_code_complete();
+        ASSERT_TRUE(settled());
+        if (attempt < 5) {
+            ASSERT_EQ(view_->error, "Wrong or expired code.");
+        }
+    }
+    EXPECT_EQ(view_->error, "Too many attempts. Wait a few minutes and try again.");
+    EXPECT_EQ(view_->step, SignUpStep::Code);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "vault.sqlite"));
+}
+
 }  // namespace
 }  // namespace vorlamen::auth::sign_up

@@ -152,6 +152,15 @@ TEST_F(CommandHeaderTest, PlaceholderAndHint) {
     EXPECT_FALSE(header().hint_shown());
 }
 
+TEST_F(CommandHeaderTest, TypedWhiteSpaceEmptiesTheFieldAndBringsBackTheHint) {
+    QTest::keyClicks(&search(), QStringLiteral("  "));
+    EXPECT_TRUE(search().text().isEmpty());
+    EXPECT_TRUE(view_->record().search_text.isEmpty());
+    EXPECT_TRUE(header().hint_shown());
+    QTest::keyClicks(&search(), QStringLiteral("a "));
+    EXPECT_EQ(search().text(), QStringLiteral("a ")) << "a word keeps its trailing space";
+}
+
 TEST_F(CommandHeaderTest, TypingATagOpensThePickerAndEnterPicksIt) {
     QTest::keyClicks(&search(), QStringLiteral("mail #wo"));
     design::menu::MenuView* picker = header().picker();

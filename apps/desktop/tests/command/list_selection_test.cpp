@@ -407,8 +407,10 @@ TEST_F(ListSelectionTest, EscapeDropsAWaitingCodeLinkThenHides) {
 TEST_F(ListSelectionTest, TypingWhiteSpaceOnlyClears) {
     window_.selected_index = 4;
     window_.list_scroll.offset = 30;
+    host_.shown_text = QStringLiteral("typed");
     type(" \t ");
     EXPECT_TRUE(window_.search_text.isEmpty());
+    EXPECT_TRUE(host_.shown_text.isEmpty()) << "the field itself is cleared";
     EXPECT_EQ(window_.selected_index, 2u) << "the first entry row";
     EXPECT_EQ(window_.list_scroll.offset, 0.0);
     const QString paste(100'000, QChar('x'));

@@ -100,6 +100,35 @@ TEST_F(ImportWindowTest, ImportsACsvInTwoBatchesAndDeletesTheExport) {
     EXPECT_TRUE(shown_texts(window).contains("The file was deleted."));
 }
 
+TEST_F(ImportWindowTest, ThePreviewSaysHowManyColumnsAreLeftBehind) {
+    struct Case {
+        const char* csv;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"name,url,username,password,custom_fields\nSite,https://a.example,ana,pw,x\n",
+         "1 column of the file won't be imported."},
+        {"name,url,username,password,custom_fields,color\nSite,https://a.example,ana,pw,x,y\n",
+         "2 columns of the file won't be imported."},
+        {"name,url,username,password\nSite,https://a.example,ana,pw\n", nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.csv);
+        const fs::path csv = write_file("columns.csv", row.csv);
+        ImportWindow window(context_, {});
+        answers_.push_back(csv);
+        click(window, "choose-file");
+        ASSERT_TRUE(in_step(window, "preview"));
+        const QString shown = shown_texts(window);
+        EXPECT_TRUE(shown.contains("Logins\n1")) << shown.toStdString();
+        if (row.note != nullptr) {
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(row.note))) << shown.toStdString();
+        } else {
+            EXPECT_FALSE(shown.contains("won't be imported")) << shown.toStdString();
+        }
+    }
+}
+
 TEST_F(ImportWindowTest, TheIconStepCountsWithTheFetcher) {
     const fs::path csv = write_file("three.csv", logins_csv(3));
     ImportWindow window(context_, {});

@@ -103,6 +103,7 @@ std::expected<ImportPreview, sync::ClientError> remove_duplicates(sync::SharedVa
     preview.passkeys = passkey_count(preview.items);
     preview.archived = imported.archived;
     preview.skipped_rows = imported.skipped_rows;
+    preview.ignored_columns = imported.ignored_columns;
     preview.attachments = imported.attachments;
     preview.unsupported_passkeys = imported.unsupported_passkeys;
     preview.format = imported.format;

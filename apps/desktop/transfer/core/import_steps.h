@@ -37,6 +37,8 @@ struct ImportPreview {
     std::uint64_t duplicates = 0;
     std::uint64_t archived = 0;
     std::uint64_t skipped_rows = 0;
+    // Named columns of a CSV file the reader took nothing from.
+    std::uint64_t ignored_columns = 0;
     std::uint64_t attachments = 0;
     std::uint64_t unsupported_passkeys = 0;
     vault::ImportFormat format = vault::ImportFormat::Csv;

@@ -14,6 +14,9 @@
 #include "vault/base/encoding.h"
 #include "vault/base/item_id.h"
 #include "vault/crypto/statements.h"
+#include "vault/store/items.h"
+#include "vault/store/server_rows.h"
+#include "vault/testing/store_fixture.h"
 
 namespace vorlamen::sync::testing {
 namespace {
@@ -289,6 +292,45 @@ TEST_F(MemberChangesTest, RemovingAPlainMemberOfNoGroupSendsNoRotation) {
     EXPECT_EQ(deletes[0]["body"], R"({"groupRotations":[]})");
     sync_round(*c_.local);
     EXPECT_FALSE(entry_of(*c_.local, id));
+}
+
+// C saves an item into the space, then leaves it or is removed: C's device keeps neither the
+// item nor its server copy with the wrapped key, while A's device still opens it.
+TEST_F(MemberChangesTest, LeavingOrRemovalTakesTheSpaceItemsOffTheDevice) {
+    for (const bool removal : {false, true}) {
+        SCOPED_TRACE(removal ? "removed by A" : "left");
+        const vault::IdBytes id = make_space();
+        join(c_, id);
+        const vault::Item item = vault::testing::note_item("in the space");
+        {
+            auto guard = hold(*c_.local);
+            ASSERT_TRUE(vault::save_new_item_to_space(guard.store(), {item}, id));
+        }
+        sync_round(*c_.local);
+        sync_round(*a_.local);
+        ASSERT_TRUE(opened_level(*c_.local, item.id));
+        ASSERT_TRUE(opened_level(*a_.local, item.id));
+
+        if (removal) {
+            auto removed =
+                run(*a_.local, [&] { return remove_person(on(*a_.local), id, c_id(), false); });
+            ASSERT_TRUE(removed) << removed.error().debug();
+            sync_round(*c_.local);
+        } else {
+            auto left = run(*c_.local, [&] { return leave_space(on(*c_.local), id); });
+            ASSERT_TRUE(left) << left.error().debug();
+        }
+        {
+            auto guard = hold(*c_.local);
+            EXPECT_FALSE(vault::read_item(guard.store(), item.id));
+            auto row = vault::read_server_item(guard.store(), item.id);
+            ASSERT_TRUE(row);
+            EXPECT_FALSE(row->has_value());
+        }
+        EXPECT_FALSE(entry_of(*c_.local, id));
+        sync_round(*a_.local);
+        EXPECT_TRUE(opened_level(*a_.local, item.id));
+    }
 }
 
 TEST_F(MemberChangesTest, AnOutsidePersonLosesTheSpaceItemsGivenToThem) {

@@ -13,6 +13,7 @@
 #include "command/details/fields/field_values.h"
 #include "design/element_id.h"
 #include "design/elided_label.h"
+#include "design/fade.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -118,6 +119,7 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QWidget(this);
+    header_ = header;
     header->setFixedHeight(72);
     auto* header_row = new QHBoxLayout(header);
     header_row->setContentsMargins(16, 0, 24, 0);
@@ -186,7 +188,9 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     empty_column->addWidget(empty_hint, 0, Qt::AlignHCenter);
     column->addWidget(empty_, 1);
 
-    auto* footer = new QWidget(this);
+    auto* footer = new design::FadeArea(globals_, this);
+    footer_ = footer;
+    footer->setObjectName(QStringLiteral("history-footer"));
     footer->setFixedHeight(96);
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(12, 32, 12, 0);
@@ -199,8 +203,18 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     primary_->setObjectName(QStringLiteral("history-primary"));
     connect(primary_, &QPushButton::clicked, this, [this] { history_->confirm(); });
     buttons->addWidget(primary_);
-    column->addWidget(footer);
+    set_opaque_backdrop(true);
     render();
+}
+
+void ItemHistoryView::set_opaque_backdrop(bool opaque) {
+    footer_->set_faded(!opaque);
+}
+
+void ItemHistoryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    footer_->setGeometry(0, height() - footer_->height(), width(), footer_->height());
+    footer_->raise();
 }
 
 void ItemHistoryView::bind_keys(framework::KeyDispatcher& keys) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command/details/history/item_history.h"
+#include "design/fade.h"
 #include "framework/app_globals.h"
 #include "framework/key_dispatcher.h"
 
@@ -32,8 +33,18 @@ class ItemHistoryView final : public QWidget {
                     QWidget* parent = nullptr);
 
     [[nodiscard]] ItemHistory& history() noexcept { return *history_; }
+    // The 72 px header, where a press moves the window.
+    [[nodiscard]] QWidget* header() const noexcept { return header_; }
+    // The footer laid over the bottom of the body.
+    [[nodiscard]] QWidget* footer() const noexcept { return footer_; }
+    // Over a see-through window the footer fades the body out beneath it; over an opaque one it
+    // has no background.
+    void set_opaque_backdrop(bool opaque);
     void bind_keys(framework::KeyDispatcher& keys);
     void render();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* row_widget(std::size_t index, const HistoryRow& row);
@@ -41,6 +52,7 @@ class ItemHistoryView final : public QWidget {
 
     const framework::AppGlobals& globals_;
     std::unique_ptr<ItemHistory> history_;
+    QWidget* header_;
     QLabel* subtitle_;
     QScrollArea* rows_area_;
     QVBoxLayout* rows_;
@@ -48,6 +60,7 @@ class ItemHistoryView final : public QWidget {
     QVBoxLayout* card_;
     QWidget* body_;
     QWidget* empty_;
+    design::FadeArea* footer_;
     QPushButton* reveal_;
     QPushButton* primary_;
     std::vector<QWidget*> row_widgets_;

@@ -1,6 +1,7 @@
 #include "command/security_list/security_list_view.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -17,12 +18,14 @@
 #include "command/list_globals.h"
 #include "command/security_list/security_list_page.h"
 #include "command/testing/fake_fill_requester.h"
+#include "design/keycap.h"
 #include "design/kind_icon.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
+#include "vault/security/security_state.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
@@ -183,8 +186,14 @@ TEST_F(SecurityListViewTest, FixtureVaultInGroups) {
     EXPECT_FALSE(view->empty_state()->isVisibleTo(view));
     EXPECT_TRUE(view->action_bar()->isVisibleTo(view));
     EXPECT_EQ(view->findChild<QLabel*>("security-primary-label")->text(), "Change password");
-    EXPECT_EQ(view->findChild<QLabel*>("security-ignore-key:0")->text(), "Ctrl");
-    EXPECT_EQ(view->findChild<QLabel*>("security-ignore-key:1")->text(), "Backspace");
+    EXPECT_EQ(view->findChild<design::KeycapView*>("security-ignore-key:0")->keycap().text, "Ctrl");
+    EXPECT_EQ(view->findChild<design::KeycapView*>("security-ignore-key:1")->keycap().text,
+              "Backspace");
+    // The bar lies over the list's bottom, not under it.
+    QWidget* bar = view->action_bar();
+    EXPECT_EQ(bar->geometry().bottom(), view->rect().bottom());
+    EXPECT_GT(bar->geometry().top(), view->rows()->geometry().top());
+    EXPECT_EQ(view->rows()->geometry().bottom(), view->rect().bottom());
     i18n::set_current_locale("pt-BR");
     const ReviewModel& model = view->controller().model();
     EXPECT_EQ(side_text(model.entries()[model.rows()[3].entry], ReviewRow::Kind::Alert),
@@ -323,6 +332,44 @@ TEST_F(SecurityListViewTest, BlankBeforeTheFirstResultAndEmptyAfter) {
     EXPECT_TRUE(view->empty_state()->isVisibleTo(view));
     EXPECT_TRUE(view->count_text()->text().isEmpty());
     EXPECT_FALSE(view->action_bar()->isVisibleTo(view));
+}
+
+TEST_F(SecurityListViewTest, TheLeakSearchNoticeTurnsTheSearchOn) {
+    unlock_fixture();
+    SecurityListView* view = open();
+    EXPECT_FALSE(view->breach_on_notice()->isVisibleTo(view));
+    ASSERT_TRUE(view->breach_off_notice()->isVisibleTo(view));
+    const auto labels = [](QWidget* notice) {
+        std::vector<std::string> texts;
+        for (const QLabel* label : notice->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts.push_back(label->text().toStdString());
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(labels(view->breach_off_notice()),
+              (std::vector<std::string>{"Looking for leaked passwords is off.",
+                                        "Turn it on to know when a password shows up in a "
+                                        "breach. It never leaves the computer.",
+                                        "Turn on"}));
+    auto* turn_on = view->findChild<QAbstractButton*>("breach-check-on");
+    ASSERT_NE(turn_on, nullptr);
+    const int passes = runner_.passes;
+    QTest::mouseClick(turn_on, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(runner_.changes, 1);
+    EXPECT_GT(runner_.passes, passes) << "a refresh follows the change";
+    {
+        auto held = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(vault::breach_check_enabled(held->store()));
+    }
+    EXPECT_TRUE(view->breach_on_notice()->isVisibleTo(view));
+    EXPECT_FALSE(view->breach_off_notice()->isVisibleTo(view));
+    EXPECT_EQ(labels(view->breach_on_notice()),
+              std::vector<std::string>{"Looking for leaked passwords is on."});
+    EXPECT_EQ(view->count_text()->text(), "4 items to review") << "no lookup starts here";
 }
 
 TEST_F(SecurityListViewTest, ListEntriesDuringAPassGiveOneMorePass) {

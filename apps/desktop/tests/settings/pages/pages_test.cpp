@@ -446,6 +446,45 @@ TEST_F(SpacesTest, RowsCountMembersNameOwnersAndOfferTabsByRole) {
     EXPECT_EQ(shown_spaces_, std::vector<vault::IdBytes>{id_of(2)});
 }
 
+// A space page shown over the list, as the space area opens one.
+struct ShownSpace final : OpenSpace {
+    std::string name() const override { return "Home"; }
+    bool family() const override { return true; }
+    std::uint8_t role() const override { return 0; }
+    bool details_loaded() const override { return false; }
+    std::size_t attention_count() const override { return 0; }
+    std::vector<SpaceTab> tabs() const override { return {SpaceTab::People}; }
+    QWidget* body() override { return &body_; }
+    QWidget body_;
+};
+
+TEST_F(SpacesTest, TheHeaderOffersANewSpaceOnlyOverAListOfSpaces) {
+    int created = 0;
+    SettingsPagesHooks hooks = *context_->globals().find<SettingsPagesHooks>();
+    hooks.open_create_space_window = [&created](SettingsWindow&) { ++created; };
+    context_->globals().set(std::move(hooks));
+    SettingsWindow& window = open("spaces");
+    const QString id = QStringLiteral("create-space-title");
+    EXPECT_EQ(element(window, id), nullptr) << "not while loading";
+    set_spaces(StoreFailed{});
+    EXPECT_EQ(element(window, id), nullptr);
+    set_spaces(std::vector<Space>{});
+    EXPECT_EQ(element(window, id), nullptr) << "the empty page offers its own button";
+
+    set_spaces(std::vector<Space>{space(1, "Home", 2, vault::SpaceRole::Owner, true)});
+    auto* create = element<QAbstractButton>(window, id);
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->text(), QStringLiteral("Create a space"));
+    click(create);
+    EXPECT_EQ(created, 1);
+
+    window.update_state(
+        [](SettingsWindowState& state) { state.open_space = std::make_unique<ShownSpace>(); });
+    EXPECT_EQ(element(window, id), nullptr) << "a space page has its breadcrumbs only";
+    window.update_state([](SettingsWindowState& state) { state.open_space.reset(); });
+    EXPECT_NE(element(window, id), nullptr);
+}
+
 TEST_F(SpacesTest, AnAnswerNeedsAnAccountServiceAndAnIdleWindow) {
     SettingsWindow& window = open("spaces");
     set_spaces(std::vector<Space>{});

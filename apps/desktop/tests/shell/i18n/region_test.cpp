@@ -55,10 +55,12 @@ TEST(DefaultRegion, FollowsVariableThenLanguagesThenTheirLanguage) {
         {"variable zz used as it is", "zz", {}, "ZZ"},
         {"first language with a region wins", std::nullopt, {"en-US", "pt-BR"}, "US"},
         {"numeric region skipped", std::nullopt, {"es-419", "fr-CA"}, "CA"},
-        {"pt alone is Portuguese", std::nullopt, {"pt"}, "BR"},
-        {"sv alone is neither", std::nullopt, {"sv"}, "US"},
-        {"ja alone is neither", std::nullopt, {"ja", "pt"}, "BR"},
-        {"english before portuguese", std::nullopt, {"en", "pt"}, "US"},
+        {"bare two letters are the region", std::nullopt, {"pt"}, "PT"},
+        {"first bare value wins", std::nullopt, {"en", "pt"}, "EN"},
+        {"portuguese without a region", std::nullopt, {"pt-419"}, "BR"},
+        {"neither without a region", std::nullopt, {"sv-419"}, "US"},
+        {"neither before portuguese", std::nullopt, {"ja-419", "pt-419"}, "BR"},
+        {"english before portuguese", std::nullopt, {"en-150", "pt-419"}, "US"},
         {"none", std::nullopt, {}, "US"},
         {"invalid text skipped", std::nullopt, {"pt-\xff\xfe", "de-AT"}, "AT"},
     };
@@ -79,7 +81,7 @@ TEST(DefaultRegion, ReadsTheEnvironment) {
         {"raw locale text in the variable", "pt_BR.UTF-8@euro", "en_US", "BR"},
         {"non-UTF-8 variable ignored", "\xff\xfe", "fr_CA.UTF-8", "CA"},
         {"languages list", std::nullopt, "es-419:fr_CA", "CA"},
-        {"bare pt in the list", std::nullopt, "pt", "BR"},
+        {"bare pt in the list", std::nullopt, "pt", "PT"},
         {"empty entries", std::nullopt, ":::::", "US"},
     };
     for (const Row& row : rows) {
@@ -98,7 +100,7 @@ TEST(DefaultRegion, ReadsTheEnvironment) {
 TEST(DefaultRegion, ALongLanguageListIsRead) {
     std::string list;
     for (int i = 0; i < 20000; ++i) {
-        list += "xx:";
+        list += "xxx:";
     }
     list += "de-AT";
     platform::testing::ScopedEnvironment environment;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../design/design_fixture.h"
+#include "design/fade.h"
 #include "design/kind_icon.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
@@ -72,6 +73,30 @@ TEST_F(ItemHistoryViewTest, TheListShowsTheNoticeThenTheVersionsAndTheCardFollow
     EXPECT_TRUE(primary->isVisible());
     EXPECT_EQ(primary->text(), "Restore this version");
     EXPECT_FALSE(view->findChild<QPushButton*>("history-reveal")->isVisible());
+}
+
+TEST_F(ItemHistoryViewTest, TheFooterLiesOverTheBodyAndFadesOnlyOverASeeThroughWindow) {
+    auto view = open(false);
+    auto* footer = static_cast<design::FadeArea*>(view->footer());
+    auto* rows = view->findChild<QWidget*>("history-rows");
+    EXPECT_EQ(footer->geometry(), QRect(0, 560 - 96, 720, 96));
+    EXPECT_GT(rows->mapTo(view.get(), QPoint(0, rows->height())).y(), footer->geometry().top())
+        << "the list runs on under the footer";
+    EXPECT_FALSE(footer->faded());
+    view->set_opaque_backdrop(false);
+    EXPECT_TRUE(footer->faded());
+    // The footer's own paint, over nothing: clear at the top, the background at the bottom.
+    const auto painted = [footer] {
+        QImage image(footer->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        footer->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    QImage faded = painted();
+    EXPECT_LT(faded.pixelColor(10, 1).alpha(), 16);
+    EXPECT_GT(faded.pixelColor(10, 94).alpha(), 240);
+    view->set_opaque_backdrop(true);
+    EXPECT_EQ(painted().pixelColor(10, 94).alpha(), 0);
 }
 
 TEST_F(ItemHistoryViewTest, RevealShowsThePreviousPasswordUntilTheSelectionMoves) {
