@@ -5,7 +5,7 @@
 // messages locale (the first of $LC_ALL, $LC_MESSAGES and $LANG that is set and not empty) is
 // none, "C" or "POSIX", else that locale, each without ".codeset" or "@modifier" and with "-" for
 // "_"; a folder variable counts only when absolute; the region is the variable's when it names
-// one, else the first language's region, else "BR" or "US".
+// one, else the first language's region (a bare two-byte tag being one), else "BR" or "US".
 //
 // Input: a byte whose bits say which of the nine variables are set, then each one's sized value
 // (cut at its first NUL), in the order above.
@@ -90,7 +90,7 @@ std::string upper(std::string_view text) {
 
 // The region a tag names: a bare value of two bytes, or the first two-letter segment after the
 // language.
-std::optional<std::string> model_region(std::string_view text, bool bare_counts) {
+std::optional<std::string> model_region(std::string_view text) {
     std::vector<std::string_view> segments;
     std::size_t from = 0;
     while (true) {
@@ -102,7 +102,7 @@ std::optional<std::string> model_region(std::string_view text, bool bare_counts)
         from = end + 1;
     }
     if (segments.size() == 1) {
-        return bare_counts && text.size() == 2 ? std::optional(upper(text)) : std::nullopt;
+        return text.size() == 2 ? std::optional(upper(text)) : std::nullopt;
     }
     for (std::size_t i = 1; i < segments.size(); ++i) {
         if (segments[i].size() == 2 && letter(segments[i][0]) && letter(segments[i][1])) {
@@ -162,11 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string region = i18n::default_region_from(variable, languages);
     std::optional<std::string> expected;
     if (variable) {
-        expected = model_region(*variable, true);
+        expected = model_region(*variable);
     }
     for (const std::string& language : languages) {
         if (!expected && fuzz::valid_utf8(language)) {
-            expected = model_region(language, false);
+            expected = model_region(language);
         }
     }
     if (expected) {
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(region == "BR" || region == "US");
     }
     if (variable) {
-        require(i18n::region_from_tag(*variable) == model_region(*variable, true));
+        require(i18n::region_from_tag(*variable) == model_region(*variable));
     }
     return 0;
 }
