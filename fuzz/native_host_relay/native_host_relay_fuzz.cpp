@@ -28,7 +28,7 @@ namespace {
 using namespace vorlamen;
 using fuzz::require;
 
-// Both parts together stay within what a pipe and a socket hold before anyone reads.
+// Parts stay small enough for the application's bytes to fit the socket before the host reads.
 constexpr std::size_t max_part = 16 * 1024;
 
 struct Frames {
@@ -98,9 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             app.send_all({reinterpret_cast<const std::uint8_t*>(app_part.data()), app_part.size()})
                 .has_value());
         app.shutdown_both();
+        // The browser reads as the host writes, so no buffer fills up.
+        std::string relayed;
+        std::thread browser([fd = out[0], &relayed] { relayed = read_all(fd); });
         const int status = native_host::relay_to_browser(host, out[1]);
         ::close(out[1]);
-        const std::string relayed = read_all(out[0]);
+        browser.join();
         ::close(out[0]);
         const Frames expected = frames_of(app_part);
         require(relayed == expected.whole);
@@ -132,18 +135,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             ::close(fd);
         });
+        // The application reads as the host sends: many small frames fill a socket's buffer.
+        std::string pumped;
+        std::thread reader([&app, &pumped] {
+            std::uint8_t buffer[4096];
+            while (true) {
+                const auto n = app.receive_some(buffer);
+                if (!n || *n == 0) {
+                    break;
+                }
+                pumped.append(reinterpret_cast<const char*>(buffer), *n);
+            }
+        });
         native_host::pump_to_app(in[0], host);
         ::close(in[0]);
         writer.join();
-        std::string pumped;
-        std::uint8_t buffer[4096];
-        while (true) {
-            const auto n = app.receive_some(buffer);
-            if (!n || *n == 0) {
-                break;
-            }
-            pumped.append(reinterpret_cast<const char*>(buffer), *n);
-        }
+        reader.join();
         require(pumped == frames_of(browser_part).whole);
     }
     return 0;
