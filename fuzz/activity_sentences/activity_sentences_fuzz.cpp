@@ -3,6 +3,9 @@
 // translation table some of whose texts hold unclosed or unknown placeholders. Every shown event
 // gives at least one part, the same told alone or within its page, and the parts joined are the
 // text drawn; nothing crashes. The times and item ids read as the general readers read them.
+// The page read is the page the text holds: written back as JSON it reads the same, and a second,
+// plain JSON parse of the text finds each event's strings and its "details" where the reader put
+// them.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audit_page_model.h"
 #include "fuzz_check.h"
 #include "settings/elements/instant.h"
 #include "settings/space/activity_log.h"
@@ -82,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!page) {
         return 0;
     }
+    // The page read is the page the text holds.
+    fuzz::require(fuzz::audit_page_reads_back(*page));
+    fuzz::require(fuzz::audit_page_agrees(text, *page));
     const ItemTitles titles;  // the vault is locked
     const TextLookup lookup = &broken_table;
     const auto days =

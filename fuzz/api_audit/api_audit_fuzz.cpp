@@ -1,9 +1,11 @@
 // A page of a space's activity log on arbitrary bytes: a page or a refusal, never a crash. A page
-// that reads is JSON without a repeated key, and every event keeps its required texts.
+// that reads is JSON without a repeated key, every event keeps its required texts, written back
+// it reads the same, and a plain JSON parse of the text finds every event and field it read.
 
 #include <cstdint>
 #include <string_view>
 
+#include "audit_page_model.h"
 #include "fuzz_check.h"
 #include "repeated_keys.h"
 #include "sync/client/api_client.h"
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(parse_api_json(text).has_value());
     require(!vorlamen::fuzz::has_repeated_key(text));
+    require(vorlamen::fuzz::audit_page_reads_back(*page));
+    require(vorlamen::fuzz::audit_page_agrees(text, *page));
     for (const AuditJson& event : page->events) {
         require(!event.details || !event.details->is_null());
     }

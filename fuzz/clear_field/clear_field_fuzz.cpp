@@ -2,8 +2,8 @@
 // a change made between asking and confirming (an element inserted, removed or altered before,
 // at or after the index, or the field's value altered) and the item's JSON text. Property: no
 // undefined behaviour; when the remembered element or value is gone nothing changes; otherwise
-// exactly one element equal to it is gone (a single field is emptied) and every other value keeps
-// its order.
+// exactly one element equal to it is gone, or the single field chosen is emptied, and every other
+// value keeps its text and its order.
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +87,17 @@ bool lost_one(const std::vector<T>& before, const std::vector<T>& after) {
     return true;
 }
 
+// Two names of one stored value: a person's and a company's contact name, tax id and company id,
+// the notes of an item and the text of a note.
+bool same_value(DetailField a, DetailField b) {
+    const auto pair = [&](DetailField x, DetailField y) {
+        return (a == x && b == y) || (a == y && b == x);
+    };
+    return pair(DetailField::FullName, DetailField::ContactName) ||
+           pair(DetailField::TaxId, DetailField::CompanyId) ||
+           pair(DetailField::Notes, DetailField::Note);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -162,11 +173,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Exactly one sign-in goes.
             require(lost_one(was->sign_ins, now->sign_ins));
             break;
+        case DetailField::Totp:
+            // The code goes and nothing else.
+            require(!now->totp && was->totp == target->totp);
+            break;
         default:
+            // The chosen field is emptied: it no longer shows a text.
+            require(!field_display_value(item, field, 0));
             // A single field leaves the lists and the title alone.
             require(item.fields == changed.fields && item.tags == changed.tags &&
                     item.title == changed.title);
             break;
+    }
+    // Every other single field shows what it showed before.
+    if (field != DetailField::Url && field != DetailField::Custom) {
+        for (std::size_t other = 0; other < detail_field_count; ++other) {
+            const auto kind = static_cast<DetailField>(other);
+            if (kind == field || kind == DetailField::Url || kind == DetailField::Custom ||
+                same_value(kind, field)) {
+                continue;
+            }
+            const auto before = field_display_value(changed, kind, 0);
+            const auto after = field_display_value(item, kind, 0);
+            require(before.has_value() == after.has_value() &&
+                    (!before || before->text == after->text));
+        }
     }
     return 0;
 }

@@ -1,16 +1,21 @@
 // The program's start-up inputs on arbitrary bytes: the command line (the bytes cut into
 // arguments at each NUL, as the kernel hands them over) and the server address text. Neither
 // crashes; a flag counts only when an argument, wherever it stands, is exactly it; an address
-// that is taken is https, or http on the loopback, and its path ends with "/".
+// that is taken is https, or http on the loopback, and its path ends with "/". The links kept
+// are the arguments a plain check finds to be own links ("vorlamen:" in any letter case) or
+// one-time-code links, UTF-8 and at most the longest length, the first of them up to the count.
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_text.h"
 #include "shell/entry/command_line.h"
 #include "shell/entry/data_folder.h"
+#include "vault/totp/totp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;
@@ -34,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(line.request == InstanceRequest::Show);
     }
+    std::vector<std::string> links;
+    for (const std::string_view argument : arguments) {
+        std::string scheme(argument.substr(0, argument.find(':')));
+        for (char& c : scheme) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        const bool own = argument.find(':') != std::string_view::npos && scheme == "vorlamen";
+        const bool code = vault::is_one_time_code_link(argument);
+        if ((own || code) && argument.size() <= max_link_bytes && fuzz::valid_utf8(argument) &&
+            links.size() < max_opened_links) {
+            links.emplace_back(argument);
+        }
+    }
+    require(std::ranges::equal(line.links, links));
     require(line.take_over_budget == (given("--takes-over") ? take_over_attempts : 0));
     require(request_from_byte(static_cast<std::uint8_t>(request_byte(line.request))) ==
             line.request);

@@ -2,10 +2,15 @@
 // frames, with a launcher double: it launches exactly once when, and only when, some frame before
 // the stream stops being readable is the start request once white space is removed, and ends with
 // 1 otherwise; what it writes is app_unavailable, then app_starting only after a launch.
+//
+// An input that begins with "\xffPAD" and a four-byte little-endian count stands for the rest of
+// it followed by that many spaces (at most a frame's bound and a header), so that a seed of a few
+// bytes holds a frame at the 1 MiB bound, or one byte past it.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -61,6 +66,17 @@ bool holds_start_request(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::signal(SIGPIPE, SIG_IGN);
+    std::string padded;
+    if (size >= 8 && std::string_view(reinterpret_cast<const char*>(data), 4) == "\xffPAD") {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            count |= static_cast<std::size_t>(data[4 + i]) << (8 * i);
+        }
+        padded.assign(reinterpret_cast<const char*>(data) + 8, size - 8);
+        padded.append(std::min(count, max_body + 4), ' ');
+        data = reinterpret_cast<const std::uint8_t*>(padded.data());
+        size = padded.size();
+    }
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) {

@@ -1,7 +1,7 @@
 // The theme file's readers on arbitrary bytes: the strict JSON reader and the program's own view
 // of the themes give a value or a reason, never a crash. A text the strict reader takes holds no
 // key twice, nests at most its depth and is the JSON the plain parser reads; a theme file read
-// whole is strict JSON, and every theme has its name and colour texts from it.
+// whole is strict JSON, and every theme has its name and each colour text under its key from it.
 
 #include <cstdint>
 #include <string_view>
@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < themes->themes.size(); ++i) {
         require(listed[i].at("name") == themes->themes[i].name);
         require(listed[i].at("colors").size() == themes->themes[i].colors.size());
+        for (const auto& [key, value] : themes->themes[i].colors) {
+            require(listed[i].at("colors").contains(key) &&
+                    listed[i].at("colors").at(key) == value);
+        }
     }
     return 0;
 }
