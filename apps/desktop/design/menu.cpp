@@ -56,7 +56,15 @@ class MenuRow final : public QWidget {
         painter.fillPath(path, kit::kit_color(globals_, "muted.background"));
     }
     void enterEvent(QEnterEvent*) override { report(true); }
-    void leaveEvent(QEvent*) override { report(false); }
+    void leaveEvent(QEvent*) override {
+        // A row replaced under the pointer (a hover rebuilds the row it highlights) is hidden
+        // first, and Qt then sends it a leave the pointer never made. Reported, that leave takes
+        // the highlight away again, whose rebuild sends the next: the two recurse until the
+        // stack runs out.
+        if (isVisible()) {
+            report(false);
+        }
+    }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!hovered_) {
             report(true);
