@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -443,6 +444,8 @@ TEST_F(CommandWalkTest, RandomWalkRunsClean) {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(print_live_trace);
 #endif
+    // The program's own fatal errors end in abort.
+    std::signal(SIGABRT, [](int) { print_live_trace(); });
     const std::uint64_t first = env_number("VORLAMEN_WALK_SEED").value_or(91);
     const std::uint64_t seeds = env_number("VORLAMEN_WALK_SEEDS").value_or(3);
     const std::uint64_t steps = env_number("VORLAMEN_WALK_STEPS").value_or(400);
