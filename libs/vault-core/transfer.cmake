@@ -2,7 +2,7 @@
 # export and CSV files), the import result and draft they share, and the duplicate test of an
 # import; the 1Password zipped export; and the application's own encrypted backup and CSV export.
 include_guard(GLOBAL)
-vorlamen_vault_areas(base item item_reader web totp draft crypto)
+vorlamen_vault_areas(base item item_reader web totp model draft crypto)
 
 find_package(nlohmann_json REQUIRED GLOBAL)
 vorlamen_find_module(ARCHIVE libarchive)
@@ -29,7 +29,8 @@ target_include_directories(vorlamen_vault_transfer PUBLIC include PRIVATE src/tr
 target_include_directories(vorlamen_vault_transfer SYSTEM PRIVATE ${CSV_INCLUDE_DIR})
 target_link_libraries(vorlamen_vault_transfer
     PUBLIC vorlamen_vault_base vorlamen_vault_item vorlamen_vault_item_reader
-    PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_draft vorlamen_vault_crypto
+    PRIVATE vorlamen_vault_web vorlamen_vault_totp vorlamen_vault_model vorlamen_vault_draft
+            vorlamen_vault_crypto
             nlohmann_json::nlohmann_json ${CSV_LIBRARY} PkgConfig::ARCHIVE)
 
 if(VORLAMEN_TESTS)
@@ -49,6 +50,7 @@ if(VORLAMEN_TESTS)
     )
     target_include_directories(vault_transfer_tests PRIVATE src/transfer)
     target_link_libraries(vault_transfer_tests PRIVATE vorlamen_vault_transfer vorlamen_vault_crypto
+                                                       vorlamen_vault_model
                                                        vorlamen_vault_item_testing
                                                        nlohmann_json::nlohmann_json
                                                        GTest::gtest_main GTest::gmock)

@@ -101,7 +101,7 @@ void Auth::handle(const ScreenEvent& event) {
     switch (event.kind) {
         case Kind::SignedIn:
             record_usage({.kind = UsageEventKind::SignedIn});
-            emit_event(AuthEvent::Finished);
+            emit_event(AuthEvent::AccountJoined);
             return;
         case Kind::AccountCreated:
             record_usage({.kind = UsageEventKind::SignedUp});

@@ -18,9 +18,10 @@ namespace vorlamen::auth {
 // Never renumber: openers pass the byte.
 enum class AuthScreen : std::uint8_t { SignUp = 0, SignIn = 1, Recover = 2 };
 
-// What the root tells the window's opener: an account is on the device (or the person left the
-// recovery screen of a device that holds one), or a new account was created here.
-enum class AuthEvent : std::uint8_t { Finished = 0, AccountCreated = 1 };
+// What the root tells the window's opener: an account is on the device (a recovery finished, or
+// the person left the recovery screen of a device that holds one), a new account was created
+// here, or the sign-in joined an existing account from this device.
+enum class AuthEvent : std::uint8_t { Finished = 0, AccountCreated = 1, AccountJoined = 2 };
 
 // What a screen's view reports to the root.
 struct ScreenEvent {

@@ -144,12 +144,10 @@ CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenP
     list_->set_translucent(!window::transparency_off(context));
     list_->set_clocks([&context] { return context.scheduler().now(); },
                       [] { return std::max<std::int64_t>(platform::now_millis(), 0); });
+    // Labelled as the strip's and the menus' key hints are.
     const auto keys_of = [&context](const framework::Action& action) {
-        std::vector<QString> keys;
-        for (const std::string& key : context.keymap().keystroke_for(action, "CommandWindow")) {
-            keys.push_back(QString::fromStdString(key));
-        }
-        return keys;
+        const QStringList labels = key_hint(context.keymap(), action);
+        return std::vector<QString>(labels.begin(), labels.end());
     };
     list_->set_quick_keys(keys_of(command_window::CreateItem{}),
                           keys_of(command_window::GeneratePassword{}));

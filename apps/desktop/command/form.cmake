@@ -71,6 +71,15 @@ if(VORLAMEN_TESTS)
              vorlamen_vault_store_testing vorlamen_vault_testing vorlamen_platform_testing
              PkgConfig::ICU vorlamen_sync_account_testing vorlamen_sync_testing
              vorlamen_sync_records_testing vorlamen_sync_dev_server)
+
+    # The command window's seeded random walk, short here; VORLAMEN_WALK_SEED, VORLAMEN_WALK_SEEDS
+    # and VORLAMEN_WALK_STEPS make it longer.
+    vorlamen_desktop_test_program(desktop_command_walk_tests
+        SOURCES tests/command/walk/command_walk_test.cpp
+        LINK vorlamen_desktop_form vorlamen_desktop_command_testing vorlamen_desktop_globals vorlamen_desktop_design
+             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
+             vorlamen_desktop_backup vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_vault_testing)
 endif()
 
 # The list demo shows the picker and the form for the list's X11 check.

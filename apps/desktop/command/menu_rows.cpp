@@ -5,6 +5,7 @@
 
 #include "command/command_menus.h"
 #include "command/details/item_actions.h"
+#include "command/key_hint.h"
 #include "command/list_math/menu_addresses.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/app_version.h"
@@ -44,12 +45,8 @@ MenuAccessory key_accessory(const framework::Keymap& keymap, const framework::Ac
         return accessory;
     }
     accessory.kind = MenuAccessory::Kind::Shortcut;
-    QStringList names;
-    for (const std::string& key : keys) {
-        names.push_back(QString::fromStdString(key));
-    }
-    // One cap for the whole keystroke.
-    accessory.keys = QStringList{design::menu::keystroke_text(names)};
+    // One cap per key, labelled as the list's key hints are.
+    accessory.keys = key_cap_labels(keys);
     return accessory;
 }
 

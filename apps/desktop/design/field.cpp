@@ -83,8 +83,9 @@ void FieldView::refresh_toggle() {
     }
     toggle_ = replace_reveal_toggle(*row, toggle_, made);
     if (toggle_ != nullptr) {
-        // Tab goes from the input to its toggle, however late the toggle came.
-        QWidget::setTabOrder(field_.input, toggle_);
+        // Tab goes from input to input: a toggle between a password and its repeat would take
+        // the first press. The toggle is the pointer's.
+        toggle_->setFocusPolicy(Qt::ClickFocus);
         // The toggle's icon and tooltip follow the mask it flips.
         connect(static_cast<QAbstractButton*>(toggle_), &QAbstractButton::clicked, this, [this] {
             QMetaObject::invokeMethod(

@@ -58,7 +58,15 @@ class MenuRow final : public QWidget {
         painter.fillPath(path, kit::kit_color(globals_, "muted.background"));
     }
     void enterEvent(QEnterEvent*) override { report(true); }
-    void leaveEvent(QEvent*) override { report(false); }
+    void leaveEvent(QEvent*) override {
+        // A row replaced under the pointer (a hover rebuilds the row it highlights) is hidden
+        // first, and Qt then sends it a leave the pointer never made. Reported, that leave takes
+        // the highlight away again, whose rebuild sends the next: the two recurse until the
+        // stack runs out.
+        if (!isHidden()) {
+            report(false);
+        }
+    }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!hovered_) {
             report(true);
@@ -201,10 +209,18 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
     switch (item.accessory.kind) {
         case MenuAccessory::Kind::None:
             break;
-        case MenuAccessory::Kind::Shortcut:
-            layout->addWidget(
-                new KeycapView(globals, Keycap{keystroke_text(item.accessory.keys), selected}));
+        case MenuAccessory::Kind::Shortcut: {
+            // One cap per key, 4 px apart, as the list's key hints are drawn.
+            auto* caps = new QWidget;
+            auto* caps_row = new QHBoxLayout(caps);
+            caps_row->setContentsMargins(0, 0, 0, 0);
+            caps_row->setSpacing(4);
+            for (const QString& key : item.accessory.keys) {
+                caps_row->addWidget(new KeycapView(globals, Keycap{key, selected}));
+            }
+            layout->addWidget(caps);
             break;
+        }
         case MenuAccessory::Kind::Dot:
             layout->addWidget(new Dot(kit::kit_color(globals, "primary.background")));
             break;

@@ -236,6 +236,8 @@ void open_auth_window(framework::AppContext& context, auth::AuthScreen screen) {
         if (event == auth::AuthEvent::Finished) {
             open_command_window(context);
         } else {
+            // A created account and one joined by signing in on this device both get the
+            // onboarding: the new device has no import, extension or shortcut set up yet.
             save_onboarding_pending(settings_file(context), true);
             open_onboarding_window(context);
         }

@@ -66,6 +66,8 @@ struct ExportRun {
     sync::NewPasswordCost cost;
     vault::SecretBytes bytes;
     QPointer<ExportWindow> window;
+    // Written by the encoding task, read after it.
+    std::size_t left_out = 0;
 
     static void fail(ExportRun& run, i18n::TextKey key) {
         if (run.window.isNull()) {
@@ -104,6 +106,7 @@ struct ExportRun {
                 if (!items) {
                     return std::unexpected(items.error());
                 }
+                run->left_out = account_codes_left_out(*items, run->format);
                 auto encoded =
                     encode_export(*items, run->backup_password.view(), run->cost, run->format);
                 run->backup_password.clear();
@@ -169,7 +172,7 @@ struct ExportRun {
                       record_usage(
                           {UsageEventKind::Exported, static_cast<std::uint8_t>(run->format), 0});
                       window.state_.saving = false;
-                      window.state_.saved = SavedExport{path, run->format};
+                      window.state_.saved = SavedExport{path, run->format, run->left_out};
                       window.backup_password_->clear();
                       window.confirmation_->clear();
                       window.master_password_->clear();
@@ -350,6 +353,10 @@ QWidget* ExportWindow::render() {
         column->addWidget(design::notice_line(
             context_, backup ? design::HintKind::Info : design::HintKind::Warning,
             backup ? text("export.keepPassword") : text("export.deleteCsvReminder")));
+        if (state_.saved->left_out > 0) {
+            column->addWidget(design::notice_line(context_, design::HintKind::Info,
+                                                  text("export.accountCodesLeftOut")));
+        }
         column->addStretch(1);
         column->addWidget(design::footer_row(
             button("show-in-folder", text("exportWindow.showInFolder"),

@@ -35,6 +35,9 @@ TransferPrompts program_prompts() {
     prompts.open_file = [](QWidget& window, PathAnswer answer) {
         auto* dialog = new QFileDialog(&window);
         dialog->setFileMode(QFileDialog::ExistingFile);
+        // The file to bring in is the user's, not the program's: start at home, never in the
+        // folder the program happened to be started from.
+        dialog->setDirectory(QDir::homePath());
         dialog->setLabelText(QFileDialog::Accept,
                              QString::fromStdString(i18n::translate("import.choose")));
         answer_when_done(dialog, std::move(answer));

@@ -18,7 +18,8 @@ namespace vorlamen::transfer {
 using PathAnswer = std::function<void(std::optional<std::filesystem::path>)>;
 
 struct TransferPrompts {
-    // One existing file, no type filter; of several answers the last.
+    // One existing file, no type filter, starting in the home folder; of several answers the
+    // last.
     std::function<void(QWidget& window, PathAnswer answer)> open_file;
     // A new path in `folder`, `name` proposed.
     std::function<void(QWidget& window, const std::filesystem::path& folder,

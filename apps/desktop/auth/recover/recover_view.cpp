@@ -42,7 +42,6 @@ using design::TrackedText;
 constexpr int rem = 16;
 constexpr std::size_t code_length = 6;
 constexpr double remaining_tracking = 0.06;
-const QString masked_placeholder = QStringLiteral("••••••••••");
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -342,9 +341,7 @@ void RecoverView::build() {
     w.recovery_code = new design::kit::TextInput;
     w.recovery_code->setPlaceholderText(QStringLiteral("R1-XXXXXX-XXXXX-…"));
     w.password = new design::kit::TextInput;
-    w.password->setPlaceholderText(masked_placeholder);
     w.confirmation = new design::kit::TextInput;
-    w.confirmation->setPlaceholderText(masked_placeholder);
     w.code = new design::CodeFieldView(context, {&w.code_state, false});
     w.code->setObjectName(QStringLiteral("code"));
 

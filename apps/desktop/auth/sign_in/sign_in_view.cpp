@@ -30,7 +30,6 @@ QString tr_key(i18n::TextKey key) {
 
 constexpr std::string_view logo_dark = "brand/logo-dark.svg";
 constexpr std::string_view logo_light = "brand/logo.svg";
-const QString masked_placeholder = QStringLiteral("••••••••••");
 
 // Enter in an input submits, with or without a modifier.
 class EnterFilter final : public QObject {
@@ -179,7 +178,6 @@ void SignInView::build() {
         design::field::Field{.input = key_, .id = QStringLiteral("secret-key")}, true);
     fields_column->addWidget(key_field_->widget());
 
-    password_->setPlaceholderText(masked_placeholder);
     password_field_ = std::make_unique<LabelledField>(
         setup_.context, tr_key("setup.password"),
         design::field::Field{.input = password_, .id = QStringLiteral("password"), .masked = true},

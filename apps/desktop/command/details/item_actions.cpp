@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "command/key_hint.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -162,11 +163,7 @@ std::vector<ItemAction> item_menu_actions(const ItemMenuSubject& subject) {
 
 QStringList bound_keys(const framework::Keymap& keymap, const framework::Action& action,
                        std::string_view context) {
-    QStringList names;
-    for (const std::string& name : keymap.keystroke_for(action, context)) {
-        names.push_back(QString::fromStdString(name));
-    }
-    return names;
+    return key_hint(keymap, action, context);
 }
 
 design::menu::Menu actions_menu(std::span<const std::uint8_t> codes, const ItemActionFlags& flags,

@@ -48,7 +48,7 @@ namespace vorlamen::command::details {
                                               const framework::Keymap& keymap,
                                               std::function<void(std::uint8_t)> run);
 
-// The key names `keymap` binds to `action` in `context`.
+// The key cap labels of what `keymap` binds to `action` in `context` (`key_hint`).
 [[nodiscard]] QStringList bound_keys(const framework::Keymap& keymap,
                                      const framework::Action& action, std::string_view context);
 

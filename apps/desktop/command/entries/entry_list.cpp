@@ -77,7 +77,11 @@ void EntryList::fill_search_keys() {
     keys_.reserve(entries_.size());
     for (const ListEntry& entry : entries_) {
         SearchKey key;
-        key.offset = static_cast<std::uint32_t>(entry.search_text.data() - sorted_search.data());
+        // An empty text may point anywhere (a patched entry's own empty arena): it is at 0.
+        key.offset =
+            entry.search_text.empty()
+                ? 0
+                : static_cast<std::uint32_t>(entry.search_text.data() - sorted_search.data());
         key.size = static_cast<std::uint32_t>(entry.search_text.size());
         key.title_size = static_cast<std::uint32_t>(entry.folded_title().size());
         key.kind = entry.kind;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "command/key_hint.h"
 #include "design/layout_roles.h"
 #include "design/menu.h"
 #include "framework/app_context.h"
@@ -208,11 +209,8 @@ void FormMenuView::refresh() {
 
     if (actions_shown) {
         // The key cap of "Discard changes" follows the bindings as they are now.
-        QStringList dismiss_keys;
-        for (const std::string& key :
-             port_.context().keymap().keystroke_for(command_window::Dismiss{}, "CommandWindow")) {
-            dismiss_keys << qtext(key);
-        }
+        const QStringList dismiss_keys =
+            key_hint(port_.context().keymap(), command_window::Dismiss{}, "CommandWindow");
         std::vector<QString> texts;
         for (const FormAction action : state.actions) {
             texts.push_back(qtext(action_text(action)));

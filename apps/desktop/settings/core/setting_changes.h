@@ -52,7 +52,8 @@ class SettingEffects {
     virtual void set_usage_analytics(bool on) = 0;
     virtual void set_crash_reports(bool on) = 0;
     virtual void set_quick_unlock_period(std::uint64_t seconds) = 0;
-    // Makes `locale` the translations' current locale and Qt's.
+    // Makes `locale` the translations' current locale and Qt's, and reads again what the
+    // server words in it (the devices).
     virtual void apply_locale(std::string_view locale) = 0;
     // Rebuilds the menu bar and the tray menu in the current locale.
     virtual void rebuild_menus() = 0;

@@ -6,6 +6,7 @@
 #include "account/usage_events.h"
 #include "locked/session/session.h"
 #include "onboarding/core/quick_unlock_switch.h"
+#include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/locale_choice.h"
@@ -105,6 +106,8 @@ class ProgramEffects final : public SettingEffects {
     void apply_locale(std::string_view locale) override {
         i18n::set_current_locale(locale);
         i18n::apply_ui_language(locale);
+        // The server words the devices' locations in the locale they were read in.
+        refresh_devices_store(context_);
     }
 
     void rebuild_menus() override { shell::rebuild_menus(context_); }

@@ -277,7 +277,7 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
              type_into(v, "secret-key", "V1-ABC");
              type_into(v, "password", "secret");
          },
-         {"email", "secret-key", "password", "password-reveal", "forgot", "submit", "sign-up"}},
+         {"email", "secret-key", "password", "forgot", "submit", "sign-up"}},
         {"sign-up, e-mail",
          AuthScreen::SignUp,
          [](QWidget& v) { type_into(v, "email", "ana@example.test"); },
@@ -292,8 +292,7 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
              type_into(v, "confirmation", strong_password);
              screen.controller().set_acknowledged(true);
          },
-         {"back", "password", "password-reveal", "confirmation", "confirmation-reveal",
-          "acknowledge", "submit"}},
+         {"back", "password", "confirmation", "acknowledge", "submit"}},
         {"recovery, e-mail",
          AuthScreen::Recover,
          [](QWidget& v) { type_into(v, "email", "ana@example.test"); },
@@ -314,7 +313,7 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
              screen.refresh();
              type_into(v, "password", strong_password);
          },
-         {"back", "recovery-code", "password", "password-reveal", "confirmation"}},
+         {"back", "recovery-code", "password", "confirmation"}},
         {"recovery, codes",
          AuthScreen::Recover,
          [](QWidget& v) {
@@ -347,7 +346,7 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
              screen.controller().busy = true;
              screen.refresh();
          },
-         {"email", "secret-key", "password", "password-reveal", "forgot", "sign-up"}},
+         {"email", "secret-key", "password", "forgot", "sign-up"}},
         {"sign-up, sending the code",
          AuthScreen::SignUp,
          [](QWidget& v) {
@@ -378,8 +377,7 @@ TEST_F(AuthLayoutTest, TabVisitsEveryControlInReadingOrderAndComesBack) {
              screen.controller().busy = true;
              screen.refresh();
          },
-         {"back", "password", "password-reveal", "confirmation", "confirmation-reveal",
-          "acknowledge"}},
+         {"back", "password", "confirmation", "acknowledge"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -460,6 +458,18 @@ TEST_F(AuthLayoutTest, EveryEmailInputShowsTheExampleAddress) {
             ASSERT_NE(input, nullptr);
             EXPECT_EQ(input->placeholderText().toStdString(),
                       i18n::translate("signUp.emailPlaceholder"));
+        }
+    }
+}
+
+// An empty password input must not look filled: no placeholder of dots on any screen.
+TEST_F(AuthLayoutTest, NoEmptyInputShowsDots) {
+    for (const AuthScreen screen : {AuthScreen::SignIn, AuthScreen::SignUp, AuthScreen::Recover}) {
+        SCOPED_TRACE(int(screen));
+        Auth* root = open(screen);
+        for (QLineEdit* input : root->view()->findChildren<QLineEdit*>()) {
+            EXPECT_FALSE(input->placeholderText().contains(QChar(0x2022)))
+                << input->parentWidget()->objectName().toStdString();
         }
     }
 }

@@ -128,12 +128,13 @@ TEST_F(AuthRootTest, SwitchesScreensFromTheViewsOwnClicks) {
     EXPECT_TRUE(events_.empty());
 }
 
-TEST_F(AuthRootTest, ASignInFinishesTheWindow) {
+// Signing in joins the account from this device: the opener gives it the onboarding.
+TEST_F(AuthRootTest, ASignInReportsAJoinedAccount) {
     Auth* root = open(AuthScreen::SignIn);
     auto* sign_in = qobject_cast<sign_in::SignInView*>(root->view());
     ASSERT_NE(sign_in, nullptr);
     sign_in->controller().hooks().emit_event(sign_in::SignedIn{});
-    EXPECT_EQ(events_, std::vector<AuthEvent>{AuthEvent::Finished});
+    EXPECT_EQ(events_, std::vector<AuthEvent>{AuthEvent::AccountJoined});
     EXPECT_EQ(root->screen(), AuthScreen::SignIn);
 }
 

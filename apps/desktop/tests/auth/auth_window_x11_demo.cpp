@@ -5,11 +5,11 @@
 // tests/x11/element_answers.h says, where "text ID" reads the text of that element's unmasked
 // input (a masked input, or none, answers "text ID none"), and one more request:
 //   shot PATH    saves the window as the X server shows it: "shot PATH W H", or "shot PATH failed".
-// The root's events come as "event AccountCreated" or "event Finished", followed by "files yes"
-// or "files no" (vault.sqlite and device.json both exist) and "session vault" or "session none".
-// With "--shots DIR" it instead saves the sign-in screen (as it opens and with both its error
-// lines) and the recovery screen's four steps into DIR and ends; "--lang pt-BR" draws in
-// Portuguese.
+// The root's events come as "event AccountCreated", "event AccountJoined" or "event Finished",
+// followed by "files yes" or "files no" (vault.sqlite and device.json both exist) and "session
+// vault" or "session none". With "--shots DIR" it instead saves the sign-in screen (as it opens and
+// with both its error lines) and the recovery screen's four steps into DIR and ends; "--lang pt-BR"
+// draws in Portuguese.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -136,7 +136,9 @@ std::optional<QString> unmasked_input_text(QWidget& element) {
 }
 
 void report_event(framework::AppContext& context, auth::AuthEvent event) {
-    say(event == auth::AuthEvent::AccountCreated ? "event AccountCreated" : "event Finished");
+    say(event == auth::AuthEvent::AccountCreated  ? "event AccountCreated"
+        : event == auth::AuthEvent::AccountJoined ? "event AccountJoined"
+                                                  : "event Finished");
     const std::filesystem::path dir = app_data_dir();
     std::error_code error;
     const bool files = std::filesystem::exists(dir / "vault.sqlite", error) &&

@@ -111,7 +111,7 @@ TEST_F(SecondDeviceTest, SignsInThroughTheWindowToTheFirstDevicesAccount) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, 5000))
         << screen.controller().error.value_or("no error shown");
 
-    EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::Finished});
+    EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::AccountJoined});
     EXPECT_TRUE((*service)->has_local_account());
     const Session* session = context_.globals().find<Session>();
     ASSERT_NE(session, nullptr);

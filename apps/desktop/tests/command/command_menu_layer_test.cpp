@@ -118,7 +118,7 @@ TEST_F(CommandMenuLayerTest, TheScopeMenuWithFiveSpaces) {
         << "between the new-space row and \"Archived\"";
     EXPECT_EQ(rows[4]->label, QStringLiteral("<b>space 0</b>")) << "names stay as written";
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(rows[4 + i]->accessory.keys, QStringList{"ctrl+" + QString::number(4 + i)});
+        EXPECT_EQ(rows[4 + i]->accessory.keys, (QStringList{"Ctrl", QString::number(4 + i)}));
     }
     EXPECT_EQ(rows[8]->accessory.kind, MenuAccessory::Kind::None) << "the fifth space";
     EXPECT_EQ(rows[0]->tone, MenuTone::Primary) << "the scope in force";
@@ -144,7 +144,7 @@ TEST_F(CommandMenuLayerTest, TheAppMenuByKeysAndClicks) {
     ASSERT_EQ(shown().id, QStringLiteral("app-menu-items"));
     EXPECT_EQ(items().size(), 6u);
     EXPECT_EQ(items()[5]->label, QStringLiteral("Lock Vorlamen"));
-    EXPECT_EQ(items()[5]->accessory.keys, QStringList{"ctrl+l"});
+    EXPECT_EQ(items()[5]->accessory.keys, (QStringList{"Ctrl", "L"}));
     EXPECT_EQ(layer().box()->width(), 17 * 16);
     EXPECT_EQ(layer().box()->x(), 12);
     EXPECT_EQ(layer().box()->geometry().bottom() + 1, layer().height() - 64);
@@ -248,7 +248,7 @@ TEST_F(CommandMenuLayerTest, TheItemMenuOfAFavouriteAndOfAnArchivedItem) {
     ASSERT_GE(labels.size(), 3u);
     EXPECT_EQ(labels[labels.size() - 2], QStringLiteral("Restore"));
     EXPECT_EQ(labels.back(), QStringLiteral("Move to the trash"));
-    EXPECT_EQ(items().back()->accessory.keys, QStringList{"delete"});
+    EXPECT_EQ(items().back()->accessory.keys, QStringList{"Del"});
     EXPECT_EQ(items().back()->tone, MenuTone::Danger);
     EXPECT_GE(separators(), 1u);
     EXPECT_EQ(layer().box()->geometry().right() + 1, layer().width() - 12);

@@ -108,10 +108,12 @@ TEST_F(DesignTest, InactiveItemsAndDescriptions) {
                            view.findChild<QWidget*>("m:2")};
         EXPECT_FALSE(rows[0]->property("selected").toBool());
         EXPECT_EQ(rows[1]->property("selected").toBool(), selected == 1);
-        auto* cap = rows[2]->findChild<KeycapView*>();
-        ASSERT_NE(cap, nullptr);
-        EXPECT_EQ(cap->keycap().text, "ctrl+k");
-        EXPECT_EQ(cap->keycap().selected, selected == 2);
+        // One cap per key.
+        const auto caps = rows[2]->findChildren<KeycapView*>();
+        ASSERT_EQ(caps.size(), 2);
+        EXPECT_EQ(caps[0]->keycap().text, "ctrl");
+        EXPECT_EQ(caps[1]->keycap().text, "k");
+        EXPECT_EQ(caps[1]->keycap().selected, selected == 2);
         EXPECT_EQ(rows[1]->height(), 8 + 20 + 16 + 8);
         enter(rows[0]);
         leave(rows[0]);

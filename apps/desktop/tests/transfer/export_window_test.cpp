@@ -15,6 +15,9 @@
 #include "tests/layout/layout_expect.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/window_pieces.h"
+#include "vault/store/items.h"
+#include "vault/testing/sample_items.h"
+#include "vault/testing/store_fixture.h"
 #include "window_fixture.h"
 
 namespace vorlamen::transfer {
@@ -90,6 +93,33 @@ TEST_F(ExportWindowTest, CsvWaitsForTheAcknowledgementAndTheMasterPassword) {
     EXPECT_TRUE(proposed_name_.starts_with("Vorlamen passwords ")) << proposed_name_;
     EXPECT_TRUE(shown_texts(window).contains("Passwords saved as “export.csv”."));
     EXPECT_TRUE(master->text().isEmpty());
+}
+
+// The summary of a CSV export says why the account key and recovery code are not in the file.
+TEST_F(ExportWindowTest, TheCsvSummaryNamesTheCodesLeftOut) {
+    {
+        auto guard = vault_->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::sample_account()));
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Keys")));
+    }
+    const fs::path target = account_.dir / "export.csv";
+    ExportWindow window(context_);
+    window.choose(ExportFormat::Csv);
+    find(window, "csv-acknowledge")->click();
+    QTest::keyClicks(find<QLineEdit>(window, "master-password"),
+                     std::string(vorlamen::testing::fixture_password).c_str());
+    answers_.push_back(target);
+    save(window)->click();
+    ASSERT_TRUE(settle([&] { return window.state().saved.has_value(); }));
+    EXPECT_EQ(window.state().saved->left_out, 1u);
+    const std::string file = read_file(target);
+    EXPECT_NE(file.find("secure_note,Keys"), std::string::npos) << file;
+    EXPECT_EQ(file.find("V1-"), std::string::npos) << file;
+    EXPECT_TRUE(shown_texts(window).contains(
+        "Your account key and recovery code were left out: another manager has no use for them, "
+        "and in a file without protection they would hand over your account. The encrypted "
+        "backup keeps them."));
 }
 
 TEST_F(ExportWindowTest, TheBackupChecksItsPasswordsAndReopens) {

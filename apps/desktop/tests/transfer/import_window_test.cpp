@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QTest>
 
 #include <filesystem>
@@ -14,12 +16,15 @@
 #include "design/dialog_field.h"
 #include "design/palette.h"
 #include "icons/icon_progress.h"
+#include "platform/testing/scoped_environment.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/standard_frame.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/open_windows.h"
+#include "transfer/transfer_prompts.h"
 #include "transfer/window_pieces.h"
 #include "vault/store/server_rows.h"
+#include "vault/testing/store_fixture.h"
 #include "vault/transfer/backup_file.h"
 #include "window_fixture.h"
 
@@ -35,6 +40,30 @@ std::string logins_csv(int count) {
                ".example,ana,pw" + std::to_string(i) + "\n";
     }
     return csv;
+}
+
+// The program's own file dialog of the import starts in the home folder, wherever the program
+// was started from.
+TEST(ImportFilePrompt, StartsInTheHomeFolder) {
+    vault::testing::TempDir home;
+    vault::testing::TempDir started_in;
+    platform::testing::ScopedEnvironment environment;
+    environment.set("HOME", home.path().string());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(started_in.path().string())));
+    framework::testing::FakeScheduler scheduler;
+    framework::AppContext context(*framework::Application::instance(), scheduler);
+    QWidget window;
+    bool answered = false;
+    transfer_prompts(context).open_file(
+        window, [&answered](std::optional<std::filesystem::path>) { answered = true; });
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()),
+              std::filesystem::canonical(home.path()));
+    dialog->reject();
+    EXPECT_TRUE(answered);
+    QDir::setCurrent(before);
 }
 
 class ImportWindowTest : public testing::WindowFixture {

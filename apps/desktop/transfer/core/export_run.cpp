@@ -1,5 +1,6 @@
 #include "transfer/core/export_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -118,6 +119,15 @@ std::expected<vault::SecretBytes, vault::VaultError> encode_export(
     }
     return vault::encode_backup(items, backup_password, cost.memory_kib, cost.iterations,
                                 cost.parallelism, clock, random);
+}
+
+std::size_t account_codes_left_out(const std::vector<vault::Item>& items,
+                                   ExportFormat format) noexcept {
+    if (format != ExportFormat::Csv) {
+        return 0;
+    }
+    return static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), vault::left_out_of_csv));
 }
 
 std::string export_file_name(ExportFormat format, std::int64_t now_ms) {

@@ -4,6 +4,7 @@
 // format, its proposed name and folder, and writing it. Each step but the name runs on a
 // background thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -59,6 +60,11 @@ enum class RecheckOutcome : std::uint8_t { Ok, WrongPassword, Failed };
     const sync::NewPasswordCost& cost, ExportFormat format,
     const platform::Clock& clock = platform::system_clock(),
     platform::RandomSource& random = platform::system_random());
+
+// How many of `items` the file of `format` leaves out: the account's own code items in CSV
+// (`vault::left_out_of_csv`), none in the backup.
+[[nodiscard]] std::size_t account_codes_left_out(const std::vector<vault::Item>& items,
+                                                 ExportFormat format) noexcept;
 
 // "<base> YYYY-MM-DD.<json|csv>": the base text "exportWindow.fileBackup" or
 // "exportWindow.fileCsv" in the current locale, the UTC date of `now_ms` (1970-01-01 for any

@@ -4,6 +4,7 @@
 // under one input, and what the last run saved. The passwords stay in the view's inputs; the
 // checks here read them only when asked.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,8 @@ struct FieldError {
 struct SavedExport {
     std::filesystem::path path;
     ExportFormat format = ExportFormat::EncryptedBackup;
+    // The account's own code items the file went without.
+    std::size_t left_out = 0;
     friend bool operator==(const SavedExport&, const SavedExport&) = default;
 };
 

@@ -18,6 +18,7 @@
 #include "vault/base/bytes.h"
 #include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
+#include "vault/model/display_text.h"
 #include "vault/totp/totp.h"
 
 namespace vorlamen::vault {
@@ -191,7 +192,9 @@ void flatten(const std::string& prefix, JsonObject& object, ExportCsvRow& row) {
 
 ExportCsvRow record_cells(const Item& item) {
     ExportCsvRow row;
-    row.cells[Title] = item.title;
+    // A card or identity saved without a title goes by what the lists show for it (its issuer,
+    // the person's name); a title is kept as it stands.
+    row.cells[Title] = is_blank(item.title.view()) ? display_title(item) : item.title;
     row.cells[Notes] = item.notes;
     if (item.favorite) {
         row.cells[Favorite] = SecretString("1");
@@ -670,6 +673,9 @@ void write_file(FileWriter& writer, const std::vector<ExportCsvRow>& rows, const
 }  // namespace
 
 std::expected<std::optional<ExportCsvRow>, VaultError> ExportCsvRows::next() {
+    while (next_ < items_.size() && left_out_of_csv(items_[next_])) {
+        ++next_;
+    }
     if (failed_ || next_ == items_.size()) {
         return std::nullopt;
     }
@@ -680,6 +686,10 @@ std::expected<std::optional<ExportCsvRow>, VaultError> ExportCsvRows::next() {
     }
     ++next_;
     return std::move(*row);
+}
+
+bool left_out_of_csv(const Item& item) noexcept {
+    return item.content.kind() == ContentKind::Account;
 }
 
 std::string export_date_text(std::int64_t millis) {

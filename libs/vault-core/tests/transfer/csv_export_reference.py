@@ -3,7 +3,8 @@
 
   csv_export_reference.py < MANIFEST
 
-MANIFEST is a JSON list of [item JSON file, otpauth link or null] pairs, in export order. The
+MANIFEST is a JSON list of [item JSON file, otpauth link or null, shown title or null] triples,
+in export order; the shown title stands in the title cell of an item whose title is blank. The
 item files are read with their member order kept. Prints the export file of those items.
 """
 
@@ -109,7 +110,7 @@ def flatten(prefix, obj, extra):
             extra.append((name, t))
 
 
-def make_row(item, otpauth):
+def make_row(item, otpauth, shown_title):
     content = remove(item, "content")
     kind = remove(content, "kind")
     kind = kind if isinstance(kind, str) else ""
@@ -123,6 +124,8 @@ def make_row(item, otpauth):
             remove(content, key)
     cells[5] = otpauth or ""
     cells[1] = get(item, "title")
+    if shown_title is not None:
+        cells[1] = shown_title
     cells[6] = get(item, "notes")
     cells[7] = "1" if get(item, "favorite") else ""
     cells[8] = ",".join(get(item, "tags"))
@@ -161,7 +164,10 @@ def write_record(out, fields):
 
 def main():
     manifest = json.load(sys.stdin)
-    rows = [make_row(load(path), otpauth) for path, otpauth in manifest]
+    items = [(load(path), otpauth, shown) for path, otpauth, shown in manifest]
+    # The account's own code items stay out of the file.
+    rows = [make_row(item, otpauth, shown) for item, otpauth, shown in items
+            if get(get(item, "content", Obj()), "kind") != "account"]
     names = []
     for _, extra in rows:
         for name, _ in extra:

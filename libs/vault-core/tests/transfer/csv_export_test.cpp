@@ -18,6 +18,8 @@
 
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
+#include "vault/base/unicode.h"
+#include "vault/model/display_text.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/sample_items.h"
 #include "vault/totp/totp.h"
@@ -96,9 +98,14 @@ TEST(CsvExportReference, TheGoldenItemsGiveTheSameFile) {
             EXPECT_EQ(*read_back, *login->totp) << sample.name;
             otpauth = std::string(uri.view());
         }
+        // What an untitled item goes by comes from the lists' own rule, tested on its own.
+        nlohmann::json shown_title = nullptr;
+        if (is_blank(item.title.view())) {
+            shown_title = std::string(display_title(item).view());
+        }
         manifest.push_back(
             {std::string(VORLAMEN_ITEM_GOLDEN_DIR) + "/" + std::string(sample.name) + ".full.json",
-             otpauth});
+             otpauth, shown_title});
         items.push_back(std::move(item));
     }
     const auto expected = run_reference(manifest.dump());
@@ -160,6 +167,55 @@ TEST(CsvExportRows, EachKindFlattensOnlyWhatHasNoColumn) {
 
     const ExportCsvRow key = row_of(testing::sample_api_key());
     EXPECT_EQ(extra_cell(key, "api_key_expires_at"), "2027-01-15T08:00:00Z");
+}
+
+// The title cell holds what the lists show: an item saved without a title goes by its subtitle,
+// as a card by its issuer and a person by the name.
+TEST(CsvExportRows, AnUntitledItemGoesByItsShownTitle) {
+    Item card = testing::sample_credit_card();
+    card.title = text("  ");
+    card.content.credit_card()->issuer = text("Test Bank");
+    Item person = testing::sample_identity_person();
+    person.title = text("");
+    Identity& identity = *person.content.identity();
+    identity.first_name = text("Ana");
+    identity.middle_name = text("");
+    identity.last_name = text("Souza");
+    Item titled = testing::sample_credit_card();
+    titled.title = text(" Visa\t");
+    const struct {
+        const char* name;
+        const Item& item;
+        std::string_view title;
+    } rows[] = {
+        {"a card", card, "Test Bank"},
+        {"an identity", person, "Ana Souza"},
+        {"a title, as it stands", titled, " Visa\t"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row_of(row.item).cells[1], row.title);
+    }
+}
+
+// The account key and the recovery code are no use in another manager and would hand over the
+// account: the rows and the file go without them.
+TEST(CsvExportRows, TheAccountsOwnCodesStayOut) {
+    std::vector<Item> items = {testing::sample_account(), testing::sample_secure_note(),
+                               testing::sample_account(), testing::sample_login(),
+                               testing::sample_account()};
+    EXPECT_TRUE(left_out_of_csv(items[0]));
+    EXPECT_FALSE(left_out_of_csv(items[1]));
+    ExportCsvRows rows = write_export_csv(items);
+    std::vector<std::string> types;
+    for (auto row = rows.next(); row && *row; row = rows.next()) {
+        types.emplace_back((*row)->cells[0].view());
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"secure_note", "login"}));
+    const std::string file = file_of(items);
+    EXPECT_EQ(file.find("V1-ABCDEF"), std::string::npos);
+    EXPECT_EQ(file.find("account,"), std::string::npos);
+    EXPECT_EQ(file_of(std::vector<Item>{testing::sample_account()}), header_line);
 }
 
 // Each text reaches its cell unchanged through the item's JSON, whichever of its characters the
@@ -415,13 +471,19 @@ std::string imported_notes(std::string_view notes) {
 }
 
 TEST(CsvExportRoundTrip, EveryKindKeepsItsFieldsWhole) {
+    // The account's own code items stay out of the file, so out of the comparison.
     std::vector<Item> items;
+    std::vector<std::string_view> names;
     for (const testing::SampleItem& sample : testing::sample_items()) {
         Item item = sample.make();
+        if (left_out_of_csv(item)) {
+            continue;
+        }
         for (CustomField& field : hard_fields()) {
             item.fields.push_back(std::move(field));
         }
         items.push_back(std::move(item));
+        names.push_back(sample.name);
     }
     const std::string file = file_of(items);
     platform::testing::FixedClock clock(5);
@@ -431,10 +493,11 @@ TEST(CsvExportRoundTrip, EveryKindKeepsItsFieldsWhole) {
     ASSERT_EQ(imported->items.size(), items.size()) << "no row is skipped";
     EXPECT_EQ(imported->skipped_rows, 0U);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        SCOPED_TRACE(testing::sample_items()[i].name);
+        SCOPED_TRACE(names[i]);
         const Item& want = items[i];
         const Item& got = imported->items[i];
-        EXPECT_EQ(got.title, want.title);
+        // An untitled item comes back under the title the lists showed for it.
+        EXPECT_EQ(got.title, is_blank(want.title.view()) ? display_title(want) : want.title);
         EXPECT_EQ(got.tags, non_empty(want.tags));
         EXPECT_EQ(got.favorite, want.favorite);
         EXPECT_EQ(got.notes.view(), imported_notes(want.notes.view()));

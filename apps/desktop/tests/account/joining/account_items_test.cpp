@@ -53,8 +53,8 @@ TEST(MakeAccountCodeItems, MakesTheKeyItemThenTheCodeItemInTheLanguage) {
         const char* key_title;
         const char* code_title;
     };
-    const Row rows[] = {{"en", "Vorlamen account key", "Vorlamen's Recovery Key"},
-                        {"pt-BR", "Chave da conta Vorlamen", "Chave de recuperação do Vorlamen"}};
+    const Row rows[] = {{"en", "Vorlamen account key", "Vorlamen recovery code"},
+                        {"pt-BR", "Chave da conta Vorlamen", "Código de recuperação Vorlamen"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.locale);
         auto items = make_account_code_items(email, AccountCodes{new_key, CodeBytes(new_code)},
@@ -228,7 +228,7 @@ TEST_F(AccountItemsTest, SavesNewItemsWhenNoneMatches) {
         if (item->id != space_item.id) {
             ++made;
             EXPECT_TRUE(item->title == std::string_view("Chave da conta Vorlamen") ||
-                        item->title == std::string_view("Chave de recuperação do Vorlamen"));
+                        item->title == std::string_view("Código de recuperação Vorlamen"));
         }
     }
     EXPECT_EQ(made, 2);

@@ -220,7 +220,7 @@ TEST_F(RecoveryFlowTest, CompletingInstallsTheAccountRevokesTheOthersAndKeepsIts
         } else {
             auto recovery_code = vault::parse_recovery_code(code->view());
             ASSERT_TRUE(recovery_code);
-            EXPECT_EQ(item->title, "Vorlamen's Recovery Key");
+            EXPECT_EQ(item->title, "Vorlamen recovery code");
             ++recovery_items;
         }
     }

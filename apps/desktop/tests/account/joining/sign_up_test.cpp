@@ -194,8 +194,7 @@ TEST_F(SignUpTest, CreatesAndInstallsTheAccountWithItsOwnItems) {
         }
     }
     std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles,
-              (std::vector<std::string>{"Vorlamen account key", "Vorlamen's Recovery Key"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Vorlamen account key", "Vorlamen recovery code"}));
     EXPECT_FALSE(std::filesystem::exists(completion_path()));
 }
 

@@ -169,7 +169,7 @@ TEST_F(ActionsMenuTest, SeparatorsLabelsShortcutsAndTheDangerStyle) {
     const auto shown = items(menu);
     EXPECT_EQ(shown[0]->label, "Edit");
     EXPECT_EQ(shown[2]->label, "Restore");
-    EXPECT_EQ(shown[2]->accessory.keys, (QStringList{"ctrl", "shift", "a"}));
+    EXPECT_EQ(shown[2]->accessory.keys, (QStringList{"Ctrl", "Shift", "A"}));
     (*shown[0]->action)();
     EXPECT_EQ(ran, std::vector<std::uint8_t>{1});
 
@@ -182,7 +182,7 @@ TEST_F(ActionsMenuTest, SeparatorsLabelsShortcutsAndTheDangerStyle) {
     EXPECT_EQ(trashed_items[2]->label, "Delete for good");
     EXPECT_EQ(trashed_items[2]->icon, QStringLiteral("icons/trash.svg"));
     EXPECT_EQ(trashed_items[2]->tone, design::menu::MenuTone::Danger);
-    EXPECT_EQ(trashed_items[2]->accessory.keys, QStringList{"delete"});
+    EXPECT_EQ(trashed_items[2]->accessory.keys, QStringList{"Del"});
 }
 
 TEST_F(ActionsMenuTest, MoveForManagersOnlyHasNoHandler) {

@@ -335,6 +335,23 @@ TEST_F(EntriesTest, CopiesAndPatchesOutliveTheListsTheyCameFrom) {
     expect_like_fresh(**patched);
 }
 
+// An entry patched to no text at all (a login saved without a title or user name) keeps a search
+// key inside the search texts, as every entry of a fresh list does.
+TEST_F(EntriesTest, APatchedEntryWithoutTextKeepsItsKeyInTheTexts) {
+    add("Mail");
+    add("");
+    const auto first = testing::entry_list_of(plain_, true);
+    EntryListPatch patch(*first);
+    const std::size_t at = first->index_of(plain_[1].fields.id).value();
+    ASSERT_TRUE(patch.replace(at, (*first)[at], EntryTexts{}));
+    const auto patched = patch.finish();
+    ASSERT_TRUE(patched.has_value());
+    const std::string_view texts = (*patched)->search_texts();
+    for (const SearchKey& key : (*patched)->search_keys()) {
+        EXPECT_LE(std::size_t{key.offset} + key.size, texts.size());
+    }
+}
+
 // Tags of the same length and end bytes are still told apart.
 TEST_F(EntriesTest, TagsThatLookAlikeKeepTheirOwnIds) {
     add("a").tags = {"ah", "ba"};

@@ -238,7 +238,7 @@ TEST_F(FormMenuTest, ActionsListKeysAndPointer) {
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(shown_rows(popup()->actions_list()),
               (std::vector<std::string>{"Add field", "Add hashtag", "Add website", "Change type >",
-                                        "-", "Discard changes [escape]"}));
+                                        "-", "Discard changes [esc]"}));
     EXPECT_EQ(highlighted(popup()->actions_list()), std::optional<std::size_t>(0));
     EXPECT_EQ(QApplication::focusWidget(), popup()->focus_handle());
     // The key again closes it; the pointer opens it with nothing highlighted.
@@ -326,7 +326,7 @@ TEST_F(FormMenuTest, TheListsFollowTheForm) {
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(shown_rows(popup()->actions_list()),
               (std::vector<std::string>{"Add field", "Add hashtag", "Change type >", "-",
-                                        "Discard changes [escape]"}));
+                                        "Discard changes [esc]"}));
     // With the kinds shown a click on "Change type" keeps them, nothing highlighted.
     press(Qt::Key_Up);
     press(Qt::Key_Up);
@@ -353,7 +353,7 @@ TEST_F(FormMenuTest, TheListsFollowTheForm) {
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(shown_rows(popup()->actions_list()),
               (std::vector<std::string>{"Add field", "Add hashtag", "Add website", "-",
-                                        "Discard changes [escape]"}));
+                                        "Discard changes [esc]"}));
     // "Add website" adds a row and focuses it.
     const std::size_t sites = form().site_inputs.size();
     press(Qt::Key_Down);

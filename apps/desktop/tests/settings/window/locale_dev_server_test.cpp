@@ -18,6 +18,7 @@
 #include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
 #include "settings/prefs/prefs.h"
+#include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
@@ -99,6 +100,23 @@ class SettingsLocaleTest : public sync::testing::DevServerClientTest {
         return calls;
     }
 
+    // Handles the program's events until the devices store holds a list whose first location is
+    // `location`.
+    bool wait_for_location(const std::string& location) {
+        using namespace std::chrono_literals;
+        const auto shown = [&] {
+            const auto* store = context_->globals().find<DevicesStore>();
+            const std::vector<Device>* devices = store != nullptr ? store->loaded() : nullptr;
+            return devices != nullptr && !devices->empty() && !store->loading &&
+                   devices->front().last_location == location;
+        };
+        for (int i = 0; i < 20000 && !shown(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(1ms);
+        }
+        return shown();
+    }
+
     SettingsWindow& open() {
         open_settings_window(*context_, nullptr);
         return *context_->globals().find<OpenSettingsView>()->view;
@@ -122,6 +140,15 @@ TEST_F(SettingsLocaleTest, PortugueseIsSavedAndSentToTheServer) {
     EXPECT_EQ(calls[0], (nlohmann::json{{"locale", "pt-BR"}}));
     EXPECT_EQ(load_prefs(device_->accounts->settings_path()).language,
               std::optional<std::string>("pt-BR"));
+}
+
+// The devices were read in English when the window opened; after the switch the page shows them
+// as the server words them in Portuguese.
+TEST_F(SettingsLocaleTest, TheDevicesAreReadAgainInTheNewLanguage) {
+    SettingsWindow& window = open();
+    ASSERT_TRUE(wait_for_location("Local network"));
+    window.set_language(LanguageChoice::Portuguese);
+    EXPECT_TRUE(wait_for_location("Rede local"));
 }
 
 TEST_F(SettingsLocaleTest, FollowingTheSystemSavesNullAndSendsTheResolvedLocale) {

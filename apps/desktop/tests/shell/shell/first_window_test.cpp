@@ -16,6 +16,7 @@
 
 #include "account/joining/pending_recovery.h"
 #include "auth/auth.h"
+#include "auth/sign_in/sign_in_view.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
@@ -212,6 +213,27 @@ TEST_F(FirstWindowTest, AFinishedOnboardingSavesAndLeadsToTheCommandWindow) {
     EXPECT_NE(command_window(context_.globals()), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(onboarding_window_open(context_.globals()));
+}
+
+// Signing in on this device joins the account, so it gets the onboarding as a new account does:
+// the flag is saved first and the onboarding window takes the place of the command window.
+TEST_F(FirstWindowTest, ASignInOnANewDeviceLeadsToTheOnboarding) {
+    stand_in_onboarding();
+    open_auth_window(context_, auth::AuthScreen::SignIn);
+    auth::Auth* root = nullptr;
+    for (QWidget* window : app_windows(context_.globals())) {
+        if (auto* found = window->findChild<auth::Auth*>()) {
+            root = found;
+        }
+    }
+    ASSERT_NE(root, nullptr);
+    auto* sign_in = qobject_cast<auth::sign_in::SignInView*>(root->view());
+    ASSERT_NE(sign_in, nullptr);
+    sign_in->controller().hooks().emit_event(auth::sign_in::SignedIn{});
+    EXPECT_TRUE(prefs().onboarding_pending);
+    EXPECT_TRUE(onboarding_window_open(context_.globals()));
+    EXPECT_EQ(starts_.size(), 1U);
+    EXPECT_EQ(command_window(context_.globals()), nullptr);
 }
 
 TEST_F(FirstWindowTest, TheShortcutPageFollowsWhatTheDesktopOffers) {

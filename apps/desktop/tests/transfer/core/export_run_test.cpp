@@ -17,6 +17,7 @@
 #include "shell/i18n/translate.h"
 #include "transfer/core/import_checks.h"
 #include "transfer_fixture.h"
+#include "vault/testing/sample_items.h"
 #include "vault/transfer/csv_export.h"
 
 namespace vorlamen::transfer {
@@ -115,6 +116,22 @@ TEST(EncodeExport, TheBackupReopensToTheSameItemsAndNeverRepeats) {
     auto opened = open_backup_file(first->span(), password);
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->items, items);
+}
+
+// The account's own code items go into the encrypted backup and stay out of the CSV file.
+TEST(EncodeExport, OnlyTheBackupHoldsTheAccountsOwnCodes) {
+    const std::vector<vault::Item> items{vault::testing::sample_account(), note_item("Keys")};
+    auto backup = encode_export(items, password, small_cost, ExportFormat::EncryptedBackup);
+    ASSERT_TRUE(backup.has_value());
+    auto opened = open_backup_file(backup->span(), password);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->items, items);
+    auto csv = encode_export(items, "", small_cost, ExportFormat::Csv);
+    ASSERT_TRUE(csv.has_value());
+    EXPECT_EQ(text_of(*csv).find("V1-"), std::string::npos);
+    EXPECT_NE(text_of(*csv).find("secure_note,Keys"), std::string::npos);
+    EXPECT_EQ(account_codes_left_out(items, ExportFormat::Csv), 1u);
+    EXPECT_EQ(account_codes_left_out(items, ExportFormat::EncryptedBackup), 0u);
 }
 
 // The reference reader (Python, with PyNaCl and argon2-cffi) opens a file `encode_export` wrote,

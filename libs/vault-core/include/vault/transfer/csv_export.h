@@ -43,8 +43,14 @@ struct ExportCsvRow {
     std::vector<std::pair<std::string, SecretString>> extra;
 };
 
-// The rows of `items`, one at a time, in item order. `next()` gives the next row, nothing once
-// every item has had its row, or the first failure (after which it gives nothing):
+// Whether the CSV export leaves `item` out: the account's own code items (its account key and
+// recovery code) are of no use in another manager and, in clear, would hand over the account.
+// The encrypted backup keeps them.
+[[nodiscard]] bool left_out_of_csv(const Item& item) noexcept;
+
+// The rows of `items`, one at a time, in item order, those `left_out_of_csv` skipped. `next()`
+// gives the next row, nothing once every item has had its row, or the first failure (after which it
+// gives nothing):
 // - Serialization when an item holds a text that is not UTF-8;
 // - Corrupted when the item's own JSON does not read back as an object with a content object.
 // Every buffer holding an item's JSON is wiped before it is freed.
