@@ -10,7 +10,7 @@ target_link_libraries(vorlamen_desktop_host_registration
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_host_registration_tests
         SOURCES tests/bridge/native_host_registration_test.cpp
-        LINK vorlamen_desktop_host_registration vorlamen_platform)
+        LINK vorlamen_desktop_host_registration vorlamen_platform vorlamen_platform_testing)
     add_executable(native_host_register tests/bridge/native_host_register.cpp)
     target_link_libraries(native_host_register PRIVATE vorlamen_desktop_host_registration)
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/unprivileged.h"
+
 namespace vorlamen::platform {
 namespace {
 
@@ -129,13 +131,14 @@ TEST_F(FilesTest, UniqueTemporaryWriteFailingLeavesTheTargetWhole) {
     const std::string_view bytes = "new";
     const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
-    // A folder the process may not write into (root may, so the case is skipped then).
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() != 0) {
-        auto refused = write_file_via_unique_temporary(target, span);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), std::make_error_code(std::errc::permission_denied));
-    }
+    // A folder the process may not write into (root may, so an ordinary user writes).
+    fs::permissions(dir_, fs::perms(0555));
+    EXPECT_EQ(testing::run_unprivileged([&] {
+                  auto refused = write_file_via_unique_temporary(target, span);
+                  return !refused &&
+                         refused.error() == std::make_error_code(std::errc::permission_denied);
+              }),
+              true);
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(read_file(target), "old contents");
 

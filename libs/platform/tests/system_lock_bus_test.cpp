@@ -120,7 +120,7 @@ class SystemLockBusTest : public ::testing::Test {
         bool through = false;
         for (int attempt = 0; attempt < 200 && !through; ++attempt) {
             emit("real", "sleep");
-            through = wait_for(1);
+            through = wait_for(1, 2s);
         }
         ASSERT_TRUE(through);
         reports_ = 0;
@@ -131,9 +131,10 @@ class SystemLockBusTest : public ::testing::Test {
         ASSERT_EQ(fake_->line(), "ok");
     }
 
-    // Waits, within a bound, for the reports to reach `count`.
-    bool wait_for(int count) {
-        for (int i = 0; i < 2000 && reports_.load() < count; ++i) {
+    // Waits, within `bound`, for the reports to reach `count`.
+    bool wait_for(int count, std::chrono::milliseconds bound = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (reports_.load() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
         return reports_.load() >= count;
@@ -177,12 +178,13 @@ TEST_F(SystemLockBusTest, CountsTheLockSignalsOfTheNamesOwnersOnly) {
         SCOPED_TRACE(std::string(row.who) + " " + row.signal);
         const int before = reports_.load();
         emit(row.who, row.signal);
-        // A counted signal of the same bus after it: once that one is in, the row's was read.
+        // A counted signal of the same bus after it: the bus keeps their order, so once the
+        // reports include it the row's signal was read too, and the count holds still.
         const bool session_bus = std::string(row.signal).find("saver") != std::string::npos;
         emit("real", session_bus ? "saver-on" : "sleep");
-        ASSERT_TRUE(wait_for(before + 1));
-        std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(reports_.load(), before + (row.counts ? 2 : 1));
+        const int expected = before + (row.counts ? 2 : 1);
+        ASSERT_TRUE(wait_for(expected));
+        EXPECT_EQ(reports_.load(), expected);
     }
 }
 

@@ -18,7 +18,7 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/shell/shortcut/hot_key_test.cpp
             tests/shell/shortcut/preferences_test.cpp
             tests/shell/shortcut/recorder_keys_test.cpp
-        LINK vorlamen_desktop_hot_key)
+        LINK vorlamen_desktop_hot_key vorlamen_platform_testing)
     target_compile_definitions(desktop_hot_key_tests PRIVATE
         VORLAMEN_SHORTCUT_TEST_DATA_DIR="${vorlamen_desktop_dir}/tests/shell/shortcut/data")
 endif()

@@ -353,12 +353,31 @@ TEST_F(SignUpTest, TheConfirmationMismatchesOnlyOnceItHoldsText) {
 }
 
 TEST_F(SignUpTest, AResultForAControllerThatIsGoneIsDropped) {
+    // Each step's answer, arriving after the controller went: nothing renders, moves focus,
+    // emits or starts syncing (and nothing touches the freed controller: the sanitiser would
+    // say).
     email.type("ana@example.test");
     view->submit();
     view.reset();
+    const int rendered = renders;
     send_answers[0]->set_value();
-    deliver();  // nothing touches the freed controller (the sanitiser would say)
-    SUCCEED();
+    deliver();
+    EXPECT_EQ(renders, rendered);
+    EXPECT_FALSE(code.focused);
+
+    make();
+    to_password();
+    view->submit();
+    ASSERT_TRUE(view->creating());
+    view.reset();
+    const int rendered_before_create = renders;
+    vault::testing::TempDir dir;
+    create_answers[0]->set_value(
+        vault::testing::create_store(dir / "vault.sqlite", vault::testing::make_account()));
+    deliver();
+    EXPECT_EQ(renders, rendered_before_create);
+    EXPECT_EQ(syncs, 0);
+    EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

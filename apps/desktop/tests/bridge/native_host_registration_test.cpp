@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/unprivileged.h"
+
 namespace vorlamen::desktop_bridge {
 namespace {
 
@@ -157,13 +159,27 @@ TEST_F(RegisterNativeHost, AFailureStopsTheLoop) {
     EXPECT_FALSE(fs::exists(manifest("BraveSoftware/Brave-Browser")));
     fs::remove_all(config_ / "chromium" / "NativeMessagingHosts");
 
-    if (::geteuid() != 0) {
-        // Permissions do not hold for root.
-        fs::permissions(config_ / "chromium", fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(register_native_host(registration()));
-        EXPECT_FALSE(fs::exists(manifest("BraveSoftware/Brave-Browser")));
-        fs::permissions(config_ / "chromium", fs::perms::owner_all);
+    // A browser folder it may not write into. The same user's run with the folder open to all
+    // shows that nothing else stopped it.
+    fs::permissions(scratch_.root(), fs::perms(0755));
+    for (const fs::path& open : {host_.parent_path(), config_, config_ / "BraveSoftware",
+                                 config_ / "BraveSoftware" / "Brave-Browser"}) {
+        fs::permissions(open, fs::perms::all);
     }
+    const auto registered = [&] {
+        return platform::testing::run_unprivileged(
+            [&] { return register_native_host(registration()).has_value(); });
+    };
+    fs::permissions(config_ / "chromium", fs::perms(0555));
+    EXPECT_EQ(registered(), false);
+    EXPECT_FALSE(fs::exists(manifest("BraveSoftware/Brave-Browser")));
+    fs::permissions(config_ / "chromium", fs::perms::all);
+    EXPECT_EQ(registered(), true);
+    EXPECT_TRUE(fs::exists(manifest("BraveSoftware/Brave-Browser")));
+    for (const char* browser : {"chromium", "BraveSoftware/Brave-Browser"}) {
+        fs::remove_all(config_ / browser / "NativeMessagingHosts");
+    }
+    fs::permissions(config_ / "chromium", fs::perms::owner_all);
 
     // A file at the manifest's name is replaced whole.
     fs::create_directories(manifest("chromium").parent_path());

@@ -144,13 +144,20 @@ TEST_F(RecoveryCancelServerTest, EachAnswerOfTheServer) {
 }
 
 TEST_F(RecoveryCancelServerTest, ARefusalOtherThanNotFoundKeepsTheBanner) {
+    // Pending on the server too: a round, the one the cancel asks for or any other, reads it.
+    server_->place_recovery(a_.account->email, 3600);
     server_->script("POST", cancel_path,
                     nlohmann::json::array({{{"status", 404}, {"body", {{"error", "no_route"}}}}}));
     show_recovery();
+    server_->clear_requests();
     cancel_recovery(window_recovery_cancel_host(*view_, *context_));
     run_until([&] { return !view_->record().recovery_busy; });
     EXPECT_NE(toast_title(), "Recovery canceled.");
     EXPECT_FALSE(toast_title().empty());
+    EXPECT_TRUE(recovery_shown());
+    EXPECT_EQ(banner_id(), "recovery-notice");
+    run_until([&] { return !paths_of("GET", "/v1/sync").empty(); });
+    run_until([&] { return round_idle(); });
     EXPECT_TRUE(recovery_shown());
     EXPECT_EQ(banner_id(), "recovery-notice");
 }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "platform/testing/unprivileged.h"
 #include "sync/account/account_service.h"
 #include "sync/account/usage_counters.h"
 #include "sync/testing/memory_sealer.h"
@@ -119,16 +120,21 @@ TEST_F(AddItemUseTest, AFailedWriteKeepsTheOldFileAndTheNewTime) {
 }
 
 TEST_F(AddItemUseTest, AReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     const vault::ItemId item = id_of(10);
     ASSERT_TRUE(service().add_item_use(item, 10));
     const std::string before = file_text(service().usage_path());
-    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(service().add_item_use(item, 20));
-    fs::permissions(dir_.path(), fs::perms::owner_all);
+    const auto written = [&] {
+        return platform::testing::run_unprivileged(
+            [&] { return service().add_item_use(item, 20).has_value(); });
+    };
+    fs::permissions(dir_.path(), fs::perms(0555));
+    EXPECT_EQ(written(), false);
     EXPECT_EQ(file_text(service().usage_path()), before);
+    // The same write goes through once the folder is open to the same user.
+    fs::permissions(dir_.path(), fs::perms::all);
+    EXPECT_EQ(written(), true);
+    EXPECT_NE(file_text(service().usage_path()), before);
+    fs::permissions(dir_.path(), fs::perms::owner_all);
 }
 
 }  // namespace

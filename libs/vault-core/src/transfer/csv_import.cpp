@@ -179,9 +179,11 @@ void for_each_line(std::string_view cell, Each each) {
     });
 }
 
-// Header texts never hold these; a record read as the header that holds one was data.
+// Header texts never hold these; a record read as the header that holds one was data (an
+// address, an e-mail, a field descriptor such as "Website|2|").
 bool looks_like_a_value(std::string_view field) noexcept {
-    return field.find("://") != std::string_view::npos || field.find('@') != std::string_view::npos;
+    return field.find("://") != std::string_view::npos ||
+           field.find_first_of("@|") != std::string_view::npos;
 }
 
 class Import final : public transfer_detail::CsvRowHandler {
@@ -201,6 +203,7 @@ class Import final : public transfer_detail::CsvRowHandler {
             return false;
         }
         data_rows_ = true;
+        repeats_header_ = repeats_header_ && repeats_named_cells(row);
         read_data_row(row);
         return true;
     }
@@ -211,9 +214,11 @@ class Import final : public transfer_detail::CsvRowHandler {
             failure_ = header_read_ ? ImportError::Invalid : ImportError::Unrecognized;
         } else if (!header_read_) {
             failure_ = ImportError::Unrecognized;
-        } else if (!data_rows_ && header_holds_a_value_) {
-            // A file without a header whose one record was taken for it: it gives nothing, and
-            // an empty import would hide that the file was not understood.
+        } else if (header_holds_a_value_ || (data_rows_ && repeats_header_)) {
+            // A file without a header whose first record was taken for it: its items would be
+            // that record's data lost and the others read by its values, and one record alone
+            // would give an empty import that hides that the file was not understood. Records
+            // that all repeat the first one's names are labels beside their values.
             failure_ = ImportError::Unrecognized;
         }
         if (failure_) {
@@ -246,11 +251,26 @@ class Import final : public transfer_detail::CsvRowHandler {
             if (!used && !is_blank(row.field(column))) {
                 ++result_.ignored_columns;
             }
+            if (used) {
+                header_cells_.resize(column + 1);
+                header_cells_[column] = SecretString(row.field(column));
+            }
             header_holds_a_value_ = header_holds_a_value_ || looks_like_a_value(row.field(column));
         }
         if (!columns_[std::size_t(Role::UserName)] && !columns_[std::size_t(Role::Password)]) {
             failure_ = ImportError::Unrecognized;
             return false;
+        }
+        return true;
+    }
+
+    // Whether `row` holds the header's own text in every column the header named a role with.
+    bool repeats_named_cells(const CsvRow& row) const {
+        for (std::size_t column = 0; column < header_cells_.size(); ++column) {
+            if (!header_cells_[column].empty() &&
+                (column >= row.size() || row.field(column) != header_cells_[column].view())) {
+                return false;
+            }
         }
         return true;
     }
@@ -396,6 +416,10 @@ class Import final : public transfer_detail::CsvRowHandler {
     bool header_read_ = false;
     bool data_rows_ = false;
     bool header_holds_a_value_ = false;
+    // The header's text in each column that took a role (empty elsewhere), kept wiping since a
+    // first record may be data; and whether every data row so far repeated them all.
+    std::vector<SecretString> header_cells_;
+    bool repeats_header_ = true;
     // The header starts with the application's own export columns, in order.
     bool own_export_ = false;
     std::optional<ImportError> failure_;

@@ -425,6 +425,9 @@ TEST(ImportGenericCsv, EmptyAndUnrecognizedFiles) {
     EXPECT_EQ(header_only.format, ImportFormat::Csv);
     EXPECT_TRUE(imported("name,url,username,password,note,,\n").items.empty());
     EXPECT_TRUE(imported("\n\nusername\n\n\n").items.empty()) << "blank lines are no records";
+    // A row may hold a header's name as a value, as long as not in every column it named.
+    EXPECT_EQ(imported("username,password\nusername,s3cret\n").items.size(), 1U);
+    EXPECT_EQ(imported("username,password\nana,pw\nusername,password\n").items.size(), 2U);
 
     struct Row {
         const char* name;
@@ -446,6 +449,18 @@ TEST(ImportGenericCsv, EmptyAndUnrecognizedFiles) {
          ImportError::Unrecognized},
         {"one record with an e-mail and no header", "Login,Mail,ana@example.test,secret\n",
          ImportError::Unrecognized},
+        // An export without a header whose records start with a field descriptor, the site's
+        // name ("Email") read as a user-name column.
+        {"one record with a field descriptor", "Website|2|,Email,ana,s3cret\n",
+         ImportError::Unrecognized},
+        {"two records with a field descriptor",
+         "Website|2|,Email,ana,s3cret\nWebsite|2|,Email,bo,hunter2\n", ImportError::Unrecognized},
+        {"two records with a site and no header",
+         "Login,Bank,https://bank.example,ana,s3cret\nLogin,Shop,https://shop.example,bo,pw\n",
+         ImportError::Unrecognized},
+        {"records of labels beside their values",
+         "Bank,Username,ana,Password,s3cret\nMail,Username,bo,Password,hunter2\n",
+         ImportError::Unrecognized},
         {"an unterminated quote", read_fixture("unterminated_quote.csv"), ImportError::Invalid},
         {"text after a closing quote", read_fixture("text_after_quote.csv"), ImportError::Invalid},
         // Python's csv module would read A"B literally: pinned, RFC 4180 refuses it.
@@ -458,7 +473,10 @@ TEST(ImportGenericCsv, EmptyAndUnrecognizedFiles) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto result = import_csv(row.text);
-        ASSERT_FALSE(result.has_value());
+        if (result.has_value()) {
+            ADD_FAILURE() << "read with " << result->items.size() << " items";
+            continue;
+        }
         EXPECT_EQ(result.error(), row.error);
     }
 }

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "account/accounts.h"
 #include "account/backup/backup_state.h"
@@ -58,7 +60,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* email = "a+b@example.com";
 constexpr const char* password = "pw";
 constexpr const char* strong = "correct horse battery staple";
 
@@ -73,7 +74,11 @@ class DialogsTest : public sync::testing::DevServerClientTest {
         if (HasFatalFailure()) {
             return;
         }
-        auto account = sync::testing::create_account(*api_, *server_, email, password);
+        // The suite's tests share one server, so each signs up with an address of its own.
+        static int accounts_made = 0;
+        email_tag_ = std::to_string(++accounts_made);
+        email_ = "a+b" + email_tag_ + "@example.com";
+        auto account = sync::testing::create_account(*api_, *server_, email_, password);
         ASSERT_TRUE(account) << account.error().debug();
         auto signed_in = sync::testing::sign_in(*api_, *account, password, account->device);
         ASSERT_TRUE(signed_in) << signed_in.error().debug();
@@ -102,7 +107,15 @@ class DialogsTest : public sync::testing::DevServerClientTest {
             if (const auto* open = context_->globals().find<OpenSettingsView>()) {
                 delete open->view.data();
             }
+            // A toast would paint after the context it reads is gone.
+            if (const auto* toast = context_->globals().find<window::ToastState>()) {
+                delete toast->window.data();
+            }
             pump();
+        }
+        // The next test of the suite meets the same server.
+        for (const std::string& path : held_) {
+            server_->hold(path, nlohmann::json::object());
         }
         context_.reset();
         device_.reset();
@@ -222,7 +235,15 @@ class DialogsTest : public sync::testing::DevServerClientTest {
         return lines;
     }
 
-    // Holds the next answer of `path` for `seconds`, so the dialog's busy state can be seen.
+    // Holds every answer of `path` back for `seconds` until the test ends: the server's own
+    // answer, late.
+    void hold(const char* path, double seconds) {
+        server_->hold(path, {{"", seconds}});
+        held_.emplace_back(path);
+    }
+
+    // Answers the next request of `path` with an empty object after `seconds`, so the dialog's
+    // busy state can be seen.
     void stall(const char* method, const char* path, double seconds) {
         server_->script(method, path,
                         nlohmann::json::array({{{"status", 200},
@@ -236,6 +257,9 @@ class DialogsTest : public sync::testing::DevServerClientTest {
                         nlohmann::json::array({{{"status", status}, {"body", {{"error", code}}}}}));
     }
 
+    std::vector<std::string> held_;
+    std::string email_tag_;
+    std::string email_;
     std::optional<sync::testing::Account> account_;
     std::unique_ptr<sync::testing::LocalDevice> device_;
     platform::testing::ScopedEnvironment environment_;
@@ -304,11 +328,11 @@ TEST_F(DialogsTest, WhileBusyNothingMoreStartsAndTheControlsWait) {
             description = label->text();
         }
     }
-    EXPECT_EQ(description,
-              "This deletes the account a+b@example.com and every item, on every "
-              "device. It can't be undone.");
+    EXPECT_EQ(description.toStdString(), "This deletes the account " + email_ +
+                                             " and every item, on every device. It can't be "
+                                             "undone.");
     refuse("DELETE", "/v1/account", 403, "forbidden");
-    stall("POST", "/v1/auth/challenges/reauth", 1.5);
+    hold("/v1/auth/challenges/reauth", 1.5);
     type(window, 0, password);
     enter(window, 0);
     ASSERT_TRUE(window.state().busy);
@@ -453,19 +477,33 @@ TEST_F(DialogsTest, RemovingADeviceTakesExactlyThatOne) {
 }
 
 TEST_F(DialogsTest, AResultAfterTheWindowClosedIsDropped) {
-    SettingsWindow& window = open("account");
-    stall("POST", "/v1/auth/challenges/reauth", 0.5);
-    new_dialog_input(window, RemoveDevice{"Phone", sync::testing::Device::make().id});
+    const auto other = sync::testing::Device::make();
+    ASSERT_TRUE(sync::testing::sign_in(*api_, *account_, password, other));
+    SettingsWindow& window = open("devices");
+    const auto listed = [&] {
+        const auto* list = std::get_if<std::vector<Device>>(
+            &store_value<std::vector<Device>>(context_->globals()));
+        return list != nullptr ? list->size() : 0U;
+    };
+    run_until([&] { return listed() == 2; });
+    hold("/v1/auth/challenges/reauth", 0.5);
+    new_dialog_input(window, RemoveDevice{"Phone", other.id});
     type(window, 0, password);
     enter(window, 0);
     ASSERT_TRUE(window.state().busy);
+    const DevicesStore loaded = *context_->globals().find<DevicesStore>();
     delete &window;
-    run_until([&] { return requested("POST", "/v1/auth/challenges/reauth"); });
-    for (int i = 0; i < 200; ++i) {
-        pump();
-        std::this_thread::sleep_for(5ms);
-    }
-    SUCCEED();
+    // The window's going resets the stores; a list loaded again (a window opened since) is
+    // what a result that was not dropped would change.
+    context_->globals().set(loaded);
+    // The removal goes on without the window; once the run time's work has ended, whatever it
+    // gave waits in the event queue.
+    run_until([&] { return requested("DELETE", "/v1/devices/" + sync::uuid_text(other.id)); });
+    ASSERT_TRUE(device_->accounts->stop(std::chrono::steady_clock::now() + 30s));
+    pump();
+    const auto* toast = context_->globals().find<window::ToastState>();
+    EXPECT_TRUE(toast == nullptr || toast->window.isNull()) << "nothing is shown";
+    EXPECT_EQ(listed(), 2U) << "nothing is written";
 }
 
 TEST_F(DialogsTest, ANewRecoveryCodeToastsOrSaysItWasNotConfirmed) {
@@ -539,8 +577,8 @@ TEST_F(DialogsTest, AddPhoneAsksForThePasswordThenShowsAScannableCode) {
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->size(), QSize(248, 248));
     const std::string link = zbar_decode(canvas->grab().toImage());
-    EXPECT_TRUE(
-        link.starts_with("vorlamen://add-device?email=a%2Bb%40example.com&name=Ana+Lima&key=V1-"))
+    EXPECT_TRUE(link.starts_with("vorlamen://add-device?email=a%2Bb" + email_tag_ +
+                                 "%40example.com&name=Ana+Lima&key=V1-"))
         << link;
     EXPECT_EQ(link.size() - link.rfind("&key=") - 5, 33U);
 
@@ -556,7 +594,7 @@ TEST_F(DialogsTest, AddPhoneAsksForThePasswordThenShowsAScannableCode) {
 
 TEST_F(DialogsTest, WithoutTheAccountKeyTheDialogSaysSoAndOnlyCloses) {
     std::filesystem::remove(device_->dir.path() / "device.json");
-    EXPECT_EQ(build_add_phone_code(email, std::nullopt, *device_->accounts), nullptr);
+    EXPECT_EQ(build_add_phone_code(email_, std::nullopt, *device_->accounts), nullptr);
     SettingsWindow& window = open("devices");
     new_dialog_input(window, AddPhone{false, nullptr});
     QString failure;
@@ -670,7 +708,7 @@ TEST_F(DialogsTest, EditProfileFollowsTheTypingAndSendsTheSquarePhoto) {
     run_until([&] { return context_->globals().find<SpacesStore>()->loaded() != nullptr; });
     SpacesStore spaces = *context_->globals().find<SpacesStore>();
     std::vector<Space> listed(2);
-    listed[0].owner = sync::SpaceOwner{me, email, {}};
+    listed[0].owner = sync::SpaceOwner{me, email_, {}};
     listed[1].owner = sync::SpaceOwner{sync::testing::Device::make().id, "o@example.test", {}};
     spaces.value = listed;
     context_->globals().set(std::move(spaces));

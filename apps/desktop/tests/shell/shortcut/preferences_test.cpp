@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "platform/testing/unprivileged.h"
+
 namespace vorlamen::shell::shortcut {
 namespace {
 
@@ -189,11 +191,18 @@ TEST_F(LoadPreferencesTest, EveryFaultReadsAsTheDefaultAndLeavesTheFile) {
     EXPECT_EQ(load_preferences(path()), fallback) << "too long";
 
     write(R"({"shortcut":null})");
-    if (::geteuid() != 0) {
-        fs::permissions(path(), fs::perms::none);
-        EXPECT_EQ(load_preferences(path()), fallback) << "no read access";
-        fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
-    }
+    // No read access: root reads past it, so the case runs as an ordinary user, who reads the
+    // same file while it is open to all.
+    const auto loads = [&](const Preferences& expected) {
+        return platform::testing::run_unprivileged(
+            [&] { return load_preferences(path()) == expected; });
+    };
+    fs::permissions(folder_, fs::perms(0755));
+    fs::permissions(path(), fs::perms(0444));
+    EXPECT_EQ(loads(Preferences{}), true);
+    fs::permissions(path(), fs::perms::none);
+    EXPECT_EQ(loads(fallback), true) << "no read access";
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(load_preferences(path()), Preferences{}) << "switched off";
 
     fs::remove(path());

@@ -14,6 +14,7 @@
 
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/unprivileged.h"
 #include "shell/startup/startup.h"
 #include "updates/update_phase.h"
 
@@ -87,12 +88,16 @@ TEST_F(UpdateFolderTest, ALeftoverProbeGoesWithoutItsTarget) {
 }
 
 TEST_F(UpdateFolderTest, AReadOnlyFolderCannotUpdate) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     touch(folder() / native_host_file_name);
-    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(update_folder(folder() / "vorlamen", pid), std::nullopt);
+    const auto can_update = [&] {
+        return platform::testing::run_unprivileged(
+            [&] { return update_folder(folder() / "vorlamen", pid).has_value(); });
+    };
+    // Open to everyone, the folder updates for the same user; read-only, it does not.
+    fs::permissions(folder(), fs::perms::all);
+    EXPECT_EQ(can_update(), true);
+    fs::permissions(folder(), fs::perms(0555));
+    EXPECT_EQ(can_update(), false);
     fs::permissions(folder(), fs::perms::owner_all);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/testing/large_tests.h"
+#include "platform/testing/unprivileged.h"
 #include "vault/testing/store_fixture.h"
 #include "vault/transfer/backup_file.h"
 
@@ -125,12 +126,20 @@ TEST_F(ReadImportFile, AnythingButARegularFileIsUnreadableWithoutWaiting) {
 }
 
 TEST_F(ReadImportFile, AFileItCannotOpenIsUnreadable) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
     write_file(dir_ / "closed.csv", csv);
+    const auto read_as_csv = [&] {
+        return platform::testing::run_unprivileged(
+            [&] { return describe(read_import_file(dir_ / "closed.csv")) == "parsed csv 1"; });
+    };
+    fs::permissions(dir_.path(), fs::perms(0755));
+    fs::permissions(dir_ / "closed.csv", fs::perms(0444));
+    EXPECT_EQ(read_as_csv(), true) << "the same user reads it while it is open to all";
     fs::permissions(dir_ / "closed.csv", fs::perms::none);
-    EXPECT_EQ(describe(read_import_file(dir_ / "closed.csv")), failed(ImportError::Unreadable));
+    EXPECT_EQ(platform::testing::run_unprivileged([&] {
+                  return describe(read_import_file(dir_ / "closed.csv")) ==
+                         failed(ImportError::Unreadable);
+              }),
+              true);
 }
 
 TEST_F(ReadImportFile, AFileOfExactlyTheLimitIsRead) {

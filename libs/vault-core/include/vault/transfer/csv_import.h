@@ -58,8 +58,9 @@ namespace vorlamen::vault {
 //   concealed field "TOTP"; a secure note drops site, user name, password and code.
 //
 // Fails with Unrecognized when there is no header, the header is not valid UTF-8, or it has
-// neither a user-name nor a password column, or when the header is the file's only record and one
-// of its fields holds "://" or "@" (a file without a header, whose one record is data); with
+// neither a user-name nor a password column, or when the first record is data of a file without a
+// header: one of its fields holds "://", "@" or "|", or there are data rows and each of them holds
+// the first record's own text in every column it named (labels beside their values); with
 // Invalid when a data row breaks the CSV syntax (an unterminated quote, text after a closing quote,
 // a quote inside an unquoted field) or one of its fields is not valid UTF-8. A failure returns its
 // kind alone; the items made so far are dropped and every byte read is wiped. Memory grows with the
