@@ -1,7 +1,11 @@
 // The authentication window's screens on the offscreen platform, each timed in turns beside its
 // reference ("ratio" = ours / reference):
 // - SignUpUnchangedRefresh/email, /code, /password: a refresh that changes nothing, beside
-//   building the view and showing that step. At most 0.05x.
+//   building the view and showing that step. At most 0.05x: a guard that an unchanged refresh
+//   rebuilds no part.
+// - SignUpRefreshTexts/email, /code, /password: the same refresh beside what it cannot skip to
+//   know nothing changed: each text the step shows translated in the current locale and made a
+//   QString, and the keys its parts compare built from them. Within 3x.
 // - SignInUnchangedRefresh: the same for the sign-in screen. At most 0.05x.
 // - RecoverUnchangedRefresh/email, /codes, /waiting, /new_password: the same for each step of
 //   the recovery screen (the waiting step for a recovery started an hour ago with a day to go).
@@ -19,12 +23,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "auth/recover/recover_view.h"
 #include "auth/sign_in/sign_in_view.h"
 #include "auth/sign_up/sign_up_view.h"
 #include "bench_offscreen.h"
 #include "platform/clock.h"
+#include "shell/i18n/translate.h"
 
 namespace {
 
@@ -77,6 +83,53 @@ BENCHMARK_CAPTURE(SignUpUnchangedRefresh, code, SignUpStep::Code)
 BENCHMARK_CAPTURE(SignUpUnchangedRefresh, password, SignUpStep::Password)
     ->UseManualTime()
     ->Iterations(bench::iterations(1000))
+    ->Unit(benchmark::kMicrosecond);
+
+// The translation keys each sign-up step shows, in the order its refresh reads them.
+std::vector<i18n::TextKey> step_texts(SignUpStep step) {
+    switch (step) {
+        case SignUpStep::Email:
+            return {"account.createTitle", "signUp.emailDescription", "account.email",
+                    "signUp.haveAccount", "account.signIn"};
+        case SignUpStep::Code:
+            return {"signUp.codeTitle", "signUp.codeMissing", "account.resendCode"};
+        case SignUpStep::Password:
+            return {"signUp.passwordTitle",
+                    "signUp.passwordDescription",
+                    "masterPassword.staysOnDevices",
+                    "setup.password",
+                    "setup.mismatch",
+                    "setup.confirm",
+                    "account.noRecovery"};
+    }
+    return {};
+}
+
+void SignUpRefreshTexts(benchmark::State& state, SignUpStep step) {
+    auto view = build_at(step);
+    settle();
+    const std::vector<i18n::TextKey> keys = step_texts(step);
+    QString shown;
+    bench::time_in_turns(
+        state, "refresh", [&] { view->refresh(); }, "texts",
+        [&] {
+            QString key;
+            for (const i18n::TextKey name : keys) {
+                key += QString::fromStdString(i18n::translate(name));
+                key += QChar(0);
+            }
+            benchmark::DoNotOptimize(key == shown);
+            shown = std::move(key);
+        });
+}
+BENCHMARK_CAPTURE(SignUpRefreshTexts, email, SignUpStep::Email)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SignUpRefreshTexts, code, SignUpStep::Code)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SignUpRefreshTexts, password, SignUpStep::Password)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 void SignUpPasswordKeystroke(benchmark::State& state) {

@@ -77,9 +77,11 @@ void expect_all(std::size_t changed, std::string_view what) {
 void BM_ConfirmTrash(benchmark::State& state) {
     Stock& s = stock();
     PairedTiming timing;
-    for (auto _ : state) {
+    const auto measured = [&] {
         timing.measured([&] { expect_all(command::trash_items(*s.store, s.ids, 1000), "trash"); });
         restore_all(*s.store, s.ids);
+    };
+    const auto baseline = [&] {
         timing.baseline([&] {
             auto transaction = must(s.store->transaction(), "transaction");
             for (const vault::ItemId& id : s.ids) {
@@ -88,12 +90,25 @@ void BM_ConfirmTrash(benchmark::State& state) {
             check(transaction.commit(), "commit");
         });
         restore_all(*s.store, s.ids);
+    };
+    // Both sides make the same store calls: each goes first in every other iteration, so neither
+    // always meets the pages the restore just wrote.
+    bool measured_first = true;
+    for (auto _ : state) {
+        if (measured_first) {
+            measured();
+            baseline();
+        } else {
+            baseline();
+            measured();
+        }
+        measured_first = !measured_first;
         timing.next(state);
     }
     timing.report(state, "confirm", "one_transaction");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
-BENCHMARK(BM_ConfirmTrash)->UseManualTime()->Iterations(iterations(3));
+BENCHMARK(BM_ConfirmTrash)->UseManualTime()->Iterations(iterations(8));
 
 // One commit per item, for comparison only: what the loop would cost without the shared one.
 void BM_TrashCommitPerItem(benchmark::State& state) {

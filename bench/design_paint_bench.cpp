@@ -3,12 +3,16 @@
 // - FirstIconRender: a 16 px icon the cache has not seen (load, rewrite, QSvgRenderer, tint),
 //   beside a bare QSvgRenderer render of the stored bytes (target: within 1.3x);
 // - CachedIconRender: the same icon again, from the cache, beside the same bare render (target:
-//   at most 0.05x), both a batch per turn so the clock reads stay small next to the cached side;
+//   at most 0.05x), both a batch per turn so the clock reads stay small next to the cached side:
+//   a guard that an icon is rendered once;
+// - CachedIconLookup: the same cached icon, a batch per turn, beside as many look-ups of a key of
+//   the same shape in a bare QHash<QString, QPixmap> holding that pixmap (target: within 3x);
 // - KindIconTiles: 10,000 kind tiles painted with paint_kind_icon, beside filling the same
 //   rounded rects and drawing the same pixmap directly (target: within 1.3x; the cost per tile
 //   is reported as items per second).
 #include <benchmark/benchmark.h>
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +85,33 @@ void BM_CachedIconRender(benchmark::State& state) {
 // Fixed iterations: the cached side takes well under a microsecond, so growing them until it
 // fills the minimum time would run the bare render for minutes.
 BENCHMARK(BM_CachedIconRender)->UseManualTime()->Iterations(bench::iterations(1000));
+
+constexpr int lookup_batch = 1000;
+
+void BM_CachedIconLookup(benchmark::State& state) {
+    design::clear_pixmap_cache();
+    const QPixmap pixmap = design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0);
+    const QString key = QStringLiteral("icons/lock.svg|16x16|ffffffff|1");
+    QHash<QString, QPixmap> bare;
+    bare.insert(key, pixmap);
+    bench::time_in_turns(
+        state, "cached_icon",
+        [&] {
+            for (int i = 0; i < lookup_batch; ++i) {
+                benchmark::DoNotOptimize(
+                    design::icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0));
+            }
+        },
+        "bare_hash",
+        [&] {
+            for (int i = 0; i < lookup_batch; ++i) {
+                const auto found = bare.constFind(key);
+                QPixmap copy = found != bare.constEnd() ? *found : QPixmap();
+                benchmark::DoNotOptimize(copy);
+            }
+        });
+}
+BENCHMARK(BM_CachedIconLookup)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_KindIconTiles(benchmark::State& state) {
     QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);

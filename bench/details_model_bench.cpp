@@ -6,7 +6,9 @@
 // - UncachedFlags: the action flags through an empty `ActionFlagsCache`, beside `read_item`,
 //   `item_trashed_at` and `read_server_item` (target: within 1.2x);
 // - CachedFlags: the same flags asked again at the same change count, beside the uncached read
-//   (target: at most 0.02x).
+//   (target: at most 0.02x): a guard that a repeat reads nothing;
+// - CachedFlagsLookup: a batch of those repeats beside as many look-ups of the same id in a bare
+//   hash map of the cache's own entry type (target: within 3x).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "bench_check.h"
 #include "command/details/model/details_model.h"
@@ -184,6 +187,40 @@ void BM_CachedFlags(benchmark::State& state) {
 // Fixed iterations: the cached side takes nanoseconds, so growing them until it fills the minimum
 // time would run the uncached side for hours.
 BENCHMARK(BM_CachedFlags)->UseManualTime()->Iterations(iterations(2000));
+
+// Look-ups per turn: one takes nanoseconds, so a batch keeps the clock reads small beside it.
+constexpr int lookup_batch = 1000;
+
+void BM_CachedFlagsLookup(benchmark::State& state) {
+    Stock& s = stock();
+    ActionFlagsCache cache;
+    const std::optional<command::details::ItemActionFlags> flags = flags_through(cache, s);
+    if (!flags) {
+        state.SkipWithError("the flags were not read");
+        return;
+    }
+    std::unordered_map<vault::ItemId, std::optional<command::details::ItemActionFlags>,
+                       vault::RandomlyKeyedHash>
+        bare;
+    bare.emplace(s.login, flags);
+    time_in_turns(
+        state, "cached",
+        [&] {
+            for (int i = 0; i < lookup_batch; ++i) {
+                benchmark::DoNotOptimize(flags_through(cache, s));
+            }
+        },
+        "bare_map",
+        [&] {
+            for (int i = 0; i < lookup_batch; ++i) {
+                const auto found = bare.find(s.login);
+                std::optional<command::details::ItemActionFlags> copy =
+                    found != bare.end() ? found->second : std::nullopt;
+                benchmark::DoNotOptimize(copy);
+            }
+        });
+}
+BENCHMARK(BM_CachedFlagsLookup)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlamen::bench

@@ -1,7 +1,8 @@
 // Drafts of items as the item form and the bulk edit make and save them, beside the work they
 // must stay close to: a deep copy of the same items, libphonenumber's own Parse and Format of the
-// same phones, and glibc's strptime with timegm on the same time texts. The login round is timed in
-// turns beside its deep copy ("ratio" = ours / copy).
+// same phones, and glibc's strptime with timegm on the same time texts. The login round and the
+// bulk edit's merge of 1,000 drafts are timed in turns beside a deep copy of the same drafts
+// ("ratio" = ours / copy).
 #include <benchmark/benchmark.h>
 #include <phonenumbers/phonenumberutil.h>
 
@@ -149,12 +150,16 @@ std::vector<Draft> sample_drafts(std::size_t count) {
 
 void BM_MergeForBulkEdit(benchmark::State& state) {
     const std::vector<Draft> drafts = sample_drafts(bulk_count);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Draft::merge_for_bulk_edit(drafts));
-    }
+    vorlamen::bench::time_in_turns(
+        state, "merge", [&] { benchmark::DoNotOptimize(Draft::merge_for_bulk_edit(drafts)); },
+        "deep_copy",
+        [&] {
+            std::vector<Draft> copy = drafts;
+            benchmark::DoNotOptimize(copy);
+        });
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bulk_count));
 }
-BENCHMARK(BM_MergeForBulkEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeForBulkEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DraftCopyBaseline(benchmark::State& state) {
     const std::vector<Draft> drafts = sample_drafts(bulk_count);

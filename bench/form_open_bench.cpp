@@ -7,7 +7,10 @@
 // - SuggestionsFirstOpen: `ItemForm::make` of a login with an empty cache, beside a live listing
 //   plus one lower-casing per tag and candidate (target: at most 1.3x);
 // - OpenWarm: `ItemForm::new_from` of a new login with a warm cache, beside one live listing
-//   (target: at most 0.05x);
+//   (target: at most 0.05x): a guard that a warm open lists nothing;
+// - OpenWarmBuild: the same, beside the form built from the same suggestions and spaces already
+//   in hand (`ItemForm::make` with the lists, a copy of the spaces, `build_fields` and the first
+//   focus), so what it adds is the two cache look-ups under the vault lock (target: within 1.3x);
 // - CurrentDraft: `current_draft` and `has_unsaved_changes` of an identity form (16 values, 3
 //   custom fields, 5 tags), beside a deep copy of the same draft and one comparison (target: at
 //   most 2x).
@@ -220,6 +223,41 @@ void BM_OpenWarm(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_OpenWarm)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_OpenWarmBuild(benchmark::State& state) {
+    stock();
+    const std::shared_ptr<const command::form::FormSuggestions> suggestions =
+        command::form::form_suggestions(*context);
+    if (suggestions == nullptr) {
+        state.SkipWithError("no suggestions");
+        return;
+    }
+    std::vector<command::form::SpaceChoice> spaces;
+    {
+        auto guard = must(vault_of()->lock(), "lock");
+        if (const auto kept =
+                command::form::form_suggestion_cache(*context).spaces(*vault_of(), guard.store())) {
+            spaces = *kept;
+        }
+    }
+    const vault::Draft draft = vault::Draft::new_for_page(vault::ContentKind::Login, nullptr,
+                                                          command::form::draft_locale());
+    bench::time_in_turns(
+        state, "new_from",
+        [&] {
+            benchmark::DoNotOptimize(command::form::ItemForm::new_from(draft, false, *context));
+        },
+        "build_in_hand",
+        [&] {
+            command::form::ItemForm form =
+                command::form::ItemForm::make(draft.kind, false, suggestions);
+            form.spaces = spaces;
+            form.build_fields(draft);
+            form.focus_first_field();
+            benchmark::DoNotOptimize(form);
+        });
+}
+BENCHMARK(BM_OpenWarmBuild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_CurrentDraft(benchmark::State& state) {
     vault::Draft draft =

@@ -3,7 +3,10 @@
 // - BalancedWidth/en, /pt-BR: the balanced-width search over the help paragraph (the measuring
 //   the first render does) beside one QTextLayout wrap of it at 430 px. Within 12x.
 // - BalancedWidthRepeat/en, /pt-BR: balanced_paragraph_width again for the same text, as every
-//   later render asks it, beside the first search. At most 0.05x.
+//   later render asks it, beside the first search. At most 0.05x: a guard that the search runs
+//   once per text.
+// - BalancedWidthLookup/en, /pt_BR: a batch of those repeats beside as many look-ups of the same
+//   text in a bare std::map<QString, int>, the cache's own type. Within 1.5x.
 // - WrongPasswordRefresh: a Typing -> Checking -> Wrong round of LockedView (and the edit back to
 //   Typing) beside building the view. At most 0.1x.
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -88,6 +92,34 @@ BENCHMARK_CAPTURE(BalancedWidthRepeat, pt_BR, "pt-BR")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
+
+// Look-ups per turn: one takes tens of nanoseconds, so a batch keeps the clock reads small beside
+// it.
+constexpr int lookup_batch = 1000;
+
+void BalancedWidthLookup(benchmark::State& state, const char* locale) {
+    const QString text = paragraph(locale);
+    const int width = locked::balanced_paragraph_width(text);
+    std::map<QString, int> bare{{paragraph("en"), width}, {paragraph("pt-BR"), width}};
+    time_in_turns(
+        state, "repeat",
+        [&] {
+            for (int i = 0; i < lookup_batch; ++i) {
+                benchmark::DoNotOptimize(locked::balanced_paragraph_width(text));
+            }
+        },
+        "bare_map",
+        [&] {
+            for (int i = 0; i < lookup_batch; ++i) {
+                const auto found = bare.find(text);
+                benchmark::DoNotOptimize(found != bare.end() ? found->second : 0);
+            }
+        });
+}
+BENCHMARK_CAPTURE(BalancedWidthLookup, en, "en")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BalancedWidthLookup, pt_BR, "pt-BR")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Refuses every password at once, so a submit goes straight from Checking to Wrong.
 class RefusingUnlocker final : public locked::Unlocker {

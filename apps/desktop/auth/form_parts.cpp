@@ -159,17 +159,26 @@ QString button_label(const design::kit::Button& button) {
 
 namespace {
 
-void collect_controls(QWidget& widget, const QWidget& root, std::vector<QWidget*>& out);
+void collect_controls(QWidget& widget, const QWidget* owner, const QWidget& root,
+                      std::vector<QWidget*>& out);
 
-void collect_layout(const QLayout& layout, const QWidget& root, std::vector<QWidget*>& out) {
+// `owner` is the widget `layout` lays out, already found shown with the root.
+void collect_layout(const QLayout& layout, const QWidget& owner, const QWidget& root,
+                    std::vector<QWidget*>& out) {
     for (int i = 0; i < layout.count(); ++i) {
         QLayoutItem* item = layout.itemAt(i);
         if (QWidget* widget = item->widget()) {
-            collect_controls(*widget, root, out);
+            collect_controls(*widget, &owner, root, out);
         } else if (const QLayout* inner = item->layout()) {
-            collect_layout(*inner, root, out);
+            collect_layout(*inner, owner, root, out);
         }
     }
+}
+
+// Whether `widget` itself was hidden on purpose.
+bool hidden_on_purpose(const QWidget& widget) {
+    return widget.isHidden() &&
+           (widget.testAttribute(Qt::WA_WState_ExplicitShowHide) || widget.isWindow());
 }
 
 // Whether `widget` shows with `root`: nothing between them was hidden on purpose. A widget just
@@ -177,22 +186,30 @@ void collect_layout(const QLayout& layout, const QWidget& root, std::vector<QWid
 // as the text changes), yet it takes its place in the order now.
 bool shows_with(const QWidget& widget, const QWidget& root) {
     for (const QWidget* w = &widget; w != nullptr && w != &root; w = w->parentWidget()) {
-        if (w->isHidden() && (w->testAttribute(Qt::WA_WState_ExplicitShowHide) || w->isWindow())) {
+        if (hidden_on_purpose(*w)) {
             return false;
         }
     }
     return true;
 }
 
-void collect_controls(QWidget& widget, const QWidget& root, std::vector<QWidget*>& out) {
-    if (&widget != &root && !shows_with(widget, root)) {
-        return;
-    }
-    if (&widget != &root && (widget.focusPolicy() & Qt::TabFocus) != 0 && widget.isEnabled()) {
-        out.push_back(&widget);
+// `owner`, when given, is the widget whose layout holds `widget` and was found shown with the
+// root: a child of it needs only its own check, so the walk stays linear in the widgets.
+void collect_controls(QWidget& widget, const QWidget* owner, const QWidget& root,
+                      std::vector<QWidget*>& out) {
+    if (&widget != &root) {
+        const bool shown = owner != nullptr && widget.parentWidget() == owner
+                               ? !hidden_on_purpose(widget)
+                               : shows_with(widget, root);
+        if (!shown) {
+            return;
+        }
+        if ((widget.focusPolicy() & Qt::TabFocus) != 0 && widget.isEnabled()) {
+            out.push_back(&widget);
+        }
     }
     if (const QLayout* layout = widget.layout()) {
-        collect_layout(*layout, root, out);
+        collect_layout(*layout, widget, root, out);
     }
 }
 
@@ -200,7 +217,7 @@ void collect_controls(QWidget& widget, const QWidget& root, std::vector<QWidget*
 
 void set_reading_focus_order(QWidget& root) {
     std::vector<QWidget*> controls;
-    collect_controls(root, root, controls);
+    collect_controls(root, nullptr, root, controls);
     for (std::size_t i = 1; i < controls.size(); ++i) {
         QWidget::setTabOrder(controls[i - 1], controls[i]);
     }

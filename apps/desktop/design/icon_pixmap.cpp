@@ -1,13 +1,17 @@
 #include "design/icon_pixmap.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "design/app_assets.h"
@@ -16,14 +20,66 @@ namespace vorlamen::design {
 
 namespace {
 
-QString cache_key(std::string_view path, QSize size, QRgb color, qreal ratio) {
-    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())) + u'|' +
-           QString::number(size.width()) + u'x' + QString::number(size.height()) + u'|' +
-           QString::number(color, 16) + u'|' + QString::number(ratio);
-}
+// What a cached pixmap was made for. A hit builds no text: the path is looked up as a view.
+struct IconKeyView {
+    std::string_view path;
+    int width = 0;
+    int height = 0;
+    QRgb color = 0;  // 0 when untinted
+    qreal ratio = 1;
+    bool tinted = false;
+};
 
-QHash<QString, QPixmap>& pixmap_cache() {
-    static QHash<QString, QPixmap> cache;
+struct IconKey {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    QRgb color = 0;
+    qreal ratio = 1;
+    bool tinted = false;
+
+    [[nodiscard]] IconKeyView view() const noexcept {
+        return {path, width, height, color, ratio, tinted};
+    }
+};
+
+struct IconKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const IconKeyView& key) const noexcept {
+        std::size_t hash = std::hash<std::string_view>{}(key.path);
+        const auto mix = [&hash](std::size_t value) {
+            hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        };
+        mix(static_cast<std::size_t>(static_cast<unsigned>(key.width)) << 32 |
+            static_cast<unsigned>(key.height));
+        mix(static_cast<std::size_t>(key.color) << 1 | (key.tinted ? 1U : 0U));
+        mix(std::hash<qreal>{}(key.ratio));
+        return hash;
+    }
+    std::size_t operator()(const IconKey& key) const noexcept { return (*this)(key.view()); }
+};
+
+struct IconKeyEqual {
+    using is_transparent = void;
+    static bool same(const IconKeyView& a, const IconKeyView& b) noexcept {
+        return a.width == b.width && a.height == b.height && a.color == b.color &&
+               a.ratio == b.ratio && a.tinted == b.tinted && a.path == b.path;
+    }
+    bool operator()(const IconKey& a, const IconKey& b) const noexcept {
+        return same(a.view(), b.view());
+    }
+    bool operator()(const IconKey& a, const IconKeyView& b) const noexcept {
+        return same(a.view(), b);
+    }
+    bool operator()(const IconKeyView& a, const IconKey& b) const noexcept {
+        return same(a, b.view());
+    }
+};
+
+using PixmapCache = std::unordered_map<IconKey, QPixmap, IconKeyHash, IconKeyEqual>;
+
+PixmapCache& pixmap_cache() {
+    static PixmapCache cache;
     return cache;
 }
 
@@ -60,10 +116,11 @@ QImage render(const QByteArray& bytes, std::string_view path, QSize pixels) {
 }
 
 QPixmap cached(std::string_view path, QSize size, const QColor* tint, qreal ratio) {
-    const QString key = cache_key(path, size, tint ? tint->rgba() : 0, tint ? ratio : -ratio);
+    const IconKeyView key{path,  size.width(),   size.height(), tint ? tint->rgba() : 0,
+                          ratio, tint != nullptr};
     auto& cache = pixmap_cache();
-    if (auto found = cache.constFind(key); found != cache.constEnd()) {
-        return *found;
+    if (const auto found = cache.find(key); found != cache.end()) {
+        return found->second;
     }
     auto loaded = app_assets().load(path);
     if (!loaded || !*loaded) {
@@ -82,7 +139,9 @@ QPixmap cached(std::string_view path, QSize size, const QColor* tint, qreal rati
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(ratio);
-    cache.insert(key, pixmap);
+    cache.insert_or_assign(
+        IconKey{std::string(path), key.width, key.height, key.color, key.ratio, key.tinted},
+        pixmap);
     return pixmap;
 }
 

@@ -430,6 +430,40 @@ TEST_F(DialogFieldTest, FlippingTheMaskFromTheKeyboardKeepsTheFocusOnTheToggle) 
     }
 }
 
+// The pixmap cache keeps one rendering per path, size, colour, tint and device pixel ratio: a
+// repeat hands out the kept pixmap, and any of those differing renders its own.
+TEST_F(DesignTest, IconPixmapsAreKeptPerPathSizeColourAndRatio) {
+    clear_pixmap_cache();
+    const QPixmap first = icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0).cacheKey(),
+              first.cacheKey());
+    struct Other {
+        const char* what;
+        QPixmap pixmap;
+    };
+    const Other others[] = {
+        {"path", icon_pixmap("icons/trash.svg", QSize(16, 16), Qt::white, 1.0)},
+        {"width", icon_pixmap("icons/lock.svg", QSize(20, 16), Qt::white, 1.0)},
+        {"height", icon_pixmap("icons/lock.svg", QSize(16, 20), Qt::white, 1.0)},
+        {"colour", icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::black, 1.0)},
+        {"ratio", icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 2.0)},
+        {"untinted", image_pixmap("icons/lock.svg", QSize(16, 16), 1.0)},
+        {"transparent tint", icon_pixmap("icons/lock.svg", QSize(16, 16), QColor(0, 0, 0, 0), 1.0)},
+    };
+    for (const Other& other : others) {
+        SCOPED_TRACE(other.what);
+        ASSERT_FALSE(other.pixmap.isNull());
+        EXPECT_NE(other.pixmap.cacheKey(), first.cacheKey());
+    }
+    EXPECT_NE(others[5].pixmap.cacheKey(), others[6].pixmap.cacheKey());
+    EXPECT_EQ(image_pixmap("icons/lock.svg", QSize(16, 16), 1.0).cacheKey(),
+              others[5].pixmap.cacheKey());
+    clear_pixmap_cache();
+    EXPECT_NE(icon_pixmap("icons/lock.svg", QSize(16, 16), Qt::white, 1.0).cacheKey(),
+              first.cacheKey());
+}
+
 }  // namespace
 }  // namespace vorlamen::design
 
