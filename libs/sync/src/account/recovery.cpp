@@ -323,17 +323,38 @@ std::expected<void, ClientError> CompletionFile::keep(const PendingCompletion& p
     file["key"] = base64_json_value(*key);
     file["sealedSecretKey"] = base64_json_value(*sealed_key);
     file["sealedRecoveryCode"] = base64_json_value(*sealed_code);
+    const std::optional<vault::Bytes> old_key = key_text();
     if (auto written = platform::write_file_replacing(path_, file.dump()); !written) {
         sealer_->forget_key(*key);
         platform::log_failure("could not keep the pending recovery", written.error().message());
         return std::unexpected(ClientError(vault::VaultError(written.error())));
     }
+    if (old_key && *old_key != *key) {
+        sealer_->forget_key(*old_key);
+    }
     return {};
 }
 
 void CompletionFile::forget() noexcept {
+    // A file that does not read leaves its key to the sweep at the next start.
+    if (const std::optional<vault::Bytes> key = key_text()) {
+        sealer_->forget_key(*key);
+    }
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
+}
+
+std::optional<vault::Bytes> CompletionFile::key_text() const {
+    auto text = detail::read_small_file(path_);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto stored = detail::read_record<StoredCompletion>(std::string_view(*text),
+                                                        detail::stored_completion_spec);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return std::move(stored->key);
 }
 
 std::expected<std::optional<PendingCompletion>, ClientError> CompletionFile::read() const {
@@ -398,6 +419,42 @@ CompletionCheck check_pending_completion(const ApiClient& client, CompletionFile
 
 void forget_pending_completion(CompletionFile& file) noexcept {
     file.forget();
+}
+
+std::optional<std::vector<vault::Bytes>> account_key_texts(const std::filesystem::path& data_dir) {
+    std::vector<vault::Bytes> texts;
+    std::error_code error;
+    const std::filesystem::path device = data_dir / device_secrets_file_name;
+    if (std::filesystem::exists(device, error)) {
+        auto text = detail::read_small_file(device);
+        const std::optional<Stored> stored = text ? read_stored(*text) : std::nullopt;
+        if (!stored) {
+            return std::nullopt;
+        }
+        auto key = vault::decode_base64(stored->key);
+        if (!key) {
+            return std::nullopt;
+        }
+        texts.push_back(std::move(*key));
+    } else if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path completion = data_dir / completion_file_name;
+    if (std::filesystem::exists(completion, error)) {
+        auto text = detail::read_small_file(completion);
+        if (!text) {
+            return std::nullopt;
+        }
+        auto stored = detail::read_record<StoredCompletion>(std::string_view(*text),
+                                                            detail::stored_completion_spec);
+        if (!stored) {
+            return std::nullopt;
+        }
+        texts.push_back(std::move(stored->key));
+    } else if (error) {
+        return std::nullopt;
+    }
+    return texts;
 }
 
 }  // namespace vorlamen::sync
