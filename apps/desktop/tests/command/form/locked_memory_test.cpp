@@ -1,8 +1,8 @@
 // What the command window showed of an item is gone from the process once the vault locks: the
 // whole memory of the process, live and freed, holds no copy of a note, a password, a custom
 // field, a user name or a one-time-code secret, in UTF-8 or UTF-16, after the details showed
-// and revealed them and the form held them in its line edits. The process wipes freed memory as
-// the program does.
+// and revealed them and the forms held them in their line edits and text documents. The process
+// wipes freed memory as the program does.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -213,11 +214,16 @@ TEST_F(LockedMemoryTest, NothingShownOutlivesTheLock) {
     view_->reload_vault_view();
     draw();
 
-    // The note's details, back to the list.
+    // The note's details, back to the list; its form, where a text document holds the note.
     ASSERT_TRUE(details::open_details_page(*view_, context_, note_id));
     draw();
     ASSERT_NE(details_view(), nullptr);
     (void)details_view()->press(details::DetailsKey::GoBack);
+    draw();
+    ASSERT_NE(open_item_form(*view_, context_, FormTarget{note_id}), nullptr);
+    draw();
+    ASSERT_NE(view_->findChild<QTextDocument*>(), nullptr);
+    remove_child_view(record(), ChildViewKind::ItemForm);
     draw();
 
     // The login's details, every value revealed, then its form.
