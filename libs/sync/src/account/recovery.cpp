@@ -293,6 +293,24 @@ std::expected<JoinedAccount, CompletionError> complete_recovery(
 
 // --- recovery-completion.json ------------------------------------------------------------------
 
+namespace {
+
+// The key text the completion file at `path` names; none without a file that reads.
+std::optional<vault::Bytes> completion_key_text(const std::filesystem::path& path) {
+    auto text = detail::read_small_file(path);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto stored = detail::read_record<StoredCompletion>(std::string_view(*text),
+                                                        detail::stored_completion_spec);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return std::move(stored->key);
+}
+
+}  // namespace
+
 CompletionFile::CompletionFile(std::filesystem::path data_dir, std::shared_ptr<DeviceSealer> sealer)
     : path_(std::move(data_dir) / completion_file_name), sealer_(std::move(sealer)) {}
 
@@ -323,7 +341,7 @@ std::expected<void, ClientError> CompletionFile::keep(const PendingCompletion& p
     file["key"] = base64_json_value(*key);
     file["sealedSecretKey"] = base64_json_value(*sealed_key);
     file["sealedRecoveryCode"] = base64_json_value(*sealed_code);
-    const std::optional<vault::Bytes> old_key = key_text();
+    const std::optional<vault::Bytes> old_key = completion_key_text(path_);
     if (auto written = platform::write_file_replacing(path_, file.dump()); !written) {
         sealer_->forget_key(*key);
         platform::log_failure("could not keep the pending recovery", written.error().message());
@@ -337,24 +355,11 @@ std::expected<void, ClientError> CompletionFile::keep(const PendingCompletion& p
 
 void CompletionFile::forget() noexcept {
     // A file that does not read leaves its key to the sweep at the next start.
-    if (const std::optional<vault::Bytes> key = key_text()) {
+    if (const std::optional<vault::Bytes> key = completion_key_text(path_)) {
         sealer_->forget_key(*key);
     }
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
-}
-
-std::optional<vault::Bytes> CompletionFile::key_text() const {
-    auto text = detail::read_small_file(path_);
-    if (!text) {
-        return std::nullopt;
-    }
-    auto stored = detail::read_record<StoredCompletion>(std::string_view(*text),
-                                                        detail::stored_completion_spec);
-    if (!stored) {
-        return std::nullopt;
-    }
-    return std::move(stored->key);
 }
 
 std::expected<std::optional<PendingCompletion>, ClientError> CompletionFile::read() const {
@@ -441,16 +446,11 @@ std::optional<std::vector<vault::Bytes>> account_key_texts(const std::filesystem
     }
     const std::filesystem::path completion = data_dir / completion_file_name;
     if (std::filesystem::exists(completion, error)) {
-        auto text = detail::read_small_file(completion);
-        if (!text) {
+        auto key = completion_key_text(completion);
+        if (!key) {
             return std::nullopt;
         }
-        auto stored = detail::read_record<StoredCompletion>(std::string_view(*text),
-                                                            detail::stored_completion_spec);
-        if (!stored) {
-            return std::nullopt;
-        }
-        texts.push_back(std::move(stored->key));
+        texts.push_back(std::move(*key));
     } else if (error) {
         return std::nullopt;
     }

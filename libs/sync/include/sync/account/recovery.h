@@ -156,9 +156,6 @@ class CompletionFile final : public CompletionKeeper {
     const std::filesystem::path& path() const noexcept { return path_; }
 
   private:
-    // The key text the file names; none without a readable file.
-    std::optional<vault::Bytes> key_text() const;
-
     std::filesystem::path path_;
     std::shared_ptr<DeviceSealer> sealer_;
 };
