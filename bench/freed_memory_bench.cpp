@@ -2,12 +2,14 @@
 // `free`) beside the C library's own `free` of the same block, timed in turns: what wiping costs
 // a short text, a page and a large layout buffer (targets: within 1.5x for 32 bytes, 2.2x for
 // 4 KiB and 2.5x for 64 KiB, where the wipe writes the block a second time). Each run first
-// checks that a freed block comes back zeroed past the allocator's own 16 bytes.
+// checks that a freed block comes back zeroed past the allocator's own 16 bytes, and stops the
+// program when it does not.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "bench_check.h"
 #include "paired_timing.h"
 #include "platform/freed_memory.h"
 
@@ -35,9 +37,9 @@ bool freed_blocks_read_zero(std::size_t size) {
 
 void FreeWiped(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
+    // A program that does not wipe stops here, so that the smoke run fails.
     if (!vorlamen::platform::wipe_freed_memory() || !freed_blocks_read_zero(size)) {
-        state.SkipWithError("freed blocks are not wiped");
-        return;
+        vorlamen::bench::fail("freed memory", "a freed block was not wiped");
     }
     time_in_turns(
         state, "ours",
