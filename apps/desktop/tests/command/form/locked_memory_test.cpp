@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
 
@@ -50,14 +51,24 @@ struct Canary {
     std::array<char16_t, canary_chars> utf16;
 };
 
-enum Shown : std::size_t { NoteStart, NoteEnd, Password, Field, UserName, CodeSecret, Count };
+enum Shown : std::size_t {
+    NoteStart,
+    NoteEnd,
+    Password,
+    Field,
+    UserName,
+    CodeSecret,
+    Typed,
+    Count
+};
 
 // Outside the heap, so that the scan can pass over it; upper-case letters suit every field,
 // the code's base32 secret among them.
 Canary canaries[Shown::Count] = {
     {"the note's first line", {}, {}}, {"the note's last line", {}, {}},
     {"the password", {}, {}},          {"a concealed field", {}, {}},
-    {"the user name", {}, {}},         {"the code's secret", {}, {}}};
+    {"the user name", {}, {}},         {"the code's secret", {}, {}},
+    {"a typed password", {}, {}}};
 
 void draw_canaries() {
     for (Canary& canary : canaries) {
@@ -232,6 +243,17 @@ TEST_F(LockedMemoryTest, NothingShownOutlivesTheLock) {
     reveal_every_row();
     ItemFormView* form = open_item_form(*view_, context_, FormTarget{login_id});
     ASSERT_NE(form, nullptr);
+    draw();
+    // A new password typed key by key, then the form left unsaved.
+    QWidget* password = form->input_widget(InputKey::field(vault::FieldId::Password));
+    ASSERT_NE(password, nullptr);
+    password->setFocus();
+    for (const char typed : text_of(Typed)) {
+        QTest::keyClick(password, typed);
+    }
+    ASSERT_NE(qobject_cast<QLineEdit*>(password), nullptr);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(password)->text().contains(
+        QLatin1StringView(text_of(Typed).data(), canary_chars)));
     draw();
     remove_child_view(record(), ChildViewKind::ItemForm);
     draw();
