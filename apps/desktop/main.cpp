@@ -3,6 +3,8 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/freed_memory.h"
+#include "platform/log.h"
 #include "platform/termination_signals.h"
 #include "settings/prefs/prefs.h"
 #include "shell/entry/program_entry.h"
@@ -10,6 +12,10 @@
 
 int main(int argc, char** argv) {
     using namespace vorlamen;
+    // Before anything holds a secret: what the widgets drew is wiped as its memory is freed.
+    if (!platform::wipe_freed_memory()) {
+        platform::log_failure("freed memory is not wiped", "the allocator refused the hook");
+    }
     // First of all, so that a signal sent while the platform starts waits for the loop.
     (void)platform::termination_signal_fd();
     // The bridge's connection threads are never joined and may still be inside OpenSSL when the

@@ -44,6 +44,7 @@ if(VORLAMEN_TESTS)
     add_executable(sync_account_tests
         tests/account/account_error_test.cpp
         tests/account/device_secrets_test.cpp
+        tests/account/device_key_retirement_test.cpp
         tests/account/quick_unlock_test.cpp
         tests/account/account_service_test.cpp
         tests/account/api_client_test.cpp

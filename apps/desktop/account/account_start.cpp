@@ -78,7 +78,8 @@ std::expected<void, std::string> open_account_service(framework::AppContext& con
     const Prefs prefs = load_prefs(settings_path(data_dir));
 
     // The sealer outlives every service: the Secret Service connection is the process's.
-    static sync::SecretServiceSealer sealer(platform::desktop_secret_service());
+    static sync::SecretServiceSealer sealer(platform::desktop_secret_service(),
+                                            sync::device_key_scope(data_dir));
     sync::AccountServiceParts parts{
         .api = std::move(*api),
         .data_dir = data_dir,

@@ -10,6 +10,7 @@
 #include "bridge/methods.h"
 #include "bridge/native_host_registration.h"
 #include "bridge/pairing_answers.h"
+#include "bridge/pairing_store.h"
 #include "bridge/peer_check.h"
 #include "bridge/qt_thumbnailer.h"
 #include "locked/session/session.h"
@@ -21,6 +22,8 @@
 #include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
 #include "shell/i18n/locale.h"
+#include "sync/account/device_sealer.h"
+#include "sync/account/recovery.h"
 
 namespace vorlamen::desktop_bridge {
 
@@ -99,10 +102,10 @@ std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& co
     bridge_start.executable_folder = start.executable_folder;
     bridge_start.local_folder = start.local_folder;
     bridge_start.options = start.options;
-    bridge_start.sealer =
-        start.sealer
-            ? start.sealer
-            : std::make_shared<sync::SecretServiceSealer>(platform::desktop_secret_service());
+    bridge_start.sealer = start.sealer ? start.sealer
+                                       : std::make_shared<sync::SecretServiceSealer>(
+                                             platform::desktop_secret_service(),
+                                             sync::device_key_scope(start.app_data_folder));
     bridge_start.make_handler = [handler_state, runner = start.runner, times = start.confirm_times](
                                     std::optional<std::filesystem::path> host) {
         return std::make_unique<DesktopBridgeHandler>(std::move(host), handler_state, runner,
@@ -132,8 +135,26 @@ std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& co
     return {};
 }
 
+void retire_unused_device_keys_later(framework::AppContext& context, std::filesystem::path folder) {
+    (void)context.pool().run([folder = std::move(folder)] {
+        (void)sync::retire_unused_device_keys(
+            platform::desktop_secret_service(), sync::device_key_scope(folder),
+            [&folder]() -> std::optional<std::vector<vault::Bytes>> {
+                auto texts = sync::account_key_texts(folder);
+                auto paired = bridge::pairing_key_texts(folder);
+                if (!texts || !paired) {
+                    return std::nullopt;
+                }
+                texts->insert(texts->end(), paired->begin(), paired->end());
+                return texts;
+            });
+    });
+}
+
 std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& context) {
-    return start_desktop_bridge(context, program_bridge_start());
+    DesktopBridgeStart start = program_bridge_start();
+    retire_unused_device_keys_later(context, start.app_data_folder);
+    return start_desktop_bridge(context, std::move(start));
 }
 
 std::vector<bridge::PairingSummary> bridge_pairings(framework::AppContext& context) {

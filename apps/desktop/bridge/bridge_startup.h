@@ -92,8 +92,14 @@ struct DesktopBridgeStart {
 // pairing answerer. The start's error for start-up to log or stop on.
 [[nodiscard]] std::expected<void, StartFailure> start_desktop_bridge(framework::AppContext& context,
                                                                      DesktopBridgeStart start);
+// The program's start, which first retires, on the pool, the device keys of the data folder
+// that none of its files names any more (`retire_unused_device_keys_later`).
 [[nodiscard]] std::expected<void, StartFailure> start_desktop_bridge(
     framework::AppContext& context);
+
+// Retires on the context's pool the Secret Service keys of `folder` that neither device.json,
+// recovery-completion.json nor extensions.json names; nothing when one of them does not read.
+void retire_unused_device_keys_later(framework::AppContext& context, std::filesystem::path folder);
 
 // For the settings window, once the bridge runs: the stored pairings (none without `Bridge`),
 // and revoking one (its sessions end; a failed save gives its error and keeps the pairing).

@@ -80,6 +80,15 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
              vorlamen_desktop_backup vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_vault_testing)
+
+    # A program of its own: it wipes every freed block of its process, as the program does.
+    vorlamen_desktop_test_program(desktop_locked_memory_tests
+        SOURCES tests/command/form/locked_memory_test.cpp
+        LINK vorlamen_desktop_form vorlamen_desktop_globals vorlamen_desktop_design
+             vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
+             vorlamen_desktop_backup vorlamen_desktop_framework_testing
+             vorlamen_vault_store_testing vorlamen_vault_testing vorlamen_platform_testing
+             vorlamen_platform_freed_memory)
 endif()
 
 # The list demo shows the picker and the form for the list's X11 check.

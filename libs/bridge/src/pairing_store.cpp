@@ -314,6 +314,35 @@ std::expected<std::vector<StoredPairing>, PairingsFileError> read_pairings_file(
     return pairings;
 }
 
+std::optional<std::vector<vault::Bytes>> pairing_key_texts(
+    const std::filesystem::path& app_data_folder) {
+    const std::filesystem::path path = app_data_folder / pairings_file_name;
+    std::vector<vault::Bytes> texts;
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(path, error).type();
+    if (type == std::filesystem::file_type::not_found) {
+        return texts;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in) {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto read = in ? read_pairings_file(text) : std::unexpected(PairingsFileError::NotJson);
+    std::fill(text.begin(), text.end(), '\0');
+    if (!read) {
+        return std::nullopt;
+    }
+    for (const StoredPairing& pairing : *read) {
+        if (pairing.stored_key.size() > sync::secret_service_key_text_bytes) {
+            const vault::ByteView key_text(pairing.stored_key.data(),
+                                           sync::secret_service_key_text_bytes);
+            texts.emplace_back(key_text.begin(), key_text.end());
+        }
+    }
+    return texts;
+}
+
 std::shared_ptr<PairingStore> load_pairings(const std::filesystem::path& app_data_folder,
                                             std::shared_ptr<PairingKeyProtector> protector) {
     const std::filesystem::path path = app_data_folder / pairings_file_name;

@@ -18,6 +18,7 @@ const SecretSchema* key_schema() {
                                         {
                                             {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                             {"key-id", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"folder", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
                                         },
                                         0,
@@ -74,6 +75,7 @@ struct AttributesHolder {
         : table(secret_attributes_build(key_schema(), "application",
                                         std::string(secret_service_application).c_str(), "key-id",
                                         key_id.c_str(), nullptr)) {}
+    explicit AttributesHolder(GHashTable* taken) : table(taken) {}
     AttributesHolder(const AttributesHolder&) = delete;
     AttributesHolder& operator=(const AttributesHolder&) = delete;
     ~AttributesHolder() {
@@ -86,11 +88,16 @@ struct AttributesHolder {
 class LibsecretService final : public SecretService {
   public:
     std::expected<void, SecretServiceError> store(
-        std::string_view key_id,
-        std::span<const std::uint8_t, secret_service_key_bytes> key) override {
+        std::string_view key_id, std::span<const std::uint8_t, secret_service_key_bytes> key,
+        std::string_view scope) override {
         return with_key(
             key_id,
             [&](::SecretService* service, GHashTable* attributes, const std::string& id) -> Result {
+                if (!scope.empty()) {
+                    g_hash_table_replace(
+                        attributes, g_strdup(std::string(secret_service_scope_attribute).c_str()),
+                        g_strndup(scope.data(), scope.size()));
+                }
                 SecretValue* value =
                     secret_value_new(reinterpret_cast<const gchar*>(key.data()),
                                      static_cast<gssize>(key.size()), "application/octet-stream");
@@ -166,6 +173,45 @@ class LibsecretService final : public SecretService {
                 }
                 return {};
             });
+    }
+
+    std::expected<std::vector<std::string>, SecretServiceError> scoped_key_ids(
+        std::string_view scope) override {
+        std::vector<std::string> ids;
+        if (scope.empty()) {
+            return ids;
+        }
+        const std::lock_guard lock(mutex_);
+        ObjectHolder<::SecretService> service;
+        if (auto ready = open_default(service); !ready) {
+            return std::unexpected(ready.error());
+        }
+        const AttributesHolder attributes(secret_attributes_build(
+            key_schema(), "application", std::string(secret_service_application).c_str(), "folder",
+            std::string(scope).c_str(), nullptr));
+        if (attributes.table == nullptr) {
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        ErrorHolder error;
+        // Without SECRET_SEARCH_UNLOCK nothing prompts; locked items still give their attributes.
+        GList* items = secret_service_search_sync(service.object, key_schema(), attributes.table,
+                                                  SECRET_SEARCH_ALL, nullptr, &error.error);
+        if (error.error != nullptr) {
+            g_list_free_full(items, g_object_unref);
+            return std::unexpected(SecretServiceError::Failed);
+        }
+        for (GList* at = items; at != nullptr; at = at->next) {
+            GHashTable* found = secret_item_get_attributes(SECRET_ITEM(at->data));
+            const auto* id = static_cast<const gchar*>(g_hash_table_lookup(found, "key-id"));
+            if (id != nullptr && is_secret_service_key_id(id)) {
+                ids.emplace_back(id);
+            }
+            g_hash_table_unref(found);
+        }
+        g_list_free_full(items, g_object_unref);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     }
 
   private:

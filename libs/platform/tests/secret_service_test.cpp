@@ -35,7 +35,7 @@ TEST(SecretService, NoSessionBusIsUnavailable) {
     std::array<std::uint8_t, secret_service_key_bytes> key{};
     key.fill(7);
     SecretService& service = desktop_secret_service();
-    EXPECT_EQ(service.store(id, key), std::unexpected(SecretServiceError::Unavailable));
+    EXPECT_EQ(service.store(id, key, ""), std::unexpected(SecretServiceError::Unavailable));
     EXPECT_EQ(service.lookup(id, key), std::unexpected(SecretServiceError::Unavailable));
     EXPECT_EQ(key, (std::array<std::uint8_t, secret_service_key_bytes>{}));
     EXPECT_EQ(service.clear(id), std::unexpected(SecretServiceError::Unavailable));
@@ -57,7 +57,7 @@ TEST(MemorySecretService, KeepsAndForgetsKeys) {
     const std::string id = "00112233445566778899aabbccddeeff";
     std::array<std::uint8_t, secret_service_key_bytes> key{};
     key.fill(9);
-    ASSERT_TRUE(service.store(id, key));
+    ASSERT_TRUE(service.store(id, key, ""));
     std::array<std::uint8_t, secret_service_key_bytes> out{};
     ASSERT_TRUE(service.lookup(id, out));
     EXPECT_EQ(out, key);
@@ -68,7 +68,7 @@ TEST(MemorySecretService, KeepsAndForgetsKeys) {
     EXPECT_FALSE(service.holds(id));
     EXPECT_TRUE(service.clear(id));
     service.fail_with(SecretServiceError::Unavailable);
-    EXPECT_EQ(service.store(id, key), std::unexpected(SecretServiceError::Unavailable));
+    EXPECT_EQ(service.store(id, key, ""), std::unexpected(SecretServiceError::Unavailable));
 }
 
 }  // namespace

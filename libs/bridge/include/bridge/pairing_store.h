@@ -110,6 +110,11 @@ class PairingStore;
 [[nodiscard]] std::shared_ptr<PairingStore> load_pairings(
     const std::filesystem::path& app_data_folder, std::shared_ptr<PairingKeyProtector> protector);
 
+// The device key texts the pairings of `extensions.json` in `app_data_folder` name (none for a
+// missing file); nothing when the file is there but cannot be read or does not parse.
+[[nodiscard]] std::optional<std::vector<vault::Bytes>> pairing_key_texts(
+    const std::filesystem::path& app_data_folder);
+
 // The compact text of `pairings`, sealing the keys that have no stored form yet (which they
 // then keep). A key that cannot be sealed fails the whole text, so no key is written bare.
 [[nodiscard]] std::expected<std::string, std::error_code> write_pairings_file(

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlamen::platform {
 
@@ -20,6 +22,8 @@ inline constexpr std::size_t secret_service_key_id_chars = 32;
 // The attribute every key of this application carries ("application"), and its schema name.
 inline constexpr std::string_view secret_service_application = "com.dunmorvel.vorlamen";
 inline constexpr std::string_view secret_service_schema = "com.dunmorvel.vorlamen.DeviceKey";
+// The attribute that names the data folder a key serves.
+inline constexpr std::string_view secret_service_scope_attribute = "folder";
 
 enum class SecretServiceError : std::uint8_t {
     // No session bus, nothing owns or can start the service, or its default collection is
@@ -35,9 +39,11 @@ class SecretService {
   public:
     virtual ~SecretService() = default;
 
-    // Stores `key` as the item of `key_id`, replacing one of the same id.
+    // Stores `key` as the item of `key_id`, replacing one of the same id. A non-empty `scope`
+    // (the data folder the key serves) is kept with it, so that `scoped_key_ids` finds it.
     [[nodiscard]] virtual std::expected<void, SecretServiceError> store(
-        std::string_view key_id, std::span<const std::uint8_t, secret_service_key_bytes> key) = 0;
+        std::string_view key_id, std::span<const std::uint8_t, secret_service_key_bytes> key,
+        std::string_view scope) = 0;
     // Copies the key of `key_id` into `out`; on failure `out` is zeroed. A stored secret of any
     // other length is `NotFound`, and the service's copy of it is wiped.
     [[nodiscard]] virtual std::expected<void, SecretServiceError> lookup(
@@ -45,6 +51,10 @@ class SecretService {
     // Deletes the item of `key_id`; a missing item is success.
     [[nodiscard]] virtual std::expected<void, SecretServiceError> clear(
         std::string_view key_id) = 0;
+    // The ids of every key of ours stored with `scope` (none for an empty scope), locked ones
+    // included; no secret is read.
+    [[nodiscard]] virtual std::expected<std::vector<std::string>, SecretServiceError>
+    scoped_key_ids(std::string_view scope) = 0;
 };
 
 // True for 32 lower-case hexadecimal digits.

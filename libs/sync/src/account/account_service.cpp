@@ -73,7 +73,7 @@ AccountService::AccountService(AccountServiceParts parts, std::unique_ptr<ApiRun
     : runtime_(std::move(runtime)),
       api_(std::move(parts.api)),
       vault_path_(parts.data_dir / "vault.sqlite"),
-      device_secrets_(parts.data_dir / "device.json", std::move(parts.sealer)),
+      device_secrets_(parts.data_dir / device_secrets_file_name, std::move(parts.sealer)),
       quick_unlock_(parts.data_dir / "quick-unlock.json", std::move(parts.protector),
                     parts.quick_unlock_period),
       settings_path_(parts.data_dir / "settings.json"),

@@ -293,6 +293,24 @@ std::expected<JoinedAccount, CompletionError> complete_recovery(
 
 // --- recovery-completion.json ------------------------------------------------------------------
 
+namespace {
+
+// The key text the completion file at `path` names; none without a file that reads.
+std::optional<vault::Bytes> completion_key_text(const std::filesystem::path& path) {
+    auto text = detail::read_small_file(path);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto stored = detail::read_record<StoredCompletion>(std::string_view(*text),
+                                                        detail::stored_completion_spec);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return std::move(stored->key);
+}
+
+}  // namespace
+
 CompletionFile::CompletionFile(std::filesystem::path data_dir, std::shared_ptr<DeviceSealer> sealer)
     : path_(std::move(data_dir) / completion_file_name), sealer_(std::move(sealer)) {}
 
@@ -323,15 +341,23 @@ std::expected<void, ClientError> CompletionFile::keep(const PendingCompletion& p
     file["key"] = base64_json_value(*key);
     file["sealedSecretKey"] = base64_json_value(*sealed_key);
     file["sealedRecoveryCode"] = base64_json_value(*sealed_code);
+    const std::optional<vault::Bytes> old_key = completion_key_text(path_);
     if (auto written = platform::write_file_replacing(path_, file.dump()); !written) {
         sealer_->forget_key(*key);
         platform::log_failure("could not keep the pending recovery", written.error().message());
         return std::unexpected(ClientError(vault::VaultError(written.error())));
     }
+    if (old_key && *old_key != *key) {
+        sealer_->forget_key(*old_key);
+    }
     return {};
 }
 
 void CompletionFile::forget() noexcept {
+    // A file that does not read leaves its key to the sweep at the next start.
+    if (const std::optional<vault::Bytes> key = completion_key_text(path_)) {
+        sealer_->forget_key(*key);
+    }
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
 }
@@ -398,6 +424,37 @@ CompletionCheck check_pending_completion(const ApiClient& client, CompletionFile
 
 void forget_pending_completion(CompletionFile& file) noexcept {
     file.forget();
+}
+
+std::optional<std::vector<vault::Bytes>> account_key_texts(const std::filesystem::path& data_dir) {
+    std::vector<vault::Bytes> texts;
+    std::error_code error;
+    const std::filesystem::path device = data_dir / device_secrets_file_name;
+    if (std::filesystem::exists(device, error)) {
+        auto text = detail::read_small_file(device);
+        const std::optional<Stored> stored = text ? read_stored(*text) : std::nullopt;
+        if (!stored) {
+            return std::nullopt;
+        }
+        auto key = vault::decode_base64(stored->key);
+        if (!key) {
+            return std::nullopt;
+        }
+        texts.push_back(std::move(*key));
+    } else if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path completion = data_dir / completion_file_name;
+    if (std::filesystem::exists(completion, error)) {
+        auto key = completion_key_text(completion);
+        if (!key) {
+            return std::nullopt;
+        }
+        texts.push_back(std::move(*key));
+    } else if (error) {
+        return std::nullopt;
+    }
+    return texts;
 }
 
 }  // namespace vorlamen::sync

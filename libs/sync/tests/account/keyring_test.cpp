@@ -17,6 +17,7 @@
 #include "platform/secret_service.h"
 #include "platform/testing/fake_random.h"
 #include "sync/account/device_secrets.h"
+#include "sync/account/recovery.h"
 #include "vault/base/encoding.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/hpke.h"
@@ -197,6 +198,32 @@ TEST_F(Keyring, RefusesDamagedForeignAndForgottenValues) {
     EXPECT_TRUE(listed_key_ids().empty());
 }
 
+// The keys of a data folder are found by its scope alone, and a sweep retires those of an
+// earlier run that no file names, leaving another folder's and the ones in use.
+TEST_F(Keyring, SweepTakesOnlyUnnamedKeysOfTheFolder) {
+    platform::SecretService& keys = platform::desktop_secret_service();
+    const std::string scope = device_key_scope(dir_.path());
+    const auto scoped = std::make_shared<SecretServiceSealer>(keys, scope);
+    const DeviceSecretsStore device(dir_ / "device.json", scoped);
+    ASSERT_TRUE(device.save_device_secrets(account_key, seed_of(1), std::nullopt));
+    const std::string in_use = key_id_of(*device.read_device_secrets());
+    std::array<std::uint8_t, platform::secret_service_key_bytes> key{};
+    key.fill(0x24);
+    const std::string earlier(32, 'a');
+    const std::string elsewhere(32, 'b');
+    ASSERT_TRUE(keys.store(earlier, key, scope));
+    ASSERT_TRUE(keys.store(elsewhere, key, scope + "-other"));
+    const auto listed = keys.scoped_key_ids(scope);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(std::set<std::string>(listed->begin(), listed->end()),
+              (std::set<std::string>{earlier, in_use}));
+
+    EXPECT_EQ(
+        retire_unused_device_keys(keys, scope, [&] { return account_key_texts(dir_.path()); }), 1u);
+    EXPECT_EQ(listed_key_ids(), (std::set<std::string>{in_use, elsewhere}));
+    EXPECT_TRUE(device.open_device_secret(DeviceSecret::SecretKey));
+}
+
 // Without a usable service the save ends at once with nothing written anywhere. The key drawn
 // is known, so the files can be searched for it.
 void expect_unavailable_save() {
@@ -228,7 +255,7 @@ TEST(KeyringUnavailable, LockedCollection) {
     constexpr std::string_view stored_id = "0123456789abcdef0123456789abcdef";
     std::array<std::uint8_t, platform::secret_service_key_bytes> stored_key{};
     stored_key.fill(0x42);
-    ASSERT_TRUE(keys.store(stored_id, stored_key));
+    ASSERT_TRUE(keys.store(stored_id, stored_key, ""));
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     ASSERT_NE(service, nullptr);

@@ -7,7 +7,12 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/random_bytes.h"
 #include "platform/secret_service.h"
@@ -44,12 +49,16 @@ class DeviceSealer {
 // Device keys kept in the desktop's Secret Service: 32 random bytes under a random 16-byte key id
 // (`Unavailable` when no service answers or its default collection is locked; it never prompts).
 // The key text is "secret-service:" and the id in lower-case hex. Every copy of a key is wiped
-// before a call returns. `service` and `random` outlive the sealer.
+// before a call returns. `service` and `random` outlive the sealer. Keys are made in `scope`, the
+// data folder whose files name them, so that `retire_unused_device_keys` can find them.
 class SecretServiceSealer final : public DeviceSealer {
   public:
     explicit SecretServiceSealer(platform::SecretService& service,
                                  platform::RandomSource& random = platform::system_random())
         : service_(service), random_(random) {}
+    SecretServiceSealer(platform::SecretService& service, std::string scope,
+                        platform::RandomSource& random = platform::system_random())
+        : service_(service), random_(random), scope_(std::move(scope)) {}
 
     std::expected<vault::Bytes, DeviceKeyError> create_key() override;
     std::expected<vault::Bytes, DeviceKeyError> seal(vault::ByteView key_text,
@@ -64,6 +73,22 @@ class SecretServiceSealer final : public DeviceSealer {
 
     platform::SecretService& service_;
     platform::RandomSource& random_;
+    std::string scope_;
 };
+
+// The scope of the keys whose files live in `data_dir`: its absolute path, lexically normal.
+[[nodiscard]] std::string device_key_scope(const std::filesystem::path& data_dir);
+
+// The key text of a Secret Service key of `key_id`.
+[[nodiscard]] vault::Bytes secret_service_key_text(std::string_view key_id);
+
+// Retires the keys of `scope` in `service` that no text `in_use` gives names and that no sealer
+// of this process made (the file that names such a key may still be on its way). `in_use` is
+// asked after the keys are listed, so a file written meanwhile still counts; when it gives
+// nothing (a file that could not be read) or the listing fails, nothing is retired. Gives the
+// number of keys retired.
+std::size_t retire_unused_device_keys(
+    platform::SecretService& service, std::string_view scope,
+    const std::function<std::optional<std::vector<vault::Bytes>>()>& in_use);
 
 }  // namespace vorlamen::sync

@@ -20,6 +20,7 @@
 
 namespace vorlamen::sync {
 
+inline constexpr std::string_view device_secrets_file_name = "device.json";
 inline constexpr std::size_t account_key_bytes = 16;
 inline constexpr std::size_t device_seed_bytes = 32;
 inline constexpr std::size_t recovery_code_bytes = 16;

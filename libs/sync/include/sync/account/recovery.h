@@ -19,6 +19,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sync/account/account_service.h"
 #include "sync/account/device_sealer.h"
@@ -178,5 +179,10 @@ struct CompletionCheck {
                                                        std::stop_token cancel = {});
 // Deletes the file once the recovered account is installed.
 void forget_pending_completion(CompletionFile& file) noexcept;
+
+// The device key texts that device.json and recovery-completion.json in `data_dir` name; none
+// when either is there but cannot be read, since it may name a key that is still needed.
+[[nodiscard]] std::optional<std::vector<vault::Bytes>> account_key_texts(
+    const std::filesystem::path& data_dir);
 
 }  // namespace vorlamen::sync

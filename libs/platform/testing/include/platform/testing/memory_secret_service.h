@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/secret_service.h"
 
@@ -55,9 +56,16 @@ class MemorySecretService final : public SecretService {
         return calls_;
     }
 
+    // The scope the key of `key_id` was stored with; empty for none.
+    [[nodiscard]] std::string scope_of(const std::string& key_id) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = scopes_.find(key_id);
+        return found == scopes_.end() ? std::string() : found->second;
+    }
+
     std::expected<void, SecretServiceError> store(
-        std::string_view key_id,
-        std::span<const std::uint8_t, secret_service_key_bytes> key) override {
+        std::string_view key_id, std::span<const std::uint8_t, secret_service_key_bytes> key,
+        std::string_view scope) override {
         const std::lock_guard lock(mutex_);
         ++calls_;
         if (failure_) {
@@ -69,6 +77,7 @@ class MemorySecretService final : public SecretService {
         auto& slot = keys_[std::string(key_id)];
         std::copy(key.begin(), key.end(), slot.begin());
         damaged_.erase(std::string(key_id));
+        scopes_[std::string(key_id)] = std::string(scope);
         return {};
     }
 
@@ -104,14 +113,32 @@ class MemorySecretService final : public SecretService {
         if (found != keys_.end()) {
             std::fill(found->second.begin(), found->second.end(), std::uint8_t{0});
             keys_.erase(found);
+            scopes_.erase(std::string(key_id));
         }
         return {};
+    }
+
+    std::expected<std::vector<std::string>, SecretServiceError> scoped_key_ids(
+        std::string_view scope) override {
+        const std::lock_guard lock(mutex_);
+        ++calls_;
+        if (failure_) {
+            return std::unexpected(*failure_);
+        }
+        std::vector<std::string> ids;
+        for (const auto& [id, kept] : scopes_) {
+            if (!scope.empty() && kept == scope && keys_.contains(id)) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
     }
 
   private:
     mutable std::mutex mutex_;
     std::map<std::string, std::array<std::uint8_t, secret_service_key_bytes>> keys_;
     std::map<std::string, bool> damaged_;
+    std::map<std::string, std::string> scopes_;
     std::optional<SecretServiceError> failure_;
     int calls_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/testing/memory_secret_service.h"
 #include "sync/account/device_sealer.h"
@@ -14,6 +15,8 @@ class MemorySealer final : public DeviceSealer {
   public:
     explicit MemorySealer(platform::RandomSource& random = platform::system_random())
         : sealer_(keys_, random) {}
+    // Keys made in `scope`, as the program's sealer makes them in its data folder.
+    explicit MemorySealer(std::string scope) : sealer_(keys_, std::move(scope)) {}
 
     // Every later call of the key store fails with `error`; std::nullopt answers again.
     void fail_with(std::optional<DeviceKeyError> error) {
