@@ -31,6 +31,9 @@ namespace net = boost::asio;
 
 namespace {
 
+// The cap as the hub's protocol states it, apart from the listener's constant.
+constexpr std::size_t cap = 64 * 1024;
+
 struct Message {
     bool text = false;
     std::string payload;
@@ -75,7 +78,7 @@ std::string payload_of(vorlamen::fuzz::FuzzInput& in, bool text) {
             break;
         default:
             // Around the cap: from two below to two above.
-            size = vs::max_hub_message_bytes - 2 + in.byte() % 5;
+            size = cap - 2 + in.byte() % 5;
             break;
     }
     const std::uint8_t fill = in.byte();
@@ -153,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Message& message : sent) {
         buffer.clear();
         connection.client.read(buffer, error);
-        if (message.payload.size() > vs::max_hub_message_bytes) {
+        if (message.payload.size() > cap) {
             require(error == websocket::error::message_too_big);
             return 0;
         }
