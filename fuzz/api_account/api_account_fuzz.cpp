@@ -1,6 +1,6 @@
 // The account readers and check on arbitrary bytes: a record or a refusal, never a crash; what is
-// read is well-formed JSON by nlohmann's reading too, and a checked account keeps the record's
-// fields.
+// read is well-formed JSON by nlohmann's reading too, holds what the JSON's members say (read
+// apart from the reader), and a checked account keeps the record's fields.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz_account_json.h"
 #include "fuzz_check.h"
 #include "sync/account/sign_in.h"
+#include "sync/client/api_client.h"
 #include "sync/records/account.h"
 
 namespace {
@@ -34,12 +36,16 @@ void check(vorlamen::sync::AccountJson account) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const bool json = !nlohmann::json::parse(text, nullptr, false).is_discarded();
+    const auto value = vorlamen::sync::parse_api_json(text);
     if (auto account = vorlamen::sync::read_account_json(text)) {
-        require(json);
+        require(json && value.has_value());
+        vorlamen::fuzz::require_account(&*value, *account);
         check(std::move(*account));
     }
     if (auto signed_in = vorlamen::sync::read_signed_in_json(text)) {
-        require(json);
+        require(json && value.has_value());
+        vorlamen::fuzz::require_account(vorlamen::fuzz::member(*value, "account", 1),
+                                        signed_in->account);
         check(std::move(signed_in->account));
     }
     return 0;

@@ -61,6 +61,16 @@ bool is_loopback(const std::optional<vault::Host>& host) {
 
 }  // namespace
 
+HubMessage hub_message_kind(bool text, std::string_view message) noexcept {
+    if (!text) {
+        return HubMessage::Other;
+    }
+    if (message == hub_pong) {
+        return HubMessage::Pong;
+    }
+    return message == hub_sync ? HubMessage::Sync : HubMessage::Other;
+}
+
 std::expected<vault::Url, ClientError> hub_address(std::string_view url) {
     const auto base = vault::parse_url(url);
     if (!base) {
@@ -267,11 +277,16 @@ class Connection {
                 }
                 const std::string_view message(static_cast<const char*>(buffer_.cdata().data()),
                                                buffer_.size());
-                if (ws_.got_text() && message == hub_pong) {
-                    ping_sent_at.reset();
-                    next_ping = clock_.now() + ping_every;
-                } else if (ws_.got_text() && message == hub_sync) {
-                    (void)events.send(SignalEvent::Sync{});
+                switch (hub_message_kind(ws_.got_text(), message)) {
+                    case HubMessage::Pong:
+                        ping_sent_at.reset();
+                        next_ping = clock_.now() + ping_every;
+                        break;
+                    case HubMessage::Sync:
+                        (void)events.send(SignalEvent::Sync{});
+                        break;
+                    case HubMessage::Other:
+                        break;
                 }
                 start_read();
                 continue;

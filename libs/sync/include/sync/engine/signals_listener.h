@@ -29,6 +29,11 @@ inline constexpr std::string_view hub_sync = "sync";
 // A message above this ends the connection with `Network`.
 inline constexpr std::size_t max_hub_message_bytes = std::size_t{64} << 10;
 
+// What one whole hub message asks of the listener: a text "pong" answers its ping, a text "sync"
+// asks for a pull; anything else, binary messages with those bytes too, is ignored.
+enum class HubMessage { Pong, Sync, Other };
+[[nodiscard]] HubMessage hub_message_kind(bool text, std::string_view message) noexcept;
+
 inline constexpr std::string_view hub_went_quiet = "the server went quiet";
 inline constexpr std::string_view hub_closed = "the server closed the connection";
 
