@@ -1,6 +1,7 @@
 #include "command/generator/generator_view.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -383,6 +384,25 @@ TEST_F(GeneratorViewTest, TabWalksThePanelsControls) {
     QTest::keyClick(view_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyClick(view_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(view_->focusWidget(), chain[1]);
+}
+
+// A click on a checkbox rebuilds the boxes; the focus must stay on the box clicked, not slide
+// along to the next box as each old one is hidden (only an active window moves focus so).
+TEST_F(GeneratorViewTest, AClickedCheckboxKeepsTheFocus) {
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    open();
+    settle();
+    for (const char* id : {"generator-symbols", "generator-lowercase", "generator-ambiguous"}) {
+        SCOPED_TRACE(id);
+        QTest::mouseClick(find<design::CheckboxView>(id), Qt::LeftButton);
+        settle();
+        auto* box = find<design::CheckboxView>(id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), box)
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
 }
 
 TEST_F(GeneratorViewTest, EscapeAndBackClose) {
