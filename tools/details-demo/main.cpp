@@ -14,8 +14,7 @@
 // "ab12!?cd" revealed), share (the share panel with its grantees and an invitation), share-menu
 // (the level menu open), share-suggestions (suggestions under "s"), keep (an own recovery code's
 // keep sheet with a keeper and an invitation), keep-menu (a keeper's row menu) and card (a Visa
-// card with its brand). With
-// --screenshot it writes the page once it is still and exits.
+// card with its brand). With --screenshot it writes the page once it is still and exits.
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

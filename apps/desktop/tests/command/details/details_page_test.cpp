@@ -245,6 +245,31 @@ TEST_F(DetailsPageTest, TheCurrentCodeAgreesWithOathtool) {
     EXPECT_FALSE(reader(vault::testing::note_item("missing").id).has_value());
 }
 
+// The home list of more items than the window shows ends above the notices and the bar, in
+// both languages; the page opened from it and left again gives the same list back.
+TEST_F(DetailsPageTest, TheHomeListFits) {
+    unlock();
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        for (int i = 0; i < 14; ++i) {
+            vault::Item item = vault::testing::login_item("Site " + std::to_string(i), "pw 9!");
+            ASSERT_TRUE(vault::save_item(guard->store(), item).has_value());
+        }
+    }
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        view_->refresh();
+        QCoreApplication::processEvents();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", home");
+        ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
+        ASSERT_EQ(shown()->press(DetailsKey::GoBack), KeyAnswer::Handled);
+        QCoreApplication::processEvents();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", home again");
+    }
+    i18n::apply_ui_language("en");
+}
+
 // The page of each kind, its header and its rows, fits the window in both languages.
 TEST_F(DetailsPageTest, ThePageOfEachKindFits) {
     unlock();

@@ -28,6 +28,8 @@
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
@@ -403,6 +405,29 @@ TEST_F(GeneratorViewTest, AClickedCheckboxKeepsTheFocus) {
         EXPECT_EQ(QApplication::focusWidget(), box)
             << QApplication::focusWidget()->objectName().toStdString();
     }
+}
+
+// Both styles of the generator, with a note under the options, fit in both languages.
+TEST_F(GeneratorViewTest, TheGeneratorFits) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        open();
+        settle();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", random");
+        QTest::mouseClick(find<design::SegmentedView>("generator-style")->segments()[1],
+                          Qt::LeftButton);
+        settle();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", easy to type");
+        QTest::mouseClick(find<design::SegmentedView>("generator-style")->segments()[0],
+                          Qt::LeftButton);
+        settle();
+        for (const char* id : {"generator-lowercase", "generator-uppercase", "generator-digits"}) {
+            QTest::mouseClick(find<design::CheckboxView>(id), Qt::LeftButton);
+            settle();
+        }
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", symbols only");
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(GeneratorViewTest, EscapeAndBackClose) {
