@@ -13,8 +13,8 @@
 // window), translucent (the same styled for a translucent window) and revealed (the password
 // "ab12!?cd" revealed), share (the share panel with its grantees and an invitation), share-menu
 // (the level menu open), share-suggestions (suggestions under "s"), keep (an own recovery code's
-// keep sheet with a keeper and an invitation) and keep-menu (a keeper's row menu). With
-// --screenshot it writes the page once it is still and exits.
+// keep sheet with a keeper and an invitation), keep-menu (a keeper's row menu) and card (a Visa
+// card with its brand). With --screenshot it writes the page once it is still and exits.
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -47,6 +47,7 @@
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
 #include "vault/item/totp_record.h"
+#include "vault/model/card.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ vault::Item demo_item() {
     item.content = vault::ItemContent(std::move(login));
     item.notes = vault::SecretString("Branch 0042, ask for Maria.");
     item.tags = {vault::SecretString("work"), vault::SecretString("finance")};
+    return item;
+}
+
+vault::Item demo_card() {
+    vault::CreditCard card;
+    card.issuer = vault::SecretString("Test Bank");
+    card.cardholder_name = vault::SecretString("ANA LIMA");
+    card.number = vault::SecretString("4111111111111111");
+    card.expiry = vault::CardExpiry{8, 2030};
+    card.security_code = vault::SecretString("123");
+    vault::Item item;
+    item.title = vault::SecretString("Visa");
+    item.content = vault::ItemContent(std::move(card));
     return item;
 }
 
@@ -214,10 +228,23 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     const vault::Item item = demo_item();
+    const vault::Item card = demo_card();
     DetailsSource source;
     QString shown_state;
-    source.build_model = [&item, &shown_state](const vault::ItemId&, const std::optional<HeldFor>&)
+    source.build_model = [&item, &card, &shown_state](const vault::ItemId&,
+                                                      const std::optional<HeldFor>&)
         -> std::expected<DetailsModel, std::pair<ReadFailure, std::string>> {
+        if (shown_state == "card") {
+            DetailsModel model;
+            model.rows = item_summary_rows(card, "");
+            model.title = vault::SecretString(card.title.view());
+            model.subtitle = i18n::kind_label(vault::ContentKind::CreditCard);
+            model.kind = static_cast<std::uint8_t>(vault::ContentKind::CreditCard);
+            model.card_brand = vault::detect_card_brand(card.content.credit_card()->number.view());
+            model.on_server = true;
+            model.share_count = 4;
+            return model;
+        }
         DetailsModel model = demo_model(item);
         model.on_server = true;
         model.share_count = 4;
@@ -229,8 +256,8 @@ int main(int argc, char** argv) {
         }
         return model;
     };
-    source.read_field = [&item](const vault::ItemId&, const FieldRef& field) {
-        return field_display_value(item, field.field, field.index);
+    source.read_field = [&item, &card, &shown_state](const vault::ItemId&, const FieldRef& field) {
+        return field_display_value(shown_state == "card" ? card : item, field.field, field.index);
     };
     DetailsHooks hooks;
     hooks.item_action_codes = [](const ItemActionFlags&) {
@@ -272,7 +299,8 @@ int main(int argc, char** argv) {
         static const QStringList known{"login",         "translucent", "revealed",
                                        "share",         "share-menu",  "share-suggestions",
                                        "keep",          "keep-menu",   "keep-remove",
-                                       "keep-new-code", "keep-check",  "history"};
+                                       "keep-new-code", "keep-check",  "history",
+                                       "card"};
         if (!known.contains(state)) {
             return false;
         }

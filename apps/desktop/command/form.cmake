@@ -70,7 +70,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_backup vorlamen_desktop_framework_testing
              vorlamen_vault_store_testing vorlamen_vault_testing vorlamen_platform_testing
              PkgConfig::ICU vorlamen_sync_account_testing vorlamen_sync_testing
-             vorlamen_sync_records_testing vorlamen_sync_dev_server)
+             vorlamen_sync_records_testing vorlamen_sync_dev_server vorlamen_desktop_layout_check)
 
     # The command window's seeded random walk, short here; VORLAMEN_WALK_SEED, VORLAMEN_WALK_SEEDS
     # and VORLAMEN_WALK_STEPS make it longer.

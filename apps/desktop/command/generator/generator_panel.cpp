@@ -179,13 +179,16 @@ void GeneratorPanel::rebuild_style() {
 }
 
 void GeneratorPanel::rebuild_checkboxes() {
+    // Taken before any box hides: hiding the focused box hands the focus on to the next one.
     QString focused_id;
+    for (const auto& box : checkboxes_) {
+        if (box != nullptr && box->hasFocus()) {
+            focused_id = box->objectName();
+        }
+    }
     for (const auto& box : checkboxes_) {
         if (box == nullptr) {
             continue;
-        }
-        if (box->hasFocus()) {
-            focused_id = box->objectName();
         }
         // Later: the click being answered may be this checkbox's.
         checks_grid_->removeWidget(box);

@@ -7,7 +7,8 @@ Steps one details_demo process through its states on standard input, saving each
 SHOTS/STATE.png: the weak-password login with its notice, rows, tags, dates and footer in an
 opaque window and styled for a translucent one, and the revealed "ab12!?cd" whose plain, digit
 and symbol colours are sampled in the row's pixels. Then presses space with xdotool, which the
-keymap turns into the page's reveal, and waits for the footer's "Hide". Prints every failed
+keymap turns into the page's reveal, and waits for the footer's "Hide". A Visa card follows the
+history. Prints every failed
 check and exits 1 on any.
 """
 import os
@@ -169,6 +170,10 @@ def main():
     check(element("history-primary") is not None, "history: the restore button shows")
     check(element("keep-dialog") is None, "history: the page's dialog is gone")
     shot("history")
+    # A card: its brand's tile in the header and the brand under the number.
+    show("card")
+    wait_for(lambda: element("field:2") is not None, "card: the number row shows")
+    shot("card")
 
     # A left press on the bare header row asks the window manager to move the window.
     show("login")

@@ -17,6 +17,10 @@
 #include "platform/testing/fixed_clock.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/ui_language.h"
+#include "tests/command/details/fields/fixture_items.h"
+#include "tests/layout/layout_expect.h"
+#include "vault/base/item_id.h"
 #include "vault/item/totp_record.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
@@ -239,6 +243,67 @@ TEST_F(DetailsPageTest, TheCurrentCodeAgreesWithOathtool) {
     EXPECT_FALSE(reader(trashed.id).has_value());
     EXPECT_FALSE(reader(note_.id).has_value());
     EXPECT_FALSE(reader(vault::testing::note_item("missing").id).has_value());
+}
+
+// The home list of more items than the window shows ends above the notices and the bar, in
+// both languages; the page opened from it and left again gives the same list back.
+TEST_F(DetailsPageTest, TheHomeListFits) {
+    unlock();
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        for (int i = 0; i < 14; ++i) {
+            vault::Item item = vault::testing::login_item("Site " + std::to_string(i), "pw 9!");
+            ASSERT_TRUE(vault::save_item(guard->store(), item).has_value());
+        }
+    }
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        view_->refresh();
+        QCoreApplication::processEvents();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", home");
+        ASSERT_TRUE(open_details_page(*view_, context_, login_.id));
+        ASSERT_EQ(shown()->press(DetailsKey::GoBack), KeyAnswer::Handled);
+        QCoreApplication::processEvents();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", home again");
+    }
+    i18n::apply_ui_language("en");
+}
+
+// The page of each kind, its header and its rows, fits the window in both languages.
+TEST_F(DetailsPageTest, ThePageOfEachKindFits) {
+    unlock();
+    struct Case {
+        const char* name;
+        vault::Item item;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"login with a code", testing::sample_login()});
+    cases.push_back({"card", testing::card_item("4111 1111 1111 1111")});
+    cases.push_back({"person", testing::identity_item(vault::IdentityEntity::Person)});
+    cases.push_back({"company", testing::identity_item(vault::IdentityEntity::Company)});
+    cases.push_back({"note", testing::note_item()});
+    cases.push_back({"wifi", testing::wifi_item(vault::WifiSecurity::Wpa2)});
+    cases.push_back({"plain login", login_});
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        for (Case& c : cases) {
+            if (c.item.id == vault::ItemId{}) {
+                c.item.id = vault::new_item_id();
+                c.item.title = vault::SecretString(c.name);
+            }
+            ASSERT_TRUE(vault::save_item(guard->store(), c.item).has_value());
+        }
+    }
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        for (const Case& c : cases) {
+            ASSERT_TRUE(open_details_page(*view_, context_, c.item.id));
+            layout_testing::expect_layout_fits(*view_, std::string(language) + ", " + c.name);
+        }
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(DetailsPageTest, MissingItemLogsAndOpensNothing) {

@@ -29,8 +29,10 @@
 #include "design/icon_pixmap.h"
 #include "design/palette.h"
 #include "shell/i18n/translate.h"
+#include "shell/i18n/ui_language.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::form {
@@ -161,6 +163,30 @@ TEST_F(FormViewTest, EachKindShowsItsRowsInOrder) {
     EXPECT_EQ(std::ranges::count_if(
                   shown, [](const std::string& n) { return n.starts_with("row-field:"); }),
               5);
+}
+
+// The form of each kind fits its window in both languages, a card's brand inside its number box.
+TEST_F(FormViewTest, TheFormOfEachKindFits) {
+    open_with({});
+    const std::pair<const char*, ContentKind> kinds[] = {
+        {"login", ContentKind::Login},     {"card", ContentKind::CreditCard},
+        {"API key", ContentKind::ApiKey},  {"account", ContentKind::Account},
+        {"person", ContentKind::Identity}, {"note", ContentKind::SecureNote},
+        {"Wi-Fi", ContentKind::Wifi},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        for (const auto& [name, kind] : kinds) {
+            ItemFormView* view = open_new(kind);
+            if (kind == ContentKind::CreditCard) {
+                QTest::keyClicks(view->input_widget(InputKey::field(FieldId::CardNumber)),
+                                 "4111111111111111");
+                settle();
+            }
+            layout_testing::expect_layout_fits(*view_, std::string(language) + ", " + name);
+        }
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(FormViewTest, SwitchesKeepTypedValuesInTheSameWidgets) {

@@ -1,6 +1,7 @@
 #include "command/generator/generator_view.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -27,6 +28,8 @@
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
@@ -383,6 +386,48 @@ TEST_F(GeneratorViewTest, TabWalksThePanelsControls) {
     QTest::keyClick(view_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyClick(view_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(view_->focusWidget(), chain[1]);
+}
+
+// A click on a checkbox rebuilds the boxes; the focus must stay on the box clicked, not slide
+// along to the next box as each old one is hidden (only an active window moves focus so).
+TEST_F(GeneratorViewTest, AClickedCheckboxKeepsTheFocus) {
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    open();
+    settle();
+    for (const char* id : {"generator-symbols", "generator-lowercase", "generator-ambiguous"}) {
+        SCOPED_TRACE(id);
+        QTest::mouseClick(find<design::CheckboxView>(id), Qt::LeftButton);
+        settle();
+        auto* box = find<design::CheckboxView>(id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), box)
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+// Both styles of the generator, with a note under the options, fit in both languages.
+TEST_F(GeneratorViewTest, TheGeneratorFits) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        open();
+        settle();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", random");
+        QTest::mouseClick(find<design::SegmentedView>("generator-style")->segments()[1],
+                          Qt::LeftButton);
+        settle();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", easy to type");
+        QTest::mouseClick(find<design::SegmentedView>("generator-style")->segments()[0],
+                          Qt::LeftButton);
+        settle();
+        for (const char* id : {"generator-lowercase", "generator-uppercase", "generator-digits"}) {
+            QTest::mouseClick(find<design::CheckboxView>(id), Qt::LeftButton);
+            settle();
+        }
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", symbols only");
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(GeneratorViewTest, EscapeAndBackClose) {

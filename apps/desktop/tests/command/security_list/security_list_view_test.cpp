@@ -26,6 +26,8 @@
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
+#include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/security/security_state.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
@@ -241,6 +243,17 @@ TEST_F(SecurityListViewTest, TheCountStandsOnTheTitlesLine) {
     EXPECT_EQ(count->mapTo(view, QPoint(0, 0)).x() -
                   (title->mapTo(view, QPoint(0, 0)).x() + title->width()),
               12);
+}
+
+// The review with its groups and bar fits the window in both languages.
+TEST_F(SecurityListViewTest, TheReviewFits) {
+    unlock_fixture();
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        open();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", four to review");
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(SecurityListViewTest, IgnoreAndShowAgain) {

@@ -155,6 +155,28 @@ Device device(std::uint8_t id, std::string name, std::string platform,
     return made;
 }
 
+// Every page of the window, as it shows with no account data loaded and the devices page with
+// its rows, fits in both languages.
+TEST_F(PagesTest, EachPageFits) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::processEvents();
+        for (const char* page :
+             {"general", "autofill", "security", "account", "spaces", "devices", "about"}) {
+            SettingsWindow& window = open(page);
+            ASSERT_TRUE(window.isVisible()) << page;
+            if (std::string_view(page) == "devices") {
+                set_devices({device(1, "Work laptop", "linux", march_9_noon_ms, true),
+                             device(2, "Phone of a very long name indeed", "android",
+                                    march_9_noon_ms - 86400000LL)});
+            }
+            layout_testing::expect_layout_fits(window, std::string(language) + ", " + page);
+            window.close();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 TEST_F(PagesTest, DevicesShowLoadingThenRowsInPlace) {
     SettingsWindow& window = open("devices");
     QWidget* loading = element(window, QStringLiteral("devices-loading"));

@@ -16,7 +16,8 @@ business space seen by its owner (breadcrumbs, notice, invitations with and with
 the invitation menu moving between rows, the name menu, Rules; also in Portuguese), a family of
 four and the same family seen by a waiting member. At the end a recording is left open,
 the window closed, and the old combination must still call the program up. Each step leaves a
-screenshot in SHOTS, to be looked at. Prints every failed check and exits 1 on any.
+screenshot in SHOTS, to be looked at, and the demo's layout check names what does not fit at
+each. Prints every failed check and exits 1 on any.
 """
 import json
 import os
@@ -64,8 +65,14 @@ class Window:
         return found
 
 
+# The demo, asked for its layout check at every screenshot.
+SHOWN = []
+
+
 def shot(shots, name):
     check(save_still_screen(os.path.join(shots, name + ".png")), f"screenshot {name}")
+    for program in SHOWN:
+        program.expect_layout(name)
 
 
 def show_page(window, item, title):
@@ -434,6 +441,7 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", VORLAMEN_APP_DATA_DIR=data,
                XDG_CONFIG_HOME=os.path.join(data, "config"))
     program = LineProgram([demo, "--page", "general"], env=env, answers=True)
+    SHOWN.append(program)
     try:
         if manager.ready and program.expect("ready", 120):
             window = Window(program)
