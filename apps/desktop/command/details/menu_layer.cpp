@@ -185,6 +185,7 @@ class MenuLayer final : public QWidget {
             // and accessibility updates) to the card's widgets, so they go once it has returned.
             if (QWidget* closed = card.data()) {
                 card.clear();
+                closed->setObjectName(QString());  // a card opened meanwhile is the one found
                 closed->hide();
                 closed->deleteLater();
             }
