@@ -449,6 +449,7 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
     } cases[] = {
         {5002, 300, "the details' trash card deleted while Qt hid the layer around it"},
         {8, 2000, "a details row deleted twice, its deletion rendering the page again"},
+        {3000, 1030, "a press on the review's rows read a row its own selection had freed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
