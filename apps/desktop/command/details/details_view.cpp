@@ -464,8 +464,10 @@ void DetailsView::render() {
     rebuild_notices();
     // Rows update in place; widgets come and go only when the count changes.
     while (rows_.size() > model.rows.size()) {
-        delete rows_.back();
+        // Out of the list first: its deletion moves the focus, which can render again.
+        FieldRowWidget* gone = rows_.back();
         rows_.pop_back();
+        delete gone;
     }
     while (rows_.size() < model.rows.size()) {
         auto* row = new FieldRowWidget(

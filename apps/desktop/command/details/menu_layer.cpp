@@ -181,7 +181,14 @@ class MenuLayer final : public QWidget {
 
     void follow_card(QPointer<QWidget>& card, bool wanted, bool field) {
         if (!wanted) {
-            delete card.data();
+            // Closed from a click on its own button: Qt still delivers that click (and the focus
+            // and accessibility updates) to the card's widgets, so they go once it has returned.
+            if (QWidget* closed = card.data()) {
+                card.clear();
+                closed->setObjectName(QString());  // a card opened meanwhile is the one found
+                closed->hide();
+                closed->deleteLater();
+            }
             return;
         }
         if (!card.isNull()) {

@@ -312,8 +312,10 @@ void ReviewRows::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
+    // Selecting renders, which lays the rows out afresh: `item` is gone after it.
+    const bool header = item->kind == ReviewItemRect::Kind::IgnoredHeader;
     list_.select_row(item->index);
-    if (item->kind == ReviewItemRect::Kind::IgnoredHeader) {
+    if (header) {
         list_.toggle_ignored_section();
     }
 }

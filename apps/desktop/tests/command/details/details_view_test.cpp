@@ -1,13 +1,20 @@
 #include "command/details/details_view.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "../../design/design_fixture.h"
+#include "command/details/menu_layer.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
@@ -272,6 +279,50 @@ TEST_F(DetailsViewTest, APressBesideASheetClosesIt) {
     EXPECT_GT(order.indexOf(view_->slot(DetailsSlot::KeepDialog)),
               order.indexOf(view_->slot(DetailsSlot::Menu)));
     EXPECT_EQ(sheets->geometry(), view_->rect());
+}
+
+// Cancel closes its card from inside the button's own click: the button must outlive the click.
+TEST_F(DetailsViewTest, CancelOnAConfirmationCardClosesIt) {
+    const struct {
+        const char* card;
+        const char* cancel;
+        std::function<void(Details&)> open;
+        std::function<bool(const Details&)> is_open;
+    } cases[] = {
+        {"trash-card", "trash-cancel", [](Details& d) { d.confirm_trash = true; },
+         [](const Details& d) { return d.confirm_trash; }},
+        {"remove-field-card", "remove-field-cancel",
+         [](Details& d) { d.removing_field = RemovalTarget{}; },
+         [](const Details& d) { return d.removing_field.has_value(); }},
+    };
+    vault_.model = testing::login_model();
+    open_view();
+    install_menu_layer(*view_, context_);
+    // With accessibility on, as under a desktop that reads it: hiding and focus then reach it.
+    QAccessible::setActive(true);
+    const std::unique_ptr<void, void (*)(void*)> inactive_after(
+        &events_, [](void*) { QAccessible::setActive(false); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        for (int round = 0; round < 2; ++round) {  // and again, on a card made afresh
+            c.open(view_->controller().state());
+            view_->render();
+            QPointer<QWidget> card = view_->findChild<QWidget*>(c.card);
+            ASSERT_FALSE(card.isNull());
+            ASSERT_TRUE(card->isVisible());
+            auto* cancel = card->findChild<QAbstractButton*>(c.cancel);
+            ASSERT_NE(cancel, nullptr);
+            // On the button's label, as a pointer meets it.
+            auto* label = cancel->findChild<QWidget*>();
+            ASSERT_NE(label, nullptr);
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+            EXPECT_FALSE(c.is_open(view_->controller().state()));
+            EXPECT_TRUE(card.isNull() || !card->isVisible());
+            EXPECT_FALSE(view_->slot(DetailsSlot::Menu)->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(card.isNull());
+        }
+    }
 }
 
 TEST_F(DetailsViewTest, KeysReachTheController) {

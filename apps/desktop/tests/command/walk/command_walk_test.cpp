@@ -440,6 +440,28 @@ TEST_F(CommandWalkTest, TheTrashScopeByThePointerThenTheActionsKey) {
     EXPECT_FALSE(record().open_menu.has_value());
 }
 
+// Seeds whose walk once ended under the sanitizers, replayed to the step past the fault.
+TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
+    const struct {
+        std::uint64_t seed;
+        std::size_t steps;
+        const char* fault;
+    } cases[] = {
+        {5002, 300, "the details' trash card deleted while Qt hid the layer around it"},
+        {8, 2000, "a details row deleted twice, its deletion rendering the page again"},
+        {3000, 1030, "a press on the review's rows read a row its own selection had freed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        walk(c.seed, c.steps);
+        if (HasFatalFailure()) {
+            return;
+        }
+        close_window();
+        open_window();
+    }
+}
+
 TEST_F(CommandWalkTest, RandomWalkRunsClean) {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(print_live_trace);
