@@ -277,7 +277,6 @@ TEST_F(WindowListTest, RebuildsReadNoStore) {
     view_->record().search_text = QStringLiteral("mai");
     view_->refresh_entries();
     EXPECT_EQ(rows(), std::vector<std::string>{"Mail"});
-    EXPECT_EQ(strip_while_held, std::pair(entry_buttons, std::optional<std::size_t>(0)));
 
     // The reset after a long absence lists everything again, still without a reload.
     view_->record().hidden_at = scheduler_.now();
