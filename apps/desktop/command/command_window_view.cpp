@@ -691,6 +691,24 @@ void CommandWindowView::redraw() {
 }
 
 void CommandWindowView::refresh_strip() {
+    // The selected entry's flags are read from the vault. While another thread holds it the strip
+    // stays as it was and is brought in line once the vault is free: a key never waits for it.
+    if (const ListEntry* entry = selected_entry(record_);
+        entry != nullptr &&
+        !details::action_flags_at_hand(context_, record_.action_flags, entry->id)) {
+        const Session* session = context_.globals().find<Session>();
+        if (session != nullptr && session->vault != nullptr && !strip_wait_.active()) {
+            strip_wait_ = context_.pool()
+                              .run([vault = session->vault] { return vault->lock().has_value(); })
+                              .then(this, [this](framework::TaskResult<bool>) {
+                                  if (list_shown()) {
+                                      refresh_strip();
+                                  }
+                              });
+        }
+        return;
+    }
+    strip_wait_.cancel();
     StripSources sources;
     sources.fill_action = [this](std::size_t entry_index) {
         return details::fill_actions_for_item(record_, context_, entry_index);

@@ -203,6 +203,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     std::shared_ptr<RecoveryCancelHost> cancel_host_;
     // A strip refresh is queued.
     bool strip_pending_ = false;
+    // Waits off the main thread for the vault another thread holds; the strip is refreshed then.
+    framework::ForegroundTask strip_wait_;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
     std::unique_ptr<ListCallouts> owned_callouts_;

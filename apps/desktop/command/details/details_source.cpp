@@ -18,6 +18,14 @@ sync::SharedVault* session_vault(const framework::AppContext& context) {
     return session != nullptr ? session->vault.get() : nullptr;
 }
 
+std::optional<ItemActionFlags> read_action_flags(const sync::SharedVault& vault,
+                                                 vault::VaultStore& store, ActionFlagsCache& cache,
+                                                 const vault::ItemId& id) {
+    return cache.flags(&vault, store.change_count(), id, [&store](const vault::ItemId& item) {
+        return read_item_facts(store, item, std::nullopt);
+    });
+}
+
 }  // namespace
 
 std::optional<CurrentCode> read_current_code(sync::SharedVault& vault, const vault::ItemId& id,
@@ -94,15 +102,34 @@ std::optional<ItemActionFlags> item_action_flags(framework::AppContext& context,
         cache.clear();
         return std::nullopt;
     }
+    // The count only grows: flags kept at the count the store still has hold without the lock.
+    if (const auto* kept = cache.find(vault, vault->change_count(), id)) {
+        return *kept;
+    }
     auto guard = vault->lock();
     if (!guard) {
         cache.clear();
         return std::nullopt;
     }
-    vault::VaultStore& store = guard->store();
-    return cache.flags(vault, store.change_count(), id, [&store](const vault::ItemId& item) {
-        return read_item_facts(store, item, std::nullopt);
-    });
+    return read_action_flags(*vault, guard->store(), cache, id);
+}
+
+bool action_flags_at_hand(framework::AppContext& context, ActionFlagsCache& cache,
+                          const vault::ItemId& id) {
+    sync::SharedVault* vault = session_vault(context);
+    if (vault == nullptr || cache.find(vault, vault->change_count(), id) != nullptr) {
+        return true;
+    }
+    auto guard = vault->try_lock();
+    if (!guard) {
+        return false;
+    }
+    if (!*guard) {
+        cache.clear();
+        return true;
+    }
+    (void)read_action_flags(*vault, (*guard)->store(), cache, id);
+    return true;
 }
 
 DetailsSource session_details_source(framework::AppContext& context, const platform::Clock& clock,

@@ -36,6 +36,12 @@ namespace vorlamen::command::details {
                                                                ActionFlagsCache& cache,
                                                                const vault::ItemId& id);
 
+// Whether `item_action_flags` of `id` answers now without waiting for the vault's lock: true
+// when `cache` holds them for the store as it is, when the lock was free (they are read into
+// `cache` then) or when there is nothing to read; false while another thread holds the vault.
+[[nodiscard]] bool action_flags_at_hand(framework::AppContext& context, ActionFlagsCache& cache,
+                                        const vault::ItemId& id);
+
 // The page's reads over the session of `context`, which must outlive it. `region` is the region
 // phone numbers without "+" are read in.
 [[nodiscard]] DetailsSource session_details_source(framework::AppContext& context,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
 #include "command/move_window.h"
+#include "command/row_action_strip.h"
 #include "locked/session/session.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/code_links.h"
@@ -201,6 +203,62 @@ TEST_F(WindowListTest, ABurstOfChangesIsReadOnceOffTheMainThread) {
     EXPECT_EQ(record.entries, nullptr);
     settle_reads();
     EXPECT_EQ(record.entries, nullptr);
+}
+
+// The ids of the strip's buttons and the entry its "fill" runs.
+std::pair<std::vector<std::string>, std::optional<std::size_t>> strip_summary(
+    const CommandWindowView& view) {
+    std::vector<std::string> ids;
+    for (const StripButton& button : view.row_action_strip()->state().buttons) {
+        ids.push_back(button.id);
+    }
+    return {ids, view.row_action_strip()->state().fill_entry};
+}
+
+TEST_F(WindowListTest, KeysAreHandledWhileAnotherThreadHoldsTheVault) {
+    open_session(context_, stocked_store());
+    settle_reads();
+    const auto pump = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    };
+    pump();
+    const std::vector<std::string> entry_buttons{"app-menu", "fill", "details", "more-actions"};
+    ASSERT_EQ(strip_summary(*view_), std::pair(entry_buttons, std::optional<std::size_t>(0)));
+
+    // A sync round holds the vault until the keys were handled, or for 5 s at most.
+    const std::shared_ptr<sync::SharedVault> vault = context_.globals().find<Session>()->vault;
+    std::atomic<bool> held = false;
+    std::atomic<bool> keys_done = false;
+    std::atomic<bool> gave_up = false;
+    std::thread holder([&] {
+        auto guard = vault->lock();
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!keys_done && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        gave_up = !keys_done.load();
+    });
+    while (!held) {
+        std::this_thread::yield();
+    }
+    QTest::keyClicks(view_->search_field(), "mail");
+    pump();
+    const auto strip_while_held = strip_summary(*view_);
+    keys_done = true;
+    holder.join();
+    EXPECT_FALSE(gave_up) << "the main thread waited for the vault";
+    EXPECT_EQ(rows(), std::vector<std::string>{"Mail"});
+    EXPECT_EQ(strip_while_held, std::pair(entry_buttons, std::optional<std::size_t>(0)));
+    // Meanwhile the strip kept what it showed; once the vault is free it offers the new entry.
+    for (int i = 0; i < 20000 && strip_summary(*view_).second != 1u; ++i) {
+        pump();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(strip_summary(*view_), std::pair(entry_buttons, std::optional<std::size_t>(1)));
 }
 
 TEST_F(WindowListTest, RebuildsReadNoStore) {

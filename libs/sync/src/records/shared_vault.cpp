@@ -27,6 +27,17 @@ std::expected<SharedVault::Guard, ClientError> SharedVault::lock() {
     return Guard(std::move(held), store_);
 }
 
+std::optional<std::expected<SharedVault::Guard, ClientError>> SharedVault::try_lock() {
+    std::unique_lock held(mutex_, std::try_to_lock);
+    if (!held.owns_lock()) {
+        return std::nullopt;
+    }
+    if (closed_) {
+        return std::unexpected(ClientError::Closed{});
+    }
+    return Guard(std::move(held), store_);
+}
+
 void SharedVault::let_waiters_in() noexcept {
     for (int yields = 0; waiting_.load() > 0 && yields < max_yields; ++yields) {
         std::this_thread::yield();

@@ -314,6 +314,16 @@ std::optional<ItemActionFlags> ActionFlagsCache::flags(const void* vault,
     return flags;
 }
 
+const std::optional<ItemActionFlags>* ActionFlagsCache::find(const void* vault,
+                                                             std::uint64_t change_count,
+                                                             const vault::ItemId& id) const {
+    if (vault != vault_ || change_count != change_count_) {
+        return nullptr;
+    }
+    const auto found = entries_.find(id);
+    return found != entries_.end() ? &found->second : nullptr;
+}
+
 void ActionFlagsCache::clear() noexcept {
     entries_.clear();
     vault_ = nullptr;

@@ -144,6 +144,11 @@ class ActionFlagsCache {
     [[nodiscard]] std::optional<ItemActionFlags> flags(const void* vault,
                                                        std::uint64_t change_count,
                                                        const vault::ItemId& id, const Read& read);
+    // The flags kept for `id` in that store state, without reading: null when none are kept
+    // (a kept failed read points at none).
+    [[nodiscard]] const std::optional<ItemActionFlags>* find(const void* vault,
+                                                             std::uint64_t change_count,
+                                                             const vault::ItemId& id) const;
     // Drops every entry, as when the vault locks or is replaced.
     void clear() noexcept;
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }

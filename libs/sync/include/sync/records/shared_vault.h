@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <mutex>
+#include <optional>
 
 #include "sync/client/client_error.h"
 #include "vault/store/vault_store.h"
@@ -40,6 +41,8 @@ class SharedVault {
 
     // Waits for the current holder, then gives the store; `Closed` once `close` has run.
     [[nodiscard]] std::expected<Guard, ClientError> lock();
+    // `lock` without waiting: none while another thread holds the store.
+    [[nodiscard]] std::optional<std::expected<Guard, ClientError>> try_lock();
 
     // Waits for the current holder, locks the store (its keys and cached items are wiped) and
     // refuses every later `lock`. The store itself goes with the last shared reference.
