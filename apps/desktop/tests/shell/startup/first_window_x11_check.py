@@ -379,15 +379,15 @@ def sign_up(program, dev, shots):
     check(wait_for(lambda: dev.requests("POST", "/v1/auth/email-codes/check")),
           "the sixth digit did not check the code")
     still_picture(code_page)
-    # The password step focuses the password; Tab goes on to its reveal button, then to the
-    # confirmation, its reveal button and the acknowledgement, which Space ticks; one more Tab
+    # The password step focuses the password; Tab goes on to the confirmation (the reveal
+    # buttons are the pointer's), then to the acknowledgement, which Space ticks; one more Tab
     # reaches "Create account", which Enter presses.
     note("the master password")
     type_text(PASSWORD)
-    keys("Tab", "Tab")
+    keys("Tab")
     type_text(PASSWORD)
     filled = still_picture(None)
-    keys("Tab", "Tab")
+    keys("Tab")
     acknowledge_focused = still_picture(filled)
     shot(shots, "sign-up-acknowledge-focused")
     keys("space")
