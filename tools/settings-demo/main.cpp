@@ -10,6 +10,9 @@
 //   phase PHASE [VERSION]   sets the update phase (idle, checking, installing, uptodate, ready,
 //                           failed, none for no updater) and answers "phase set";
 //   close                   closes the window and answers "close done";
+//   open                    opens the settings window again as the program's menus do, once the
+//                           first has gone, and answers "open done" (the other requests keep
+//                           asking about the first window);
 //   add-phone-code          opens the add-phone dialog's code form for the made-up person and a
 //                           made-up account key, and answers "add-phone-code shown";
 //   space-dialog NAME       shows the made-up space's page, loaded as a family of four with one
@@ -627,6 +630,11 @@ int main(int argc, char** argv) {
                   window->close();
               }
               return "close done";
+          }},
+         {"open",
+          [&context](const std::string&) -> std::optional<std::string> {
+              settings::open_settings_window(context, nullptr);
+              return "open done";
           }},
          {"add-phone-code",
           [&context](const std::string&) { return show_add_phone_code(context); }},

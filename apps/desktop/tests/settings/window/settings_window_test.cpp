@@ -462,6 +462,24 @@ TEST_F(SettingsWindowTest, LanguageRetranslatesTheWindow) {
               QString::fromStdString(i18n::translate("settings.languageSystem")));
 }
 
+TEST_F(SettingsWindowTest, AfterALanguageSwitchTheWindowOpensAgainWithTheSystemFrame) {
+    SettingsWindow& first = open();
+    click(element(first, "language"));
+    click(element(first, "language-menu:1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(i18n::current_locale(), "pt-BR");
+    first.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(windows().empty());
+
+    SettingsWindow& again = open();
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(is_standard_frame_window(&again));
+    EXPECT_FALSE(again.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(element<NavItem>(again, "section-general")->text(), QStringLiteral("Geral"));
+}
+
 TEST_F(SettingsWindowTest, OneMenuIsOpenAtATime) {
     SettingsWindow& window = open("security");
     click(element(window, "lock-after"));

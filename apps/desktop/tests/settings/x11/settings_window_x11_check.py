@@ -288,6 +288,27 @@ def close_while_recording(window, program):
           "Ctrl+Shift+K calls the program up after the close")
 
 
+def frame_top(window_id):
+    """The height of the window manager's title bar over `window_id`, or None without a frame."""
+    line = run("xprop", "-id", window_id, "_NET_FRAME_EXTENTS")
+    _, marker, values = line.partition("=")
+    numbers = [int(word) for word in values.replace(",", " ").split()] if marker else []
+    return numbers[2] if len(numbers) == 4 and numbers[2] > 0 else None
+
+
+def reopen_after_switch(program, shots):
+    """Opened again after the switch of language, the window keeps the window manager's
+    title bar, as it had before."""
+    check(program.ask("open") == "open done", "the window is asked to open again")
+    found = wait_for(lambda: window_ids()[:1], "the window opens again")
+    top = wait_for(lambda: found and frame_top(found[0]), "the window manager frames it")
+    check(top is not None, "the window opened again has the window manager's title bar")
+    box = wait_for(lambda: found and window_box(found[0]), "the reopened window has a box")
+    check(box is not None and box[1] >= (top or 0),
+          f"its title bar lies on the screen: window at {box}, title bar {top} px")
+    check(save_still_screen(os.path.join(shots, "pt-BR-reopened.png")), "screenshot reopened")
+
+
 def walk_space(window, program, shots, lang):
     """The made-up space's Groups tab with the add field and its suggestions, and its Activity
     tab with two day cards."""
@@ -462,6 +483,7 @@ def main():
             walk_space(window, program, shots, "pt-BR")
             walk_space_pages(window, program, shots, "pt-BR")
             close_while_recording(window, program)
+            reopen_after_switch(program, shots)
             program.process.stdin.write("quit\n")
             program.process.stdin.flush()
             try:
