@@ -10,7 +10,9 @@
 //   opened       "opened PAGE" for the last settings page a notice or the move view opened, or
 //                "opened none";
 //   moved        "moved NAME" for the target of the last move the move view asked for, or
-//                "moved none".
+//                "moved none";
+//   field N      "field N WIDTH LENGTH": the width the details page's row N gave its value and
+//                the characters it drew, in its last paint, or "field N none".
 // States: home, search, picker, chips, trash, trash-empty, archive-empty, shared-empty,
 // first-pull, codes, page-request, code-link, empty, no-results, bulk (two entries selected),
 // notices (two invitations), recovery-banner (a pending recovery over two received items),
@@ -20,7 +22,8 @@
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
 // form-card, form-person, form-company, form-wifi, form-note (the item form, filled), form-stored
-// (a stored login with two passkeys), form-save-in (a new login with two spaces to save in);
+// (a stored login with two passkeys), form-save-in (a new login with two spaces to save in),
+// form-new-login, form-new-wifi (an empty new item's form over an empty vault, to fill and save);
 // site-icons (the search for four logins whose icons were fetched from made-up sites on a loopback
 // HTTPS server, through the icon client, discovery and tiles);
 // spare-keys (nobody keeps either key), spare-keys-invite (its invite part open),
@@ -39,6 +42,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -63,6 +67,9 @@
 #include "command/app_menu_targets.h"
 #include "command/command_menus.h"
 #include "command/command_window_view.h"
+#include "command/details/details_page.h"
+#include "command/details/details_view.h"
+#include "command/details/field_row_widget.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/form/item_form_view.h"
 #include "command/form/openers.h"
@@ -73,6 +80,7 @@
 #include "command/move_window.h"
 #include "command/security_list/security_list_page.h"
 #include "command/spare_keys/spare_keys_panel_view.h"
+#include "command/window_activation.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -643,6 +651,18 @@ class Demo {
         return form::open_item_form(*view_, context_, form::FormTarget{shop.id}) != nullptr;
     }
 
+    // The empty form of a new item of `kind` over an empty vault of its own, for the check to
+    // fill and save as a person would.
+    bool show_new_form(vault::ContentKind kind) {
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        const std::filesystem::path path =
+            std::filesystem::path(folders_.back()->path().toStdString()) / "vault.sqlite";
+        open_session(context_, vault::testing::create_store(path, account_));
+        view_->reload_vault_view();
+        view_->refresh();
+        return form::open_item_form(*view_, context_, form::FormTarget{kind}) != nullptr;
+    }
+
     // The item form of one kind, filled as a person would have it.
     bool show_form(const QString& state) {
         using vault::ContentKind;
@@ -659,6 +679,10 @@ class Demo {
         }
         if (name == QStringLiteral("stored")) {
             return show_stored_form();
+        }
+        if (name == QStringLiteral("new-login") || name == QStringLiteral("new-wifi")) {
+            return show_new_form(name == QStringLiteral("new-wifi") ? vault::ContentKind::Wifi
+                                                                    : vault::ContentKind::Login);
         }
         ContentKind kind = ContentKind::Login;
         if (name == QStringLiteral("card")) {
@@ -969,6 +993,42 @@ int main(int argc, char** argv) {
             return std::string("tooltip none");
         }
         return "tooltip =" + QToolTip::text().toStdString();
+    };
+    verbs["away"] = [&](const std::string&) -> std::optional<std::string> {
+        // As when another program, such as the tray's menu, takes the focus.
+        on_command_window_activation(view, context, false, nullptr);
+        return std::string(view.isVisible() ? "away shown" : "away hidden");
+    };
+    QMenu popup;
+    popup.addAction(QStringLiteral("Open"));
+    popup.addAction(QStringLiteral("Lock"));
+    verbs["popup"] = [&](const std::string&) -> std::optional<std::string> {
+        // A menu of its own over the window, as the tray's is.
+        popup.popup(view.mapToGlobal(QPoint(view.width() / 2, view.height() - 60)));
+        return std::string("popup shown");
+    };
+    verbs["back"] = [&](const std::string&) -> std::optional<std::string> {
+        // As the tray's Open brings the window back.
+        view.show();
+        view.activateWindow();
+        return std::string("back done");
+    };
+    verbs["field"] = [&](const std::string& rest) -> std::optional<std::string> {
+        // What the details page's row N drew last, without a new paint.
+        const std::size_t row = std::strtoull(rest.c_str(), nullptr, 10);
+        for (const auto& child : view.record().child_views) {
+            if (child->kind() != ChildViewKind::Details) {
+                continue;
+            }
+            const auto* page = static_cast<details::DetailsPage*>(child.get());
+            if (page->view() == nullptr || row >= page->view()->rows().size()) {
+                break;
+            }
+            const auto& painted = page->view()->rows()[row]->last_painted();
+            return "field " + rest + " " + std::to_string(painted.width) + " " +
+                   std::to_string(painted.length);
+        }
+        return "field " + rest + " none";
     };
     verbs["moved"] = [&](const std::string&) -> std::optional<std::string> {
         return "moved " + (demo.moved().empty() ? std::string("none") : demo.moved());

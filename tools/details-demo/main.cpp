@@ -13,8 +13,10 @@
 // window), translucent (the same styled for a translucent window) and revealed (the password
 // "ab12!?cd" revealed), share (the share panel with its grantees and an invitation), share-menu
 // (the level menu open), share-suggestions (suggestions under "s"), keep (an own recovery code's
-// keep sheet with a keeper and an invitation), keep-menu (a keeper's row menu) and card (a Visa
-// card with its brand). With --screenshot it writes the page once it is still and exits.
+// keep sheet with a keeper and an invitation), keep-menu (a keeper's row menu), card (a Visa
+// card with its brand) and card-synced (the card opened before its first upload and read again
+// once it is on the server, as a sync round does). With --screenshot it writes the page once it is
+// still and exits.
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -231,17 +233,19 @@ int main(int argc, char** argv) {
     const vault::Item card = demo_card();
     DetailsSource source;
     QString shown_state;
-    source.build_model = [&item, &card, &shown_state](const vault::ItemId&,
-                                                      const std::optional<HeldFor>&)
+    // Whether the shown item has reached the server yet.
+    bool uploaded = true;
+    source.build_model = [&item, &card, &shown_state, &uploaded](const vault::ItemId&,
+                                                                 const std::optional<HeldFor>&)
         -> std::expected<DetailsModel, std::pair<ReadFailure, std::string>> {
-        if (shown_state == "card") {
+        if (shown_state.startsWith("card")) {
             DetailsModel model;
             model.rows = item_summary_rows(card, "");
             model.title = vault::SecretString(card.title.view());
             model.subtitle = i18n::kind_label(vault::ContentKind::CreditCard);
             model.kind = static_cast<std::uint8_t>(vault::ContentKind::CreditCard);
             model.card_brand = vault::detect_card_brand(card.content.credit_card()->number.view());
-            model.on_server = true;
+            model.on_server = uploaded;
             model.share_count = 4;
             return model;
         }
@@ -257,7 +261,8 @@ int main(int argc, char** argv) {
         return model;
     };
     source.read_field = [&item, &card, &shown_state](const vault::ItemId&, const FieldRef& field) {
-        return field_display_value(shown_state == "card" ? card : item, field.field, field.index);
+        return field_display_value(shown_state.startsWith("card") ? card : item, field.field,
+                                   field.index);
     };
     DetailsHooks hooks;
     hooks.item_action_codes = [](const ItemActionFlags&) {
@@ -300,7 +305,7 @@ int main(int argc, char** argv) {
                                        "share",         "share-menu",  "share-suggestions",
                                        "keep",          "keep-menu",   "keep-remove",
                                        "keep-new-code", "keep-check",  "history",
-                                       "card"};
+                                       "card",          "card-synced"};
         if (!known.contains(state)) {
             return false;
         }
@@ -312,8 +317,14 @@ int main(int argc, char** argv) {
             history->setFocus();
             return true;
         }
+        // "card-synced" opens the card before its first upload and reads it again after it.
+        uploaded = state != "card-synced";
         if (!view->open_item(item.id)) {
             return false;
+        }
+        if (!uploaded) {
+            uploaded = true;
+            (void)view->refresh_item();
         }
         view->set_opaque_backdrop(state != "translucent");
         view->setFocus();

@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::int64_t second_ns = 1'000'000'000;
 
+// Whether the page reads the item's access list for its share count: an own item on the server
+// that the user may share.
+bool lists_sharing(const DetailsModel& m) {
+    return m.account_role == 2 && !m.trashed && m.on_server && m.access == 2;
+}
+
 }  // namespace
 
 const FieldRow* Details::selected() const noexcept {
@@ -162,9 +168,7 @@ bool DetailsController::open(const vault::ItemId& id) {
     details_.selected_row = details_.model.default_row;
     open_ = true;
     read_code_now();
-    const DetailsModel& m = details_.model;
-    if (m.account_role == 2 && !m.trashed && m.on_server && m.access == 2 &&
-        hooks_.start_share_list_load) {
+    if (lists_sharing(details_.model) && hooks_.start_share_list_load) {
         hooks_.start_share_list_load();
     }
     return true;
@@ -206,7 +210,14 @@ bool DetailsController::refresh() {
         return !current || !(current->text == value.text);
     });
     const bool had_code_row = details_.has_code_row();
+    const bool listed_sharing = lists_sharing(details_.model);
     details_.model = std::move(*model);
+    // An item opened before its first upload: its access list is read once it is on the server,
+    // else the count would wait for it for as long as the page is open.
+    if (!listed_sharing && lists_sharing(details_.model) && !details_.share_list &&
+        hooks_.start_share_list_load) {
+        hooks_.start_share_list_load();
+    }
     if (details_.model.access != 2 && details_.share_sheet) {
         details_.share_sheet.reset();
         if (hooks_.close_share_sheet) {

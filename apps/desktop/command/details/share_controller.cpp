@@ -253,6 +253,8 @@ void ShareController::close_row_menu() {
 
 void ShareController::start_share_list_load() {
     if (!services_.load_access || (services_.can_load && !services_.can_load())) {
+        // No list comes: the count stands as the item's own record gives it.
+        state().share_list_state.failed = true;
         return;
     }
     std::weak_ptr<ShareController> weak = weak_from_this();

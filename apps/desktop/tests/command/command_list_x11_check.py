@@ -32,7 +32,11 @@ a 20-character password that xclip reads with "x-kde-passwordManagerHint" "secre
 generator closing and the application hiding. Last the spare-keys card: both keys kept by
 nobody, its invite part asking for a key when none is ticked and closing on a backdrop press, and
 one of two invitations waiting for an address without an account; then ctrl+p pinning and
-unpinning the window, read back with xprop, the pin filled only while pinned. Prints every failed check and exits 1 on any.
+unpinning the window, read back with xprop, the pin filled only while pinned. Between them, a
+new login and a new Wi-Fi item saved from another input, whose first paint must draw the
+password row whole, and a menu of another window opened and closed over the list with the
+focus lost and back, after which the strip's band must be drawn as before. Prints every failed
+check and exits 1 on any.
 """
 import os
 import sys
@@ -520,6 +524,32 @@ def main():
         wait_for(ready, what)
         program.ask("shot " + os.path.join(shots, state + ".png"))
 
+    # A new login and a new Wi-Fi item saved from another input than the password: the page's
+    # first paint draws the concealed row whole (its label and its dots beside Reveal), with no
+    # pointer moved over it and no repaint asked for.
+    for state, typed, last in (("form-new-login", [(0, "ana"), (1, "s3cret!pw")], None),
+                               ("form-new-wifi", [(30, "Home"), (1, "wifi!pw12")], 30)):
+        check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
+        wait_for(lambda: element(input_of(typed[0][0])), f"{state}: the form shows")
+        for field, keys in typed:
+            click(*centre(element(input_of(field))))
+            run("xdotool", "type", "--delay", "20", keys)
+        password = element(input_of(1))
+        if last is None and password:
+            # The website input, two rows under the password's.
+            click(password[0] + 100, password[1] + 108 + password[3] // 2)
+            run("xdotool", "type", "--delay", "20", "bank.example")
+        elif last is not None:
+            click(*centre(element(input_of(last))))
+        run("xdotool", "key", "ctrl+Return")
+        wait_for(lambda: element("item-form") is None and element("field:1"),
+                 f"{state}: the save shows the details")
+        words = (program.ask("field 1") or "").split()
+        painted = tuple(map(int, words[2:4])) if len(words) == 4 else (0, 0)
+        check(painted[0] > 300 and painted[1] == 9,
+              f"{state}: the first paint draws the password row whole ({painted})")
+        save_still_screen(os.path.join(shots, state + "-saved.png"))
+
     # The spare-keys card at the list's foot, its invite part and a pending invitation.
     check(program.ask("state spare-keys") == "state spare-keys", "the demo shows spare-keys")
     wait_for(lambda: text("spare-keys-title") == "Your spare keys", "the card names both keys")
@@ -593,6 +623,30 @@ def main():
         click(*centre(row))
     wait_for(lambda: text("save-in") == "Family and friends", "the chosen space shows in the header")
     check(element("form-spaces:0") is None, "choosing closes the list")
+    # A menu of another window opened and closed over the window, and the focus lost and back
+    # as the tray's menu takes it: the list keeps to its body, and the band of the strip between
+    # its buttons is drawn as before.
+    check(program.ask("state home") == "state home", "the demo goes home for the menu")
+    run("xdotool", "key", "--repeat", "14", "--delay", "20", "Down")
+    menu_button = element("app-menu")
+
+    def strip_band():
+        if not menu_button:
+            return None
+        y = menu_button[1] + menu_button[3] // 2
+        return [pixel(x, y) for x in range(menu_button[0] + menu_button[2] + 8,
+                                           menu_button[0] + menu_button[2] + 400, 16)]
+
+    wait_for(lambda: element("search"), "the list shows before the menu")
+    before = strip_band()
+    check(program.ask("popup") == "popup shown", "a menu opens over the window")
+    run("xdotool", "key", "Escape")
+    check((program.ask("away") or "").startswith("away"), "the window loses the focus")
+    check(program.ask("back") == "back done", "the window comes back")
+    wait_for(lambda: element("search"), "the list shows after the menu")
+    wait_for(lambda: strip_band() == before, "the strip's band is drawn as before the menu")
+    program.ask("shot " + os.path.join(shots, "after-menu.png"))
+
     # ctrl+p pins the window: in the task bar and not kept above; again, kept above once more.
     # It stays the same X window all along, so it keeps the focus.
     program.ask("state home")

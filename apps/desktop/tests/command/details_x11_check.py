@@ -8,7 +8,8 @@ SHOTS/STATE.png: the weak-password login with its notice, rows, tags, dates and 
 opaque window and styled for a translucent one, and the revealed "ab12!?cd" whose plain, digit
 and symbol colours are sampled in the row's pixels. Then presses space with xdotool, which the
 keymap turns into the page's reveal, and waits for the footer's "Hide". A Visa card follows the
-history. Prints every failed
+history, then the same card opened before its first upload and read again once on the server,
+whose share count must come with no placeholder left beside the icon. Prints every failed
 check and exits 1 on any.
 """
 import os
@@ -174,6 +175,12 @@ def main():
     show("card")
     wait_for(lambda: element("field:2") is not None, "card: the number row shows")
     shot("card")
+    # Opened before its first upload and read again once it is on the server: the count comes
+    # and no placeholder stays beside the share icon.
+    show("card-synced")
+    wait_for(lambda: text("share") == "Shared with 4", "card-synced: the control counts the grantees")
+    check(element("share-count-loading") is None, "card-synced: no count placeholder stays")
+    shot("card-synced")
 
     # A left press on the bare header row asks the window manager to move the window.
     show("login")

@@ -207,6 +207,33 @@ TEST_F(ShareControllerTest, TheOpenTimeAnswerAfterTheSheetsOwnLoadIsDropped) {
     EXPECT_TRUE(share_->share_count_known());
 }
 
+// The count waits only while a list is on its way: an item opened before its first upload has
+// its list read once a later read finds it on the server, and a session that cannot read one
+// shows the record's count at once.
+TEST_F(ShareControllerTest, TheCountWaitsOnlyForAListOnItsWay) {
+    vault_.model.on_server = false;
+    open();
+    EXPECT_TRUE(world_.loads.empty());
+    EXPECT_TRUE(share_->share_count_known());
+    vault_.model.on_server = true;
+    ASSERT_TRUE(details_->refresh());
+    ASSERT_EQ(world_.loads.size(), 1u);
+    EXPECT_FALSE(share_->share_count_known());
+    world_.loads[0].set_value(access_of(2));
+    pump();
+    EXPECT_TRUE(share_->share_count_known());
+    EXPECT_EQ(share_->share_count(), 2u);
+    // Later reads keep the list and ask for none.
+    ASSERT_TRUE(details_->refresh());
+    EXPECT_EQ(world_.loads.size(), 1u);
+
+    world_.can_load = false;
+    open();
+    EXPECT_EQ(world_.loads.size(), 1u);
+    EXPECT_TRUE(share_->share_count_known());
+    EXPECT_EQ(share_->share_count(), 4u);
+}
+
 TEST_F(ShareControllerTest, AFailedLoadShowsTheModelsCountWithoutAMessage) {
     open();
     world_.loads[0].set_value(std::unexpected(Error(Error::Offline{})));
