@@ -55,7 +55,8 @@ if(VORLAMEN_TESTS)
              vorlamen_vault_store_testing)
     target_link_libraries(desktop_auth_tests PRIVATE vorlamen_sync_account_testing
                                                      vorlamen_desktop_globals
-                                                     vorlamen_desktop_ui_language)
+                                                     vorlamen_desktop_ui_language
+                                                     vorlamen_desktop_layout_check)
 endif()
 
 if(VORLAMEN_TESTS)

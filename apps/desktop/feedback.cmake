@@ -33,7 +33,8 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_feedback vorlamen_desktop_session vorlamen_desktop_account
              vorlamen_desktop_actions vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_framework_testing vorlamen_vault_store_testing vorlamen_sync_testing
-             vorlamen_sync_account_testing vorlamen_sync_dev_server vorlamen_platform_testing)
+             vorlamen_sync_account_testing vorlamen_sync_dev_server vorlamen_platform_testing
+             vorlamen_desktop_layout_check)
 endif()
 
 if(VORLAMEN_TESTS)

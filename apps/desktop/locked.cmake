@@ -28,7 +28,7 @@ if(VORLAMEN_TESTS)
         LINK vorlamen_desktop_locked vorlamen_desktop_framework_testing vorlamen_vault_store_testing
              vorlamen_desktop_entries_testing
              vorlamen_desktop_session vorlamen_desktop_globals vorlamen_desktop_actions
-             vorlamen_desktop_window)
+             vorlamen_desktop_window vorlamen_desktop_layout_check)
     # The command window's activation under a window manager: hiding for another program,
     # sinking beneath another window of ours, and staying for the quick unlock.
     add_executable(locked_activation_demo tests/locked/activation_x11_demo.cpp)

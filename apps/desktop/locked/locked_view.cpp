@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <map>
 
+#include "design/elided_label.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "design/text_style.h"
 #include "framework/key_context.h"
@@ -108,7 +110,10 @@ class PasswordBox final : public QWidget {
         }
         input_->setGeometry(0, 0, width(), 28);
         placeholder_->setGeometry(4, 0, std::max(0, width() - 4), 28);
-        overlay_->setGeometry(0, -2, width(), 28);
+        // Its text 2 px above the box's middle, where the input draws its own; the margin
+        // does it inside the box, which clips whatever lies outside.
+        overlay_->setGeometry(0, 0, width(), 28);
+        overlay_->setContentsMargins(0, 0, 0, 4);
     }
 
   protected:
@@ -228,14 +233,20 @@ HelpPanel::HelpPanel(framework::AppContext& context, QWidget* parent) : QWidget(
     buttons->addWidget(remembered_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    auto* line = new QWidget(this);
-    line->setObjectName(QStringLiteral("help-border"));
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette border = line->palette();
+    border_ = new QWidget(this);
+    border_->setObjectName(QStringLiteral("help-border"));
+    border_->setFixedHeight(1);
+    border_->setAutoFillBackground(true);
+    QPalette border = border_->palette();
     border.setColor(QPalette::Window, kit(context, "border"));
-    line->setPalette(border);
-    line->setGeometry(0, 0, 4000, 1);
+    border_->setPalette(border);
+    border_->setGeometry(0, 0, width(), 1);
+}
+
+void HelpPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The top border spans the panel, and no further.
+    border_->setGeometry(0, 0, width(), 1);
 }
 
 LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker& unlocker,
@@ -273,13 +284,19 @@ LockedView::LockedView(framework::AppContext& context, QWidget& window, Unlocker
     input_->setStyleSheet(
         QStringLiteral("background: transparent; lineedit-password-character: 8226;"));
     set_text_color(input_, kit(context, "foreground"));
-    placeholder_ = new QLabel(field_);
+    // Over the input while it is empty; a message too long for the box ends in "…".
+    placeholder_ = new design::ElidedLabel(QString(), field_);
     placeholder_->setObjectName(QStringLiteral("placeholder"));
     placeholder_->setFont(design::design_font({QStringLiteral("Rubik"), 20, 400, 28, {}}));
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    design::mark_overlay(*placeholder_);
     overlay_ = new QLabel(field_);
     overlay_->setObjectName(QStringLiteral("wrong-overlay"));
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It covers the invisible input and mirrors it: the 30 px bullets overrun the 28 px line
+    // as the input's own do, and a password wider than the box runs past it as in the input.
+    design::mark_overlay(*overlay_);
+    design::mark_elided(*overlay_);
     set_text_color(overlay_, palette.error);
     box->set_parts(input_, placeholder_, overlay_);
     row->addWidget(field_, 1);

@@ -47,10 +47,14 @@ class HelpPanel final : public QWidget {
     [[nodiscard]] design::kit::Button* recover() const noexcept { return recover_; }
     [[nodiscard]] design::kit::Button* remembered() const noexcept { return remembered_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     QLabel* paragraph_ = nullptr;
     design::kit::Button* recover_ = nullptr;
     design::kit::Button* remembered_ = nullptr;
+    QWidget* border_ = nullptr;
 };
 
 class LockedView final : public QWidget, public command::LockView, public LockedSurface {

@@ -55,7 +55,7 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_backup vorlamen_desktop_window vorlamen_desktop_account
              vorlamen_desktop_auth vorlamen_desktop_shell vorlamen_desktop_forward
              vorlamen_vault_testing vorlamen_platform_testing vorlamen_sync_account_testing
-             vorlamen_sync_testing vorlamen_sync_dev_server)
+             vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_desktop_layout_check)
     target_compile_definitions(desktop_settings_dialogs_tests PRIVATE
         VORLAMEN_SETTINGS_DIALOGS_DATA="${vorlamen_desktop_dir}/tests/settings/dialogs/data")
 endif()

@@ -72,7 +72,8 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_settings_stores vorlamen_desktop_design vorlamen_desktop_globals
              vorlamen_desktop_actions vorlamen_desktop_i18n vorlamen_desktop_session
              vorlamen_desktop_window vorlamen_desktop_account vorlamen_platform_testing
-             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server)
+             vorlamen_sync_account_testing vorlamen_sync_testing vorlamen_sync_dev_server
+             vorlamen_desktop_layout_check)
 endif()
 
 if(VORLAMEN_TESTS)

@@ -23,6 +23,7 @@
 #include "design/kit/button.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "design/shortcut_box.h"
 #include "design/text_style.h"
@@ -412,8 +413,11 @@ OnboardingView::OnboardingView(framework::AppContext& context, Onboarding state,
     connect(recovery_code_email_, &QLineEdit::returnPressed, this,
             [this] { controller_->email_event(SpareKeyKind::RecoveryCode, EmailEvent::Enter); });
 
+    // A strip along the window's top that moves the window: it draws nothing, the page lies
+    // under it.
     title_bar_ = new QWidget(this);
     title_bar_->setObjectName(QStringLiteral("title-bar"));
+    design::mark_overlay(*title_bar_);
     window::start_window_drag(*title_bar_, context_);
 
     // Presses anywhere count as activity, and modifier keys are followed wherever the focus is.
@@ -806,8 +810,9 @@ QWidget* OnboardingView::build_extension(const ExtensionBody& body) {
         icon_box->setFixedSize(32, 32);
         auto* icon = new design::IconView(drawing.icon, 32, QColor(),
                                           design::IconView::Look::OwnColors, icon_box);
-        icon->setGeometry(0, (32 - drawing.icon_height) / 2, drawing.icon_width,
-                          drawing.icon_height);
+        // Drawn at the icon's own size, centred in the box (a wide icon is less tall).
+        icon->setFixedSize(drawing.icon_width, drawing.icon_height);
+        icon->move(0, (32 - drawing.icon_height) / 2);
         layout->addWidget(icon_box);
         auto* names = column(0);
         names->layout()->addWidget(

@@ -21,6 +21,7 @@
 #include "design/tracked_text.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::auth {
 namespace {
@@ -171,6 +172,7 @@ TEST_F(AuthLayoutTest, EveryStateFitsTheWindowWithoutOverlaps) {
                         << describe(leaves[j]).toStdString();
                 }
             }
+            layout_testing::expect_layout_fits(*window, std::string(language) + ", " + row.name);
         }
     }
 }

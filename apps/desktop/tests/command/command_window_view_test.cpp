@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "../design/design_fixture.h"
@@ -19,8 +21,10 @@
 #include "locked/session/locking.h"
 #include "shell/actions/actions.h"
 #include "shell/globals/window_globals.h"
+#include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 #include "tests/command/stand_in_lock.h"
+#include "tests/layout/layout_expect.h"
 #include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
@@ -139,6 +143,44 @@ TEST_F(CommandWindowViewTest, TheDialogLayerCoversTheContentNotTheShadow) {
     ASSERT_NE(layer, nullptr);
     const QRect covered(layer->mapTo(view_.get(), QPoint(0, 0)), layer->size());
     EXPECT_EQ(covered, chrome->content_rect());
+}
+
+// Each confirmation the window asks on its dialog layer fits it, in both languages: the trash of
+// one item of a long name and of many, the deletion for good, and a browser's pairing.
+TEST_F(CommandWindowViewTest, EveryPromptFitsTheWindow) {
+    const QString long_title =
+        QStringLiteral("The bank of a rather long name with its branch office downtown");
+    struct Case {
+        const char* name;
+        std::optional<TrashPrompt> trash;
+        std::optional<PurgePrompt> purge;
+        std::optional<PairingPrompt> pairing;
+    };
+    const Case cases[] = {
+        {"trash one", TrashPrompt{{first_id}, long_title}, std::nullopt, std::nullopt},
+        {"trash many", TrashPrompt{{first_id, first_id, first_id}, QStringLiteral("Bank")},
+         std::nullopt, std::nullopt},
+        {"delete for good", std::nullopt, PurgePrompt{first_id, long_title}, std::nullopt},
+        {"pairing a named browser", std::nullopt, std::nullopt,
+         PairingPrompt{"Firefox Developer Edition", "123456", 4}},
+        {"pairing over a trash prompt", TrashPrompt{{first_id}, QStringLiteral("Bank")},
+         std::nullopt, PairingPrompt{"", "123456", 5}},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            view_->record().trash_prompt = c.trash;
+            view_->record().purge_prompt = c.purge;
+            view_->refresh();
+            set_shown_pairing_prompt(context_, c.pairing);
+            layout_testing::expect_layout_fits(*view_, std::string(language) + ", " + c.name);
+            view_->record().trash_prompt.reset();
+            view_->record().purge_prompt.reset();
+            set_shown_pairing_prompt(context_, std::nullopt);
+            view_->refresh();
+        }
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(CommandWindowViewTest, TheCancelButtonClosesThePrompt) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "feedback_fixture.h"
+#include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::feedback {
 namespace {
@@ -138,6 +140,40 @@ TEST_F(FeedbackWindowTest, SendsTheTrimmedTextAndThanks) {
     find(*window, "finish")->click();
     ASSERT_TRUE(settle([&] { return gone.isNull(); }));
     EXPECT_TRUE(command_window.isVisible()) << "Done brings the command window back";
+}
+
+// Each state of the window fits it, in both languages: empty, sending, refused and sent.
+TEST_F(FeedbackWindowTest, EveryStateFitsTheWindow) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        const std::string in = std::string(language) + ", ";
+        FeedbackWindow* window = open();
+        ASSERT_NE(window, nullptr);
+        // The window follows its content's height once laid out, then is checked.
+        const auto fits = [&](const std::string& state) {
+            for (int round = 0; round < 4; ++round) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                scheduler_.advance(std::chrono::nanoseconds(0));
+            }
+            layout_testing::expect_layout_fits(*window, in + state);
+        };
+        fits("empty");
+        type(*window, "hello");
+        sender_->answer(std::unexpected(Error::Offline{}));
+        window->send();
+        ASSERT_TRUE(settle([&] { return std::holds_alternative<Failed>(window->state().state); }));
+        fits("refused");
+        std::promise<Outcome>& held = sender_->hold();
+        window->send();
+        fits("sending");
+        held.set_value(Outcome{});
+        ASSERT_TRUE(settle([&] { return window->state().state == FeedbackState(Sent{}); }));
+        fits("sent");
+        QPointer<FeedbackWindow> gone = window;
+        find(*window, "finish")->click();
+        ASSERT_TRUE(settle([&] { return gone.isNull(); }));
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(FeedbackWindowTest, BlankTextKeepsSendInactive) {

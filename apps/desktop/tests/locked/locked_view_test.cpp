@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../design/design_fixture.h"
@@ -27,6 +29,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/frameless_window.h"
@@ -379,6 +382,46 @@ TEST_F(LockedViewTest, PortugueseShowsItsOwnTexts) {
     i18n::set_current_locale("pt-BR");
     open_window();
     EXPECT_EQ(view()->placeholder()->text(), QStringLiteral("Senha mestra para desbloquear"));
+}
+
+// Each state of the lock screen fits the window, the bar alone and with its help, in both
+// languages.
+TEST_F(LockedViewTest, EveryStateFits) {
+    struct Case {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const auto refuse = [this](sync::AccountErrorKind error) {
+        type(QStringLiteral("pässwörd"));
+        enter();
+        unlocker_.pending.at(0)(std::unexpected(std::move(error)));
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed", [] {}},
+        {"typed", [this] { type(QStringLiteral("secret")); }},
+        {"wrong password", [&] { refuse(sync::AccountErrorKind::WrongPassword{}); }},
+        {"wrong password shown",
+         [&] {
+             button("show-password")->click();
+             refuse(sync::AccountErrorKind::WrongPassword{});
+         }},
+        {"keyring failed",
+         [&] { refuse(sync::AccountErrorKind::DeviceKeys{sync::DeviceKeyError::Failed}); }},
+        {"help open",
+         [this] {
+             button("help")->click();
+             scheduler_.advance(400ms);
+         }},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            open_window();
+            unlocker_.pending.clear();
+            c.apply();
+            layout_testing::expect_layout_fits(*window_, std::string(language) + ", " + c.name);
+        }
+    }
 }
 
 TEST_F(LockedViewTest, BalancedParagraphKeepsItsLineCount) {

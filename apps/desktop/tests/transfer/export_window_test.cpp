@@ -8,7 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "design/palette.h"
 #include "shell/i18n/translate.h"
@@ -44,23 +48,90 @@ class ExportWindowTest : public testing::WindowFixture {
     QAbstractButton* save(ExportWindow& window) { return find(window, "save"); }
 };
 
-// Both formats fit the window at its width, in both languages.
-TEST_F(ExportWindowTest, EveryFormatFitsTheWindow) {
+// Each step of both formats fits the window at its width, in both languages: the form, its
+// errors, the run refused and failed, and the saved summary.
+TEST_F(ExportWindowTest, EveryStepFitsTheWindow) {
+    {
+        auto guard = vault_->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::sample_account()));
+        ASSERT_TRUE(vault::save_item(guard->store(), vault::testing::note_item("Kept")));
+    }
+    const std::string master(vorlamen::testing::fixture_password);
+    int files = 0;
+    // The save dialog answers `target`; a run refused before it asks nothing.
+    const auto run = [&](ExportWindow& window, std::optional<fs::path> target) {
+        if (target) {
+            answers_.push_back(std::move(target));
+        }
+        save(window)->click();
+        ASSERT_TRUE(settle([&] { return !window.state().saving; }));
+    };
+    const auto csv_ready = [&](ExportWindow& window, const std::string& password) {
+        window.choose(ExportFormat::Csv);
+        find(window, "csv-acknowledge")->click();
+        type(window, "master-password", password.c_str());
+    };
+    const auto backup_ready = [&](ExportWindow& window, const char* password,
+                                  const char* confirmation) {
+        type(window, "backup-password", password);
+        type(window, "confirmation", confirmation);
+        type(window, "master-password", master.c_str());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ExportWindow&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"encrypted backup", [](ExportWindow&) {}},
+        {"CSV", [](ExportWindow& window) { window.choose(ExportFormat::Csv); }},
+        {"a backup password too short",
+         [&](ExportWindow& window) {
+             backup_ready(window, "short", "short");
+             save(window)->click();
+         }},
+        {"passwords that differ",
+         [&](ExportWindow& window) {
+             backup_ready(window, "long enough password", "another long password");
+             save(window)->click();
+         }},
+        {"a wrong master password",
+         [&](ExportWindow& window) {
+             csv_ready(window, "wrong");
+             run(window, std::nullopt);
+         }},
+        {"a failed write",
+         [&](ExportWindow& window) {
+             csv_ready(window, master);
+             run(window, account_.dir / "missing folder" / "export.csv");
+         }},
+        {"the CSV saved, the codes left out",
+         [&](ExportWindow& window) {
+             csv_ready(window, master);
+             run(window, account_.dir / ("export" + std::to_string(++files) + ".csv"));
+             ASSERT_TRUE(window.state().saved.has_value());
+         }},
+        {"the backup saved",
+         [&](ExportWindow& window) {
+             backup_ready(window, "long enough password", "long enough password");
+             run(window, account_.dir / ("backup" + std::to_string(++files) + ".json"));
+             ASSERT_TRUE(window.state().saved.has_value());
+         }},
+    };
     for (const char* language : {"en", "pt-BR"}) {
         i18n::set_current_locale(language);
-        for (const ExportFormat format : {ExportFormat::EncryptedBackup, ExportFormat::Csv}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.name);
             ExportWindow window(context_);
             window.resize(480, 420);
             window.show();
-            window.choose(format);
+            c.apply(window);
             // The window follows its content's height once laid out.
             for (int round = 0; round < 4; ++round) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 scheduler_.advance(std::chrono::nanoseconds(0));
             }
-            layout_testing::expect_layout_fits(
-                window, std::string(language) +
-                            (format == ExportFormat::Csv ? ", CSV" : ", encrypted backup"));
+            layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
         }
     }
     i18n::set_current_locale("en");

@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "account/usage_events.h"
 #include "design/dialog_field.h"
@@ -19,6 +21,7 @@
 #include "platform/testing/scoped_environment.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/standard_frame.h"
+#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/open_windows.h"
 #include "transfer/transfer_prompts.h"
@@ -181,6 +184,110 @@ TEST_F(ImportWindowTest, TheIconStepCountsWithTheFetcher) {
     context_.globals().set(icons::IconProgress{});
     ASSERT_TRUE(in_step(window, "done"));
     EXPECT_TRUE(shown_texts(window).contains("3 items imported"));
+}
+
+// Each step of the window fits it at its size, in both languages: the choice of a file and its
+// error, the backup's password and its refusal, the preview alone, into a space with skipped
+// items, with a dropped column and the space menu open, and the result before and after the
+// export is deleted.
+TEST_F(ImportWindowTest, EveryStepFitsTheWindow) {
+    auto backup =
+        vault::encode_backup({vault::testing::note_item("Kept")}, "backup password 1", 8192, 1, 1);
+    ASSERT_TRUE(backup.has_value());
+    const fs::path backup_path = write_file(
+        "backup.json", std::string(reinterpret_cast<const char*>(backup->data()), backup->size()));
+    const fs::path known = write_file("known.csv", logins_csv(2));
+    {
+        ImportWindow first(context_, {});
+        first.read_file(known);
+        ASSERT_TRUE(in_step(first, "preview"));
+        click(first, "import");
+        ASSERT_TRUE(in_step(first, "done"));
+    }
+    const OfferedSpaces spaces{{{{0x5A}, "Family of a rather long name"}, {{0x5B}, "Work"}},
+                               vault::IdBytes{0x5A}};
+    int files = 0;
+    // A file of its own for each run, so that no run finds its items already imported.
+    const auto fresh_csv = [&] {
+        ++files;
+        return write_file("run" + std::to_string(files) + ".csv",
+                          "name,url,username,password,custom_fields\nRun " + std::to_string(files) +
+                              ",https://a.example,ana,pw,x\n");
+    };
+    struct Case {
+        const char* name;
+        bool offer_spaces;
+        std::function<void(ImportWindow&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"choose a file", false, [](ImportWindow&) {}},
+        {"an unreadable file", false,
+         [&](ImportWindow& window) {
+             window.read_file(account_.dir / "missing.csv");
+             ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+         }},
+        {"the backup's password", false,
+         [&](ImportWindow& window) {
+             window.read_file(backup_path);
+             ASSERT_TRUE(in_step(window, "password"));
+         }},
+        {"a wrong backup password", false,
+         [&](ImportWindow& window) {
+             window.read_file(backup_path);
+             ASSERT_TRUE(in_step(window, "password"));
+             QTest::keyClicks(find<QLineEdit>(window, "backup-password"), "wrong password");
+             click(window, "open-backup");
+             ASSERT_TRUE(settle([&] { return !window.controller().state().busy; }));
+         }},
+        {"the preview", false,
+         [&](ImportWindow& window) {
+             window.read_file(write_file("many.csv", logins_csv(26)));
+             ASSERT_TRUE(in_step(window, "preview"));
+         }},
+        {"the preview into a space, items skipped", true,
+         [&](ImportWindow& window) {
+             window.read_file(known);
+             ASSERT_TRUE(in_step(window, "preview"));
+         }},
+        {"the space menu open", true,
+         [&](ImportWindow& window) {
+             window.read_file(fresh_csv());
+             ASSERT_TRUE(in_step(window, "preview"));
+             click(window, "import-space");
+         }},
+        {"the result", false,
+         [&](ImportWindow& window) {
+             window.read_file(fresh_csv());
+             ASSERT_TRUE(in_step(window, "preview"));
+             click(window, "import");
+             ASSERT_TRUE(in_step(window, "done"));
+         }},
+        {"the result, the export deleted", false,
+         [&](ImportWindow& window) {
+             window.read_file(fresh_csv());
+             ASSERT_TRUE(in_step(window, "preview"));
+             click(window, "import");
+             ASSERT_TRUE(in_step(window, "done"));
+             click(window, "delete-export");
+         }},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.name);
+            ImportWindow window(context_, c.offer_spaces ? spaces : OfferedSpaces{});
+            window.resize(480, 420);
+            window.show();
+            c.apply(window);
+            // The window follows its content's height once laid out.
+            for (int round = 0; round < 4; ++round) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                scheduler_.advance(std::chrono::nanoseconds(0));
+            }
+            layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
+        }
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(ImportWindowTest, TheSameFileAgainHasNothingNew) {

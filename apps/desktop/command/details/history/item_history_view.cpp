@@ -10,7 +10,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "command/details/fields/field_values.h"
 #include "design/element_id.h"
@@ -19,6 +21,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
+#include "design/layout_roles.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
@@ -28,6 +31,11 @@
 
 namespace vorlamen::command::details {
 namespace {
+
+// The card's column of field names, in px: at least this wide, and at most a third of the card
+// at the command window's width.
+constexpr int name_column_least = 96;
+constexpr int name_column_most = 160;
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -252,18 +260,26 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
 
     empty_ = new QWidget(this);
     empty_->setObjectName(QStringLiteral("history-empty"));
+    // Centred by stretches, not by the layout's alignment, which would size the wrapped hint
+    // by its hint alone and cut its last lines.
     auto* empty_column = new QVBoxLayout(empty_);
-    empty_column->setAlignment(Qt::AlignCenter);
     empty_column->setSpacing(12);
+    empty_column->addStretch(1);
     auto* empty_title = plain_label(q(i18n::translate("history.emptyTitle")), 20, 700);
     empty_title->setAlignment(Qt::AlignHCenter);
     empty_column->addWidget(empty_title);
     auto* empty_hint = plain_label(q(i18n::translate("history.emptyHint")), 14, 400);
     empty_hint->setWordWrap(true);
-    empty_hint->setMaximumWidth(360);
+    empty_hint->setFixedWidth(360);
     empty_hint->setAlignment(Qt::AlignHCenter);
     set_color(*empty_hint, palette.subtle_foreground);
-    empty_column->addWidget(empty_hint, 0, Qt::AlignHCenter);
+    // In a row of its own, so the column asks its height at its own width, not the column's.
+    auto* hint_row = new QHBoxLayout;
+    hint_row->addStretch(1);
+    hint_row->addWidget(empty_hint);
+    hint_row->addStretch(1);
+    empty_column->addLayout(hint_row);
+    empty_column->addStretch(1);
     column->addWidget(empty_, 1);
 
     auto* footer = new design::FadeArea(globals_, this);
@@ -354,18 +370,19 @@ QWidget* ItemHistoryView::row_widget(std::size_t index, const HistoryRow& row) {
 void ItemHistoryView::render_card(const HistoryRow& row) {
     clear_layout(*card_);
     const design::palette::Palette& palette = design::palette::palette(globals_);
+    std::vector<QLabel*> names;
     const auto field_row = [&](const QString& label, const QString& value, bool mono,
                                bool multi_line, bool changed) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("history-field"));
         auto* cells = new QHBoxLayout(line);
         cells->setSpacing(12);
-        // A fixed width of its own, so the layout gives it the whole of it.
+        // Its width is set once the card's rows are all made: the column of the widest name.
         auto* name = new design::ElidedLabel(label, nullptr, false);
         name->setFont(rubik(14, 400));
-        name->setFixedWidth(96);
         set_color(*name, palette.subtle_foreground);
         cells->addWidget(name);
+        names.push_back(name);
         // Long values give way to the label and the mark instead of widening the card: a
         // multi-line value wraps, any other is cut with an ellipsis.
         QLabel* shown = nullptr;
@@ -435,6 +452,19 @@ void ItemHistoryView::render_card(const HistoryRow& row) {
                 {{"date", local_date(history_->previous_password_dates()[row.index])}}));
             hint(i18n::translate("history.passwordHint"));
             break;
+        }
+    }
+    // One column for the names, as wide as the widest: a name is shown whole up to a third of
+    // the card at the window's width, and a longer one (a field the user named) is cut with "…".
+    int column = name_column_least;
+    for (const QLabel* name : names) {
+        column = std::max(column, name->sizeHint().width());
+    }
+    column = std::min(column, name_column_most);
+    for (QLabel* name : names) {
+        name->setFixedWidth(column);
+        if (name->sizeHint().width() > column) {
+            design::mark_elided(*name);
         }
     }
     card_->addStretch(1);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "../../design/design_fixture.h"
 #include "command/details/menu_layer.h"
@@ -19,7 +20,9 @@
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
 #include "shell/actions/bindings.h"
+#include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"
 
 namespace vorlamen::command::details {
@@ -323,6 +326,36 @@ TEST_F(DetailsViewTest, CancelOnAConfirmationCardClosesIt) {
             EXPECT_TRUE(card.isNull());
         }
     }
+}
+
+// Each confirmation card of the page fits the command window, in both languages.
+TEST_F(DetailsViewTest, EveryConfirmationCardFits) {
+    const struct {
+        const char* name;
+        std::function<void(Details&)> open;
+    } cases[] = {
+        {"move to the trash", [](Details& d) { d.confirm_trash = true; }},
+        {"remove a field", [](Details& d) { d.removing_field = RemovalTarget{}; }},
+    };
+    vault_.model = testing::login_model();
+    open_view();
+    install_menu_layer(*view_, context_);
+    // The command window's content, where the page is shown.
+    host_.resize(800, 540);
+    view_->resize(800, 540);
+    for (const char* language : {"en", "pt-BR"}) {
+        // A card is made afresh each time it opens, in the language of the moment.
+        i18n::set_current_locale(language);
+        for (const auto& c : cases) {
+            c.open(view_->controller().state());
+            view_->render();
+            layout_testing::expect_layout_fits(host_, std::string(language) + ", " + c.name);
+            view_->controller().state().confirm_trash = false;
+            view_->controller().state().removing_field.reset();
+            view_->render();
+        }
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(DetailsViewTest, KeysReachTheController) {

@@ -147,6 +147,49 @@ TEST_F(MoveToSpaceViewTest, TheChooserAndTheConfirmationFit) {
     i18n::set_current_locale("en");
 }
 
+// More states of the chooser at the command window's size, in both languages: long names, more
+// targets than digits, several items, and the confirmation of each way.
+TEST_F(MoveToSpaceViewTest, EveryStateFitsTheWindow) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> spaces;
+        std::size_t items;
+        std::vector<Qt::Key> keys;
+    };
+    const std::vector<Case> cases = {
+        {"long names", {"Family of a rather long name that goes on and on", "Work"}, 1, {}},
+        {"long names, confirming",
+         {"Family of a rather long name that goes on and on", "Work of a long name as well"},
+         1,
+         {Qt::Key_Up, Qt::Key_Return}},
+        {"ten spaces",
+         {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten"},
+         1,
+         {}},
+        {"several items", {"Family", "Work"}, 3, {}},
+        {"several items, confirming", {"Family", "Work"}, 3, {Qt::Key_Up, Qt::Key_Return}},
+        {"to my items, confirming", {"Family", "Work"}, 1, {Qt::Key_1}},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            MoveToSpace chosen = state(c.spaces);
+            chosen.title = "The bank of a rather long name with its branch office downtown";
+            while (chosen.item_ids.size() < c.items) {
+                chosen.item_ids.push_back(vault::new_item_id());
+            }
+            open(std::move(chosen));
+            view_->resize(800, 540);
+            host_->resize(800, 540);
+            for (const Qt::Key key : c.keys) {
+                press(key);
+            }
+            layout_testing::expect_layout_fits(*host_, std::string(language) + ", " + c.name);
+        }
+    }
+    i18n::set_current_locale("en");
+}
+
 TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
     auto [promise, future] =
         framework::make_promise<backup::AccountResult<std::vector<sync::Space>>>();

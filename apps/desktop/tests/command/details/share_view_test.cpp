@@ -22,6 +22,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -204,6 +205,39 @@ TEST_F(ShareViewTest, ThePanelShowsLoadingRowsThenTheGranteesAndInvitations) {
     EXPECT_FALSE(shown("share-loading"));
     sharing_.controller->close_share_sheet();
     EXPECT_FALSE(shown("share-card"));
+}
+
+// The share sheet fits the command window in both languages: its loading rows beside an
+// invitation, then the space, the people and the invitation listed.
+TEST_F(ShareViewTest, TheSheetFitsTheWindow) {
+    vault_.model.on_server = true;
+    invitations_ = {invitation("an.invited.person.with.a.long.address@example.org")};
+    sync::ItemAccess access;
+    access.owner_space = id_of(1);
+    access.everyone_level = vault::ItemPermission::View;
+    sync::AccessPerson named;
+    named.email = "ana.souza@example.org";
+    named.name = "Ana Souza of a rather long family name";
+    named.user_id = id_of(4);
+    sync::AccessPerson plain;
+    plain.email = "bo@example.org";
+    plain.name = " ";
+    plain.user_id = id_of(5);
+    access.people = {named, plain};
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        open_view();
+        // The command window's content, where the page is shown.
+        view_->resize(800, 540);
+        sharing_.controller->toggle_share_sheet();
+        pump();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", loading");
+        loads_.back().set_value(access);
+        pump();
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", listed");
+        sharing_.controller->close_share_sheet();
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(ShareViewTest, KeysInThePanelsInputMoveOnceAndEscapeClosesOnlyTheMenu) {

@@ -17,8 +17,10 @@
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/menu.h"
+#include "shell/i18n/ui_language.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/store/items.h"
 
 namespace vorlamen::command::form {
@@ -417,6 +419,33 @@ TEST_F(FormMenuTest, ChangingKindAsksWhenValuesGo) {
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->content.kind(), ContentKind::Login);
     });
+}
+
+// Both confirmations of the form fit the window, in both languages: the change of kind that
+// drops values and the discard of changes.
+TEST_F(FormMenuTest, TheConfirmationsFitTheWindow) {
+    const vault::Item shop = passkey_login();
+    open_with({shop});
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        settle();
+        ASSERT_NE(open_item_form(*view_, context_, FormTarget{shop.id}), nullptr);
+        ctrl_k();
+        ASSERT_NE(popup(), nullptr);
+        press(Qt::Key_Up);
+        press(Qt::Key_Up);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        ASSERT_NE(confirmation(), nullptr);
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", change of kind");
+        click_confirmation("confirm-ask");
+        press(Qt::Key_Escape);
+        ASSERT_NE(confirmation(), nullptr);
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", discard");
+        click_confirmation("confirm-ask");
+        ASSERT_EQ(confirmation(), nullptr);
+    }
+    i18n::apply_ui_language("en");
 }
 
 TEST_F(FormMenuTest, AChangeThatDropsNothingHappensAtOnce) {

@@ -18,6 +18,7 @@
 #include "design/tracked_text.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::command::spare_keys {
 namespace {
@@ -139,6 +140,39 @@ TEST_F(SpareKeysPanelViewTest, TheCardFollowsALanguageSwitch) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(text_of(view_, "spare-keys-title"), "Your spare keys");
+}
+
+// The card of each status and its invitation part fit the list's area, in both languages.
+TEST_F(SpareKeysPanelViewTest, EveryStateFitsTheArea) {
+    const SpareKeeper waiting{"a.long.address.of.a.keeper@example.org", std::nullopt,
+                              SpareKeeper::Progress::NoAccount};
+    const SpareKeeper agreed{"ana@example.com", "Ana Souza of a long family name",
+                             SpareKeeper::Progress::Agreed};
+    const std::pair<const char*, SpareKeyStatus> cases[] = {
+        {"nobody keeps either", {2, {Kind::RecoveryCode, Kind::AccountKey}, std::nullopt}},
+        {"one of two waits", {1, {Kind::RecoveryCode}, waiting}},
+        {"accepted", {0, {Kind::AccountKey}, agreed}},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (const auto& [name, status] : cases) {
+            status_ = status;
+            view_->render(false);
+            layout_testing::expect_layout_fits(area_, std::string(language) + ", " + name);
+        }
+        status_ = cases[0].second;
+        view_->render(false);
+        QTest::mouseClick(view_->action_button(), Qt::LeftButton);
+        ASSERT_TRUE(panel_->invite_state().has_value());
+        QTest::keyClicks(view_->email(), "ana@example.com");
+        layout_testing::expect_layout_fits(area_, std::string(language) + ", inviting");
+        QTest::mouseClick(view_->invite_layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    i18n::apply_ui_language("en");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(SpareKeysPanelViewTest, AnOpaqueWindowDrawsNoWrapperAndNoShadow) {

@@ -27,6 +27,7 @@
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::onboarding {
 namespace {
@@ -261,6 +262,40 @@ TEST_F(OnboardingViewTest, TheSentMarkKeepsItsTextBesideTheCheck) {
     ASSERT_NE(check, nullptr);
     ASSERT_NE(words, nullptr);
     EXPECT_EQ(words->x() - (check->x() + check->width()), 6);
+}
+
+// The welcome page and the page of every step fit the window in both languages, the keeper
+// steps with their invitation rows.
+TEST_F(OnboardingViewTest, EveryPageFits) {
+    backup_ = backup::empty_backup_state();
+    backup::BackupCodeItem key;
+    key.item_id[0] = 1;
+    key.kind = SpareKeyKind::AccountKey;
+    backup::BackupCodeItem code;
+    code.item_id[0] = 2;
+    code.kind = SpareKeyKind::RecoveryCode;
+    backup_->account_items = {key, code};
+    const shell::OnboardingStart five{
+        {shell::OnboardingStep::Import, shell::OnboardingStep::Extension,
+         shell::OnboardingStep::Shortcut, shell::OnboardingStep::SecretKey,
+         shell::OnboardingStep::Recovery},
+        {}};
+    const char* const steps[] = {"import", "extension", "shortcut", "account key", "recovery code"};
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        settle();
+        make(five, true);
+        layout_testing::expect_layout_fits(*view_, std::string(language) + ", welcome");
+        view_->controller().start();
+        settle();
+        for (std::size_t step = 0; step < std::size(steps); ++step) {
+            layout_testing::expect_layout_fits(*view_, std::string(language) + ", " + steps[step]);
+            if (step + 1 < std::size(steps)) {
+                view_->controller().advance();
+                settle();
+            }
+        }
+    }
 }
 
 TEST_F(OnboardingViewTest, ARefreshUpdatesThePageInPlace) {

@@ -172,6 +172,36 @@ TEST_F(CreateSpaceTest, EveryStepFitsAndTheNameErrorWaitsForNext) {
     i18n::apply_ui_language("en");
 }
 
+// The people step's notices and a refused creation fit the window, in both languages.
+TEST_F(CreateSpaceTest, ThePeopleStepsNoticesAndARefusalFit) {
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(language);
+        CreateSpace* window = open();
+        ASSERT_NE(window, nullptr);
+        to_people(*window);
+        QTest::keyClicks(input(*window, "people-input"),
+                         QStringLiteral("a.long.address.of.someone@example.test, b@x.org, c@x.org, "
+                                        "d@x.org, e@x.org, f@x.org, "));
+        layout_testing::expect_layout_fits(*window, std::string(language) + ", a full family");
+        QTest::keyClicks(input(*window, "people-input"),
+                         QString::fromStdString(account_->account.email + ","));
+        layout_testing::expect_layout_fits(*window, std::string(language) + ", the owner typed");
+        server_->script("POST", "/v1/spaces",
+                        {{{"status", 403}, {"body", {{"error", "space_limited"}}}}});
+        ::testing::internal::CaptureStderr();
+        window->next();
+        run_until([&] { return std::holds_alternative<Failed>(window->state().phase); });
+        (void)::testing::internal::GetCapturedStderr();
+        layout_testing::expect_layout_fits(*window, std::string(language) + ", refused");
+        QPointer<CreateSpace> gone = window;
+        window->close();
+        run_until([&] { return gone.isNull(); });
+    }
+    i18n::apply_ui_language("en");
+}
+
 TEST_F(CreateSpaceTest, CreatesSendsTheInvitationsAndHandsOver) {
     QWidget opener;
     CreateSpace* window = open(&opener, true);

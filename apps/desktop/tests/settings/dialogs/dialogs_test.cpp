@@ -52,6 +52,7 @@
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/local_device.h"
+#include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"
 #include "window/toast.h"
 
@@ -265,6 +266,49 @@ class DialogsTest : public sync::testing::DevServerClientTest {
     platform::testing::ScopedEnvironment environment_;
     std::optional<framework::AppContext> context_;
 };
+
+// Each account dialog, as it opens and with a refusal under its field, fits the settings window
+// in both languages.
+TEST_F(DialogsTest, EveryDialogFitsTheWindow) {
+    backup::install_backup_state(*context_, backup::account_keeper_steps());
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* opener;
+        // Typed into the first field and sent, when given.
+        const char* typed = nullptr;
+    };
+    const Case cases[] = {
+        {"change password", "account", "change-password"},
+        {"change password, a wrong password", "account", "change-password", "wrong"},
+        {"delete account", "account", "delete-account"},
+        {"delete account, a wrong password", "account", "delete-account", "wrong"},
+        {"edit profile", "account", "edit-profile"},
+        {"new recovery code", "account", "new-recovery-code"},
+        {"sign out", "account", "sign-out"},
+        {"add phone", "devices", "add-phone"},
+        {"add phone, a wrong password", "devices", "add-phone", "wrong"},
+        {"add phone, the code", "devices", "add-phone", password},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        pump();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.name);
+            SettingsWindow& window = open(c.page);
+            click(element(window, c.opener));
+            ASSERT_TRUE(window.dialog_fields().dialog);
+            if (c.typed != nullptr) {
+                type(window, 0, QString::fromUtf8(c.typed));
+                enter(window, 0);
+                run_until([&] { return !window.state().busy; });
+            }
+            layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
+            close_settings_dialog(window);
+            pump();
+        }
+    }
+}
 
 // --- change of master password ----------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "account/accounts.h"
 #include "design/chip_field.h"
@@ -34,6 +35,7 @@
 #include "shell/globals/globals.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/testing/space_changes_fixture.h"
+#include "tests/layout/layout_expect.h"
 #include "window/toast.h"
 
 namespace vorlamen::settings::space {
@@ -176,6 +178,83 @@ class SpaceDialogsTest : public sync::testing::SpaceChangesTest {
     platform::testing::ScopedEnvironment environment_;
     std::optional<framework::AppContext> context_;
 };
+
+// Each dialog of a space's page, as it opens and with what it says back, fits the settings
+// window in both languages.
+TEST_F(SpaceDialogsTest, EveryDialogFitsTheWindow) {
+    const vault::IdBytes space = make_space("Acme");
+    join(c_, space);
+    const vault::IdBytes c = c_id();
+    const std::string members = "/v1/spaces/" + sync::uuid_text(space) + "/members/";
+    struct Case {
+        const char* name;
+        std::function<void(SettingsWindow&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"rename", [](SettingsWindow& window) { open_rename_space_dialog(window); }},
+        {"rename without a name",
+         [](SettingsWindow& window) {
+             open_rename_space_dialog(window);
+             dialog_input(window)->setText(QStringLiteral("   "));
+             window.submit_dialog();
+         }},
+        {"leave, another owner first",
+         [](SettingsWindow& window) { open_leave_space_dialog(window); }},
+        {"leave refused",
+         [&](SettingsWindow& window) {
+             new_dialog_input(window, SettingsDialog(SpaceDialog(LeaveSpace{"Acme"})));
+             server_->script("DELETE", members + sync::uuid_text(a_.signed_in->account.id),
+                             {{{"status", 409}, {"body", {{"error", "last_owner"}}}}});
+             window.submit_dialog();
+             run_until([&] { return !window.state().busy; });
+         }},
+        {"delete", [](SettingsWindow& window) { open_delete_space_dialog(window); }},
+        {"delete, a wrong password",
+         [&](SettingsWindow& window) {
+             open_delete_space_dialog(window);
+             dialog_input(window)->setText(QStringLiteral("not it"));
+             window.submit_dialog();
+             run_until([&] { return !window.state().busy; });
+         }},
+        {"invite with chips and a bad address",
+         [](SettingsWindow& window) {
+             open_invite_dialog(window, {});
+             type_into(open_space_page(window.state())->invite_input(),
+                       QStringLiteral("Ana@Example.com, <c@d.org> a@b;"));
+         }},
+        {"change role with the password",
+         [&](SettingsWindow& window) {
+             new_dialog_input(
+                 window, SettingsDialog(SpaceDialog(ChangeRole{.name = "C",
+                                                               .user_id = c,
+                                                               .ask_password = true,
+                                                               .role = vault::SpaceRole::Admin})));
+         }},
+        {"remove a person",
+         [&](SettingsWindow& window) {
+             new_dialog_input(window,
+                              SettingsDialog(SpaceDialog(RemovePerson{.name = "C", .user_id = c})));
+         }},
+        {"compare codes", [&](SettingsWindow& window) { open_compare_code(window, c, "C", true); }},
+        {"compare codes, nobody stored",
+         [](SettingsWindow& window) { open_compare_code(window, id_of_nobody(), "Nobody", true); }},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::processEvents();
+        SettingsWindow& window = open_page(space);
+        for (const Case& row : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + row.name);
+            row.apply(window);
+            ASSERT_TRUE(window.dialog_fields().dialog);
+            layout_testing::expect_layout_fits(window, std::string(language) + ", " + row.name);
+            close_settings_dialog(window);
+            QCoreApplication::processEvents();
+        }
+        window.close();
+        QCoreApplication::processEvents();
+    }
+}
 
 TEST_F(SpaceDialogsTest, RenameSendsTheFirstHundredCharactersOnce) {
     const vault::IdBytes space = make_space("Acme");

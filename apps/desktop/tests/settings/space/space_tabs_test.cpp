@@ -18,6 +18,7 @@
 #include "settings/space/activity_tab.h"
 #include "settings/space/groups_tab.h"
 #include "settings/window/controls.h"
+#include "tests/layout/layout_expect.h"
 #include "tests/settings/space/space_page_fixture.h"
 
 namespace vorlamen::settings::space {
@@ -192,6 +193,77 @@ TEST_F(SpaceTabsTest, ActivityLoadsMoreAndDropsAnAnswerUnderOldFilters) {
     EXPECT_EQ(days(window).size(), 1U);
     EXPECT_EQ(days(window).front().second,
               std::vector<QString>{QStringLiteral("olga@example.test created the space")});
+}
+
+// The page of a space fits the settings window at the size it opens at and at its least, in
+// both languages: the people with a waiting member, invitations and people outside, the groups
+// and the rules, for an owner and for a member, and the activity log.
+TEST_F(SpaceTabsTest, EveryTabFitsTheWindow) {
+    const vault::IdBytes space = make_space("Acme", false);
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(system_date_zone()).date();
+    server_->add_space_activity(sync::uuid_text(space),
+                                {{{"action", "policy.changed"},
+                                  {"actorId", sync::uuid_text(account_->account.id)},
+                                  {"createdAt", at_local(today, 9, 5)},
+                                  {"details", {{"policy", "memberExport"}, {"enabled", false}}}}});
+    LoadedSpace loaded;
+    loaded.name = "Household of a rather long name";
+    loaded.family = true;
+    auto self = person(1, "Olga");
+    self.is_self = true;
+    self.role = vault::SpaceRole::Owner;
+    auto waiting = person(2, "Benedict Cumberbatch-Fitzgerald");
+    waiting.sees_nothing = true;
+    auto admin = person(4, "Ann");
+    admin.role = vault::SpaceRole::Admin;
+    loaded.members = {person(3, "Cy"), self, waiting, admin};
+    loaded.groups = {{.name = "Finance and accounting",
+                      .member_ids = {id_of(2), id_of(3)},
+                      .group_id = id_of(40)},
+                     {.name = "Ops", .member_ids = {}, .group_id = id_of(41)}};
+    loaded.invitations = {{.expires_at = Instant{1777618800, 0},
+                           .email = "a.new.person.with.a.long.address@example.test",
+                           .invitation_id = id_of(60),
+                           .role = vault::SpaceRole::Admin}};
+    loaded.outside = {{.email = "three@example.test", .user_id = id_of(71), .item_count = 3}};
+    struct Case {
+        const char* name;
+        vault::SpaceRole role;
+        SpaceTab tab;
+    };
+    const Case cases[] = {
+        {"people, owner", vault::SpaceRole::Owner, SpaceTab::People},
+        {"people, member", vault::SpaceRole::Member, SpaceTab::People},
+        {"groups, owner", vault::SpaceRole::Owner, SpaceTab::Groups},
+        {"groups, member", vault::SpaceRole::Member, SpaceTab::Groups},
+        {"rules, owner", vault::SpaceRole::Owner, SpaceTab::Rules},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        QCoreApplication::processEvents();
+        SettingsWindow& window = open_space(space);
+        const QSize sizes[] = {window.size(), window.minimumSize()};
+        select_tab(window, SpaceTab::Activity);
+        run_until([&] { return !days(window).empty(); });
+        for (const QSize size : sizes) {
+            window.resize(size);
+            layout_testing::expect_layout_fits(window, std::string(language) + ", activity");
+        }
+        for (const Case& c : cases) {
+            loaded.viewer_role = c.role;
+            loaded.members[1].role = c.role;
+            show_loaded(window, loaded);
+            select_tab(window, c.tab);
+            for (const QSize size : sizes) {
+                window.resize(size);
+                layout_testing::expect_layout_fits(
+                    window, std::string(language) + ", " + c.name + " at " +
+                                std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            }
+        }
+        window.close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(SpaceTabsTest, GroupCardsFollowTheViewerAndTheField) {

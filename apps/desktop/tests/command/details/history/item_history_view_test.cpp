@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,65 @@ TEST_F(ItemHistoryViewTest, TheFooterButtonsArePillsWithTheirHints) {
                   QFontMetrics(button->font()).horizontalAdvance(button->text()) + 24);
     }
     layout_testing::expect_layout_fits(*view, "a previous password selected");
+}
+
+// Each state of the view fits the command window in both languages: the rows while the versions
+// load, without a connection and once listed, the card of each kind of row, a revealed previous
+// password, and nothing earlier.
+TEST_F(ItemHistoryViewTest, EveryStateFitsTheWindow) {
+    item_.content.login()->username = s("ana.souza.with.a.long.address@example.com");
+    const auto version = [this] {
+        sync::ItemVersion older;
+        older.item = item_;
+        older.item.content.login()->password = s("older");
+        older.version = 3;
+        older.conflict = true;
+        return older;
+    };
+    struct Case {
+        const char* name;
+        bool fetching;
+        std::function<void(ItemHistoryView&)> apply;
+        bool previous_password = true;
+    };
+    const std::vector<Case> cases = {
+        {"fetching", true, [](ItemHistoryView&) {}},
+        {"no connection", false, [](ItemHistoryView&) {}},
+        {"a version selected", true,
+         [&](ItemHistoryView& view) {
+             view.history().set_versions(std::vector<sync::ItemVersion>{version()});
+         }},
+        {"the current item selected", true,
+         [&](ItemHistoryView& view) {
+             view.history().set_versions(std::vector<sync::ItemVersion>{version()});
+             view.history().select_row(0);
+         }},
+        {"a previous password revealed", false,
+         [](ItemHistoryView& view) {
+             view.history().select_row(1);
+             view.history().toggle_reveal();
+         }},
+        {"nothing earlier", true,
+         [](ItemHistoryView& view) {
+             view.history().set_versions(std::vector<sync::ItemVersion>{});
+         },
+         false},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            item_.content.login()->previous_passwords.clear();
+            if (c.previous_password) {
+                item_.content.login()->previous_passwords.push_back({s("old-secret"), 1'000});
+            }
+            auto view = open(c.fetching);
+            // The command window's content, where the view is shown.
+            view->resize(800, 540);
+            c.apply(*view);
+            layout_testing::expect_layout_fits(*view, std::string(language) + ", " + c.name);
+        }
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(ItemHistoryViewTest, NothingEarlierShowsTheEmptyState) {

@@ -21,6 +21,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -260,6 +261,46 @@ TEST_F(KeepDialogViewTest, TheRowMenuTakesTheWindowsKeys) {
     ASSERT_TRUE(view_->controller().state().keep_dialog.has_value());
     EXPECT_TRUE(std::holds_alternative<backup::KeepDialog::RemoveKeeper>(
         view_->controller().state().keep_dialog->dialog->value));
+}
+
+// The keep sheet and its dialogs fit the command window, in both languages: the sheet with an
+// address typed, the removal with its password, its refusal, and the safety code to check.
+TEST_F(KeepDialogViewTest, TheSheetAndItsDialogsFitTheWindow) {
+    keepers_.push_back({"ana.souza.with.a.long.address@example.org", "Ana Souza", {}});
+    invitations_.push_back({});
+    invitations_.back().email = "bo@example.org";
+    code_ = std::string(60, '1');
+    // The command window's content, where the page is shown.
+    view_->resize(800, 540);
+    const auto fits = [this](const std::string& state) {
+        pump();
+        layout_testing::expect_layout_fits(*view_, state);
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        const std::string in = std::string(language) + ", ";
+        view_->controller().hooks().toggle_share_sheet();
+        ASSERT_TRUE(view_->controller().state().keep_sheet);
+        fits(in + "the sheet");
+        QTest::keyClicks(find<QLineEdit>("keep-input"), "someone@example.org");
+        fits(in + "an address typed");
+        find<QLineEdit>("keep-input")->clear();
+        view_->controller().hooks().run_keep_entry_action(0, 1);
+        ASSERT_TRUE(view_->controller().state().keep_dialog);
+        fits(in + "a keeper's removal");
+        keeping_.controller->show_outcome(std::nullopt, i18n::translate("errors.wrongPassword"),
+                                          false);
+        fits(in + "a keeper's removal, a wrong password");
+        view_->controller().hooks().close_keep_dialog();
+        pump();
+        view_->controller().state().keep_sheet->busy = false;
+        view_->controller().hooks().run_keep_entry_action(2, 0);
+        fits(in + "the safety code");
+        view_->controller().hooks().close_keep_dialog();
+        view_->controller().hooks().toggle_share_sheet();
+        pump();
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(KeepDialogViewTest, ThePageFocusesWhatIsOpenWhenItIsOnTopAgain) {
