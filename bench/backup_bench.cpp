@@ -124,7 +124,9 @@ void ReadAccountItems(benchmark::State& state) {
         timing.measured_seconds() * 1e6 / static_cast<double>(state.iterations()) / live_items;
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(ReadAccountItems)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// A pass takes well under a millisecond: enough turns that one preemption on a shared machine
+// does not decide a repetition.
+BENCHMARK(ReadAccountItems)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
 
 vault::IdBytes id_of(int n) {
     vault::IdBytes id{};

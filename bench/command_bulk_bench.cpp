@@ -238,7 +238,9 @@ void BM_SelectionSummary(benchmark::State& state) {
     timing.report(state, "summary", "lookups");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
 }
-BENCHMARK(BM_SelectionSummary)->UseManualTime()->Iterations(iterations(20));
+// A summary takes a few milliseconds: enough turns that one preemption on a shared machine does
+// not decide a repetition.
+BENCHMARK(BM_SelectionSummary)->UseManualTime()->Iterations(iterations(100));
 
 }  // namespace
 }  // namespace vorlamen::bench

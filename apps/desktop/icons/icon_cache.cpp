@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 
 #include "sync/records/shared_vault.h"
 #include "vault/base/unicode.h"
@@ -91,6 +91,88 @@ std::optional<std::string_view> site_key_view(const vault::Item& item,
     }
     return copies.emplace_back(std::move(*key));
 }
+
+// A site an item of the scan lacks a current icon for, with what the scan finds for it.
+struct ScanSite {
+    std::string_view key;
+    std::uint64_t hash = 0;
+    const vault::SiteIcon* donor = nullptr;  // of that site, fetched last (the first on ties)
+    std::vector<vault::ItemId>* waiting = nullptr;  // in `IconScan::waiting`
+    std::uint32_t items = 0;                        // the items waiting for it, at most
+    bool listed = false;                            // in `IconScan::sites`
+};
+
+// The scan's sites by key: a vault's every login looks its key up once, so the table is flat
+// (open addressing over a power of two, sized once for the most sites it may hold) instead of a
+// node per site with a division per look-up.
+class SiteTable {
+  public:
+    explicit SiteTable(std::size_t most) {
+        std::size_t slots = 16;
+        while (slots < most * 2) {
+            slots *= 2;
+        }
+        slots_.assign(slots, 0);
+        sites_.reserve(most);
+    }
+    // The site's index, added when new; no more than `most` sites are ever added.
+    std::uint32_t insert(std::string_view key) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(key);
+        std::size_t at = hash & (slots_.size() - 1);
+        for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+            const ScanSite& site = sites_[slots_[at] - 1];
+            if (site.hash == hash && site.key == key) {
+                return slots_[at] - 1;
+            }
+        }
+        sites_.push_back({key, hash});
+        slots_[at] = static_cast<std::uint32_t>(sites_.size());
+        return slots_[at] - 1;
+    }
+    ScanSite* find(std::string_view key) {
+        if (sites_.empty()) {
+            return nullptr;
+        }
+        const std::uint64_t hash = std::hash<std::string_view>{}(key);
+        for (std::size_t at = hash & (slots_.size() - 1); slots_[at] != 0;
+             at = (at + 1) & (slots_.size() - 1)) {
+            ScanSite& site = sites_[slots_[at] - 1];
+            if (site.hash == hash && site.key == key) {
+                return &site;
+            }
+        }
+        return nullptr;
+    }
+    ScanSite& operator[](std::uint32_t index) { return sites_[index]; }
+
+  private:
+    std::vector<std::uint32_t> slots_;  // a site's index + 1, or 0 for an empty slot
+    std::vector<ScanSite> sites_;
+};
+
+// A title the scan sorts by, with its first 16 bytes as two numbers that order as the bytes do
+// (zero past the end), so most comparisons of a large vault's titles read no text.
+struct TitleOrder {
+    explicit TitleOrder(std::string_view title) : text(title) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::uint64_t byte = i < title.size() ? static_cast<unsigned char>(title[i]) : 0;
+            (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+        }
+    }
+    friend bool operator<(const TitleOrder& a, const TitleOrder& b) noexcept {
+        if (a.high != b.high) {
+            return a.high < b.high;
+        }
+        if (a.low != b.low) {
+            return a.low < b.low;
+        }
+        return a.text < b.text;
+    }
+
+    std::string_view text;  // lower-cased, into the item or the scan's lowered copies
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
 
 std::expected<std::vector<vault::SharedItem>, VaultError> live_items(vault::VaultStore& store) {
     if (!store.cache_key()) {
@@ -186,42 +268,42 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     std::deque<std::string> copied_keys;
     std::vector<Entry> entries;
     entries.reserve(items->size());
+    std::size_t missing = 0;
     for (const vault::SharedItem& shared : *items) {
         const vault::Item& item = *shared;
         const auto key = site_key_view(item, copied_keys);
-        entries.emplace_back(&item, key, is_current_icon(item, key, now));
+        const bool current = is_current_icon(item, key, now);
+        missing += key && !current ? 1 : 0;
+        entries.emplace_back(&item, key, current);
     }
-    // Each site an item lacks a current icon for, with what the scan finds for it.
-    struct Site {
-        const vault::SiteIcon* donor = nullptr;  // of that site, fetched last (the first on ties)
-        bool listed = false;                     // in `scan.sites`
-        std::vector<vault::ItemId>* waiting = nullptr;  // in `scan.waiting`
-    };
     struct Candidate {
-        std::string_view title;  // lower-cased, into the item or `lowered_titles`
+        TitleOrder title;
         const Entry* entry;
-        Site* site;  // elements of an unordered_map stay in place as it grows
+        std::uint32_t site;  // in `sites`
     };
-    std::unordered_map<std::string_view, Site> sites;
+    SiteTable sites(missing);
     std::deque<vault::SecretString> lowered_titles;
     std::vector<Candidate> candidates;
+    candidates.reserve(missing);
     for (const Entry& entry : entries) {
         if (entry.key && !entry.current) {
-            Site& site = sites.try_emplace(*entry.key).first->second;
-            candidates.push_back({sort_title(*entry.item, lowered_titles), &entry, &site});
+            const std::uint32_t site = sites.insert(*entry.key);
+            ++sites[site].items;
+            candidates.push_back(
+                {TitleOrder(sort_title(*entry.item, lowered_titles)), &entry, site});
         }
     }
-    if (!sites.empty()) {
+    if (missing > 0) {
         for (const Entry& entry : entries) {
             if (!entry.current) {
                 continue;
             }
-            const auto site = sites.find(*entry.key);
-            if (site == sites.end()) {
+            ScanSite* site = sites.find(*entry.key);
+            if (site == nullptr) {
                 continue;
             }
             const vault::SiteIcon* icon = &*entry.item->site_icon;
-            const vault::SiteIcon*& donor = site->second.donor;
+            const vault::SiteIcon*& donor = site->donor;
             if (donor == nullptr || *icon->fetched_at > *donor->fetched_at) {
                 donor = icon;
             }
@@ -249,7 +331,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.title < b.title; });
-    const auto list_site = [&](Site& site, std::string_view key) {
+    const auto list_site = [&](ScanSite& site, std::string_view key) {
         if (!site.listed) {
             site.listed = true;
             scan.sites.emplace_back(key);
@@ -258,7 +340,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
     for (const Candidate& candidate : candidates) {
         const vault::Item& item = *candidate.entry->item;
         const std::string_view key = *candidate.entry->key;
-        Site& site = *candidate.site;
+        ScanSite& site = sites[candidate.site];
         if (read_only->contains(item.id)) {
             if (site.donor != nullptr) {
                 continue;
@@ -281,6 +363,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
         list_site(site, key);
         if (site.waiting == nullptr) {
             site.waiting = &scan.waiting[std::string(key)];
+            site.waiting->reserve(site.items);
         }
         site.waiting->push_back(item.id);
     }
