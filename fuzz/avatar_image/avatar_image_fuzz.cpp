@@ -1,8 +1,8 @@
 // The decoder of people's pictures on arbitrary bytes, as the server hands them out. A picture
 // comes only from bytes with the PNG or the JPEG signature and fits 256 × 256; a header that the
-// target's own reader finds declaring a side past 4096 is refused; a declared size within 256 a
-// side is decoded as it is (a JPEG's orientation may turn it), a larger one scaled down until
-// its longer side is 256.
+// target's own reader finds declaring a side past 4096, or more than 2048 × 2048 pixels, is
+// refused; a declared size within 256 a side is decoded as it is (a JPEG's orientation may turn
+// it), a larger one scaled down until its longer side is 256.
 
 #include <QImage>
 
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto bound = static_cast<std::uint32_t>(settings::max_avatar_side);
-    if (declared->width > bound || declared->height > bound) {
+    if (declared->width > bound || declared->height > bound ||
+        std::uint64_t{declared->width} * declared->height > settings::max_avatar_pixels) {
         require(!image);
     }
     if (!image) {

@@ -127,6 +127,8 @@ avatar_seeds = {
     "wide_300x40.png": png(300, 40, colour=2),
     "at_bound_8x4096.png": png(8, 4096, colour=0),
     "past_bound_8x4097.png": png(8, 4097, colour=0),
+    "at_area_bound_1024x4096.png": png(1024, 4096, colour=0, pixel=lambda x, y: b"\x80"),
+    "past_area_bound_2048x2049.png": png(2048, 2049, colour=0, pixel=lambda x, y: b"\x80"),
     "grey_24x16.jpg": icon_seeds["grey_24x16.jpg"],
     "turned_16x8.jpg": icon_seeds["turned_16x8.jpg"],
     "tall_16x600.jpg": jpeg(16, 600),

@@ -31,7 +31,8 @@ std::optional<QImage> avatar_image(vault::ByteView bytes) {
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > max_avatar_side ||
-        size.height() > max_avatar_side) {
+        size.height() > max_avatar_side ||
+        std::int64_t{size.width()} * size.height() > max_avatar_pixels) {
         return std::nullopt;
     }
     if (size.width() > avatar_decode_side || size.height() > avatar_decode_side) {
