@@ -438,7 +438,20 @@ RgbaImage lanczos_resize(const RgbaImage& image, int width, int height) {
 }
 
 RgbaImage compose_tile(const PreparedPixels& prepared, int size) {
-    const RgbaImage& image = prepared.image;
+    RgbaImage middle;
+    if (prepared.opaque && prepared.image.valid()) {
+        const int width = prepared.image.width;
+        const int height = prepared.image.height;
+        const std::int64_t ratio = max_cover_ratio;
+        if (width > ratio * height) {
+            const int kept = static_cast<int>(ratio * height);
+            middle = crop(prepared.image, {(width - kept) / 2, 0, kept, height});
+        } else if (height > ratio * width) {
+            const int kept = static_cast<int>(ratio * width);
+            middle = crop(prepared.image, {0, (height - kept) / 2, width, kept});
+        }
+    }
+    const RgbaImage& image = middle.valid() ? middle : prepared.image;
     const TilePlacement place = tile_placement(image.width, image.height, prepared.opaque, size);
     const RgbaImage scaled = lanczos_resize(image, place.scaled_width, place.scaled_height);
     if (prepared.opaque) {

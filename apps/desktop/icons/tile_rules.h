@@ -91,6 +91,11 @@ struct TilePlacement {
 // `width` and `height` at least 1; an invalid image gives a transparent one of that size.
 [[nodiscard]] RgbaImage lanczos_resize(const RgbaImage& image, int width, int height);
 
+// An opaque image covers its tile, so of one more than this many times longer than wide only
+// the middle shows: it is cut to this ratio first, which keeps the image resampled for a tile
+// within this many tiles (a 2048 × 1 line would otherwise be scaled to 262144 × 128).
+inline constexpr int max_cover_ratio = 8;
+
 // The `size` × `size` tile of prepared pixels.
 [[nodiscard]] RgbaImage compose_tile(const PreparedPixels& prepared, int size);
 
