@@ -84,6 +84,12 @@ def ico(entries):
     return out + b"".join(data for _, _, data in bodies)
 
 
+def chunk_past_end():
+    """A PNG whose last chunk declares 704 MiB and holds four bytes."""
+    whole = png(3, 2, colour=2)
+    return whole[:-12] + struct.pack(">I", 0x2C000025) + b"tEXtdate"
+
+
 GIF_1X1 = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
            b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b")
 
@@ -107,6 +113,7 @@ icon_seeds = {
     "turned_16x8.jpg": jpeg(16, 8, orientation=6),
     "past_bound_16x2049.jpg": jpeg(16, 2049),
     "one.gif": GIF_1X1,
+    "chunk_past_end.png": chunk_past_end(),
     "blue_3x2.bmp": bmp(3, 2),
     "two_entries.ico": ico([(16, 16, None), (32, 32, None)]),
     "png_entry.ico": ico([(8, 8, None), (16, 16, png(16, 16, pixel=ring))]),
@@ -134,6 +141,7 @@ avatar_seeds = {
     "tall_16x600.jpg": jpeg(16, 600),
     "past_bound_4097x8.jpg": jpeg(4097, 8),
     "one.gif": GIF_1X1,
+    "chunk_past_end.png": chunk_past_end(),
 }
 
 for folder, seeds in ((icon, icon_seeds), (avatar, avatar_seeds)):

@@ -278,6 +278,33 @@ std::size_t svg_head_offset(std::span<const std::uint8_t> bytes) {
     return std::min(i, raw.size());
 }
 
+bool png_chunks_within(std::span<const std::uint8_t> bytes) noexcept {
+    constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < signature.size() ||
+        !std::equal(signature.begin(), signature.end(), bytes.begin())) {
+        return true;
+    }
+    std::size_t at = signature.size();
+    while (at < bytes.size()) {
+        // Length and type, then the data and its CRC.
+        if (bytes.size() - at < 8) {
+            return false;
+        }
+        const std::size_t length = (std::size_t{bytes[at]} << 24) |
+                                   (std::size_t{bytes[at + 1]} << 16) |
+                                   (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) {
+            return false;
+        }
+        if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND")) {
+            return true;
+        }
+        at += 12 + length;
+    }
+    return true;
+}
+
 bool is_svg_bytes(std::span<const std::uint8_t> bytes,
                   const std::optional<std::string>& content_type) {
     const std::size_t length = std::min(bytes.size(), svg_sniff_bytes);

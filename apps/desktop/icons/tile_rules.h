@@ -38,6 +38,11 @@ struct RgbaImage {
 [[nodiscard]] bool is_svg_bytes(std::span<const std::uint8_t> bytes,
                                 const std::optional<std::string>& content_type);
 
+// Whether bytes that start with the PNG signature hold every chunk they declare, up to "IEND"
+// (true for any other bytes). libpng allocates a chunk's declared length before it reads the
+// chunk, so a file of a few hundred bytes could otherwise make it take hundreds of MiB.
+[[nodiscard]] bool png_chunks_within(std::span<const std::uint8_t> bytes) noexcept;
+
 // Where the head the sniff looks at starts: after leading byte order marks, then leading
 // White_Space, within the first `svg_sniff_bytes`.
 [[nodiscard]] std::size_t svg_head_offset(std::span<const std::uint8_t> bytes);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "icons/tile_rules.h"
+
 namespace vorlamen::settings {
 namespace {
 
@@ -20,7 +22,7 @@ bool starts_with(vault::ByteView bytes, std::initializer_list<std::uint8_t> pref
 std::optional<QImage> avatar_image(vault::ByteView bytes) {
     const bool png = starts_with(bytes, {0x89, 'P', 'N', 'G'});
     const bool jpeg = starts_with(bytes, {0xff, 0xd8});
-    if (!png && !jpeg) {
+    if ((!png && !jpeg) || !icons::png_chunks_within(bytes)) {
         return std::nullopt;
     }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
