@@ -26,14 +26,16 @@ artifacts=$build/artifacts
 mkdir -p "$artifacts"
 
 # One target: its own seeds, then the test data folders fuzz/<name>/seeds lists (one a line,
-# relative to the repository), which are read and never written. Everything it prints goes to its
-# log; a crashing input is kept in BUILD_DIR/artifacts/<name>/, outside the sources.
+# relative to the repository), which are read and never written; fuzz/<name>/options holds
+# libFuzzer flags of its own (one a line), such as a tighter time-out for one input. Everything
+# it prints goes to its log; a crashing input is kept in BUILD_DIR/artifacts/<name>/, outside
+# the sources.
 fuzz_one() {
     local target=$1 seconds=$2 scratch=$3 artifacts=$4
     local name
     name=$(basename "$target" _fuzz)
     local log=$scratch/$name.log
-    local corpus=() dict=() folder
+    local corpus=() dict=() options=() folder
     if [[ -d fuzz/$name/corpus ]]; then corpus=("fuzz/$name/corpus"); fi
     if [[ -f fuzz/$name/seeds ]]; then
         while IFS= read -r folder; do
@@ -41,9 +43,11 @@ fuzz_one() {
         done <"fuzz/$name/seeds"
     fi
     if [[ -f fuzz/$name/$name.dict ]]; then dict=(-dict="fuzz/$name/$name.dict"); fi
+    if [[ -f fuzz/$name/options ]]; then mapfile -t options <"fuzz/$name/options"; fi
     mkdir -p "$scratch/$name" "$artifacts/$name"
-    if ! "$target" -runs=0 -artifact_prefix="$artifacts/$name/" "${corpus[@]}" >"$log" 2>&1 ||
-        ! "$target" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    if ! "$target" "${options[@]}" -runs=0 -artifact_prefix="$artifacts/$name/" "${corpus[@]}" \
+        >"$log" 2>&1 ||
+        ! "$target" "${dict[@]}" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
             -artifact_prefix="$artifacts/$name/" "$scratch/$name" "${corpus[@]}" >>"$log" 2>&1; then
         echo "-- $name FAILED"
         tail -n 80 "$log"

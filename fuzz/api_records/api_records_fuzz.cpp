@@ -1,6 +1,7 @@
 // The sign-in, profile and devices readers and the base64url and UUID value readers on arbitrary
 // bytes: a value or a refusal, never a crash. Accepted records are well-formed JSON by nlohmann's
-// reading too; accepted byte and id texts are canonical or one of the UUID forms.
+// reading too; accepted byte texts are canonical, and a UUID text reads exactly when a plain
+// reading of its forms does, to the same bytes.
 //
 // An input whose first byte is 1 is instead a server item row for the key ring: a flags byte,
 // then the item body's plaintext, sealed under the row's item key with its key wrapped to the
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,60 @@ namespace {
 using vorlamen::fuzz::require;
 
 namespace vault = vorlamen::vault;
+
+// The 16 bytes of a UUID text as a plain reading gives them: 32 hexadecimal digits, or 36 with
+// hyphens exactly after the 8th, 12th, 16th and 20th, that alone or in braces or after
+// "urn:uuid:" in any case.
+std::optional<vault::IdBytes> plain_uuid(std::string_view text) {
+    std::string_view digits = text;
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
+        digits = text.substr(1, 36);
+    } else if (text.size() == 45) {
+        std::string prefix(text.substr(0, 9));
+        for (char& c : prefix) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        if (prefix != "urn:uuid:") {
+            return std::nullopt;
+        }
+        digits = text.substr(9);
+    }
+    std::string hex;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const bool hyphen_place = digits.size() == 36 && (i == 8 || i == 13 || i == 18 || i == 23);
+        if (hyphen_place != (digits[i] == '-')) {
+            return std::nullopt;
+        }
+        if (!hyphen_place) {
+            hex += digits[i];
+        }
+    }
+    if (hex.size() != 32 || (digits.size() != 32 && digits.size() != 36)) {
+        return std::nullopt;
+    }
+    vault::IdBytes bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto value = [](char c) {
+            if (c >= '0' && c <= '9') {
+                return c - '0';
+            }
+            if (c >= 'a' && c <= 'f') {
+                return c - 'a' + 10;
+            }
+            if (c >= 'A' && c <= 'F') {
+                return c - 'A' + 10;
+            }
+            return -1;
+        };
+        const int high = value(hex[2 * i]);
+        const int low = value(hex[2 * i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return bytes;
+}
 
 // The row's id; the seeds' bodies carry its text form, "00112233-4455-6677-8899-aabbccddeeff".
 constexpr vault::ItemId row_id(vault::IdBytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
@@ -166,8 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto bytes = read_base64_bytes(value)) {
         require(vorlamen::vault::encode_base64url(*bytes) == text);
     }
-    if (auto id = read_uuid_value(value)) {
-        require(text.size() == 32 || text.size() == 36 || text.size() == 38 || text.size() == 45);
+    const auto id = read_uuid_value(value);
+    const std::optional<vault::IdBytes> plain = plain_uuid(text);
+    require(id.has_value() == plain.has_value());
+    if (id) {
+        require(*id == *plain);
         require(read_uuid_value(uuid_json_value(*id)) == id);
     }
     return 0;

@@ -56,7 +56,7 @@ seeds_of() {
 export -f seeds_of
 
 plant_in_copy() {
-    local plant=$1 name tree log corpus=() dict=() start status first
+    local plant=$1 name tree log corpus=() dict=() options=() start status first
     name=$(basename "$plant" .patch)
     tree=$scratch/$name
     log=$scratch/$name.log
@@ -69,12 +69,13 @@ plant_in_copy() {
     cd "$tree"
     mapfile -t corpus < <(seeds_of "$name")
     if [[ -f fuzz/$name/$name.dict ]]; then dict=(-dict="fuzz/$name/$name.dict"); fi
+    if [[ -f fuzz/$name/options ]]; then mapfile -t options <"fuzz/$name/options"; fi
     if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$jobs" --target "${name}_fuzz"; } \
         >"$log" 2>&1; then
         printf '%-26s %-10s %5s  %s\n' "$name" "no build" "-" "the unplanted target did not build"
         return 1
     fi
-    if ! "build/fuzz/fuzz/${name}_fuzz" -runs=0 "${corpus[@]}" >>"$log" 2>&1; then
+    if ! "build/fuzz/fuzz/${name}_fuzz" "${options[@]}" -runs=0 "${corpus[@]}" >>"$log" 2>&1; then
         printf '%-26s %-10s %5s  %s\n' "$name" "unclean" "-" "the unplanted target fails its seeds"
         return 1
     fi
@@ -86,11 +87,11 @@ plant_in_copy() {
     mkdir -p "$scratch/$name.corpus" "$scratch/$name.artifacts"
     start=$SECONDS
     status=0
-    timeout $((seconds + 60)) "build/fuzz/fuzz/${name}_fuzz" "${dict[@]}" \
+    timeout $((seconds + 60)) "build/fuzz/fuzz/${name}_fuzz" "${dict[@]}" "${options[@]}" \
         -max_total_time="$seconds" -artifact_prefix="$scratch/$name.artifacts/" \
         "$scratch/$name.corpus" "${corpus[@]}" >"$log.run" 2>&1 || status=$?
     local took=$((SECONDS - start))
-    first=$(grep -m1 -E 'broken property|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|deadly signal' "$log.run" || true)
+    first=$(grep -m1 -E 'broken property|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|deadly signal|timeout after|out-of-memory' "$log.run" || true)
     first=${first//"$tree/"/}
     if ((status != 0)) && [[ -n $first ]]; then
         printf '%-26s %-10s %5s  %s\n' "$name" "found" "$took" "$first"

@@ -76,6 +76,9 @@ std::optional<RgbaImage> draw_svg(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
+    if (!png_chunks_within(bytes)) {
+        return std::nullopt;
+    }
     static std::once_flag limit_set;
     std::call_once(limit_set,
                    [] { QImageReader::setAllocationLimit(decode_allocation_limit_mib); });

@@ -278,6 +278,33 @@ std::size_t svg_head_offset(std::span<const std::uint8_t> bytes) {
     return std::min(i, raw.size());
 }
 
+bool png_chunks_within(std::span<const std::uint8_t> bytes) noexcept {
+    constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < signature.size() ||
+        !std::equal(signature.begin(), signature.end(), bytes.begin())) {
+        return true;
+    }
+    std::size_t at = signature.size();
+    while (at < bytes.size()) {
+        // Length and type, then the data and its CRC.
+        if (bytes.size() - at < 8) {
+            return false;
+        }
+        const std::size_t length = (std::size_t{bytes[at]} << 24) |
+                                   (std::size_t{bytes[at + 1]} << 16) |
+                                   (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) {
+            return false;
+        }
+        if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND")) {
+            return true;
+        }
+        at += 12 + length;
+    }
+    return true;
+}
+
 bool is_svg_bytes(std::span<const std::uint8_t> bytes,
                   const std::optional<std::string>& content_type) {
     const std::size_t length = std::min(bytes.size(), svg_sniff_bytes);
@@ -438,7 +465,20 @@ RgbaImage lanczos_resize(const RgbaImage& image, int width, int height) {
 }
 
 RgbaImage compose_tile(const PreparedPixels& prepared, int size) {
-    const RgbaImage& image = prepared.image;
+    RgbaImage middle;
+    if (prepared.opaque && prepared.image.valid()) {
+        const int width = prepared.image.width;
+        const int height = prepared.image.height;
+        const std::int64_t ratio = max_cover_ratio;
+        if (width > ratio * height) {
+            const int kept = static_cast<int>(ratio * height);
+            middle = crop(prepared.image, {(width - kept) / 2, 0, kept, height});
+        } else if (height > ratio * width) {
+            const int kept = static_cast<int>(ratio * width);
+            middle = crop(prepared.image, {0, (height - kept) / 2, width, kept});
+        }
+    }
+    const RgbaImage& image = middle.valid() ? middle : prepared.image;
     const TilePlacement place = tile_placement(image.width, image.height, prepared.opaque, size);
     const RgbaImage scaled = lanczos_resize(image, place.scaled_width, place.scaled_height);
     if (prepared.opaque) {

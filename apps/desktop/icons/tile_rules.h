@@ -38,6 +38,11 @@ struct RgbaImage {
 [[nodiscard]] bool is_svg_bytes(std::span<const std::uint8_t> bytes,
                                 const std::optional<std::string>& content_type);
 
+// Whether bytes that start with the PNG signature hold every chunk they declare, up to "IEND"
+// (true for any other bytes). libpng allocates a chunk's declared length before it reads the
+// chunk, so a file of a few hundred bytes could otherwise make it take hundreds of MiB.
+[[nodiscard]] bool png_chunks_within(std::span<const std::uint8_t> bytes) noexcept;
+
 // Where the head the sniff looks at starts: after leading byte order marks, then leading
 // White_Space, within the first `svg_sniff_bytes`.
 [[nodiscard]] std::size_t svg_head_offset(std::span<const std::uint8_t> bytes);
@@ -90,6 +95,11 @@ struct TilePlacement {
 // pixels are) so that transparent pixels lend no colour, each pass held to 0..255.
 // `width` and `height` at least 1; an invalid image gives a transparent one of that size.
 [[nodiscard]] RgbaImage lanczos_resize(const RgbaImage& image, int width, int height);
+
+// An opaque image covers its tile, so of one more than this many times longer than wide only
+// the middle shows: it is cut to this ratio first, which keeps the image resampled for a tile
+// within this many tiles (a 2048 × 1 line would otherwise be scaled to 262144 × 128).
+inline constexpr int max_cover_ratio = 8;
 
 // The `size` × `size` tile of prepared pixels.
 [[nodiscard]] RgbaImage compose_tile(const PreparedPixels& prepared, int size);

@@ -2,7 +2,7 @@
 # `vorlamen_desktop_settings_stores_core` (Qt-free) holds `Store<T>` with its refresh rules, the
 # plan of a sync round's flags and the plan of a spaces load's picture fetches;
 # `vorlamen_desktop_settings_stores` (Qt) holds the three globals, their loads on the account
-# service's run time and `avatar_image`.
+# service's run time (`avatar_image` is its own area, settings/avatar_image).
 include_guard(GLOBAL)
 
 add_library(vorlamen_desktop_settings_stores_core settings/stores/store_plans.cpp)
@@ -12,12 +12,12 @@ target_link_libraries(vorlamen_desktop_settings_stores_core PUBLIC vorlamen_sync
 if(NOT TARGET Qt6::Core)
     return()
 endif()
-vorlamen_desktop_areas(framework shell/i18n account locked/session)
+vorlamen_desktop_areas(framework shell/i18n account locked/session settings/avatar_image)
 
 add_library(vorlamen_desktop_settings_stores settings/stores/stores.cpp)
 target_link_libraries(vorlamen_desktop_settings_stores
-    PUBLIC vorlamen_desktop_settings_stores_core vorlamen_desktop_framework vorlamen_sync
-           Qt6::Gui
+    PUBLIC vorlamen_desktop_settings_stores_core vorlamen_desktop_avatar_image
+           vorlamen_desktop_framework vorlamen_sync Qt6::Gui
     PRIVATE vorlamen_desktop_account vorlamen_desktop_i18n)
 
 if(VORLAMEN_TESTS)

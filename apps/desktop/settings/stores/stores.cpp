@@ -1,9 +1,5 @@
 #include "settings/stores/stores.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -76,10 +72,6 @@ void end_load(framework::AppContext& context, std::uint64_t generation, std::opt
 
 void log_failure(const char* what, const sync::AccountErrorKind& error) {
     std::fprintf(stderr, "vorlamen: could not read the %s: %s\n", what, error.debug().c_str());
-}
-
-bool starts_with(vault::ByteView bytes, std::initializer_list<std::uint8_t> prefix) {
-    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
 std::vector<PictureKey> held_pictures(const std::vector<Space>& spaces,
@@ -217,35 +209,6 @@ std::optional<Begun<T>> begin(framework::AppContext& context) {
 }
 
 }  // namespace
-
-std::optional<QImage> avatar_image(vault::ByteView bytes) {
-    const bool png = starts_with(bytes, {0x89, 'P', 'N', 'G'});
-    const bool jpeg = starts_with(bytes, {0xff, 0xd8});
-    if (!png && !jpeg) {
-        return std::nullopt;
-    }
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, png ? "png" : "jpeg");
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > max_avatar_side ||
-        size.height() > max_avatar_side) {
-        return std::nullopt;
-    }
-    if (size.width() > avatar_decode_side || size.height() > avatar_decode_side) {
-        reader.setScaledSize(
-            size.scaled(avatar_decode_side, avatar_decode_side, Qt::KeepAspectRatio)
-                .expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return std::nullopt;
-    }
-    return image;
-}
 
 std::string_view devices_locale() {
     return i18n::current_locale().starts_with("pt") ? "pt-BR" : "en";

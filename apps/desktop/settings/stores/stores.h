@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/app_context.h"
+#include "settings/stores/avatar_image.h"
 #include "settings/stores/store.h"
 #include "sync/spaces/account_reads.h"
 #include "sync/spaces/sync_task.h"
@@ -43,16 +44,6 @@ using SpacesStore = Store<std::vector<Space>>;
 struct SpacesRevision {
     std::uint64_t value = 0;
 };
-
-// Pictures larger than this on a side are refused before decoding.
-inline constexpr int max_avatar_side = 4096;
-// A picture is decoded scaled down to at most this on a side.
-inline constexpr int avatar_decode_side = 256;
-
-// The picture of `bytes`: PNG or JPEG by signature only, its declared size at most
-// `max_avatar_side` a side, decoded scaled to fit `avatar_decode_side`. None for anything else,
-// logging nothing. Any thread.
-[[nodiscard]] std::optional<QImage> avatar_image(vault::ByteView bytes);
 
 // The locale the devices are read in: "pt-BR" while the UI is Portuguese, else "en".
 [[nodiscard]] std::string_view devices_locale();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace vorlamen::icons {
 namespace {
@@ -67,6 +68,41 @@ TEST(SvgCanvas, PutsTheLongestSideAt128) {
         if (canvas) {
             EXPECT_EQ(std::pair(canvas->width, canvas->height), *row.canvas);
         }
+    }
+}
+
+// A PNG's chunk as its length, type and data, with a CRC the check does not read.
+std::string png_chunk(std::uint32_t length, const std::string& type, const std::string& data) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk += static_cast<char>((length >> shift) & 0xff);
+    }
+    return chunk + type + data + std::string(4, '\0');
+}
+
+TEST(PngChunks, RefusesAChunkThatRunsPastTheBytes) {
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    const std::string head = signature + png_chunk(13, "IHDR", std::string(13, '\1'));
+    const std::string end = png_chunk(0, "IEND", "");
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool within;
+    };
+    const Row rows[] = {
+        {"whole", head + png_chunk(3, "IDAT", "abc") + end, true},
+        {"bytes after IEND", head + end + "trailing", true},
+        {"no IEND, every chunk whole", head, true},
+        {"a text chunk declaring 704 MiB", head + png_chunk(0x2C000025, "tEXt", "date"), false},
+        {"one byte past the end", head + png_chunk(4, "IDAT", "abc").substr(0, 14), false},
+        {"a CRC cut short", head + png_chunk(3, "IDAT", "abc").substr(0, 13), false},
+        {"a chunk header cut short", head + std::string("\0\0\0", 3), false},
+        {"the signature alone", signature, true},
+        {"not a PNG", "GIF89a" + std::string(4, '\xff'), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(png_chunks_within(bytes_of(row.bytes)), row.within);
     }
 }
 
@@ -157,6 +193,17 @@ TEST(ComposeTile, PlacesTheScaledPixels) {
     EXPECT_EQ(cover.width, 128);
     EXPECT_EQ(cover.height, 128);
     EXPECT_FALSE(prepare_pixels(cover)->opaque == false);
+}
+
+TEST(ComposeTile, CoversFromTheMiddleOfAnOpaqueSliver) {
+    // A 2048 x 1 line is cut to its middle 8 x 1 before it is scaled, not scaled to 262144 x 128;
+    // the tile is the one the middle alone makes.
+    RgbaImage line = filled(2048, 1, 255);
+    const RgbaImage middle = crop(line, {1020, 0, 8, 1});
+    EXPECT_EQ(compose_tile({line, true}, 128), compose_tile({middle, true}, 128));
+    RgbaImage column = filled(1, 2048, 255);
+    EXPECT_EQ(compose_tile({column, true}, 64),
+              compose_tile({crop(column, {0, 1020, 1, 8}), true}, 64));
 }
 
 TEST(LanczosResize, LendsNoColourFromTransparentPixels) {
