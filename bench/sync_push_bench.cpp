@@ -1,8 +1,12 @@
-// Preparing the push of 10,000 new personal items of the store benchmarks' mix
-// (`prepare_item_push` plus `write_item_owner_fields` each), beside its floor of library calls:
-// per item one XChaCha20-Poly1305 open of the local row and one seal of the padded body, two
-// crypto_sign_detached, and one HPKE seal of 32 bytes (measured against libsodium in
-// hpke_bench). Target: within 2x.
+// The push of new personal items of the store benchmarks' mix.
+// - PrepareItemPush: preparing 10,000 (`prepare_item_push` plus `write_item_owner_fields` each),
+//   beside its floor of library calls: per item one XChaCha20-Poly1305 open of the local row and
+//   one seal of the padded body, two crypto_sign_detached, and one HPKE seal of 32 bytes
+//   (measured against libsodium in hpke_bench). Target: within 2x.
+// - PushItems: `push_changes` of 1,000 against a loopback cpp-httplib server that accepts each
+//   PUT at once (its answer echoes the pushed version and grant), beside the same items' sealing
+//   alone (the preparation above, on the same vault just before). What the push adds is the
+//   requests, the checks of the answers and recording them. Target: within 2x.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -13,14 +17,23 @@
 #include <optional>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include <nlohmann/json.hpp>
+
 #include "bench_check.h"
 #include "bench_item_mix.h"
 #include "bench_vault.h"
+#include "loopback_server.h"
 #include "sync/engine/push_bodies.h"
 #include "sync/engine/push_preparation.h"
+#include "sync/engine/sync_push.h"
 #include "sync/records/shared_vault.h"
+#include "sync_bench_items.h"
 #include "vault/crypto/hpke.h"
 #include "vault/store/items.h"
+#include "vault/store/pending.h"
 
 namespace {
 
@@ -155,5 +168,104 @@ void PrepareItemPush(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
 BENCHMARK(PrepareItemPush)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+constexpr std::size_t pushed_count = 1000;
+
+// Accepts every item PUT at once: the answer's item is the pushed version under the account's
+// own grant, as the server stores a new personal item.
+class AcceptingServer {
+  public:
+    explicit AcceptingServer(const vault::IdBytes& account) : account_(sync::uuid_text(account)) {
+        loopback_.server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        });
+        loopback_.server.Put(R"(/v1/items/([0-9a-f-]+))", [this](const httplib::Request& request,
+                                                                 httplib::Response& response) {
+            const auto body = nlohmann::json::parse(request.body);
+            const auto& grant = body["ownerAccess"];
+            const nlohmann::ordered_json item = {{"id", request.matches[1].str()},
+                                                 {"owner", {{"type", "user"}, {"id", account_}}},
+                                                 {"version", body["version"]},
+                                                 {"keyEpoch", body["keyEpoch"]},
+                                                 {"ciphertext", body["ciphertext"]},
+                                                 {"authorId", account_},
+                                                 {"signature", body["signature"]},
+                                                 {"updatedAt", "2026-01-02T03:04:05Z"},
+                                                 {"access",
+                                                  {{"permission", "manage"},
+                                                   {"itemKeyEpoch", 1},
+                                                   {"granteeKeyEpoch", grant["granteeKeyEpoch"]},
+                                                   {"wrappedKey", grant["wrappedKey"]},
+                                                   {"grantedBy", account_},
+                                                   {"signature", grant["signature"]}}}};
+            response.set_content(nlohmann::ordered_json{{"item", item}}.dump(), "application/json");
+        });
+        loopback_.start();
+    }
+    ~AcceptingServer() { loopback_.stop(); }
+    std::string base() const { return loopback_.base(); }
+
+  private:
+    std::string account_;
+    bench::LoopbackServer loopback_;
+};
+
+void PushItems(benchmark::State& state) {
+    static const bench::SyncAccount account;
+    static AcceptingServer server(account.row.id);
+    auto base = vault::parse_url(server.base());
+    if (!bench::succeeded(state, base, "parse_url")) {
+        return;
+    }
+    auto client = sync::ApiClient::create(*base, std::nullopt);
+    if (!bench::succeeded(state, client, "ApiClient::create")) {
+        return;
+    }
+    PairedTiming timing;
+    for (auto _ : state) {
+        sync::SharedVault shared(account.fresh_vault(bench_dir / "pushed.sqlite"));
+        std::vector<vault::ItemId> ids;
+        {
+            auto guard = must(shared.lock(), "lock");
+            const std::vector<vault::Item> items = bench::item_mix(pushed_count);
+            bench::check(vault::save_new_item_to_space(guard.store(), items, std::nullopt),
+                         "save_new_item_to_space");
+            for (const vault::Item& item : items) {
+                ids.push_back(item.id);
+            }
+        }
+        std::size_t sealed = 0;
+        timing.baseline([&] {
+            auto guard = must(shared.lock(), "lock");
+            for (const vault::ItemId& id : ids) {
+                auto push = sync::prepare_item_push(guard, id, 1);
+                if (!push || !*push) {
+                    return;
+                }
+                auto body = sync::write_item_owner_fields(**push);
+                benchmark::DoNotOptimize(body);
+                ++sealed;
+            }
+        });
+        sync::SyncReport report;
+        bool pushed = false;
+        timing.measured([&] {
+            pushed =
+                sync::push_changes(shared, {*client, "session-token", {}, 1}, report).has_value();
+        });
+        const std::uint64_t left =
+            must(vault::count_pending(must(shared.lock(), "lock").store()), "count_pending");
+        if (sealed != pushed_count || !pushed || report.pushed != pushed_count || left != 0) {
+            state.SkipWithError("not every item was sealed, pushed and recorded");
+            return;
+        }
+        timing.next(state);
+    }
+    timing.report(state, "push", "sealing");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pushed_count));
+}
+BENCHMARK(PushItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

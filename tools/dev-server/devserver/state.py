@@ -98,6 +98,11 @@ class State:
     def __init__(self, db_path):
         self.db = sqlite3.connect(db_path, isolation_level=None)
         self.db.row_factory = sqlite3.Row
+        # Every request commits at least once (a session's last-seen time), so a synced flush per
+        # commit made a large push wait on the disk. With a write-ahead log a commit waits for
+        # none and still outlives a killed server; only a power cut may lose the last ones.
+        self.db.execute("PRAGMA journal_mode = WAL")
+        self.db.execute("PRAGMA synchronous = NORMAL")
         self.db.executescript(SCHEMA)
         changes.ensure_schema(self)
         self.clock_offset = 0.0  # moved by the test clock

@@ -1,8 +1,11 @@
 #include "sync/engine/sync_push.h"
 
+#include <chrono>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sync/engine/item_merge.h"
 #include "sync/engine/item_push.h"
@@ -22,6 +25,49 @@ namespace vorlamen::sync {
 namespace {
 
 constexpr int max_attempts = 3;
+
+// Accepted pushes are recorded together, up to this many or for this long: a commit waits for
+// the disk, so one per item bounded a large push by the disk rather than by the server. An
+// accepted push not yet recorded when the program dies stays pending and is sent again; the
+// server then answers with its copy, which the merge finds equal and drops.
+constexpr std::size_t recorded_together = 256;
+constexpr std::chrono::milliseconds recorded_within{1000};
+
+// Accepted pushes checked and waiting for their one transaction.
+class AcceptedPushes {
+  public:
+    std::expected<void, ClientError> add(vault::VaultStore& store, PushedItem pushed) {
+        const auto now = std::chrono::steady_clock::now();
+        if (waiting_.empty()) {
+            first_at_ = now;
+        }
+        waiting_.push_back(std::move(pushed));
+        if (waiting_.size() < recorded_together && now - first_at_ < recorded_within) {
+            return {};
+        }
+        return record(store);
+    }
+    std::expected<void, ClientError> record(vault::VaultStore& store) {
+        auto stored = store_pushed_items(store, waiting_);
+        waiting_.clear();
+        return stored;
+    }
+    std::expected<void, ClientError> record(SharedVault& vault) {
+        if (waiting_.empty()) {
+            return {};
+        }
+        auto guard = vault.lock();
+        if (!guard) {
+            waiting_.clear();
+            return std::unexpected(std::move(guard.error()));
+        }
+        return record(guard->store());
+    }
+
+  private:
+    std::vector<PushedItem> waiting_;
+    std::chrono::steady_clock::time_point first_at_;
+};
 
 // A change whose local inputs do not check out: counted as failed so that a later pull can bring
 // what it needs, instead of stopping every round before that pull.
@@ -148,10 +194,11 @@ std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> r
     return write_item_push_body(*rekeyed);
 }
 
-// push_item_change with the failures of local checks kept apart.
+// push_item_change with the failures of local checks kept apart; an accepted push joins
+// `accepted` (recorded with the others there) when given, else is recorded at once.
 std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
     SharedVault& vault, const PushContext& context, SyncReport& report,
-    const vault::ItemId& item_id) {
+    const vault::ItemId& item_id, AcceptedPushes* accepted = nullptr) {
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
         PreparedPush prepared;
         {
@@ -217,10 +264,16 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
             }
             return std::unexpected(std::move(answer.error()));
         }
-        if (const auto* accepted = std::get_if<PushAnswer::Accepted>(&answer->value)) {
-            if (auto kept = record_pushed_item(store, prepared.pending, prepared.had_conflict,
-                                               accepted->item);
-                !kept) {
+        if (const auto* taken = std::get_if<PushAnswer::Accepted>(&answer->value)) {
+            auto checked =
+                check_pushed_item(store, prepared.pending, prepared.had_conflict, taken->item);
+            if (!checked) {
+                return std::unexpected(std::move(checked.error()));
+            }
+            auto kept = accepted != nullptr
+                            ? accepted->add(store, std::move(*checked))
+                            : store_pushed_items(store, std::span<const PushedItem>(&*checked, 1));
+            if (!kept) {
                 return std::unexpected(std::move(kept.error()));
             }
             return true;
@@ -282,15 +335,28 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         }
         pending = std::move(*listed);
     }
+    AcceptedPushes accepted;
+    const auto stop_with = [&](ClientError error) -> std::expected<void, ClientError> {
+        if (auto recorded = accepted.record(vault); !recorded) {
+            return recorded;
+        }
+        return std::unexpected(std::move(error));
+    };
     for (const vault::PendingEntry& change : pending) {
         // Asked to stop: the changes pushed so far stay recorded, the rest wait for a later round.
         if (context.cancel.stop_requested()) {
-            return std::unexpected(ClientError(ClientError::Network{"the call was cancelled"}));
+            return stop_with(ClientError(ClientError::Network{"the call was cancelled"}));
+        }
+        // Trash, restore and record changes read the server copies the content changes stored.
+        if (change.change.kind != vault::PendingChange::Kind::Content) {
+            if (auto recorded = accepted.record(vault); !recorded) {
+                return recorded;
+            }
         }
         std::expected<bool, std::variant<ClientError, Unpreparable>> outcome = false;
         switch (change.change.kind) {
             case vault::PendingChange::Kind::Content:
-                outcome = push_item(vault, context, report, change.change.item);
+                outcome = push_item(vault, context, report, change.change.item, &accepted);
                 break;
             case vault::PendingChange::Kind::Trash:
             case vault::PendingChange::Kind::Restore: {
@@ -323,9 +389,9 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
             report.failed += 1;
             continue;
         }
-        return std::unexpected(std::move(error));
+        return stop_with(std::move(error));
     }
-    return {};
+    return accepted.record(vault);
 }
 
 }  // namespace vorlamen::sync

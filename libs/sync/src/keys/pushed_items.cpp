@@ -127,9 +127,9 @@ std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
     return row;
 }
 
-std::expected<void, ClientError> record_pushed_item(vault::VaultStore& store,
-                                                    const vault::PendingEntry& pushed,
-                                                    bool had_conflict, const ItemJson& item) {
+std::expected<PushedItem, ClientError> check_pushed_item(vault::VaultStore& store,
+                                                         const vault::PendingEntry& pushed,
+                                                         bool had_conflict, const ItemJson& item) {
     auto signers = load_signer_keys(store);
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
@@ -141,31 +141,52 @@ std::expected<void, ClientError> record_pushed_item(vault::VaultStore& store,
     if (row->id != pushed.change.item) {
         return std::unexpected(ClientError::InvalidResponse{});
     }
+    return PushedItem{pushed, had_conflict, std::move(*row)};
+}
+
+std::expected<void, ClientError> store_pushed_items(vault::VaultStore& store,
+                                                    std::span<const PushedItem> pushed) {
+    if (pushed.empty()) {
+        return {};
+    }
     auto transaction = store.transaction();
     if (!transaction) {
         return std::unexpected(ClientError(std::move(transaction.error())));
     }
-    if (auto stored = vault::upsert_server_item(store, *row, true); !stored) {
-        return std::unexpected(ClientError(std::move(stored.error())));
-    }
-    if (had_conflict) {
-        auto statement = store.conn().prepare("DELETE FROM conflicts WHERE id = ?1");
-        if (!statement) {
-            return std::unexpected(ClientError(std::move(statement.error())));
+    for (const PushedItem& one : pushed) {
+        if (auto stored = vault::upsert_server_item(store, one.row, true); !stored) {
+            return std::unexpected(ClientError(std::move(stored.error())));
         }
-        statement->bind(1, vault::ByteView(row->id.span()));
-        if (auto deleted = statement->run(); !deleted) {
-            return std::unexpected(ClientError(std::move(deleted.error())));
+        if (one.had_conflict) {
+            auto statement = store.conn().prepare("DELETE FROM conflicts WHERE id = ?1");
+            if (!statement) {
+                return std::unexpected(ClientError(std::move(statement.error())));
+            }
+            statement->bind(1, vault::ByteView(one.row.id.span()));
+            if (auto deleted = statement->run(); !deleted) {
+                return std::unexpected(ClientError(std::move(deleted.error())));
+            }
         }
-    }
-    if (auto cleared = vault::clear_pending_at_generation(store, pushed.change, pushed.generation);
-        !cleared) {
-        return std::unexpected(ClientError(std::move(cleared.error())));
+        if (auto cleared = vault::clear_pending_at_generation(store, one.pending.change,
+                                                              one.pending.generation);
+            !cleared) {
+            return std::unexpected(ClientError(std::move(cleared.error())));
+        }
     }
     if (auto committed = transaction->commit(); !committed) {
         return std::unexpected(ClientError(std::move(committed.error())));
     }
     return {};
+}
+
+std::expected<void, ClientError> record_pushed_item(vault::VaultStore& store,
+                                                    const vault::PendingEntry& pushed,
+                                                    bool had_conflict, const ItemJson& item) {
+    auto checked = check_pushed_item(store, pushed, had_conflict, item);
+    if (!checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    return store_pushed_items(store, std::span<const PushedItem>(&*checked, 1));
 }
 
 }  // namespace vorlamen::sync

@@ -156,6 +156,60 @@ TEST_F(SyncPushTest, NewItemsAndEditsReachTheServerOneVersionAtATime) {
     EXPECT_EQ(history[1]["version"], 2);
 }
 
+// More accepted items than are recorded together, the last one trashed: its trash change, sent
+// after every content change, finds the server copy its content push stored.
+TEST_F(SyncPushTest, ManyNewItemsAreAllRecordedBeforeTheirTrashIsSent) {
+    constexpr std::size_t count = 300;
+    std::vector<vault::ItemId> ids;
+    for (std::size_t i = 0; i < count; ++i) {
+        ids.push_back(saved(vt::note_item("note " + std::to_string(i))));
+    }
+    {
+        auto guard = held();
+        ASSERT_TRUE(vault::trash_item(guard.store(), ids.back(), 1234).has_value());
+    }
+    ASSERT_TRUE(push().has_value());
+    EXPECT_EQ(report_.pushed, count + 1);
+    EXPECT_EQ(report_.failed, 0u);
+    EXPECT_TRUE(pending().empty());
+    for (const vault::ItemId& id : ids) {
+        auto row = server_copy(id);
+        ASSERT_TRUE(row.has_value()) << id.to_string();
+        EXPECT_EQ(row->version, 1u);
+    }
+    EXPECT_EQ(request_counts()["DELETE /v1/items/" + ids.back().to_string()], 1);
+}
+
+// A push the server accepted but the device never recorded (it died before its commit): the
+// next round sends it again, takes the server's copy from the refusal as equal to its own and
+// ends with it recorded, no conflict copy and nothing pending.
+TEST_F(SyncPushTest, AnAcceptedPushLeftUnrecordedSettlesInTheNextRound) {
+    const std::vector<vault::Item> items = {vt::note_item("one"), vt::login_item("two", "pw")};
+    std::shared_ptr<SharedVault> unrecorded = other_device();
+    for (const vault::Item& item : items) {
+        saved(item);
+        auto guard = unrecorded->lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(vault::save_item(guard->store(), item).has_value());
+    }
+    ASSERT_TRUE(push().has_value());
+    ASSERT_EQ(report_.pushed, items.size());
+
+    SyncReport again;
+    ASSERT_TRUE(push_changes(*unrecorded, {*api_, token(), {}, a_epoch()}, again).has_value());
+    EXPECT_EQ(again.failed, 0u);
+    auto guard = unrecorded->lock();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(vault::list_pending(guard->store()).value().empty());
+    for (const vault::Item& item : items) {
+        auto row = vault::read_server_item(guard->store(), item.id).value();
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->version, 1u);
+        EXPECT_FALSE(vault::read_conflict(guard->store(), item.id).value().has_value());
+        EXPECT_EQ(vault::read_item(guard->store(), item.id)->title.view(), item.title.view());
+    }
+}
+
 TEST_F(SyncPushTest, AnIdTheAccountCannotSeeMovesTheItemToAFreshId) {
     const vault::ItemId old_id = saved(vt::note_item("collides"));
     {

@@ -33,7 +33,9 @@ namespace vorlamen::sync {
 // stored server copy, key ring entries or fetched access list and history fail their checks
 // (`InvalidResponse`, `Vault` BadSignature or Corrupted while preparing or re-keying) add 1 to
 // `report.failed`, stay pending, and the push goes on. Any other error stops the push with that
-// error; the changes after it are not attempted.
+// error; the changes after it are not attempted. Accepted content changes are recorded several
+// at a time, each lot in one transaction, and all of them before a trash, restore or record
+// change is sent and before the push returns, whatever it returns.
 [[nodiscard]] std::expected<void, ClientError> push_changes(SharedVault& vault,
                                                             const PushContext& context,
                                                             SyncReport& report);

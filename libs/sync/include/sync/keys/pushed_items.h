@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "sync/client/client_error.h"
@@ -32,10 +33,31 @@ namespace vorlamen::sync {
 [[nodiscard]] std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
     const ItemJson& item, const SignerKeys& signers, const vault::IdBytes& account_id);
 
-// After the server accepted a content change: checks the answer's item, stores it applied, drops
-// the item's conflict row when the push carried it, and removes the pending change at the
-// generation sent (a change made again meanwhile stays), all in one transaction.
-// InvalidResponse for an item that fails its checks (nothing stored); Vault for a store failure.
+// An accepted push of a content change whose answer passed its checks: the server's copy to
+// store for the pending change that was sent.
+struct PushedItem {
+    vault::PendingEntry pending;
+    bool had_conflict = false;  // the push carried the item's conflict row
+    vault::ServerItemRow row;
+};
+
+// The answer's item of an accepted push of `pushed`, checked against the signing keys the store
+// knows now and matched to the item sent. InvalidResponse for an item that fails its checks;
+// Vault for a store failure. Stores nothing.
+[[nodiscard]] std::expected<PushedItem, ClientError> check_pushed_item(
+    vault::VaultStore& store, const vault::PendingEntry& pushed, bool had_conflict,
+    const ItemJson& item);
+
+// Records checked pushes, in order, all in one transaction (one flush to disk for the lot): each
+// item's server copy stored applied, its conflict row dropped when its push carried it, and its
+// pending change removed at the generation sent (a change made again meanwhile stays). Vault for
+// a store failure, and then none of them is recorded.
+[[nodiscard]] std::expected<void, ClientError> store_pushed_items(
+    vault::VaultStore& store, std::span<const PushedItem> pushed);
+
+// After the server accepted a content change: `check_pushed_item`, then `store_pushed_items` of
+// that one. InvalidResponse for an item that fails its checks (nothing stored); Vault for a store
+// failure.
 [[nodiscard]] std::expected<void, ClientError> record_pushed_item(vault::VaultStore& store,
                                                                   const vault::PendingEntry& pushed,
                                                                   bool had_conflict,
