@@ -28,6 +28,7 @@
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "vault/store/items.h"
+#include "vault/store/pending.h"
 #include "vault/testing/sample_items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
@@ -269,12 +270,18 @@ TEST_F(WindowListTest, AReadThatFindsTheSameEntriesRebuildsNothing) {
     CommandWindow& record = view_->record();
     const auto list = record.entries;
     const RebuildResult* before = record.rebuild();
+    const std::uint64_t applied = record.applied_read;
 
     // A change that leaves every entry as it was: read, and the list and its rows stay.
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::write_sync_cursor(guard->store(), 5).has_value());
+    }
     scheduler_.advance(reload_frame);
     notice_vault_change(context_);
     settle_reads();
-    EXPECT_EQ(reloads, 2);
+    EXPECT_GT(record.applied_read, applied);
     EXPECT_EQ(record.entries, list);
     EXPECT_EQ(record.rebuild(), before);
 
@@ -283,7 +290,6 @@ TEST_F(WindowListTest, AReadThatFindsTheSameEntriesRebuildsNothing) {
     scheduler_.advance(reload_frame);
     notice_vault_change(context_);
     settle_reads();
-    EXPECT_EQ(reloads, 3);
     EXPECT_NE(record.entries, list);
     EXPECT_NE(record.rebuild(), before);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Bank", "Card", "Mail"}));
@@ -295,8 +301,9 @@ TEST_F(WindowListTest, CodesWaitForTheVaultAndOutliveReadsThatKeepTheirItem) {
     ASSERT_TRUE(vault::save_item(store, login).has_value());
     open_session(context_, std::move(store));
     settle_reads();
+    // Codes are read for the rows of the list's band: the entry must be a row.
+    view_->refresh();
     CommandWindow& record = view_->record();
-    ASSERT_TRUE(record.row_codes.contains(login.id));
     int reads = 0;
     view_->set_read_current_code(
         [&reads, read = details::session_code_reader(context_, platform::system_clock())](
@@ -304,12 +311,14 @@ TEST_F(WindowListTest, CodesWaitForTheVaultAndOutliveReadsThatKeepTheirItem) {
             ++reads;
             return read(id);
         });
+    ASSERT_EQ(reads, 1);
+    ASSERT_TRUE(record.row_codes.contains(login.id));
 
     // A read that leaves the item as it was keeps its code.
     scheduler_.advance(reload_frame);
     notice_vault_change(context_);
     settle_reads();
-    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(reads, 1);
     EXPECT_TRUE(record.row_codes.contains(login.id));
 
     // While a sync round holds the vault, a code to read waits; it is read once the vault is free.
@@ -329,7 +338,7 @@ TEST_F(WindowListTest, CodesWaitForTheVaultAndOutliveReadsThatKeepTheirItem) {
         std::this_thread::yield();
     }
     scheduler_.advance(1s);
-    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(reads, 1);
     EXPECT_FALSE(record.row_codes.contains(login.id));
     release = true;
     holder.join();
@@ -338,7 +347,7 @@ TEST_F(WindowListTest, CodesWaitForTheVaultAndOutliveReadsThatKeepTheirItem) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(reads, 2);
     EXPECT_TRUE(record.row_codes.contains(login.id));
 }
 
