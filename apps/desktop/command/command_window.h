@@ -120,8 +120,10 @@ struct CommandWindow {
     // result and any read still waiting.
     void reload_vault_view(framework::AppContext& context);
     // The second half of the reload, on the main thread, with `read`'s result (a read older than
-    // the one applied last is dropped): everything above after the read.
-    void apply_vault_read(framework::AppContext& context, VaultRead read);
+    // the one applied last is dropped): everything above after the read. A read that gives the
+    // list, spaces and count the window holds rebuilds nothing and brings only the notices in
+    // line. False when nothing the window shows changed.
+    bool apply_vault_read(framework::AppContext& context, VaultRead read);
     // Rebuilds the sections, highlights and picker from the entries, the search, the pickers,
     // the scope and what the window was called up for. Reads no store.
     void refresh_entries(framework::AppContext& context);

@@ -288,13 +288,17 @@ void CommandWindowView::start_vault_read() {
                                   return read_vault(*source, std::move(view), vault.get());
                               })
                               .then(this, [this](framework::TaskResult<VaultRead> read) {
+                                  bool changed = true;
                                   if (read) {
-                                      record_.apply_vault_read(context_, std::move(*read));
+                                      changed =
+                                          record_.apply_vault_read(context_, std::move(*read));
                                       after_vault_read();
                                   } else {
                                       reload_vault_view();
                                   }
-                                  refresh();
+                                  if (changed) {
+                                      refresh();
+                                  }
                                   greet_created_space();
                                   if (std::exchange(record_.reload_again, false)) {
                                       vault_changed();
@@ -307,7 +311,24 @@ void CommandWindowView::renew_codes() {
         return;
     }
     // Only the band's rows are live: a code outside it is neither read nor kept.
-    renew_row_codes(record_, list_->band_code_entries(), context_.scheduler().now(), read_code_);
+    const std::span<const ListEntry> rows = list_->band_code_entries();
+    const Instant now = context_.scheduler().now();
+    // A code is read from the vault. While another thread holds it the rows keep what they show
+    // and are renewed once it is free: neither a key nor an applied read waits for it.
+    if (read_code_ && row_codes_due(record_, rows, now)) {
+        const Session* session = context_.globals().find<Session>();
+        if (session != nullptr && session->vault != nullptr && !session->vault->try_lock()) {
+            if (!codes_wait_.active()) {
+                codes_wait_ =
+                    context_.pool()
+                        .run([vault = session->vault] { return vault->lock().has_value(); })
+                        .then(this, [this](framework::TaskResult<bool>) { renew_codes(); });
+            }
+            return;
+        }
+    }
+    codes_wait_.cancel();
+    renew_row_codes(record_, rows, now, read_code_);
     list_->repaint_code_rows();
 }
 

@@ -205,6 +205,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     bool strip_pending_ = false;
     // Waits off the main thread for the vault another thread holds; the strip is refreshed then.
     framework::ForegroundTask strip_wait_;
+    // The same wait for the rows' codes; they are renewed then.
+    framework::ForegroundTask codes_wait_;
     ListCallouts no_callouts_;
     ListCallouts* callouts_ = nullptr;
     std::unique_ptr<ListCallouts> owned_callouts_;

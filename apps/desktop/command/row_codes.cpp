@@ -42,4 +42,14 @@ bool renew_row_codes(CommandWindow& window, std::span<const ListEntry> rows, Ins
     return changed;
 }
 
+bool row_codes_due(const CommandWindow& window, std::span<const ListEntry> rows, Instant now) {
+    return std::any_of(rows.begin(), rows.end(), [&](const ListEntry& row) {
+        if (!row.time_based_code) {
+            return false;
+        }
+        const auto held = window.row_codes.find(row.id);
+        return held == window.row_codes.end() || held->second.expiry <= now;
+    });
+}
+
 }  // namespace vorlamen::command

@@ -30,4 +30,9 @@ using ReadCurrentCode = std::function<std::optional<CurrentCode>(const vault::It
 bool renew_row_codes(CommandWindow& window, std::span<const ListEntry> rows, Instant now,
                      const ReadCurrentCode& read);
 
+// Whether `renew_row_codes` of the same rows would read a code: a row showing a time-based code
+// holds none, or one whose expiry is not after `now`.
+[[nodiscard]] bool row_codes_due(const CommandWindow& window, std::span<const ListEntry> rows,
+                                 Instant now);
+
 }  // namespace vorlamen::command

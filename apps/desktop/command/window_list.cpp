@@ -7,6 +7,7 @@
 #include "command/details/hide_app.h"
 #include "command/details/opening.h"
 #include "command/list_globals.h"
+#include "command/notice_banner.h"
 #include "locked/session/session.h"
 #include "shell/globals/code_links.h"
 
@@ -51,16 +52,19 @@ void CommandWindow::reload_vault_view(framework::AppContext& context) {
     apply_vault_read(context, std::move(read));
 }
 
-void CommandWindow::apply_vault_read(framework::AppContext& context, VaultRead read) {
+bool CommandWindow::apply_vault_read(framework::AppContext& context, VaultRead read) {
     if (read.read < applied_read) {
-        return;
+        return false;
     }
     applied_read = read.read;
     reloaded_at = context.scheduler().now();
     const Session* session = context.globals().find<Session>();
     listed_vault = session != nullptr && !read.outcome.locked ? session->vault.get() : nullptr;
-    const RememberedRow remembered = remember_selection(*this);
     const ReloadOutcome& outcome = read.outcome;
+    // The same list, spaces and count rebuild to what shows: only the notices may differ.
+    const bool same_list = !outcome.failed && entries != nullptr && read.view.entries == entries &&
+                           read.view.spaces == spaces && read.view.review_count == review_count;
+    const RememberedRow remembered = remember_selection(*this);
     // A failed read left its view as it found it, which may be older than the window's.
     if (!outcome.failed) {
         VaultView& view = read.view;
@@ -83,13 +87,20 @@ void CommandWindow::apply_vault_read(framework::AppContext& context, VaultRead r
                      [this](const SpaceRef& space) { return space.id == scope_space; })) {
         scope = ListScope::All;
     }
-    row_codes.clear();
+    if (same_list) {
+        return refresh_notices(*this, notice_sources(context.globals()));
+    }
+    // A code stays while its item and trash state do; the renewal reads the others again.
+    for (const vault::ItemId& id : outcome.renewed) {
+        row_codes.erase(id);
+    }
     refresh_entries(context);
     // Back on the row it was on: its item, its quick action, else the first item row.
     details::select_list_row(
         *this, remembered.item     ? details::ListRowTarget::item_row(*remembered.item)
                : remembered.action ? details::ListRowTarget::action_row(*remembered.action)
                                    : details::ListRowTarget::first_item());
+    return true;
 }
 
 void CommandWindow::refresh_entries(framework::AppContext& context) {

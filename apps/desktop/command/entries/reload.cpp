@@ -193,6 +193,16 @@ void apply_access(ListEntry& fields, const vault::ServerAccessRow* row,
     fields.can_manage = row->level == vault::ItemPermission::Manage;
 }
 
+// Whether `a` and `b` agree on what the reload sets on a known row: its trash state, its access
+// and its icon.
+bool same_row_state(const ListEntry& a, const ListEntry& b) {
+    return a.trashed == b.trashed && a.trashed_at == b.trashed_at && a.mine == b.mine &&
+           a.in_space == b.in_space && a.space_id == b.space_id &&
+           a.shared_with_me == b.shared_with_me && a.shared == b.shared &&
+           a.owner_deleted == b.owner_deleted && a.can_edit == b.can_edit &&
+           a.can_manage == b.can_manage && a.icon == b.icon;
+}
+
 // Whether an entry's icon may come from the cached icons rather than its own.
 bool needs_cached_icon(const std::optional<std::string_view>& site_key,
                        const std::optional<IconKey>& stored, bool usable) {
@@ -329,7 +339,8 @@ struct ReloadPasses {
     // Pass 1: the entries. False (nothing changed) when a read failed; logged here.
     // `row_of_entry` gets each entry's row in the memo.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-                             std::vector<std::uint32_t>& row_of_entry) {
+                             std::vector<std::uint32_t>& row_of_entry,
+                             std::vector<vault::ItemId>& renewed) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
         auto access = vault::list_server_access(store);
@@ -480,6 +491,8 @@ struct ReloadPasses {
         // The memo's next rows, in store order; their nonces and facts move in once the list
         // is built.
         std::vector<ReloadMemo::Row> memo_rows(rows->size());
+        // A patch that changes no entry keeps the last list, so the window need not rebuild.
+        bool patched = unknown != 0;
         for (const std::size_t i : order) {
             const vault::ItemRowRef& row = (*rows)[i];
             std::optional<IconKey> stored_icon;
@@ -489,6 +502,9 @@ struct ReloadPasses {
             ListEntry* added = nullptr;
             if (known[i] != nullptr) {
                 const ListEntry& previous = (*memo.list_)[known[i]->index];
+                if (previous.trashed != row.trashed_at.has_value()) {
+                    renewed.push_back(row.id);
+                }
                 stored_icon = known[i]->stored_icon;
                 stored_image = known[i]->stored_image;
                 if (stored_image) {
@@ -498,6 +514,7 @@ struct ReloadPasses {
                 added = patch ? &patch->fields(known[i]->index)
                               : &builder.add_copy(previous, *memo.list_, known[i]->index, true);
             } else {
+                renewed.push_back(row.id);
                 const FreshEntry& fresh = fresh_slots[slot_of[i]];
                 stored_icon = fresh.stored_icon;
                 stored_image = fresh.stored_image;
@@ -521,6 +538,9 @@ struct ReloadPasses {
                     }
                 }
             }
+            if (patch && known[i] != nullptr && !patched) {
+                patched = !same_row_state(fields, (*memo.list_)[known[i]->index]);
+            }
             ReloadMemo::Row& memo_row = memo_rows[i];
             memo_row.id = row.id;
             memo_row.stored_icon = std::move(stored_icon);
@@ -533,7 +553,10 @@ struct ReloadPasses {
                 positions.push_back(memo.rows_[i].index);
             }
         }
-        auto list = patch ? patch->finish() : builder.finish(true, &positions);
+        auto list =
+            !patch    ? builder.finish(true, &positions)
+            : patched ? patch->finish()
+                      : std::expected<std::shared_ptr<const EntryList>, EntryListError>(memo.list_);
         opened.clear();
         listed.clear();
         if (!list) {
@@ -702,7 +725,8 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, outcome.renewed)) {
+            outcome.renewed.clear();
             outcome.failed = true;
             return outcome;
         }

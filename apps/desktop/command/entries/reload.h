@@ -111,6 +111,9 @@ struct ReloadOutcome {
     bool wrote_received = false;
     // The reuse maps of the security pass; none when locked or when the first pass failed.
     std::shared_ptr<const vault::ReviewContext> review_context;
+    // The entries whose item was opened anew (written since the last reload, or not known to
+    // it) or that went into or out of the trash; none when the first pass failed.
+    std::vector<vault::ItemId> renewed;
 };
 
 // The memo of the reloads of one window, shared with a read running off the main thread: a read

@@ -15,6 +15,7 @@
 #include "command/app_menu_targets.h"
 #include "command/command_window_view.h"
 #include "command/created_space_notice.h"
+#include "command/details/details_source.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
 #include "command/move_window.h"
@@ -27,6 +28,8 @@
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "vault/store/items.h"
+#include "vault/store/pending.h"
+#include "vault/testing/sample_items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"
 #include "window/toast.h"
@@ -259,6 +262,93 @@ TEST_F(WindowListTest, KeysAreHandledWhileAnotherThreadHoldsTheVault) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(strip_summary(*view_), std::pair(entry_buttons, std::optional<std::size_t>(1)));
+}
+
+TEST_F(WindowListTest, AReadThatFindsTheSameEntriesRebuildsNothing) {
+    open_session(context_, stocked_store());
+    settle_reads();
+    CommandWindow& record = view_->record();
+    const auto list = record.entries;
+    const RebuildResult* before = record.rebuild();
+    const std::uint64_t applied = record.applied_read;
+
+    // A change that leaves every entry as it was: read, and the list and its rows stay.
+    {
+        auto guard = context_.globals().find<Session>()->vault->lock();
+        ASSERT_TRUE(guard.has_value());
+        ASSERT_TRUE(vault::write_sync_cursor(guard->store(), 5).has_value());
+    }
+    scheduler_.advance(reload_frame);
+    notice_vault_change(context_);
+    settle_reads();
+    EXPECT_GT(record.applied_read, applied);
+    EXPECT_EQ(record.entries, list);
+    EXPECT_EQ(record.rebuild(), before);
+
+    // A new entry is listed and shown.
+    save_note("Card");
+    scheduler_.advance(reload_frame);
+    notice_vault_change(context_);
+    settle_reads();
+    EXPECT_NE(record.entries, list);
+    EXPECT_NE(record.rebuild(), before);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Bank", "Card", "Mail"}));
+}
+
+TEST_F(WindowListTest, CodesWaitForTheVaultAndOutliveReadsThatKeepTheirItem) {
+    vault::VaultStore store = stocked_store();
+    const vault::Item login = vault::testing::sample_login();
+    ASSERT_TRUE(vault::save_item(store, login).has_value());
+    open_session(context_, std::move(store));
+    settle_reads();
+    // Codes are read for the rows of the list's band: the entry must be a row.
+    view_->refresh();
+    CommandWindow& record = view_->record();
+    int reads = 0;
+    view_->set_read_current_code(
+        [&reads, read = details::session_code_reader(context_, platform::system_clock())](
+            const vault::ItemId& id) {
+            ++reads;
+            return read(id);
+        });
+    ASSERT_EQ(reads, 1);
+    ASSERT_TRUE(record.row_codes.contains(login.id));
+
+    // A read that leaves the item as it was keeps its code.
+    scheduler_.advance(reload_frame);
+    notice_vault_change(context_);
+    settle_reads();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(record.row_codes.contains(login.id));
+
+    // While a sync round holds the vault, a code to read waits; it is read once the vault is free.
+    record.row_codes.clear();
+    const std::shared_ptr<sync::SharedVault> vault = context_.globals().find<Session>()->vault;
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        auto guard = vault->lock();
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!release && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    while (!held) {
+        std::this_thread::yield();
+    }
+    scheduler_.advance(1s);
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(record.row_codes.contains(login.id));
+    release = true;
+    holder.join();
+    for (int i = 0; i < 20000 && !record.row_codes.contains(login.id); ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(record.row_codes.contains(login.id));
 }
 
 TEST_F(WindowListTest, RebuildsReadNoStore) {
