@@ -179,8 +179,12 @@ struct CommandWindow {
     // The vault the list was last read from (compared only), and the number of that read.
     const void* listed_vault = nullptr;
     std::uint64_t applied_read = 0;
-    // When the last read was applied: changes that follow within a frame wait for its end.
+    // When the last read was applied: changes that follow within a frame wait for its end, or
+    // for as long as that read took when it took longer, so that reads hold the vault at most
+    // half the time while a sync writes to it.
     std::optional<framework::Scheduler::Clock::time_point> reloaded_at;
+    framework::Scheduler::Clock::duration last_read_took{};
+    framework::Scheduler::Clock::time_point read_started_at{};
     // The read running off the main thread, the wait for the frame's end, and whether a change
     // came in meanwhile (one more read follows them). Dropping either drops its read.
     framework::ForegroundTask reload_task;

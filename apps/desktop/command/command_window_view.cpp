@@ -261,9 +261,11 @@ void CommandWindowView::vault_changed() {
         return;
     }
     const auto now = context_.scheduler().now();
-    if (record_.reloaded_at && now - *record_.reloaded_at < reload_frame) {
-        record_.reload_wait = context_.scheduler().after(*record_.reloaded_at + reload_frame - now,
-                                                         this, [this] { start_vault_read(); });
+    const framework::Scheduler::Clock::duration gap =
+        std::max<framework::Scheduler::Clock::duration>(reload_frame, record_.last_read_took);
+    if (record_.reloaded_at && now - *record_.reloaded_at < gap) {
+        record_.reload_wait = context_.scheduler().after(*record_.reloaded_at + gap - now, this,
+                                                         [this] { start_vault_read(); });
         return;
     }
     start_vault_read();
@@ -282,28 +284,30 @@ void CommandWindowView::start_vault_read() {
     // The read works on copies: the window goes on showing its list until the result is applied.
     VaultView view{record_.entries, record_.spaces, record_.review_count, record_.received_notices,
                    record_.icon_images};
-    record_.reload_task = context_.pool()
-                              .run([source = record_.reload_source, vault = std::move(vault),
-                                    view = std::move(view)]() mutable {
-                                  return read_vault(*source, std::move(view), vault.get());
-                              })
-                              .then(this, [this](framework::TaskResult<VaultRead> read) {
-                                  bool changed = true;
-                                  if (read) {
-                                      changed =
-                                          record_.apply_vault_read(context_, std::move(*read));
-                                      after_vault_read();
-                                  } else {
-                                      reload_vault_view();
-                                  }
-                                  if (changed) {
-                                      refresh();
-                                  }
-                                  greet_created_space();
-                                  if (std::exchange(record_.reload_again, false)) {
-                                      vault_changed();
-                                  }
-                              });
+    record_.read_started_at = context_.scheduler().now();
+    record_.reload_task =
+        context_.pool()
+            .run([source = record_.reload_source, vault = std::move(vault),
+                  view = std::move(view)]() mutable {
+                return read_vault(*source, std::move(view), vault.get());
+            })
+            .then(this, [this](framework::TaskResult<VaultRead> read) {
+                record_.last_read_took = context_.scheduler().now() - record_.read_started_at;
+                bool changed = true;
+                if (read) {
+                    changed = record_.apply_vault_read(context_, std::move(*read));
+                    after_vault_read();
+                } else {
+                    reload_vault_view();
+                }
+                if (changed) {
+                    refresh();
+                }
+                greet_created_space();
+                if (std::exchange(record_.reload_again, false)) {
+                    vault_changed();
+                }
+            });
 }
 
 void CommandWindowView::renew_codes() {

@@ -264,6 +264,49 @@ TEST_F(WindowListTest, KeysAreHandledWhileAnotherThreadHoldsTheVault) {
     EXPECT_EQ(strip_summary(*view_), std::pair(entry_buttons, std::optional<std::size_t>(1)));
 }
 
+TEST_F(WindowListTest, AReadThatTookLongIsFollowedOnlyAsLongAfter) {
+    open_session(context_, stocked_store());
+    settle_reads();
+    CommandWindow& record = view_->record();
+    const std::shared_ptr<sync::SharedVault> vault = context_.globals().find<Session>()->vault;
+
+    // A read that waits 100 ms for a sync round holding the vault.
+    save_note("Zeta");
+    scheduler_.advance(reload_frame);
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        auto guard = vault->lock();
+        held = true;
+        while (!release) {
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    while (!held) {
+        std::this_thread::yield();
+    }
+    notice_vault_change(context_);
+    ASSERT_TRUE(record.reload_task.active());
+    scheduler_.advance(100ms);
+    release = true;
+    holder.join();
+    for (int i = 0; i < 20000 && record.reload_task.active(); ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(titles().size(), 3u);
+
+    // The next change two frames later waits out as long again, then is read.
+    save_note("Omega");
+    scheduler_.advance(2 * reload_frame);
+    notice_vault_change(context_);
+    EXPECT_FALSE(record.reload_task.active());
+    EXPECT_TRUE(record.reload_wait.active());
+    settle_reads();
+    EXPECT_EQ(titles().size(), 4u);
+}
+
 TEST_F(WindowListTest, AReadThatFindsTheSameEntriesRebuildsNothing) {
     open_session(context_, stocked_store());
     settle_reads();
