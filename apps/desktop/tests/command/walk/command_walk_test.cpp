@@ -450,6 +450,8 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
         {5002, 300, "the details' trash card deleted while Qt hid the layer around it"},
         {8, 2000, "a details row deleted twice, its deletion rendering the page again"},
         {3000, 1030, "a press on the review's rows read a row its own selection had freed"},
+        {95, 1460, "a press on the hashtag pill focused the input closed and deleted before"},
+        {9005, 1893, "the same, by another path to a hashtag input opened again"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
