@@ -452,6 +452,8 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
         {3000, 1030, "a press on the review's rows read a row its own selection had freed"},
         {95, 1460, "a press on the hashtag pill focused the input closed and deleted before"},
         {9005, 1893, "the same, by another path to a hashtag input opened again"},
+        {1798605250315507436, 2000,
+         "the tag picker built again under a resting pointer, a leave moving its highlight back"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
