@@ -454,6 +454,8 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
         {9005, 1893, "the same, by another path to a hashtag input opened again"},
         {1798605250315507436, 2000,
          "the tag picker built again under a resting pointer, a leave moving its highlight back"},
+        {1798605252754830834, 1848,
+         "the delete-for-good panel deleted twice, its deletion refreshing the window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
