@@ -456,6 +456,7 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
          "the tag picker built again under a resting pointer, a leave moving its highlight back"},
         {1798605252754830834, 1848,
          "the delete-for-good panel deleted twice, its deletion refreshing the window"},
+        {1798605251686720655, 2000, "a child view read by a refresh while its removal deleted it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
