@@ -90,6 +90,7 @@ void clear_for_lock(CommandWindow& window) {
     window.received_notices.clear();
     window.icon_images.clear();
     window.review_count = 0;
+    window.review_items.clear();
     // A read still running keeps the old memo until it ends; its result is dropped.
     window.reload_source = std::make_shared<ReloadSource>();
     window.listed_vault = nullptr;

@@ -288,8 +288,8 @@ void CommandWindowView::start_vault_read() {
         return;
     }
     // The read works on copies: the window goes on showing its list until the result is applied.
-    VaultView view{record_.entries, record_.spaces, record_.review_count, record_.received_notices,
-                   record_.icon_images};
+    VaultView view{record_.entries,      record_.spaces,           record_.review_count,
+                   record_.review_items, record_.received_notices, record_.icon_images};
     record_.reload_task = context_.pool()
                               .run([source = record_.reload_source, vault = std::move(vault),
                                     view = std::move(view)]() mutable {
