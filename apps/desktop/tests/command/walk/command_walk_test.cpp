@@ -339,7 +339,16 @@ void CommandWalkTest::walk(std::uint64_t seed, std::size_t steps) {
                        widget->objectName().toStdString() + "\" at " + std::to_string(at.x()) +
                        "," + std::to_string(at.y()));
             const QPointer<QWidget> guarded(widget);
-            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+            // A press may delete what it lands on (a row its render replaces): the release then
+            // goes to the window, as the pointer's would.
+            const QPointer<QWidget> window(widget->window());
+            const QPoint in_window = widget->mapTo(widget->window(), at);
+            QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+            if (!guarded.isNull()) {
+                QTest::mouseRelease(guarded, Qt::LeftButton, Qt::NoModifier, at);
+            } else if (!window.isNull()) {
+                QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, in_window);
+            }
             if (twice && !guarded.isNull() && guarded->isVisible()) {
                 QTest::mouseDClick(guarded, Qt::LeftButton, Qt::NoModifier, at);
             }
