@@ -466,6 +466,7 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
         {1798605252754830834, 1848,
          "the delete-for-good panel deleted twice, its deletion refreshing the window"},
         {1798605251686720655, 2000, "a child view read by a refresh while its removal deleted it"},
+        {1798607070540897589, 1357, "a press on a details row whose render deleted the row"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
