@@ -137,7 +137,7 @@ void rebuild_once(const command::VaultView& view, command::RebuildResult& result
     command::RebuildInput input;
     input.list = view.entries;
     input.labels = &labels;
-    input.review_count = view.review_count;
+    input.review_items = view.review_items;
     command::rebuild_list(input, result);
 }
 

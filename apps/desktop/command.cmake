@@ -139,7 +139,8 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session
              vorlamen_desktop_syncing
              vorlamen_desktop_framework_testing vorlamen_desktop_entries_testing
-             vorlamen_vault_store_testing vorlamen_desktop_layout_check)
+             vorlamen_vault_store_testing vorlamen_desktop_layout_check
+             vorlamen_sync_records_testing)
 
     # The share controller and deleting for good over the program's services against the dev
     # server.

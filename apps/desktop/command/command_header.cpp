@@ -334,8 +334,15 @@ void CommandHeader::rebuild_picker() {
     menu.entries.push_back(
         design::menu::Hints{{{QStringLiteral("↵"), translated("command.pick")},
                              {QStringLiteral("esc"), translated("command.closePicker")}}});
+    // Leaving a choice keeps it highlighted until another is entered. Each highlight builds a new
+    // menu, and the one it replaces sends the row under a resting pointer a leave: taken as a
+    // hover, that leave moved the highlight back, and the two rebuilt the menu without end.
     menu.on_hover = std::make_shared<std::function<void(std::size_t, bool)>>(
-        [this](std::size_t i, bool) { highlight_choice(record_, host_, i); });
+        [this](std::size_t i, bool entered) {
+            if (entered) {
+                highlight_choice(record_, host_, i);
+            }
+        });
     // A new menu each time: one reused across choices of another count keeps its old height.
     if (picker_) {
         picker_->hide();

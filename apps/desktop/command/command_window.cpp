@@ -1,6 +1,7 @@
 #include "command/command_window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlamen::command {
 
@@ -23,8 +24,18 @@ ChildView* push_child_view(CommandWindow& window, std::unique_ptr<ChildView> vie
 }
 
 bool remove_child_view(CommandWindow& window, ChildViewKind kind) {
-    return std::erase_if(window.child_views, [kind](const auto& v) { return v->kind() == kind; }) >
-           0;
+    // Out of the list before they go: deleting a view's widgets sends enter events to what they
+    // uncover, whose hover can refresh the window, which must find no view half deleted.
+    std::vector<std::unique_ptr<ChildView>> gone;
+    for (auto it = window.child_views.begin(); it != window.child_views.end();) {
+        if ((*it)->kind() == kind) {
+            gone.push_back(std::move(*it));
+            it = window.child_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return !gone.empty();
 }
 
 ChildView* shown_child_view(const CommandWindow& window) {
@@ -52,7 +63,8 @@ bool reset_after_absence(CommandWindow& window, Instant now, bool pinned) {
     if (!hidden || now - *hidden < absence_reset_after || pinned || window.lock_view != nullptr) {
         return false;
     }
-    window.child_views.clear();
+    // Emptied before the views go, as in `remove_child_view`.
+    (void)std::exchange(window.child_views, {});
     window.open_menu.reset();
     window.menu_highlight.reset();
     window.menu_task.cancel();
@@ -71,12 +83,14 @@ bool reset_after_absence(CommandWindow& window, Instant now, bool pinned) {
 }
 
 void clear_for_lock(CommandWindow& window) {
-    window.child_views.clear();
+    // Emptied before the views go, as in `remove_child_view`.
+    (void)std::exchange(window.child_views, {});
     window.entries.reset();
     window.spaces.clear();
     window.received_notices.clear();
     window.icon_images.clear();
     window.review_count = 0;
+    window.review_items.clear();
     // A read still running keeps the old memo until it ends; its result is dropped.
     window.reload_source = std::make_shared<ReloadSource>();
     window.listed_vault = nullptr;

@@ -142,6 +142,8 @@ struct CommandWindow {
     std::shared_ptr<const EntryList> entries;
     std::vector<SpaceRef> spaces;
     std::size_t review_count = 0;
+    // The items counted in `review_count`, sorted; the list counts those of its scope.
+    std::vector<vault::ItemId> review_items;
     std::vector<ReceivedNotice> received_notices;
     IconImages icon_images;
     std::map<vault::ItemId, RowCode> row_codes;

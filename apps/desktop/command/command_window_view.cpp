@@ -117,6 +117,14 @@ QWidget* dialog_panel(framework::AppContext& context, QWidget* over, const QStri
     return layer;
 }
 
+// Takes `panel` out of the view, then deletes it. The deletion sends an enter to the widget it
+// uncovers, whose hover can refresh the view: by then the view holds no panel to delete again.
+void drop_panel(QPointer<QWidget>& panel) {
+    QWidget* gone = panel.data();
+    panel.clear();
+    delete gone;
+}
+
 }  // namespace
 
 CommandWindowView::CommandWindowView(framework::AppContext& context, LockScreenPort* port)
@@ -282,8 +290,8 @@ void CommandWindowView::start_vault_read() {
         return;
     }
     // The read works on copies: the window goes on showing its list until the result is applied.
-    VaultView view{record_.entries, record_.spaces, record_.review_count, record_.received_notices,
-                   record_.icon_images};
+    VaultView view{record_.entries,      record_.spaces,           record_.review_count,
+                   record_.review_items, record_.received_notices, record_.icon_images};
     record_.read_started_at = context_.scheduler().now();
     record_.reload_task =
         context_.pool()
@@ -972,7 +980,13 @@ void CommandWindowView::rebuild_purge_panel() {
     if (wanted == shown_purge_ && wanted.has_value() == !purge_panel_.isNull()) {
         return;
     }
-    delete purge_panel_.data();
+    if (!purge_panel_.isNull()) {
+        // A refresh during the deletion may already have built what is wanted now.
+        shown_purge_.reset();
+        drop_panel(purge_panel_);
+        rebuild_purge_panel();
+        return;
+    }
     shown_purge_ = wanted;
     if (!wanted) {
         return;
@@ -1009,7 +1023,12 @@ void CommandWindowView::rebuild_pairing_panel() {
     if (wanted == shown_pairing_ && (wanted.has_value() == !pairing_panel_.isNull())) {
         return;
     }
-    delete pairing_panel_.data();
+    if (!pairing_panel_.isNull()) {
+        shown_pairing_.reset();
+        drop_panel(pairing_panel_);
+        rebuild_pairing_panel();
+        return;
+    }
     shown_pairing_ = wanted;
     if (!wanted) {
         return;

@@ -167,10 +167,11 @@ void paint_quick_action(QPainter& painter, const QRectF& inner, const CommandWin
                                  *input.globals);
             x -= 4;
         }
-    } else if (action == QuickAction::Security && window.review_count != 0) {
+    } else if (const RebuildResult* shown = window.rebuild();
+               action == QuickAction::Security && shown != nullptr && shown->review_count != 0) {
         draw_text(
             painter, rubik(14, 400), colors.warning, end,
-            translated("security.toReviewShort", "count", std::to_string(window.review_count)),
+            translated("security.toReviewShort", "count", std::to_string(shown->review_count)),
             Qt::AlignRight);
     }
 }

@@ -38,8 +38,9 @@ void CommandWindow::reload_vault_view(framework::AppContext& context) {
     reload_again = false;
     const Session* session = context.globals().find<Session>();
     sync::SharedVault* vault = session != nullptr ? session->vault.get() : nullptr;
-    VaultView view{std::move(entries), std::move(spaces), review_count, std::move(received_notices),
-                   std::move(icon_images)};
+    // The count and its items are copied: a failed read leaves the window's own.
+    VaultView view{std::move(entries), std::move(spaces),           review_count,
+                   review_items,       std::move(received_notices), std::move(icon_images)};
     const std::shared_ptr<ReloadSource> source = reload_source;
     VaultRead read = read_vault(*source, std::move(view), vault);
     if (read.outcome.failed) {
@@ -61,9 +62,11 @@ bool CommandWindow::apply_vault_read(framework::AppContext& context, VaultRead r
     const Session* session = context.globals().find<Session>();
     listed_vault = session != nullptr && !read.outcome.locked ? session->vault.get() : nullptr;
     const ReloadOutcome& outcome = read.outcome;
-    // The same list, spaces and count rebuild to what shows: only the notices may differ.
+    // The same list, spaces and items to review rebuild to what shows: only the notices may
+    // differ.
     const bool same_list = !outcome.failed && entries != nullptr && read.view.entries == entries &&
-                           read.view.spaces == spaces && read.view.review_count == review_count;
+                           read.view.spaces == spaces && read.view.review_count == review_count &&
+                           read.view.review_items == review_items;
     const RememberedRow remembered = remember_selection(*this);
     // A failed read left its view as it found it, which may be older than the window's.
     if (!outcome.failed) {
@@ -71,6 +74,7 @@ bool CommandWindow::apply_vault_read(framework::AppContext& context, VaultRead r
         entries = std::move(view.entries);
         spaces = std::move(view.spaces);
         review_count = view.review_count;
+        review_items = std::move(view.review_items);
         received_notices = std::move(view.received_notices);
         icon_images = std::move(view.icon_images);
     }
@@ -125,7 +129,7 @@ void CommandWindow::refresh_entries(framework::AppContext& context) {
     input.scope = scope;
     input.scope_space = scope_space;
     input.spaces = spaces;
-    input.review_count = review_count;
+    input.review_items = review_items;
     input.picker_dismissed = picker_dismissed;
     input.code_link = link ? &*link : nullptr;
     input.page = page ? &*page : nullptr;

@@ -321,10 +321,14 @@ void FieldRowWidget::paintEvent(QPaintEvent*) {
 
 void FieldRowWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        // Taken here, and the handler copied: the render it runs may delete this row, so
+        // nothing after it reads the row, and the press travels no further.
+        event->accept();
         controller_.select_row(index_);
-        if (changed_) {
-            changed_();
+        if (const std::function<void()> changed = changed_) {
+            changed();
         }
+        return;
     }
     QWidget::mousePressEvent(event);
 }
@@ -332,8 +336,9 @@ void FieldRowWidget::mousePressEvent(QMouseEvent* event) {
 void FieldRowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         controller_.activate(index_);
-        if (changed_) {
-            changed_();
+        // Copied, as for a press.
+        if (const std::function<void()> changed = changed_) {
+            changed();
         }
     }
 }

@@ -703,6 +703,15 @@ struct ReloadPasses {
             }
         }
         view.review_count = vault::count_flagged_items(findings);
+        view.review_items.clear();
+        for (const vault::FindingEntry& finding : findings) {
+            if (!finding.dismissed) {
+                view.review_items.push_back(finding.item_id);
+            }
+        }
+        std::sort(view.review_items.begin(), view.review_items.end());
+        view.review_items.erase(std::unique(view.review_items.begin(), view.review_items.end()),
+                                view.review_items.end());
         return context;
     }
 };

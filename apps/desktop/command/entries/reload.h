@@ -98,6 +98,8 @@ struct VaultView {
     std::shared_ptr<const EntryList> entries;
     std::vector<SpaceRef> spaces;
     std::size_t review_count = 0;
+    // The items counted in `review_count`, sorted: a scope counts those it holds.
+    std::vector<vault::ItemId> review_items;
     std::vector<ReceivedNotice> received_notices;
     IconImages icon_images;
 };

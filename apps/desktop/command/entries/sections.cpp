@@ -207,7 +207,7 @@ void build_home_or_search(const RebuildInput& input, RebuildResult& out, Section
         sections.open(keyed("command.actions"));
         sections.action(QuickAction::NewItem);
         sections.action(QuickAction::Generator);
-        if (input.review_count != 0) {
+        if (out.review_count != 0) {
             sections.action(QuickAction::Security);
         }
     };
@@ -294,9 +294,17 @@ void build_sections(const RebuildInput& input, RebuildResult& out) {
     out.sections.clear();
     out.placed.clear();
     out.highlights.reset(nullptr, nullptr, {});
+    out.review_count = 0;
     parse_search_query(input.search_text, input.tag_filters, input.kind_filter, labels, out.query);
     if (out.list == nullptr) {
         return;
+    }
+    // Items of other scopes are not this list's to review: an empty space offers none.
+    for (const vault::ItemId& id : input.review_items) {
+        const std::optional<std::size_t> index = out.list->index_of(id);
+        if (index && scope_admits((*out.list)[*index], input.scope, input.scope_space)) {
+            ++out.review_count;
+        }
     }
     RebuildInput in = input;
     in.labels = &labels;

@@ -84,7 +84,8 @@ struct RebuildInput {
     ListScope scope = ListScope::All;
     vault::IdBytes scope_space{};
     std::span<const SpaceRef> spaces;
-    std::size_t review_count = 0;
+    // The items with a finding to review, sorted, of every scope.
+    std::span<const vault::ItemId> review_items;
     bool picker_dismissed = false;
     const CodeLinkWaiting* code_link = nullptr;
     const PageContext* page = nullptr;
@@ -117,6 +118,8 @@ struct RebuildResult {
     MatchHighlights highlights;
     std::vector<PickerChoice> picker;
     PickerChoice::Kind picker_kind = PickerChoice::Kind::Tag;
+    // The items to review that the scope holds: the security row's count, and whether it shows.
+    std::size_t review_count = 0;
 
     // The rebuild's reused buffers.
     FilterResult filter;

@@ -317,6 +317,12 @@ FieldBox::FieldBox(const framework::AppGlobals& globals, QWidget* parent)
 }
 
 void FieldBox::set_input(QWidget* input) {
+    if (input_ == input) {
+        return;
+    }
+    if (input_ != nullptr) {
+        row_->removeWidget(input_);
+    }
     input_ = input;
     row_->addWidget(input, 1);
 }
@@ -344,7 +350,11 @@ void FieldBox::paintEvent(QPaintEvent*) {
 
 void FieldBox::mousePressEvent(QMouseEvent* event) {
     if (input_ != nullptr && event->button() == Qt::LeftButton) {
+        // Taken here: the focus renders the form again, which may delete this box, so the press
+        // must not travel on to its parent.
+        event->accept();
         input_->setFocus(Qt::MouseFocusReason);
+        return;
     }
     QWidget::mousePressEvent(event);
 }
@@ -896,11 +906,8 @@ void BodyRowView::update_closing() {
         updateGeometry();
     }
     if (state.tag_input) {
-        if (tag_box_->input() == nullptr) {
-            tag_box_->set_input(port_.place_input(state.tag_input->key, tag_box_));
-        } else {
-            (void)port_.place_input(state.tag_input->key, tag_box_);
-        }
+        // A hashtag input opened again is a new widget: the one closed before was deleted.
+        tag_box_->set_input(port_.place_input(state.tag_input->key, tag_box_));
         const int advance =
             measure_text_width(qtext(state.tag_input->text.view()), 14, QFont::DemiBold);
         const int limit = std::max(96, width() - 2 * side_space);

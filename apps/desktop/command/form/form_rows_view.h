@@ -5,6 +5,7 @@
 // only placed inside rows, so a row that goes never takes a typed value with it.
 
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -32,15 +33,18 @@ class BodyRowView;
 
 // The bordered box around one input: 1.5 px in the error colour when invalid, "ring" when
 // focused, else "input.border", filled with the palette's card colour. A press anywhere in it
-// focuses its input.
+// focuses its input. The view owns the input and may delete it while the box lives on (a closed
+// hashtag input), so the box never reads one that went.
 class FieldBox final : public QWidget {
     Q_OBJECT
 
   public:
     FieldBox(const framework::AppGlobals& globals, QWidget* parent = nullptr);
+    // Makes `input` the box's one input, in place of any other.
     void set_input(QWidget* input);
     void set_state(bool focused, bool invalid);
-    [[nodiscard]] QWidget* input() const noexcept { return input_; }
+    // The input; null before `set_input` and once the view deleted it.
+    [[nodiscard]] QWidget* input() const noexcept { return input_.data(); }
     [[nodiscard]] QHBoxLayout* row() const noexcept { return row_; }
 
   protected:
@@ -50,7 +54,7 @@ class FieldBox final : public QWidget {
   private:
     const framework::AppGlobals& globals_;
     QHBoxLayout* row_;
-    QWidget* input_ = nullptr;
+    QPointer<QWidget> input_;
     bool focused_ = false;
     bool invalid_ = false;
 };

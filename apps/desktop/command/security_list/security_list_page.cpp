@@ -28,8 +28,9 @@ void answer(CommandWindowView& window, framework::AppContext& context,
     switch (event.kind) {
         case SecurityListEvent::Kind::Toast: {
             if (SecurityListView* view = shown_review(window)) {
-                window.record().review_count =
-                    count_items_to_review(view->controller().model().entries());
+                CommandWindow& record = window.record();
+                record.review_items = items_to_review(view->controller().model().entries());
+                record.review_count = record.review_items.size();
             }
             window::show_toast(QString::fromStdString(event.text), std::nullopt, &window, context);
             return;

@@ -183,6 +183,26 @@ TEST_F(CommandHeaderTest, TypingATagOpensThePickerAndEnterPicksIt) {
               nullptr);
 }
 
+// The pointer resting on a choice while the keys move the highlight: each move builds the menu
+// anew under the pointer, and the highlight stays where the keys put it.
+TEST_F(CommandHeaderTest, TheKeysMoveThePickersHighlightUnderARestingPointer) {
+    QTest::keyClicks(&search(), QStringLiteral("#wo"));
+    ASSERT_NE(header().picker(), nullptr);
+    QWidget* row = header().picker()->findChild<QWidget*>(QStringLiteral("tag-picker:1"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseMove(row, row->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view_->record().picker_highlight, 1u);
+    QTest::keyClick(&search(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view_->record().picker_highlight, 2u);
+    QTest::keyClick(&search(), Qt::Key_Up);
+    QTest::keyClick(&search(), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view_->record().picker_highlight, 0u);
+    ASSERT_NE(header().picker(), nullptr);
+}
+
 TEST_F(CommandHeaderTest, ThePickerHidesWhileAMenuIsOpen) {
     QTest::keyClicks(&search(), QStringLiteral("#wo"));
     ASSERT_NE(header().picker(), nullptr);

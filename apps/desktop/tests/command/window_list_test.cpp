@@ -18,6 +18,7 @@
 #include "command/details/details_source.h"
 #include "command/details/hide_app.h"
 #include "command/list_globals.h"
+#include "command/list_selection.h"
 #include "command/move_window.h"
 #include "command/row_action_strip.h"
 #include "locked/session/session.h"
@@ -27,6 +28,8 @@
 #include "shell/globals/globals.h"
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/testing/circle_fixture.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/testing/sample_items.h"
@@ -536,6 +539,49 @@ TEST_F(WindowListTest, HomeNoticesFollowTheirGlobalsAndTheSearch) {
     record.search_text.clear();
     view_->refresh_entries();
     EXPECT_EQ(record.notices.size(), 1u);
+}
+
+// A weak password among the personal items and spaces with nothing in them: the list of a space
+// has nothing to review and offers no review, while the vault's own count stays.
+TEST_F(WindowListTest, TheSecurityRowCountsTheItemsOfItsScope) {
+    const sync::testing::CircleFixture& fixture = sync::testing::circle_fixture();
+    vault::VaultStore store = vault::testing::create_store(dir_ / "vault.sqlite", fixture.account);
+    for (const vault::ContactRow& contact : fixture.contacts) {
+        ASSERT_TRUE(vault::upsert_contact(store, contact).has_value());
+    }
+    ASSERT_TRUE(sync::store_circles(store, fixture.spaces, fixture.groups).has_value());
+    ASSERT_TRUE(vault::save_item(store, vault::testing::login_item("Router", "abc")).has_value());
+    ASSERT_TRUE(vault::save_item(store, vault::testing::note_item("Mail")).has_value());
+    open_session(context_, std::move(store));
+    CommandWindow& record = view_->record();
+    ASSERT_FALSE(record.spaces.empty());
+    ASSERT_EQ(record.review_count, 1u);
+    const auto offers_review = [&record] {
+        const auto rows = window_rows(record);
+        return std::any_of(rows.begin(), rows.end(), [](const ListRow& row) {
+            return row.quick_action && row.action == QuickAction::Security;
+        });
+    };
+    const struct {
+        const char* name;
+        ScopeChoice choice;
+        std::size_t count;
+    } cases[] = {
+        {"all items", {ListScope::All, {}, std::nullopt}, 1},
+        {"my items", {ListScope::Mine, {}, std::nullopt}, 1},
+        {"an empty space", {ListScope::OneSpace, record.spaces.front().id, std::nullopt}, 0},
+        {"another empty space", {ListScope::OneSpace, record.spaces.back().id, std::nullopt}, 0},
+        {"shared with me", {ListScope::SharedWithMe, {}, std::nullopt}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose_scope(record, *view_, c.choice);
+        ASSERT_EQ(record.scope, c.choice.scope);
+        ASSERT_NE(record.rebuild(), nullptr);
+        EXPECT_EQ(record.rebuild()->review_count, c.count);
+        EXPECT_EQ(offers_review(), c.count != 0);
+    }
+    EXPECT_EQ(record.review_count, 1u);
 }
 
 TEST_F(WindowListTest, ACreatedSpaceIsGreetedOnceItIsListed) {

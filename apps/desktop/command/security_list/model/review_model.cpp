@@ -58,7 +58,7 @@ ReviewPass review_pass(vault::VaultStore& store, std::int64_t now) {
     return pass;
 }
 
-std::size_t count_items_to_review(std::span<const SecurityEntry> entries) {
+std::vector<vault::ItemId> items_to_review(std::span<const SecurityEntry> entries) {
     std::vector<vault::ItemId> ids;
     for (const SecurityEntry& entry : entries) {
         if (!entry.ignored) {
@@ -66,7 +66,12 @@ std::size_t count_items_to_review(std::span<const SecurityEntry> entries) {
         }
     }
     std::sort(ids.begin(), ids.end());
-    return std::size_t(std::unique(ids.begin(), ids.end()) - ids.begin());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+std::size_t count_items_to_review(std::span<const SecurityEntry> entries) {
+    return items_to_review(entries).size();
 }
 
 ListEntries::ListEntries(std::shared_ptr<const EntryList> list) : list_(std::move(list)) {

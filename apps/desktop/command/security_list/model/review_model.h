@@ -66,7 +66,9 @@ struct ReviewRow {
     friend bool operator==(const ReviewRow&, const ReviewRow&) = default;
 };
 
-// The number of distinct item ids among the entries that are not ignored.
+// The distinct item ids among the entries that are not ignored, sorted.
+[[nodiscard]] std::vector<vault::ItemId> items_to_review(std::span<const SecurityEntry> entries);
+// The number of those ids.
 [[nodiscard]] std::size_t count_items_to_review(std::span<const SecurityEntry> entries);
 
 // The list the command window's reload built, shared, with an index by id (a later entry with

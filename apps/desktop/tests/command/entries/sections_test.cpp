@@ -72,10 +72,23 @@ TEST_F(SectionsTest, ScopesAndTheReviewCount) {
     auto& archived = add("Old");
     archived.fields.archived = true;
 
+    std::vector<vault::ItemId> review{plain_[0].fields.id, plain_[1].fields.id};
+    std::sort(review.begin(), review.end());
+    input_.review_items = review;
     input_.scope = ListScope::Mine;
-    input_.review_count = 2;
     rebuild("");
     EXPECT_EQ(shown(), (Shown{{"My items", {"Mine"}}, {"Actions", {"+0", "+1", "+2"}}}));
+    EXPECT_EQ(result_.review_count, 1u) << "the other person's item is of another scope";
+    input_.scope = ListScope::All;
+    rebuild("");
+    EXPECT_EQ(result_.review_count, 2u);
+    // Only the other person's item to review: my items offer no review.
+    review = {plain_[1].fields.id};
+    input_.review_items = review;
+    input_.scope = ListScope::Mine;
+    rebuild("");
+    EXPECT_EQ(shown(), (Shown{{"My items", {"Mine"}}, {"Actions", {"+0", "+1"}}}));
+    EXPECT_EQ(result_.review_count, 0u);
     input_.scope = ListScope::Archived;
     rebuild("");
     EXPECT_EQ(shown(), (Shown{{"Archived", {"Old"}}}));

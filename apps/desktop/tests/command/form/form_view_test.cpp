@@ -669,6 +669,19 @@ TEST_F(FormViewTest, HashtagsFromTheList) {
     press(Qt::Key_Escape);
     EXPECT_FALSE(view->form().tag_input.has_value());
     EXPECT_EQ(form_view(), view);
+    // Opened again, the input is a new widget (the closed one was deleted): the pill lays it out,
+    // and a press on the pill's edge focuses it.
+    click(find(view, QStringLiteral("add-tag")));
+    QWidget* again = view->input_widget(InputKey::tag());
+    QWidget* pill = view->rows_view()->tag_pill();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(pill, nullptr);
+    pill->layout()->activate();
+    EXPECT_GT(again->x(), 0) << "placed by the pill's row";
+    QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(3, pill->height() / 2));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), again);
+    EXPECT_TRUE(view->form().tag_input.has_value());
 }
 
 TEST_F(FormViewTest, PasskeysAskBeforeGoing) {

@@ -339,7 +339,16 @@ void CommandWalkTest::walk(std::uint64_t seed, std::size_t steps) {
                        widget->objectName().toStdString() + "\" at " + std::to_string(at.x()) +
                        "," + std::to_string(at.y()));
             const QPointer<QWidget> guarded(widget);
-            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+            // A press may delete what it lands on (a row its render replaces): the release then
+            // goes to the window, as the pointer's would.
+            const QPointer<QWidget> window(widget->window());
+            const QPoint in_window = widget->mapTo(widget->window(), at);
+            QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+            if (!guarded.isNull()) {
+                QTest::mouseRelease(guarded, Qt::LeftButton, Qt::NoModifier, at);
+            } else if (!window.isNull()) {
+                QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, in_window);
+            }
             if (twice && !guarded.isNull() && guarded->isVisible()) {
                 QTest::mouseDClick(guarded, Qt::LeftButton, Qt::NoModifier, at);
             }
@@ -450,6 +459,14 @@ TEST_F(CommandWalkTest, SeedsThatOnceFoundAFaultRunClean) {
         {5002, 300, "the details' trash card deleted while Qt hid the layer around it"},
         {8, 2000, "a details row deleted twice, its deletion rendering the page again"},
         {3000, 1030, "a press on the review's rows read a row its own selection had freed"},
+        {95, 1460, "a press on the hashtag pill focused the input closed and deleted before"},
+        {9005, 1893, "the same, by another path to a hashtag input opened again"},
+        {1798605250315507436, 2000,
+         "the tag picker built again under a resting pointer, a leave moving its highlight back"},
+        {1798605252754830834, 1848,
+         "the delete-for-good panel deleted twice, its deletion refreshing the window"},
+        {1798605251686720655, 2000, "a child view read by a refresh while its removal deleted it"},
+        {1798607070540897589, 1357, "a press on a details row whose render deleted the row"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
