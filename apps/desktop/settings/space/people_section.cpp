@@ -95,9 +95,11 @@ QPushButton* text_action(const framework::AppGlobals& globals, const QString& id
     return button;
 }
 
-// A click on a row's menu trigger opens its menu, or closes it when it is open.
+// A press on a row's menu trigger opens its menu, or closes it when it is open. The press, not
+// the click: a press that closes another row's menu draws the rows anew, and its release then
+// meets a new trigger.
 void toggles(SettingsWindow& window, QAbstractButton* trigger, OpenMenu key) {
-    QObject::connect(trigger, &QAbstractButton::clicked, trigger,
+    QObject::connect(trigger, &QAbstractButton::pressed, trigger,
                      [view = QPointer<SettingsWindow>(&window), key] {
                          if (!view.isNull()) {
                              view->menu_key_action(key);

@@ -189,6 +189,24 @@ TEST_F(SpacePageTest, FullFamilyWithInvitationsAndOutsidePeople) {
                     ->isChecked());  // drawn active while open
     window.close_open_menu();
 
+    // The press on another row's trigger moves the menu, however late its release comes: the
+    // rows are drawn anew in between, and the release meets a new trigger.
+    click(QStringLiteral("invitation:60"));
+    ASSERT_NE(open_menu(), nullptr);
+    auto* pressed =
+        qobject_cast<QAbstractButton*>(element(window, QStringLiteral("invitation:61")));
+    ASSERT_NE(pressed, nullptr);
+    const QPoint at = pressed->mapTo(&window, pressed->rect().center());
+    QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->rect().center());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    if (QWidget* under = window.childAt(at)) {
+        QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(&window, at));
+    }
+    EXPECT_EQ(window.state().open_menu, (OpenMenu{MenuKind::Invitation, MenuId(id_of(61))}));
+    window.close_open_menu();
+
     // A space without groups: "Put in a group" opens only "New group…".
     click(QStringLiteral("member-waiting:2"));
     ASSERT_NE(open_menu(), nullptr);
