@@ -522,21 +522,27 @@ TEST(ItemListing, AnIdDamagedAmongManyRowsIsCorrupted) {
         const auto db = dir / "vault.sqlite";
         const auto account = testing::make_account();
         const std::vector<Item> saved = mixed_items(many_items);
-        const ItemId& damaged = saved[many_items / 3].id;
         {
             VaultStore store = testing::create_store(db, account);
             ASSERT_TRUE(save_new_item_to_space(store, saved, std::nullopt).has_value());
         }
         const long page_size = std::stol(raw_query(db, "PRAGMA page_size"));
         std::string bytes = testing::file_bytes(db);
-        const std::string id(reinterpret_cast<const char*>(damaged.span().data()), item_id_bytes);
+        const std::vector<long> leaves = leaf_pages(db, btree);
+        // The first id from a third of the way on that lies in a leaf: an index also keeps some
+        // of its keys in its interior pages, and which ones depends on the random ids.
         std::size_t at = std::string::npos;
-        for (const long page : leaf_pages(db, btree)) {
-            const std::size_t start = static_cast<std::size_t>((page - 1) * page_size);
-            const std::size_t found = bytes.find(id, start);
-            if (found < start + static_cast<std::size_t>(page_size)) {
-                at = found;
-                break;
+        for (std::size_t item = many_items / 3; item < saved.size() && at == std::string::npos;
+             ++item) {
+            const std::string id(reinterpret_cast<const char*>(saved[item].id.span().data()),
+                                 item_id_bytes);
+            for (const long page : leaves) {
+                const std::size_t start = static_cast<std::size_t>((page - 1) * page_size);
+                const std::size_t found = bytes.find(id, start);
+                if (found < start + static_cast<std::size_t>(page_size)) {
+                    at = found;
+                    break;
+                }
             }
         }
         ASSERT_NE(at, std::string::npos);
