@@ -105,14 +105,21 @@ TEST_F(ListenerTest, TheSummaryFollowsTheSession) {
     auto [peer, extension] = paired_session(true);
     auto connections = snapshot_bridge_connections(*shared_);
     ASSERT_EQ(connections.size(), 1u);
+    // The summary is taken once the reply has gone: the peer may read the reply first.
+    const auto settled = [&](const SessionSummary& want) {
+        for (int i = 0; i < 20000 && connections[0]->session_summary() != want; ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return connections[0]->session_summary();
+    };
     // Between hello_reply and the first request the session is not ready.
-    EXPECT_EQ(connections[0]->session_summary(),
-              (SessionSummary{false, true, extension.pairing_id()}));
+    const SessionSummary paired{false, true, extension.pairing_id()};
+    EXPECT_EQ(settled(paired), paired);
     EXPECT_FALSE(connections[0]->send_sealed(vault::as_bytes("{}")));
     peer->send(extension.sealed(R"({"id":1})"));
     EXPECT_EQ(extension.open(peer->receive()).value_or("not opened"), R"({"id":1})");
-    EXPECT_EQ(connections[0]->session_summary(),
-              (SessionSummary{true, true, extension.pairing_id()}));
+    const SessionSummary ready{true, true, extension.pairing_id()};
+    EXPECT_EQ(settled(ready), ready);
     EXPECT_TRUE(connections[0]->send_sealed(vault::as_bytes(R"({"type":"items_changed"})")));
     EXPECT_EQ(extension.open(peer->receive()).value_or("not opened"),
               R"({"type":"items_changed"})");
