@@ -22,6 +22,7 @@
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
 #include "shell/i18n/translate.h"
+#include "tests/onboarding/own_code_items.h"
 
 namespace vorlamen::onboarding::testing {
 
@@ -132,14 +133,7 @@ class ControllerFixture : public ::testing::Test {
 
     // A backup state with the account's own code items of both kinds.
     void give_own_items() {
-        backup_ = backup::empty_backup_state();
-        backup::BackupCodeItem key;
-        key.item_id[0] = 1;
-        key.kind = SpareKeyKind::AccountKey;
-        backup::BackupCodeItem code;
-        code.item_id[0] = 2;
-        code.kind = SpareKeyKind::RecoveryCode;
-        backup_->account_items = {key, code};
+        backup_ = backup_with_own_items({SpareKeyKind::AccountKey, SpareKeyKind::RecoveryCode});
     }
 
     // The current step's page.

@@ -28,6 +28,7 @@
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
+#include "tests/onboarding/own_code_items.h"
 
 namespace vorlamen::onboarding {
 namespace {
@@ -234,11 +235,7 @@ TEST_F(OnboardingViewTest, TheAccountKeyStepFocusesItsInput) {
 
 // The mark of a given copy: the check, then 6 px, then its text.
 TEST_F(OnboardingViewTest, TheSentMarkKeepsItsTextBesideTheCheck) {
-    backup_ = backup::empty_backup_state();
-    backup::BackupCodeItem key;
-    key.item_id[0] = 1;
-    key.kind = SpareKeyKind::AccountKey;
-    backup_->account_items = {key};
+    backup_ = testing::backup_with_own_items({SpareKeyKind::AccountKey});
     make();
     view_->activateWindow();
     for (int i = 0; i < 3; ++i) {
@@ -267,14 +264,8 @@ TEST_F(OnboardingViewTest, TheSentMarkKeepsItsTextBesideTheCheck) {
 // The welcome page and the page of every step fit the window in both languages, the keeper
 // steps with their invitation rows.
 TEST_F(OnboardingViewTest, EveryPageFits) {
-    backup_ = backup::empty_backup_state();
-    backup::BackupCodeItem key;
-    key.item_id[0] = 1;
-    key.kind = SpareKeyKind::AccountKey;
-    backup::BackupCodeItem code;
-    code.item_id[0] = 2;
-    code.kind = SpareKeyKind::RecoveryCode;
-    backup_->account_items = {key, code};
+    backup_ =
+        testing::backup_with_own_items({SpareKeyKind::AccountKey, SpareKeyKind::RecoveryCode});
     const shell::OnboardingStart five{
         {shell::OnboardingStep::Import, shell::OnboardingStep::Extension,
          shell::OnboardingStep::Shortcut, shell::OnboardingStep::SecretKey,
