@@ -118,23 +118,8 @@ TEST_F(ExportWindowTest, EveryStepFitsTheWindow) {
              ASSERT_TRUE(window.state().saved.has_value());
          }},
     };
-    for (const char* language : {"en", "pt-BR"}) {
-        i18n::set_current_locale(language);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(language) + ", " + c.name);
-            ExportWindow window(context_);
-            window.resize(480, 420);
-            window.show();
-            c.apply(window);
-            // The window follows its content's height once laid out.
-            for (int round = 0; round < 4; ++round) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                scheduler_.advance(std::chrono::nanoseconds(0));
-            }
-            layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
-        }
-    }
-    i18n::set_current_locale("en");
+    expect_each_case_fits(cases,
+                          [&](const Case&) { return std::make_unique<ExportWindow>(context_); });
 }
 
 TEST_F(ExportWindowTest, CsvWaitsForTheAcknowledgementAndTheMasterPassword) {

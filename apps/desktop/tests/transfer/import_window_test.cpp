@@ -271,23 +271,9 @@ TEST_F(ImportWindowTest, EveryStepFitsTheWindow) {
              click(window, "delete-export");
          }},
     };
-    for (const char* language : {"en", "pt-BR"}) {
-        i18n::set_current_locale(language);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(language) + ", " + c.name);
-            ImportWindow window(context_, c.offer_spaces ? spaces : OfferedSpaces{});
-            window.resize(480, 420);
-            window.show();
-            c.apply(window);
-            // The window follows its content's height once laid out.
-            for (int round = 0; round < 4; ++round) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                scheduler_.advance(std::chrono::nanoseconds(0));
-            }
-            layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
-        }
-    }
-    i18n::set_current_locale("en");
+    expect_each_case_fits(cases, [&](const Case& c) {
+        return std::make_unique<ImportWindow>(context_, c.offer_spaces ? spaces : OfferedSpaces{});
+    });
 }
 
 TEST_F(ImportWindowTest, TheSameFileAgainHasNothingNew) {

@@ -13,13 +13,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "account/accounts.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
+#include "shell/i18n/translate.h"
 #include "sync/client/api_client.h"
+#include "tests/layout/layout_expect.h"
 #include "transfer/transfer_prompts.h"
 #include "unlock_fixture.h"
 #include "vault/base/sealed_box.h"
@@ -83,6 +87,30 @@ class WindowFixture : public ::testing::Test {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return done();
+    }
+
+    // For each case in English and in Portuguese: the window `make` builds for it, shown at
+    // 480x420 and brought to the case's state by its `apply`, draws what fits once it has
+    // followed its content's height.
+    template <class Case, class Make>
+    void expect_each_case_fits(const std::vector<Case>& cases, Make make) {
+        for (const char* language : {"en", "pt-BR"}) {
+            i18n::set_current_locale(language);
+            for (const Case& c : cases) {
+                const std::string what = std::string(language) + ", " + c.name;
+                SCOPED_TRACE(what);
+                auto window = make(c);
+                window->resize(480, 420);
+                window->show();
+                c.apply(*window);
+                for (int round = 0; round < 4; ++round) {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    scheduler_.advance(std::chrono::nanoseconds(0));
+                }
+                layout_testing::expect_layout_fits(*window, what);
+            }
+        }
+        i18n::set_current_locale("en");
     }
 
     template <class T = QAbstractButton>
