@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ sync::VerifiedBackupInvitation invitation(std::string email) {
     sync::VerifiedBackupInvitation i;
     i.email = std::move(email);
     return i;
+}
+
+sync::AccessPerson person(std::string email, std::optional<std::string> name, std::uint8_t id) {
+    sync::AccessPerson p;
+    p.email = std::move(email);
+    p.name = std::move(name);
+    p.user_id = id_of(id);
+    return p;
 }
 
 void pump() {
@@ -179,11 +188,7 @@ TEST_F(ShareViewTest, ThePanelShowsLoadingRowsThenTheGranteesAndInvitations) {
     sync::ItemAccess access;
     access.owner_space = id_of(1);
     access.everyone_level = vault::ItemPermission::View;
-    sync::AccessPerson plain;
-    plain.email = "bo@example.org";
-    plain.name = " ";
-    plain.user_id = id_of(4);
-    access.people = {plain};
+    access.people = {person("bo@example.org", " ", 4)};
     loads_.back().set_value(access);
     pump();
     EXPECT_TRUE(shown("share-space"));
@@ -215,15 +220,8 @@ TEST_F(ShareViewTest, TheSheetFitsTheWindow) {
     sync::ItemAccess access;
     access.owner_space = id_of(1);
     access.everyone_level = vault::ItemPermission::View;
-    sync::AccessPerson named;
-    named.email = "ana.souza@example.org";
-    named.name = "Ana Souza of a rather long family name";
-    named.user_id = id_of(4);
-    sync::AccessPerson plain;
-    plain.email = "bo@example.org";
-    plain.name = " ";
-    plain.user_id = id_of(5);
-    access.people = {named, plain};
+    access.people = {person("ana.souza@example.org", "Ana Souza of a rather long family name", 4),
+                     person("bo@example.org", " ", 5)};
     for (const char* language : {"en", "pt-BR"}) {
         i18n::set_current_locale(language);
         open_view();
@@ -253,10 +251,8 @@ TEST_F(ShareViewTest, KeysInThePanelsInputMoveOnceAndEscapeClosesOnlyTheMenu) {
     sharing_.controller->toggle_share_sheet();
     sync::ItemAccess access;
     for (std::uint8_t i = 0; i < 2; ++i) {
-        sync::AccessPerson p;
-        p.email = "p" + std::to_string(i) + "@example.org";
-        p.user_id = id_of(i + 10);
-        access.people.push_back(p);
+        access.people.push_back(
+            person("p" + std::to_string(i) + "@example.org", std::nullopt, i + 10));
     }
     loads_.back().set_value(access);
     pump();
