@@ -205,17 +205,22 @@ void BM_SuggestionsFirstOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_SuggestionsFirstOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+vault::Draft new_login_draft() {
+    return vault::Draft::new_for_page(vault::ContentKind::Login, nullptr,
+                                      command::form::draft_locale());
+}
+
+// What opening the form of `draft` costs the window.
+void open_new_from(const vault::Draft& draft) {
+    benchmark::DoNotOptimize(command::form::ItemForm::new_from(draft, false, *context));
+}
+
 void BM_OpenWarm(benchmark::State& state) {
     stock();
     benchmark::DoNotOptimize(command::form::form_suggestions(*context));
-    const vault::Draft draft = vault::Draft::new_for_page(vault::ContentKind::Login, nullptr,
-                                                          command::form::draft_locale());
+    const vault::Draft draft = new_login_draft();
     bench::time_in_turns(
-        state, "new_from",
-        [&] {
-            benchmark::DoNotOptimize(command::form::ItemForm::new_from(draft, false, *context));
-        },
-        "list_items",
+        state, "new_from", [&] { open_new_from(draft); }, "list_items",
         [&] {
             auto guard = must(vault_of()->lock(), "lock");
             benchmark::DoNotOptimize(
@@ -240,14 +245,9 @@ void BM_OpenWarmBuild(benchmark::State& state) {
             spaces = *kept;
         }
     }
-    const vault::Draft draft = vault::Draft::new_for_page(vault::ContentKind::Login, nullptr,
-                                                          command::form::draft_locale());
+    const vault::Draft draft = new_login_draft();
     bench::time_in_turns(
-        state, "new_from",
-        [&] {
-            benchmark::DoNotOptimize(command::form::ItemForm::new_from(draft, false, *context));
-        },
-        "build_in_hand",
+        state, "new_from", [&] { open_new_from(draft); }, "build_in_hand",
         [&] {
             command::form::ItemForm form =
                 command::form::ItemForm::make(draft.kind, false, suggestions);
