@@ -28,6 +28,7 @@
 #include "sync/account/sign_in.h"
 #include "sync/client/api_client.h"
 #include "sync/keys/key_ring.h"
+#include "vault/base/ascii.h"
 #include "vault/base/encoding.h"
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"
@@ -72,20 +73,8 @@ std::optional<vault::IdBytes> plain_uuid(std::string_view text) {
     }
     vault::IdBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto value = [](char c) {
-            if (c >= '0' && c <= '9') {
-                return c - '0';
-            }
-            if (c >= 'a' && c <= 'f') {
-                return c - 'a' + 10;
-            }
-            if (c >= 'A' && c <= 'F') {
-                return c - 'A' + 10;
-            }
-            return -1;
-        };
-        const int high = value(hex[2 * i]);
-        const int low = value(hex[2 * i + 1]);
+        const int high = vault::ascii_hex_value(hex[2 * i]);
+        const int low = vault::ascii_hex_value(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -17,6 +17,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "minisign_writer.h"
 #include "updates/package/minisign.h"
 #include "vault/base/encoding.h"
 
@@ -55,40 +56,17 @@ void written_files_read_back(const std::uint8_t* data, std::size_t size) {
     const bool prehashed = (flags & 1) != 0;
     const std::string line_end = (flags & 2) != 0 ? "\r\n" : "\n";
 
-    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key{};
-    std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret_key{};
-    crypto_sign_seed_keypair(public_key.data(), secret_key.data(), seed.data());
-
-    std::array<std::uint8_t, crypto_sign_BYTES> signature{};
-    if (prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr,
-                           0);
-        crypto_sign_detached(signature.data(), nullptr, digest.data(), digest.size(),
-                             secret_key.data());
-    } else {
-        crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(),
-                             secret_key.data());
-    }
-    std::vector<std::uint8_t> global_input(signature.begin(), signature.end());
-    global_input.insert(global_input.end(), comment.begin(), comment.end());
-    std::array<std::uint8_t, crypto_sign_BYTES> global{};
-    crypto_sign_detached(global.data(), nullptr, global_input.data(), global_input.size(),
-                         secret_key.data());
-
-    std::vector<std::uint8_t> key_blob{'E', 'd'};
-    key_blob.insert(key_blob.end(), key_id.begin(), key_id.end());
-    key_blob.insert(key_blob.end(), public_key.begin(), public_key.end());
-    std::vector<std::uint8_t> signature_blob{'E', static_cast<std::uint8_t>(prehashed ? 'D' : 'd')};
-    signature_blob.insert(signature_blob.end(), key_id.begin(), key_id.end());
-    signature_blob.insert(signature_blob.end(), signature.begin(), signature.end());
-
-    const std::string key_file =
-        "untrusted comment: " + untrusted + line_end + vault::encode_base64(key_blob) + line_end;
-    const std::string signature_file =
-        "untrusted comment: " + untrusted + line_end + vault::encode_base64(signature_blob) +
-        line_end + "trusted comment: " + comment + line_end + vault::encode_base64(global) +
-        ((flags & 4) != 0 ? line_end : "");
+    fuzz::MinisignParts parts;
+    parts.seed = seed;
+    parts.key_id = key_id;
+    parts.prehashed = prehashed;
+    parts.trusted_comment = comment;
+    parts.untrusted_key_comment = untrusted;
+    parts.untrusted_signature_comment = untrusted;
+    parts.line_end = line_end;
+    parts.final_line_end = (flags & 4) != 0;
+    const fuzz::MinisignFiles files = fuzz::write_minisign(parts, message);
+    const auto& [key_file, signature_file, public_key, signature, global] = files;
 
     const auto key = read_minisign_key(key_file);
     require(key.has_value() && key->key_id == key_id && key->public_key == public_key);

@@ -35,6 +35,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_text.h"
+#include "minisign_writer.h"
 #include "updates/package/download.h"
 #include "updates/package/install_update.h"
 #include "vault/base/encoding.h"
@@ -74,35 +75,16 @@ std::string without(std::string_view text, std::string_view drop) {
 std::pair<std::string, std::string> signed_files(const std::array<std::uint8_t, 32>& seed,
                                                  const std::string& comment,
                                                  vault::ByteView message) {
-    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key{};
-    std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret_key{};
-    crypto_sign_seed_keypair(public_key.data(), secret_key.data(), seed.data());
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    std::array<std::uint8_t, crypto_sign_BYTES> signature{};
-    crypto_sign_detached(signature.data(), nullptr, digest.data(), digest.size(),
-                         secret_key.data());
-    std::vector<std::uint8_t> global_input(signature.begin(), signature.end());
-    global_input.insert(global_input.end(), comment.begin(), comment.end());
-    std::array<std::uint8_t, crypto_sign_BYTES> global{};
-    crypto_sign_detached(global.data(), nullptr, global_input.data(), global_input.size(),
-                         secret_key.data());
-    const std::array<std::uint8_t, 8> key_id{1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<std::uint8_t> key_blob{'E', 'd'};
-    key_blob.insert(key_blob.end(), key_id.begin(), key_id.end());
-    key_blob.insert(key_blob.end(), public_key.begin(), public_key.end());
-    std::vector<std::uint8_t> signature_blob{'E', 'D'};
-    signature_blob.insert(signature_blob.end(), key_id.begin(), key_id.end());
-    signature_blob.insert(signature_blob.end(), signature.begin(), signature.end());
-    const std::string key_file = "untrusted comment: key\n" + vault::encode_base64(key_blob) + "\n";
-    const std::string signature_file =
-        "untrusted comment: signature\n" + vault::encode_base64(signature_blob) +
-        "\ntrusted comment: " + comment + "\n" + vault::encode_base64(global) + "\n";
+    fuzz::MinisignParts parts;
+    parts.seed = seed;
+    parts.key_id = {1, 2, 3, 4, 5, 6, 7, 8};
+    parts.trusted_comment = comment;
+    const fuzz::MinisignFiles files = fuzz::write_minisign(parts, message);
     const auto as_bytes = [](const std::string& text) {
         return vault::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     };
-    return {" " + vault::encode_base64(as_bytes(key_file)) + "\n",
-            vault::encode_base64(as_bytes(signature_file))};
+    return {" " + vault::encode_base64(as_bytes(files.key_file)) + "\n",
+            vault::encode_base64(as_bytes(files.signature_file))};
 }
 
 struct Entry {
