@@ -21,11 +21,11 @@ namespace vorlamen {
 namespace {
 
 // The names other systems' clipboards read to keep a copy out of monitors, history and the
-// cloud; each holds a 32-bit zero.
-constexpr std::array<const char*, 3> exclusion_formats = {
-    "ExcludeClipboardContentFromMonitorProcessing",
-    "CanIncludeInClipboardHistory",
-    "CanUploadToCloudClipboard",
+// cloud; each holds a 32-bit zero. Literals, so a copy builds no format name of its own.
+const std::array<QString, 3> exclusion_formats = {
+    QStringLiteral("ExcludeClipboardContentFromMonitorProcessing"),
+    QStringLiteral("CanIncludeInClipboardHistory"),
+    QStringLiteral("CanUploadToCloudClipboard"),
 };
 
 class QtClipboardPort final : public ClipboardPort {
@@ -158,8 +158,10 @@ std::unique_ptr<QMimeData> sensitive_data(const vault::SecretString& value) {
     data->setData(QStringLiteral("text/plain"), bytes);
     data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    for (const char* format : exclusion_formats) {
-        data->setData(QString::fromLatin1(format), QByteArray(4, '\0'));
+    // One zero value shared by the three formats: QByteArray copies share their bytes.
+    const QByteArray zero(4, '\0');
+    for (const QString& format : exclusion_formats) {
+        data->setData(format, zero);
     }
     return data;
 }

@@ -9,6 +9,7 @@
 #include "vault/base/sealed_box.h"
 #include "vault/crypto/epoch_key.h"
 #include "vault/crypto/item_crypto.h"
+#include "vault/crypto/key_wrap.h"
 #include "vault/crypto/public_key.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
@@ -72,6 +73,31 @@ bool decrypted_text_matches(std::expected<vault::SecretBytes, VaultError> opened
 
 namespace {
 
+// `vault::initial_item_grant`, keeping the statement it signs in `signed_here`.
+std::expected<vault::ItemGrant, vault::VaultError> signed_grant(
+    const vault::EpochKey& item_key, const vault::ItemId& item_id, const vault::IdBytes& granted_by,
+    const vault::OwnerRef& grantee, std::uint64_t grantee_key_epoch,
+    vault::PublicKeyView grantee_public_key, const vault::Keyset& granter,
+    std::vector<OwnStatement>& signed_here) {
+    auto wrapped =
+        vault::wrap_item_key(item_key, item_id, grantee, grantee_key_epoch, grantee_public_key);
+    if (!wrapped) {
+        return std::unexpected(wrapped.error());
+    }
+    const vault::ItemAccessRecord access{item_id,
+                                         granted_by,
+                                         item_key.epoch,
+                                         grantee_key_epoch,
+                                         std::move(*wrapped),
+                                         grantee,
+                                         vault::ItemPermission::Manage};
+    const vault::Transcript transcript = vault::item_access_transcript(access);
+    const vault::Signature signature = vault::sign_statement(granter.signing_key, transcript);
+    signed_here.push_back({vault::Bytes(transcript.bytes().begin(), transcript.bytes().end()),
+                           granter.signing_key.public_key(), signature});
+    return vault::ItemGrant{access.wrapped_key.to_blob(), grantee_key_epoch, signature};
+}
+
 std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Guard& vault,
                                                                 const vault::ItemId& item_id,
                                                                 std::uint64_t account_key_epoch) {
@@ -119,8 +145,8 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Gua
         const vault::OwnerRef self{vault::OwnerRef::Kind::User, account_id};
         const vault::PublicKey own_public = vault::x25519_public_key(
             vault::KeyView(keyset.encryption_secret.data(), vault::key_bytes));
-        PUSH_TRY(own_grant, vault::initial_item_grant(key, item_id, account_id, self,
-                                                      account_key_epoch, own_public, keyset));
+        PUSH_TRY(own_grant, signed_grant(key, item_id, account_id, self, account_key_epoch,
+                                         own_public, keyset, prepared.signed_statements));
         if (destination) {
             auto space = find_space_entry(store, *destination);
             if (!space) {
@@ -128,8 +154,8 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Gua
             }
             owner = {vault::OwnerRef::Kind::Org, *destination};
             PUSH_TRY(space_grant,
-                     vault::initial_item_grant(key, item_id, account_id, owner, space->key_epoch,
-                                               space->public_key, keyset));
+                     signed_grant(key, item_id, account_id, owner, space->key_epoch,
+                                  space->public_key, keyset, prepared.signed_statements));
             prepared.owner_access = std::move(space_grant);
             prepared.creator_access = std::move(own_grant);
             prepared.destination = destination;
@@ -164,9 +190,12 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Gua
 
     PUSH_TRY(body, vault::seal_item(*item_key, item_id, prepared.version, canonical));
     prepared.ciphertext = std::move(body);
-    prepared.signature = vault::sign_item_version(
-        {prepared.ciphertext, item_id, prepared.version, prepared.key_epoch, account_id, owner},
-        keyset.signing_key);
+    const vault::Transcript version = vault::item_version_transcript(
+        {prepared.ciphertext, item_id, prepared.version, prepared.key_epoch, account_id, owner});
+    prepared.signature = vault::sign_statement(keyset.signing_key, version);
+    prepared.signed_statements.push_back(
+        {vault::Bytes(version.bytes().begin(), version.bytes().end()),
+         keyset.signing_key.public_key(), prepared.signature});
     if (conflict) {
         PUSH_TRY(copy, vault::seal_item_conflict(*item_key, item_id, conflict->base,
                                                  conflict->plaintext));

@@ -265,8 +265,8 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
             return std::unexpected(std::move(answer.error()));
         }
         if (const auto* taken = std::get_if<PushAnswer::Accepted>(&answer->value)) {
-            auto checked =
-                check_pushed_item(store, prepared.pending, prepared.had_conflict, taken->item);
+            auto checked = check_pushed_item(store, prepared.pending, prepared.had_conflict,
+                                             taken->item, prepared.signed_statements);
             if (!checked) {
                 return std::unexpected(std::move(checked.error()));
             }

@@ -24,6 +24,14 @@ std::optional<vault::Signature> signature_of(const vault::Bytes& bytes) {
     return signature;
 }
 
+bool signed_here(std::span<const OwnStatement> own, vault::ByteView transcript,
+                 const vault::PublicKey& signer, const vault::Signature& signature) {
+    return std::ranges::any_of(own, [&](const OwnStatement& statement) {
+        return statement.signer == signer && statement.signature == signature &&
+               std::ranges::equal(statement.transcript, transcript);
+    });
+}
+
 }  // namespace
 
 std::optional<vault::ItemPermission> parse_permission(std::string_view text) noexcept {
@@ -31,7 +39,8 @@ std::optional<vault::ItemPermission> parse_permission(std::string_view text) noe
 }
 
 std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
-    const ItemJson& item, const SignerKeys& signers, const vault::IdBytes& account_id) {
+    const ItemJson& item, const SignerKeys& signers, const vault::IdBytes& account_id,
+    std::span<const OwnStatement> own) {
     vault::ServerItemRow row;
     if (item.owner.type == "user") {
         row.owner = {vault::ItemOwner::Kind::User, item.owner.id};
@@ -50,9 +59,15 @@ std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
                                     ? vault::OwnerRef::Kind::Org
                                     : vault::OwnerRef::Kind::User,
                                 item.owner.id};
-    if (!vault::verify_item_version(
-            {item.ciphertext, row.id, item.version, item.key_epoch, item.author_id, owner},
-            author->second, *signature)) {
+    const vault::ItemVersionRecord version{item.ciphertext, row.id,         item.version,
+                                           item.key_epoch,  item.author_id, owner};
+    if (own.empty()) {
+        if (!vault::verify_item_version(version, author->second, *signature)) {
+            return invalid();
+        }
+    } else if (const vault::Transcript transcript = vault::item_version_transcript(version);
+               !signed_here(own, transcript, author->second, *signature) &&
+               !vault::verify_statement(author->second, transcript, *signature)) {
         return invalid();
     }
 
@@ -81,10 +96,15 @@ std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
         return invalid();
     }
     const auto granter = signers.find(access.granted_by);
-    if (granter == signers.end() ||
-        !vault::verify_item_access({row.id, access.granted_by, access.item_key_epoch,
-                                    access.grantee_key_epoch, *wrapped, grantee, *permission},
-                                   granter->second, *access_signature)) {
+    if (granter == signers.end()) {
+        return invalid();
+    }
+    const vault::ItemAccessRecord grant{
+        row.id,  access.granted_by, access.item_key_epoch, access.grantee_key_epoch, *wrapped,
+        grantee, *permission};
+    if ((own.empty() || !signed_here(own, vault::item_access_transcript(grant), granter->second,
+                                     *access_signature)) &&
+        !vault::verify_item_access(grant, granter->second, *access_signature)) {
         return invalid();
     }
     if (row.owner.kind == vault::ItemOwner::Kind::User && item.owner.id == account_id &&
@@ -129,12 +149,13 @@ std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
 
 std::expected<PushedItem, ClientError> check_pushed_item(vault::VaultStore& store,
                                                          const vault::PendingEntry& pushed,
-                                                         bool had_conflict, const ItemJson& item) {
+                                                         bool had_conflict, const ItemJson& item,
+                                                         std::span<const OwnStatement> own) {
     auto signers = load_signer_keys(store);
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
     }
-    auto row = check_server_item_version(item, *signers, store.account().id);
+    auto row = check_server_item_version(item, *signers, store.account().id, own);
     if (!row) {
         return std::unexpected(std::move(row.error()));
     }

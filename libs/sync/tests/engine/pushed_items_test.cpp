@@ -114,7 +114,11 @@ TEST_F(PushedItemsTest, AnswersThatFailTheirChecksStoreNothing) {
     };
     const Case cases[] = {
         {"a 63-byte signature", [](ItemJson& i) { i.signature.pop_back(); }},
+        {"a flipped signature byte", [](ItemJson& i) { i.signature[7] ^= 1; }},
+        {"a flipped grant signature byte", [](ItemJson& i) { i.access.signature[7] ^= 1; }},
         {"a changed body", [](ItemJson& i) { i.ciphertext[0] ^= 1; }},
+        {"another version", [](ItemJson& i) { i.version += 1; }},
+        {"another wrapped key", [](ItemJson& i) { i.access.wrapped_key.back() ^= 1; }},
         {"an unknown author", [&](ItemJson& i) { i.author_id = stranger; }},
         {"an unknown owner type", [](ItemJson& i) { i.owner.type = "org"; }},
         {"a grant to another user", [&](ItemJson& i) { i.access.grantee_id = stranger; }},
@@ -132,6 +136,22 @@ TEST_F(PushedItemsTest, AnswersThatFailTheirChecksStoreNothing) {
         auto recorded = record_pushed_item(store(), push.pending, false, spoiled);
         ASSERT_FALSE(recorded.has_value()) << c.name;
         EXPECT_TRUE(recorded.error().is<ClientError::InvalidResponse>()) << c.name;
+        // The statements the push signed vouch only for themselves, unchanged.
+        auto checked =
+            check_pushed_item(store(), push.pending, false, spoiled, push.signed_statements);
+        ASSERT_FALSE(checked.has_value()) << c.name;
+        EXPECT_TRUE(checked.error().is<ClientError::InvalidResponse>()) << c.name;
+    }
+    EXPECT_TRUE(check_pushed_item(store(), push.pending, false, answer(item.id, push),
+                                  push.signed_statements)
+                    .has_value());
+    // They are what was signed: each verifies in full.
+    ASSERT_EQ(push.signed_statements.size(), 2u);
+    for (const OwnStatement& statement : push.signed_statements) {
+        EXPECT_TRUE(
+            vault::verify_statement(statement.signer, statement.transcript, statement.signature)
+                .has_value());
+        EXPECT_EQ(statement.signer, account_.keyset.signing_key.public_key());
     }
     // The account's own item granted below manage, however well signed.
     auto view = record_pushed_item(store(), push.pending, false, answer(item.id, push, "edit"));

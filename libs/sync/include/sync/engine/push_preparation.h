@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <vector>
 
 #include "sync/client/client_error.h"
+#include "sync/keys/pushed_items.h"
 #include "sync/records/shared_vault.h"
 #include "vault/base/bytes.h"
 #include "vault/base/item_id.h"
@@ -43,6 +45,8 @@ struct PreparedPush {
     std::optional<vault::IdBytes> destination;  // the space a new item goes to
     vault::PendingEntry pending;                // the change served, at its generation
     bool had_conflict = false;                  // a conflict row existed
+    // The version statement and the grants signed for it, for the answer's check.
+    std::vector<OwnStatement> signed_statements;
 };
 
 // Prepares the push of the item's first pending "content" change; `account_key_epoch` is the

@@ -13,8 +13,11 @@
 #include "sync/client/client_error.h"
 #include "sync/records/identities.h"
 #include "sync/records/item_json.h"
+#include "vault/base/bytes.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"
+#include "vault/crypto/public_key.h"
+#include "vault/crypto/signing_key.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"
 #include "vault/store/vault_store.h"
@@ -24,14 +27,25 @@ namespace vorlamen::sync {
 // The permission of an API text: "view" and "fill" are view; none for any other text.
 [[nodiscard]] std::optional<vault::ItemPermission> parse_permission(std::string_view text) noexcept;
 
+// A statement the account signed in this process: its exact transcript, the signing key's public
+// half and the signature made over it. An answer that carries the same three back needs no second
+// Ed25519 check: a signature made with a key verifies under it.
+struct OwnStatement {
+    vault::Bytes transcript;
+    vault::PublicKey signer{};
+    vault::Signature signature{};
+};
+
 // The row of a server item whose owner type is "user" or "space", whose version statement is
 // signed (64 bytes) by its author and whose access grant, to the account (`account_id`) or to a
 // group or space, is signed by its granter over that grantee at the item's key epoch, both
 // signers in `signers`; an item the account itself owns must grant it "manage". The row's
 // permission is the item's "level" when that reads, else the grant's; times read as RFC 3339.
-// InvalidResponse for any failed check, never saying which.
+// InvalidResponse for any failed check, never saying which. A statement found in `own` (the same
+// transcript, signer key and signature) counts as verified without a second check.
 [[nodiscard]] std::expected<vault::ServerItemRow, ClientError> check_server_item_version(
-    const ItemJson& item, const SignerKeys& signers, const vault::IdBytes& account_id);
+    const ItemJson& item, const SignerKeys& signers, const vault::IdBytes& account_id,
+    std::span<const OwnStatement> own = {});
 
 // An accepted push of a content change whose answer passed its checks: the server's copy to
 // store for the pending change that was sent.
@@ -42,11 +56,12 @@ struct PushedItem {
 };
 
 // The answer's item of an accepted push of `pushed`, checked against the signing keys the store
-// knows now and matched to the item sent. InvalidResponse for an item that fails its checks;
+// knows now (the statements the push signed, `own`, taken as verified when echoed unchanged) and
+// matched to the item sent. InvalidResponse for an item that fails its checks;
 // Vault for a store failure. Stores nothing.
 [[nodiscard]] std::expected<PushedItem, ClientError> check_pushed_item(
     vault::VaultStore& store, const vault::PendingEntry& pushed, bool had_conflict,
-    const ItemJson& item);
+    const ItemJson& item, std::span<const OwnStatement> own = {});
 
 // Records checked pushes, in order, all in one transaction (one flush to disk for the lot): each
 // item's server copy stored applied, its conflict row dropped when its push carried it, and its
