@@ -65,13 +65,6 @@ struct Fixture {
                 {"identitySignature", vault::encode_base64url(signature)},
             }
                 .dump();
-        // Headers and body leave in separate writes: without TCP_NODELAY (inherited by accepted
-        // sockets) each answer would wait out the client's delayed acknowledgement.
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get("/v1/account",
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(answer, "application/json");

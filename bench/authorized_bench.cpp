@@ -77,11 +77,6 @@ struct Fixture {
             vault::finish_create(vault::VaultStore::create(path, row, std::move(keyset)), path),
             "VaultStore::create");
 
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get("/v1/account",
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(answer, "application/json");

@@ -79,11 +79,6 @@ struct Fixture {
                 {"invitations", nlohmann::ordered_json::array()}}
                 .dump();
 
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get("/" + sync::space_path(space_id),
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(answer, "application/json");

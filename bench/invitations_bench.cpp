@@ -81,11 +81,6 @@ struct Fixture {
         }
         answer = nlohmann::ordered_json{{"invitations", std::move(listed)}}.dump();
 
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get("/v1/invitations",
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(answer, "application/json");

@@ -4,6 +4,9 @@
 // `server`, then `start()` serves them on a thread of its own until `stop()` or destruction.
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <thread>
@@ -12,7 +15,16 @@ namespace vorlamen::bench {
 
 class LoopbackServer {
   public:
-    LoopbackServer() { server.set_keep_alive_max_count(1 << 30); }
+    LoopbackServer() {
+        server.set_keep_alive_max_count(1 << 30);
+        // Headers and body leave in separate writes: without TCP_NODELAY each answer would wait
+        // out the client's delayed acknowledgement.
+        server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        });
+    }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
     ~LoopbackServer() { stop(); }

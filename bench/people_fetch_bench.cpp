@@ -80,13 +80,6 @@ struct Fixture {
             ids.insert(person.id);
             people.push_back(std::move(person));
         }
-        // Headers and body leave in separate writes: without TCP_NODELAY each answer would wait
-        // out the client's delayed acknowledgement.
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get(R"(/v1/users/([0-9a-f-]+))", [this](const httplib::Request& request,
                                                                 httplib::Response& response) {
             const auto found = by_id.find(request.matches[1].str());

@@ -78,11 +78,6 @@ struct Pages {
             pages.push_back(page.dump());
         }
         pages.push_back(page_json(last_cursor, false).dump());
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get(
             "/v1/sync", [this](const httplib::Request& request, httplib::Response& response) {
                 const std::uint64_t cursor = std::stoull(request.get_param_value("cursor"));

@@ -176,11 +176,6 @@ constexpr std::size_t pushed_count = 1000;
 class AcceptingServer {
   public:
     explicit AcceptingServer(const vault::IdBytes& account) : account_(sync::uuid_text(account)) {
-        loopback_.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback_.server.Put(R"(/v1/items/([0-9a-f-]+))", [this](const httplib::Request& request,
                                                                  httplib::Response& response) {
             const auto body = nlohmann::json::parse(request.body);

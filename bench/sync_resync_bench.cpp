@@ -55,11 +55,6 @@ struct Served {
                 {"cursor", 700}, {"items", listed}, {"records", nlohmann::ordered_json::array()}}
                 .dump();
         loopback.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get("/v1/sync/manifest",
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(manifest, "application/json");

@@ -128,11 +128,6 @@ struct Fixture {
             bench::check(sync::store_circles(held.store(), cached, {}), "store_circles");
         }
 
-        loopback.server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        });
         loopback.server.Get("/v1/sync",
                             [this](const httplib::Request&, httplib::Response& response) {
                                 response.set_content(page, "application/json");
