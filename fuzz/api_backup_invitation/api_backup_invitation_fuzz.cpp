@@ -1,6 +1,8 @@
 // The backup invitation answer on arbitrary bytes: a record or a refusal, never a crash. An answer
 // is believed only as the one invitation this account signed for its one local row: the row's id,
-// item, address and permission, the answer's own time and purpose, and exactly that signature.
+// item, address and permission, the answer's own time and purpose, and exactly that signature. What
+// is read holds what the JSON value says, member by member; a person is kept only when it is not
+// deleted, not the account, and its address, normalised, is the invitation's.
 
 #include <algorithm>
 #include <array>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_account_json.h"
 #include "fuzz_check.h"
 #include "sync/client/api_client.h"
 #include "sync/engine/backup_check.h"
@@ -50,8 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!response) {
         return 0;
     }
-    require(sync::parse_api_json(text).has_value());
+    const auto value = sync::parse_api_json(text);
+    require(value.has_value());
     const sync::BackupInvitationJson& invitation = response->invitation;
+    const fuzz::Json* json = fuzz::member(*value, "invitation", 0);
+    require(json != nullptr);
+    fuzz::require_backup_invitation(*json, invitation);
     auto believed = sync::verify_backup_invitations(std::span(&account.row, 1), account.id,
                                                     account.key.public_key(), invitation);
     if (!believed) {
@@ -65,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(believed->agreed == invitation.agreed_at.has_value());
     require(std::ranges::equal(invitation.signature, account.signature));
     if (believed->person) {
-        require(believed->person->id != account.id);
+        require(believed->person->id != account.id && !believed->person->deleted);
+        require(invitation.person && believed->person->id == invitation.person->id);
+        require(sync::normalize_email(believed->person->email) == invitation.email);
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // The backup envelope's readers on arbitrary bytes: the probe and the strict envelope reader give
 // an answer, never a crash; every envelope that reads gives a header whose compact JSON reads back
 // to the same values; a file read by the writer's layout reads to the same envelope through JSON;
-// and the contents reader gives contents or a read failure.
+// and the contents reader gives contents or a read failure. What either reader gives holds what the
+// JSON reading of the bytes says, member by member (an envelope's texts as written, the contents'
+// time and its number of items).
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +42,31 @@ bool number_is(const JsonValue* value, std::uint32_t number) {
            value->as_unsigned() == number;
 }
 
+// An object's member, or an array's element at `place`.
+const JsonValue* at(const JsonValue& value, std::string_view key, std::size_t place) {
+    if (value.type() == JsonValue::Type::Array) {
+        return place < value.as_array().size() ? &value.as_array()[place] : nullptr;
+    }
+    return member(value, key);
+}
+
+void require_as_json_says(std::string_view bytes, const BackupFile& file) {
+    const auto value = parse_json_value(bytes);
+    require(value && value->type() == JsonValue::Type::Object);
+    require(text_is(member(*value, "format"), file.format));
+    require(number_is(member(*value, "version"), file.version));
+    require(text_is(member(*value, "cipher"), file.cipher));
+    require(text_is(member(*value, "nonce"), file.nonce));
+    require(text_is(member(*value, "ciphertext"), file.ciphertext));
+    const JsonValue* kdf = member(*value, "kdf");
+    require(kdf != nullptr && kdf->type() == JsonValue::Type::Object);
+    require(text_is(member(*kdf, "algorithm"), file.kdf.algorithm));
+    require(number_is(member(*kdf, "memory_kib"), file.kdf.memory_kib));
+    require(number_is(member(*kdf, "iterations"), file.kdf.iterations));
+    require(number_is(member(*kdf, "parallelism"), file.kdf.parallelism));
+    require(text_is(member(*kdf, "salt"), file.kdf.salt));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool backup = probe_backup_format(bytes);
     const auto file = parse_backup_file(bytes);
     if (file) {
+        require_as_json_says(bytes, *file);
         // The envelope reader leaves the format to the probe; a readable object with the exact
         // format string is always a backup to it.
         require(!(file->format == backup_format) || backup);
@@ -75,6 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto contents = read_backup_contents(bytes);
     if (contents) {
+        const auto value = parse_json_value(bytes);
+        require(value.has_value());
+        const JsonValue* exported = at(*value, "exported_at", 0);
+        const JsonValue* items = at(*value, "items", 1);
+        require(exported != nullptr && items != nullptr);
+        require(exported->type() == JsonValue::Type::Signed
+                    ? exported->as_signed() == contents->exported_at
+                    : exported->type() == JsonValue::Type::Unsigned &&
+                          exported->as_unsigned() ==
+                              static_cast<std::uint64_t>(contents->exported_at));
+        require(items->type() == JsonValue::Type::Array &&
+                items->as_array().size() == contents->items.size());
         for (const Item& item : contents->items) {
             (void)item.json_length();
         }

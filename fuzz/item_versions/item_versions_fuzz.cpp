@@ -2,8 +2,10 @@
 // are beyond a mutation's reach, so the target writes them itself: each input gives up to four
 // versions (a flag byte, the version number, a created time and the plain body), and the target
 // seals each body under the item's key and signs it with the account's key, unless the flags say
-// to spoil the signature, the key epoch, the signer, the owner or the kind. Every run ends
-// normally; only versions whose every check holds open, each to an item with this id.
+// to spoil the signature, the key epoch, the signer or the kind, or to leave the owner off or
+// name a space. Every run ends normally; exactly the versions that no flag spoils and whose body
+// reads as an item with this id open, in order, each to that item with its version number, kind
+// and created time (the item's own when the given one does not read).
 
 #include <array>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include "vault/crypto/item_crypto.h"
 #include "vault/crypto/key_wrap.h"
 #include "vault/crypto/statements.h"
+#include "vault/draft/draft_dates.h"
+#include "vault/item_reader/item_reader.h"
 #include "vault/store/server_rows.h"
 
 namespace {
@@ -87,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<sync::VersionJson> versions;
     std::vector<std::uint8_t> flags;
+    std::vector<std::string> bodies;
     const std::size_t count = input.byte() % 4 + 1;
     for (std::size_t i = 0; i < count && !input.empty(); ++i) {
         const std::uint8_t flag = input.byte();
@@ -129,27 +134,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         versions.push_back(std::move(version));
         flags.push_back(flag);
+        bodies.emplace_back(body);
     }
 
     auto opened =
         sync::open_fetched_versions(fuzz::SharedScratchVault::get(add_item).vault(), id, versions);
     require(opened.has_value());
-    require(opened->size() <= versions.size());
-    // The opened ones keep the given order; each is one that no flag spoiled.
     std::size_t next = 0;
-    for (const sync::ItemVersion& version : *opened) {
-        const auto opens = [&](std::size_t at) {
-            const std::uint8_t flag = flags[at];
-            return versions[at].version == version.version &&
-                   (flag & (SpoilSignature | OtherEpoch | OtherSigner | OtherKind)) == 0 &&
-                   version.conflict == ((flag & Conflict) != 0);
-        };
-        while (next < versions.size() && !opens(next)) {
-            ++next;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        if ((flags[i] & (SpoilSignature | OtherEpoch | OtherSigner | OtherKind)) != 0) {
+            continue;
         }
-        require(next < versions.size());
-        require(version.item.id == id);
-        ++next;
+        auto item = vault::read_item_json(bodies[i]);
+        if (!item || item->id != id) {
+            continue;
+        }
+        require(next < opened->size());
+        const sync::ItemVersion& version = (*opened)[next++];
+        require(version.item == *item && version.version == versions[i].version);
+        require(version.conflict == ((flags[i] & Conflict) != 0));
+        require(version.created_at ==
+                vault::parse_timestamp(versions[i].created_at).value_or(item->updated_at));
     }
+    require(next == opened->size());
     return 0;
 }

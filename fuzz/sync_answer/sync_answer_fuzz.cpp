@@ -1,8 +1,9 @@
 // The pull of a sync round on arbitrary answers: the input, cut at each NUL, is the series of
 // pages (at most eight) a loopback server gives GET v1/sync, one a request (then 500); every
 // other request gets 404. The pull runs over a fresh vault each time and ends with the last backup
-// state or an error, never a crash or a hang; a pull that succeeds stored the cursor of its last
-// page, and never asked for more pages than the input has.
+// state or an error, never a crash or a hang, and never asks for more pages than the input has. A
+// pull that succeeds was given pages that each say "more" with a cursor above the one before (the
+// fresh vault's 0 first) but for the last, which says no more; it stored that last page's cursor.
 
 #include <httplib.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz_account_json.h"
 #include "fuzz_check.h"
 #include "fuzz_store.h"
 #include "sync/client/api_client.h"
@@ -159,16 +161,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t count = pages.size();
     const sync::ApiClient& api = client();
+    const std::vector<std::string> served = pages;
     loopback().pages.set(std::move(pages));
 
     sync::SharedVault vault(vaults().fresh());
     sync::SyncReport report;
     auto pulled = sync::parse_sync_answer(vault, api, "fuzz-token", report);
-    require(loopback().pages.given() <= count);
+    const std::size_t given = loopback().pages.given();
+    require(given <= count);
     if (pulled) {
+        require(given > 0);
+        std::uint64_t cursor = 0;
+        for (std::size_t i = 0; i < given; ++i) {
+            const auto page = sync::parse_api_json(served[i]);
+            require(page.has_value());
+            const fuzz::Json* more = fuzz::member(*page, "more", 1);
+            const fuzz::Json* at = fuzz::member(*page, "cursor", 0);
+            require(more != nullptr && more->is_boolean());
+            require(at != nullptr && at->is_number_unsigned());
+            require(more->get<bool>() == (i + 1 < given));
+            if (i + 1 < given) {
+                require(at->get<std::uint64_t>() > cursor);
+            }
+            cursor = at->get<std::uint64_t>();
+        }
         auto guard = vault.lock();
         require(guard.has_value());
-        require(vault::read_sync_cursor(guard->store()).has_value());
+        const auto stored = vault::read_sync_cursor(guard->store());
+        require(stored && *stored == cursor);
     }
     vault.close();
     return 0;
