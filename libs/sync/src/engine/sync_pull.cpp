@@ -57,7 +57,7 @@ void note_changed(const std::vector<std::string>& changed, SyncReport& report) {
     }
 }
 
-// Step 10 of a page, inside one transaction: all of it or nothing, the cursor included.
+// Stores a page inside one transaction: all of it or nothing, the cursor included.
 // `stored_cursor` is the cursor the page was asked for, read in this round.
 std::expected<void, ClientError> store_page(SharedVault& vault, const SyncJson& page,
                                             std::uint64_t stored_cursor, SyncReport& report) {

@@ -131,18 +131,18 @@ struct SyncClocks {
                                                                AccountService& service);
 
 // The key upkeep over `entries` (the circle entries after a round), one call after the other:
-// 1. every space entry due for rotation whose key the account keeps (`can_manage_keys`) is read
-//    and rotated for its admins and owners (`prepare_space_rotation`, then POST
-//    "v1/spaces/<id>/rotate");
-// 2. every group due for rotation is rotated (`rotate_group_keys`) when the account manages the
-//    keys of its space, or, for a group other than an everyone group, when the account is its
-//    manager; other groups are left alone;
-// 3. for each space entry whose everyone group is pending, the space is read; a space without
-//    one gets it (`create_everyone_group`); when it exists and is not itself due for rotation,
-//    every member it lacks is added as a member (the account itself always; a member whose
-//    identity changed never; with the space's confirm-members rule on, only confirmed members).
-// The first failure of steps 1 and 2 ends the upkeep and is returned, except an everyone group's,
-// which is dropped like every failure of step 3 (the walk goes on with the next one).
+// - the rotations: every space entry due for rotation whose key the account keeps
+//   (`can_manage_keys`) is read and rotated for its admins and owners (`prepare_space_rotation`,
+//   then POST "v1/spaces/<id>/rotate"); then every group due for rotation is rotated
+//   (`rotate_group_keys`) when the account manages the keys of its space, or, for a group other
+//   than an everyone group, when the account is its manager; other groups are left alone;
+// - the everyone groups: for each space entry whose everyone group is pending, the space is read;
+//   a space without one gets it (`create_everyone_group`); when it exists and is not itself due
+//   for rotation, every member it lacks is added as a member (the account itself always; a member
+//   whose identity changed never; with the space's confirm-members rule on, only confirmed
+//   members).
+// The first failure of a rotation ends the upkeep and is returned, except an everyone group's,
+// which is dropped like every failure of the everyone groups' walk (it goes on with the next).
 [[nodiscard]] std::expected<void, ClientError> run_key_upkeep(const ApiClient& client,
                                                               const ServerSession& session,
                                                               SharedVault& vault,
