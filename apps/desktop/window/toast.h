@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QScreen>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
@@ -38,8 +39,13 @@ class ToastView final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Makes the text widgets of `toast_`.
+    void build_texts();
+
     const framework::AppGlobals& globals_;
     Toast toast_;
+    // The message over the detail, centred in the height.
+    QVBoxLayout* texts_;
 };
 
 }  // namespace vorlamen::toast
