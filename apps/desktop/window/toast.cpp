@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -68,16 +69,29 @@ void ToastView::set_toast(Toast toast) {
     update();
 }
 
+int ToastView::text_width() const {
+    return std::max(0, width() - static_cast<int>(padding_left + circle_px + gap + padding_right));
+}
+
+void ToastView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (text_width() != built_width_) {
+        build_texts();
+    }
+}
+
 void ToastView::build_texts() {
     while (QLayoutItem* item = texts_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    built_width_ = text_width();
     texts_->addStretch(1);
-    // Plain text: a tracked text never reads markup. The pill keeps its width; a longer text is
-    // clipped at the column's edge.
-    auto* message = new design::TrackedText(toast_.message, message_style(globals_),
-                                            design::design_tracking, std::nullopt, this);
+    // Plain text: a tracked text never reads markup. The pill keeps its width: a long message
+    // (most error texts) goes on over a second and a third line.
+    auto* message =
+        new design::TrackedText(toast_.message, message_style(globals_), design::design_tracking,
+                                static_cast<double>(built_width_), this);
     message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts_->addWidget(message);
     if (toast_.detail) {
