@@ -215,7 +215,8 @@ TEST_F(FormViewTest, TheFormsListsFit) {
     };
     struct Case {
         const char* name;
-        ContentKind kind;
+        // A new item of the kind, or with none the first stored login.
+        std::optional<ContentKind> kind;
         // Opens the list on the form and names the widget that must then show.
         std::function<QString(ItemFormView*)> open;
     };
@@ -271,13 +272,28 @@ TEST_F(FormViewTest, TheFormsListsFit) {
              click(find(view, QStringLiteral("save-in")));
              return QStringLiteral("form-menu");
          }},
+        {"actions list", std::nullopt,
+         [&](ItemFormView*) {
+             QApplication::setActiveWindow(view_.get());
+             press(Qt::Key_K, Qt::ControlModifier);
+             return QStringLiteral("form-menu");
+         }},
+        {"kinds list", std::nullopt,
+         [&](ItemFormView*) {
+             QApplication::setActiveWindow(view_.get());
+             press(Qt::Key_K, Qt::ControlModifier);
+             press(Qt::Key_Up);
+             press(Qt::Key_Up);
+             press(Qt::Key_Return);
+             return QStringLiteral("form-menu");
+         }},
     };
     for (const char* language : {"en", "pt-BR"}) {
         i18n::apply_ui_language(language);
         for (const Case& c : cases) {
             const std::string state = std::string(language) + ", " + c.name;
             SCOPED_TRACE(state);
-            ItemFormView* view = open_new(c.kind);
+            ItemFormView* view = c.kind ? open_new(*c.kind) : open_stored(items.front());
             const QString shown = c.open(view);
             QWidget* list = find(view, shown);
             ASSERT_NE(list, nullptr) << shown.toStdString();
