@@ -268,7 +268,7 @@ class DialogsTest : public sync::testing::DevServerClientTest {
 };
 
 // Each account dialog, as it opens and with a refusal under its field, fits the settings window
-// in both languages.
+// in both languages, at the size it opens at and its least size.
 TEST_F(DialogsTest, EveryDialogFitsTheWindow) {
     backup::install_backup_state(*context_, backup::account_keeper_steps());
     struct Case {
@@ -303,9 +303,14 @@ TEST_F(DialogsTest, EveryDialogFitsTheWindow) {
                 enter(window, 0);
                 run_until([&] { return !window.state().busy; });
             }
+            const QSize opening = window.size();
             layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
+            window.resize(640, 420);
+            layout_testing::expect_layout_fits(
+                window, std::string(language) + ", " + c.name + ", least size");
             close_settings_dialog(window);
             pump();
+            window.resize(opening);
         }
     }
 }
