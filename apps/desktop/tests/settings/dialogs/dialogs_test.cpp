@@ -46,6 +46,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"
@@ -599,6 +600,18 @@ std::string zbar_decode(const QImage& image) {
         out.pop_back();
     }
     return out;
+}
+
+// The page header's "Add a phone" is drawn again in the language chosen while it shows.
+TEST_F(DialogsTest, TheHeaderActionFollowsTheLanguage) {
+    SettingsWindow& window = open("devices");
+    EXPECT_EQ(label(element(window, "add-phone")), "Add a phone");
+    i18n::apply_ui_language("pt-BR");
+    pump();
+    EXPECT_EQ(label(element(window, "add-phone")).toStdString(),
+              i18n::translate("settingsWindow.addPhone"));
+    i18n::apply_ui_language("en");
+    pump();
 }
 
 TEST_F(DialogsTest, AddPhoneAsksForThePasswordThenShowsAScannableCode) {
