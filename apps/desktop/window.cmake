@@ -48,7 +48,7 @@ if(VORLAMEN_TESTS)
                 tests/window/standalone_window_test.cpp
         LINK vorlamen_desktop_window vorlamen_desktop_design vorlamen_desktop_framework_testing
              vorlamen_desktop_window_testing vorlamen_desktop_globals PkgConfig::XCB
-             vorlamen_platform_testing)
+             vorlamen_platform_testing vorlamen_desktop_layout_check)
     # The toast's window state on a real X server: the same program on the xcb platform.
     vorlamen_add_x11_test(desktop_window_x11 SERVER "-screen 0 1920x1040x24"
         COMMAND $<TARGET_FILE:desktop_window_tests> --gtest_filter=ToastX11.*

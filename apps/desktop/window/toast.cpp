@@ -1,10 +1,12 @@
 #include "window/toast.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -49,13 +51,56 @@ design::TextStyle detail_style(const framework::AppGlobals& globals) {
 }  // namespace
 
 ToastView::ToastView(const framework::AppGlobals& globals, Toast toast, QWidget* parent)
-    : QWidget(parent), globals_(globals), toast_(std::move(toast)) {
+    : QWidget(parent), globals_(globals), toast_(std::move(toast)), texts_(new QVBoxLayout) {
     setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(static_cast<int>(padding_left + circle_px + gap), 0,
+                            static_cast<int>(padding_right), 0);
+    row->setSpacing(0);
+    texts_->setContentsMargins(0, 0, 0, 0);
+    texts_->setSpacing(static_cast<int>(line_gap));
+    row->addLayout(texts_, 1);
+    build_texts();
 }
 
 void ToastView::set_toast(Toast toast) {
     toast_ = std::move(toast);
+    build_texts();
     update();
+}
+
+int ToastView::text_width() const {
+    return std::max(0, width() - static_cast<int>(padding_left + circle_px + gap + padding_right));
+}
+
+void ToastView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (text_width() != built_width_) {
+        build_texts();
+    }
+}
+
+void ToastView::build_texts() {
+    while (QLayoutItem* item = texts_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    built_width_ = text_width();
+    texts_->addStretch(1);
+    // Plain text: a tracked text never reads markup. The pill keeps its width: a long message
+    // (most error texts) goes on over a second and a third line.
+    auto* message =
+        new design::TrackedText(toast_.message, message_style(globals_), design::design_tracking,
+                                static_cast<double>(built_width_), this);
+    message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    texts_->addWidget(message);
+    if (toast_.detail) {
+        auto* detail =
+            new design::TrackedText(*toast_.detail, detail_style(globals_), 0, std::nullopt, this);
+        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        texts_->addWidget(detail);
+    }
+    texts_->addStretch(1);
 }
 
 void ToastView::paintEvent(QPaintEvent*) {
@@ -78,28 +123,6 @@ void ToastView::paintEvent(QPaintEvent*) {
                                               colors.key_foreground, devicePixelRatioF());
     painter.drawPixmap(
         QPointF(circle.center().x() - check_px / 2.0, circle.center().y() - check_px / 2.0), check);
-
-    const double text_left = padding_left + circle_px + gap;
-    const double text_width = std::max(0.0, width() - text_left - padding_right);
-    const design::TextStyle message = message_style(globals_);
-    const design::TextStyle detail = detail_style(globals_);
-    const double block = message.line_height + (toast_.detail ? line_gap + detail.line_height : 0);
-    double top = (height() - block) / 2;
-    painter.save();
-    painter.setClipRect(QRectF(text_left, 0, text_width, height()));
-    const design::TrackedLayout message_layout =
-        design::layout_tracked_text(toast_.message, message, design::design_tracking);
-    design::paint_tracked_text(painter, QPointF(text_left, top), message_layout, message,
-                               design::design_tracking);
-    if (toast_.detail) {
-        top += message.line_height + line_gap;
-        painter.setFont(design::design_font(detail));
-        painter.setPen(detail.color);
-        // Plain text: drawText never reads markup.
-        painter.drawText(QRectF(text_left, top, text_width, detail.line_height),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *toast_.detail);
-    }
-    painter.restore();
 }
 
 }  // namespace vorlamen::toast

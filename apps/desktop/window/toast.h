@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QScreen>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
@@ -36,10 +37,20 @@ class ToastView final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The width of the texts' column.
+    [[nodiscard]] int text_width() const;
+    // Makes the text widgets of `toast_`, the message wrapped at the column's width.
+    void build_texts();
+
     const framework::AppGlobals& globals_;
     Toast toast_;
+    // The message over the detail, centred in the height.
+    QVBoxLayout* texts_;
+    // The column's width the texts were made for.
+    int built_width_ = -1;
 };
 
 }  // namespace vorlamen::toast

@@ -63,6 +63,22 @@ void with_utf8(const QString& text, F use) {
 constexpr std::array<decltype(&ItemFormHooks::email_list), 3> list_hooks{
     &ItemFormHooks::email_list, &ItemFormHooks::address_list, &ItemFormHooks::country_list};
 
+// A list of `list_height` opening under `under` (a box in the rows) where it has no room under
+// it (nor above it, when it `may_go_above`) scrolls the rows until it fits under it, as far as
+// the box stays in the rows' view.
+void scroll_list_into_view(QScrollArea& rows, const QWidget& view, const QWidget& under,
+                           int list_height, bool may_go_above) {
+    const QPoint at = under.mapTo(&view, QPoint(0, 0));
+    const int rows_bottom = rows.geometry().bottom();
+    const int short_by = at.y() + under.height() + 4 + list_height - rows_bottom;
+    if (short_by <= 0 || (may_go_above && at.y() - 4 - list_height >= 0)) {
+        return;
+    }
+    const int room = at.y() - rows.geometry().top();
+    QScrollBar* bar = rows.verticalScrollBar();
+    bar->setValue(std::min(bar->maximum(), bar->value() + std::min(short_by, room)));
+}
+
 QString text_of(QWidget* widget) {
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         return line->text();
@@ -155,9 +171,10 @@ class ItemFormView::PhonePort final : public PhoneCountryForm {
             return;
         }
         QWidget* box = phone->parentWidget();
-        panel_->move(box->mapTo(&view_, QPoint(0, box->height() + 4)));
         panel_->setFixedWidth(std::max(box->width(), 280));
         panel_->adjustSize();
+        scroll_list_into_view(*view_.rows_scroll_, view_, *box, panel_->height(), false);
+        panel_->move(box->mapTo(&view_, QPoint(0, box->height() + 4)));
         panel_->raise();
     }
 
@@ -869,6 +886,9 @@ void ItemFormView::place_list_layers() {
         }
         if (under == nullptr) {
             continue;
+        }
+        if (list->isVisibleTo(this)) {
+            scroll_list_into_view(*rows_scroll_, *this, *under, list->height(), true);
         }
         const QPoint top = under->mapTo(this, QPoint(0, 0));
         int y = top.y() + under->height() + 4;

@@ -146,6 +146,10 @@ void TagPopover::show_for(QWidget* pill) {
         shown_choice_ = form.tag_choice;
         shown_create_ = create;
     }
+    // New rows would show only with the list, after it took its size: the size counts them now.
+    for (int i = 0; i < column_->count(); ++i) {
+        column_->itemAt(i)->widget()->show();
+    }
     adjustSize();
     const QRect box(pill->mapTo(parentWidget(), QPoint(0, 0)), pill->size());
     int y = box.bottom() + 4;

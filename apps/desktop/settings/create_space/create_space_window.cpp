@@ -185,8 +185,9 @@ CreateSpace::CreateSpace(framework::AppContext& context, QWidget* opener, bool f
         new design::TextLabel({}, text_style(14, 400, 20, design::palette::palette(globals).error));
     failed_->setObjectName(QStringLiteral("create-failed"));
     root->addWidget(failed_);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     buttons->setSpacing(12);
+    buttons_ = buttons;
     auto* back = design::design_button(context, QStringLiteral("space-back"), {},
                                        design::DesignButtonKind::Secondary);
     auto* next = design::design_button(context, QStringLiteral("space-next"), {},
@@ -201,6 +202,7 @@ CreateSpace::CreateSpace(framework::AppContext& context, QWidget* opener, bool f
     // The title strip that moves the window lies over the content, as in the other standalone
     // windows.
     window::render_title_bar(*this, context_, content, height_);
+    content->installEventFilter(this);
 
     framework::set_key_context(this, "TransferWindow");
     setFocusPolicy(Qt::StrongFocus);
@@ -330,6 +332,9 @@ void CreateSpace::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CreateSpace::eventFilter(QObject* watched, QEvent* event) {
+    if (root_ != nullptr && watched == root_->parentWidget() && event->type() == QEvent::Resize) {
+        fit_buttons();
+    }
     if (watched == people_input_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -508,6 +513,21 @@ void CreateSpace::refresh() {
         card->setEnabled(!busy);
     }
     name_input_->setReadOnly(busy);
+    fit_buttons();
+}
+
+void CreateSpace::fit_buttons() {
+    // A long label ("Create space and send 5 invitations") does not fit beside Back at the
+    // window's least width; stacked, Next keeps its whole label.
+    const QWidget* content = root_->parentWidget();
+    const QMargins margins = root_->contentsMargins();
+    const int room = content->width() - margins.left() - margins.right();
+    const int needed =
+        back_->minimumSizeHint().width() + buttons_->spacing() + next_->minimumSizeHint().width();
+    const auto direction = needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::BottomToTop;
+    if (buttons_->direction() != direction) {
+        buttons_->setDirection(direction);
+    }
 }
 
 void open_create_space_window(framework::AppContext& context, QWidget* opener,

@@ -58,6 +58,8 @@ class CreateSpace final : public QWidget {
     void start_creating();
     void build_step();
     void refresh();
+    // The buttons side by side while both labels fit the wizard's width, else Next over Back.
+    void fit_buttons();
     // Sets an input's text without its change handling running.
     void show_text(design::kit::TextInput& input, const std::string& text);
     design::ChipField people_field() const;
@@ -85,6 +87,7 @@ class CreateSpace final : public QWidget {
     design::TextLabel* people_notice_ = nullptr;
     std::vector<QWidget*> purpose_cards_;
     design::TextLabel* failed_;
+    QBoxLayout* buttons_ = nullptr;
     QWidget* back_;
     QWidget* next_;
 };

@@ -18,6 +18,7 @@
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
+#include "design/tracked_text.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
@@ -312,9 +313,15 @@ void Frame::refresh() {
 
 void Frame::show_header_action(QAbstractButton*& button, const char* id, i18n::TextKey label_key,
                                bool wanted, void (*click)(SettingsWindow&)) {
+    const QString label = QString::fromStdString(i18n::translate(label_key));
+    // The button draws its label once, as it is made: a label of another language makes it anew.
+    if (const auto* shown = button != nullptr ? button->findChild<design::TrackedText*>() : nullptr;
+        button != nullptr && (shown == nullptr || shown->text() != label)) {
+        delete button;
+        button = nullptr;
+    }
     if (wanted && button == nullptr) {
-        button = design::compact_button(window_.context(), QString::fromLatin1(id),
-                                        QString::fromStdString(i18n::translate(label_key)));
+        button = design::compact_button(window_.context(), QString::fromLatin1(id), label);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, click] {
             if (click != nullptr) {
                 click(window_);
@@ -326,7 +333,6 @@ void Frame::show_header_action(QAbstractButton*& button, const char* id, i18n::T
         return;
     }
     button->setVisible(wanted);
-    const QString label = QString::fromStdString(i18n::translate(label_key));
     if (button->text() != label) {
         button->setText(label);
     }

@@ -274,6 +274,7 @@ void SettingsWindow::render_dialog() {
         delete dialog_layer_.data();  // with the panel in it
         dialog_layer_ = nullptr;
         dialog_panel_ = nullptr;
+        setMinimumSize(minimum_size);
         return;
     }
     if (dialog_layer_.isNull()) {
@@ -287,6 +288,14 @@ void SettingsWindow::render_dialog() {
     dialog_layer_->show();
     dialog_layer_->raise();
     panel->show();
+    // A dialog taller than the window (the phone's code at the least height) would lose its
+    // buttons under the window's edge: while it is open the window is at least as tall as it.
+    const int needed =
+        std::max(minimum_size.height(), dialog_layer_->layout()->totalMinimumSize().height());
+    setMinimumHeight(needed);
+    if (height() < needed) {
+        resize(width(), needed);
+    }
     if (!popup_.isNull()) {
         popup_->raise();
     }

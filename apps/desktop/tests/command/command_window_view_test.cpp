@@ -20,6 +20,7 @@
 #include "design/palette.h"
 #include "locked/session/locking.h"
 #include "shell/actions/actions.h"
+#include "shell/actions/bindings.h"
 #include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
@@ -179,6 +180,77 @@ TEST_F(CommandWindowViewTest, EveryPromptFitsTheWindow) {
             set_shown_pairing_prompt(context_, std::nullopt);
             view_->refresh();
         }
+    }
+    i18n::set_current_locale("en");
+}
+
+// What the home list draws around its rows fits the window, in both languages: the notices above
+// the rows (an invitation and keeping requests of long names), the banner at their foot (a
+// recovery, an item shared with the user), the bar of a multi-selection and its menu.
+TEST_F(CommandWindowViewTest, TheHomeListsNoticesAndSelectionFit) {
+    ASSERT_TRUE(context_.keymap().install(default_key_bindings()).has_value());
+    std::vector<testing::PlainEntry> plain;
+    for (int i = 0; i < 12; ++i) {
+        plain.push_back(testing::plain_entry("item " + std::to_string(i)));
+        plain.back().fields.can_manage = true;
+    }
+    const auto entries = testing::entry_list_of(plain);
+    const std::string long_name = "Maria Aparecida dos Santos Oliveira Lima";
+    const std::string long_email = "maria.aparecida.dos.santos@a-long-domain.example";
+    const ReceivedNotice received{long_email,
+                                  vault::SecretString("The bank of a rather long name downtown"),
+                                  (*entries)[0].id, 1};
+    struct Case {
+        const char* name;
+        std::vector<Notice> notices;
+        std::size_t selected = 0;
+        bool bulk_menu = false;
+    };
+    const std::vector<Case> cases = {
+        {"home notices",
+         {{Notice::SpaceInvitation{long_email, "The household of a rather long name"}},
+          {Notice::BackupAsked{long_email, long_name, {}}},
+          {Notice::BackupOnItsWay{"dora@example.com", long_name, {}}}}},
+        {"recovery banner", {{Notice::Recovery{"2026-01-08T00:00:00Z"}}}},
+        {"received banner", {{Notice::Received{received}}}},
+        {"notices and a banner",
+         {{Notice::Recovery{"2026-01-08T00:00:00Z"}},
+          {Notice::SpaceInvitation{"ana@example.com", "Home"}}}},
+        {"several selected", {}, 3},
+        {"bulk menu", {}, 3, true},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            const std::string state = std::string(language) + ", " + c.name;
+            SCOPED_TRACE(state);
+            CommandWindow& record = view_->record();
+            record.entries = entries;
+            record.scope = ListScope::All;
+            view_->rebuild_list();
+            record.notices = c.notices;
+            record.multi_selection.clear();
+            SelectionSummary summary;
+            for (std::size_t i = 0; i < c.selected; ++i) {
+                record.multi_selection.insert((*entries)[i].id);
+                summary.entry_indexes.push_back(i);
+                summary.edit_ids.push_back((*entries)[i].id);
+                summary.favorite_ids.push_back((*entries)[i].id);
+                summary.move_ids.push_back((*entries)[i].id);
+            }
+            summary.any_move = true;
+            summary.any_managed = true;
+            summary.all_archived = ArchiveState::SomeNot;
+            record.bulk_subject = c.bulk_menu ? std::optional(summary) : std::nullopt;
+            record.open_menu = c.bulk_menu ? std::optional(CommandMenuKind::Bulk) : std::nullopt;
+            view_->refresh();
+            layout_testing::expect_layout_fits(*view_, state);
+        }
+        view_->record().open_menu.reset();
+        view_->record().bulk_subject.reset();
+        view_->record().multi_selection.clear();
+        view_->record().notices.clear();
+        view_->refresh();
     }
     i18n::set_current_locale("en");
 }

@@ -18,6 +18,8 @@
 
 #include "../design/design_fixture.h"
 #include "platform/testing/x11_wait.h"
+#include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
 
 namespace vorlamen::window {
 namespace {
@@ -106,6 +108,47 @@ TEST_F(ToastTest, ALaterToastReplacesTheTextAndRestartsTheTimer) {
     EXPECT_TRUE(first.isNull() || !first->isVisible());
     // The place is kept for the next toast.
     EXPECT_EQ(state().bounds.width, 336);
+}
+
+// The toasts of the longest texts, with and without a detail, fit the pill in both languages.
+TEST_F(ToastTest, TheLongestToastsFit) {
+    struct Case {
+        i18n::TextKey key;
+        std::vector<i18n::NamedValue> params;
+        std::optional<i18n::TextKey> detail;
+    };
+    const std::vector<Case> cases = {
+        {"trash.offline", {}, std::nullopt},
+        {"pairing.expired", {}, std::nullopt},
+        {"errors.offline", {}, std::nullopt},
+        {"errors.deviceKeysWindows", {}, std::nullopt},
+        {"settingsWindow.invitationGone", {}, std::nullopt},
+        {"spaceWindow.familyFullJoin", {}, std::nullopt},
+        {"backup.tooManyInvitations", {}, std::nullopt},
+        {"spaces.moved", {{"name", "The household of a long name"}}, std::nullopt},
+        {"backup.declined", {{"name", "Maria Aparecida dos Santos"}}, std::nullopt},
+        {"details.copied.totp", {}, i18n::TextKey("details.clearsIn")},
+        {"spaces.moveFailed", {}, i18n::TextKey("details.fieldRemovedHint")},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const Case& c : cases) {
+            const std::string state = std::string(language) + ", " + std::string(c.key.view());
+            SCOPED_TRACE(state);
+            std::optional<QString> detail;
+            if (c.detail) {
+                detail = QString::fromStdString(i18n::translate(*c.detail, {{"seconds", "90"}}));
+            }
+            toast::ToastView view(
+                context_.globals(),
+                {QString::fromStdString(i18n::translate(c.key, std::span(c.params))), detail});
+            view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+            view.resize(336, 64);
+            view.show();
+            layout_testing::expect_layout_fits(view, state);
+        }
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(ToastTest, AToastWithoutAWindowGoesToThePrimaryDisplay) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,121 @@ TEST_F(FormViewTest, TheFormOfEachKindFits) {
         }
     }
     i18n::apply_ui_language("en");
+}
+
+// Each list the form opens over its rows fits the window with the rows under it, in both
+// languages: the hashtag list with its new-hashtag row, the phone's countries, the known e-mail
+// addresses, the places under address line 1 and the save-in list of spaces.
+TEST_F(FormViewTest, TheFormsListsFit) {
+    std::vector<vault::Item> items;
+    for (const char* address :
+         {"ana.maria.de.souza.lima@a-long-domain-name.example", "ana@example.com"}) {
+        vault::Item item = testing::full_login(address);
+        item.content.login()->username = vault::SecretString(address);
+        items.push_back(item);
+    }
+    open_with(items);
+    auto places = std::make_shared<FakePlaces>();
+    context_.globals().set(Places{places});
+    // As a click does: on an input in the rows' view.
+    const auto type_into = [](ItemFormView* view, QWidget* input, const char* text) {
+        ASSERT_NE(input, nullptr);
+        view->rows_scroll()->ensureWidgetVisible(input);
+        input->setFocus();
+        settle();
+        QTest::keyClicks(input, text);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        // A new item of the kind, or with none the first stored login.
+        std::optional<ContentKind> kind;
+        // Opens the list on the form and names the widget that must then show.
+        std::function<QString(ItemFormView*)> open;
+    };
+    const Case cases[] = {
+        {"hashtag list", ContentKind::Login,
+         [&](ItemFormView* view) {
+             auto lists = std::make_shared<FormSuggestions>();
+             for (const char* tag : {"bank", "network", "a-rather-long-hashtag-of-work", "Work"}) {
+                 lists->vault_tags.emplace_back(tag);
+                 lists->vault_tags_lower.push_back(vault::to_lower_case(tag));
+             }
+             view->form().suggestions = lists;
+             click(find(view, QStringLiteral("add-tag")));
+             type_into(view, view->input_widget(InputKey::tag()), "wo");
+             return QStringLiteral("create-tag");
+         }},
+        {"countries", ContentKind::Identity,
+         [&](ItemFormView* view) {
+             view->form().phone_region = "BR";
+             view->render();
+             click(find(view, QStringLiteral("phone-country")));
+             return QStringLiteral("phone-countries");
+         }},
+        {"e-mail addresses", ContentKind::Login,
+         [&](ItemFormView* view) {
+             type_into(view, view->input_widget(InputKey::field(FieldId::Username)), "an");
+             return QStringLiteral("email-suggestions");
+         }},
+        {"places", ContentKind::Identity,
+         [&](ItemFormView* view) {
+             type_into(view, view->input_widget(InputKey::field(FieldId::AddressLine1)), "Rua A");
+             scheduler_.advance(std::chrono::milliseconds(300));
+             places->suggest_answers.back().set_value(std::vector<sync::PlaceSuggestion>{
+                 {"place-4", "Rua Augusta, 1500, Conjunto 12, Bloco B, Edifício Central",
+                  "Consolação, São Paulo - SP, 01304-001, Brasil"},
+                 {"place-5", "Rua Augusta, 274", "Lisboa, Portugal"},
+                 {"place-6", "Rua Augusta, 9", ""}});
+             EXPECT_TRUE(QTest::qWaitFor([&] {
+                 QWidget* list = find(view, QStringLiteral("address-suggestions"));
+                 return list != nullptr && list->isVisible();
+             }));
+             return QStringLiteral("address-suggestions");
+         }},
+        {"save-in list", ContentKind::Login,
+         [&](ItemFormView* view) {
+             vault::IdBytes team{};
+             team.fill(3);
+             vault::IdBytes club{};
+             club.fill(4);
+             view->form().spaces = {SpaceChoice{team, "Team"},
+                                    SpaceChoice{club, "The club of a rather long name"}};
+             view->render();
+             click(find(view, QStringLiteral("save-in")));
+             return QStringLiteral("form-menu");
+         }},
+        {"actions list", std::nullopt,
+         [&](ItemFormView*) {
+             QApplication::setActiveWindow(view_.get());
+             press(Qt::Key_K, Qt::ControlModifier);
+             return QStringLiteral("form-menu");
+         }},
+        {"kinds list", std::nullopt,
+         [&](ItemFormView*) {
+             QApplication::setActiveWindow(view_.get());
+             press(Qt::Key_K, Qt::ControlModifier);
+             press(Qt::Key_Up);
+             press(Qt::Key_Up);
+             press(Qt::Key_Return);
+             return QStringLiteral("form-menu");
+         }},
+    };
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::apply_ui_language(language);
+        for (const Case& c : cases) {
+            const std::string state = std::string(language) + ", " + c.name;
+            SCOPED_TRACE(state);
+            ItemFormView* view = c.kind ? open_new(*c.kind) : open_stored(items.front());
+            const QString shown = c.open(view);
+            QWidget* list = find(view, shown);
+            ASSERT_NE(list, nullptr) << shown.toStdString();
+            EXPECT_TRUE(list->isVisible()) << shown.toStdString();
+            layout_testing::expect_layout_fits(*view_, state);
+        }
+    }
+    i18n::apply_ui_language("en");
+    context_.globals().set(Places{});
 }
 
 TEST_F(FormViewTest, SwitchesKeepTypedValuesInTheSameWidgets) {

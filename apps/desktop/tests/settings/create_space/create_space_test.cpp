@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/tracked_text.h"
@@ -22,6 +23,10 @@
 
 namespace vorlamen::settings::create_space {
 namespace {
+
+// The window as it opens, and shrunk to its least size.
+constexpr std::pair<const char*, bool> window_sizes[] = {{"opening size", false},
+                                                         {"least size", true}};
 
 class CreateSpaceTest : public space::testing::SpacePageFixture {
   protected:
@@ -136,68 +141,83 @@ TEST_F(CreateSpaceTest, OpensOnceAndWalksTheSteps) {
     EXPECT_EQ(context_->globals().find<OpenCreateSpaceWindow>()->window, nullptr);
 }
 
-// Each step fits the window, in both languages and for both kinds, and the name step opens
-// without its error: it waits for a Next on an empty name.
+// Each step fits the window, in both languages, for both kinds and at the size the window opens
+// at and its least size, and the name step opens without its error: it waits for a Next on an
+// empty name.
 TEST_F(CreateSpaceTest, EveryStepFitsAndTheNameErrorWaitsForNext) {
     for (const char* language : {"en", "pt-BR"}) {
         i18n::apply_ui_language(language);
         QCoreApplication::processEvents();
-        for (const char* card : {"purpose-business", "purpose-family"}) {
-            const std::string state = std::string(language) + ", " + card;
-            SCOPED_TRACE(state);
-            CreateSpace* window = open();
-            ASSERT_NE(window, nullptr);
-            layout_testing::expect_layout_fits(*window, state + ", purpose");
-            auto* chosen = window->findChild<QWidget*>(QString::fromLatin1(card));
-            ASSERT_NE(chosen, nullptr);
-            QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
-            QCoreApplication::processEvents();
-            ASSERT_EQ(window->state().step, CreateStep::Name);
-            EXPECT_TRUE(label(*window, "name-error").isEmpty());
-            layout_testing::expect_layout_fits(*window, state + ", name");
-            window->next();
-            EXPECT_FALSE(label(*window, "name-error").isEmpty());
-            layout_testing::expect_layout_fits(*window, state + ", name required");
-            QTest::keyClicks(input(*window, "space-name-input"), QStringLiteral("Home"));
-            layout_testing::expect_layout_fits(*window, state + ", named");
-            window->next();
-            ASSERT_EQ(window->state().step, CreateStep::People);
-            QTest::keyClicks(input(*window, "people-input"), QStringLiteral("a@x.org, b@"));
-            layout_testing::expect_layout_fits(*window, state + ", people");
-            QPointer<CreateSpace> gone = window;
-            window->close();
-            run_until([&] { return gone.isNull(); });
+        for (const auto& [size_name, least] : window_sizes) {
+            for (const char* card : {"purpose-business", "purpose-family"}) {
+                const std::string state = std::string(language) + ", " + size_name + ", " + card;
+                SCOPED_TRACE(state);
+                CreateSpace* window = open();
+                ASSERT_NE(window, nullptr);
+                if (least) {
+                    window->resize(window->minimumSize());
+                }
+                layout_testing::expect_layout_fits(*window, state + ", purpose");
+                auto* chosen = window->findChild<QWidget*>(QString::fromLatin1(card));
+                ASSERT_NE(chosen, nullptr);
+                QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+                QCoreApplication::processEvents();
+                ASSERT_EQ(window->state().step, CreateStep::Name);
+                EXPECT_TRUE(label(*window, "name-error").isEmpty());
+                layout_testing::expect_layout_fits(*window, state + ", name");
+                window->next();
+                EXPECT_FALSE(label(*window, "name-error").isEmpty());
+                layout_testing::expect_layout_fits(*window, state + ", name required");
+                QTest::keyClicks(input(*window, "space-name-input"), QStringLiteral("Home"));
+                layout_testing::expect_layout_fits(*window, state + ", named");
+                window->next();
+                ASSERT_EQ(window->state().step, CreateStep::People);
+                QTest::keyClicks(input(*window, "people-input"), QStringLiteral("a@x.org, b@"));
+                layout_testing::expect_layout_fits(*window, state + ", people");
+                QPointer<CreateSpace> gone = window;
+                window->close();
+                run_until([&] { return gone.isNull(); });
+            }
         }
     }
     i18n::apply_ui_language("en");
 }
 
-// The people step's notices and a refused creation fit the window, in both languages.
+// The people step's notices and a refused creation fit the window, in both languages, at the
+// size the window opens at and its least size.
 TEST_F(CreateSpaceTest, ThePeopleStepsNoticesAndARefusalFit) {
     for (const char* language : {"en", "pt-BR"}) {
         i18n::apply_ui_language(language);
         QCoreApplication::processEvents();
-        SCOPED_TRACE(language);
-        CreateSpace* window = open();
-        ASSERT_NE(window, nullptr);
-        to_people(*window);
-        QTest::keyClicks(input(*window, "people-input"),
-                         QStringLiteral("a.long.address.of.someone@example.test, b@x.org, c@x.org, "
-                                        "d@x.org, e@x.org, f@x.org, "));
-        layout_testing::expect_layout_fits(*window, std::string(language) + ", a full family");
-        QTest::keyClicks(input(*window, "people-input"),
-                         QString::fromStdString(account_->account.email + ","));
-        layout_testing::expect_layout_fits(*window, std::string(language) + ", the owner typed");
-        server_->script("POST", "/v1/spaces",
-                        {{{"status", 403}, {"body", {{"error", "space_limited"}}}}});
-        ::testing::internal::CaptureStderr();
-        window->next();
-        run_until([&] { return std::holds_alternative<Failed>(window->state().phase); });
-        (void)::testing::internal::GetCapturedStderr();
-        layout_testing::expect_layout_fits(*window, std::string(language) + ", refused");
-        QPointer<CreateSpace> gone = window;
-        window->close();
-        run_until([&] { return gone.isNull(); });
+        for (const auto& [size_name, least] : window_sizes) {
+            const std::string state = std::string(language) + ", " + size_name;
+            SCOPED_TRACE(state);
+            CreateSpace* window = open();
+            ASSERT_NE(window, nullptr);
+            if (least) {
+                window->resize(window->minimumSize());
+                ASSERT_EQ(window->width(), 400);
+            }
+            to_people(*window);
+            QTest::keyClicks(
+                input(*window, "people-input"),
+                QStringLiteral("a.long.address.of.someone@example.test, b@x.org, c@x.org, "
+                               "d@x.org, e@x.org, f@x.org, "));
+            layout_testing::expect_layout_fits(*window, state + ", a full family");
+            QTest::keyClicks(input(*window, "people-input"),
+                             QString::fromStdString(account_->account.email + ","));
+            layout_testing::expect_layout_fits(*window, state + ", the owner typed");
+            server_->script("POST", "/v1/spaces",
+                            {{{"status", 403}, {"body", {{"error", "space_limited"}}}}});
+            ::testing::internal::CaptureStderr();
+            window->next();
+            run_until([&] { return std::holds_alternative<Failed>(window->state().phase); });
+            (void)::testing::internal::GetCapturedStderr();
+            layout_testing::expect_layout_fits(*window, state + ", refused");
+            QPointer<CreateSpace> gone = window;
+            window->close();
+            run_until([&] { return gone.isNull(); });
+        }
     }
     i18n::apply_ui_language("en");
 }

@@ -46,6 +46,7 @@
 #include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"
@@ -268,7 +269,7 @@ class DialogsTest : public sync::testing::DevServerClientTest {
 };
 
 // Each account dialog, as it opens and with a refusal under its field, fits the settings window
-// in both languages.
+// in both languages, at the size it opens at and its least size.
 TEST_F(DialogsTest, EveryDialogFitsTheWindow) {
     backup::install_backup_state(*context_, backup::account_keeper_steps());
     struct Case {
@@ -303,9 +304,14 @@ TEST_F(DialogsTest, EveryDialogFitsTheWindow) {
                 enter(window, 0);
                 run_until([&] { return !window.state().busy; });
             }
+            const QSize opening = window.size();
             layout_testing::expect_layout_fits(window, std::string(language) + ", " + c.name);
+            window.resize(640, 420);
+            layout_testing::expect_layout_fits(
+                window, std::string(language) + ", " + c.name + ", least size");
             close_settings_dialog(window);
             pump();
+            window.resize(opening);
         }
     }
 }
@@ -594,6 +600,18 @@ std::string zbar_decode(const QImage& image) {
         out.pop_back();
     }
     return out;
+}
+
+// The page header's "Add a phone" is drawn again in the language chosen while it shows.
+TEST_F(DialogsTest, TheHeaderActionFollowsTheLanguage) {
+    SettingsWindow& window = open("devices");
+    EXPECT_EQ(label(element(window, "add-phone")), "Add a phone");
+    i18n::apply_ui_language("pt-BR");
+    pump();
+    EXPECT_EQ(label(element(window, "add-phone")).toStdString(),
+              i18n::translate("settingsWindow.addPhone"));
+    i18n::apply_ui_language("en");
+    pump();
 }
 
 TEST_F(DialogsTest, AddPhoneAsksForThePasswordThenShowsAScannableCode) {

@@ -156,23 +156,30 @@ Device device(std::uint8_t id, std::string name, std::string platform,
 }
 
 // Every page of the window, as it shows with no account data loaded and the devices page with
-// its rows, fits in both languages.
+// its rows, fits in both languages, at the size the window opens at and at its least size.
 TEST_F(PagesTest, EachPageFits) {
     for (const char* language : {"en", "pt-BR"}) {
         i18n::apply_ui_language(language);
         QCoreApplication::processEvents();
-        for (const char* page :
-             {"general", "autofill", "security", "account", "spaces", "devices", "about"}) {
-            SettingsWindow& window = open(page);
-            ASSERT_TRUE(window.isVisible()) << page;
-            if (std::string_view(page) == "devices") {
-                set_devices({device(1, "Work laptop", "linux", march_9_noon_ms, true),
-                             device(2, "Phone of a very long name indeed", "android",
-                                    march_9_noon_ms - 86400000LL)});
+        for (const bool least : {false, true}) {
+            for (const char* page :
+                 {"general", "autofill", "security", "account", "spaces", "devices", "about"}) {
+                SettingsWindow& window = open(page);
+                ASSERT_TRUE(window.isVisible()) << page;
+                if (least) {
+                    window.resize(window.minimumSize());
+                    ASSERT_EQ(window.size(), QSize(640, 420));
+                }
+                if (std::string_view(page) == "devices") {
+                    set_devices({device(1, "Work laptop", "linux", march_9_noon_ms, true),
+                                 device(2, "Phone of a very long name indeed", "android",
+                                        march_9_noon_ms - 86400000LL)});
+                }
+                layout_testing::expect_layout_fits(
+                    window, std::string(language) + ", " + page + (least ? ", least size" : ""));
+                window.close();
+                QCoreApplication::processEvents();
             }
-            layout_testing::expect_layout_fits(window, std::string(language) + ", " + page);
-            window.close();
-            QCoreApplication::processEvents();
         }
     }
 }

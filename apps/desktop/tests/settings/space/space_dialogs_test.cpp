@@ -180,7 +180,7 @@ class SpaceDialogsTest : public sync::testing::SpaceChangesTest {
 };
 
 // Each dialog of a space's page, as it opens and with what it says back, fits the settings
-// window in both languages.
+// window in both languages, at the size it opens at and its least size.
 TEST_F(SpaceDialogsTest, EveryDialogFitsTheWindow) {
     const vault::IdBytes space = make_space("Acme");
     join(c_, space);
@@ -247,9 +247,14 @@ TEST_F(SpaceDialogsTest, EveryDialogFitsTheWindow) {
             SCOPED_TRACE(std::string(language) + ", " + row.name);
             row.apply(window);
             ASSERT_TRUE(window.dialog_fields().dialog);
+            const QSize opening = window.size();
             layout_testing::expect_layout_fits(window, std::string(language) + ", " + row.name);
+            window.resize(window.minimumSize());
+            layout_testing::expect_layout_fits(
+                window, std::string(language) + ", " + row.name + ", least size");
             close_settings_dialog(window);
             QCoreApplication::processEvents();
+            window.resize(opening);
         }
         window.close();
         QCoreApplication::processEvents();
