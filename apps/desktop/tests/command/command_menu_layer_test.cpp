@@ -19,6 +19,9 @@
 #include "design/menu.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
+#include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
 
@@ -137,6 +140,43 @@ TEST_F(CommandMenuLayerTest, TheScopeMenuWithFiveSpaces) {
     EXPECT_FALSE(record().open_menu);
     EXPECT_FALSE(layer().isVisible());
     EXPECT_EQ(record().scope, ListScope::All);
+}
+
+// Each of the window's menus fits it, in both languages, the scope menu with spaces of long
+// names and the item menu with a row of two lines.
+TEST_F(CommandMenuLayerTest, EveryMenuFitsTheWindow) {
+    for (int i = 0; i < 5; ++i) {
+        SpaceRef space;
+        space.name = "Space " + std::to_string(i) + " of a rather long name that goes on and on";
+        space.id[0] = static_cast<std::uint8_t>(i + 1);
+        record().spaces.push_back(space);
+    }
+    ItemMenuSubject subject;
+    subject.item_id = (*record().entries)[0].id;
+    subject.flags.move_rule = 1;
+    const std::pair<const char*, CommandMenuKind> menus[] = {
+        {"scope", CommandMenuKind::Scope},       {"app", CommandMenuKind::App},
+        {"transfer", CommandMenuKind::Transfer}, {"learn more", CommandMenuKind::LearnMore},
+        {"item", CommandMenuKind::Item},
+    };
+    // The content at the program's size, inside the shadow margin.
+    const window::WindowChrome* chrome = window::WindowChrome::of(view_.get());
+    ASSERT_NE(chrome, nullptr);
+    view_->resize(800 + 2 * chrome->margin(), 540 + 2 * chrome->margin());
+    // The window's activation closes an open menu: it must have come before the first one opens.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const auto& [name, kind] : menus) {
+            const std::string state = std::string(language) + ", " + name;
+            record().item_subject = subject;
+            view_->callouts().show_menu(record(), kind, true);
+            layout_testing::expect_layout_fits(*view_, state);
+            ASSERT_TRUE(layer().isVisible()) << state;
+            close_open_menu(record(), *view_);
+        }
+    }
+    i18n::set_current_locale("en");
 }
 
 TEST_F(CommandMenuLayerTest, TheAppMenuByKeysAndClicks) {

@@ -242,11 +242,11 @@ TEST_F(DesignTest, ARebuiltMenuHasItsRowsUnderThePointerAtOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QWidget* before = view.findChild<QWidget*>("m:1");
     ASSERT_NE(before, nullptr);
-    const QPoint at = before->geometry().center();
+    const QPoint at = before->mapTo(&view, before->rect().center());
     menu.selected = 1;
     view.set_menu(menu);
     QWidget* under = view.childAt(at);
-    while (under != nullptr && under->parentWidget() != &view) {
+    while (under != nullptr && !under->objectName().startsWith(QStringLiteral("m:"))) {
         under = under->parentWidget();
     }
     ASSERT_NE(under, nullptr);
@@ -267,10 +267,10 @@ TEST_F(DesignTest, AMovedSelectionHasItsRowUnderThePointerAtOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QWidget* before = view.findChild<QWidget*>("m:1");
     ASSERT_NE(before, nullptr);
-    const QPoint at = before->geometry().center();
+    const QPoint at = before->mapTo(&view, before->rect().center());
     view.set_selected(1);
     QWidget* under = view.childAt(at);
-    while (under != nullptr && under->parentWidget() != &view) {
+    while (under != nullptr && !under->objectName().startsWith(QStringLiteral("m:"))) {
         under = under->parentWidget();
     }
     ASSERT_NE(under, nullptr);
@@ -278,6 +278,32 @@ TEST_F(DesignTest, AMovedSelectionHasItsRowUnderThePointerAtOnce) {
     EXPECT_NE(under, before);
     QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
     EXPECT_EQ(runs, 1);
+}
+
+// Given less height than its rows need, the menu scrolls them and keeps the selected row in
+// view; a label longer than its row is cut on its one line.
+TEST_F(DesignTest, AShortMenuScrollsToItsSelectedRow) {
+    Menu menu;
+    menu.id = "m";
+    for (int i = 0; i < 12; ++i) {
+        menu.entries.push_back(item("Row " + QString::number(i), action(nullptr)));
+    }
+    menu.entries.push_back(
+        item("A label far too long for the row that holds it, on and on and on", action(nullptr)));
+    MenuView view(context_.globals(), menu);
+    view.resize(240, 16 + 4 * 40);
+    EXPECT_EQ(view.fitting_height(240), 16 + 13 * 40);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.set_selected(12);
+    QWidget* last = view.findChild<QWidget*>("m:12");
+    ASSERT_NE(last, nullptr);
+    const QRect shown = QRect(last->mapTo(&view, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(view.rect().adjusted(0, 8, 0, -8).contains(shown)) << "scrolled into view";
+    const auto labels = last->findChildren<TextLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->height(), 20) << "one line";
+    EXPECT_LT(labels[0]->width(), labels[0]->sizeHint().width());
 }
 
 class MenuHoverTest : public ::testing::Test {
