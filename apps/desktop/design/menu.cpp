@@ -3,6 +3,7 @@
 #include "design/layout_roles.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,9 @@
 namespace vorlamen::design::menu {
 
 namespace {
+
+// Between the frame and the rows, on every side.
+constexpr int frame_padding = 8;
 
 TextStyle rubik(int size, int weight, double line_height, QColor color) {
     return TextStyle{QStringLiteral("Rubik"), size, weight, line_height, std::move(color)};
@@ -323,9 +327,11 @@ MenuView::MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* par
     : QWidget(parent), globals_(globals), menu_(std::move(menu)) {
     // A menu opens over what lies beneath it.
     mark_overlay(*this);
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(8, 8, 8, 8);
-    frame->setSpacing(0);
+    // As tall as its rows at the width it gets; `resizeEvent` places the scroll area in the
+    // frame, so a layout around the menu asks the menu itself, not a layout of its own.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // Given less height than its rows need, the menu scrolls them inside its frame.
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -335,12 +341,16 @@ MenuView::MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* par
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* rows = new QWidget(scroll_);
-    rows->setAutoFillBackground(false);
+    // The scroll area keeps a change of the rows' size to itself; the menu passes it on.
+    rows->installEventFilter(this);
     column_ = new QVBoxLayout(rows);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     scroll_->setWidget(rows);
-    frame->addWidget(scroll_);
+    // Set after `setWidget`, which turns the fill on: the rows lie on the menu's card.
+    rows->setAutoFillBackground(false);
+    scroll_->setGeometry(
+        rect().adjusted(frame_padding, frame_padding, -frame_padding, -frame_padding));
     rebuild();
 }
 
@@ -373,6 +383,7 @@ void MenuView::rebuild() {
         }
     }
     column->addStretch(1);
+    updateGeometry();
     if (isVisible()) {
         // A layout would place and show the new rows only from a queued call: a press that comes
         // right after the hover that rebuilt the menu would find no row under it.
@@ -432,9 +443,18 @@ void MenuView::rebuild_item(std::size_t index) {
 }
 
 int MenuView::fitting_height(int width) const {
-    const int rows = width - 16;
-    return 16 + (column_->hasHeightForWidth() ? column_->totalHeightForWidth(rows)
-                                              : column_->totalSizeHint().height());
+    const int rows = width - 2 * frame_padding;
+    return 2 * frame_padding + (column_->hasHeightForWidth() ? column_->totalHeightForWidth(rows)
+                                                             : column_->totalSizeHint().height());
+}
+
+QSize MenuView::sizeHint() const {
+    const int width = column_->totalSizeHint().width() + 2 * frame_padding;
+    return {width, fitting_height(width)};
+}
+
+QSize MenuView::minimumSizeHint() const {
+    return {column_->totalMinimumSize().width() + 2 * frame_padding, sizeHint().height()};
 }
 
 void MenuView::show_selected() {
@@ -443,12 +463,18 @@ void MenuView::show_selected() {
     }
 }
 
+bool MenuView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget()) {
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MenuView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The rows follow the new height at once, so the selected one can be brought into view.
-    if (layout() != nullptr) {
-        layout()->activate();
-    }
+    scroll_->setGeometry(
+        rect().adjusted(frame_padding, frame_padding, -frame_padding, -frame_padding));
     if (QWidget* rows = scroll_->widget(); rows != nullptr && rows->layout() != nullptr) {
         rows->layout()->activate();
     }

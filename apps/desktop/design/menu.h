@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QScrollArea>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -77,8 +78,14 @@ class MenuView final : public QWidget {
     [[nodiscard]] const Menu& menu() const noexcept { return menu_; }
     // The height that shows every row without scrolling, at `width`.
     [[nodiscard]] int fitting_height(int width) const;
+    // Every row shown: a layout or `adjustSize` gives the menu the height of all its rows, and
+    // only a box placed shorter by hand scrolls.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] int heightForWidth(int width) const override { return fitting_height(width); }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
