@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <vector>
 
 #include "design/keycap.h"
 #include "design/menu_hover.h"
+#include "design/palette.h"
 #include "design/tracked_text.h"
 #include "design_fixture.h"
 
@@ -304,6 +307,38 @@ TEST_F(DesignTest, AShortMenuScrollsToItsSelectedRow) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->height(), 20) << "one line";
     EXPECT_LT(labels[0]->width(), labels[0]->sizeHint().width());
+}
+
+// A menu in a layout short of room keeps every row in view (its rows' scroll area must not
+// hand the layout a smaller minimum), and its rows lie on its card, not on a fill of their own.
+TEST_F(DesignTest, AMenuInALayoutShowsEveryRowOnItsCard) {
+    Menu menu;
+    menu.id = "m";
+    for (int i = 0; i < 8; ++i) {
+        menu.entries.push_back(item("Row " + QString::number(i)));
+    }
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new MenuView(context_.globals(), menu);
+    column->addWidget(view);
+    auto* below = new QWidget;
+    below->setMinimumHeight(0);
+    below->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(below);
+    window.resize(240, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    column->activate();
+    EXPECT_EQ(view->height(), view->fitting_height(240));
+    EXPECT_EQ(view->fitting_height(240), 16 + 8 * 40);
+
+    QWidget* row = view->findChild<QWidget*>("m:7");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->visibleRegion().isEmpty()) << "the last row is in view";
+    const QImage drawn = view->grab().toImage();
+    const QPoint blank = row->mapTo(view, QPoint(row->width() - 4, row->height() / 2));
+    EXPECT_EQ(drawn.pixelColor(blank).rgb(), palette::palette(context_.globals()).card.rgb());
 }
 
 class MenuHoverTest : public ::testing::Test {
