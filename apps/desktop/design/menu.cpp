@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "design/element_id.h"
@@ -449,7 +450,10 @@ int MenuView::fitting_height(int width) const {
 }
 
 QSize MenuView::sizeHint() const {
-    const int width = column_->totalSizeHint().width() + 2 * frame_padding;
+    // Within the width the menu is held to: a menu of fixed width is as tall as its rows at that
+    // width, where a long description takes more lines.
+    const int width = std::clamp(column_->totalSizeHint().width() + 2 * frame_padding,
+                                 minimumWidth(), maximumWidth());
     return {width, fitting_height(width)};
 }
 

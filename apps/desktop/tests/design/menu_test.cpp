@@ -341,6 +341,33 @@ TEST_F(DesignTest, AMenuInALayoutShowsEveryRowOnItsCard) {
     EXPECT_EQ(drawn.pixelColor(blank).rgb(), palette::palette(context_.globals()).card.rgb());
 }
 
+// A menu held to a narrow width and sized by `adjustSize` is as tall as its rows once their
+// descriptions wrap at that width, so the row after them is in view.
+TEST_F(DesignTest, AMenuOfFixedWidthIsAsTallAsItsWrappedRows) {
+    Menu menu;
+    menu.id = "m";
+    for (const char* hint :
+         {"Opens the items of the groups they are in.", "Opens every item and looks after people.",
+          "Everything an admin does, and the plan of the space."}) {
+        MenuItem role = item("Role");
+        role.description = QString::fromUtf8(hint);
+        menu.entries.push_back(role);
+    }
+    menu.entries.push_back(Separator{});
+    menu.entries.push_back(item("Remove from space…"));
+    QWidget window;
+    window.resize(600, 600);
+    auto* view = new MenuView(context_.globals(), menu, &window);
+    view->setFixedWidth(208);
+    view->adjustSize();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(view->height(), view->fitting_height(208));
+    QWidget* last = view->findChild<QWidget*>("m:3");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->visibleRegion().boundingRect(), last->rect()) << "wholly in view";
+}
+
 class MenuHoverTest : public ::testing::Test {
   protected:
     MenuHover make(bool command_window) {
