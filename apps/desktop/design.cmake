@@ -44,6 +44,7 @@ add_library(vorlamen_desktop_design
     design/icon_pixmap.cpp
     design/tracked_text.cpp
     design/elided_label.cpp
+    design/slim_scroll_bar.cpp
     design/layout_roles.cpp
     design/kit/button.cpp
     design/kit/text_input.cpp

@@ -18,7 +18,7 @@
 // notices (two invitations), recovery-banner (a pending recovery over two received items),
 // received-banner, notice-bars (an invitation and two keeping requests), move (the move view of
 // a personal item with Family and Work), move-none (with no space), scope-open (the scope
-// menu open); generator, generator-easy,
+// menu open), scope-spaces (with five spaces of long names); generator, generator-easy,
 // generator-pinned, generator-none (the generator over the list); security, security-ignored,
 // security-empty (the review over a made-up vault, opened on its own session); form-login,
 // form-card, form-person, form-company, form-wifi, form-note (the item form, filled), form-stored
@@ -403,7 +403,8 @@ class Demo {
                 {asking_person(2, "bo@example.org", std::nullopt), true, {}},
             };
             backup::set_backup_state(context_, std::move(asking));
-        } else if (state == QStringLiteral("scope-open")) {
+        } else if (state == QStringLiteral("scope-open") ||
+                   state == QStringLiteral("scope-spaces")) {
             // The scope menu opens below, over the list.
         } else if (state == QStringLiteral("notices")) {
             sync::Invites invites;
@@ -455,7 +456,8 @@ class Demo {
         } else if (state == QStringLiteral("bulk") || state == QStringLiteral("bulk-menu")) {
             // Two entries selected below.
         } else if (state == QStringLiteral("app-menu") || state == QStringLiteral("learn-more") ||
-                   state == QStringLiteral("item-menu") || state == QStringLiteral("purge")) {
+                   state == QStringLiteral("item-menu") ||
+                   state == QStringLiteral("item-menu-inert") || state == QStringLiteral("purge")) {
             // Opened below, over the list.
         } else if (state.startsWith(QStringLiteral("form-"))) {
         } else if (state == QStringLiteral("site-icons")) {
@@ -501,13 +503,15 @@ class Demo {
                 open_submenu(shown, *view_, CommandMenuKind::LearnMore);
                 shown.menu_highlight = 2;
                 view_->refresh();
-            } else if (state == QStringLiteral("item-menu")) {
-                // The made-up entries have no stored item to read flags from: a managed login.
+            } else if (state == QStringLiteral("item-menu") ||
+                       state == QStringLiteral("item-menu-inert")) {
+                // The made-up entries have no stored item to read flags from: a managed login,
+                // or one only its space's managers may move.
                 if (const ListEntry* entry = row_entry(shown, shown.selected_index)) {
                     ItemMenuSubject subject;
                     subject.item_id = entry->id;
                     subject.flags.favorite = entry->favorite ? 1 : 0;
-                    subject.flags.move_rule = 0;
+                    subject.flags.move_rule = state == QStringLiteral("item-menu-inert") ? 1 : 0;
                     subject.flags.kind = entry->kind;
                     shown.item_subject = subject;
                     show_menu(shown, *view_, CommandMenuKind::Item, true);
@@ -529,6 +533,17 @@ class Demo {
                 shown.bulk_subject = summary;
                 show_menu(shown, *view_, CommandMenuKind::Bulk, true);
             } else if (state == QStringLiteral("scope-open")) {
+                show_menu(shown, *view_, CommandMenuKind::Scope, true);
+            } else if (state == QStringLiteral("scope-spaces")) {
+                // More rows than the window holds, each name longer than its row.
+                shown.spaces.clear();
+                for (std::uint8_t i = 1; i <= 5; ++i) {
+                    SpaceRef space;
+                    space.name = "Space " + std::to_string(i) +
+                                 " of the family and friends, with a name that goes on and on";
+                    space.id[0] = i;
+                    shown.spaces.push_back(space);
+                }
                 show_menu(shown, *view_, CommandMenuKind::Scope, true);
             } else if (state == QStringLiteral("purge")) {
                 if (const ListEntry* entry = row_entry(shown, shown.selected_index)) {

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 #include "command/command_menus.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
@@ -13,18 +15,19 @@ namespace {
 
 constexpr double rem = 16.0;
 
-// The box's height from its entries: 2.5 rem rows (taller with a second line), 9 px separators
-// and the frame's padding; known before the rows are shown.
-double box_height(const design::menu::MenuView& box) {
-    double height = 16;
-    for (const design::menu::MenuEntry& entry : box.menu().entries) {
-        if (const auto* item = std::get_if<design::menu::MenuItem>(&entry)) {
-            height += item->description ? 56 : 40;
-        } else if (std::holds_alternative<design::menu::Separator>(entry)) {
-            height += 9;
-        }
-    }
-    return height;
+// The box's height at the width its kind gives it.
+double box_height(const design::menu::MenuView& box, CommandMenuKind kind, QSizeF window) {
+    const double width = menu_box_rect(kind, window, rem, 0, 0).width();
+    return box.fitting_height(static_cast<int>(width));
+}
+
+// A box taller than the window holds keeps 0.75 rem clear of the window's edges, its anchored
+// edge in place; its rows scroll.
+QRect within(QRectF box, QSizeF window) {
+    const double margin = 0.75 * rem;
+    box.setTop(std::max(box.top(), margin));
+    box.setBottom(std::min(box.bottom(), window.height() - margin));
+    return box.toRect();
 }
 
 }  // namespace
@@ -123,14 +126,16 @@ void CommandMenuLayer::place() {
         setGeometry(parentWidget()->rect());
     }
     const QSizeF size = QSizeF(this->size());
-    const double app_height =
-        box_height(window_.open_menu == CommandMenuKind::App ? *box_ : *parent_box_);
+    const double app_height = window_.open_menu == CommandMenuKind::App
+                                  ? box_height(*box_, CommandMenuKind::App, size)
+                                  : box_height(*parent_box_, CommandMenuKind::App, size);
     if (!parent_box_->isHidden()) {
         parent_box_->setGeometry(
-            menu_box_rect(CommandMenuKind::App, size, rem, app_height, app_height).toRect());
+            within(menu_box_rect(CommandMenuKind::App, size, rem, app_height, app_height), size));
     }
-    const double height = box_height(*box_);
-    box_->setGeometry(menu_box_rect(*window_.open_menu, size, rem, height, app_height).toRect());
+    const double height = box_height(*box_, *window_.open_menu, size);
+    box_->setGeometry(
+        within(menu_box_rect(*window_.open_menu, size, rem, height, app_height), size));
 }
 
 void CommandMenuLayer::mousePressEvent(QMouseEvent* event) {

@@ -3,12 +3,16 @@
 #include "design/layout_roles.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "design/element_id.h"
@@ -16,11 +20,15 @@
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
+#include "design/slim_scroll_bar.h"
 #include "design/tracked_text.h"
 
 namespace vorlamen::design::menu {
 
 namespace {
+
+// Between the frame and the rows, on every side.
+constexpr int frame_padding = 8;
 
 TextStyle rubik(int size, int weight, double line_height, QColor color) {
     return TextStyle{QStringLiteral("Rubik"), size, weight, line_height, std::move(color)};
@@ -200,12 +208,20 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
     auto* column = new QVBoxLayout(text);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new TextLabel(item.label, rubik(14, weight, 20, label)));
+    // A row holds one line of label: a longer one, such as a space's long name, is cut.
+    auto* label_text = new TextLabel(item.label, rubik(14, weight, 20, label));
+    label_text->set_one_line();
+    column->addWidget(label_text);
     if (item.description) {
         column->addWidget(new TextLabel(*item.description, rubik(12, 400, 16, muted)));
     }
-    // Centred in a row of fixed height, in line with the icon and the accessory.
-    layout->addWidget(text, 1, Qt::AlignVCenter);
+    // Centred in a row of fixed height, in line with the icon and the accessory; a row of two
+    // lines is as tall as the column, which then takes its whole height.
+    if (item.description) {
+        layout->addWidget(text, 1);
+    } else {
+        layout->addWidget(text, 1, Qt::AlignVCenter);
+    }
     switch (item.accessory.kind) {
         case MenuAccessory::Kind::None:
             break;
@@ -239,7 +255,13 @@ QWidget* item_row(const framework::AppGlobals& globals, const Menu& menu, const 
             break;
     }
     if (item.description) {
-        row->setFixedHeight(layout->sizeHint().height());
+        // As tall as its lines at the width it gets: a long description wraps.
+        // A fixed policy would hold it to its hint; the column's stretch takes the spare height.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        row->setSizePolicy(policy);
+        row->setMinimumHeight(layout->sizeHint().height());
+        row->resize(row->width(), row->minimumHeight());
     }
     // The row alone takes the pointer, so that its enter, moves and leave are its own.
     for (QWidget* child : row->findChildren<QWidget*>()) {
@@ -306,9 +328,30 @@ MenuView::MenuView(const framework::AppGlobals& globals, Menu menu, QWidget* par
     : QWidget(parent), globals_(globals), menu_(std::move(menu)) {
     // A menu opens over what lies beneath it.
     mark_overlay(*this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(0);
+    // As tall as its rows at the width it gets; `resizeEvent` places the scroll area in the
+    // frame, so a layout around the menu asks the menu itself, not a layout of its own.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // Given less height than its rows need, the menu scrolls them inside its frame.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBar(new SlimScrollBar(globals, scroll_));
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* rows = new QWidget(scroll_);
+    // The scroll area keeps a change of the rows' size to itself; the menu passes it on.
+    rows->installEventFilter(this);
+    column_ = new QVBoxLayout(rows);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    scroll_->setWidget(rows);
+    // Set after `setWidget`, which turns the fill on: the rows lie on the menu's card.
+    rows->setAutoFillBackground(false);
+    scroll_->setGeometry(
+        rect().adjusted(frame_padding, frame_padding, -frame_padding, -frame_padding));
     rebuild();
 }
 
@@ -318,7 +361,7 @@ void MenuView::set_menu(Menu menu) {
 }
 
 void MenuView::rebuild() {
-    auto* column = static_cast<QVBoxLayout*>(layout());
+    QVBoxLayout* column = column_;
     while (QLayoutItem* old = column->takeAt(0)) {
         if (QWidget* widget = old->widget()) {
             widget->hide();
@@ -341,6 +384,7 @@ void MenuView::rebuild() {
         }
     }
     column->addStretch(1);
+    updateGeometry();
     if (isVisible()) {
         // A layout would place and show the new rows only from a queued call: a press that comes
         // right after the hover that rebuilt the menu would find no row under it.
@@ -350,6 +394,7 @@ void MenuView::rebuild() {
                 row->show();
             }
         }
+        show_selected();
     }
 }
 
@@ -379,7 +424,7 @@ void MenuView::rebuild_item(std::size_t index) {
         if (seen++ != index) {
             continue;
         }
-        auto* column = static_cast<QVBoxLayout*>(layout());
+        QVBoxLayout* column = column_;
         QWidget* old = item_rows_[index];
         QWidget* fresh = item_row(globals_, menu_, *item, index);
         column->insertWidget(column->indexOf(old), fresh);
@@ -392,9 +437,52 @@ void MenuView::rebuild_item(std::size_t index) {
             // the new row under the pointer.
             column->activate();
             fresh->show();
+            show_selected();
         }
         return;
     }
+}
+
+int MenuView::fitting_height(int width) const {
+    const int rows = width - 2 * frame_padding;
+    return 2 * frame_padding + (column_->hasHeightForWidth() ? column_->totalHeightForWidth(rows)
+                                                             : column_->totalSizeHint().height());
+}
+
+QSize MenuView::sizeHint() const {
+    // Within the width the menu is held to: a menu of fixed width is as tall as its rows at that
+    // width, where a long description takes more lines.
+    const int width = std::clamp(column_->totalSizeHint().width() + 2 * frame_padding,
+                                 minimumWidth(), maximumWidth());
+    return {width, fitting_height(width)};
+}
+
+QSize MenuView::minimumSizeHint() const {
+    return {column_->totalMinimumSize().width() + 2 * frame_padding, sizeHint().height()};
+}
+
+void MenuView::show_selected() {
+    if (menu_.selected && *menu_.selected < item_rows_.size()) {
+        scroll_->ensureWidgetVisible(item_rows_[*menu_.selected], 0, 0);
+    }
+}
+
+bool MenuView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget()) {
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The rows follow the new height at once, so the selected one can be brought into view.
+    scroll_->setGeometry(
+        rect().adjusted(frame_padding, frame_padding, -frame_padding, -frame_padding));
+    if (QWidget* rows = scroll_->widget(); rows != nullptr && rows->layout() != nullptr) {
+        rows->layout()->activate();
+    }
+    show_selected();
 }
 
 void MenuView::paintEvent(QPaintEvent*) {

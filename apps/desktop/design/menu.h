@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QScrollArea>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstddef>
@@ -61,7 +64,8 @@ struct Menu {
 // The key names joined with "+": "ctrl" and "k" give "ctrl+k".
 [[nodiscard]] QString keystroke_text(const QStringList& keys);
 
-// The widget of a `Menu`: a framed column of rows (child widgets), rebuilt by `set_menu`.
+// The widget of a `Menu`: a framed column of rows (child widgets), rebuilt by `set_menu`. Given
+// less height than its rows need, it scrolls them, keeping the selected row in view.
 class MenuView final : public QWidget {
     Q_OBJECT
 
@@ -72,16 +76,28 @@ class MenuView final : public QWidget {
     // Moves the selection, rebuilding only the rows that gain or lose it.
     void set_selected(std::optional<std::size_t> selected);
     [[nodiscard]] const Menu& menu() const noexcept { return menu_; }
+    // The height that shows every row without scrolling, at `width`.
+    [[nodiscard]] int fitting_height(int width) const;
+    // Every row shown: a layout or `adjustSize` gives the menu the height of all its rows, and
+    // only a box placed shorter by hand scrolls.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] int heightForWidth(int width) const override { return fitting_height(width); }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void rebuild();
     void rebuild_item(std::size_t index);
+    void show_selected();
 
     const framework::AppGlobals& globals_;
     Menu menu_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     // Each item's row widget, by item index.
     std::vector<QWidget*> item_rows_;
 };

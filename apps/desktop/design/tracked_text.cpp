@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "design/layout_roles.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::design {
@@ -421,6 +422,7 @@ TextLabel::TextLabel(QString text, TextStyle style, QWidget* parent)
 
 void TextLabel::set_text(QString text) {
     text_.set_text(std::move(text));
+    cut_.reset();
     setAccessibleName(text_.text());
     updateGeometry();
     update();
@@ -428,15 +430,27 @@ void TextLabel::set_text(QString text) {
 
 void TextLabel::set_color(const QColor& color) {
     text_.set_color(color);
+    cut_.reset();
+    update();
+}
+
+void TextLabel::set_one_line() {
+    one_line_ = true;
+    cut_.reset();
+    mark_elided(*this);
+    updateGeometry();
     update();
 }
 
 int TextLabel::heightForWidth(int width) const {
-    return text_.height(width);
+    return one_line_ ? text_.line_height() : text_.height(width);
 }
 
 QSize TextLabel::sizeHint() const {
     const int natural = text_.natural_width();
+    if (one_line_) {
+        return QSize(natural, text_.line_height());
+    }
     // Once laid out, the hint follows the width the label was given, so that layouts which ask
     // only for size hints still see every wrapped line.
     // A label no layout has sized yet still has the default size of a new widget.
@@ -458,6 +472,16 @@ QSize TextLabel::minimumSizeHint() const {
 
 void TextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (one_line_ && width() < text_.natural_width()) {
+        if (!cut_ || cut_width_ != width()) {
+            const QString cut = QFontMetricsF(design_font(text_.style()))
+                                    .elidedText(text_.text(), Qt::ElideRight, width());
+            cut_.emplace(cut, text_.style());
+            cut_width_ = width();
+        }
+        cut_->paint(painter, QPointF(0, 0), cut_->natural_width());
+        return;
+    }
     text_.paint(painter, QPointF(0, 0), width());
 }
 

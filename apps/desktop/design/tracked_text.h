@@ -138,6 +138,9 @@ class TextLabel final : public QWidget {
     [[nodiscard]] const TextStyle& style() const noexcept { return text_.style(); }
     void set_text(QString text);
     void set_color(const QColor& color);
+    // Keeps the text on one line, cut with "…" where it is wider than the label; marks the
+    // label as one that may cut its text.
+    void set_one_line();
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -150,6 +153,10 @@ class TextLabel final : public QWidget {
 
   private:
     WrappedText text_;
+    bool one_line_ = false;
+    // The cut text of a one-line label, for the width it was cut at.
+    std::optional<WrappedText> cut_;
+    int cut_width_ = -1;
 };
 
 }  // namespace vorlamen::design

@@ -101,7 +101,8 @@ class MenuAnchor final : public QObject {
   private:
     void place() {
         const QRect column = target_.geometry();
-        const int height = box_.sizeHint().height();
+        // At the column's width, where a long description wraps.
+        const int height = box_.heightForWidth(column.width());
         box_.setGeometry(column.x(), column.y() + column.height() - 52 - height, column.width(),
                          height);
         box_.raise();

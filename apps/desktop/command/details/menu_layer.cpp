@@ -269,7 +269,8 @@ class MenuLayer final : public QWidget {
     void place() {
         if (box_->isVisible()) {
             const int width = 17 * rem;
-            const int height = box_->sizeHint().height();
+            // At the box's own width, where a long description wraps.
+            const int height = box_->fitting_height(width);
             box_->setGeometry(this->width() - width - 12, this->height() - 4 * rem - height, width,
                               height);
         }

@@ -330,14 +330,8 @@ void SettingsWindow::show_popup(QWidget& button, const QString& menu_id, design:
         popup_owner_ = &button;
     } else if (popup_->menu().selected != menu.selected ||
                popup_->menu().entries.size() != menu.entries.size()) {
+        // A shown menu places and shows its rebuilt rows at once.
         popup_->set_menu(std::move(menu));
-        // The rebuilt rows would be shown by a queued call: a press arriving first would find
-        // no entry under the pointer. The rows it replaced were hidden explicitly.
-        for (QWidget* row : popup_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!(row->testAttribute(Qt::WA_WState_ExplicitShowHide) && row->isHidden())) {
-                row->show();
-            }
-        }
     }
     popup_->adjustSize();
     QPoint at = button.mapTo(this, QPoint(0, offset));

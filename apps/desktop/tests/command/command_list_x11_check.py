@@ -313,6 +313,10 @@ def main():
         ("app-menu", lambda: element("app-menu-items:5"), "the app menu shows down to Lock"),
         ("learn-more", lambda: element("learn-more-menu-items:2"), "Learn more shows About"),
         ("item-menu", lambda: element("item-menu-items:0"), "the item menu shows its rows"),
+        ("item-menu-inert", lambda: element("item-menu-items:0"),
+         "the item menu of an item only managers move shows its rows"),
+        ("scope-spaces", lambda: element("scope-menu-items:0"),
+         "the scope menu with five long-named spaces shows its rows"),
         ("bulk-menu", lambda: element("many-menu-items:0"), "the bulk menu shows its rows"),
         ("purge", lambda: element("purge-confirm"), "the delete-for-good dialog shows"),
     ]
@@ -320,6 +324,10 @@ def main():
         check(program.ask("state " + state) == "state " + state, f"the demo shows {state}")
         wait_for(ready, what)
         program.ask("shot " + os.path.join(shots, state + ".png"))
+        if state != "purge":
+            box, layer = element("command-menu"), element("command-menu-layer")
+            check(box is not None and layer is not None and box[1] >= layer[1] and
+                  box[1] + box[3] <= layer[1] + layer[3], f"{state}: the menu fits the window")
     dialog = element("dialog-panel")
     check(dialog is not None and dialog[2] == 400, "the delete-for-good dialog is 400 px wide")
 

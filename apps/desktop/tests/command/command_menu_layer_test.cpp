@@ -19,6 +19,9 @@
 #include "design/menu.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"
+#include "shell/i18n/translate.h"
+#include "tests/layout/layout_expect.h"
+#include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
 
@@ -137,6 +140,96 @@ TEST_F(CommandMenuLayerTest, TheScopeMenuWithFiveSpaces) {
     EXPECT_FALSE(record().open_menu);
     EXPECT_FALSE(layer().isVisible());
     EXPECT_EQ(record().scope, ListScope::All);
+}
+
+// Each of the window's menus fits it, in both languages, the scope menu with spaces of long
+// names and the item menu with a row of two lines.
+TEST_F(CommandMenuLayerTest, EveryMenuFitsTheWindow) {
+    for (int i = 0; i < 5; ++i) {
+        SpaceRef space;
+        space.name = "Space " + std::to_string(i) + " of a rather long name that goes on and on";
+        space.id[0] = static_cast<std::uint8_t>(i + 1);
+        record().spaces.push_back(space);
+    }
+    ItemMenuSubject subject;
+    subject.item_id = (*record().entries)[0].id;
+    subject.flags.move_rule = 1;
+    const std::pair<const char*, CommandMenuKind> menus[] = {
+        {"scope", CommandMenuKind::Scope},       {"app", CommandMenuKind::App},
+        {"transfer", CommandMenuKind::Transfer}, {"learn more", CommandMenuKind::LearnMore},
+        {"item", CommandMenuKind::Item},
+    };
+    // The content at the program's size, inside the shadow margin.
+    const window::WindowChrome* chrome = window::WindowChrome::of(view_.get());
+    ASSERT_NE(chrome, nullptr);
+    view_->resize(800 + 2 * chrome->margin(), 540 + 2 * chrome->margin());
+    // The window's activation closes an open menu: it must have come before the first one opens.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    for (const char* language : {"en", "pt-BR"}) {
+        i18n::set_current_locale(language);
+        for (const auto& [name, kind] : menus) {
+            const std::string state = std::string(language) + ", " + name;
+            record().item_subject = subject;
+            view_->callouts().show_menu(record(), kind, true);
+            layout_testing::expect_layout_fits(*view_, state);
+            ASSERT_TRUE(layer().isVisible()) << state;
+            close_open_menu(record(), *view_);
+        }
+    }
+    i18n::set_current_locale("en");
+}
+
+// The scope menu of five long-named spaces is taller than the window: the keys scroll the row
+// they highlight into view, and the pointer reaches the rows in the scrolled column.
+TEST_F(CommandMenuLayerTest, KeysAndPointerReachTheRowsOfAScrolledMenu) {
+    for (int i = 0; i < 5; ++i) {
+        SpaceRef space;
+        space.name = "Space " + std::to_string(i) + " of a rather long name that goes on and on";
+        space.id[0] = static_cast<std::uint8_t>(i + 1);
+        record().spaces.push_back(space);
+    }
+    const window::WindowChrome* chrome = window::WindowChrome::of(view_.get());
+    ASSERT_NE(chrome, nullptr);
+    view_->resize(800 + 2 * chrome->margin(), 540 + 2 * chrome->margin());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    view_->callouts().show_menu(record(), CommandMenuKind::Scope, true);
+    ASSERT_EQ(items().size(), 12u);
+    // The shown row of an item: a row replaced by a new highlight waits hidden for deletion.
+    const auto shown_row = [this](std::size_t index) -> QWidget* {
+        const QString name = QStringLiteral("scope-menu-items:%1").arg(index);
+        for (QWidget* found : layer().box()->findChildren<QWidget*>(name)) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    const auto in_view = [&shown_row](std::size_t index) {
+        QWidget* found = shown_row(index);
+        return found != nullptr && found->visibleRegion().boundingRect() == found->rect();
+    };
+    ASSERT_LT(layer().box()->height(),
+              static_cast<design::menu::MenuView*>(layer().box())->fitting_height(18 * 16))
+        << "the menu scrolls";
+    EXPECT_FALSE(in_view(11));
+    for (std::size_t i = 1; i <= 11; ++i) {
+        key(Qt::Key_Down);
+        ASSERT_EQ(record().menu_highlight, i);
+        EXPECT_TRUE(in_view(i)) << "row " << i;
+    }
+    EXPECT_FALSE(in_view(0)) << "scrolled past the first row";
+    for (std::size_t i = 11; i-- > 0;) {
+        key(Qt::Key_Up);
+        EXPECT_TRUE(in_view(i)) << "row " << i;
+    }
+
+    // The pointer, moved over the window, highlights the row it rests on.
+    QWidget* target = shown_row(5);
+    ASSERT_NE(target, nullptr);
+    const QPoint at = target->mapTo(view_.get(), target->rect().center());
+    QTest::mouseMove(view_->windowHandle(), at - QPoint(0, 4));
+    QTest::mouseMove(view_->windowHandle(), at);
+    EXPECT_EQ(record().menu_highlight, 5u);
 }
 
 TEST_F(CommandMenuLayerTest, TheAppMenuByKeysAndClicks) {

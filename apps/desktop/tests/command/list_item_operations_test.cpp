@@ -225,6 +225,7 @@ TEST_F(ListItemOperationsTest, TheDetailsMenuAndItsTrashConfirmation) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->menu().selected, 0u) << "opened by the keyboard";
+    EXPECT_EQ(box->height(), box->fitting_height(box->width())) << "every row in view";
     const std::vector<std::uint8_t> codes = controller.menu_codes();
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(std::count(codes.begin(), codes.end(), std::uint8_t{3}), 0)

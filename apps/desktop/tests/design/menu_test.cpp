@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <vector>
 
 #include "design/keycap.h"
 #include "design/menu_hover.h"
+#include "design/palette.h"
 #include "design/tracked_text.h"
 #include "design_fixture.h"
 
@@ -242,11 +245,11 @@ TEST_F(DesignTest, ARebuiltMenuHasItsRowsUnderThePointerAtOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QWidget* before = view.findChild<QWidget*>("m:1");
     ASSERT_NE(before, nullptr);
-    const QPoint at = before->geometry().center();
+    const QPoint at = before->mapTo(&view, before->rect().center());
     menu.selected = 1;
     view.set_menu(menu);
     QWidget* under = view.childAt(at);
-    while (under != nullptr && under->parentWidget() != &view) {
+    while (under != nullptr && !under->objectName().startsWith(QStringLiteral("m:"))) {
         under = under->parentWidget();
     }
     ASSERT_NE(under, nullptr);
@@ -267,10 +270,10 @@ TEST_F(DesignTest, AMovedSelectionHasItsRowUnderThePointerAtOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QWidget* before = view.findChild<QWidget*>("m:1");
     ASSERT_NE(before, nullptr);
-    const QPoint at = before->geometry().center();
+    const QPoint at = before->mapTo(&view, before->rect().center());
     view.set_selected(1);
     QWidget* under = view.childAt(at);
-    while (under != nullptr && under->parentWidget() != &view) {
+    while (under != nullptr && !under->objectName().startsWith(QStringLiteral("m:"))) {
         under = under->parentWidget();
     }
     ASSERT_NE(under, nullptr);
@@ -278,6 +281,91 @@ TEST_F(DesignTest, AMovedSelectionHasItsRowUnderThePointerAtOnce) {
     EXPECT_NE(under, before);
     QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
     EXPECT_EQ(runs, 1);
+}
+
+// Given less height than its rows need, the menu scrolls them and keeps the selected row in
+// view; a label longer than its row is cut on its one line.
+TEST_F(DesignTest, AShortMenuScrollsToItsSelectedRow) {
+    Menu menu;
+    menu.id = "m";
+    for (int i = 0; i < 12; ++i) {
+        menu.entries.push_back(item("Row " + QString::number(i), action(nullptr)));
+    }
+    menu.entries.push_back(
+        item("A label far too long for the row that holds it, on and on and on", action(nullptr)));
+    MenuView view(context_.globals(), menu);
+    view.resize(240, 16 + 4 * 40);
+    EXPECT_EQ(view.fitting_height(240), 16 + 13 * 40);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.set_selected(12);
+    QWidget* last = view.findChild<QWidget*>("m:12");
+    ASSERT_NE(last, nullptr);
+    const QRect shown = QRect(last->mapTo(&view, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(view.rect().adjusted(0, 8, 0, -8).contains(shown)) << "scrolled into view";
+    const auto labels = last->findChildren<TextLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->height(), 20) << "one line";
+    EXPECT_LT(labels[0]->width(), labels[0]->sizeHint().width());
+}
+
+// A menu in a layout short of room keeps every row in view (its rows' scroll area must not
+// hand the layout a smaller minimum), and its rows lie on its card, not on a fill of their own.
+TEST_F(DesignTest, AMenuInALayoutShowsEveryRowOnItsCard) {
+    Menu menu;
+    menu.id = "m";
+    for (int i = 0; i < 8; ++i) {
+        menu.entries.push_back(item("Row " + QString::number(i)));
+    }
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new MenuView(context_.globals(), menu);
+    column->addWidget(view);
+    auto* below = new QWidget;
+    below->setMinimumHeight(0);
+    below->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(below);
+    window.resize(240, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    column->activate();
+    EXPECT_EQ(view->height(), view->fitting_height(240));
+    EXPECT_EQ(view->fitting_height(240), 16 + 8 * 40);
+
+    QWidget* row = view->findChild<QWidget*>("m:7");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->visibleRegion().isEmpty()) << "the last row is in view";
+    const QImage drawn = view->grab().toImage();
+    const QPoint blank = row->mapTo(view, QPoint(row->width() - 4, row->height() / 2));
+    EXPECT_EQ(drawn.pixelColor(blank).rgb(), palette::palette(context_.globals()).card.rgb());
+}
+
+// A menu held to a narrow width and sized by `adjustSize` is as tall as its rows once their
+// descriptions wrap at that width, so the row after them is in view.
+TEST_F(DesignTest, AMenuOfFixedWidthIsAsTallAsItsWrappedRows) {
+    Menu menu;
+    menu.id = "m";
+    for (const char* hint :
+         {"Opens the items of the groups they are in.", "Opens every item and looks after people.",
+          "Everything an admin does, and the plan of the space."}) {
+        MenuItem role = item("Role");
+        role.description = QString::fromUtf8(hint);
+        menu.entries.push_back(role);
+    }
+    menu.entries.push_back(Separator{});
+    menu.entries.push_back(item("Remove from space…"));
+    QWidget window;
+    window.resize(600, 600);
+    auto* view = new MenuView(context_.globals(), menu, &window);
+    view->setFixedWidth(208);
+    view->adjustSize();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(view->height(), view->fitting_height(208));
+    QWidget* last = view->findChild<QWidget*>("m:3");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->visibleRegion().boundingRect(), last->rect()) << "wholly in view";
 }
 
 class MenuHoverTest : public ::testing::Test {

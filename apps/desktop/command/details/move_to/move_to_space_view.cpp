@@ -26,6 +26,7 @@
 #include "design/keycap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
+#include "design/slim_scroll_bar.h"
 #include "design/text_styles.h"
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
@@ -40,37 +41,6 @@ using design::ElidedLabel;
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// The targets' scroll bar: a slim rounded thumb, redrawn cheaply as the selection scrolls.
-class SlimScrollBar final : public QScrollBar {
-  public:
-    SlimScrollBar(const framework::AppGlobals& globals, QWidget* parent)
-        : QScrollBar(Qt::Vertical, parent),
-          thumb_(design::kit::kit_color(globals, "muted.foreground")) {
-        thumb_.setAlphaF(0.5);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return {8, 0}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const int span = maximum() - minimum();
-        if (span <= 0) {
-            return;
-        }
-        const double whole = span + pageStep();
-        const double length = std::max(24.0, height() * pageStep() / whole);
-        const double top = (height() - length) * (value() - minimum()) / span;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(thumb_);
-        painter.drawRoundedRect(QRectF(2, top, width() - 4, length), 2, 2);
-    }
-
-  private:
-    QColor thumb_;
-};
 
 // A plain text wrapped to the label's width. Each text is laid out once for a width and kept,
 // so stepping back to a target draws its description without shaping it again.
@@ -519,7 +489,7 @@ void MoveToSpaceView::build() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBar(new SlimScrollBar(globals, scroll_));
+    scroll_->setVerticalScrollBar(new design::SlimScrollBar(globals, scroll_));
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll_);

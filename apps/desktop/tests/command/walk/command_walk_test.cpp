@@ -247,15 +247,19 @@ class CommandWalkTest : public ::testing::Test {
         return shown;
     }
 
-    // The shown rows of the open command menu that run something, top to bottom.
+    // The rows of the open command menu in view that run something, top to bottom. They lie in
+    // the menu's scrolled column, named "<menu id>:<item>".
     std::vector<QWidget*> menu_rows() {
         std::vector<QWidget*> rows;
-        if (view_->menu_layer()->isHidden() || view_->menu_layer()->box() == nullptr) {
+        auto* box = static_cast<design::menu::MenuView*>(view_->menu_layer()->box());
+        if (view_->menu_layer()->isHidden() || box == nullptr) {
             return rows;
         }
-        for (QWidget* row : view_->menu_layer()->box()->findChildren<QWidget*>(
-                 QString(), Qt::FindDirectChildrenOnly)) {
-            if (row->isVisible() && row->cursor().shape() == Qt::PointingHandCursor) {
+        const QString prefix = box->menu().id + u':';
+        for (QWidget* row : box->findChildren<QWidget*>()) {
+            if (row->objectName().startsWith(prefix) && row->isVisible() &&
+                !row->visibleRegion().isEmpty() &&
+                row->cursor().shape() == Qt::PointingHandCursor) {
                 rows.push_back(row);
             }
         }
