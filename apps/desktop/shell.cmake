@@ -40,10 +40,12 @@ if(VORLAMEN_TESTS)
              vorlamen_desktop_updates vorlamen_desktop_window vorlamen_desktop_actions
              vorlamen_desktop_i18n vorlamen_desktop_shortcut vorlamen_vault_store_testing)
     # The tray icon docked in an XEmbed tray (trayer) under Xvfb, in a D-Bus session of its own
-    # with no StatusNotifier host: a left click shows the application, a right click the menu.
+    # with no StatusNotifier host: a left click shows the application, the application hidden
+    # keeps the icon docked, a right click opens the menu.
     add_executable(shell_tray_demo tests/shell/shell/tray_x11_demo.cpp)
     target_link_libraries(shell_tray_demo PRIVATE vorlamen_desktop_shell vorlamen_desktop_forward
-                                                  vorlamen_desktop_session)
+                                                  vorlamen_desktop_session vorlamen_desktop_command
+                                                  vorlamen_desktop_x11_answers)
     vorlamen_add_x11_test(desktop_shell_tray_x11 SERVER "-screen 0 1280x900x24"
         COMMAND dbus-run-session -- /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/shell/shell/tray_x11_check.py

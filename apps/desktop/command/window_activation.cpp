@@ -23,6 +23,15 @@ QWidget* widget_of(const QWindow* focus) {
     return nullptr;
 }
 
+// Whether the window manager stacks `window`: a popup (a menu such as the tray's), a tooltip and
+// a window that bypasses the manager lie over the others by themselves, and a request to stack
+// beneath one names a window the manager does not know, which some managers end on.
+bool stacked_by_window_manager(const QWidget& window) {
+    const Qt::WindowType type = window.windowType();
+    return type != Qt::Popup && type != Qt::ToolTip &&
+           !window.windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
 bool owned_by(const QWindow* focus, const QWidget& command_window) {
     const QWindow* own = command_window.windowHandle();
     for (const QWindow* w = focus; w != nullptr; w = w->transientParent()) {
@@ -63,8 +72,9 @@ void lose(CommandWindowView& window, framework::AppContext& context, QWindow* fo
             return;
         case FrontWindow::OtherOfOurs:
             // Above ordinary windows it could not sink beneath one; the next activation puts it
-            // back above.
-            if (QWidget* front = widget_of(focus)) {
+            // back above. Under a menu of ours it stays as it is.
+            if (QWidget* front = widget_of(focus);
+                front != nullptr && stacked_by_window_manager(*front)) {
                 const auto system = window::window_system(context);
                 system->keep_above(window, false);
                 system->place_below(window, *front);

@@ -33,7 +33,8 @@ enum class FrontWindow : std::uint8_t {
 // redraw.
 //
 // Losing it to `focus`: under another window of ours (not one it owns) the window sinks from
-// above and is placed directly beneath it, and stays. Otherwise, with another program or none in
+// above and is placed directly beneath it, and stays; under a menu of ours, or another window the
+// window manager does not stack, it stays as it is. Otherwise, with another program or none in
 // front, `hidden_at` becomes now, and the window hides unless it is pinned, its lock view asks it
 // to stay, or a pairing request waits.
 void on_command_window_activation(CommandWindowView& window, framework::AppContext& context,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/globals/globals.h"
+#include "shell/globals/standard_frame.h"
 #include "shell/globals/window_globals.h"
 #include "window/ordered_out.h"
 #include "window/toast.h"
@@ -38,7 +39,7 @@ void hide_app(framework::AppContext& context) {
                    }
                    std::vector<QPointer<QWidget>> shown;
                    for (QWidget* w : QApplication::topLevelWidgets()) {
-                       if (w != toast && w->isVisible()) {
+                       if (w != toast && w->isVisible() && hides_with_app(*w)) {
                            shown.emplace_back(w);
                        }
                    }

@@ -22,8 +22,8 @@ void set_foreground_context(framework::AppContext& context, std::optional<vault:
 // (its observers hear of it only when one was held). Once the caller's update has run, every
 // shown window but the toast (so a toast opened just before stays) is minimised when the command
 // window is pinned, else hidden and listed in `OrderedOut`; a window closed meanwhile is
-// skipped. `Standalone` is brought up to date. No other window is activated: the window manager
-// chooses.
+// skipped, and so is the tray's docked icon (`hides_with_app`). `Standalone` is brought up to
+// date. No other window is activated: the window manager chooses.
 void hide_app(framework::AppContext& context);
 
 }  // namespace vorlamen::command::details

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/globals/globals.h"
+#include "shell/globals/standard_frame.h"
 
 namespace vorlamen {
 namespace {
@@ -172,7 +173,7 @@ QuitOperations hide_windows_or_quit() {
     return {
         [] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->isVisible()) {
+                if (window->isVisible() && hides_with_app(*window)) {
                     window->hide();
                 }
             }

@@ -102,8 +102,8 @@ struct QuitOperations {
     std::function<void()> quit;
 };
 
-// Until the application's own hide exists: hides every visible top-level window; quits the loop
-// with status 0.
+// Until the application's own hide exists: hides every visible top-level window but the tray's
+// docked icon (`hides_with_app`); quits the loop with status 0.
 [[nodiscard]] QuitOperations hide_windows_or_quit();
 
 // The application's handler of `vorlamen::Quit`: hides when the `Pinned` global is present and

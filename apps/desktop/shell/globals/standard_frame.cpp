@@ -54,6 +54,10 @@ void note_app_window(QWidget* window) {
     }
 }
 
+bool hides_with_app(const QWidget& window) {
+    return !window.windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
 std::vector<QWidget*> noted_app_windows() {
     std::vector<QWidget*> alive;
     for (const QPointer<QWidget>& entry : app_window_list()) {

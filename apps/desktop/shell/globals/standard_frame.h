@@ -24,4 +24,9 @@ void note_app_window(QWidget* window);
 // The noted windows that still exist, oldest first, hidden ones included.
 [[nodiscard]] std::vector<QWidget*> noted_app_windows();
 
+// Whether taking the application off the screen takes the top-level `window` with it: false for
+// a window no window manager manages, such as the tray icon Qt docks in an XEmbed tray, which
+// stays for the click that brings the application back.
+[[nodiscard]] bool hides_with_app(const QWidget& window);
+
 }  // namespace vorlamen

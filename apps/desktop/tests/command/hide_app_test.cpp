@@ -19,7 +19,10 @@ class HideAppTest : public design::testing::DesignTest {
   protected:
     void SetUp() override {
         DesignTest::SetUp();
-        for (auto* w : {&command_, &settings_}) {
+        // Flagged as Qt makes the tray icon it docks in an XEmbed tray.
+        tray_icon_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
+                                  Qt::BypassWindowManagerHint);
+        for (auto* w : {&command_, &settings_, &tray_icon_}) {
             w->show();
         }
         watch_ = context_.globals().observe<ForegroundContext>(
@@ -28,11 +31,12 @@ class HideAppTest : public design::testing::DesignTest {
 
     QWidget command_;
     QWidget settings_;
+    QWidget tray_icon_;
     framework::Subscription watch_;
     int notices_ = 0;
 };
 
-TEST_F(HideAppTest, EveryWindowButTheToastGoes) {
+TEST_F(HideAppTest, EveryWindowButTheToastAndTheTrayIconGoes) {
     ASSERT_TRUE(
         window::show_toast(QStringLiteral("Password copied"), std::nullopt, &command_, context_));
     QWidget* toast = context_.globals().find<window::ToastState>()->window.data();
@@ -44,9 +48,11 @@ TEST_F(HideAppTest, EveryWindowButTheToastGoes) {
     EXPECT_FALSE(command_.isVisible());
     EXPECT_FALSE(settings_.isVisible());
     EXPECT_TRUE(toast->isVisible());
+    EXPECT_TRUE(tray_icon_.isVisible()) << "the icon stays to bring the application back";
     EXPECT_TRUE(window::ordered_out_contains(command_, context_));
     EXPECT_TRUE(window::ordered_out_contains(settings_, context_));
     EXPECT_FALSE(window::ordered_out_contains(*toast, context_));
+    EXPECT_FALSE(window::ordered_out_contains(tray_icon_, context_));
     toast->close();
 }
 

@@ -77,6 +77,16 @@ TEST_F(WindowActivationTest, AnotherOfOurWindowsTakesItBelowItself) {
     EXPECT_EQ(calls().kept_above, kept);
     EXPECT_TRUE(view_->isVisible());
 
+    // A menu of ours, as the tray's: the window manager does not stack it, so nothing is asked
+    // of the manager, and the window stays shown and above.
+    QWidget menu(nullptr, Qt::Popup);
+    menu.show();
+    lose_to(&menu);
+    menu.close();
+    EXPECT_EQ(calls().placed_below.size(), placed_before + 1) << "nothing beneath a menu";
+    EXPECT_EQ(calls().kept_above, kept);
+    EXPECT_TRUE(view_->isVisible());
+
     gain();
     kept.push_back(true);
     EXPECT_EQ(calls().kept_above, kept) << "above again";

@@ -62,16 +62,20 @@ TEST_F(QuitTest, AViewOnTheChainTakesQuitFirst) {
     EXPECT_EQ(hides_, 0);
 }
 
-TEST(HideWindowsOrQuit, HidesEveryVisibleTopLevelWindow) {
+TEST(HideWindowsOrQuit, HidesEveryVisibleTopLevelWindowButTheTrayIcon) {
     QWidget first;
     QWidget second;
     QWidget never_shown;
+    // Flagged as Qt makes the tray icon it docks in an XEmbed tray.
+    QWidget tray_icon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
     first.show();
     second.show();
+    tray_icon.show();
     hide_windows_or_quit().hide();
     EXPECT_FALSE(first.isVisible());
     EXPECT_FALSE(second.isVisible());
     EXPECT_FALSE(never_shown.isVisible());
+    EXPECT_TRUE(tray_icon.isVisible());
 }
 
 }  // namespace

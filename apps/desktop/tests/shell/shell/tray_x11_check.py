@@ -5,7 +5,8 @@ Usage: tray_x11_check.py DEMO
 
 Starts trayer in a private D-Bus session (no StatusNotifier host on it, so Qt docks its icon in
 trayer), then the demo. A left click on the icon shows the application (the demo opens its first
-window and no menu); a right click opens the tray menu. With VORLAMEN_SCREENSHOTS set, a
+window and no menu); once the demo hid the application on request ("hide"), the icon is still
+docked and a left click shows the application again; a right click opens the tray menu. With VORLAMEN_SCREENSHOTS set, a
 screenshot of the open menu goes there. Prints every failed check and exits 1 on any.
 """
 import os
@@ -13,7 +14,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
-from x11_check import (LineProgram, Trayer, centre, check, click, failures, run,  # noqa
+from x11_check import (LineProgram, Trayer, centre, check, click, failures, poll, run,  # noqa
                        save_still_screen, wait_for)
 
 
@@ -24,7 +25,8 @@ def main():
     try:
         if not trayer.ready:
             return
-        program = LineProgram([demo], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+        program = LineProgram([demo], env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+                              answers=True)
         if not wait_for(lambda: program.saw("tray shown") or program.saw("no tray"),
                         "the demo starts"):
             return
@@ -40,6 +42,19 @@ def main():
         wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Vorlamen$").strip(),
                  "the window is mapped")
         check(not program.saw("menu shown"), "a left click opens no menu")
+        # The application hidden (as after a copy) leaves its icon docked in the tray, where a
+        # left click brings it back.
+        check(program.ask("hide") == "hide done", "the demo hides the application")
+        wait_for(lambda: not run("xdotool", "search", "--onlyvisible", "--name",
+                                 "^Vorlamen$").strip(), "the application hides")
+        check(trayer.docked_icon() == icon, "the icon stays docked while the application hides")
+        program.seen.clear()
+        for _ in range(3):
+            # A click the icon missed while the application was going is given again.
+            click(x, y, 1)
+            if poll(lambda: program.saw("first window"), 20):
+                break
+        check(program.saw("first window"), "a left click shows it again")
         click(x, y, 3)
         wait_for(lambda: program.saw("menu shown"), "a right click opens the menu")
         shots = os.environ.get("VORLAMEN_SCREENSHOTS")

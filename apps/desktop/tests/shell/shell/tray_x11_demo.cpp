@@ -1,18 +1,24 @@
 // The tray icon on a real X server, for tray_x11_check.py: the shell set up with the program's
 // tray, a first window opener that opens one window titled "Vorlamen", and one line on standard
-// output for each thing the check waits for ("tray shown", "first window", "menu shown").
+// output for each thing the check waits for ("tray shown", "first window", "menu shown"). On
+// standard input, "hide" takes the application off the screen as a copy does ("hide done").
 
 #include <QWidget>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "command/details/hide_app.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
 #include "shell/forward/forward.h"
+#include "shell/globals/window_globals.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
+#include "tests/x11/element_answers.h"
 
 namespace {
 
@@ -37,12 +43,20 @@ int main(int argc, char** argv) {
         say("first window");
     });
     shell::set_up_shell(context, true, {});
+    // Unpinned, hiding takes the windows off the screen rather than minimising them.
+    set_pinned(context, false);
     const auto* tray = context.globals().find<shell::tray::Tray>();
     if (tray == nullptr) {
         say("no tray");
         return 1;
     }
     QObject::connect(tray->menu.get(), &QMenu::aboutToShow, [] { say("menu shown"); });
+    const x11_testing::ElementAnswers answers(
+        [](QWidget&) { return std::optional<QString>(); },
+        {{"hide", [&context](const std::string&) -> std::optional<std::string> {
+              command::details::hide_app(context);
+              return "hide done";
+          }}});
     say("tray shown");
     return QApplication::exec();
 }
