@@ -17,6 +17,7 @@
 #include "command/details/fields/revealed.h"
 #include "command/details/fields/summary_rows.h"
 #include "command/list_math/list_values.h"
+#include "fuzz_calendar.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "vault/base/unicode.h"
@@ -75,26 +76,6 @@ constexpr std::string_view english_months[] = {"Jan", "Feb", "Mar", "Apr", "May"
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::int64_t day_ms = 86'400'000;
 
-std::int64_t floor_divide(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-bool is_leap(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Days from 1970-01-01 to the date: whole years of 365 days, their leap days, then the months.
-std::int64_t days_of(std::int64_t year, unsigned month, unsigned day) {
-    constexpr unsigned before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const auto leaps_before = [](std::int64_t y) {
-        const std::int64_t p = y - 1;
-        return floor_divide(p, 4) - floor_divide(p, 100) + floor_divide(p, 400);
-    };
-    const std::int64_t days = 365 * (year - 1970) + leaps_before(year) - leaps_before(1970) +
-                              before[month - 1] + (month > 2 && is_leap(year) ? 1 : 0) + day - 1;
-    return days;
-}
-
 std::int64_t number_at(std::string_view& text) {
     bool negative = false;
     if (text.starts_with('-')) {
@@ -126,10 +107,10 @@ void check_date(std::int64_t ms) {
     english.remove_prefix(2);
     const std::int64_t year = number_at(english);
     require(english.empty());
-    constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const unsigned length = lengths[month] + (month == 1 && is_leap(year) ? 1 : 0);
+    const unsigned length = fuzz::month_days(year, month + 1);
     require(day >= 1 && day <= length);
-    require(days_of(year, month + 1, static_cast<unsigned>(day)) == floor_divide(ms, day_ms));
+    require(fuzz::days_of(year, month + 1, static_cast<unsigned>(day)) ==
+            fuzz::floor_divide(ms, day_ms));
 
     const std::string portuguese_text = short_date(ms, true);
     std::string_view portuguese = portuguese_text;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_text.h"
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
 #include "vault/transfer/zipped_export.h"
@@ -26,20 +27,6 @@ namespace {
 using namespace vorlamen::vault;
 
 constexpr std::int64_t clock_ms = 1'750'000'000'000;
-
-// `text` without the white space around it, in ASCII's sense.
-std::string_view trimmed(std::string_view text) {
-    const auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 ContentKind kind_of(std::string_view category) {
     if (category == "001" || category == "005") {
@@ -70,7 +57,7 @@ std::optional<std::int64_t> millis(std::int64_t seconds) {
 
 void check_item(const zipped_export::Entry& entry, std::string_view vault_name, const Item& item) {
     require(item.content.kind() == kind_of(entry.category_uuid.view()));
-    const std::string_view title = trimmed(entry.overview.title.view());
+    const std::string_view title = vorlamen::fuzz::ascii_trimmed(entry.overview.title.view());
     require(title.empty() || item.title.view() == title);
     require(item.favorite == (entry.fav_index > 0));
     const std::int64_t created = millis(entry.created_at).value_or(clock_ms);
@@ -78,7 +65,7 @@ void check_item(const zipped_export::Entry& entry, std::string_view vault_name, 
     require(item.updated_at == millis(entry.updated_at).value_or(created));
     std::vector<std::string> tags;
     auto add = [&](std::string_view text) {
-        const std::string_view tag = trimmed(text);
+        const std::string_view tag = vorlamen::fuzz::ascii_trimmed(text);
         if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) {
             tags.emplace_back(tag);
         }

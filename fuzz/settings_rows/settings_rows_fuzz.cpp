@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "fuzz_calendar.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "settings/elements/instant.h"
@@ -29,25 +30,6 @@ std::string date_text(settings::Instant instant, settings::Instant) {
     return "<" + std::to_string(instant.seconds) + ">";
 }
 
-std::int64_t floor_divide(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-bool is_leap(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Days from 1970-01-01: whole years of 365 days, their leap days, then the months.
-std::int64_t days_of(std::int64_t year, unsigned month, unsigned day) {
-    constexpr unsigned before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const auto leaps_before = [](std::int64_t y) {
-        const std::int64_t p = y - 1;
-        return floor_divide(p, 4) - floor_divide(p, 100) + floor_divide(p, 400);
-    };
-    return 365 * (year - 1970) + leaps_before(year) - leaps_before(1970) + before[month - 1] +
-           (month > 2 && is_leap(year) ? 1 : 0) + day - 1;
-}
-
 std::string padded(std::uint64_t value, int width) {
     std::string text = std::to_string(value);
     while (static_cast<int>(text.size()) < width) {
@@ -57,10 +39,9 @@ std::string padded(std::uint64_t value, int width) {
 }
 
 void check_written_expiry(fuzz::FuzzInput& input) {
-    constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const std::int64_t year = static_cast<std::int64_t>(input.u64() % 10000);
     const unsigned month = input.byte() % 12 + 1;
-    const unsigned length = lengths[month - 1] + (month == 2 && is_leap(year) ? 1 : 0);
+    const unsigned length = fuzz::month_days(year, month);
     const unsigned day = input.byte() % length + 1;
     const unsigned hour = input.byte() % 24;
     const unsigned minute = input.byte() % 60;
@@ -99,7 +80,7 @@ void check_written_expiry(fuzz::FuzzInput& input) {
     const std::string_view suffix = suffixes[zone / 4 % std::size(suffixes)];
     const auto read = settings::parse_offset_date_time(text + std::string(suffix));
     const std::int64_t seconds =
-        days_of(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+        fuzz::days_of(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
     fuzz::require(read.has_value());
     fuzz::require(read->seconds == seconds && read->nanos == millis * 1'000'000U);
     fuzz::require(!settings::parse_offset_date_time(date));
@@ -136,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const settings::Instant now = settings::instant_from_ms(now_ms);
     fuzz::require(seen.nanos < 1'000'000'000U && now.nanos < 1'000'000'000U);
     for (const auto& [ms, instant] : {std::pair(seen_ms, seen), std::pair(now_ms, now)}) {
-        const std::int64_t floored = floor_divide(ms, 1000);
+        const std::int64_t floored = fuzz::floor_divide(ms, 1000);
         fuzz::require(instant.seconds == floored &&
                       instant.nanos ==
                           static_cast<std::uint32_t>(

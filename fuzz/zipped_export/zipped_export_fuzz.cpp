@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_text.h"
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
 #include "vault/transfer/zipped_export.h"
@@ -136,20 +137,6 @@ void mutate_text(std::string& text, std::size_t max_size) {
     text.resize(mutated);
 }
 
-// `text` without the white space around it, in ASCII's sense.
-std::string_view trimmed(std::string_view text) {
-    const auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::uint32_t little(const std::uint8_t* at, int bytes) {
     std::uint32_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) {
@@ -238,7 +225,7 @@ void check_against_records(const std::uint8_t* data, std::size_t size,
     std::size_t next = 0;
     std::uint64_t archived = 0;
     for (const zipped_export::Vault* vault : vaults) {
-        const std::string_view name = trimmed(vault->attrs.name.view());
+        const std::string_view name = vorlamen::fuzz::ascii_trimmed(vault->attrs.name.view());
         for (const auto& entry : vault->items) {
             if (!entry) {
                 continue;
@@ -249,7 +236,8 @@ void check_against_records(const std::uint8_t* data, std::size_t size,
             }
             require(next < result.items.size());
             const Item& item = result.items[next++];
-            const std::string_view title = trimmed(entry->overview.title.view());
+            const std::string_view title =
+                vorlamen::fuzz::ascii_trimmed(entry->overview.title.view());
             require(title.empty() || item.title.view() == title);
             if (vaults.size() >= 2 && !name.empty()) {
                 require(std::any_of(item.tags.begin(), item.tags.end(),
