@@ -50,4 +50,18 @@ namespace vorlamen::fuzz {
     return true;
 }
 
+// `text` without the ASCII white space around it.
+[[nodiscard]] inline std::string_view ascii_trimmed(std::string_view text) noexcept {
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 }  // namespace vorlamen::fuzz

@@ -2,11 +2,15 @@
 // entry into the view over a small fixed vault (the scratch account and one trusted granter whose
 // signing key signs the corpus). Every run ends normally; the view lists only grantees an entry
 // names, people the vault can name, groups the list describes, and an item is stored only when
-// its signatures verify.
+// its signatures verify. People and groups come in the order of their entries, each from an
+// entry of its kind and id that passes the plain checks (a known permission, a wrapped key over
+// 32 bytes, a 64-byte signature, a granter the vault trusts) with that entry's level and owner
+// flag.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,7 @@
 #include "sync/records/item_access.h"
 #include "sync/records/shared_vault.h"
 #include "sync/sharing/item_sharing.h"
+#include "vault/crypto/permissions.h"
 #include "vault/crypto/signing_key.h"
 #include "vault/store/people_rows.h"
 #include "vault/store/server_rows.h"
@@ -53,6 +58,22 @@ bool names_entry(const sync::AccessListJson& list, std::string_view type,
     });
 }
 
+// The entry after `from` that a view row of `type` and `id` comes from, passing the plain checks;
+// its index, or none.
+std::optional<std::size_t> source_entry(const sync::AccessListJson& list, std::size_t from,
+                                        std::string_view type, const vault::IdBytes& id) {
+    for (std::size_t i = from; i < list.entries.size(); ++i) {
+        const sync::EntryJson& entry = list.entries[i];
+        if (entry.grantee_type == type && entry.grantee_id == id &&
+            vault::parse_item_permission(entry.permission) && entry.wrapped_key.size() > 32 &&
+            entry.signature.size() == 64 &&
+            (entry.granted_by == granter_id || entry.granted_by == fuzz::scratch_account_id)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,6 +104,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::ranges::any_of(read.groups, [&](const sync::CircleKeyJson& listed) {
             return listed.id == group.group_id && !listed.system && listed.name == group.name;
         }));
+    }
+    // Rows in entry order: each takes the next entry of its kind and id that passes.
+    std::size_t next = 0;
+    for (const sync::AccessPerson& person : view->people) {
+        const auto at = source_entry(read, next, "user", person.user_id);
+        require(at.has_value());
+        const sync::EntryJson& entry = read.entries[*at];
+        require(person.level == *vault::parse_item_permission(entry.permission));
+        require(person.owner_grant == entry.owner);
+        next = *at + 1;
+    }
+    next = 0;
+    for (const sync::AccessGroup& group : view->groups) {
+        const auto at = source_entry(read, next, "group", group.group_id);
+        require(at.has_value());
+        require(group.level == *vault::parse_item_permission(read.entries[*at].permission));
+        next = *at + 1;
     }
     if (view->owner_space) {
         require(read.item.owner.type == "space" && *view->owner_space == read.item.owner.id);

@@ -8,8 +8,11 @@
 // `run_method` answers every call with a `Done`, with the cache and without it alike (the same
 // reply text for search and suggest), or, for a passkey use, with a confirmation whose
 // continuation then gives one; no field of a detail marked concealed carries a value; every
-// summary's id is a live item of the vault; after a save the vault still lists its items and the
-// saved item's id reads back.
+// summary's id is a live item of the vault, and a search's or suggestion's one neither archived
+// nor of a hidden kind; after a save the vault still lists its items and the saved item's id
+// reads back. A call that names an item (get, copy, fill) succeeds only for a text that names an
+// item the extension may see (not trashed, not archived, not an account or a network), and a
+// detail is of that item.
 
 #include <cstdint>
 #include <cstdlib>
@@ -109,12 +112,51 @@ std::string reply_text(const bridge::Done& done) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void check_summaries(vault::VaultStore& store, const std::vector<bridge::ItemSummary>& summaries) {
+// Whether the extension may see the item of `id`: present, not in the trash, not archived, and
+// of a kind it shows.
+bool offered(vault::VaultStore& store, const vault::ItemId& id) {
+    const auto trashed = vault::item_trashed_at(store, id);
+    if (!trashed || trashed->has_value()) {
+        return false;
+    }
+    const auto item = vault::read_item_if_present(store, id);
+    if (!item) {
+        return false;
+    }
+    const vault::ContentKind kind = item->content.kind();
+    return !item->archived_at && kind != vault::ContentKind::Account &&
+           kind != vault::ContentKind::Wifi;
+}
+
+void check_summaries(vault::VaultStore& store, const std::vector<bridge::ItemSummary>& summaries,
+                     bool listed = true) {
     for (const bridge::ItemSummary& summary : summaries) {
         const auto id = vault::parse_uuid_text(summary.id);
         require(id.has_value() && id->to_string() == summary.id);
-        require(vault::read_item_if_present(store, *id).has_value());
+        const auto item = vault::read_item_if_present(store, *id);
+        require(item.has_value());
+        require(!listed || offered(store, *id));
     }
+}
+
+// The item text of a call that names one item, if `request` is such a call.
+const std::string* named_item(const bridge::BridgeRequest& request) {
+    if (const auto* get = std::get_if<bridge::GetItemRequest>(&request)) {
+        return &get->item;
+    }
+    if (const auto* copy = std::get_if<bridge::CopyFieldRequest>(&request)) {
+        return &copy->item;
+    }
+    if (const auto* totp = std::get_if<bridge::CopyTotpRequest>(&request)) {
+        return &totp->item;
+    }
+    if (const auto* fill = std::get_if<bridge::FillRequest>(&request)) {
+        return &fill->item;
+    }
+    if (const auto* code = std::get_if<bridge::FillCodeRequest>(&request)) {
+        return &code->item;
+    }
+    return nullptr;
 }
 
 void check_reply(vault::VaultStore& store, const bridge::ReplyResult& result) {
@@ -130,10 +172,10 @@ void check_reply(vault::VaultStore& store, const bridge::ReplyResult& result) {
         require(found->sign_in_with.size() <= bridge::max_suggestions);
     } else if (const auto* saved = std::get_if<bridge::SavedResult>(&result)) {
         require(vault::list_items(store, vault::ItemFilter::Live).has_value());
-        check_summaries(store, {saved->item});
+        check_summaries(store, {saved->item}, false);
     } else if (const auto* created = std::get_if<bridge::PasskeyCreatedResult>(&result)) {
         require(vault::list_items(store, vault::ItemFilter::Live).has_value());
-        check_summaries(store, {created->item});
+        check_summaries(store, {created->item}, false);
     } else if (const auto* item = std::get_if<bridge::ItemResult>(&result)) {
         for (const bridge::ItemField& field : item->item.fields) {
             require(!field.concealed || !field.value.has_value());
@@ -198,6 +240,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::holds_alternative<bridge::SearchRequest>(request) ||
         std::holds_alternative<bridge::SuggestRequest>(request)) {
         require(reply_text(*done) == reply_text(*other));
+    }
+    if (const std::string* text = named_item(request)) {
+        const auto id = vault::parse_uuid_text(*text);
+        const bool may_see = id && offered(store, *id);
+        if (const auto* result = std::get_if<bridge::ReplyResult>(&done->result)) {
+            require(may_see);
+            if (const auto* item = std::get_if<bridge::ItemResult>(result)) {
+                require(item->item.id == id->to_string());
+            }
+        } else if (!may_see) {
+            require(std::get<bridge::BridgeError>(done->result).code ==
+                    bridge::BridgeErrorCode::NotFound);
+        }
     }
     if (const auto* result = std::get_if<bridge::ReplyResult>(&done->result)) {
         check_reply(store, *result);

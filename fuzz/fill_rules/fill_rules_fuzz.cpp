@@ -1,7 +1,12 @@
 // The fill decision on arbitrary bytes: two bytes of kind and flags, then lines of the page in
 // front, the request's page and the site texts. Property: a decision, never a crash; a login's
 // fill names a page one of its sites matches or one of its own sites; cards and identities fill
-// only secure pages; copies and codes name no address.
+// only secure pages; copies and codes name no address. The cases that come first are checked
+// whole against the rules: a waiting code link gives a login its code (replaced when it has a
+// time-based one) and anything else the copy; else a waiting request is answered, at its page and
+// of its kind (code, else sign-in for a relying party, else fill), by a login one of whose sites
+// matches that web page, and anything else copies; with neither, and no web page in front, only
+// a login is offered more than the copy.
 
 #include <cstdint>
 #include <string_view>
@@ -74,6 +79,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return false;
     };
+    const bool login = kind == 0;
+    const bool is_web = page && (page->scheme == "http" || page->scheme == "https");
+    if (situation.code_link_waiting) {
+        const FillKind code = entry.time_based_code ? FillKind::ReplaceCode : FillKind::AddCode;
+        vorlamen::fuzz::require(action.kind == (login ? code : FillKind::CopyMainField));
+    } else if (situation.request != nullptr) {
+        const auto& asked = request.page;
+        const bool answers = login && asked &&
+                             (asked->scheme == "http" || asked->scheme == "https") &&
+                             matched(*asked);
+        vorlamen::fuzz::require(action.kind ==
+                                (answers ? FillKind::AnswerPageRequest : FillKind::CopyMainField));
+        if (answers) {
+            const auto wanted = request.code ? vorlamen::command::PageRequestKind::FillCode
+                                : request.relying_party ? vorlamen::command::PageRequestKind::SignIn
+                                                        : vorlamen::command::PageRequestKind::Fill;
+            vorlamen::fuzz::require(action.url == asked && action.request == wanted);
+        }
+    } else if (!is_web && !login) {
+        vorlamen::fuzz::require(action.kind == FillKind::CopyMainField);
+    }
     switch (action.kind) {
         case FillKind::SignInOnPage:
         case FillKind::ProviderSignInOnPage:

@@ -1,6 +1,8 @@
 // The quick-unlock decision on arbitrary input: the clock (before 1970 included), the period, the
-// protector's enrolment and the bytes of quick-unlock.json. It ends in yes or no, and a yes
-// always has a record that reads, of that enrolment, confirmed within the period.
+// protector's enrolment and the bytes of quick-unlock.json. It ends in yes or no: yes exactly
+// when there is an enrolment and the record reads, is of that enrolment, and was confirmed
+// neither at 0 nor after now and strictly less than the period before now (seconds, 0 before
+// 1970).
 
 #include <unistd.h>
 
@@ -78,14 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vorlamen::sync::QuickUnlockStore store(record_path(), protector, period);
     const vorlamen::platform::testing::FixedClock clock(clock_millis);
     const std::uint64_t now = vorlamen::unix_seconds(clock);
-    if (vorlamen::quick_unlock_allowed(store, now)) {
-        const auto record = store.read_quick_unlock();
-        vorlamen::fuzz::require(record.has_value() && protector->enrolled.has_value());
-        vorlamen::fuzz::require(record->enrolled ==
-                                vorlamen::vault::encode_base64(*protector->enrolled));
-        vorlamen::fuzz::require(record->passwordConfirmedAt != 0 &&
-                                record->passwordConfirmedAt <= now &&
-                                now - record->passwordConfirmedAt < period);
-    }
+    vorlamen::fuzz::require(
+        now == (clock_millis < 0 ? 0 : static_cast<std::uint64_t>(clock_millis) / 1000));
+    const auto record = store.read_quick_unlock();
+    const bool allowed = record.has_value() && protector->enrolled.has_value() &&
+                         record->enrolled == vorlamen::vault::encode_base64(*protector->enrolled) &&
+                         record->passwordConfirmedAt != 0 && record->passwordConfirmedAt <= now &&
+                         now - record->passwordConfirmedAt < period;
+    vorlamen::fuzz::require(vorlamen::quick_unlock_allowed(store, now) == allowed);
     return 0;
 }

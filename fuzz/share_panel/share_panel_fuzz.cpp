@@ -2,7 +2,9 @@
 // key script: every run ends normally; the share list leaves out the account and deleted
 // people and keeps each grantee's id; suggestions point into their own list with ranges on
 // character boundaries and never offer a granted group; a name two ids claim never resolves;
-// selections and menu highlights stay in range.
+// selections and menu highlights stay in range. The share list is exactly, in order, the Space
+// at the everyone level, each group (its name, level and id) and each person left (name,
+// address, level and id, limited to edit only when the answer says it is no member).
 //
 // Input: a flag byte (bit 0: the item is in a space, bit 1: its everyone group is stored, bit 2:
 // the space has a level), a group count byte (at most 16) and that many (id byte, level byte,
@@ -105,6 +107,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(found ? *found == *row.id : names.ambiguous(key));
         }
     }
+
+    std::vector<backup::ShareRow> expected;
+    if (answer.everyone_level) {
+        expected.push_back(
+            {backup::ShareRow::Kind::Space,
+             {},
+             {},
+             false,
+             *answer.everyone_level,
+             space && space->key_ring_loaded ? std::optional(space->everyone_id) : std::nullopt});
+    }
+    for (const auto& group : answer.groups) {
+        expected.push_back({backup::ShareRow::Kind::Group, group.name, group.name, false,
+                            group.level, group.group_id});
+    }
+    for (const auto& person : answer.people) {
+        if (!person.is_self && !person.deleted) {
+            expected.push_back({backup::ShareRow::Kind::Person, person.name.value_or(""),
+                                person.email, person.member == std::optional(false), person.level,
+                                person.user_id});
+        }
+    }
+    require(access.grantees == expected);
 
     DetailsShareSheet sheet;
     sheet.invitations.resize(input.byte() % 4);

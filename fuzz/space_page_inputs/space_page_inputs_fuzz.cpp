@@ -1,18 +1,23 @@
 // A space's page record and the People tab's order on arbitrary details: members with any
 // roles, names, flags and avatar versions, groups naming any of them, invitations with any
 // expiry text, outside people, and a viewer id that may or may not be among the members. The
-// record keeps every member in the answer's order, and the order is a permutation of them.
+// record keeps every member in the answer's order, and the order is a permutation of them that
+// puts, by a plain model of the rules, the rows that wait for a manager first, then the viewer,
+// then owners, admins and members, then lower-cased display names in byte order, ties in the
+// record's order; the waiting count is the number of rows that wait.
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "settings/space/loaded_space.h"
 #include "settings/space/people_order.h"
+#include "vault/base/unicode.h"
 
 namespace {
 
@@ -26,6 +31,21 @@ vault::IdBytes small_id(fuzz::FuzzInput& input) {
 
 vault::SpaceRole role(fuzz::FuzzInput& input) {
     return static_cast<vault::SpaceRole>(input.u64() % 3);
+}
+
+// Whether the row waits for a manager: only for an owner or admin viewer, never on their own row;
+// for a space key an admin or owner lacks, a confirmation the space asks for, or a member who
+// sees nothing.
+bool waits(const settings::space::LoadedSpace& space, const settings::space::SpaceMember& member) {
+    if (space.viewer_role == vault::SpaceRole::Member || member.is_self) {
+        return false;
+    }
+    return (member.needs_space_key && member.role != vault::SpaceRole::Member) ||
+           (space.confirm_members && !member.confirmed) || member.sees_nothing;
+}
+
+int role_rank(vault::SpaceRole role) {
+    return role == vault::SpaceRole::Owner ? 0 : role == vault::SpaceRole::Admin ? 1 : 2;
 }
 
 }  // namespace
@@ -84,6 +104,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     auto order = settings::space::sort_members(loaded);
+    const auto key = [&](std::size_t index) {
+        const settings::space::SpaceMember& member = loaded.members[index];
+        const std::string& name = member.name ? *member.name : member.email;
+        return std::tuple(!waits(loaded, member), !member.is_self, role_rank(member.role),
+                          std::string(vault::to_lower_case(name).view()));
+    };
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const auto before = key(order[i - 1]);
+        const auto after = key(order[i]);
+        fuzz::require(before < after || (before == after && order[i - 1] < order[i]));
+    }
+    std::size_t waiting_rows = 0;
+    for (const auto& member : loaded.members) {
+        waiting_rows += waits(loaded, member) ? 1 : 0;
+        fuzz::require(settings::space::waiting_state(loaded, member).has_value() ==
+                      waits(loaded, member));
+    }
+    fuzz::require(settings::space::attention_count(loaded) == waiting_rows);
     std::ranges::sort(order);
     std::vector<std::size_t> all(loaded.members.size());
     std::iota(all.begin(), all.end(), std::size_t{0});

@@ -1,5 +1,10 @@
 // The zipped export reader on arbitrary bytes: items or exactly one of the three kinds the
-// reader returns, never a crash; and every item it makes can be written as stored JSON.
+// reader returns, never a crash; and every item it makes can be written as stored JSON. When
+// libarchive reads the same archive whole and finds one root "export.data" whose records read,
+// the result must agree with them: one item per present entry that is not archived, vault by
+// vault in order, each with its entry's title (when it has one) and, when there are two or more
+// vaults, its vault's name as a tag; the archived entries counted; and the attachments counted as
+// the files under "files/".
 //
 // Nearly every mutation of an archive's bytes breaks a checksum, so the reader would refuse it
 // before it reads an entry. The mutator therefore mostly takes the archive apart, mutates one
@@ -22,9 +27,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_text.h"
 #include "platform/testing/fake_random.h"
 #include "platform/testing/fixed_clock.h"
 #include "vault/transfer/zipped_export.h"
+#include "vault/transfer/zipped_export_records.h"
 
 using vorlamen::fuzz::require;
 
@@ -39,10 +46,14 @@ struct ZipEntry {
 
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 
-// The entries of a ZIP archive, or nothing when it does not read whole.
-std::optional<std::vector<ZipEntry>> entries_of(const std::uint8_t* data, std::size_t size) {
+// The entries of a ZIP archive, or nothing when it does not read whole: by the local headers in
+// file order, or, `seekable`, by the central directory, as the reader walks it.
+std::optional<std::vector<ZipEntry>> entries_of(const std::uint8_t* data, std::size_t size,
+                                                bool seekable = false) {
     Archive reader(archive_read_new(), archive_read_free);
-    if (!reader || archive_read_support_format_zip(reader.get()) != ARCHIVE_OK ||
+    if (!reader ||
+        (seekable ? archive_read_support_format_zip_seekable(reader.get())
+                  : archive_read_support_format_zip(reader.get())) != ARCHIVE_OK ||
         archive_read_open_memory(reader.get(), data, size) != ARCHIVE_OK) {
         return std::nullopt;
     }
@@ -126,6 +137,117 @@ void mutate_text(std::string& text, std::size_t max_size) {
     text.resize(mutated);
 }
 
+std::uint32_t little(const std::uint8_t* at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = (value << 8) | at[i];
+    }
+    return value;
+}
+
+// The names in the central directory of a plain archive (one end record with no comment at the
+// very end, the directory just before it, no ZIP64), or nothing for any other.
+std::optional<std::vector<std::string>> directory_names(const std::uint8_t* data,
+                                                        std::size_t size) {
+    constexpr std::size_t end_bytes = 22;
+    if (size < end_bytes) {
+        return std::nullopt;
+    }
+    const std::uint8_t* end = data + size - end_bytes;
+    if (little(end, 4) != 0x06054b50 || little(end + 20, 2) != 0) {
+        return std::nullopt;
+    }
+    const std::size_t count = little(end + 10, 2);
+    const std::size_t length = little(end + 12, 4);
+    const std::size_t offset = little(end + 16, 4);
+    if (offset > size - end_bytes || length != size - end_bytes - offset) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    std::size_t at = offset;
+    while (at < offset + length) {
+        if (offset + length - at < 46 || little(data + at, 4) != 0x02014b50) {
+            return std::nullopt;
+        }
+        const std::size_t name = little(data + at + 28, 2);
+        const std::size_t record =
+            46 + name + little(data + at + 30, 2) + little(data + at + 32, 2);
+        if (offset + length - at < record) {
+            return std::nullopt;
+        }
+        names.emplace_back(reinterpret_cast<const char*>(data + at + 46), name);
+        at += record;
+    }
+    if (names.size() != count) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+void check_against_records(const std::uint8_t* data, std::size_t size,
+                           const vorlamen::vault::ImportResult& result) {
+    using namespace vorlamen::vault;
+    if (const auto names = directory_names(data, size)) {
+        std::uint64_t attachments = 0;
+        for (const std::string& name : *names) {
+            if (name.starts_with("files/") && !name.ends_with('/')) {
+                ++attachments;
+            }
+        }
+        require(result.attachments == attachments);
+    }
+    const auto entries = entries_of(data, size, true);
+    if (!entries) {
+        return;
+    }
+    const ZipEntry* export_data = nullptr;
+    for (const ZipEntry& entry : *entries) {
+        if (entry.name == "export.data") {
+            if (export_data != nullptr) {
+                return;
+            }
+            export_data = &entry;
+        }
+    }
+    if (export_data == nullptr) {
+        return;
+    }
+    const auto records = read_export_data(export_data->content);
+    if (!records) {
+        return;
+    }
+    std::vector<const zipped_export::Vault*> vaults;
+    for (const zipped_export::Account& account : records->accounts) {
+        for (const zipped_export::Vault& vault : account.vaults) {
+            vaults.push_back(&vault);
+        }
+    }
+    std::size_t next = 0;
+    std::uint64_t archived = 0;
+    for (const zipped_export::Vault* vault : vaults) {
+        const std::string_view name = vorlamen::fuzz::ascii_trimmed(vault->attrs.name.view());
+        for (const auto& entry : vault->items) {
+            if (!entry) {
+                continue;
+            }
+            if (entry->state.view() == "archived") {
+                ++archived;
+                continue;
+            }
+            require(next < result.items.size());
+            const Item& item = result.items[next++];
+            const std::string_view title =
+                vorlamen::fuzz::ascii_trimmed(entry->overview.title.view());
+            require(title.empty() || item.title.view() == title);
+            if (vaults.size() >= 2 && !name.empty()) {
+                require(std::any_of(item.tags.begin(), item.tags.end(),
+                                    [&](const auto& tag) { return tag.view() == name; }));
+            }
+        }
+    }
+    require(next == result.items.size() && archived == result.archived);
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
@@ -168,5 +290,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Item& item : result->items) {
         require(item.to_json().has_value());
     }
+    check_against_records(data, size, *result);
     return 0;
 }
