@@ -33,7 +33,7 @@ target_link_libraries(vorlamen_desktop_bridge
             vorlamen_desktop_syncing vorlamen_desktop_session vorlamen_desktop_prefs
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
             vorlamen_desktop_design vorlamen_desktop_onboarding_core vorlamen_sync
-            vorlamen_platform)
+            vorlamen_desktop_picture_bound vorlamen_platform)
 target_link_libraries(vorlamen_desktop_bridge PUBLIC vorlamen_desktop_host_registration
                       PRIVATE vorlamen_desktop_settings_core)
 target_compile_definitions(vorlamen_desktop_bridge PRIVATE

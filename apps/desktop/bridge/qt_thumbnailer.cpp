@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/picture_bound.h"
+
 namespace vorlamen::desktop_bridge {
+
+// The program's limit must let through every picture within the bounds.
+static_assert(max_avatar_decoded_bytes <= framework::picture_allocation_limit_bytes);
 
 std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
     std::string_view, std::span<const std::uint8_t> bytes) {
@@ -24,14 +29,17 @@ std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
         return std::nullopt;
     }
     QImageReader reader(&input);
-    reader.setAllocationLimit(avatar_allocation_limit_mib);
     const QSize size = reader.size();
+    const auto decoded = framework::decoded_bytes(reader);
     if (!size.isValid() || size.width() < 1 || size.height() < 1 ||
-        size.width() > max_avatar_side || size.height() > max_avatar_side) {
+        size.width() > max_avatar_side || size.height() > max_avatar_side || !decoded ||
+        *decoded > max_avatar_decoded_bytes) {
         return std::nullopt;
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    // An ICO's PNG entry may hold a larger picture than its directory says.
+    if (!reader.read(&image) || image.isNull() || image.width() > max_avatar_side ||
+        image.height() > max_avatar_side) {
         return std::nullopt;
     }
     const double factor =

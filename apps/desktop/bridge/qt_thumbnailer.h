@@ -15,12 +15,11 @@
 
 namespace vorlamen::desktop_bridge {
 
-// Larger data, or pictures whose header reports a side above the pixel bound (or no size at
-// all), are refused before decoding; the reader itself may allocate at most the allocation
-// limit.
+// Larger data, or pictures whose header reports a side above the pixel bound, more than the
+// decoded bytes (or no size at all), are refused before decoding.
 inline constexpr std::size_t max_avatar_bytes = std::size_t{4} << 20;
 inline constexpr int max_avatar_side = 4096;
-inline constexpr int avatar_allocation_limit_mib = 64;
+inline constexpr std::int64_t max_avatar_decoded_bytes = std::int64_t{64} << 20;
 inline constexpr int thumbnail_side = 128;
 inline constexpr int thumbnail_quality = 75;
 

@@ -115,6 +115,13 @@ TEST(QtAvatarThumbnailer, AgreesWithImageMagicksLanczosWithinTolerance) {
     }
 }
 
+// A picture of 16 bits a channel, which decodes to 8 bytes a pixel.
+QByteArray deep_png_of(int width, int height) {
+    QImage image(width, height, QImage::Format_RGBX64);
+    image.fill(QColor(30, 140, 200));
+    return png_of(image);
+}
+
 TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
     struct Row {
         std::string name;
@@ -135,6 +142,9 @@ TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
         {"4096 wide", png_of(QImage(4096, 1, QImage::Format_RGB888)), true},
         {"4097 wide", png_of(QImage(4097, 1, QImage::Format_RGB888)), false},
         {"4097 high", png_of(QImage(2, 4097, QImage::Format_RGB888)), false},
+        // 2896 x 2896 x 8 bytes is just within 64 MiB decoded, 2897 x 2897 x 8 just past it.
+        {"deep, within the decoded bound", deep_png_of(2896, 2896), true},
+        {"deep, past the decoded bound", deep_png_of(2897, 2897), false},
         {"not a picture", QByteArray("GIF89a but not really"), false},
         {"empty", QByteArray(), false},
         {"half a picture", truncated, false},

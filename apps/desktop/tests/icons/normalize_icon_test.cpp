@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <future>
 #include <random>
 
+#include "framework/picture_bound.h"
 #include "icons/page_fetch.h"
 #include "icons/site_icon_task.h"
 #include "icons/testing/test_site.h"
@@ -391,6 +394,36 @@ TEST_F(NormalizeIconTest, HostileFilesGiveNothing) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(normalize_icon(row.bytes, row.content_type));
     }
+}
+
+// A PNG of 16 bits a channel, which Qt decodes to 8 bytes a pixel.
+Bytes deep_png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGBX64);
+    image.fill(QColor(30, 140, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// Qt's allocation limit is one for the whole process, set at start-up wider than the icons'
+// bound (and any other reader could change it): the icons' bound holds whatever it is.
+TEST(DecodeIconPixelsTest, KeepsItsByteBoundWhateverTheProcessWideLimit) {
+    // 1448 x 1448 x 8 bytes is just within 16 MiB, 1449 x 1449 x 8 just past it.
+    const Bytes within = deep_png(1448, 1448);
+    const Bytes past = deep_png(1449, 1449);
+    const int before = QImageReader::allocationLimit();
+    for (const int limit : {framework::picture_allocation_limit_mib, 256}) {
+        SCOPED_TRACE(limit);
+        QImageReader::setAllocationLimit(limit);
+        const auto decoded = decode_icon_pixels(within, "image/png");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, 1448);
+        EXPECT_FALSE(decode_icon_pixels(past, "image/png"));
+        EXPECT_EQ(QImageReader::allocationLimit(), limit);
+    }
+    QImageReader::setAllocationLimit(before);
 }
 
 TEST_F(NormalizeIconTest, APngServedAsSvgIsStillARaster) {
