@@ -34,6 +34,15 @@ def png(width, height, colour=6, depth=8, pixel=None, interlace=0, palette=None)
     return out + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
 
 
+def flat_png(width, height, colour, depth):
+    """A PNG of one value in every sample, for sizes too large to write pixel by pixel."""
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
+    rows = (b"\x00" + b"\x40" * (width * channels * depth // 8)) * height
+    head = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head)
+    return out + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
 def jpeg(width, height, orientation=None):
     """A baseline grey JPEG of flat blocks, with one-code Huffman tables: each block is the DC
     code "0" (no change) and the AC code "0" (end of block)."""
@@ -84,9 +93,9 @@ def ico(entries):
     return out + b"".join(data for _, _, data in bodies)
 
 
-def chunk_past_end():
+def chunk_past_end(width=3, height=2):
     """A PNG whose last chunk declares 704 MiB and holds four bytes."""
-    whole = png(3, 2, colour=2)
+    whole = png(width, height, colour=2)
     return whole[:-12] + struct.pack(">I", 0x2C000025) + b"tEXtdate"
 
 
@@ -117,6 +126,10 @@ icon_seeds = {
     "blue_3x2.bmp": bmp(3, 2),
     "two_entries.ico": ico([(16, 16, None), (32, 32, None)]),
     "png_entry.ico": ico([(8, 8, None), (16, 16, png(16, 16, pixel=ring))]),
+    # PNG entries that declare more than their 16 x 16 in the directory, or a chunk they lack.
+    "png_entry_chunk_past_end.ico": ico([(16, 16, chunk_past_end(16, 16))]),
+    "png_entry_past_bound_2049x1.ico": ico([(16, 16, png(2049, 1, colour=0))]),
+    "png_entry_deep_past_bytes_1449x1449.ico": ico([(16, 16, flat_png(1449, 1449, 2, 16))]),
     "plain.svg": b'<svg xmlns="http://www.w3.org/2000/svg" width="24" height="12">'
                  b'<rect x="2" y="2" width="20" height="8" fill="#36c"/></svg>',
     "declared.svg": b'\xef\xbb\xbf  <?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"'

@@ -102,6 +102,10 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
         return bytes && *bytes <= max_decoded_bytes;
     };
     if (format == "ico") {
+        // Qt sizes an entry by the directory, and a PNG entry may declare more itself.
+        if (!ico_pngs_within(bytes, max_decoded_side, max_decoded_bytes)) {
+            return std::nullopt;
+        }
         // The entry with the largest area; of equal ones the first.
         int best = -1;
         qint64 best_area = -1;

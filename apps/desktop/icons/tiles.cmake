@@ -24,7 +24,8 @@ if(VORLAMEN_TESTS)
     find_program(VORLAMEN_RSVG_CONVERT rsvg-convert REQUIRED)
     vorlamen_desktop_test_program(desktop_icon_tiles_tests
         SOURCES tests/icons/normalize_icon_test.cpp
-        LINK vorlamen_desktop_icon_tiles vorlamen_desktop_site_fetch_testing)
+        LINK vorlamen_desktop_icon_tiles vorlamen_desktop_site_fetch_testing
+             vorlamen_platform_testing)
     target_compile_definitions(desktop_icon_tiles_tests PRIVATE
         VORLAMEN_CONVERT="${VORLAMEN_CONVERT}"
         VORLAMEN_RSVG_CONVERT="${VORLAMEN_RSVG_CONVERT}"

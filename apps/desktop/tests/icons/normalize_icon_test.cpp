@@ -20,6 +20,7 @@
 #include "icons/page_fetch.h"
 #include "icons/site_icon_task.h"
 #include "icons/testing/test_site.h"
+#include "platform/testing/largest_allocation.h"
 #include "sync/client/api_runtime.h"
 
 namespace vorlamen::icons {
@@ -424,6 +425,35 @@ TEST(DecodeIconPixelsTest, KeepsItsByteBoundWhateverTheProcessWideLimit) {
         EXPECT_EQ(QImageReader::allocationLimit(), limit);
     }
     QImageReader::setAllocationLimit(before);
+}
+
+// An ICO of one 16 x 16 entry holding `png`.
+Bytes ico_holding(const Bytes& png) {
+    Bytes ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+    for (const std::size_t value : {png.size(), std::size_t{22}}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            ico.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    }
+    ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
+// libpng allocates a chunk's declared length before it reads the chunk, and Qt hands an ICO's
+// PNG entry to libpng as it is.
+TEST_F(NormalizeIconTest, AnIcosPngEntryIsNotGivenTheChunkItDeclares) {
+    if (!platform::testing::LargestAllocation::available()) {
+        GTEST_SKIP() << "allocations are seen through the address sanitizer's hook";
+    }
+    const Bytes png = convert("-size 16x16 xc:#3366cc", "PNG32:entry.png");
+    ASSERT_GT(png.size(), 12u);
+    ASSERT_TRUE(decode_icon_pixels(ico_holding(png), "image/x-icon"));
+    // The last chunk, IEND, becomes a text chunk that declares 704 MiB and holds four bytes.
+    Bytes bad(png.begin(), png.end() - 12);
+    bad.insert(bad.end(), {0x2c, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'});
+    const platform::testing::LargestAllocation largest;
+    EXPECT_FALSE(decode_icon_pixels(ico_holding(bad), "image/x-icon"));
+    EXPECT_LT(largest.bytes(), std::size_t{1} << 20);
 }
 
 TEST_F(NormalizeIconTest, APngServedAsSvgIsStillARaster) {
