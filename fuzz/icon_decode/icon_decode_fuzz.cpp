@@ -15,11 +15,11 @@
 #include <span>
 #include <string>
 
-#include "framework/picture_bound.h"
 #include "fuzz_check.h"
 #include "icons/normalize_icon.h"
 #include "icons/tile_rules.h"
 #include "image_header.h"
+#include "picture_limit.h"
 
 namespace {
 
@@ -87,11 +87,6 @@ void check(std::span<const std::uint8_t> bytes, const std::optional<std::string>
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vorlamen::framework::set_picture_allocation_limit();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

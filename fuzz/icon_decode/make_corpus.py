@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seeds of the image decoders' targets (icon_decode and avatar_image): small PNG,
-JPEG, GIF, BMP, ICO and SVG files written byte by byte here, some at and one past each bound.
+"""Writes the seeds of the image decoders' targets (icon_decode, avatar_image and
+avatar_thumbnail): small PNG, JPEG, GIF, BMP, ICO and SVG files written byte by byte here, some
+at and one past each bound.
 
     fuzz/icon_decode/make_corpus.py
 """
@@ -12,6 +13,7 @@ import zlib
 here = pathlib.Path(__file__).resolve().parent
 icon = here / "corpus"
 avatar = here.parent / "avatar_image" / "corpus"
+thumbnail = here.parent / "avatar_thumbnail" / "corpus"
 
 
 def chunk(kind, body):
@@ -157,7 +159,33 @@ avatar_seeds = {
     "chunk_past_end.png": chunk_past_end(),
 }
 
-for folder, seeds in ((icon, icon_seeds), (avatar, avatar_seeds)):
+thumbnail_seeds = {
+    "red_3x2.png": avatar_seeds["red_3x2.png"],
+    "transparent_16.png": icon_seeds["transparent_16.png"],
+    "grey_alpha_9x7_interlaced.png": icon_seeds["grey_alpha_9x7_interlaced.png"],
+    "palette_4x4.png": icon_seeds["palette_4x4.png"],
+    "deep_5x3.png": icon_seeds["deep_5x3.png"],
+    "at_bound_8x4096.png": avatar_seeds["at_bound_8x4096.png"],
+    "past_bound_8x4097.png": avatar_seeds["past_bound_8x4097.png"],
+    "past_bound_4097x1.png": png(4097, 1, colour=0),
+    # 2896 x 2896 x 8 bytes is just within 64 MiB decoded, 2897 x 2897 x 8 just past it.
+    "deep_within_2896x2896.png": flat_png(2896, 2896, colour=2, depth=16),
+    "deep_past_2897x2897.png": flat_png(2897, 2897, colour=2, depth=16),
+    "grey_24x16.jpg": icon_seeds["grey_24x16.jpg"],
+    "turned_16x8.jpg": icon_seeds["turned_16x8.jpg"],
+    "tall_16x600.jpg": avatar_seeds["tall_16x600.jpg"],
+    "past_bound_4097x8.jpg": avatar_seeds["past_bound_4097x8.jpg"],
+    "one.gif": GIF_1X1,
+    "blue_3x2.bmp": icon_seeds["blue_3x2.bmp"],
+    "two_entries.ico": icon_seeds["two_entries.ico"],
+    "png_entry.ico": icon_seeds["png_entry.ico"],
+    "png_entry_past_bound_4097x1.ico": ico([(16, 16, png(4097, 1, colour=0))]),
+    "png_entry_chunk_past_end.ico": icon_seeds["png_entry_chunk_past_end.ico"],
+    "chunk_past_end.png": chunk_past_end(),
+    "plain.svg": icon_seeds["plain.svg"],
+}
+
+for folder, seeds in ((icon, icon_seeds), (avatar, avatar_seeds), (thumbnail, thumbnail_seeds)):
     folder.mkdir(parents=True, exist_ok=True)
     for name, data in seeds.items():
         (folder / name).write_bytes(data)

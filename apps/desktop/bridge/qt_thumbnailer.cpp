@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "framework/picture_bound.h"
+#include "icons/tile_rules.h"
 
 namespace vorlamen::desktop_bridge {
 
@@ -18,7 +19,9 @@ static_assert(max_avatar_decoded_bytes <= framework::picture_allocation_limit_by
 
 std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
     std::string_view, std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > max_avatar_bytes) {
+    // An ICO's directory sizes its entries itself, and its PNG entries go to libpng as they are.
+    if (bytes.empty() || bytes.size() > max_avatar_bytes || !icons::png_chunks_within(bytes) ||
+        !icons::ico_pngs_within(bytes, max_avatar_side, max_avatar_decoded_bytes)) {
         return std::nullopt;
     }
     // Borrowed, not copied: the avatar's bytes are the vault's.
@@ -37,9 +40,7 @@ std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
         return std::nullopt;
     }
     QImage image;
-    // An ICO's PNG entry may hold a larger picture than its directory says.
-    if (!reader.read(&image) || image.isNull() || image.width() > max_avatar_side ||
-        image.height() > max_avatar_side) {
+    if (!reader.read(&image) || image.isNull()) {
         return std::nullopt;
     }
     const double factor =

@@ -15,8 +15,10 @@
 
 namespace vorlamen::desktop_bridge {
 
-// Larger data, or pictures whose header reports a side above the pixel bound, more than the
-// decoded bytes (or no size at all), are refused before decoding.
+// Larger data, pictures whose header reports a side above the pixel bound, more than the
+// decoded bytes (or no size at all), PNGs with a chunk that runs past the data (see
+// `icons::png_chunks_within`) and ICOs with such a PNG entry (`icons::ico_pngs_within`) are
+// refused before decoding.
 inline constexpr std::size_t max_avatar_bytes = std::size_t{4} << 20;
 inline constexpr int max_avatar_side = 4096;
 inline constexpr std::int64_t max_avatar_decoded_bytes = std::int64_t{64} << 20;
