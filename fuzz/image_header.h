@@ -3,8 +3,8 @@
 // The size a PNG or JPEG file declares in its header, read by a reader of its own rather than
 // Qt's: PNG's IHDR chunk right after the signature (with its bit depth and colour type), or a
 // JPEG's first frame header (SOF0 to SOF15, not DHT, JPG or DAC), found by walking the segments
-// from the start-of-image marker. Also the PNGs an ICO file's entries hold, and the least a PNG
-// takes decoded.
+// from the start-of-image marker. Also a GIF's logical screen, the PNGs an ICO file's entries
+// hold, and the least a PNG takes decoded.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 namespace vorlamen::fuzz {
 
 struct DeclaredSize {
-    enum class Format { Png, Jpeg };
+    enum class Format { Png, Jpeg, Gif };
     Format format = Format::Png;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -106,6 +106,16 @@ inline std::optional<DeclaredSize> declared_size(std::span<const std::uint8_t> b
         return png;
     }
     return declared_jpeg_size(bytes);
+}
+
+// The logical screen a GIF declares after its signature, into which Qt decodes its frames.
+inline std::optional<DeclaredSize> declared_gif_screen(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 10 || bytes[0] != 'G' || bytes[1] != 'I' || bytes[2] != 'F' ||
+        bytes[3] != '8' || (bytes[4] != '7' && bytes[4] != '9') || bytes[5] != 'a') {
+        return std::nullopt;
+    }
+    return DeclaredSize{DeclaredSize::Format::Gif, bytes[6] | (std::uint32_t{bytes[7]} << 8),
+                        bytes[8] | (std::uint32_t{bytes[9]} << 8)};
 }
 
 // The declared sizes of the PNGs an ICO (or cursor) holds: each directory entry whose data, at

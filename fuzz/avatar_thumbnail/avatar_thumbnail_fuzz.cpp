@@ -3,7 +3,7 @@
 // 4 MiB and is "data:image/jpeg;base64," with the base64 of a JPEG that decodes to 128 x 128.
 // A PNG or JPEG whose header, read by the target's own reader, declares a side past 4096, or
 // more than 64 MiB decoded (`least_decoded_bytes`), is refused, and so is an ICO one of whose PNG
-// entries declares that, whatever its directory says.
+// entries declares that, whatever its directory says, and a GIF whose screen does.
 
 #include <QByteArray>
 #include <QImage>
@@ -57,8 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!url);
     }
     std::vector<vorlamen::fuzz::DeclaredSize> declared = vorlamen::fuzz::ico_png_sizes(bytes);
-    if (const auto own = vorlamen::fuzz::declared_size(bytes)) {
-        declared.push_back(*own);
+    for (const auto& own :
+         {vorlamen::fuzz::declared_size(bytes), vorlamen::fuzz::declared_gif_screen(bytes)}) {
+        if (own) {
+            declared.push_back(*own);
+        }
     }
     for (const auto& header : declared) {
         const auto side = static_cast<std::uint32_t>(desktop_bridge::max_avatar_side);

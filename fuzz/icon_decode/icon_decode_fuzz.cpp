@@ -4,9 +4,9 @@
 // drawn with its longest side 128); a PNG or JPEG whose header, read by the target's own reader,
 // declares a side past the bound, or more than the decoded bytes bound (`least_decoded_bytes`),
 // is refused, and one that decodes has the declared size; so is an ICO one of whose PNG entries
-// declares that, whatever its directory says. All under the program's allocation limit. A tile
-// is a PNG of at most the tile bytes that decodes again to a square of one of the tile sizes,
-// and comes only from bytes that decode.
+// declares that, whatever its directory says, and a GIF whose screen does. All under the program's
+// allocation limit. A tile is a PNG of at most the tile bytes that decodes again to a square of one
+// of the tile sizes, and comes only from bytes that decode.
 
 #include <algorithm>
 #include <cstddef>
@@ -52,8 +52,12 @@ void check(std::span<const std::uint8_t> bytes, const std::optional<std::string>
                (decoded && *decoded > static_cast<std::uint64_t>(icons::max_decoded_bytes));
     };
     if (!svg) {
-        for (const auto& entry : vorlamen::fuzz::ico_png_sizes(bytes)) {
-            if (past_bounds(entry)) {
+        auto headers = vorlamen::fuzz::ico_png_sizes(bytes);
+        if (const auto screen = vorlamen::fuzz::declared_gif_screen(bytes)) {
+            headers.push_back(*screen);
+        }
+        for (const auto& header : headers) {
+            if (past_bounds(header)) {
                 require(!pixels);
             }
         }

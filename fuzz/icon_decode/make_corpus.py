@@ -105,6 +105,11 @@ GIF_1X1 = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
            b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b")
 
 
+def gif_on_screen(width, height):
+    """The 1 x 1 GIF's frame on a logical screen of `width` x `height`."""
+    return GIF_1X1[:6] + struct.pack("<HH", width, height) + GIF_1X1[10:]
+
+
 def ring(x, y):
     inside = (x - 8) ** 2 + (y - 8) ** 2 <= 36
     return bytes([0xD0, 0x30, 0x30, 0xFF if inside else 0])
@@ -124,6 +129,7 @@ icon_seeds = {
     "turned_16x8.jpg": jpeg(16, 8, orientation=6),
     "past_bound_16x2049.jpg": jpeg(16, 2049),
     "one.gif": GIF_1X1,
+    "screen_past_bound_2049x1.gif": gif_on_screen(2049, 1),
     "chunk_past_end.png": chunk_past_end(),
     "blue_3x2.bmp": bmp(3, 2),
     "two_entries.ico": ico([(16, 16, None), (32, 32, None)]),
@@ -176,6 +182,8 @@ thumbnail_seeds = {
     "tall_16x600.jpg": avatar_seeds["tall_16x600.jpg"],
     "past_bound_4097x8.jpg": avatar_seeds["past_bound_4097x8.jpg"],
     "one.gif": GIF_1X1,
+    "screen_at_bound_4096x1.gif": gif_on_screen(4096, 1),
+    "screen_past_bound_4097x1.gif": gif_on_screen(4097, 1),
     "blue_3x2.bmp": icon_seeds["blue_3x2.bmp"],
     "two_entries.ico": icon_seeds["two_entries.ico"],
     "png_entry.ico": icon_seeds["png_entry.ico"],

@@ -101,6 +101,12 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
         const auto bytes = framework::decoded_bytes(reader);
         return bytes && *bytes <= max_decoded_bytes;
     };
+    if (format == "gif") {
+        const auto screen = gif_screen(bytes);
+        if (!screen || !fits(QSize(screen->width, screen->height))) {
+            return std::nullopt;
+        }
+    }
     if (format == "ico") {
         // Qt sizes an entry by the directory, and a PNG entry may declare more itself.
         if (!ico_pngs_within(bytes, max_decoded_side, max_decoded_bytes)) {

@@ -26,11 +26,11 @@ struct NormalizedIcon {
 // The tile of an icon file: an SVG (see `is_svg_bytes`) that is self-contained is drawn with its
 // longest side 128; other bytes are decoded as PNG, JPEG, GIF (first frame), WebP, ICO (the
 // largest entry) or BMP, whatever `content_type` says, only when they declare at most
-// `max_decoded_side` on each side and `max_decoded_bytes` decoded (an ICO's PNG entries too).
-// Opaque images fill the square, transparent ones are trimmed and centred at 0.625 of it; the first
-// of `tile_sizes` whose PNG fits `max_tile_bytes` wins. Nothing for bytes that are none of these,
-// fail to decode, show no pixel or fit no size. Pure, CPU-heavy, safe on any thread; never on the
-// main thread.
+// `max_decoded_side` on each side and `max_decoded_bytes` decoded (an ICO's PNG entries and a GIF's
+// screen too). Opaque images fill the square, transparent ones are trimmed and centred at 0.625 of
+// it; the first of `tile_sizes` whose PNG fits `max_tile_bytes` wins. Nothing for bytes that are
+// none of these, fail to decode, show no pixel or fit no size. Pure, CPU-heavy, safe on any thread;
+// never on the main thread.
 [[nodiscard]] std::optional<NormalizedIcon> normalize_icon(
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& content_type);
 

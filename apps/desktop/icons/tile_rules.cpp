@@ -353,6 +353,14 @@ bool ico_pngs_within(std::span<const std::uint8_t> bytes, int max_side,
     return true;
 }
 
+std::optional<GifScreen> gif_screen(std::span<const std::uint8_t> bytes) noexcept {
+    if (bytes.size() < 10 || (!std::equal(bytes.begin(), bytes.begin() + 6, "GIF87a") &&
+                              !std::equal(bytes.begin(), bytes.begin() + 6, "GIF89a"))) {
+        return std::nullopt;
+    }
+    return GifScreen{bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
+}
+
 bool is_svg_bytes(std::span<const std::uint8_t> bytes,
                   const std::optional<std::string>& content_type) {
     const std::size_t length = std::min(bytes.size(), svg_sniff_bytes);

@@ -51,6 +51,14 @@ struct RgbaImage {
 [[nodiscard]] bool ico_pngs_within(std::span<const std::uint8_t> bytes, int max_side,
                                    std::int64_t max_bytes) noexcept;
 
+// The logical screen that bytes starting as a GIF ("GIF87a" or "GIF89a") declare, or none. Qt
+// decodes a GIF's frame into a canvas of this size, whatever size it reports for the frame.
+struct GifScreen {
+    int width = 0;
+    int height = 0;
+};
+[[nodiscard]] std::optional<GifScreen> gif_screen(std::span<const std::uint8_t> bytes) noexcept;
+
 // Where the head the sniff looks at starts: after leading byte order marks, then leading
 // White_Space, within the first `svg_sniff_bytes`.
 [[nodiscard]] std::size_t svg_head_offset(std::span<const std::uint8_t> bytes);

@@ -128,6 +128,14 @@ QByteArray ico_of(const QByteArray& png) {
     return ico + png;
 }
 
+// A GIF of one 1 x 1 frame on a screen of `width` x 1.
+QByteArray gif_on_screen(int width) {
+    QByteArray gif("GIF89a\0\0\1\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35);
+    gif[6] = static_cast<char>(width & 0xff);
+    gif[7] = static_cast<char>(width >> 8);
+    return gif;
+}
+
 // A picture of 16 bits a channel, which decodes to 8 bytes a pixel.
 QByteArray deep_png_of(int width, int height) {
     QImage image(width, height, QImage::Format_RGBX64);
@@ -158,6 +166,9 @@ TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
         // 2896 x 2896 x 8 bytes is just within 64 MiB decoded, 2897 x 2897 x 8 just past it.
         {"deep, within the decoded bound", deep_png_of(2896, 2896), true},
         {"deep, past the decoded bound", deep_png_of(2897, 2897), false},
+        // Qt reports a GIF's frame size and decodes into its screen.
+        {"a GIF on a screen of 4096 x 1", gif_on_screen(4096), true},
+        {"a GIF on a screen of 4097 x 1", gif_on_screen(4097), false},
         {"an ICO entry of 16 x 16", ico_of(png_of(gradient(16, 16))), true},
         {"an ICO entry holding 4097 x 1", ico_of(png_of(QImage(4097, 1, QImage::Format_RGB888))),
          false},
@@ -190,6 +201,19 @@ TEST(QtAvatarThumbnailer, AsksForNoChunkThePictureDoesNotHold) {
         QtAvatarThumbnailer thumbnailer;
         EXPECT_FALSE(thumbnailer.thumbnail_data_url("image/png", span_of(bytes)));
         EXPECT_LT(largest.bytes(), std::size_t{1} << 20) << (bytes == png ? "png" : "ico");
+    }
+}
+
+// Scaling a 4096 x 1 strip to cover the square before cutting it would take 256 MiB.
+TEST(QtAvatarThumbnailer, ScalesOnlyTheSquareItKeeps) {
+    if (!platform::testing::LargestAllocation::available()) {
+        GTEST_SKIP() << "allocations are seen through the address sanitizer's hook";
+    }
+    for (const QSize size : {QSize(4096, 1), QSize(1, 4096), QSize(4096, 3)}) {
+        const QByteArray png = png_of(gradient(size.width(), size.height()));
+        const platform::testing::LargestAllocation largest;
+        EXPECT_TRUE(thumbnail(png).has_value()) << size.width() << " x " << size.height();
+        EXPECT_LT(largest.bytes(), std::size_t{1} << 20) << size.width() << " x " << size.height();
     }
 }
 

@@ -181,6 +181,19 @@ TEST(IcoPngs, RefusesAnEmbeddedPngPastItsBytesOrBounds) {
     }
 }
 
+TEST(GifScreen, ReadsTheLogicalScreen) {
+    EXPECT_FALSE(gif_screen(bytes_of("GIF89a\x01")));
+    EXPECT_FALSE(gif_screen(bytes_of("GIF90a\x01\x10\x02\x20")));
+    EXPECT_FALSE(gif_screen(bytes_of("\x89PNG\r\n\x1a\n\0\0")));
+    for (const char* head : {"GIF87a", "GIF89a"}) {
+        SCOPED_TRACE(head);
+        const auto screen = gif_screen(bytes_of(std::string(head) + "\x01\x10\xff\xff"));
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->width, 0x1001);
+        EXPECT_EQ(screen->height, 0xffff);
+    }
+}
+
 RgbaImage filled(int width, int height, std::uint8_t alpha) {
     RgbaImage image = transparent_image(width, height);
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
