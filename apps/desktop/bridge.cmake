@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
                        shell/shortcut shell/globals shell/forward design onboarding/core window
-                       command syncing bridge/registration shell/store_page settings/core)
+                       command syncing bridge/registration bridge/thumbnailer shell/store_page
+                       settings/core)
 
 # The second extension allowed to start the native host, beside VORLAMEN_EXTENSION_ID.
 set(VORLAMEN_SECOND_EXTENSION_ID "" CACHE STRING
@@ -23,7 +24,6 @@ add_library(vorlamen_desktop_bridge
     bridge/bridge_events.cpp
     bridge/pairing_answers.cpp
     bridge/owner_check.cpp
-    bridge/qt_thumbnailer.cpp
     bridge/broadcasts.cpp
 )
 target_link_libraries(vorlamen_desktop_bridge
@@ -34,8 +34,9 @@ target_link_libraries(vorlamen_desktop_bridge
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut
             vorlamen_desktop_design vorlamen_desktop_onboarding_core vorlamen_sync
             vorlamen_platform)
-target_link_libraries(vorlamen_desktop_bridge PUBLIC vorlamen_desktop_host_registration
-                      PRIVATE vorlamen_desktop_settings_core)
+target_link_libraries(vorlamen_desktop_bridge
+    PUBLIC vorlamen_desktop_host_registration vorlamen_desktop_thumbnailer
+    PRIVATE vorlamen_desktop_settings_core)
 target_compile_definitions(vorlamen_desktop_bridge PRIVATE
     VORLAMEN_EXTENSION_ID="${VORLAMEN_EXTENSION_ID}"
     VORLAMEN_SECOND_EXTENSION_ID="${VORLAMEN_SECOND_EXTENSION_ID}")

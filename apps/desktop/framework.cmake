@@ -1,5 +1,6 @@
 # The framework area: the UI framework every window stands on, over Qt and the platform layer.
 include_guard(GLOBAL)
+vorlamen_desktop_areas(framework/picture_bound)
 
 add_library(vorlamen_desktop_framework
     framework/main_thread.cpp
@@ -17,7 +18,8 @@ add_library(vorlamen_desktop_framework
 )
 target_include_directories(vorlamen_desktop_framework PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vorlamen_desktop_framework
-    PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets nlohmann_json::nlohmann_json vorlamen_platform)
+    PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets nlohmann_json::nlohmann_json vorlamen_platform
+    PRIVATE vorlamen_desktop_picture_bound)
 
 # Doubles for tests; production targets never link this.
 add_library(vorlamen_desktop_framework_testing framework/testing/fake_scheduler.cpp)

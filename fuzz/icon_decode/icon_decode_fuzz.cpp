@@ -2,9 +2,11 @@
 // item: `decode_icon_pixels` and `normalize_icon`, with no content type and, for bytes that start
 // with "<", with an SVG one. A decoding is RGBA pixels of its size within the side bound (an SVG
 // drawn with its longest side 128); a PNG or JPEG whose header, read by the target's own reader,
-// declares a side past the bound is refused, and one that decodes has the declared size. A tile
-// is a PNG of at most the tile bytes that decodes again to a square of one of the tile sizes,
-// and comes only from bytes that decode.
+// declares a side past the bound, or more than the decoded bytes bound (`least_decoded_bytes`),
+// is refused, and one that decodes has the declared size; so is an ICO one of whose PNG entries
+// declares that, whatever its directory says, and a GIF whose screen does. All under the program's
+// allocation limit. A tile is a PNG of at most the tile bytes that decodes again to a square of one
+// of the tile sizes, and comes only from bytes that decode.
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "icons/normalize_icon.h"
 #include "icons/tile_rules.h"
 #include "image_header.h"
+#include "picture_limit.h"
 
 namespace {
 
@@ -42,9 +45,25 @@ void check(std::span<const std::uint8_t> bytes, const std::optional<std::string>
                     pixels->height <= icons::max_decoded_side);
         }
     }
-    if (const auto declared = vorlamen::fuzz::declared_size(bytes); declared && !svg) {
+    const auto past_bounds = [](const vorlamen::fuzz::DeclaredSize& declared) {
         const auto bound = static_cast<std::uint32_t>(icons::max_decoded_side);
-        if (declared->width > bound || declared->height > bound) {
+        const auto decoded = vorlamen::fuzz::least_decoded_bytes(declared);
+        return declared.width > bound || declared.height > bound ||
+               (decoded && *decoded > static_cast<std::uint64_t>(icons::max_decoded_bytes));
+    };
+    if (!svg) {
+        auto headers = vorlamen::fuzz::ico_png_sizes(bytes);
+        if (const auto screen = vorlamen::fuzz::declared_gif_screen(bytes)) {
+            headers.push_back(*screen);
+        }
+        for (const auto& header : headers) {
+            if (past_bounds(header)) {
+                require(!pixels);
+            }
+        }
+    }
+    if (const auto declared = vorlamen::fuzz::declared_size(bytes); declared && !svg) {
+        if (past_bounds(*declared)) {
             require(!pixels);
         }
         if (pixels) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seeds of the image decoders' targets (icon_decode and avatar_image): small PNG,
-JPEG, GIF, BMP, ICO and SVG files written byte by byte here, some at and one past each bound.
+"""Writes the seeds of the image decoders' targets (icon_decode, avatar_image and
+avatar_thumbnail): small PNG, JPEG, GIF, BMP, ICO and SVG files written byte by byte here, some
+at and one past each bound.
 
     fuzz/icon_decode/make_corpus.py
 """
@@ -12,6 +13,7 @@ import zlib
 here = pathlib.Path(__file__).resolve().parent
 icon = here / "corpus"
 avatar = here.parent / "avatar_image" / "corpus"
+thumbnail = here.parent / "avatar_thumbnail" / "corpus"
 
 
 def chunk(kind, body):
@@ -32,6 +34,15 @@ def png(width, height, colour=6, depth=8, pixel=None, interlace=0, palette=None)
     if palette:
         out += chunk(b"PLTE", palette)
     return out + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+
+
+def flat_png(width, height, colour, depth):
+    """A PNG of one value in every sample, for sizes too large to write pixel by pixel."""
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
+    rows = (b"\x00" + b"\x40" * (width * channels * depth // 8)) * height
+    head = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head)
+    return out + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
 
 
 def jpeg(width, height, orientation=None):
@@ -84,14 +95,19 @@ def ico(entries):
     return out + b"".join(data for _, _, data in bodies)
 
 
-def chunk_past_end():
+def chunk_past_end(width=3, height=2):
     """A PNG whose last chunk declares 704 MiB and holds four bytes."""
-    whole = png(3, 2, colour=2)
+    whole = png(width, height, colour=2)
     return whole[:-12] + struct.pack(">I", 0x2C000025) + b"tEXtdate"
 
 
 GIF_1X1 = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
            b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b")
+
+
+def gif_on_screen(width, height):
+    """The 1 x 1 GIF's frame on a logical screen of `width` x `height`."""
+    return GIF_1X1[:6] + struct.pack("<HH", width, height) + GIF_1X1[10:]
 
 
 def ring(x, y):
@@ -113,10 +129,15 @@ icon_seeds = {
     "turned_16x8.jpg": jpeg(16, 8, orientation=6),
     "past_bound_16x2049.jpg": jpeg(16, 2049),
     "one.gif": GIF_1X1,
+    "screen_past_bound_2049x1.gif": gif_on_screen(2049, 1),
     "chunk_past_end.png": chunk_past_end(),
     "blue_3x2.bmp": bmp(3, 2),
     "two_entries.ico": ico([(16, 16, None), (32, 32, None)]),
     "png_entry.ico": ico([(8, 8, None), (16, 16, png(16, 16, pixel=ring))]),
+    # PNG entries that declare more than their 16 x 16 in the directory, or a chunk they lack.
+    "png_entry_chunk_past_end.ico": ico([(16, 16, chunk_past_end(16, 16))]),
+    "png_entry_past_bound_2049x1.ico": ico([(16, 16, png(2049, 1, colour=0))]),
+    "png_entry_deep_past_bytes_1449x1449.ico": ico([(16, 16, flat_png(1449, 1449, 2, 16))]),
     "plain.svg": b'<svg xmlns="http://www.w3.org/2000/svg" width="24" height="12">'
                  b'<rect x="2" y="2" width="20" height="8" fill="#36c"/></svg>',
     "declared.svg": b'\xef\xbb\xbf  <?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"'
@@ -144,7 +165,35 @@ avatar_seeds = {
     "chunk_past_end.png": chunk_past_end(),
 }
 
-for folder, seeds in ((icon, icon_seeds), (avatar, avatar_seeds)):
+thumbnail_seeds = {
+    "red_3x2.png": avatar_seeds["red_3x2.png"],
+    "transparent_16.png": icon_seeds["transparent_16.png"],
+    "grey_alpha_9x7_interlaced.png": icon_seeds["grey_alpha_9x7_interlaced.png"],
+    "palette_4x4.png": icon_seeds["palette_4x4.png"],
+    "deep_5x3.png": icon_seeds["deep_5x3.png"],
+    "at_bound_8x4096.png": avatar_seeds["at_bound_8x4096.png"],
+    "past_bound_8x4097.png": avatar_seeds["past_bound_8x4097.png"],
+    "past_bound_4097x1.png": png(4097, 1, colour=0),
+    # 2896 x 2896 x 8 bytes is just within 64 MiB decoded, 2897 x 2897 x 8 just past it.
+    "deep_within_2896x2896.png": flat_png(2896, 2896, colour=2, depth=16),
+    "deep_past_2897x2897.png": flat_png(2897, 2897, colour=2, depth=16),
+    "grey_24x16.jpg": icon_seeds["grey_24x16.jpg"],
+    "turned_16x8.jpg": icon_seeds["turned_16x8.jpg"],
+    "tall_16x600.jpg": avatar_seeds["tall_16x600.jpg"],
+    "past_bound_4097x8.jpg": avatar_seeds["past_bound_4097x8.jpg"],
+    "one.gif": GIF_1X1,
+    "screen_at_bound_4096x1.gif": gif_on_screen(4096, 1),
+    "screen_past_bound_4097x1.gif": gif_on_screen(4097, 1),
+    "blue_3x2.bmp": icon_seeds["blue_3x2.bmp"],
+    "two_entries.ico": icon_seeds["two_entries.ico"],
+    "png_entry.ico": icon_seeds["png_entry.ico"],
+    "png_entry_past_bound_4097x1.ico": ico([(16, 16, png(4097, 1, colour=0))]),
+    "png_entry_chunk_past_end.ico": icon_seeds["png_entry_chunk_past_end.ico"],
+    "chunk_past_end.png": chunk_past_end(),
+    "plain.svg": icon_seeds["plain.svg"],
+}
+
+for folder, seeds in ((icon, icon_seeds), (avatar, avatar_seeds), (thumbnail, thumbnail_seeds)):
     folder.mkdir(parents=True, exist_ok=True)
     for name, data in seeds.items():
         (folder / name).write_bytes(data)

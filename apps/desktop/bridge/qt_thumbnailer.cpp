@@ -9,11 +9,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/picture_bound.h"
+#include "icons/tile_rules.h"
+
 namespace vorlamen::desktop_bridge {
+
+// The program's limit must let through every picture within the bounds.
+static_assert(max_avatar_decoded_bytes <= framework::picture_allocation_limit_bytes);
+
+namespace {
+
+// The centred `side` x `side` square of `image` (half the excess, rounded down, from the left and
+// the top), sharing its pixels where they are whole bytes; valid while `image` is.
+QImage centred_square(const QImage& image, int side) {
+    const int left = (image.width() - side) / 2;
+    const int top = (image.height() - side) / 2;
+    if (image.depth() < 8) {
+        return image.copy(left, top, side, side);
+    }
+    QImage view(image.constScanLine(top) + std::ptrdiff_t{left} * (image.depth() / 8), side, side,
+                image.bytesPerLine(), image.format());
+    view.setColorTable(image.colorTable());
+    return view;
+}
+
+}  // namespace
 
 std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
     std::string_view, std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > max_avatar_bytes) {
+    // An ICO's directory sizes its entries itself, and its PNG entries go to libpng as they are.
+    if (bytes.empty() || bytes.size() > max_avatar_bytes || !icons::png_chunks_within(bytes) ||
+        !icons::ico_pngs_within(bytes, max_avatar_side, max_avatar_decoded_bytes)) {
         return std::nullopt;
     }
     // Borrowed, not copied: the avatar's bytes are the vault's.
@@ -24,26 +50,28 @@ std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
         return std::nullopt;
     }
     QImageReader reader(&input);
-    reader.setAllocationLimit(avatar_allocation_limit_mib);
     const QSize size = reader.size();
+    const auto decoded = framework::decoded_bytes(reader);
+    if (const auto screen = icons::gif_screen(bytes);
+        screen && (screen->width > max_avatar_side || screen->height > max_avatar_side)) {
+        return std::nullopt;
+    }
     if (!size.isValid() || size.width() < 1 || size.height() < 1 ||
-        size.width() > max_avatar_side || size.height() > max_avatar_side) {
+        size.width() > max_avatar_side || size.height() > max_avatar_side || !decoded ||
+        *decoded > max_avatar_decoded_bytes) {
         return std::nullopt;
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return std::nullopt;
     }
-    const double factor =
-        std::max(double(thumbnail_side) / image.width(), double(thumbnail_side) / image.height());
-    const int width = std::max(thumbnail_side, int(std::lround(image.width() * factor)));
-    const int height = std::max(thumbnail_side, int(std::lround(image.height() * factor)));
-    const QImage scaled =
-        image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage square = scaled
-                              .copy((width - thumbnail_side) / 2, (height - thumbnail_side) / 2,
-                                    thumbnail_side, thumbnail_side)
-                              .convertToFormat(QImage::Format_RGB888);
+    // Cut first, then scale: scaling a long strip to cover the square first would make an image
+    // up to 128 times the picture's size.
+    const int side = std::min(image.width(), image.height());
+    const QImage square =
+        centred_square(image, side)
+            .scaled(thumbnail_side, thumbnail_side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
     QByteArray jpeg;
     QBuffer output(&jpeg);
     if (!output.open(QIODevice::WriteOnly)) {

@@ -15,20 +15,20 @@
 
 namespace vorlamen::desktop_bridge {
 
-// Larger data, or pictures whose header reports a side above the pixel bound (or no size at
-// all), are refused before decoding; the reader itself may allocate at most the allocation
-// limit.
+// Larger data, pictures whose header reports a side above the pixel bound, more than the
+// decoded bytes (or no size at all), PNGs with a chunk that runs past the data (see
+// `icons::png_chunks_within`), ICOs with such a PNG entry (`icons::ico_pngs_within`) and GIFs
+// whose screen is past the pixel bound (`icons::gif_screen`) are refused before decoding.
 inline constexpr std::size_t max_avatar_bytes = std::size_t{4} << 20;
 inline constexpr int max_avatar_side = 4096;
-inline constexpr int avatar_allocation_limit_mib = 64;
+inline constexpr std::int64_t max_avatar_decoded_bytes = std::int64_t{64} << 20;
 inline constexpr int thumbnail_side = 128;
 inline constexpr int thumbnail_quality = 75;
 
-// The picture scaled to cover 128 x 128 (the larger of the two factors, sides rounded), the
-// centred square cut out (half the excess, rounded down, from the left and the top), as 8-bit
-// RGB in a JPEG of quality 75: "data:image/jpeg;base64,...". None for a refused, undecodable or
-// unencodable avatar, which shows as no icon. The media type is not trusted: the format is read
-// from the data. Any thread.
+// The picture's centred square (its shorter side; half the excess, rounded down, from the left
+// and the top) scaled to 128 x 128, as 8-bit RGB in a JPEG of quality 75:
+// "data:image/jpeg;base64,...". None for a refused, undecodable or unencodable avatar, which shows
+// as no icon. The media type is not trusted: the format is read from the data. Any thread.
 class QtAvatarThumbnailer final : public bridge::AvatarThumbnailer {
   public:
     std::optional<std::string> thumbnail_data_url(std::string_view media_type,

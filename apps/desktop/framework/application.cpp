@@ -6,11 +6,13 @@
 #include <QWidget>
 
 #include "framework/key_dispatcher.h"
+#include "framework/picture_bound.h"
 
 namespace vorlamen::framework {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
+    set_picture_allocation_limit();
 }
 
 Application::~Application() = default;

@@ -9,7 +9,8 @@ class KeyDispatcher;
 // The program's QApplication. Key presses are taken here, at their first delivery to a widget
 // (Qt then hands a press to the widget's parents inside that one delivery, where an event filter
 // would see it again for each), and go to the key dispatcher of the live `AppContext`. Only a
-// quit ends the loop: closing the last window does not.
+// quit ends the loop: closing the last window does not. Its construction sets the picture
+// readers' allocation limit (framework/picture_bound.h) for the whole program.
 class Application final : public QApplication {
   public:
     Application(int& argc, char** argv);

@@ -9,9 +9,9 @@
 
 #include <array>
 #include <cstring>
-#include <mutex>
 
 #include "command/form/model/icon_choice.h"
+#include "framework/picture_bound.h"
 #include "icons/tile_png.h"
 
 namespace vorlamen::icons {
@@ -79,9 +79,6 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
     if (!png_chunks_within(bytes)) {
         return std::nullopt;
     }
-    static std::once_flag limit_set;
-    std::call_once(limit_set,
-                   [] { QImageReader::setAllocationLimit(decode_allocation_limit_mib); });
     QByteArray data = view_of(bytes);
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) {
@@ -99,7 +96,22 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
         return size.isValid() && size.width() <= max_decoded_side &&
                size.height() <= max_decoded_side;
     };
+    // Qt's own limit is the whole program's, wider than this one.
+    const auto within_bytes = [&reader] {
+        const auto bytes = framework::decoded_bytes(reader);
+        return bytes && *bytes <= max_decoded_bytes;
+    };
+    if (format == "gif") {
+        const auto screen = gif_screen(bytes);
+        if (!screen || !fits(QSize(screen->width, screen->height))) {
+            return std::nullopt;
+        }
+    }
     if (format == "ico") {
+        // Qt sizes an entry by the directory, and a PNG entry may declare more itself.
+        if (!ico_pngs_within(bytes, max_decoded_side, max_decoded_bytes)) {
+            return std::nullopt;
+        }
         // The entry with the largest area; of equal ones the first.
         int best = -1;
         qint64 best_area = -1;
@@ -110,7 +122,7 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
             }
             const QSize size = reader.size();
             const qint64 area = qint64{size.width()} * size.height();
-            if (fits(size) && area > best_area) {
+            if (fits(size) && within_bytes() && area > best_area) {
                 best = i;
                 best_area = area;
             }
@@ -118,7 +130,7 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
         if (best < 0 || !reader.jumpToImage(best)) {
             return std::nullopt;
         }
-    } else if (!fits(reader.size())) {
+    } else if (!fits(reader.size()) || !within_bytes()) {
         return std::nullopt;
     }
     QImage image;

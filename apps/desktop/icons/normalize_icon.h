@@ -13,10 +13,10 @@
 namespace vorlamen::icons {
 
 inline constexpr std::string_view tile_media_type = "image/png";
-// Raster images larger than this on either side are not decoded.
+// Raster images larger than this on either side, or whose header says they take more than this
+// decoded, are not decoded.
 inline constexpr int max_decoded_side = 2048;
-// Qt's allocation limit for one decoded image, in MiB.
-inline constexpr int decode_allocation_limit_mib = 16;
+inline constexpr std::int64_t max_decoded_bytes = std::int64_t{16} << 20;
 
 struct NormalizedIcon {
     std::string media_type = std::string(tile_media_type);
@@ -26,10 +26,11 @@ struct NormalizedIcon {
 // The tile of an icon file: an SVG (see `is_svg_bytes`) that is self-contained is drawn with its
 // longest side 128; other bytes are decoded as PNG, JPEG, GIF (first frame), WebP, ICO (the
 // largest entry) or BMP, whatever `content_type` says, only when they declare at most
-// `max_decoded_side` on each side. Opaque images fill the square, transparent ones are trimmed
-// and centred at 0.625 of it; the first of `tile_sizes` whose PNG fits `max_tile_bytes` wins.
-// Nothing for bytes that are none of these, fail to decode, show no pixel or fit no size.
-// Pure, CPU-heavy, safe on any thread; never on the main thread.
+// `max_decoded_side` on each side and `max_decoded_bytes` decoded (an ICO's PNG entries and a GIF's
+// screen too). Opaque images fill the square, transparent ones are trimmed and centred at 0.625 of
+// it; the first of `tile_sizes` whose PNG fits `max_tile_bytes` wins. Nothing for bytes that are
+// none of these, fail to decode, show no pixel or fit no size. Pure, CPU-heavy, safe on any thread;
+// never on the main thread.
 [[nodiscard]] std::optional<NormalizedIcon> normalize_icon(
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& content_type);
 

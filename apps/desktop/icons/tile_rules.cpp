@@ -305,6 +305,62 @@ bool png_chunks_within(std::span<const std::uint8_t> bytes) noexcept {
     return true;
 }
 
+bool ico_pngs_within(std::span<const std::uint8_t> bytes, int max_side,
+                     std::int64_t max_bytes) noexcept {
+    const auto little = [&](std::size_t at, std::size_t count) {
+        std::uint32_t value = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            value = (value << 8) | bytes[at + i];
+        }
+        return value;
+    };
+    const auto big = [](std::span<const std::uint8_t> from, std::size_t at) {
+        return (std::uint32_t{from[at]} << 24) | (std::uint32_t{from[at + 1]} << 16) |
+               (std::uint32_t{from[at + 2]} << 8) | from[at + 3];
+    };
+    // Qt reads icons (type 1) and cursors (type 2) alike.
+    if (bytes.size() < 6 || little(0, 2) != 0 || (little(2, 2) != 1 && little(2, 2) != 2)) {
+        return true;
+    }
+    constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::size_t count = little(4, 2);
+    for (std::size_t i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+        const std::size_t offset = little(6 + 16 * i + 12, 4);
+        if (offset >= bytes.size() || bytes.size() - offset < signature.size()) {
+            continue;
+        }
+        const auto entry = bytes.subspan(offset);
+        if (!std::equal(signature.begin(), signature.end(), entry.begin())) {
+            continue;
+        }
+        if (!png_chunks_within(entry)) {
+            return false;
+        }
+        // Without IHDR first libpng stops before it allocates a row.
+        if (entry.size() < 33 || big(entry, 8) != 13 ||
+            !std::equal(entry.begin() + 12, entry.begin() + 16, "IHDR")) {
+            continue;
+        }
+        const std::uint32_t width = big(entry, 16);
+        const std::uint32_t height = big(entry, 20);
+        const std::int64_t pixel_bytes = entry[24] == 16 ? 8 : 4;
+        const auto side = static_cast<std::uint32_t>(max_side);
+        if (width > side || height > side ||
+            std::int64_t{width} * height * pixel_bytes > max_bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<GifScreen> gif_screen(std::span<const std::uint8_t> bytes) noexcept {
+    if (bytes.size() < 10 || (!std::equal(bytes.begin(), bytes.begin() + 6, "GIF87a") &&
+                              !std::equal(bytes.begin(), bytes.begin() + 6, "GIF89a"))) {
+        return std::nullopt;
+    }
+    return GifScreen{bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
+}
+
 bool is_svg_bytes(std::span<const std::uint8_t> bytes,
                   const std::optional<std::string>& content_type) {
     const std::size_t length = std::min(bytes.size(), svg_sniff_bytes);

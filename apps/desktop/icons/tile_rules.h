@@ -43,6 +43,22 @@ struct RgbaImage {
 // chunk, so a file of a few hundred bytes could otherwise make it take hundreds of MiB.
 [[nodiscard]] bool png_chunks_within(std::span<const std::uint8_t> bytes) noexcept;
 
+// Whether every PNG that bytes starting as an ICO embed (an entry whose data starts with the PNG
+// signature) passes `png_chunks_within` over the bytes from its start, and declares in its
+// header at most `max_side` on each side and `max_bytes` decoded (8 bytes a pixel at 16 bits a
+// sample, 4 otherwise); true for any other bytes. An ICO's directory sizes its entries itself,
+// and Qt hands a PNG entry to libpng as it is.
+[[nodiscard]] bool ico_pngs_within(std::span<const std::uint8_t> bytes, int max_side,
+                                   std::int64_t max_bytes) noexcept;
+
+// The logical screen that bytes starting as a GIF ("GIF87a" or "GIF89a") declare, or none. Qt
+// decodes a GIF's frame into a canvas of this size, whatever size it reports for the frame.
+struct GifScreen {
+    int width = 0;
+    int height = 0;
+};
+[[nodiscard]] std::optional<GifScreen> gif_screen(std::span<const std::uint8_t> bytes) noexcept;
+
 // Where the head the sniff looks at starts: after leading byte order marks, then leading
 // White_Space, within the first `svg_sniff_bytes`.
 [[nodiscard]] std::size_t svg_head_offset(std::span<const std::uint8_t> bytes);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/largest_allocation.h"
+
 namespace vorlamen::desktop_bridge {
 namespace {
 
@@ -115,6 +117,32 @@ TEST(QtAvatarThumbnailer, AgreesWithImageMagicksLanczosWithinTolerance) {
     }
 }
 
+// An ICO of one entry that its directory says is 16 x 16, holding `png`.
+QByteArray ico_of(const QByteArray& png) {
+    QByteArray ico("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
+    for (const qsizetype value : {png.size(), qsizetype{22}}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            ico.append(static_cast<char>((value >> shift) & 0xff));
+        }
+    }
+    return ico + png;
+}
+
+// A GIF of one 1 x 1 frame on a screen of `width` x 1.
+QByteArray gif_on_screen(int width) {
+    QByteArray gif("GIF89a\0\0\1\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35);
+    gif[6] = static_cast<char>(width & 0xff);
+    gif[7] = static_cast<char>(width >> 8);
+    return gif;
+}
+
+// A picture of 16 bits a channel, which decodes to 8 bytes a pixel.
+QByteArray deep_png_of(int width, int height) {
+    QImage image(width, height, QImage::Format_RGBX64);
+    image.fill(QColor(30, 140, 200));
+    return png_of(image);
+}
+
 TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
     struct Row {
         std::string name;
@@ -135,6 +163,17 @@ TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
         {"4096 wide", png_of(QImage(4096, 1, QImage::Format_RGB888)), true},
         {"4097 wide", png_of(QImage(4097, 1, QImage::Format_RGB888)), false},
         {"4097 high", png_of(QImage(2, 4097, QImage::Format_RGB888)), false},
+        // 2896 x 2896 x 8 bytes is just within 64 MiB decoded, 2897 x 2897 x 8 just past it.
+        {"deep, within the decoded bound", deep_png_of(2896, 2896), true},
+        {"deep, past the decoded bound", deep_png_of(2897, 2897), false},
+        // Qt reports a GIF's frame size and decodes into its screen.
+        {"a GIF on a screen of 4096 x 1", gif_on_screen(4096), true},
+        {"a GIF on a screen of 4097 x 1", gif_on_screen(4097), false},
+        {"an ICO entry of 16 x 16", ico_of(png_of(gradient(16, 16))), true},
+        {"an ICO entry holding 4097 x 1", ico_of(png_of(QImage(4097, 1, QImage::Format_RGB888))),
+         false},
+        {"an ICO entry holding a deep picture past the decoded bound",
+         ico_of(deep_png_of(2897, 2897)), false},
         {"not a picture", QByteArray("GIF89a but not really"), false},
         {"empty", QByteArray(), false},
         {"half a picture", truncated, false},
@@ -144,6 +183,37 @@ TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
         EXPECT_EQ(thumbnailer.thumbnail_data_url("image/png", span_of(row.bytes)).has_value(),
                   row.made)
             << row.name;
+    }
+}
+
+// libpng allocates a chunk's declared length before it reads the chunk, in a PNG file or in an
+// ICO's PNG entry.
+TEST(QtAvatarThumbnailer, AsksForNoChunkThePictureDoesNotHold) {
+    if (!platform::testing::LargestAllocation::available()) {
+        GTEST_SKIP() << "allocations are seen through the address sanitizer's hook";
+    }
+    // The last chunk, IEND, becomes a text chunk that declares 704 MiB and holds four bytes.
+    QByteArray png = png_of(gradient(3, 2));
+    png.chop(12);
+    png.append(QByteArray("\x2c\x00\x00\x25tEXtdate", 12));
+    for (const QByteArray& bytes : {png, ico_of(png)}) {
+        const platform::testing::LargestAllocation largest;
+        QtAvatarThumbnailer thumbnailer;
+        EXPECT_FALSE(thumbnailer.thumbnail_data_url("image/png", span_of(bytes)));
+        EXPECT_LT(largest.bytes(), std::size_t{1} << 20) << (bytes == png ? "png" : "ico");
+    }
+}
+
+// Scaling a 4096 x 1 strip to cover the square before cutting it would take 256 MiB.
+TEST(QtAvatarThumbnailer, ScalesOnlyTheSquareItKeeps) {
+    if (!platform::testing::LargestAllocation::available()) {
+        GTEST_SKIP() << "allocations are seen through the address sanitizer's hook";
+    }
+    for (const QSize size : {QSize(4096, 1), QSize(1, 4096), QSize(4096, 3)}) {
+        const QByteArray png = png_of(gradient(size.width(), size.height()));
+        const platform::testing::LargestAllocation largest;
+        EXPECT_TRUE(thumbnail(png).has_value()) << size.width() << " x " << size.height();
+        EXPECT_LT(largest.bytes(), std::size_t{1} << 20) << size.width() << " x " << size.height();
     }
 }
 

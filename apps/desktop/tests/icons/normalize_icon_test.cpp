@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +16,11 @@
 #include <future>
 #include <random>
 
+#include "framework/picture_bound.h"
 #include "icons/page_fetch.h"
 #include "icons/site_icon_task.h"
 #include "icons/testing/test_site.h"
+#include "platform/testing/largest_allocation.h"
 #include "sync/client/api_runtime.h"
 
 namespace vorlamen::icons {
@@ -391,6 +395,65 @@ TEST_F(NormalizeIconTest, HostileFilesGiveNothing) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(normalize_icon(row.bytes, row.content_type));
     }
+}
+
+// A PNG of 16 bits a channel, which Qt decodes to 8 bytes a pixel.
+Bytes deep_png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGBX64);
+    image.fill(QColor(30, 140, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// Qt's allocation limit is one for the whole process, set at start-up wider than the icons'
+// bound (and any other reader could change it): the icons' bound holds whatever it is.
+TEST(DecodeIconPixelsTest, KeepsItsByteBoundWhateverTheProcessWideLimit) {
+    // 1448 x 1448 x 8 bytes is just within 16 MiB, 1449 x 1449 x 8 just past it.
+    const Bytes within = deep_png(1448, 1448);
+    const Bytes past = deep_png(1449, 1449);
+    const int before = QImageReader::allocationLimit();
+    for (const int limit : {framework::picture_allocation_limit_mib, 256}) {
+        SCOPED_TRACE(limit);
+        QImageReader::setAllocationLimit(limit);
+        const auto decoded = decode_icon_pixels(within, "image/png");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, 1448);
+        EXPECT_FALSE(decode_icon_pixels(past, "image/png"));
+        EXPECT_EQ(QImageReader::allocationLimit(), limit);
+    }
+    QImageReader::setAllocationLimit(before);
+}
+
+// An ICO of one 16 x 16 entry holding `png`.
+Bytes ico_holding(const Bytes& png) {
+    Bytes ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+    for (const std::size_t value : {png.size(), std::size_t{22}}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            ico.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    }
+    ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
+// libpng allocates a chunk's declared length before it reads the chunk, and Qt hands an ICO's
+// PNG entry to libpng as it is.
+TEST_F(NormalizeIconTest, AnIcosPngEntryIsNotGivenTheChunkItDeclares) {
+    if (!platform::testing::LargestAllocation::available()) {
+        GTEST_SKIP() << "allocations are seen through the address sanitizer's hook";
+    }
+    const Bytes png = convert("-size 16x16 xc:#3366cc", "PNG32:entry.png");
+    ASSERT_GT(png.size(), 12u);
+    ASSERT_TRUE(decode_icon_pixels(ico_holding(png), "image/x-icon"));
+    // The last chunk, IEND, becomes a text chunk that declares 704 MiB and holds four bytes.
+    Bytes bad(png.begin(), png.end() - 12);
+    bad.insert(bad.end(), {0x2c, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'});
+    const platform::testing::LargestAllocation largest;
+    EXPECT_FALSE(decode_icon_pixels(ico_holding(bad), "image/x-icon"));
+    EXPECT_LT(largest.bytes(), std::size_t{1} << 20);
 }
 
 TEST_F(NormalizeIconTest, APngServedAsSvgIsStillARaster) {

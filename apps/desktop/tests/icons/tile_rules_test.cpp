@@ -106,6 +106,94 @@ TEST(PngChunks, RefusesAChunkThatRunsPastTheBytes) {
     }
 }
 
+// An ICO of the given entries' data, each at the offset its directory names.
+std::string ico_of(const std::vector<std::string>& entries) {
+    const auto little = [](std::uint32_t value, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        return out;
+    };
+    std::string out =
+        little(0, 2) + little(1, 2) + little(static_cast<std::uint32_t>(entries.size()), 2);
+    std::size_t offset = 6 + 16 * entries.size();
+    for (const std::string& data : entries) {
+        out += std::string("\x10\x10\0\0", 4) + little(1, 2) + little(32, 2) +
+               little(static_cast<std::uint32_t>(data.size()), 4) +
+               little(static_cast<std::uint32_t>(offset), 4);
+        offset += data.size();
+    }
+    for (const std::string& data : entries) {
+        out += data;
+    }
+    return out;
+}
+
+// A PNG's signature and IHDR of the given size and bits a sample (colour type 6).
+std::string png_head(std::uint32_t width, std::uint32_t height, char depth) {
+    std::string ihdr;
+    for (const std::uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            ihdr += static_cast<char>((value >> shift) & 0xff);
+        }
+    }
+    ihdr += std::string{depth, '\6', '\0', '\0', '\0'};
+    return "\x89PNG\r\n\x1a\n" + png_chunk(13, "IHDR", ihdr);
+}
+
+TEST(IcoPngs, RefusesAnEmbeddedPngPastItsBytesOrBounds) {
+    constexpr int side = 2048;
+    constexpr std::int64_t bytes = std::int64_t{16} << 20;
+    const std::string end = png_chunk(0, "IEND", "");
+    const std::string bmp_entry = std::string("\x28\0\0\0", 4) + std::string(36, '\0');
+    const std::string small = png_head(16, 16, 8) + png_chunk(3, "IDAT", "abc") + end;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool within;
+    };
+    const Row rows[] = {
+        {"a BMP entry", ico_of({bmp_entry}), true},
+        {"a whole PNG entry", ico_of({bmp_entry, small}), true},
+        {"a PNG entry whose text chunk declares 704 MiB",
+         ico_of({png_head(16, 16, 8) + png_chunk(0x2C000025, "tEXt", "date")}), false},
+        {"the second entry's chunk past the end",
+         ico_of({small, png_head(16, 16, 8) + png_chunk(4, "IDAT", "abc").substr(0, 14)}), false},
+        {"2048 a side", ico_of({png_head(2048, 2048, 8) + end}), true},
+        {"2049 wide", ico_of({png_head(2049, 1, 8) + end}), false},
+        {"2049 high", ico_of({png_head(1, 2049, 8) + end}), false},
+        {"16 bits a sample, within the bytes", ico_of({png_head(1448, 1448, 16) + end}), true},
+        {"16 bits a sample, past the bytes", ico_of({png_head(1449, 1449, 16) + end}), false},
+        {"an entry past the end", ico_of({small}).substr(0, 22), true},
+        {"a cursor",
+         [&] {
+             std::string cursor = ico_of({png_head(2049, 1, 8) + end});
+             cursor[2] = 2;
+             return cursor;
+         }(),
+         false},
+        {"not an ICO", png_head(4096, 4096, 8) + end, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ico_pngs_within(bytes_of(row.bytes), side, bytes), row.within);
+    }
+}
+
+TEST(GifScreen, ReadsTheLogicalScreen) {
+    EXPECT_FALSE(gif_screen(bytes_of("GIF89a\x01")));
+    EXPECT_FALSE(gif_screen(bytes_of("GIF90a\x01\x10\x02\x20")));
+    EXPECT_FALSE(gif_screen(bytes_of("\x89PNG\r\n\x1a\n\0\0")));
+    for (const char* head : {"GIF87a", "GIF89a"}) {
+        SCOPED_TRACE(head);
+        const auto screen = gif_screen(bytes_of(std::string(head) + "\x01\x10\xff\xff"));
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->width, 0x1001);
+        EXPECT_EQ(screen->height, 0xffff);
+    }
+}
+
 RgbaImage filled(int width, int height, std::uint8_t alpha) {
     RgbaImage image = transparent_image(width, height);
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
