@@ -1181,4 +1181,60 @@ void ItemFormView::resizeEvent(QResizeEvent* event) {
     popover_->show_for(rows_->tag_pill());
 }
 
+void ItemFormView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void ItemFormView::retranslate() {
+    if (rendering_) {
+        return;
+    }
+    // The rows, the header's and footer's texts and the menu or question over the form are
+    // made in the language of their build; the inputs are the view's and stay, with their text.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!isAncestorOf(focused)) {
+        focused = nullptr;
+    }
+    const std::optional<FormFocus> entry = focused_entry();
+    auto* line = qobject_cast<QLineEdit*>(focused.data());
+    const int cursor = line != nullptr ? line->cursorPosition() : 0;
+    const int selection_start = line != nullptr ? line->selectionStart() : -1;
+    const auto selection_length =
+        line != nullptr ? static_cast<int>(line->selectedText().size()) : 0;
+    // No focus event reaches the form while its rows are made again: the focus waits on the
+    // form itself rather than wandering out of it.
+    rendering_ = true;
+    if (focused) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    rows_->drop_rows();
+    header_->retranslate();
+    footer_->retranslate();
+    delete menu_layer_.data();
+    delete confirmation_layer_.data();
+    rendering_ = false;
+    render();
+    if (focused && focused->isVisibleTo(this)) {
+        rendering_ = true;
+        focused->setFocus(Qt::OtherFocusReason);
+        rendering_ = false;
+        if (line != nullptr && selection_start < 0) {
+            line->setCursorPosition(cursor);
+        } else if (line != nullptr) {
+            // The selection keeps the end the cursor was at.
+            const bool cursor_first = cursor == selection_start;
+            line->setSelection(cursor_first ? selection_start + selection_length : selection_start,
+                               cursor_first ? -selection_length : selection_length);
+        }
+        render();
+    } else if (entry) {
+        // A control made again (the generator's) takes it back by its place.
+        form_.pending_focus = entry;
+        render();
+    }
+}
+
 }  // namespace vorlamen::command::form

@@ -932,6 +932,58 @@ TEST_F(FormViewTest, FrameHeaderAndFooter) {
                   std::max(96, find(stored, QStringLiteral("form-header"))->width() - 220)));
 }
 
+// A switch of language while the form is open redraws its texts; what was typed, the focus and
+// the cursor stay.
+TEST_F(FormViewTest, FollowsALanguageSwitch) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    auto* user = qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(FieldId::Username)));
+    ASSERT_NE(user, nullptr);
+    user->setFocus();
+    user->end(false);
+    settle();
+    QTest::keyClicks(user, "x");
+    user->setCursorPosition(2);
+    settle();
+    const QString caption = design::element_id("row", std::to_underlying(FieldId::Username)) +
+                            QStringLiteral("-caption");
+    const auto texts = [&] {
+        return std::vector<QString>{
+            find<QAbstractButton>(view, QStringLiteral("save"))->text(),
+            find<QAbstractButton>(view, QStringLiteral("actions"))->text(),
+            label_text(view, QStringLiteral("add-field-label")),
+            label_text(view, caption).remove(QChar(0x2026)),
+        };
+    };
+    const auto wanted = [] {
+        return std::vector<QString>{
+            QString::fromStdString(i18n::translate("form.save")),
+            QString::fromStdString(i18n::translate("command.actions")),
+            QString::fromStdString(i18n::translate("form.addField")),
+            QString::fromStdString(field_label(FieldId::Username, false)),
+        };
+    };
+    const std::vector<QString> english = texts();
+    for (const char* locale : {"pt-BR", "en"}) {
+        SCOPED_TRACE(locale);
+        i18n::apply_ui_language(locale);
+        settle();
+        const std::vector<QString> shown = texts();
+        const std::vector<QString> expected = wanted();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(expected[i].startsWith(shown[i]) && !shown[i].isEmpty())
+                << i << ": " << shown[i].toStdString() << " for " << expected[i].toStdString();
+        }
+        EXPECT_EQ(shown == english, std::string_view(locale) == "en");
+        EXPECT_EQ(user->text(), QStringLiteral("Me@Bank.examplex"));
+        EXPECT_EQ(view->form().input_text(FieldId::Username), "Me@Bank.examplex");
+        EXPECT_EQ(QApplication::focusWidget(), user);
+        EXPECT_EQ(user->cursorPosition(), 2);
+        EXPECT_TRUE(user->isVisibleTo(view));
+    }
+}
+
 TEST_F(FormViewTest, TypingTouchesNoWidgets) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
