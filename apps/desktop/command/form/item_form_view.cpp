@@ -79,6 +79,14 @@ void scroll_list_into_view(QScrollArea& rows, const QWidget& view, const QWidget
     bar->setValue(std::min(bar->maximum(), bar->value() + std::min(short_by, room)));
 }
 
+// A line edit given its text puts the cursor at the end, so a text longer than its box shows
+// its end; one the user is not in shows its start.
+void show_start(QLineEdit& line) {
+    if (!line.hasFocus()) {
+        line.setCursorPosition(0);
+    }
+}
+
 QString text_of(QWidget* widget) {
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         return line->text();
@@ -657,6 +665,7 @@ bool ItemFormView::set_input_text(InputKey key, std::string_view text) {
     const QString shown = qtext(text);
     const QSignalBlocker quiet(line);
     line->setText(shown);
+    show_start(*line);
     // A line edit keeps at most `maxLength` UTF-16 units: the form holds what it shows.
     if (line->text().size() != shown.size()) {
         with_utf8(line->text(),
@@ -794,6 +803,7 @@ void ItemFormView::sync_inputs() {
             if (line->text() != text) {
                 const QSignalBlocker quiet(line);
                 line->setText(text);
+                show_start(*line);
             }
         } else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
             if (notes->toPlainText() != text) {
@@ -977,6 +987,10 @@ void ItemFormView::apply_pending_focus() {
             break;
     }
     if (widget != nullptr) {
+        // Moving into a line edit goes to the end of its text, where typing goes on.
+        if (auto* line = qobject_cast<QLineEdit*>(widget); line != nullptr && !line->hasFocus()) {
+            line->end(false);
+        }
         widget->setFocus(Qt::OtherFocusReason);
         if (target.target == FormFocus::Target::Input) {
             rows_scroll_->ensureWidgetVisible(widget);

@@ -984,6 +984,30 @@ TEST_F(FormViewTest, FollowsALanguageSwitch) {
     }
 }
 
+// A title longer than its box shows its start, not its end, until the user moves into it.
+TEST_F(FormViewTest, ALongTitleShowsItsStart) {
+    const std::string long_title(120, 'a');
+    vault::Item login = testing::full_login(long_title + " end");
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    auto* title = find<QLineEdit>(view, QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_FALSE(title->hasFocus());
+    EXPECT_EQ(title->cursorPosition(), 0);
+    // Another form in the same view writes its own title.
+    vault::Item other = testing::full_login("b" + long_title);
+    with_store([&](vault::VaultStore& store) { ASSERT_TRUE(vault::save_item(store, other)); });
+    view = open_stored(other);
+    title = find<QLineEdit>(view, QStringLiteral("title"));
+    EXPECT_EQ(title->text().left(1), QStringLiteral("b"));
+    EXPECT_EQ(title->cursorPosition(), 0);
+    // The form's own move into it goes to the end, where typing goes on.
+    view->form().pending_focus = FormFocus::input(InputKey::title());
+    view->render();
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_EQ(title->cursorPosition(), title->text().size());
+}
+
 TEST_F(FormViewTest, TypingTouchesNoWidgets) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
