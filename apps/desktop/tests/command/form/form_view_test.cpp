@@ -1008,6 +1008,27 @@ TEST_F(FormViewTest, ALongTitleShowsItsStart) {
     EXPECT_EQ(title->cursorPosition(), title->text().size());
 }
 
+// The country list lies over the rows: no row shows between its search box and its list.
+TEST_F(FormViewTest, CountryListIsOpaque) {
+    open_with({});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    view->form().phone_region = "BR";
+    view->render();
+    click(find(view, QStringLiteral("phone-country")));
+    auto* panel = qobject_cast<CountryPickerPanel*>(view->country_panel());
+    ASSERT_NE(panel, nullptr);
+    // Drawn with what lies under it, as the window shows it.
+    const QImage shot = view->grab(panel->geometry()).toImage();
+    const QWidget* box = panel->search()->parentWidget();
+    const int gap = (box->geometry().bottom() + panel->list()->geometry().top()) / 2;
+    ASSERT_GT(panel->list()->geometry().top(), box->geometry().bottom() + 1);
+    const QColor card = design::palette::palette(context_.globals()).card;
+    for (const int x : {12, shot.width() / 2, shot.width() - 12}) {
+        EXPECT_EQ(shot.pixelColor(x, gap).name(QColor::HexArgb), card.name(QColor::HexArgb))
+            << "at " << x << "," << gap;
+    }
+}
+
 TEST_F(FormViewTest, TypingTouchesNoWidgets) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
