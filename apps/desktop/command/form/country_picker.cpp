@@ -138,7 +138,8 @@ CountryPickerPanel::CountryPickerPanel(framework::AppContext& context, QWidget* 
     : QWidget(parent),
       search_(new design::kit::TextInput(this)),
       list_(new QScrollArea(this)),
-      no_country_(new QLabel(this)) {
+      no_country_(new QLabel(this)),
+      card_(design::palette::palette(context.globals()).card) {
     setObjectName(QStringLiteral("phone-country-picker"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -148,15 +149,11 @@ CountryPickerPanel::CountryPickerPanel(framework::AppContext& context, QWidget* 
     search_->setFrame(false);
     search_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     search_->setFont(row_font(400));
-    // The search sits in a field box, ringed while it has the focus; the panel is drawn on the
-    // card colour so the rows under it do not show through.
+    // The search sits in a field box, ringed while it has the focus.
     search_box_ = new FieldBox(context.globals(), this);
     search_box_->set_input(search_);
     search_->installEventFilter(this);
     layout->addWidget(search_box_);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#phone-country-picker { background: %1; border-radius: 8px; }")
-                      .arg(design::palette::palette(context.globals()).card.name(QColor::HexArgb)));
 
     list_->setObjectName(QStringLiteral("phone-countries"));
     list_->setFocusPolicy(Qt::NoFocus);
@@ -264,6 +261,16 @@ bool CountryPickerPanel::eventFilter(QObject* watched, QEvent* event) {
         search_box_->set_state(search_->hasFocus(), false);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CountryPickerPanel::paintEvent(QPaintEvent*) {
+    // The panel lies over the rows: drawn opaque on the card colour, gaps between its parts
+    // included, whatever name its owner gives it.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(card_);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 std::vector<CountryOptionRow*> CountryPickerPanel::shown_rows() const {

@@ -99,6 +99,7 @@ class CountryPickerPanel final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void place_rows();
@@ -108,6 +109,7 @@ class CountryPickerPanel final : public QWidget {
     QScrollArea* list_;
     QWidget* body_ = nullptr;
     QLabel* no_country_;
+    QColor card_;
     std::vector<CountryOptionRow*> by_position_;  // table order
     std::vector<CountryOptionRow*> shown_;
     // Set while `refresh` resizes and scrolls the list: it places the rows once, at its end.

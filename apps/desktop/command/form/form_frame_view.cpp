@@ -76,6 +76,7 @@ FormHeader::FormHeader(FormViewPort& port, QWidget* parent)
     framework::AppContext& context = port_.context();
     auto* back = header_button(context, QStringLiteral("back"), "icons/chevron-left.svg",
                                qtext(i18n::translate("details.back")), this);
+    back_ = back;
     connect(back, &QAbstractButton::clicked, this, [this] {
         port_.form().dismiss(port_.focused_entry());
         port_.changed();
@@ -195,6 +196,7 @@ void FormHeader::show_header(const FrameHeader& header) {
                                           18, foreground, design::IconView::Look::Tinted, pin_);
         view->setObjectName(QStringLiteral("pin-icon"));
         pin_->row()->addWidget(view, 0, Qt::AlignCenter);
+        view->show();
         QString tooltip = qtext(header.pinned ? i18n::translate("details.unpin")
                                               : i18n::translate("details.pin"));
         const QString keys = hint_of<item_form::TogglePin>(context);
@@ -213,6 +215,12 @@ void FormHeader::forget_form(bool save_in) {
         delete save_in_;
         save_in_ = nullptr;
     }
+}
+
+void FormHeader::retranslate() {
+    back_->setToolTip(qtext(i18n::translate("details.back")));
+    forget_form(false);
+    shown_.reset();
 }
 
 void FormHeader::mousePressEvent(QMouseEvent* event) {
@@ -370,6 +378,12 @@ FormFooter::FormFooter(FormViewPort& port, QWidget* parent) : QWidget(parent), p
         port_.form().generate_password();
         port_.changed();
     });
+}
+
+void FormFooter::retranslate() {
+    actions_->setText(qtext(i18n::translate("command.actions")));
+    save_->setText(qtext(i18n::translate("form.save")));
+    regenerate_->setText(qtext(i18n::translate("form.regenerate")));
 }
 
 void FormFooter::show_footer(const FrameFooter& footer) {

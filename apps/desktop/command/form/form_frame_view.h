@@ -33,6 +33,8 @@ class FormHeader final : public QWidget {
     // Before another form shows: its bulk subtitle is made anew, and the save-in control too
     // when `save_in` is set.
     void forget_form(bool save_in);
+    // The language changed: the next header draws every text again.
+    void retranslate();
     // The title box's width for `text` in Rubik 24/700: its advance plus 11 px, within `room`.
     [[nodiscard]] static int title_width(const QString& text, int room);
 
@@ -42,6 +44,7 @@ class FormHeader final : public QWidget {
   private:
     FormViewPort& port_;
     QHBoxLayout* row_;
+    design::kit::Button* back_ = nullptr;
     QWidget* icon_ = nullptr;
     QWidget* title_box_ = nullptr;
     QLabel* subtitle_ = nullptr;
@@ -92,6 +95,8 @@ class FormFooter final : public QWidget {
   public:
     FormFooter(FormViewPort& port, QWidget* parent = nullptr);
     void show_footer(const FrameFooter& footer);
+    // The language changed: the buttons take their labels again.
+    void retranslate();
 
   private:
     FormViewPort& port_;

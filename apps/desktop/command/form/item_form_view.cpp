@@ -79,6 +79,14 @@ void scroll_list_into_view(QScrollArea& rows, const QWidget& view, const QWidget
     bar->setValue(std::min(bar->maximum(), bar->value() + std::min(short_by, room)));
 }
 
+// A line edit given its text puts the cursor at the end, so a text longer than its box shows
+// its end; one the user is not in shows its start.
+void show_start(QLineEdit& line) {
+    if (!line.hasFocus()) {
+        line.setCursorPosition(0);
+    }
+}
+
 QString text_of(QWidget* widget) {
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         return line->text();
@@ -657,6 +665,7 @@ bool ItemFormView::set_input_text(InputKey key, std::string_view text) {
     const QString shown = qtext(text);
     const QSignalBlocker quiet(line);
     line->setText(shown);
+    show_start(*line);
     // A line edit keeps at most `maxLength` UTF-16 units: the form holds what it shows.
     if (line->text().size() != shown.size()) {
         with_utf8(line->text(),
@@ -794,6 +803,7 @@ void ItemFormView::sync_inputs() {
             if (line->text() != text) {
                 const QSignalBlocker quiet(line);
                 line->setText(text);
+                show_start(*line);
             }
         } else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
             if (notes->toPlainText() != text) {
@@ -977,6 +987,10 @@ void ItemFormView::apply_pending_focus() {
             break;
     }
     if (widget != nullptr) {
+        // Moving into a line edit goes to the end of its text, where typing goes on.
+        if (auto* line = qobject_cast<QLineEdit*>(widget); line != nullptr && !line->hasFocus()) {
+            line->end(false);
+        }
         widget->setFocus(Qt::OtherFocusReason);
         if (target.target == FormFocus::Target::Input) {
             rows_scroll_->ensureWidgetVisible(widget);
@@ -1179,6 +1193,62 @@ void ItemFormView::showEvent(QShowEvent* event) {
 void ItemFormView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     popover_->show_for(rows_->tag_pill());
+}
+
+void ItemFormView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void ItemFormView::retranslate() {
+    if (rendering_) {
+        return;
+    }
+    // The rows, the header's and footer's texts and the menu or question over the form are
+    // made in the language of their build; the inputs are the view's and stay, with their text.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!isAncestorOf(focused)) {
+        focused = nullptr;
+    }
+    const std::optional<FormFocus> entry = focused_entry();
+    auto* line = qobject_cast<QLineEdit*>(focused.data());
+    const int cursor = line != nullptr ? line->cursorPosition() : 0;
+    const int selection_start = line != nullptr ? line->selectionStart() : -1;
+    const auto selection_length =
+        line != nullptr ? static_cast<int>(line->selectedText().size()) : 0;
+    // No focus event reaches the form while its rows are made again: the focus waits on the
+    // form itself rather than wandering out of it.
+    rendering_ = true;
+    if (focused) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    rows_->drop_rows();
+    header_->retranslate();
+    footer_->retranslate();
+    delete menu_layer_.data();
+    delete confirmation_layer_.data();
+    rendering_ = false;
+    render();
+    if (focused && focused->isVisibleTo(this)) {
+        rendering_ = true;
+        focused->setFocus(Qt::OtherFocusReason);
+        rendering_ = false;
+        if (line != nullptr && selection_start < 0) {
+            line->setCursorPosition(cursor);
+        } else if (line != nullptr) {
+            // The selection keeps the end the cursor was at.
+            const bool cursor_first = cursor == selection_start;
+            line->setSelection(cursor_first ? selection_start + selection_length : selection_start,
+                               cursor_first ? -selection_length : selection_length);
+        }
+        render();
+    } else if (entry) {
+        // A control made again (the generator's) takes it back by its place.
+        form_.pending_focus = entry;
+        render();
+    }
 }
 
 }  // namespace vorlamen::command::form

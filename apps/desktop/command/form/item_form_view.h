@@ -97,6 +97,7 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     class PanelOwner;
@@ -117,6 +118,8 @@ class ItemFormView final : public QWidget, public ChildView, public FormViewPort
     void apply_pending_focus();
     void install_actions();
     void redraw_generator();
+    // Draws every text again in the language now chosen, keeping the inputs and the focus.
+    void retranslate();
     // Enter: the open list takes it (a hashtag, a country, an address, an e-mail), else the save.
     // Declined unless a text input or the form itself has the focus.
     bool submit();

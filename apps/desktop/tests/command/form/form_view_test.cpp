@@ -932,6 +932,103 @@ TEST_F(FormViewTest, FrameHeaderAndFooter) {
                   std::max(96, find(stored, QStringLiteral("form-header"))->width() - 220)));
 }
 
+// A switch of language while the form is open redraws its texts; what was typed, the focus and
+// the cursor stay.
+TEST_F(FormViewTest, FollowsALanguageSwitch) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    auto* user = qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(FieldId::Username)));
+    ASSERT_NE(user, nullptr);
+    user->setFocus();
+    user->end(false);
+    settle();
+    QTest::keyClicks(user, "x");
+    user->setCursorPosition(2);
+    settle();
+    const QString caption = design::element_id("row", std::to_underlying(FieldId::Username)) +
+                            QStringLiteral("-caption");
+    const auto texts = [&] {
+        return std::vector<QString>{
+            find<QAbstractButton>(view, QStringLiteral("save"))->text(),
+            find<QAbstractButton>(view, QStringLiteral("actions"))->text(),
+            label_text(view, QStringLiteral("add-field-label")),
+            label_text(view, caption).remove(QChar(0x2026)),
+        };
+    };
+    const auto wanted = [] {
+        return std::vector<QString>{
+            QString::fromStdString(i18n::translate("form.save")),
+            QString::fromStdString(i18n::translate("command.actions")),
+            QString::fromStdString(i18n::translate("form.addField")),
+            QString::fromStdString(field_label(FieldId::Username, false)),
+        };
+    };
+    const std::vector<QString> english = texts();
+    for (const char* locale : {"pt-BR", "en"}) {
+        SCOPED_TRACE(locale);
+        i18n::apply_ui_language(locale);
+        settle();
+        const std::vector<QString> shown = texts();
+        const std::vector<QString> expected = wanted();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(expected[i].startsWith(shown[i]) && !shown[i].isEmpty())
+                << i << ": " << shown[i].toStdString() << " for " << expected[i].toStdString();
+        }
+        EXPECT_EQ(shown == english, std::string_view(locale) == "en");
+        EXPECT_EQ(user->text(), QStringLiteral("Me@Bank.examplex"));
+        EXPECT_EQ(view->form().input_text(FieldId::Username), "Me@Bank.examplex");
+        EXPECT_EQ(QApplication::focusWidget(), user);
+        EXPECT_EQ(user->cursorPosition(), 2);
+        EXPECT_TRUE(user->isVisibleTo(view));
+    }
+}
+
+// A title longer than its box shows its start, not its end, until the user moves into it.
+TEST_F(FormViewTest, ALongTitleShowsItsStart) {
+    const std::string long_title(120, 'a');
+    vault::Item login = testing::full_login(long_title + " end");
+    open_with({login});
+    ItemFormView* view = open_stored(login);
+    auto* title = find<QLineEdit>(view, QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_FALSE(title->hasFocus());
+    EXPECT_EQ(title->cursorPosition(), 0);
+    // Another form in the same view writes its own title.
+    vault::Item other = testing::full_login("b" + long_title);
+    with_store([&](vault::VaultStore& store) { ASSERT_TRUE(vault::save_item(store, other)); });
+    view = open_stored(other);
+    title = find<QLineEdit>(view, QStringLiteral("title"));
+    EXPECT_EQ(title->text().left(1), QStringLiteral("b"));
+    EXPECT_EQ(title->cursorPosition(), 0);
+    // The form's own move into it goes to the end, where typing goes on.
+    view->form().pending_focus = FormFocus::input(InputKey::title());
+    view->render();
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_EQ(title->cursorPosition(), title->text().size());
+}
+
+// The country list lies over the rows: no row shows between its search box and its list.
+TEST_F(FormViewTest, CountryListIsOpaque) {
+    open_with({});
+    ItemFormView* view = open_new(ContentKind::Identity);
+    view->form().phone_region = "BR";
+    view->render();
+    click(find(view, QStringLiteral("phone-country")));
+    auto* panel = qobject_cast<CountryPickerPanel*>(view->country_panel());
+    ASSERT_NE(panel, nullptr);
+    // Drawn with what lies under it, as the window shows it.
+    const QImage shot = view->grab(panel->geometry()).toImage();
+    const QWidget* box = panel->search()->parentWidget();
+    const int gap = (box->geometry().bottom() + panel->list()->geometry().top()) / 2;
+    ASSERT_GT(panel->list()->geometry().top(), box->geometry().bottom() + 1);
+    const QColor card = design::palette::palette(context_.globals()).card;
+    for (const int x : {12, shot.width() / 2, shot.width() - 12}) {
+        EXPECT_EQ(shot.pixelColor(x, gap).name(QColor::HexArgb), card.name(QColor::HexArgb))
+            << "at " << x << "," << gap;
+    }
+}
+
 TEST_F(FormViewTest, TypingTouchesNoWidgets) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
