@@ -50,6 +50,10 @@ std::optional<std::string> QtAvatarThumbnailer::thumbnail_data_url(
         return std::nullopt;
     }
     QImageReader reader(&input);
+    reader.setDecideFormatFromContent(true);
+    if (!framework::is_raster_format(reader.format())) {
+        return std::nullopt;
+    }
     const QSize size = reader.size();
     const auto decoded = framework::decoded_bytes(reader);
     if (const auto screen = icons::gif_screen(bytes);

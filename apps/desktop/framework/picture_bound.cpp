@@ -2,6 +2,10 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace vorlamen::framework {
 
 void set_picture_allocation_limit() {
@@ -19,6 +23,13 @@ std::optional<std::int64_t> decoded_bytes(QImageReader& reader) {
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     const std::int64_t row = (std::int64_t{size.width()} * depth + 31) / 32 * 4;
     return row * size.height();
+}
+
+bool is_raster_format(const QByteArray& format) noexcept {
+    static constexpr std::array<std::string_view, 6> raster = {"png",  "jpeg", "gif",
+                                                               "webp", "ico",  "bmp"};
+    const std::string_view name(format.constData(), static_cast<std::size_t>(format.size()));
+    return std::ranges::find(raster, name) != raster.end();
 }
 
 }  // namespace vorlamen::framework

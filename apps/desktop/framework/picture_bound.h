@@ -27,4 +27,9 @@ void set_picture_allocation_limit();
 // header declares no valid size. Reads the header, not the pixels.
 [[nodiscard]] std::optional<std::int64_t> decoded_bytes(QImageReader& reader);
 
+// Whether a reader's format (as `QImageReader::format` names it) is one of the raster formats
+// the program decodes from outside bytes: PNG, JPEG, GIF, WebP, ICO and BMP. Other formats Qt's
+// plugins read (SVG among them, which draws documents rather than pixels) are refused.
+[[nodiscard]] bool is_raster_format(const QByteArray& format) noexcept;
+
 }  // namespace vorlamen::framework

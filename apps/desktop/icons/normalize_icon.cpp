@@ -17,9 +17,6 @@
 namespace vorlamen::icons {
 namespace {
 
-constexpr std::array<std::string_view, 6> raster_formats = {"png",  "jpeg", "gif",
-                                                            "webp", "ico",  "bmp"};
-
 QByteArray view_of(std::span<const std::uint8_t> bytes) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<qsizetype>(bytes.size()));
@@ -87,9 +84,7 @@ std::optional<RgbaImage> decode_raster(std::span<const std::uint8_t> bytes) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    if (std::find(raster_formats.begin(), raster_formats.end(),
-                  std::string_view(format.constData(), static_cast<std::size_t>(format.size()))) ==
-        raster_formats.end()) {
+    if (!framework::is_raster_format(format)) {
         return std::nullopt;
     }
     const auto fits = [](QSize size) {

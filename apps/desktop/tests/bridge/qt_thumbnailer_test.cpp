@@ -174,6 +174,11 @@ TEST(QtAvatarThumbnailer, RefusesWhatIsOverItsBoundsOrDoesNotDecode) {
          false},
         {"an ICO entry holding a deep picture past the decoded bound",
          ico_of(deep_png_of(2897, 2897)), false},
+        // A document, not pixels, whatever Qt's plugins could draw of it.
+        {"an SVG document",
+         QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                    "<rect width=\"64\" height=\"64\" fill=\"#1e8cc8\"/></svg>"),
+         false},
         {"not a picture", QByteArray("GIF89a but not really"), false},
         {"empty", QByteArray(), false},
         {"half a picture", truncated, false},
