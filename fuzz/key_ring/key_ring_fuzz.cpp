@@ -1,12 +1,18 @@
 // The circle key ring over fuzzed `contacts` and `server_circles` rows in a scratch vault with a
-// fixed unlocked keyset: every run ends normally, and every key the ring holds belongs to a
-// circle whose entry verifies, at that entry's epoch and public key.
+// fixed unlocked keyset. Besides the fuzzed rows the target builds space rows of its own, signed
+// with keys it holds and wrapped to the account, so that the ring has real keys to hold: it must
+// hold exactly the keys of the built spaces whose every check passes, each at its epoch and equal
+// to the key wrapped, and of the fuzzed rows only keys whose entry verifies.
 //
-// Input: a contact count byte (at most 4), each contact as 16 id bytes, 32 signing key bytes and a
-// flag byte (bit 0: 32 bytes of an offered changed key follow); then rows until the input ends
-// (at most 16): a sized kind, sized id bytes, and json behind a 2-byte little-endian length.
+// Input: a contact count byte (at most 4), each contact as 16 id bytes, 32 signing seed bytes and
+// a flag byte (bit 0: 32 bytes of an offered changed key follow); then rows until the input ends
+// (at most 16). A row whose first byte is 0xf0 or more is built: 16 id bytes, 32 secret key bytes,
+// the epoch less one, the grantee epoch, the entry's and the grant's signer (account, a contact by
+// its place, else an unknown id) and a byte of faults (`Fault`). Any other row is fuzzed: a sized
+// kind (its first byte the size), sized id bytes, and json behind a 2-byte little-endian length.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +21,15 @@
 #include "fuzz_shared_vault.h"
 #include "sync/keys/circle_cache.h"
 #include "sync/keys/key_ring.h"
+#include "sync/records/circle_records.h"
 #include "sync/records/shared_vault.h"
 #include "sync/records/sync_records.h"
+#include "vault/crypto/key_wrap.h"
+#include "vault/crypto/public_key.h"
+#include "vault/crypto/signing_key.h"
+#include "vault/crypto/statements.h"
 #include "vault/store/people_rows.h"
+#include "vault/store/server_rows.h"
 
 namespace {
 
@@ -51,34 +63,168 @@ void require_verified(const vault::EpochKey* key, const vault::IdBytes& id,
     require(found);
 }
 
+// Each a reason for the ring to leave a built space out.
+enum Fault : std::uint8_t {
+    spoiled_public_key_signature = 1 << 0,
+    grant_of_older_epoch = 1 << 1,
+    no_grantee_epoch = 1 << 2,
+    spoiled_grant_signature = 1 << 3,
+    other_key_wrapped = 1 << 4,
+    wrapped_for_another_member = 1 << 5,
+    unknown_role = 1 << 6,
+};
+
+struct Signer {
+    vault::IdBytes id{};
+    const vault::SigningKey* key = nullptr;
+};
+
+// A space the target built, and whether every check of its key should pass.
+struct BuiltSpace {
+    vault::IdBytes id{};
+    std::uint64_t epoch = 0;
+    vault::SecretBytes secret;
+    std::string json;
+    bool opens = false;
+};
+
+bool signs_as(const sync::SignerKeys& signers, const Signer& signer) {
+    const auto found = signers.find(signer.id);
+    return found != signers.end() && found->second == signer.key->public_key();
+}
+
+BuiltSpace build_space(fuzz::FuzzInput& input, const std::vector<Signer>& choices,
+                       const sync::SignerKeys& signers, const vault::IdBytes& account_id,
+                       const vault::PublicKey& account_public) {
+    BuiltSpace built;
+    built.id = fixed<vault::id_bytes>(input);
+    const auto secret = fixed<vault::key_bytes>(input);
+    built.epoch = std::uint64_t{input.byte()} + 1;
+    const std::uint64_t grantee_epoch = input.byte();
+    const Signer& entry_signer = choices[input.byte() % choices.size()];
+    const Signer& grant_signer = choices[input.byte() % choices.size()];
+    const std::uint8_t faults = input.byte();
+    built.secret = vault::SecretBytes(std::span<const std::uint8_t>(secret));
+
+    sync::SpaceJson space;
+    space.id = built.id;
+    space.name = "built";
+    space.role = (faults & unknown_role) ? "Admin" : "member";
+    space.key_epoch = built.epoch;
+    const vault::PublicKey public_key =
+        vault::x25519_public_key(vault::KeyView(secret.data(), vault::key_bytes));
+    space.public_key.assign(public_key.begin(), public_key.end());
+    vault::Signature signature = vault::sign_statement(
+        *entry_signer.key, vault::org_public_key_transcript(built.id, built.epoch, public_key));
+    if (faults & spoiled_public_key_signature) {
+        signature[0] ^= 0x01;
+    }
+    space.public_key_signature.assign(signature.begin(), signature.end());
+    space.signed_by = entry_signer.id;
+
+    vault::EpochKey wrapped_secret{built.secret, built.epoch};
+    if (faults & other_key_wrapped) {
+        // Not the first byte: X25519 clears its low bits, so the public key would not change.
+        wrapped_secret.key[1] ^= 0x01;
+    }
+    vault::IdBytes member = account_id;
+    if (faults & wrapped_for_another_member) {
+        member[0] ^= 0x01;
+    }
+    auto wrapped =
+        vault::wrap_org_key(wrapped_secret, built.id, member, grantee_epoch, account_public);
+    require(wrapped.has_value());
+    sync::KeyWrapJson grant;
+    grant.key_epoch = (faults & grant_of_older_epoch) ? built.epoch - 1 : built.epoch;
+    if (!(faults & no_grantee_epoch)) {
+        grant.grantee_key_epoch = grantee_epoch;
+    }
+    grant.wrapped_key = wrapped->to_blob();
+    grant.wrapped_by = grant_signer.id;
+    vault::Signature grant_signature = vault::sign_statement(
+        *grant_signer.key,
+        vault::org_key_grant_transcript(built.id, built.epoch, account_id, grantee_epoch, *wrapped,
+                                        grant_signer.id));
+    if (faults & spoiled_grant_signature) {
+        grant_signature[0] ^= 0x01;
+    }
+    grant.signature.assign(grant_signature.begin(), grant_signature.end());
+    space.key = std::move(grant);
+    built.json = sync::write_space_json(space);
+    built.opens =
+        (faults & 0x7f) == 0 && signs_as(signers, entry_signer) && signs_as(signers, grant_signer);
+    return built;
+}
+
+// Whether the row of `built` is the one the table holds under its id: a fuzzed row may have
+// taken the id first.
+bool stored(const std::vector<vault::ServerCircleRow>& rows, const BuiltSpace& built) {
+    for (const vault::ServerCircleRow& row : rows) {
+        if (row.kind == "space" && row.id == vault::Bytes(built.id.begin(), built.id.end())) {
+            return row.json == built.json;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
     fuzz::SharedScratchSession session;
     vault::VaultStore& store = session.store();
+    auto keyset = store.keyset();
+    require(keyset.has_value());
+    const vault::IdBytes account_id = store.account().id;
+    const vault::PublicKey account_public = vault::x25519_public_key(
+        vault::KeyView((*keyset)->encryption_secret.data(), vault::key_bytes));
 
+    std::vector<vault::SigningKey> contact_keys;
+    std::vector<vault::IdBytes> contact_ids;
     const int contacts = input.byte() % 5;
+    contact_keys.reserve(contacts);
     for (int i = 0; i < contacts; ++i) {
         vault::ContactRow contact;
         contact.id = fixed<vault::id_bytes>(input);
         contact.email = "c" + std::to_string(i) + "@fuzz.example";
         contact.identity_epoch = 1;
-        contact.signing_public_key = fixed<vault::public_key_bytes>(input);
+        const auto seed = fixed<vault::signing_seed_bytes>(input);
+        contact_keys.push_back(vault::SigningKey::from_seed(seed));
+        contact.signing_public_key = contact_keys.back().public_key();
+        contact_ids.push_back(contact.id);
         if (input.byte() & 1) {
             contact.changed = vault::ContactChange{2, {}, fixed<vault::public_key_bytes>(input)};
         }
         (void)vault::upsert_contact(store, contact);
     }
+    std::vector<Signer> choices{{account_id, &(*keyset)->signing_key}};
+    for (int i = 0; i < contacts; ++i) {
+        choices.push_back({contact_ids[i], &contact_keys[i]});
+    }
+    // An id no contact row is likely to have, signing with the account's key.
+    choices.push_back({vault::IdBytes{0x0f}, &(*keyset)->signing_key});
+    auto signers = sync::load_signer_keys(store);
+    require(signers.has_value());
+
     std::vector<vault::IdBytes> ids;
+    std::vector<BuiltSpace> built;
     for (int row = 0; row < 16 && !input.empty(); ++row) {
-        const std::string_view kind = input.sized_text();
-        const vault::ByteView id = input.sized_bytes();
-        const std::size_t length = input.byte() | (std::size_t{input.byte()} << 8);
-        const std::string_view json = fuzz::FuzzInput::as_text(input.bytes(length));
         auto statement = store.conn().prepare(
             "INSERT OR IGNORE INTO server_circles (kind, id, json) VALUES (?1, ?2, ?3)");
         require(statement.has_value());
+        const std::uint8_t first = input.byte();
+        if (first >= 0xf0) {
+            BuiltSpace space = build_space(input, choices, *signers, account_id, account_public);
+            const vault::ByteView id(space.id.data(), space.id.size());
+            statement->bind(1, std::string_view("space")).bind(2, id).bind(3, space.json);
+            require(statement->run().has_value());
+            built.push_back(std::move(space));
+            continue;
+        }
+        const std::string_view kind = fuzz::FuzzInput::as_text(input.bytes(first));
+        const vault::ByteView id = input.sized_bytes();
+        const std::size_t length = input.byte() | (std::size_t{input.byte()} << 8);
+        const std::string_view json = fuzz::FuzzInput::as_text(input.bytes(length));
         statement->bind(1, kind).bind(2, id).bind(3, json);
         require(statement->run().has_value());
         if (auto space = sync::read_space_json(json)) {
@@ -87,6 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ids.push_back(group->id);
         }
     }
+    auto rows = vault::list_server_circles(store);
+    require(rows.has_value());
 
     {
         auto ring = sync::unlock_circle_keys(session.guard());
@@ -96,6 +244,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const vault::IdBytes& id : ids) {
             require_verified(ring->space_key(id), id, entries->spaces);
             require_verified(ring->group_key(id), id, entries->groups);
+        }
+        // Fuzzed rows never carry a grant that opens, so a built space's key is its own or none.
+        for (const BuiltSpace& space : built) {
+            const vault::EpochKey* key = ring->space_key(space.id);
+            if (space.opens && stored(*rows, space)) {
+                require(key != nullptr);
+                require(key->epoch == space.epoch);
+                require(key->key == space.secret);
+            } else if (stored(*rows, space)) {
+                require(key == nullptr);
+            }
         }
     }
     // Storing what was read back never fails but for a repeated id.
