@@ -1,15 +1,16 @@
 // The circle key ring over fuzzed `contacts` and `server_circles` rows in a scratch vault with a
-// fixed unlocked keyset. Besides the fuzzed rows the target builds space rows of its own, signed
-// with keys it holds and wrapped to the account, so that the ring has real keys to hold: it must
-// hold exactly the keys of the built spaces whose every check passes, each at its epoch and equal
-// to the key wrapped, and of the fuzzed rows only keys whose entry verifies.
+// fixed unlocked keyset. Besides the fuzzed rows the target builds space and group rows of its own,
+// signed with keys it holds and wrapped to the account, so that the ring has real keys to hold: it
+// must hold exactly the keys of the built circles whose every check passes, each at its epoch and
+// equal to the key wrapped, and of the fuzzed rows only keys whose entry verifies.
 //
 // Input: a contact count byte (at most 4), each contact as 16 id bytes, 32 signing seed bytes and
 // a flag byte (bit 0: 32 bytes of an offered changed key follow); then rows until the input ends
-// (at most 16). A row whose first byte is 0xf0 or more is built: 16 id bytes, 32 secret key bytes,
-// the epoch less one, the grantee epoch, the entry's and the grant's signer (account, a contact by
-// its place, else an unknown id) and a byte of faults (`Fault`). Any other row is fuzzed: a sized
-// kind (its first byte the size), sized id bytes, and json behind a 2-byte little-endian length.
+// (at most 16). A row whose first byte is 0xf0 or more is built, a space below 0xf8 and a group
+// from there: 16 id bytes, 32 secret key bytes, the epoch less one, the grantee epoch, the entry's
+// and the grant's signer (account, a contact by its place, else an unknown id) and a byte of faults
+// (`Fault`). Any other row is fuzzed: a sized kind (its first byte the size), sized id bytes, and
+// json behind a 2-byte little-endian length.
 
 #include <cstdint>
 #include <optional>
@@ -63,7 +64,8 @@ void require_verified(const vault::EpochKey* key, const vault::IdBytes& id,
     require(found);
 }
 
-// Each a reason for the ring to leave a built space out.
+// Each a reason for the ring to leave a built circle out. A group has no role to spoil, and its
+// grant's own epoch is not what its key is checked at, so those two bits leave a group as it is.
 enum Fault : std::uint8_t {
     spoiled_public_key_signature = 1 << 0,
     grant_of_older_epoch = 1 << 1,
@@ -73,14 +75,17 @@ enum Fault : std::uint8_t {
     wrapped_for_another_member = 1 << 5,
     unknown_role = 1 << 6,
 };
+constexpr std::uint8_t space_faults = 0x7f;
+constexpr std::uint8_t group_faults = space_faults & ~(grant_of_older_epoch | unknown_role);
 
 struct Signer {
     vault::IdBytes id{};
     const vault::SigningKey* key = nullptr;
 };
 
-// A space the target built, and whether every check of its key should pass.
-struct BuiltSpace {
+// A space or group the target built, and whether every check of its key should pass.
+struct BuiltCircle {
+    bool group = false;
     vault::IdBytes id{};
     std::uint64_t epoch = 0;
     vault::SecretBytes secret;
@@ -93,34 +98,29 @@ bool signs_as(const sync::SignerKeys& signers, const Signer& signer) {
     return found != signers.end() && found->second == signer.key->public_key();
 }
 
-BuiltSpace build_space(fuzz::FuzzInput& input, const std::vector<Signer>& choices,
-                       const sync::SignerKeys& signers, const vault::IdBytes& account_id,
-                       const vault::PublicKey& account_public) {
-    BuiltSpace built;
+BuiltCircle build_circle(bool group, fuzz::FuzzInput& input, const std::vector<Signer>& choices,
+                         const sync::SignerKeys& signers, const vault::IdBytes& account_id,
+                         const vault::PublicKey& account_public) {
+    BuiltCircle built;
+    built.group = group;
     built.id = fixed<vault::id_bytes>(input);
     const auto secret = fixed<vault::key_bytes>(input);
     built.epoch = std::uint64_t{input.byte()} + 1;
     const std::uint64_t grantee_epoch = input.byte();
     const Signer& entry_signer = choices[input.byte() % choices.size()];
     const Signer& grant_signer = choices[input.byte() % choices.size()];
-    const std::uint8_t faults = input.byte();
+    const std::uint8_t faults = input.byte() & (group ? group_faults : space_faults);
     built.secret = vault::SecretBytes(std::span<const std::uint8_t>(secret));
 
-    sync::SpaceJson space;
-    space.id = built.id;
-    space.name = "built";
-    space.role = (faults & unknown_role) ? "Admin" : "member";
-    space.key_epoch = built.epoch;
     const vault::PublicKey public_key =
         vault::x25519_public_key(vault::KeyView(secret.data(), vault::key_bytes));
-    space.public_key.assign(public_key.begin(), public_key.end());
     vault::Signature signature = vault::sign_statement(
-        *entry_signer.key, vault::org_public_key_transcript(built.id, built.epoch, public_key));
+        *entry_signer.key,
+        group ? vault::team_public_key_transcript(built.id, built.epoch, public_key)
+              : vault::org_public_key_transcript(built.id, built.epoch, public_key));
     if (faults & spoiled_public_key_signature) {
         signature[0] ^= 0x01;
     }
-    space.public_key_signature.assign(signature.begin(), signature.end());
-    space.signed_by = entry_signer.id;
 
     vault::EpochKey wrapped_secret{built.secret, built.epoch};
     if (faults & other_key_wrapped) {
@@ -131,8 +131,11 @@ BuiltSpace build_space(fuzz::FuzzInput& input, const std::vector<Signer>& choice
     if (faults & wrapped_for_another_member) {
         member[0] ^= 0x01;
     }
+    const vault::TeamKeyHolder holder{vault::TeamKeyHolder::Kind::User, member};
     auto wrapped =
-        vault::wrap_org_key(wrapped_secret, built.id, member, grantee_epoch, account_public);
+        group
+            ? vault::wrap_team_key(wrapped_secret, built.id, holder, grantee_epoch, account_public)
+            : vault::wrap_org_key(wrapped_secret, built.id, member, grantee_epoch, account_public);
     require(wrapped.has_value());
     sync::KeyWrapJson grant;
     grant.key_epoch = (faults & grant_of_older_epoch) ? built.epoch - 1 : built.epoch;
@@ -141,26 +144,51 @@ BuiltSpace build_space(fuzz::FuzzInput& input, const std::vector<Signer>& choice
     }
     grant.wrapped_key = wrapped->to_blob();
     grant.wrapped_by = grant_signer.id;
+    const vault::TeamKeyHolder account{vault::TeamKeyHolder::Kind::User, account_id};
     vault::Signature grant_signature = vault::sign_statement(
         *grant_signer.key,
-        vault::org_key_grant_transcript(built.id, built.epoch, account_id, grantee_epoch, *wrapped,
-                                        grant_signer.id));
+        group ? vault::team_key_grant_transcript(built.id, built.epoch, account, grantee_epoch,
+                                                 *wrapped, grant_signer.id)
+              : vault::org_key_grant_transcript(built.id, built.epoch, account_id, grantee_epoch,
+                                                *wrapped, grant_signer.id));
     if (faults & spoiled_grant_signature) {
         grant_signature[0] ^= 0x01;
     }
     grant.signature.assign(grant_signature.begin(), grant_signature.end());
-    space.key = std::move(grant);
-    built.json = sync::write_space_json(space);
-    built.opens =
-        (faults & 0x7f) == 0 && signs_as(signers, entry_signer) && signs_as(signers, grant_signer);
+
+    if (group) {
+        sync::GroupJson circle;
+        circle.id = built.id;
+        circle.space_id = vault::IdBytes{0x0e};
+        circle.name = "built";
+        circle.key_epoch = built.epoch;
+        circle.public_key.assign(public_key.begin(), public_key.end());
+        circle.public_key_signature.assign(signature.begin(), signature.end());
+        circle.signed_by = entry_signer.id;
+        circle.key = std::move(grant);
+        built.json = sync::write_group_json(circle);
+    } else {
+        sync::SpaceJson circle;
+        circle.id = built.id;
+        circle.name = "built";
+        circle.role = (faults & unknown_role) ? "Admin" : "member";
+        circle.key_epoch = built.epoch;
+        circle.public_key.assign(public_key.begin(), public_key.end());
+        circle.public_key_signature.assign(signature.begin(), signature.end());
+        circle.signed_by = entry_signer.id;
+        circle.key = std::move(grant);
+        built.json = sync::write_space_json(circle);
+    }
+    built.opens = faults == 0 && signs_as(signers, entry_signer) && signs_as(signers, grant_signer);
     return built;
 }
 
 // Whether the row of `built` is the one the table holds under its id: a fuzzed row may have
 // taken the id first.
-bool stored(const std::vector<vault::ServerCircleRow>& rows, const BuiltSpace& built) {
+bool stored(const std::vector<vault::ServerCircleRow>& rows, const BuiltCircle& built) {
     for (const vault::ServerCircleRow& row : rows) {
-        if (row.kind == "space" && row.id == vault::Bytes(built.id.begin(), built.id.end())) {
+        if (row.kind == (built.group ? "group" : "space") &&
+            row.id == vault::Bytes(built.id.begin(), built.id.end())) {
             return row.json == built.json;
         }
     }
@@ -207,18 +235,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(signers.has_value());
 
     std::vector<vault::IdBytes> ids;
-    std::vector<BuiltSpace> built;
+    std::vector<BuiltCircle> built;
     for (int row = 0; row < 16 && !input.empty(); ++row) {
         auto statement = store.conn().prepare(
             "INSERT OR IGNORE INTO server_circles (kind, id, json) VALUES (?1, ?2, ?3)");
         require(statement.has_value());
         const std::uint8_t first = input.byte();
         if (first >= 0xf0) {
-            BuiltSpace space = build_space(input, choices, *signers, account_id, account_public);
-            const vault::ByteView id(space.id.data(), space.id.size());
-            statement->bind(1, std::string_view("space")).bind(2, id).bind(3, space.json);
+            BuiltCircle circle =
+                build_circle(first >= 0xf8, input, choices, *signers, account_id, account_public);
+            const vault::ByteView id(circle.id.data(), circle.id.size());
+            const std::string_view kind = circle.group ? "group" : "space";
+            statement->bind(1, kind).bind(2, id).bind(3, circle.json);
             require(statement->run().has_value());
-            built.push_back(std::move(space));
+            built.push_back(std::move(circle));
             continue;
         }
         const std::string_view kind = fuzz::FuzzInput::as_text(input.bytes(first));
@@ -245,14 +275,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require_verified(ring->space_key(id), id, entries->spaces);
             require_verified(ring->group_key(id), id, entries->groups);
         }
-        // Fuzzed rows never carry a grant that opens, so a built space's key is its own or none.
-        for (const BuiltSpace& space : built) {
-            const vault::EpochKey* key = ring->space_key(space.id);
-            if (space.opens && stored(*rows, space)) {
+        // Fuzzed rows never carry a grant that opens, so a built circle's key is its own or none.
+        for (const BuiltCircle& circle : built) {
+            const vault::EpochKey* key =
+                circle.group ? ring->group_key(circle.id) : ring->space_key(circle.id);
+            if (circle.opens && stored(*rows, circle)) {
                 require(key != nullptr);
-                require(key->epoch == space.epoch);
-                require(key->key == space.secret);
-            } else if (stored(*rows, space)) {
+                require(key->epoch == circle.epoch);
+                require(key->key == circle.secret);
+            } else if (stored(*rows, circle)) {
                 require(key == nullptr);
             }
         }
