@@ -9,8 +9,9 @@
 // (at most 16). A row whose first byte is 0xf0 or more is built, a space below 0xf8 and a group
 // from there: 16 id bytes, 32 secret key bytes, the epoch less one, the grantee epoch, the entry's
 // and the grant's signer (account, a contact by its place, else an unknown id) and a byte of faults
-// (`Fault`). Any other row is fuzzed: a sized kind (its first byte the size), sized id bytes, and
-// json behind a 2-byte little-endian length.
+// (`Fault`); a group then takes one byte more, choosing a space built before it, or none, for
+// whose key a second grant of the group's key is wrapped. Any other row is fuzzed: a sized kind
+// (its first byte the size), sized id bytes, and json behind a 2-byte little-endian length.
 
 #include <cstdint>
 #include <optional>
@@ -64,8 +65,8 @@ void require_verified(const vault::EpochKey* key, const vault::IdBytes& id,
     require(found);
 }
 
-// Each a reason for the ring to leave a built circle out. A group has no role to spoil, and its
-// grant's own epoch is not what its key is checked at, so those two bits leave a group as it is.
+// Each a reason for the ring to leave a built circle out. A group has no role, and its own grant's
+// epoch is not what its key is checked at, so a group reads those two bits as its own.
 enum Fault : std::uint8_t {
     spoiled_public_key_signature = 1 << 0,
     grant_of_older_epoch = 1 << 1,
@@ -74,16 +75,19 @@ enum Fault : std::uint8_t {
     other_key_wrapped = 1 << 4,
     wrapped_for_another_member = 1 << 5,
     unknown_role = 1 << 6,
+    // A group's: the grant for its space names another epoch of the space's key; no own grant.
+    space_grant_of_other_epoch = grant_of_older_epoch,
+    no_own_grant = unknown_role,
 };
-constexpr std::uint8_t space_faults = 0x7f;
-constexpr std::uint8_t group_faults = space_faults & ~(grant_of_older_epoch | unknown_role);
+constexpr std::uint8_t faults_used = 0x7f;
 
 struct Signer {
     vault::IdBytes id{};
     const vault::SigningKey* key = nullptr;
 };
 
-// A space or group the target built, and whether every check of its key should pass.
+// A space or group the target built, and whether every check of its key should pass: of its own
+// grant, or of a group's grant for the built space `via` (whose key the ring must hold then).
 struct BuiltCircle {
     bool group = false;
     vault::IdBytes id{};
@@ -91,6 +95,8 @@ struct BuiltCircle {
     vault::SecretBytes secret;
     std::string json;
     bool opens = false;
+    std::optional<std::size_t> via;
+    bool opens_via = false;
 };
 
 bool signs_as(const sync::SignerKeys& signers, const Signer& signer) {
@@ -100,7 +106,8 @@ bool signs_as(const sync::SignerKeys& signers, const Signer& signer) {
 
 BuiltCircle build_circle(bool group, fuzz::FuzzInput& input, const std::vector<Signer>& choices,
                          const sync::SignerKeys& signers, const vault::IdBytes& account_id,
-                         const vault::PublicKey& account_public) {
+                         const vault::PublicKey& account_public,
+                         const std::vector<BuiltCircle>& earlier) {
     BuiltCircle built;
     built.group = group;
     built.id = fixed<vault::id_bytes>(input);
@@ -109,7 +116,19 @@ BuiltCircle build_circle(bool group, fuzz::FuzzInput& input, const std::vector<S
     const std::uint64_t grantee_epoch = input.byte();
     const Signer& entry_signer = choices[input.byte() % choices.size()];
     const Signer& grant_signer = choices[input.byte() % choices.size()];
-    const std::uint8_t faults = input.byte() & (group ? group_faults : space_faults);
+    const std::uint8_t faults = input.byte() & faults_used;
+    if (group) {
+        std::vector<std::size_t> spaces;
+        for (std::size_t i = 0; i < earlier.size(); ++i) {
+            if (!earlier[i].group) {
+                spaces.push_back(i);
+            }
+        }
+        const std::size_t choice = input.byte() % (spaces.size() + 1);
+        if (choice < spaces.size()) {
+            built.via = spaces[choice];
+        }
+    }
     built.secret = vault::SecretBytes(std::span<const std::uint8_t>(secret));
 
     const vault::PublicKey public_key =
@@ -138,7 +157,7 @@ BuiltCircle build_circle(bool group, fuzz::FuzzInput& input, const std::vector<S
             : vault::wrap_org_key(wrapped_secret, built.id, member, grantee_epoch, account_public);
     require(wrapped.has_value());
     sync::KeyWrapJson grant;
-    grant.key_epoch = (faults & grant_of_older_epoch) ? built.epoch - 1 : built.epoch;
+    grant.key_epoch = (!group && (faults & grant_of_older_epoch)) ? built.epoch - 1 : built.epoch;
     if (!(faults & no_grantee_epoch)) {
         grant.grantee_key_epoch = grantee_epoch;
     }
@@ -165,7 +184,33 @@ BuiltCircle build_circle(bool group, fuzz::FuzzInput& input, const std::vector<S
         circle.public_key.assign(public_key.begin(), public_key.end());
         circle.public_key_signature.assign(signature.begin(), signature.end());
         circle.signed_by = entry_signer.id;
-        circle.key = std::move(grant);
+        if (!(faults & no_own_grant)) {
+            circle.key = std::move(grant);
+        }
+        if (built.via) {
+            const BuiltCircle& space = earlier[*built.via];
+            circle.space_id = space.id;
+            const vault::TeamKeyHolder holder_space{vault::TeamKeyHolder::Kind::Org, space.id};
+            auto for_space = vault::wrap_team_key(
+                wrapped_secret, built.id, holder_space, space.epoch,
+                vault::x25519_public_key(vault::KeyView(space.secret.data(), vault::key_bytes)));
+            require(for_space.has_value());
+            sync::KeyWrapJson space_grant;
+            space_grant.key_epoch =
+                (faults & space_grant_of_other_epoch) ? space.epoch + 1 : space.epoch;
+            space_grant.grantee_key_epoch = space.epoch;
+            space_grant.wrapped_key = for_space->to_blob();
+            space_grant.wrapped_by = grant_signer.id;
+            vault::Signature space_signature = vault::sign_statement(
+                *grant_signer.key,
+                vault::team_key_grant_transcript(built.id, built.epoch, holder_space, space.epoch,
+                                                 *for_space, grant_signer.id));
+            if (faults & spoiled_grant_signature) {
+                space_signature[0] ^= 0x01;
+            }
+            space_grant.signature.assign(space_signature.begin(), space_signature.end());
+            circle.space_key = std::move(space_grant);
+        }
         built.json = sync::write_group_json(circle);
     } else {
         sync::SpaceJson circle;
@@ -179,7 +224,13 @@ BuiltCircle build_circle(bool group, fuzz::FuzzInput& input, const std::vector<S
         circle.key = std::move(grant);
         built.json = sync::write_space_json(circle);
     }
-    built.opens = faults == 0 && signs_as(signers, entry_signer) && signs_as(signers, grant_signer);
+    const bool sound =
+        !(faults & (spoiled_public_key_signature | spoiled_grant_signature | other_key_wrapped)) &&
+        signs_as(signers, entry_signer) && signs_as(signers, grant_signer);
+    built.opens =
+        sound && !(faults & (no_grantee_epoch | wrapped_for_another_member)) &&
+        (group ? !(faults & no_own_grant) : !(faults & (grant_of_older_epoch | unknown_role)));
+    built.opens_via = built.via && sound && !(faults & space_grant_of_other_epoch);
     return built;
 }
 
@@ -242,8 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(statement.has_value());
         const std::uint8_t first = input.byte();
         if (first >= 0xf0) {
-            BuiltCircle circle =
-                build_circle(first >= 0xf8, input, choices, *signers, account_id, account_public);
+            BuiltCircle circle = build_circle(first >= 0xf8, input, choices, *signers, account_id,
+                                              account_public, built);
             const vault::ByteView id(circle.id.data(), circle.id.size());
             const std::string_view kind = circle.group ? "group" : "space";
             statement->bind(1, kind).bind(2, id).bind(3, circle.json);
@@ -279,7 +330,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const BuiltCircle& circle : built) {
             const vault::EpochKey* key =
                 circle.group ? ring->group_key(circle.id) : ring->space_key(circle.id);
-            if (circle.opens && stored(*rows, circle)) {
+            const BuiltCircle* space = circle.via ? &built[*circle.via] : nullptr;
+            if (space != nullptr && !stored(*rows, *space)) {
+                // Another built space took the id: the key the ring holds for it is not known.
+                continue;
+            }
+            const bool opens =
+                circle.opens || (circle.opens_via && space->opens && stored(*rows, *space));
+            if (opens && stored(*rows, circle)) {
                 require(key != nullptr);
                 require(key->epoch == circle.epoch);
                 require(key->key == circle.secret);
