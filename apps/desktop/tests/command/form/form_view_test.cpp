@@ -744,6 +744,32 @@ TEST_F(FormViewTest, WebsitesAddAndRemove) {
     EXPECT_FALSE(qobject_cast<QLineEdit*>(added)->placeholderText().isEmpty());
 }
 
+// Every website input starts at the user name's left edge, in both languages.
+TEST_F(FormViewTest, WebsiteInputsLineUpWithTheOtherInputs) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    const auto left = [](ItemFormView* view, InputKey key) {
+        QWidget* input = view->input_widget(key);
+        return input != nullptr ? input->mapTo(view, QPoint(0, 0)).x() : -1;
+    };
+    for (const char* locale : {"en", "pt-BR"}) {
+        i18n::set_current_locale(locale);
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (stored ? " stored" : " new"));
+            ItemFormView* view = stored ? open_stored(login) : open_new(ContentKind::Login);
+            view->rows_view()->layout()->activate();
+            const int user = left(view, InputKey::field(FieldId::Username));
+            ASSERT_GT(user, 0);
+            EXPECT_EQ(left(view, InputKey::field(FieldId::Password)), user);
+            ASSERT_FALSE(view->form().site_inputs.empty());
+            for (const SiteInput& site : view->form().site_inputs) {
+                EXPECT_EQ(left(view, InputKey::website(site.id)), user);
+            }
+        }
+    }
+    i18n::set_current_locale("en");
+}
+
 TEST_F(FormViewTest, HashtagsFromTheList) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
