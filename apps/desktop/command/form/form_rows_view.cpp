@@ -543,8 +543,10 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         case BodyPart::Website: {
             const auto id = static_cast<std::uint32_t>(row.sub);
             setObjectName(design::element_id("row-site", id));
-            QHBoxLayout* line = labelled_row();
+            // The box starts where the other rows' boxes do; only its button sits closer.
+            auto* line = new QHBoxLayout;
             line->setSpacing(8);
+            labelled_row()->addLayout(line, 1);
             box_ = field_box(InputKey::website(id), this, std::nullopt);
             line->addWidget(box_, 1);
             const bool first = !state.site_inputs.empty() && state.site_inputs.front().id == id;

@@ -43,7 +43,8 @@ std::vector<SpaceChoice> save_in_choices(std::span<const sync::SpaceEntry> space
 
 FormInput make_field_input(std::string_view text, std::optional<std::string_view> placeholder_key,
                            bool concealed, InputKey key) {
-    return FormInput{vault::SecretString(text), placeholder_text(placeholder_key), concealed, key};
+    return FormInput{vault::SecretString(text), placeholder_text(placeholder_key), concealed, key,
+                     std::string(placeholder_key.value_or(std::string_view()))};
 }
 
 CustomFieldRow make_custom_field_inputs(ItemForm& form, const vault::DraftField& field) {
@@ -320,6 +321,29 @@ bool ItemForm::focus_field(FieldId id) {
     }
     pending_focus = FormFocus::input(key);
     return true;
+}
+
+void ItemForm::translate_placeholders() {
+    const auto translate_one = [](FormInput& input) {
+        if (!input.placeholder_key.empty()) {
+            input.placeholder = i18n::translate_text_key(input.placeholder_key);
+        }
+    };
+    translate_one(title_input);
+    translate_one(notes_input);
+    for (auto& [id, input] : inputs) {
+        translate_one(input);
+    }
+    for (SiteInput& site : site_inputs) {
+        translate_one(site.input);
+    }
+    for (CustomFieldRow& row : custom_inputs) {
+        translate_one(row.name);
+        translate_one(row.value);
+    }
+    if (tag_input) {
+        translate_one(*tag_input);
+    }
 }
 
 FormInput* ItemForm::input(InputKey key) {

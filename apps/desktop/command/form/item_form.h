@@ -47,6 +47,8 @@ struct FormInput {
     std::string placeholder;
     bool masked = false;
     InputKey key;
+    // The text key `placeholder` was translated from, for a change of language; empty for none.
+    std::string placeholder_key;
 };
 
 // Where the keyboard focus is or goes: an input, the options button under the password, one of
@@ -283,6 +285,9 @@ struct ItemForm {
     bool refocus(const std::optional<FormFocus>& current);
     // Records the input of `id` as the focus to give; false when the form has none.
     bool focus_field(vault::FieldId id);
+
+    // Translates every input's placeholder again from its key, in the language now chosen.
+    void translate_placeholders();
 
     // The input of `key`, or null.
     [[nodiscard]] FormInput* input(InputKey key);

@@ -1225,6 +1225,7 @@ void ItemFormView::retranslate() {
         setFocus(Qt::OtherFocusReason);
     }
     rows_->drop_rows();
+    form_.translate_placeholders();
     header_->retranslate();
     footer_->retranslate();
     delete menu_layer_.data();

@@ -226,13 +226,13 @@ ItemFormView* open_bulk_edit(CommandWindowView& window, framework::AppContext& c
     bulk.merged = *merged;
     form.bulk = std::move(bulk);
     form.build_fields(*merged);
-    const std::string differs = i18n::translate("bulk.differs");
     for (const vault::FieldId id : form_fields_of_kind(merged->kind)) {
         if (!vault::values_differ(drafts, id)) {
             continue;
         }
         if (const auto found = form.inputs.find(id); found != form.inputs.end()) {
-            found->second.placeholder = differs;
+            found->second.placeholder_key = "bulk.differs";
+            found->second.placeholder = i18n::translate_text_key(found->second.placeholder_key);
         }
     }
     form.focus_first_field();

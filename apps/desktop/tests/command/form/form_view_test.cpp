@@ -23,6 +23,7 @@
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/field_labels.h"
+#include "command/form/model/form_fields.h"
 #include "command/form/model/form_suggestions.h"
 #include "command/form/suggestion_lists.h"
 #include "command/form/tag_popover.h"
@@ -744,6 +745,32 @@ TEST_F(FormViewTest, WebsitesAddAndRemove) {
     EXPECT_FALSE(qobject_cast<QLineEdit*>(added)->placeholderText().isEmpty());
 }
 
+// Every website input starts at the user name's left edge, in both languages.
+TEST_F(FormViewTest, WebsiteInputsLineUpWithTheOtherInputs) {
+    vault::Item login = testing::full_login();
+    open_with({login});
+    const auto left = [](ItemFormView* view, InputKey key) {
+        QWidget* input = view->input_widget(key);
+        return input != nullptr ? input->mapTo(view, QPoint(0, 0)).x() : -1;
+    };
+    for (const char* locale : {"en", "pt-BR"}) {
+        i18n::set_current_locale(locale);
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (stored ? " stored" : " new"));
+            ItemFormView* view = stored ? open_stored(login) : open_new(ContentKind::Login);
+            view->rows_view()->layout()->activate();
+            const int user = left(view, InputKey::field(FieldId::Username));
+            ASSERT_GT(user, 0);
+            EXPECT_EQ(left(view, InputKey::field(FieldId::Password)), user);
+            ASSERT_FALSE(view->form().site_inputs.empty());
+            for (const SiteInput& site : view->form().site_inputs) {
+                EXPECT_EQ(left(view, InputKey::website(site.id)), user);
+            }
+        }
+    }
+    i18n::set_current_locale("en");
+}
+
 TEST_F(FormViewTest, HashtagsFromTheList) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
@@ -948,12 +975,15 @@ TEST_F(FormViewTest, FollowsALanguageSwitch) {
     settle();
     const QString caption = design::element_id("row", std::to_underlying(FieldId::Username)) +
                             QStringLiteral("-caption");
+    const InputKey site = InputKey::website(view->form().site_inputs.front().id);
     const auto texts = [&] {
         return std::vector<QString>{
             find<QAbstractButton>(view, QStringLiteral("save"))->text(),
             find<QAbstractButton>(view, QStringLiteral("actions"))->text(),
             label_text(view, QStringLiteral("add-field-label")),
             label_text(view, caption).remove(QChar(0x2026)),
+            user->placeholderText(),
+            qobject_cast<QLineEdit*>(view->input_widget(site))->placeholderText(),
         };
     };
     const auto wanted = [] {
@@ -962,6 +992,9 @@ TEST_F(FormViewTest, FollowsALanguageSwitch) {
             QString::fromStdString(i18n::translate("command.actions")),
             QString::fromStdString(i18n::translate("form.addField")),
             QString::fromStdString(field_label(FieldId::Username, false)),
+            QString::fromStdString(
+                i18n::translate_text_key(*field_placeholder_key(FieldId::Username))),
+            QString::fromStdString(i18n::translate("form.urlPlaceholder")),
         };
     };
     const std::vector<QString> english = texts();
@@ -981,6 +1014,30 @@ TEST_F(FormViewTest, FollowsALanguageSwitch) {
         EXPECT_EQ(QApplication::focusWidget(), user);
         EXPECT_EQ(user->cursorPosition(), 2);
         EXPECT_TRUE(user->isVisibleTo(view));
+    }
+}
+
+// A bulk edit keeps its "differs" hint on the fields whose values differ across a language
+// switch, and the other fields keep their own hints.
+TEST_F(FormViewTest, BulkHintsFollowALanguageSwitch) {
+    const std::vector<vault::Item> logins = {testing::full_login("A", "one"),
+                                             testing::full_login("B", "two")};
+    open_with(logins);
+    const std::vector<vault::ItemId> ids = {logins[0].id, logins[1].id};
+    ItemFormView* view = open_bulk_edit(*view_, context_, ids);
+    ASSERT_NE(view, nullptr);
+    settle();
+    const auto hint = [&](FieldId id) {
+        auto* line = qobject_cast<QLineEdit*>(view->input_widget(InputKey::field(id)));
+        return line != nullptr ? line->placeholderText().toStdString() : std::string("<none>");
+    };
+    for (const char* locale : {"pt-BR", "en"}) {
+        SCOPED_TRACE(locale);
+        i18n::apply_ui_language(locale);
+        settle();
+        EXPECT_EQ(hint(FieldId::Password), i18n::translate("bulk.differs"));
+        EXPECT_EQ(hint(FieldId::Username),
+                  i18n::translate_text_key(*field_placeholder_key(FieldId::Username)));
     }
 }
 
