@@ -507,8 +507,10 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         }
         case BodyPart::IdentitySwitch: {
             setObjectName(QStringLiteral("row-entity"));
-            QHBoxLayout* line = labelled_row();
+            // The chips start where the other rows' boxes do; only they sit 8 px apart.
+            auto* line = new QHBoxLayout;
             line->setSpacing(8);
+            labelled_row()->addLayout(line, 1);
             for (const bool company : {false, true}) {
                 chips_.push_back(chips::identity_kind_chip(
                     globals(), company,
@@ -524,8 +526,10 @@ BodyRowView::BodyRowView(FormViewPort& port, const BodyRow& row, QWidget* parent
         }
         case BodyPart::WifiSecurity: {
             setObjectName(QStringLiteral("row-wifi-security"));
-            QHBoxLayout* line = labelled_row();
+            // The chips start where the other rows' boxes do; only they sit 8 px apart.
+            auto* line = new QHBoxLayout;
             line->setSpacing(8);
+            labelled_row()->addLayout(line, 1);
             for (const auto value : {vault::WifiSecurity::Wpa2, vault::WifiSecurity::Wpa3,
                                      vault::WifiSecurity::Wep, vault::WifiSecurity::Open}) {
                 chips_.push_back(chips::wifi_security_chip(

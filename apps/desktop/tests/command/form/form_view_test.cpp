@@ -771,6 +771,31 @@ TEST_F(FormViewTest, WebsiteInputsLineUpWithTheOtherInputs) {
     i18n::set_current_locale("en");
 }
 
+// A row of choice chips starts its first chip where the rows beside it start their boxes.
+TEST_F(FormViewTest, ChoiceChipsLineUpWithTheInputs) {
+    open_with({});
+    struct Case {
+        ContentKind kind;
+        const char* first_chip;
+        FieldId beside;
+    };
+    for (const Case& c : {Case{ContentKind::Identity, "person", FieldId::FirstName},
+                          Case{ContentKind::Wifi, "wifi-wpa2", FieldId::Ssid}}) {
+        for (const char* locale : {"en", "pt-BR"}) {
+            i18n::set_current_locale(locale);
+            SCOPED_TRACE(std::string(locale) + " " + c.first_chip);
+            ItemFormView* view = open_new(c.kind);
+            view->rows_view()->layout()->activate();
+            QWidget* input = view->input_widget(InputKey::field(c.beside));
+            QWidget* chip = find(view, QString::fromLatin1(c.first_chip));
+            ASSERT_NE(input, nullptr);
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->mapTo(view, QPoint(0, 0)).x(), input->mapTo(view, QPoint(0, 0)).x());
+        }
+    }
+    i18n::set_current_locale("en");
+}
+
 TEST_F(FormViewTest, HashtagsFromTheList) {
     open_with({});
     ItemFormView* view = open_new(ContentKind::Login);
