@@ -191,7 +191,8 @@ TEST_F(SpareKeysPanelViewTest, AnOpaqueWindowDrawsNoWrapperAndNoShadow) {
         view->render(false);
         const bool translucent = view == view_;
         SCOPED_TRACE(translucent ? "translucent" : "opaque");
-        EXPECT_EQ(view->autoFillBackground(), translucent);
+        const QImage band = view->grab().toImage();
+        EXPECT_EQ(qAlpha(band.pixel(1, band.height() - 2)), translucent ? 255 : 0);
         EXPECT_EQ(view->card()->graphicsEffect() != nullptr, translucent);
     }
 }
@@ -288,6 +289,28 @@ TEST_F(CardInWindowTest, TheSelectedRowStaysAboveTheCard) {
                 << "row " << record.selected_index << " of " << rows;
         }
         EXPECT_EQ(record.selected_index, rows - 1);
+    }
+}
+
+// On the translucent window the card's band and the bar below it are cut to the window's rounded
+// outline: past its bottom corners only the shadow shows, never the window's background.
+TEST_F(CardInWindowTest, NothingIsDrawnPastTheRoundedCorners) {
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        open(translucent);
+        window_->record().selected_index = 3;
+        window_->refresh();
+        const QImage shot = window_->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const window::WindowChrome* chrome = window::WindowChrome::of(window_.get());
+        ASSERT_NE(chrome, nullptr);
+        const QRect content = chrome->content_rect();
+        const QPainterPath outline = chrome->outline_path();
+        for (const QPoint corner : {QPoint(content.left() + 2, content.bottom() - 2),
+                                    QPoint(content.right() - 2, content.bottom() - 2)}) {
+            ASSERT_FALSE(outline.contains(QPointF(corner)));
+            EXPECT_LT(qAlpha(shot.pixel(corner)), 0x80) << "at " << corner.x() << "," << corner.y();
+        }
+        shot.save(QStringLiteral("/tmp/wt-rows-card-%1.png").arg(translucent ? "t" : "o"));
     }
 }
 
