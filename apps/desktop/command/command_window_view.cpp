@@ -794,6 +794,10 @@ double CommandWindowView::window_viewport() const {
     return content_->height() > 0 ? content_->height() : unlocked_height;
 }
 
+double CommandWindowView::covered_foot() const {
+    return list_->covered_foot();
+}
+
 void CommandWindowView::hide_command_window() {
     record_.pending_task.cancel();
     details::hide_app(context_);

@@ -147,6 +147,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     [[nodiscard]] bool code_link_waiting() const override;
     void drop_code_links() override;
     [[nodiscard]] double window_viewport() const override;
+    [[nodiscard]] double covered_foot() const override;
     [[nodiscard]] ListCallouts& callouts() override {
         return callouts_ != nullptr ? *callouts_ : no_callouts_;
     }

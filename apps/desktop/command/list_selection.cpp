@@ -70,7 +70,7 @@ FirstPullBlock first_pull_block(const CommandWindow& window) {
     return entry_rows ? FirstPullBlock::Rows : FirstPullBlock::HeaderAndRows;
 }
 
-void lay_out_list(CommandWindow& window, double rem_px, bool page_context) {
+void lay_out_list(CommandWindow& window, double rem_px, bool page_context, double covered_px) {
     std::vector<std::uint32_t> counts;
     if (const RebuildResult* shown = window.rebuild()) {
         counts.reserve(shown->sections.size());
@@ -85,6 +85,7 @@ void lay_out_list(CommandWindow& window, double rem_px, bool page_context) {
     input.section_rows = counts;
     input.first_pull = first_pull_block(window);
     input.bottom_notices = bottom_notices_show(window);
+    input.covered_px = covered_px;
     window.list_layout.lay_out(input);
 }
 
@@ -251,8 +252,9 @@ bool jump_selection(CommandWindow& window, ListHost& host, bool only_empty_searc
 }
 
 void scroll_to_selected(CommandWindow& window, ListHost& host) {
-    window.list_scroll.offset = window.list_layout.scroll_to_row(
-        window.selected_index, window.list_scroll.offset, viewport_of(window, host));
+    window.list_scroll.offset =
+        window.list_layout.scroll_to_row(window.selected_index, window.list_scroll.offset,
+                                         viewport_of(window, host), host.covered_foot());
 }
 
 std::vector<ScopeChoice> scope_menu_entries(std::span<const SpaceRef> spaces) {

@@ -104,6 +104,8 @@ class ListHost {
     virtual void drop_code_links() = 0;
     // The window's viewport height, for a list not laid out yet.
     [[nodiscard]] virtual double window_viewport() const = 0;
+    // The band at the foot of the list's viewport that a card, banner or bar covers.
+    [[nodiscard]] virtual double covered_foot() const { return 0.0; }
     [[nodiscard]] virtual ListCallouts& callouts() = 0;
     // Gives the keyboard focus to the open command menu's box.
     virtual void focus_menu() {}
@@ -123,8 +125,9 @@ struct RowClick {
 
 // Lays out `list_layout` for the shown rebuild at `rem_px` (16 when not usable): the measured
 // notice block, the nothing-shared block, the first-pull block and the bottom padding.
-// `page_context`: the window was called up for a page request.
-void lay_out_list(CommandWindow& window, double rem_px, bool page_context);
+// `page_context`: the window was called up for a page request; `covered_px`: the band a card or
+// bar covers at the viewport's foot.
+void lay_out_list(CommandWindow& window, double rem_px, bool page_context, double covered_px = 0.0);
 // Whether the list ends in the taller padding that leaves room for the banner and the spare-keys
 // status below it: a notice of the banner kinds or a spare-key status is there.
 [[nodiscard]] bool bottom_notices_show(const CommandWindow& window);

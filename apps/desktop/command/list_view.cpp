@@ -219,7 +219,7 @@ void CommandListView::refresh() {
         record_.list_scroll.viewport = viewport()->height();
     }
     fill_notice_block();
-    lay_out_list(record_, rem_, page_.has_value());
+    lay_out_list(record_, rem_, page_.has_value(), covered_foot());
     record_.list_scroll.offset =
         record_.list_layout.clamp_offset(record_.list_scroll.offset, viewport_height());
     place_notice_block();

@@ -8,6 +8,7 @@
 #include "design/fade.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
+#include "window/frameless_window.h"
 
 namespace vorlamen::command {
 
@@ -102,7 +103,8 @@ void RowActionStrip::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    design::paint_fade_to_background(painter, rect(), globals_);
+    // Cut to the window's rounded corners, which the bar reaches.
+    design::paint_fade_to_background(painter, window::window_outline_in(*this), globals_);
 }
 
 }  // namespace vorlamen::command

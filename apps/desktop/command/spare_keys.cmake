@@ -23,7 +23,9 @@ if(VORLAMEN_TESTS)
         SOURCES tests/command/spare_keys/spare_keys_panel_test.cpp
                 tests/command/spare_keys/spare_keys_panel_view_test.cpp
         LINK vorlamen_desktop_spare_keys vorlamen_desktop_design vorlamen_desktop_globals
-             vorlamen_desktop_framework_testing vorlamen_desktop_layout_check)
+             vorlamen_desktop_framework_testing vorlamen_desktop_layout_check
+             vorlamen_desktop_entries_testing vorlamen_desktop_window_testing
+             vorlamen_desktop_session vorlamen_desktop_syncing vorlamen_desktop_actions)
 
     # The panel over the program's backup services against the dev server.
     vorlamen_desktop_areas(account/keepers account/joining)

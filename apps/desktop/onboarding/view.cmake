@@ -35,7 +35,7 @@ if(VORLAMEN_TESTS)
         vorlamen_desktop_onboarding_view vorlamen_desktop_design vorlamen_desktop_onboarding_core
         vorlamen_desktop_onboarding vorlamen_desktop_globals vorlamen_desktop_i18n
         vorlamen_desktop_framework_testing vorlamen_desktop_shortcut vorlamen_desktop_test_main
-        vorlamen_desktop_layout_check
+        vorlamen_desktop_layout_check vorlamen_desktop_window_testing
         Qt6::Test GTest::gtest GTest::gmock)
     find_program(VORLAMEN_RSVG_CONVERT rsvg-convert REQUIRED)
     target_compile_definitions(desktop_onboarding_view_tests PRIVATE

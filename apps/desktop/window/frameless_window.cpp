@@ -392,6 +392,19 @@ void apply_window_outline(QWidget& window) {
     }
 }
 
+QPainterPath window_outline_in(const QWidget& widget) {
+    QPainterPath box;
+    box.addRect(QRectF(widget.rect()));
+    const QWidget* window = widget.window();
+    const WindowChrome* chrome = WindowChrome::of(window);
+    if (chrome == nullptr || window == &widget) {
+        return box;
+    }
+    QPainterPath outline = chrome->outline_path();
+    outline.translate(-QPointF(widget.mapTo(window, QPoint(0, 0))));
+    return outline.intersected(box);
+}
+
 QSize content_size(const QWidget& window) {
     const WindowChrome* chrome = WindowChrome::of(&window);
     const int m = chrome != nullptr ? chrome->margin() : 0;

@@ -141,6 +141,11 @@ void resize_window_to(QWidget& window, framework::AppContext& context, double wi
 // put when no monitor is under the pointer or its work area is empty.
 void place_on_cursor_monitor(QWidget& window, double content_height);
 
+// The rounded outline of the window holding `widget`, in `widget`'s coordinates and cut to its
+// rectangle: what a widget at the window's edge fills, so that it leaves the corners clear. The
+// whole rectangle when the window has no chrome.
+[[nodiscard]] QPainterPath window_outline_in(const QWidget& widget);
+
 // The content size of `window` in logical pixels: its size without the shadow margin.
 [[nodiscard]] QSize content_size(const QWidget& window);
 

@@ -21,6 +21,7 @@
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "shell/actions/actions.h"
+#include "window/frameless_window.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -124,7 +125,7 @@ class DetailsFooter final : public QWidget {
         // Over a translucent window the rows scroll under a fade; an opaque one ends the list
         // above the footer, which then has no background of its own.
         if (!opaque_) {
-            design::paint_fade_to_background(painter, rect(), globals_);
+            design::paint_fade_to_background(painter, window::window_outline_in(*this), globals_);
         }
         boxes_.clear();
         const QFont label = font_px(design::interface_family, 14, 500);

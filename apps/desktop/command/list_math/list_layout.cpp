@@ -65,7 +65,8 @@ void ListLayout::lay_out(const LayoutInput& input) {
         pull_rows_ = first_pull_rows;
         y += pull_header_ + static_cast<double>(pull_rows_) * row_;
     }
-    bottom_ = (input.bottom_notices ? list_bottom_notices_rem : list_bottom_rem) * rem_;
+    bottom_ = std::max((input.bottom_notices ? list_bottom_notices_rem : list_bottom_rem) * rem_,
+                       std::min(usable_length(input.covered_px), max_notice_block_px));
     height_ = y + bottom_;
 }
 
@@ -149,7 +150,8 @@ VisibleRange ListLayout::visible(double offset, double viewport) const noexcept 
     return rows_meeting(scroll, scroll + view);
 }
 
-double ListLayout::scroll_to_row(std::size_t row, double offset, double viewport) const noexcept {
+double ListLayout::scroll_to_row(std::size_t row, double offset, double viewport,
+                                 double covered) const noexcept {
     const double view = usable_length(viewport);
     if (row == 0) {
         return 0.0;
@@ -160,7 +162,8 @@ double ListLayout::scroll_to_row(std::size_t row, double offset, double viewport
     }
     double scroll = clamp_offset(offset, view);
     const double keep_top = keep_top_rem * rem_;
-    const double keep_bottom = keep_bottom_rem * rem_;
+    // A card or banner over the foot hides what lies under it: the row stays clear of it.
+    const double keep_bottom = std::max(keep_bottom_rem * rem_, usable_length(covered));
     if (*top - scroll < keep_top) {
         scroll = *top - keep_top;
     } else if (*top + row_ - scroll > view - keep_bottom) {

@@ -68,6 +68,9 @@ struct LayoutInput {
     FirstPullBlock first_pull = FirstPullBlock::None;
     // 9.25 rem of bottom padding instead of 4.5.
     bool bottom_notices = false;
+    // The band at the viewport's foot that a card or bar covers: the bottom padding is at least
+    // as tall, so that the last row can scroll clear of it. NaN or negative count as 0.
+    double covered_px = 0.0;
 };
 
 // One section's place: its header's top and height, and where its rows start.
@@ -122,10 +125,11 @@ class ListLayout {
     [[nodiscard]] VisibleRange visible(double offset, double viewport) const noexcept;
 
     // The offset that shows `row`: 0 for row 0; else the row is kept 4.5 rem below the top and
-    // its bottom 6 rem above the viewport's bottom, moving as little as possible. `offset`
-    // unchanged for a row past the end.
-    [[nodiscard]] double scroll_to_row(std::size_t row, double offset,
-                                       double viewport) const noexcept;
+    // its bottom 6 rem above the viewport's bottom, or above the `covered` px at the viewport's
+    // foot when those reach higher, moving as little as possible. `offset` unchanged for a row
+    // past the end.
+    [[nodiscard]] double scroll_to_row(std::size_t row, double offset, double viewport,
+                                       double covered = 0.0) const noexcept;
     // Rows one page key moves: max(floor((viewport − 10.5 rem) / 2.75 rem) − 1, 1).
     [[nodiscard]] std::size_t page_rows(double viewport) const noexcept;
 

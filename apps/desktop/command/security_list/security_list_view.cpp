@@ -26,6 +26,7 @@
 #include "framework/keymap.h"
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
+#include "window/frameless_window.h"
 #include "window/press_listeners.h"
 #include "window/translucent_window.h"
 
@@ -477,7 +478,9 @@ SecurityListView::SecurityListView(framework::AppContext& context, ReviewRunner&
     rows_ = new ReviewRows(context, *controller_, this);
     column->addWidget(rows_, 1);
 
-    bar_ = new design::FadeArea(context.globals(), this);
+    auto* bar = new design::FadeArea(context.globals(), this);
+    bar->set_shape(window::window_outline_in);
+    bar_ = bar;
     bar_->setObjectName(QStringLiteral("security-bar"));
     auto* bar_row = new QHBoxLayout(bar_);
     bar_row->setContentsMargins(12, 32, 12, 0);

@@ -30,6 +30,7 @@
 #include "design/tracked_text.h"
 #include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
+#include "window/frameless_window.h"
 #include "window/toast.h"
 #include "window/translucent_window.h"
 
@@ -217,14 +218,8 @@ SpareKeysPanelView::SpareKeysPanelView(const framework::AppGlobals& globals,
     // Over the list's foot, which is not drawn beneath it.
     design::mark_covering(*this);
     setObjectName(QStringLiteral("spare-keys-panel"));
-    if (!opaque_) {
-        setAutoFillBackground(true);
-        QPalette colours = palette();
-        colours.setColor(QPalette::Window, panel_colour(globals_));
-        setPalette(colours);
-    } else {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
+    // Over a translucent window the band is painted, cut to the window's rounded outline.
+    setAttribute(Qt::WA_TranslucentBackground);
     auto* wrapper = new QVBoxLayout(this);
     wrapper->setContentsMargins(static_cast<int>(0.75 * rem), 0, static_cast<int>(0.75 * rem),
                                 rem / 2);
@@ -317,6 +312,15 @@ bool SpareKeysPanelView::eventFilter(QObject* watched, QEvent* event) {
         place();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SpareKeysPanelView::paintEvent(QPaintEvent* /*event*/) {
+    if (opaque_) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(window::window_outline_in(*this), panel_colour(globals_));
 }
 
 void SpareKeysPanelView::changeEvent(QEvent* event) {

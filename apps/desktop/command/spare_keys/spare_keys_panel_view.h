@@ -57,6 +57,7 @@ class SpareKeysPanelView final : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void build_card(const SpareKeysCard& card);

@@ -33,6 +33,7 @@
 #include "onboarding/view/envelope_label_image.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
+#include "window/frameless_window.h"
 #include "window/press_listeners.h"
 
 namespace vorlamen::onboarding {
@@ -500,8 +501,10 @@ bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {
+    // Cut to the window's rounded outline: its corners stay clear.
     QPainter painter(this);
-    painter.fillRect(rect(), kit(context_.globals(), "background"));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(window::window_outline_in(*this), kit(context_.globals(), "background"));
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

@@ -28,6 +28,7 @@
 #include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/model/card.h"
+#include "window/frameless_window.h"
 
 namespace vorlamen::command::details {
 namespace {
@@ -285,6 +286,7 @@ ItemHistoryView::ItemHistoryView(const framework::AppGlobals& globals, vault::It
     auto* footer = new design::FadeArea(globals_, this);
     footer_ = footer;
     footer->setObjectName(QStringLiteral("history-footer"));
+    footer->set_shape(window::window_outline_in);
     footer->setFixedHeight(96);
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(12, 32, 12, 0);

@@ -65,6 +65,11 @@ TEST(ListLayout, ScrollsToASelectedRowAndPagesByTheViewport) {
     EXPECT_EQ(mine.layout.scroll_to_row(0, 5000, viewport), 0.0);
     // Going back up keeps the row 4.5 rem below the top.
     EXPECT_EQ(mine.layout.scroll_to_row(10, 1000, viewport), 112.0 + 440 - 72);
+    // A card over the viewport's foot taller than the 6 rem keeps the row above the card; a
+    // lower one changes nothing.
+    EXPECT_EQ(mine.layout.scroll_to_row(8, 0, viewport, 160), 64.0 + 160 - 96);
+    EXPECT_EQ(mine.layout.scroll_to_row(8, 0, viewport, 50), 64.0);
+    EXPECT_EQ(mine.layout.scroll_to_row(8, 0, viewport, std::nan("")), 64.0);
     EXPECT_EQ(mine.layout.page_rows(viewport), 7u);
     // A viewport too small for a page still moves one row.
     EXPECT_EQ(mine.layout.page_rows(100), 1u);

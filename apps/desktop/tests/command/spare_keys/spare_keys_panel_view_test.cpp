@@ -15,10 +15,17 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "command/command_window_view.h"
+#include "command/entries/testing/plain_entries.h"
+#include "command/list_selection.h"
+#include "command/list_view.h"
 #include "design/tracked_text.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
+#include "tests/command/shown_command_window.h"
 #include "tests/layout/layout_expect.h"
+#include "window/frameless_window.h"
+#include "window/testing/fake_window_system.h"
 
 namespace vorlamen::command::spare_keys {
 namespace {
@@ -184,7 +191,8 @@ TEST_F(SpareKeysPanelViewTest, AnOpaqueWindowDrawsNoWrapperAndNoShadow) {
         view->render(false);
         const bool translucent = view == view_;
         SCOPED_TRACE(translucent ? "translucent" : "opaque");
-        EXPECT_EQ(view->autoFillBackground(), translucent);
+        const QImage band = view->grab().toImage();
+        EXPECT_EQ(qAlpha(band.pixel(1, band.height() - 2)), translucent ? 255 : 0);
         EXPECT_EQ(view->card()->graphicsEffect() != nullptr, translucent);
     }
 }
@@ -221,6 +229,89 @@ TEST_F(SpareKeysPanelViewTest, InvitePartTakesTheAddressAndTheTickedKeys) {
     EXPECT_FALSE(panel_->invite_state().has_value());
     EXPECT_TRUE(view_->invite_layer()->isHidden());
     EXPECT_TRUE(view_->email()->text().isEmpty());
+}
+
+// The card over the foot of a shown command window's list, on the opaque window and the
+// translucent one.
+class CardInWindowTest : public design::testing::DesignTest {
+  protected:
+    void open(bool translucent) {
+        window_ = command::testing::open_shown_command_window(context_);
+        if (translucent) {
+            // The window system is chosen as the window opens: open it again over one that blurs.
+            window_.reset();
+            auto system = std::make_shared<window::testing::FakeWindowSystem>();
+            system->blur = true;
+            context_.globals().set(window::WindowSystemChoice{system});
+            window_.reset(CommandWindow::open(context_, nullptr));
+            window_->show();
+            ASSERT_TRUE(window::WindowChrome::of(window_.get())->translucent());
+        }
+        status_ = SpareKeyStatus{2, {Kind::RecoveryCode, Kind::AccountKey}, std::nullopt};
+        CommandWindow& record = window_->record();
+        record.spare_key_status = status_;
+        std::vector<command::testing::PlainEntry> plain;
+        for (int i = 0; i < 30; ++i) {
+            plain.push_back(command::testing::plain_entry("item " + std::to_string(i)));
+        }
+        record.entries = command::testing::entry_list_of(plain);
+        window_->rebuild_list();
+        panel_ = std::make_shared<SpareKeysPanel>(status_, SpareKeysServices{}, window_.get());
+        card_ =
+            new SpareKeysPanelView(context_.globals(), panel_, window_->list_area(), !translucent);
+        card_->render(false);
+        window_->refresh();
+        ASSERT_FALSE(card_->isHidden());
+    }
+
+    std::optional<SpareKeyStatus> status_;
+    std::unique_ptr<CommandWindowView> window_;
+    std::shared_ptr<SpareKeysPanel> panel_;
+    SpareKeysPanelView* card_ = nullptr;
+};
+
+// Moving down to the last row keeps each selected row wholly above the card, not under it.
+TEST_F(CardInWindowTest, TheSelectedRowStaysAboveTheCard) {
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        open(translucent);
+        CommandWindow& record = window_->record();
+        CommandListView* list = window_->list_view();
+        const std::size_t rows = window_rows(record).size();
+        ASSERT_GT(rows, 20U);
+        for (std::size_t n = 0; n + 1 < rows; ++n) {
+            move_selection(record, *window_, 1);
+            window_->refresh();
+            const QRect row =
+                list->row_rect(record.selected_index)
+                    .translated(list->viewport()->mapTo(window_->list_area(), QPoint(0, 0)));
+            ASSERT_LE(row.bottom(), card_->geometry().top())
+                << "row " << record.selected_index << " of " << rows;
+        }
+        EXPECT_EQ(record.selected_index, rows - 1);
+    }
+}
+
+// On the translucent window the card's band and the bar below it are cut to the window's rounded
+// outline: past its bottom corners only the shadow shows, never the window's background.
+TEST_F(CardInWindowTest, NothingIsDrawnPastTheRoundedCorners) {
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        open(translucent);
+        window_->record().selected_index = 3;
+        window_->refresh();
+        const QImage shot = window_->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const window::WindowChrome* chrome = window::WindowChrome::of(window_.get());
+        ASSERT_NE(chrome, nullptr);
+        const QRect content = chrome->content_rect();
+        const QPainterPath outline = chrome->outline_path();
+        for (const QPoint corner : {QPoint(content.left() + 2, content.bottom() - 2),
+                                    QPoint(content.right() - 2, content.bottom() - 2)}) {
+            ASSERT_FALSE(outline.contains(QPointF(corner)));
+            EXPECT_LT(qAlpha(shot.pixel(corner)), 0x80) << "at " << corner.x() << "," << corner.y();
+        }
+        shot.save(QStringLiteral("/tmp/wt-rows-card-%1.png").arg(translucent ? "t" : "o"));
+    }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "tests/onboarding/own_code_items.h"
+#include "window/frameless_window.h"
+#include "window/testing/fake_window_system.h"
 
 namespace vorlamen::onboarding {
 namespace {
@@ -150,6 +152,38 @@ TEST_F(OnboardingViewTest, WelcomeShowsItsCardAndElements) {
 
 // The page's way on holds the focus from the start, with its mark, before any key is pressed;
 // the next page's does as well.
+// In its window over a compositor the view leaves the rounded outline's corners clear: past them
+// only the window's shadow shows, not a square of the background.
+TEST_F(OnboardingViewTest, TheWindowsCornersStayClear) {
+    context_.globals().set(
+        window::WindowSystemChoice{std::make_shared<window::testing::FakeWindowSystem>()});
+    OnboardingView& view = make();
+    QWidget frame;
+    window::WindowChrome* chrome = window::make_window_frameless(frame, context_);
+    ASSERT_NE(chrome, nullptr);
+    ASSERT_EQ(chrome->surface(), window::ChromeSurface::Composited);
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&view);
+    window::set_window_size(&frame, 600, 644);
+    frame.show();
+    settle();
+    const QImage shot = frame.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect content = chrome->content_rect();
+    const QPainterPath outline = chrome->outline_path();
+    for (const QPoint corner : {QPoint(content.left() + 2, content.top() + 2),
+                                QPoint(content.right() - 2, content.top() + 2),
+                                QPoint(content.left() + 2, content.bottom() - 2),
+                                QPoint(content.right() - 2, content.bottom() - 2)}) {
+        ASSERT_FALSE(outline.contains(QPointF(corner)));
+        EXPECT_LT(qAlpha(shot.pixel(corner)), 0x80) << "at " << corner.x() << "," << corner.y();
+    }
+    shot.save(QStringLiteral("/tmp/wt-rows-onboarding.png"));
+    // The view is the fixture's to delete.
+    view.hide();
+    view.setParent(nullptr);
+}
+
 TEST_F(OnboardingViewTest, TheWayOnHoldsTheFocusWithItsMarkFromTheStart) {
     // The window that opens the onboarding still holds the focus while the view is made.
     QLineEdit opener;
