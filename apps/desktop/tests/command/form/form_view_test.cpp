@@ -790,7 +790,9 @@ TEST_F(FormViewTest, ChoiceChipsLineUpWithTheInputs) {
             QWidget* chip = find(view, QString::fromLatin1(c.first_chip));
             ASSERT_NE(input, nullptr);
             ASSERT_NE(chip, nullptr);
-            EXPECT_EQ(chip->mapTo(view, QPoint(0, 0)).x(), input->mapTo(view, QPoint(0, 0)).x());
+            // The input sits inside its box's padding; the chip lines up with the box.
+            QWidget* box = input->parentWidget();
+            EXPECT_EQ(chip->mapTo(view, QPoint(0, 0)).x(), box->mapTo(view, QPoint(0, 0)).x());
         }
     }
     i18n::set_current_locale("en");
