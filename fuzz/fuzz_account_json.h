@@ -17,6 +17,7 @@
 #include "sync/records/account.h"
 #include "sync/records/people.h"
 #include "sync/records/sync_records.h"
+#include "vault/base/ascii.h"
 #include "vault/base/bytes.h"
 #include "vault/base/transcript.h"
 
@@ -100,22 +101,10 @@ inline std::optional<vault::IdBytes> uuid_digits(std::string_view text) {
     if (hex.size() != 32) {
         return std::nullopt;
     }
-    const auto digit = [](char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
     vault::IdBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = digit(hex[2 * i]);
-        const int low = digit(hex[2 * i + 1]);
+        const int high = vault::ascii_hex_value(hex[2 * i]);
+        const int low = vault::ascii_hex_value(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
