@@ -4,9 +4,10 @@
 //   one seal of the padded body, two crypto_sign_detached, and one HPKE seal of 32 bytes
 //   (measured against libsodium in hpke_bench). Target: within 2x.
 // - PushItems: `push_changes` of 1,000 against a loopback cpp-httplib server that accepts each
-//   PUT at once (its answer echoes the pushed version and grant), beside the same items' sealing
-//   alone (the preparation above, on the same vault just before). What the push adds is the
-//   requests, the checks of the answers and recording them. Target: within 2x.
+//   PUT at once (its answer echoes the pushed version and grant, cut from the body as text: the
+//   stand-in's own work counts as push time, since each request waits for its answer), beside the
+//   same items' sealing alone (the preparation above, on the same vault just before). What the push
+//   adds is the requests, the checks of the answers and recording them. Target: within 2x.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -15,12 +16,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-
-#include <nlohmann/json.hpp>
 
 #include "bench_check.h"
 #include "bench_item_mix.h"
@@ -171,31 +172,62 @@ BENCHMARK(PrepareItemPush)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 constexpr std::size_t pushed_count = 1000;
 
+// The JSON text of the value of `"key":` in `body` at or after `from`, or nothing. Enough for the
+// client's compact bodies, whose values read here are numbers and base64 texts (no comma, brace or
+// escape inside), so that the stand-in's answer costs it a few searches, not a parse.
+std::optional<std::string_view> raw_value(std::string_view body, std::string_view key,
+                                          std::size_t from = 0) {
+    const std::string quoted = "\"" + std::string(key) + "\":";
+    const std::size_t at = body.find(quoted, from);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t begin = at + quoted.size();
+    const std::size_t end = body.find_first_of(",}", begin);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return body.substr(begin, end - begin);
+}
+
 // Accepts every item PUT at once: the answer's item is the pushed version under the account's
-// own grant, as the server stores a new personal item.
+// own grant, as the server stores a new personal item. It stands in for a server whose work is
+// not the client's, so it reads only what it echoes and writes the answer as text.
 class AcceptingServer {
   public:
     explicit AcceptingServer(const vault::IdBytes& account) : account_(sync::uuid_text(account)) {
         loopback_.server.Put(R"(/v1/items/([0-9a-f-]+))", [this](const httplib::Request& request,
                                                                  httplib::Response& response) {
-            const auto body = nlohmann::json::parse(request.body);
-            const auto& grant = body["ownerAccess"];
-            const nlohmann::ordered_json item = {{"id", request.matches[1].str()},
-                                                 {"owner", {{"type", "user"}, {"id", account_}}},
-                                                 {"version", body["version"]},
-                                                 {"keyEpoch", body["keyEpoch"]},
-                                                 {"ciphertext", body["ciphertext"]},
-                                                 {"authorId", account_},
-                                                 {"signature", body["signature"]},
-                                                 {"updatedAt", "2026-01-02T03:04:05Z"},
-                                                 {"access",
-                                                  {{"permission", "manage"},
-                                                   {"itemKeyEpoch", 1},
-                                                   {"granteeKeyEpoch", grant["granteeKeyEpoch"]},
-                                                   {"wrappedKey", grant["wrappedKey"]},
-                                                   {"grantedBy", account_},
-                                                   {"signature", grant["signature"]}}}};
-            response.set_content(nlohmann::ordered_json{{"item", item}}.dump(), "application/json");
+            const std::string_view body = request.body;
+            const std::size_t grant = body.find("\"ownerAccess\":");
+            const auto version = raw_value(body, "version");
+            const auto key_epoch = raw_value(body, "keyEpoch");
+            const auto ciphertext = raw_value(body, "ciphertext");
+            const auto signature = raw_value(body, "signature");
+            const auto grantee_epoch = raw_value(body, "granteeKeyEpoch", grant);
+            const auto wrapped_key = raw_value(body, "wrappedKey", grant);
+            const auto grant_signature = raw_value(body, "signature", grant);
+            if (grant == std::string_view::npos || !version || !key_epoch || !ciphertext ||
+                !signature || !grantee_epoch || !wrapped_key || !grant_signature) {
+                response.status = 400;
+                return;
+            }
+            std::string answer;
+            answer.reserve(body.size() + 512);
+            answer.append(R"({"item":{"id":")").append(request.matches[1].str());
+            answer.append(R"(","owner":{"type":"user","id":")").append(account_);
+            answer.append(R"("},"version":)").append(*version);
+            answer.append(R"(,"keyEpoch":)").append(*key_epoch);
+            answer.append(R"(,"ciphertext":)").append(*ciphertext);
+            answer.append(R"(,"authorId":")").append(account_);
+            answer.append(R"(","signature":)").append(*signature);
+            answer.append(R"(,"updatedAt":"2026-01-02T03:04:05Z","access":{)");
+            answer.append(R"("permission":"manage","itemKeyEpoch":1,"granteeKeyEpoch":)")
+                .append(*grantee_epoch);
+            answer.append(R"(,"wrappedKey":)").append(*wrapped_key);
+            answer.append(R"(,"grantedBy":")").append(account_);
+            answer.append(R"(","signature":)").append(*grant_signature).append("}}}");
+            response.set_content(std::move(answer), "application/json");
         });
         loopback_.start();
     }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "sync/records/shared_vault.h"
@@ -71,25 +72,6 @@ auto with_store(sync::SharedVault& vault, Work&& work)
         return std::unexpected(VaultError(VaultErrorKind::Locked));
     }
     return work(guard->store());
-}
-
-// The item's site key: a view into its own addresses when no copy is needed, else a copy kept
-// in `copies` (whose strings stay in place as it grows).
-std::optional<std::string_view> site_key_view(const vault::Item& item,
-                                              std::deque<std::string>& copies) {
-    const vault::Login* login = item.content.login();
-    if (login == nullptr) {
-        return std::nullopt;
-    }
-    const std::span<const vault::SecretString> urls(login->urls);
-    if (const std::optional<std::string_view> key = vault::site_key_in_place(urls)) {
-        return key;
-    }
-    std::optional<std::string> key = vault::site_key(urls);
-    if (!key) {
-        return std::nullopt;
-    }
-    return copies.emplace_back(std::move(*key));
 }
 
 // A site an item of the scan lacks a current icon for, with what the scan finds for it.
@@ -174,13 +156,6 @@ struct TitleOrder {
     std::uint64_t low = 0;
 };
 
-std::expected<std::vector<vault::SharedItem>, VaultError> live_items(vault::VaultStore& store) {
-    if (!store.cache_key()) {
-        return std::unexpected(VaultError(VaultErrorKind::Locked));
-    }
-    return vault::list_items(store, vault::ItemFilter::Live);
-}
-
 }  // namespace
 
 std::optional<std::string> item_site_key(const vault::Item& item) {
@@ -253,25 +228,24 @@ std::expected<std::set<vault::ItemId>, VaultError> read_only_item_ids(vault::Vau
     return ids;
 }
 
-std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& store,
-                                                           std::int64_t now,
-                                                           const SiteNamer& namer) {
-    auto items = live_items(store);
-    if (!items) {
-        return std::unexpected(items.error());
-    }
+namespace {
+
+// The scan over the lent live items; `store` is read only for the icon rows.
+std::expected<IconScan, VaultError> scan_items(vault::VaultStore& store,
+                                               std::span<const vault::LentItem> items,
+                                               const std::set<vault::ItemId>& read_only,
+                                               std::int64_t now, const SiteNamer& namer) {
     struct Entry {
         const vault::Item* item;
-        std::optional<std::string_view> key;  // into the item or `copied_keys`
+        std::optional<std::string_view> key;  // lent with the item
         bool current;
     };
-    std::deque<std::string> copied_keys;
     std::vector<Entry> entries;
-    entries.reserve(items->size());
+    entries.reserve(items.size());
     std::size_t missing = 0;
-    for (const vault::SharedItem& shared : *items) {
-        const vault::Item& item = *shared;
-        const auto key = site_key_view(item, copied_keys);
+    for (const vault::LentItem& lent : items) {
+        const vault::Item& item = *lent.item;
+        const std::optional<std::string_view> key = lent.site_key;
         const bool current = is_current_icon(item, key, now);
         missing += key && !current ? 1 : 0;
         entries.emplace_back(&item, key, current);
@@ -309,15 +283,11 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
             }
         }
     }
-    auto read_only = read_only_item_ids(store);
-    if (!read_only) {
-        return std::unexpected(read_only.error());
-    }
     IconScan scan;
     // Renames: a current icon whose name differs from a placeholder title.
     if (namer) {
         for (const Entry& entry : entries) {
-            if (!entry.current || read_only->contains(entry.item->id)) {
+            if (!entry.current || read_only.contains(entry.item->id)) {
                 continue;
             }
             const auto name = namer(*entry.item->site_icon);
@@ -341,7 +311,7 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
         const vault::Item& item = *candidate.entry->item;
         const std::string_view key = *candidate.entry->key;
         ScanSite& site = sites[candidate.site];
-        if (read_only->contains(item.id)) {
+        if (read_only.contains(item.id)) {
             if (site.donor != nullptr) {
                 continue;
             }
@@ -366,6 +336,30 @@ std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& st
             site.waiting->reserve(site.items);
         }
         site.waiting->push_back(item.id);
+    }
+    return scan;
+}
+
+}  // namespace
+
+std::expected<IconScan, VaultError> scan_for_missing_icons(vault::VaultStore& store,
+                                                           std::int64_t now,
+                                                           const SiteNamer& namer) {
+    if (!store.cache_key()) {
+        return std::unexpected(VaultError(VaultErrorKind::Locked));
+    }
+    auto read_only = read_only_item_ids(store);
+    if (!read_only) {
+        return std::unexpected(read_only.error());
+    }
+    // The items are lent, not shared, with their site keys, worked out once per revision: the
+    // scan reads each item of a large vault and keeps none.
+    std::expected<IconScan, VaultError> scan = IconScan{};
+    auto lent = vault::lend_live_items(store, [&](std::span<const vault::LentItem> items) {
+        scan = scan_items(store, items, *read_only, now, namer);
+    });
+    if (!lent) {
+        return std::unexpected(lent.error());
     }
     return scan;
 }

@@ -6,11 +6,14 @@
 // the next one at the same data version reads again only the rows the connection changed since,
 // each in storage (rowid) order.
 // The logins of a site come from an index of the kept rows by their saved sites' keys.
+// A lending hands the kept items out as they are, without a holder for each, beside their site
+// keys, worked out once per kept row.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -24,6 +27,7 @@
 #include "kept_listing.h"
 #include "store_internal.h"
 #include "vault/store/items.h"
+#include "vault/web/site_key.h"
 #include "vault/web/site_match.h"
 
 namespace vorlamen::vault {
@@ -489,6 +493,29 @@ void index_sites(store::KeptListing& kept) {
     sites.stale.clear();
 }
 
+// An item's site key: a view into its addresses where their text is the key, else a copy.
+struct SiteKeyText {
+    std::optional<std::string_view> in_item;
+    std::optional<SecretString> copy;
+};
+
+SiteKeyText site_key_text(const Item& item) {
+    const Login* login = item.content.login();
+    if (login == nullptr) {
+        return {};
+    }
+    const std::span<const SecretString> addresses(login->urls);
+    if (const std::optional<std::string_view> key = site_key_in_place(addresses)) {
+        return {key, std::nullopt};
+    }
+    if (std::optional<std::string> key = site_key(addresses)) {
+        SiteKeyText text{std::nullopt, SecretString(*key)};
+        std::fill(key->begin(), key->end(), '\0');
+        return text;
+    }
+    return {};
+}
+
 // Whether what a listing reads now is committed, so that it may be kept.
 bool reads_committed_rows(VaultStore& store) noexcept {
     return store.conn().in_autocommit() || store.conn().unchanged_in_transaction();
@@ -553,6 +580,43 @@ std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
 std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
                                                               ItemFilter filter) {
     return list_items(store, filter, default_listing_threads());
+}
+
+std::expected<void, VaultError> lend_live_items(
+    VaultStore& store, const std::function<void(std::span<const LentItem>)>& visit) {
+    STORE_TRY(state, store.unlocked());
+    std::vector<LentItem> lent;
+    if (!reads_committed_rows(store)) {
+        STORE_TRY(items, list_items(store, ItemFilter::Live, default_listing_threads()));
+        std::deque<SecretString> copies;  // their texts stay in place as it grows
+        lent.reserve(items.size());
+        for (const SharedItem& item : items) {
+            SiteKeyText key = site_key_text(*item);
+            if (key.copy) {
+                lent.push_back({item, copies.emplace_back(std::move(*key.copy)).view()});
+            } else {
+                lent.push_back({item, key.in_item});
+            }
+        }
+        visit(lent);
+        return {};
+    }
+    STORE_CHECK(refresh_live_listing(store, *state, default_listing_threads()));
+    std::vector<store::KeptRow>& rows = state->kept_listing().rows;
+    lent.reserve(rows.size());
+    for (store::KeptRow& row : rows) {
+        if (!row.site_known) {
+            SiteKeyText key = site_key_text(*row.item);
+            row.site_in_item = key.in_item;
+            row.site_copy = std::move(key.copy);
+            row.site_known = true;
+        }
+        lent.push_back({row.item, row.site_copy
+                                      ? std::optional<std::string_view>(row.site_copy->view())
+                                      : row.site_in_item});
+    }
+    visit(lent);
+    return {};
 }
 
 std::expected<std::vector<SharedItem>, VaultError> list_site_logins(VaultStore& store,

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "vault/base/secret.h"
 #include "vault/base/vault_error.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
@@ -23,6 +26,12 @@ namespace vorlamen::vault::store {
 struct KeptRow {
     std::int64_t rowid = 0;
     SharedItem item;
+    // The item's site key (vault/web/site_key.h), worked out by the first lending that reads the
+    // row after it was read: a view into the item's own addresses, or a wiped copy where the key
+    // is not their text as it stands. A changed item comes back as a new row.
+    bool site_known = false;
+    std::optional<std::string_view> site_in_item{};
+    std::optional<SecretString> site_copy{};
 };
 
 // The kept logins by the keys of their saved sites (`site_match_key`), held as hashes so that no

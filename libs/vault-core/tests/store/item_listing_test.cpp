@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/row_rewriter.h"
 #include "vault/testing/store_fixture.h"
+#include "vault/web/site_key.h"
 #include "vault/web/site_match.h"
 
 namespace vorlamen::vault {
@@ -35,6 +37,12 @@ std::vector<Item> mixed_items(std::size_t count) {
                                    : testing::note_item(title));
     }
     return items;
+}
+
+// The site key a lending must give for the item.
+std::optional<std::string> site_key_of(const Item& item) {
+    const Login* login = item.content.login();
+    return login == nullptr ? std::nullopt : site_key(std::span<const SecretString>(login->urls));
 }
 
 class ItemListingTest : public ::testing::Test {
@@ -309,11 +317,90 @@ TEST_F(ItemListingTest, AListingAfterAChangeReadsWhatAWholeScanReads) {
             }
         };
         expect_refs(*refs);
+        // Lent, the kept items are the same, in the same order, with their own site keys.
+        bool lent = false;
+        ok(lend_live_items(store, [&](std::span<const LentItem> items) {
+            lent = true;
+            ASSERT_EQ(items.size(), scanned.size());
+            for (std::size_t i = 0; i < scanned.size(); ++i) {
+                EXPECT_EQ(items[i].item, scanned[i]) << "at " << i;
+                EXPECT_EQ(items[i].site_key, site_key_of(*scanned[i])) << "at " << i;
+            }
+        }));
+        EXPECT_TRUE(lent);
         // And once more, now that this row listing is the kept one.
         auto again = list_item_rows(store, ItemFilter::All);
         ok(again);
         expect_refs(*again);
     }
+}
+
+// What a lending gives: each live item's title and site key ("-" for none).
+std::vector<std::string> lent_keys(VaultStore& store) {
+    std::vector<std::string> out;
+    auto lent = lend_live_items(store, [&](std::span<const LentItem> items) {
+        for (const LentItem& lent : items) {
+            out.push_back(std::string(lent.item->title.view()) + " " +
+                          std::string(lent.site_key.value_or("-")));
+        }
+    });
+    EXPECT_TRUE(lent.has_value()) << lent.error().debug();
+    return out;
+}
+
+Item with_address(Item item, std::string_view address) {
+    item.content.login()->urls = {SecretString(address)};
+    return item;
+}
+
+// The site keys are worked out once per kept row, so a changed address must come back with its
+// new key, inside a transaction too (where nothing kept serves), and the committed one after its
+// rollback. A key that is not the address's text (upper case, a port) is a copy.
+TEST_F(ItemListingTest, LentSiteKeysFollowEachChangeOfTheItem) {
+    const std::vector<Item> saved = {
+        testing::login_item("plain", "pw"),
+        with_address(testing::login_item("upper", "pw"), "https://Mixed.Example/x"),
+        with_address(testing::login_item("port", "pw"), "https://example.org:8443/"),
+        testing::note_item("note"),
+    };
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    const std::vector<std::string> first = {"plain site0.example.com", "upper mixed.example",
+                                            "port example.org:8443", "note -"};
+    EXPECT_EQ(lent_keys(store()), first);
+    EXPECT_EQ(lent_keys(store()), first);  // from what the first lending worked out
+
+    ASSERT_TRUE(save_item(store(), with_address(saved[0], "https://moved.example/")).has_value());
+    EXPECT_EQ(lent_keys(store()),
+              (std::vector<std::string>{"plain moved.example", "upper mixed.example",
+                                        "port example.org:8443", "note -"}));
+    {
+        auto transaction = store().transaction();
+        ASSERT_TRUE(transaction.has_value());
+        ASSERT_TRUE(
+            save_item(store(), with_address(saved[1], "http://mixed.example/")).has_value());
+        EXPECT_EQ(lent_keys(store()),
+                  (std::vector<std::string>{"plain moved.example", "upper -",
+                                            "port example.org:8443", "note -"}));
+    }
+    EXPECT_EQ(lent_keys(store()),
+              (std::vector<std::string>{"plain moved.example", "upper mixed.example",
+                                        "port example.org:8443", "note -"}));
+}
+
+TEST_F(ItemListingTest, AFailingLendingLendsNothing) {
+    const std::vector<Item> saved = mixed_items(4);
+    ASSERT_TRUE(save_new_item_to_space(store(), saved, std::nullopt).has_value());
+    const auto lend_fails = [&](VaultErrorKind expected) {
+        bool called = false;
+        auto lent = lend_live_items(store(), [&](std::span<const LentItem>) { called = true; });
+        ASSERT_FALSE(lent.has_value());
+        EXPECT_EQ(lent.error(), expected);
+        EXPECT_FALSE(called);
+    };
+    raw_exec(db_, "UPDATE items SET ciphertext = x'00' WHERE id = x'" + hex(saved[2].id) + "'");
+    lend_fails(VaultErrorKind::Corrupted);
+    store().lock();
+    lend_fails(VaultErrorKind::Locked);
 }
 
 // Logins of two sites and notes; the index must follow every change a whole walk would see.

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,6 +97,22 @@ inline constexpr unsigned max_listing_threads = 4;
 // list_items on as many threads as the machine has cores, up to max_listing_threads.
 [[nodiscard]] std::expected<std::vector<SharedItem>, VaultError> list_items(VaultStore& store,
                                                                             ItemFilter filter);
+// A live item lent by `lend_live_items`, with its site key (`site_key` of its addresses, as
+// vault/web/site_key.h defines it; nothing for an item that is not a login or has no key),
+// worked out once per revision of the item that the store keeps.
+struct LentItem {
+    const SharedItem& item;
+    std::optional<std::string_view> site_key;  // into the item or the store's wiped copy
+};
+
+// Lends the live items to `visit`, in one call, as `list_items(store, ItemFilter::Live)` would
+// list them and with its failures (then `visit` is not called): the store's own items, taken by
+// no new holder, so a large vault's listing costs no count of holders per item. They and their
+// site keys stay valid while `visit` runs, which must neither list the store's items nor lock
+// the store; copying a `SharedItem` keeps that item longer. Inside a caller's transaction that
+// has changed a row nothing kept serves, and every site key is worked out again.
+[[nodiscard]] std::expected<void, VaultError> lend_live_items(
+    VaultStore& store, const std::function<void(std::span<const LentItem>)>& visit);
 // The live logins with a saved address whose `site_match_key` is `key`, in storage order, as
 // `list_items(store, ItemFilter::Live)` would list them and with its failures; none for an empty
 // key. Outside a caller's transaction, or in one that has changed no row yet, the logins are
