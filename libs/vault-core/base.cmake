@@ -45,4 +45,21 @@ if(VORLAMEN_TESTS)
         VORLAMEN_PYTHON="${VORLAMEN_PYTHON3}"
         VORLAMEN_UNICODE_REFERENCE_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tests/base/data/unicode_reference.py")
     gtest_discover_tests(vault_base_tests)
+
+    # A kind without payload converts to an error as a constant; one that needs its payload does
+    # not compile. Each kind is compiled alone, and a refusal must name the missing payload.
+    set(vault_error_probe_flags -std=c++2b -fsyntax-only -I${CMAKE_CURRENT_LIST_DIR}/include
+        -I${PROJECT_SOURCE_DIR}/libs/platform/include)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        list(APPEND vault_error_probe_flags -D__cpp_concepts=202002L -Wno-macro-redefined)
+    endif()
+    foreach(kind IN ITEMS Corrupted Locked ItemNotFound Serialization Database Io)
+        add_test(NAME vault_error_constant_${kind}
+                 COMMAND ${CMAKE_CXX_COMPILER} ${vault_error_probe_flags} -DKIND=${kind}
+                         ${CMAKE_CURRENT_LIST_DIR}/tests/base/vault_error_kind_probe.cpp)
+        if(NOT kind MATCHES "^(Corrupted|Locked)$")
+            set_tests_properties(vault_error_constant_${kind} PROPERTIES
+                                 PASS_REGULAR_EXPRESSION "kind_needs_its_payload")
+        endif()
+    endforeach()
 endif()

@@ -92,8 +92,7 @@ QWidget* caption(framework::AppContext& context, const QString& text) {
 class MenuDemo final : public QWidget {
   public:
     explicit MenuDemo(framework::AppContext& context)
-        : context_(context),
-          hover_(context.scheduler(), this, {{2, 1}}, true, [this] { render(); }) {
+        : hover_(context.scheduler(), this, {{2, 1}}, true, [this] { render(); }) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -204,7 +203,6 @@ class MenuDemo final : public QWidget {
         sub_->setVisible(hover_.open_level() == 1);
     }
 
-    framework::AppContext& context_;
     menu::MenuHover hover_;
     menu::MenuView* main_ = nullptr;
     menu::MenuView* sub_ = nullptr;

@@ -78,7 +78,6 @@ using namespace std::chrono_literals;
 constexpr double unlocked_width = 800;
 constexpr double unlocked_height = 540;
 constexpr double locked_width = 560;
-constexpr double locked_height = 72;
 
 QString text(std::string value) {
     return QString::fromStdString(value);

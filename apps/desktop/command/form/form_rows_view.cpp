@@ -406,7 +406,6 @@ class BodyRowView final : public QWidget {
     generator::PasswordText* password_ = nullptr;
     QLabel* strength_ = nullptr;
     QLabel* options_label_ = nullptr;
-    generator::GeneratorPanel* panel_ = nullptr;
     QWidget* passkey_plain_ = nullptr;
     QWidget* passkey_question_ = nullptr;
     design::kit::Button* hide_ = nullptr;

@@ -168,7 +168,7 @@ class InvitePanel final : public design::DialogCard {
             return;
         }
         const SpacePageState& state = page->state();
-        const globals_ref globals = window_.context().globals();
+        globals_ref globals = window_.context().globals();
         field_->apply(chip_field(input));
         const InviteFacts facts = facts_of(window_, state);
         if (const auto hint = invite_hint(facts)) {

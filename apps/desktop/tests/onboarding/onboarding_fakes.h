@@ -28,7 +28,6 @@ namespace vorlamen::onboarding::testing {
 
 class FakeEmail final : public EmailInput {
   public:
-    explicit FakeEmail(std::vector<std::string>* log = nullptr) : log_(log) {}
     [[nodiscard]] std::string text() const override { return text_; }
     [[nodiscard]] bool has_focus() const override { return has_focus_; }
     void focus() override {
@@ -39,9 +38,6 @@ class FakeEmail final : public EmailInput {
     std::string text_;
     bool has_focus_ = false;
     int focused_ = 0;
-
-  private:
-    std::vector<std::string>* log_;
 };
 
 class FakeRecorder final : public RecorderPort {
@@ -154,8 +150,8 @@ class ControllerFixture : public ::testing::Test {
 
     framework::testing::FakeScheduler scheduler_;
     std::vector<std::string> log_;
-    FakeEmail key_email_{&log_};
-    FakeEmail code_email_{&log_};
+    FakeEmail key_email_;
+    FakeEmail code_email_;
     FakeRecorder recorder_{log_};
     std::vector<framework::Promise<std::vector<std::filesystem::path>>> choosers_;
     std::vector<std::filesystem::path> opened_;

@@ -272,8 +272,6 @@ class X11HotKeys final : public HotKeyService {
         HotKeyGrab grab;
         std::uint16_t mask = 0;      // the core modifiers it was grabbed with
         std::uint16_t num_lock = 0;  // NumLock's modifier then: a later map may move it
-
-        friend bool operator==(const Held&, const Held&) = default;
     };
 
     // The core modifier mask of `modifiers`; none when Alt or Meta has no modifier here.

@@ -115,7 +115,7 @@ TEST_F(PeopleCallsTest, TenUnknownPeopleAtMostSixAtOnceRecordedInIdOrder) {
     auto contact = vault::read_contact(guard.store(), expected[3]);
     ASSERT_TRUE(contact && *contact);
     EXPECT_EQ(vault::encode_base64url((*contact)->signing_public_key),
-              people[3]["signingPublicKey"]);
+              people[3]["signingPublicKey"].get<std::string>());
     EXPECT_FALSE((*contact)->verified);
     auto pending = vault::list_pending(guard.store());
     ASSERT_TRUE(pending);

@@ -841,7 +841,7 @@ TEST_F(RotationTest, ADueSpaceIsRotatedForItsKeepersWithItsGroupsAndItems) {
     ASSERT_TRUE(space_key);
     const vault::PublicKey new_public =
         vault::x25519_public_key(vault::KeyView(space_key->key.data(), 32));
-    EXPECT_EQ(vault::encode_base64url(new_public), body["publicKey"]);
+    EXPECT_EQ(vault::encode_base64url(new_public), body["publicKey"].get<std::string>());
     EXPECT_EQ(
         open_team_grant(server_->group_grant(uuid_text(group_id_), uuid_text(space_id_))["key"],
                         vault::KeyView(space_key->key.data(), 32), group_id_,

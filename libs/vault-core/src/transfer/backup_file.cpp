@@ -106,7 +106,6 @@ class LayoutReader {
         transfer_detail::LaidOutBackup out;
         BackupFile& file = out.file;
         BackupKdf& kdf = file.kdf;
-        std::string_view nonce;
         if (!literal("{\n  \"format\": ") || !text(file.format) || file.format != backup_format ||
             !literal(",\n  \"version\": ") || !number(file.version) ||
             !literal(",\n  \"cipher\": ") || !text(file.cipher) ||

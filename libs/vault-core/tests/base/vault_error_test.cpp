@@ -6,7 +6,6 @@
 #include "vault/base/try_new_item_id.h"
 
 #include <expected>
-#include <type_traits>
 
 namespace vorlamen::vault {
 namespace {
@@ -83,24 +82,6 @@ TEST(VaultError, PassesThroughExpected) {
     };
     EXPECT_EQ(fails().error(), VaultErrorKind::Locked);
 }
-
-// The implicit conversion, evaluated as the compiler does where a kind is written.
-consteval bool converts(VaultErrorKind kind) {
-    [[maybe_unused]] const VaultError error = kind;
-    return true;
-}
-// The conversion is declared for every kind (so std::is_convertible cannot tell them apart) and
-// fails to evaluate for a kind that needs its payload; a template argument makes that visible.
-template <VaultErrorKind kind>
-concept stands_alone = requires {
-    typename std::bool_constant<converts(kind)>;
-};
-
-static_assert(stands_alone<VaultErrorKind::Corrupted>);
-static_assert(!stands_alone<VaultErrorKind::ItemNotFound>);
-static_assert(!stands_alone<VaultErrorKind::Serialization>);
-static_assert(!stands_alone<VaultErrorKind::Database>);
-static_assert(!stands_alone<VaultErrorKind::Io>);
 
 TEST(ItemId, TextFormAndVersion4) {
     EXPECT_EQ(sample_id.to_string(), "0123abcd-4e5f-4a6b-8c7d-0123456789ab");

@@ -30,13 +30,14 @@ TEST(CrashReports, Configuration) {
 
 TEST(CrashReportsDeathTest, FatalErrorReportsItsLocationThenEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const int line = __LINE__ + 1;  // the location of the statement below
+    const auto die = [] {
+        static PrintingReporter reporter;
+        install_fatal_error_handler(reporter);
+        fatal_error("the test's invariant holds");
+    };
+    const int line = __LINE__ - 2;  // where `die` calls fatal_error
     EXPECT_DEATH(
-        {
-            static PrintingReporter reporter;
-            install_fatal_error_handler(reporter);
-            fatal_error("the test's invariant holds");
-        },
+        die(),
         "vorlamen: the test's invariant holds: .*crash_reports_test.cpp:" + std::to_string(line) +
             "\n.*report panic.location=.*crash_reports_test.cpp:" + std::to_string(line));
 }
