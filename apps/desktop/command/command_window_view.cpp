@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -491,9 +492,16 @@ void CommandWindowView::subscribe() {
     // none on its way between two of our windows.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
         const bool active = focus != nullptr && focus == windowHandle();
+        // Qt reports the focus-out of a hide once it has settled, which can be after the window
+        // was brought forward again with its new focus (its own or a prompt's) still on its
+        // way; that late report is no other program taking the focus, so the window stays.
+        const bool late_focus_out = hid_with_focus_ && focus == nullptr && isVisible();
+        hid_with_focus_ = false;
         if (active != active_) {
             active_ = active;
-            on_command_window_activation(*this, context_, active, focus);
+            if (!late_focus_out) {
+                on_command_window_activation(*this, context_, active, focus);
+            }
         }
     });
     subscriptions_.push_back(
@@ -1115,6 +1123,13 @@ void CommandWindowView::step_lock_animations() {
     if (wave_fraction >= 1 && pop_fraction >= 1) {
         animation_task_.cancel();
     }
+}
+
+void CommandWindowView::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous() && active_) {
+        hid_with_focus_ = true;
+    }
+    QWidget::hideEvent(event);
 }
 
 void CommandWindowView::paintEvent(QPaintEvent* /*event*/) {

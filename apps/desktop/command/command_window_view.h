@@ -160,6 +160,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void subscribe();
@@ -228,6 +229,8 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     std::uint64_t played_wave_ = 0;
     // Whether the command window held the focus at the last focus change.
     bool active_ = false;
+    // The window hid while it held the focus, and the focus change that follows has not come.
+    bool hid_with_focus_ = false;
     framework::Scheduler::Clock::time_point animation_start_;
     framework::ForegroundTask animation_task_;
     std::vector<framework::Subscription> subscriptions_;

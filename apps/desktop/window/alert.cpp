@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -73,6 +74,16 @@ class AlertBox final : public QMessageBox {
         event->accept();
         // QDialog's own handling rejects and hides; QMessageBox's would refuse the close.
         QDialog::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
+    }
+
+    void hideEvent(QHideEvent* event) override {
+        QMessageBox::hideEvent(event);
+        // Hidden with the application's windows, the prompt would wait unseen for an answer that
+        // cannot come; it ends as one closed.
+        if (!event->spontaneous() && promise_) {
+            settle(std::nullopt);
+            deleteLater();
+        }
     }
 
   private:

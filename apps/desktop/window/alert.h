@@ -15,7 +15,8 @@ namespace vorlamen::window {
 enum class AlertLevel { Information, Warning, Critical };
 
 // The index, in the answers as given, of the button the user chose; none when the prompt went
-// away without one (Escape, closing it, a newer prompt on the same window, the window going).
+// away without one (Escape, closing or hiding it, a newer prompt on the same window, the window
+// going).
 using AlertAnswer = std::optional<std::size_t>;
 
 // Shows a window-modal prompt on `window` with `message`, the optional `detail` under it and one

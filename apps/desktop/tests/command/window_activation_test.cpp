@@ -1,6 +1,8 @@
 #include "command/window_activation.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,36 @@ TEST_F(WindowActivationTest, AnotherProgramHidesItUnlessSomethingHoldsIt) {
         EXPECT_EQ(view_->record().hidden_at, left_at) << "left, hidden or not";
         EXPECT_TRUE(calls().placed_below.empty());
     }
+}
+
+// On X11 Qt tells of the focus leaving a window that hid only once that focus-out has settled.
+// The application may be brought forward again by then, a prompt of the window's own opening
+// with it; the late report must not hide them, while a later loss to another program still does.
+TEST_F(WindowActivationTest, AFocusOutSettlingAfterItIsShownAgainLeavesItShown) {
+    const auto focus_to = [this](QWidget* window) {
+        Q_EMIT qGuiApp->focusWindowChanged(window != nullptr ? window->windowHandle() : nullptr);
+        scheduler_.advance(0ms);  // the application hides once the caller has returned
+    };
+    focus_to(view_.get());
+    window::order_out_window(*view_, context_);
+    view_->show();
+    focus_to(nullptr);
+    EXPECT_TRUE(view_->isVisible()) << "shown again before the focus-out came";
+    EXPECT_TRUE(owned_->isVisible()) << "its prompt stays for its answer";
+    EXPECT_FALSE(view_->record().hidden_at.has_value());
+
+    focus_to(owned_);
+    focus_to(view_.get());
+    focus_to(nullptr);
+    EXPECT_FALSE(view_->isVisible()) << "another program took the focus";
+
+    // Hidden and still hidden when the focus-out comes: it counts as leaving.
+    view_->show();
+    focus_to(view_.get());
+    const auto hid_at = scheduler_.now();
+    window::order_out_window(*view_, context_);
+    focus_to(nullptr);
+    EXPECT_EQ(view_->record().hidden_at, hid_at);
 }
 
 TEST_F(WindowActivationTest, GainingItKeepsItAboveAndRebuildsAnEmptySearch) {

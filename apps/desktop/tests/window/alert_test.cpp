@@ -72,17 +72,25 @@ TEST_F(AlertTest, TheAnswerIsTheIndexAsGiven) {
     EXPECT_EQ(box(), nullptr);
 }
 
-TEST_F(AlertTest, EscapeAndClosingAnswerNone) {
-    for (const bool escape : {true, false}) {
-        SCOPED_TRACE(escape);
+TEST_F(AlertTest, EscapeClosingAndHidingAnswerNone) {
+    enum class Ending { Escape, Close, Hide };
+    for (const Ending ending : {Ending::Escape, Ending::Close, Ending::Hide}) {
+        SCOPED_TRACE(static_cast<int>(ending));
         answer_.reset();
         ask({QStringLiteral("Close")});
         QMessageBox* prompt = box();
         ASSERT_NE(prompt, nullptr);
-        if (escape) {
-            QTest::keyClick(prompt, Qt::Key_Escape);
-        } else {
-            prompt->close();
+        switch (ending) {
+            case Ending::Escape:
+                QTest::keyClick(prompt, Qt::Key_Escape);
+                break;
+            case Ending::Close:
+                prompt->close();
+                break;
+            case Ending::Hide:
+                // As the application hiding all its windows does.
+                prompt->hide();
+                break;
         }
         settle();
         ASSERT_TRUE(answer_.has_value());
