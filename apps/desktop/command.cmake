@@ -30,6 +30,9 @@ add_library(vorlamen_desktop_command
     command/details/opening.cpp
     command/details/share_controller.cpp
     command/details/share_view.cpp
+    command/details/share_view_header.cpp
+    command/details/share_view_panel.cpp
+    command/details/share_view_keep_sheet.cpp
     command/details/keep/keep_texts.cpp
     command/details/keep/spare_key_row.cpp
     command/details/keep/keep_controller.cpp
