@@ -39,6 +39,7 @@ add_library(vorlamen_desktop_command
     command/details/keep/keep_dialog_view.cpp
     command/details/history_page.cpp
     command/command_window_view.cpp
+    command/command_window_view_refresh.cpp
     command/window_activation.cpp
     command/window_list.cpp
     command/generator/generator.cpp

@@ -10,6 +10,7 @@ pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET GLOBAL
 add_library(vorlamen_desktop_onboarding_view
     onboarding/view/envelope_label_image.cpp
     onboarding/view/onboarding_view.cpp
+    onboarding/view/onboarding_view_pages.cpp
     onboarding/view/make_view.cpp
 )
 target_link_libraries(vorlamen_desktop_onboarding_view
