@@ -12,6 +12,8 @@ add_library(vorlamen_desktop_form
     command/form/item_form.cpp
     command/form/form_suggestion_cache.cpp
     command/form/item_form_view.cpp
+    command/form/item_form_view_inputs.cpp
+    command/form/item_form_view_keys.cpp
     command/form/picker/new_item.cpp
     command/form/picker/new_item_view.cpp
     command/form/openers.cpp
