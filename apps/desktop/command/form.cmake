@@ -26,6 +26,8 @@ add_library(vorlamen_desktop_form
     command/form/typed_input.cpp
     command/form/form_frame.cpp
     command/form/form_rows_view.cpp
+    command/form/body_row_view.cpp
+    command/form/form_row_widgets.cpp
     command/form/form_frame_view.cpp
     command/form/tag_popover.cpp
     command/form/chips/chips.cpp
