@@ -65,6 +65,7 @@ if(VORLAMEN_TESTS)
             tests/command/form/typed_input_test.cpp
             tests/command/form/form_frame_test.cpp
             tests/command/form/form_view_test.cpp
+            tests/command/form/form_view_lists_test.cpp
             tests/command/form/form_save_test.cpp
             tests/command/form/form_typing_test.cpp
             tests/command/form/site_icon_lookup_test.cpp
