@@ -12,6 +12,8 @@ add_library(vorlamen_desktop_form
     command/form/item_form.cpp
     command/form/form_suggestion_cache.cpp
     command/form/item_form_view.cpp
+    command/form/item_form_view_inputs.cpp
+    command/form/item_form_view_keys.cpp
     command/form/picker/new_item.cpp
     command/form/picker/new_item_view.cpp
     command/form/openers.cpp
@@ -24,6 +26,8 @@ add_library(vorlamen_desktop_form
     command/form/typed_input.cpp
     command/form/form_frame.cpp
     command/form/form_rows_view.cpp
+    command/form/body_row_view.cpp
+    command/form/form_row_widgets.cpp
     command/form/form_frame_view.cpp
     command/form/tag_popover.cpp
     command/form/chips/chips.cpp
@@ -61,6 +65,7 @@ if(VORLAMEN_TESTS)
             tests/command/form/typed_input_test.cpp
             tests/command/form/form_frame_test.cpp
             tests/command/form/form_view_test.cpp
+            tests/command/form/form_view_lists_test.cpp
             tests/command/form/form_save_test.cpp
             tests/command/form/form_typing_test.cpp
             tests/command/form/site_icon_lookup_test.cpp
