@@ -17,10 +17,10 @@
 
 #include "bench_check.h"
 #include "bench_offscreen.h"
-#include "command/bulk_actions.h"
 #include "command/details/item_actions.h"
-#include "command/list_selection.h"
-#include "command/trash_actions.h"
+#include "command/list/list_selection.h"
+#include "command/row_actions/bulk_actions.h"
+#include "command/trash_move/trash_actions.h"
 #include "command_entries_mix.h"
 #include "paired_timing.h"
 #include "stocked_vault.h"

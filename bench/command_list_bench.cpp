@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "bench_offscreen.h"
-#include "command/list_selection.h"
-#include "command/list_view.h"
-#include "command/row_codes.h"
+#include "command/list/list_selection.h"
+#include "command/list/list_view.h"
+#include "command/list/row_codes.h"
 #include "command/testing/recording_callouts.h"
 #include "command_entries_mix.h"
 #include "paired_timing.h"

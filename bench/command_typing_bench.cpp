@@ -30,7 +30,7 @@
 
 #include "bench_check.h"
 #include "bench_vault.h"
-#include "command/command_window_view.h"
+#include "command/window/command_window_view.h"
 #include "command_entries_mix.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "bench_check.h"
-#include "command/command_window_view.h"
 #include "command/entries/sections.h"
+#include "command/window/command_window_view.h"
 #include "command_entries_mix.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"

@@ -23,11 +23,11 @@
 
 #include "bench_offscreen.h"
 #include "bench_vault.h"
-#include "command/command_window_view.h"
 #include "command/form/form_suggestion_cache.h"
 #include "command/form/item_form.h"
 #include "command/form/openers.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "paired_timing.h"
 #include "vault/base/unicode.h"

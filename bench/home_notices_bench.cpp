@@ -10,7 +10,7 @@
 
 #include "bench_check.h"
 #include "command/command_window.h"
-#include "command/notice_banner.h"
+#include "command/notices/notice_banner.h"
 #include "paired_timing.h"
 
 namespace {

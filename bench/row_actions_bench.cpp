@@ -10,9 +10,9 @@
 #include "command/command_window.h"
 #include "command/details/fill_actions.h"
 #include "command/entries/testing/plain_entries.h"
-#include "command/list_selection.h"
-#include "command/row_action_strip.h"
-#include "command/row_actions.h"
+#include "command/list/list_selection.h"
+#include "command/row_actions/row_action_strip.h"
+#include "command/row_actions/row_actions.h"
 #include "paired_timing.h"
 
 namespace vorlamen {

@@ -11,16 +11,16 @@ vorlamen_desktop_areas(framework auth/texts shell/globals shell/actions shell/i1
 
 add_library(vorlamen_desktop_command
     command/command_window.cpp
-    command/row_codes.cpp
-    command/list_selection.cpp
-    command/list_row.cpp
-    command/list_view.cpp
-    command/command_header.cpp
-    command/list_scrollbar.cpp
+    command/list/row_codes.cpp
+    command/list/list_selection.cpp
+    command/list/list_row.cpp
+    command/list/list_view.cpp
+    command/list/command_header.cpp
+    command/list/list_scrollbar.cpp
     command/pairing_prompt.cpp
-    command/dialog_keys.cpp
-    command/trash_prompt_text.cpp
-    command/lock_animation.cpp
+    command/window/dialog_keys.cpp
+    command/trash_move/trash_prompt_text.cpp
+    command/window/lock_animation.cpp
     command/details/hide_app.cpp
     command/details/details.cpp
     command/details/details_source.cpp
@@ -38,10 +38,10 @@ add_library(vorlamen_desktop_command
     command/details/keep/keep_controller.cpp
     command/details/keep/keep_dialog_view.cpp
     command/details/history_page.cpp
-    command/command_window_view.cpp
-    command/command_window_view_refresh.cpp
-    command/window_activation.cpp
-    command/window_list.cpp
+    command/window/command_window_view.cpp
+    command/window/command_window_view_refresh.cpp
+    command/window/window_activation.cpp
+    command/window/window_list.cpp
     command/generator/generator.cpp
     command/generator/password_text.cpp
     command/generator/generator_panel.cpp
@@ -50,31 +50,31 @@ add_library(vorlamen_desktop_command
     command/security_list/security_list.cpp
     command/security_list/security_list_view.cpp
     command/security_list/security_list_page.cpp
-    command/key_hint.cpp
+    command/window/key_hint.cpp
     command/details/item_actions.cpp
-    command/row_action_runner.cpp
+    command/row_actions/row_action_runner.cpp
     command/details/copy_field.cpp
     command/details/fill_actions.cpp
     command/details/action_callouts.cpp
-    command/row_actions.cpp
-    command/row_action_strip.cpp
-    command/home_notices.cpp
-    command/trash_actions.cpp
-    command/bulk_actions.cpp
+    command/row_actions/row_actions.cpp
+    command/row_actions/row_action_strip.cpp
+    command/notices/home_notices.cpp
+    command/trash_move/trash_actions.cpp
+    command/row_actions/bulk_actions.cpp
     command/details/item_changes.cpp
     command/details/move_to/move_to_space.cpp
     command/details/move_to/move_to_space_view.cpp
     command/details/move_to/move_icon.cpp
-    command/move_flow.cpp
-    command/move_window.cpp
-    command/created_space_notice.cpp
-    command/notice_banner.cpp
-    command/recovery_cancel.cpp
-    command/notice_actions.cpp
-    command/notice_banner_view.cpp
-    command/command_menus.cpp
-    command/menu_rows.cpp
-    command/command_menu_layer.cpp
+    command/trash_move/move_flow.cpp
+    command/trash_move/move_window.cpp
+    command/notices/created_space_notice.cpp
+    command/notices/notice_banner.cpp
+    command/notices/recovery_cancel.cpp
+    command/notices/notice_actions.cpp
+    command/notices/notice_banner_view.cpp
+    command/menus/command_menus.cpp
+    command/menus/menu_rows.cpp
+    command/menus/command_menu_layer.cpp
     command/details/details_events.cpp
     command/details/menu_layer.cpp
 )
@@ -101,16 +101,16 @@ if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_command_tests
         SOURCES tests/command/command_window_test.cpp
                 tests/command/prompts_test.cpp
-                tests/command/row_codes_test.cpp
-                tests/command/list_scrollbar_test.cpp
-                tests/command/lock_animation_test.cpp
+                tests/command/list/row_codes_test.cpp
+                tests/command/list/list_scrollbar_test.cpp
+                tests/command/window/lock_animation_test.cpp
                 tests/command/hide_app_test.cpp
-                tests/command/command_window_view_test.cpp
-                tests/command/window_activation_test.cpp
-                tests/command/list_selection_test.cpp
-                tests/command/list_view_test.cpp
-                tests/command/command_header_test.cpp
-                tests/command/window_list_test.cpp
+                tests/command/window/command_window_view_test.cpp
+                tests/command/window/window_activation_test.cpp
+                tests/command/list/list_selection_test.cpp
+                tests/command/list/list_view_test.cpp
+                tests/command/list/command_header_test.cpp
+                tests/command/window/window_list_test.cpp
                 tests/command/details/details_controller_test.cpp
                 tests/command/details/details_view_test.cpp
                 tests/command/details/details_page_test.cpp
@@ -124,20 +124,20 @@ if(VORLAMEN_TESTS)
                 tests/command/generator/generator_view_test.cpp
                 tests/command/security_list/security_list_view_test.cpp
                 tests/command/details/item_actions_test.cpp
-                tests/command/row_action_runner_test.cpp
-                tests/command/row_actions_test.cpp
+                tests/command/row_actions/row_action_runner_test.cpp
+                tests/command/row_actions/row_actions_test.cpp
                 tests/command/details/copy_fill_test.cpp
-                tests/command/home_notices_test.cpp
+                tests/command/notices/home_notices_test.cpp
                 tests/command/bulk_store_test.cpp
                 tests/command/selection_summary_test.cpp
                 tests/command/details/item_changes_test.cpp
                 tests/command/details/move_to_space_test.cpp
                 tests/command/details/move_to_space_view_test.cpp
-                tests/command/move_flow_test.cpp
-                tests/command/notice_banner_test.cpp
-                tests/command/notice_actions_test.cpp
-                tests/command/command_menus_test.cpp
-                tests/command/command_menu_layer_test.cpp
+                tests/command/trash_move/move_flow_test.cpp
+                tests/command/notices/notice_banner_test.cpp
+                tests/command/notices/notice_actions_test.cpp
+                tests/command/menus/command_menus_test.cpp
+                tests/command/menus/command_menu_layer_test.cpp
                 tests/command/list_item_operations_test.cpp
         LINK vorlamen_desktop_command vorlamen_desktop_command_testing vorlamen_desktop_globals
              vorlamen_desktop_design vorlamen_desktop_actions vorlamen_desktop_session

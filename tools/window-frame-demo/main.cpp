@@ -28,7 +28,7 @@
 #include <memory>
 
 #ifdef VORLAMEN_DEMO_COMMAND_WINDOW
-#include "command/command_window_view.h"
+#include "command/window/command_window_view.h"
 #endif
 #include "design/start_up.h"
 #include "framework/app_context.h"

@@ -7,7 +7,7 @@
 #include "bridge/broadcasts.h"
 #include "bridge/owner_check.h"
 #include "command/details/hide_app.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "command/pairing_prompt.h"
 #include "locked/session/clipboard.h"
 #include "shell/forward/forward.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "command/command_window_view.h"
 #include "command/lock_view.h"
+#include "command/window/command_window_view.h"
 #include "framework/app_context.h"
 #include "locked/locked_controller.h"
 #include "locked/locked_view.h"

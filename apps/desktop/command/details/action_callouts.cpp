@@ -2,10 +2,6 @@
 
 #include <QPointer>
 
-#include "command/app_menu_targets.h"
-#include "command/bulk_actions.h"
-#include "command/command_menus.h"
-#include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
@@ -14,9 +10,13 @@
 #include "command/details/item_form_opener.h"
 #include "command/generator/generator_page.h"
 #include "command/list_math/menu_addresses.h"
-#include "command/move_window.h"
-#include "command/row_action_runner.h"
-#include "command/trash_actions.h"
+#include "command/menus/command_menus.h"
+#include "command/row_actions/bulk_actions.h"
+#include "command/row_actions/row_action_runner.h"
+#include "command/trash_move/move_window.h"
+#include "command/trash_move/trash_actions.h"
+#include "command/window/app_menu_targets.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "shell/globals/app_version.h"
 #include "shell/i18n/locale.h"

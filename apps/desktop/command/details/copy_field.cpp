@@ -1,10 +1,10 @@
 #include "command/details/copy_field.h"
 
 #include "account/accounts.h"
-#include "command/command_window_view.h"
 #include "command/details/details.h"
 #include "command/details/details_source.h"
 #include "command/details/hide_app.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"

@@ -19,7 +19,7 @@
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
 #include "command/entries/list_entry.h"
-#include "command/row_codes.h"
+#include "command/list/row_codes.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 

@@ -4,14 +4,14 @@
 #include <QPointer>
 
 #include "account/accounts.h"
-#include "command/bulk_actions.h"
-#include "command/command_window_view.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/item_changes.h"
 #include "command/details/item_form_opener.h"
 #include "command/details/opening.h"
-#include "command/trash_actions.h"
+#include "command/row_actions/bulk_actions.h"
+#include "command/trash_move/trash_actions.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"

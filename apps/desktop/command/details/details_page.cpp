@@ -4,13 +4,13 @@
 #include <QLineEdit>
 
 #include "account/backup/account_items.h"
-#include "command/command_window_view.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_events.h"
 #include "command/details/details_source.h"
 #include "command/details/keep/keep_dialog_view.h"
 #include "command/details/menu_layer.h"
 #include "command/details/share_view.h"
+#include "command/window/command_window_view.h"
 #include "platform/clock.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/region.h"

@@ -5,7 +5,7 @@
 
 #include "account/backup/backup_state.h"
 #include "account/backup/backup_texts.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "locked/session/session.h"
 #include "vault/store/items.h"
 #include "vault/totp/totp.h"

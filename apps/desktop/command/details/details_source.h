@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "command/details/details.h"
-#include "command/row_codes.h"
+#include "command/list/row_codes.h"
 #include "framework/app_context.h"
 #include "platform/clock.h"
 #include "sync/records/shared_vault.h"

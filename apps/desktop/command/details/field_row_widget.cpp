@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "command/list/list_row.h"
 #include "command/list_math/list_values.h"
-#include "command/list_row.h"
 #include "design/element_id.h"
 #include "design/fonts.h"
 #include "design/kit/theme_set.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "command/command_window_view.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_requester.h"
 #include "command/details/hide_app.h"
 #include "command/details/item_form_opener.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"

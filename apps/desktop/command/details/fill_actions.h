@@ -9,7 +9,7 @@
 #include <string>
 
 #include "command/details/copy_field.h"
-#include "command/item_action.h"
+#include "command/list/item_action.h"
 #include "command/list_math/fill_rules.h"
 #include "framework/app_context.h"
 #include "vault/base/item_id.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "command/key_hint.h"
+#include "command/window/key_hint.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "command/item_action.h"
+#include "command/list/item_action.h"
 #include "design/menu.h"
 #include "framework/app_globals.h"
 #include "framework/keymap.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "command/command_window_view.h"
 #include "command/details/details_page.h"
 #include "command/entries/received.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "vault/store/server_rows.h"

@@ -9,7 +9,7 @@
 
 #include "command/command_window.h"
 #include "command/entries/labels.h"
-#include "command/list_selection.h"
+#include "command/list/list_selection.h"
 #include "framework/app_context.h"
 #include "vault/base/item_id.h"
 #include "vault/base/vault_error.h"

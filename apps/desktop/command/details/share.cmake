@@ -6,7 +6,7 @@ vorlamen_desktop_areas(shell/i18n account/share_candidates)
 
 add_library(vorlamen_desktop_details_share
     command/details/share/share_panel.cpp
-    command/share_level.cpp
+    command/row_actions/share_level.cpp
 )
 target_include_directories(vorlamen_desktop_details_share PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_details_share

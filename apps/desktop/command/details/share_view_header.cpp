@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "command/details/share_view_parts.h"
-#include "command/list_row.h"
+#include "command/list/list_row.h"
 #include "design/kind_icon.h"
 #include "design/palette.h"
 #include "shell/i18n/translate.h"

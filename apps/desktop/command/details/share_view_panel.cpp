@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "command/details/share_view_parts.h"
-#include "command/share_level.h"
+#include "command/row_actions/share_level.h"
 #include "design/element_id.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"

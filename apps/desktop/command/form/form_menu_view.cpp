@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "command/key_hint.h"
+#include "command/window/key_hint.h"
 #include "design/layout_roles.h"
 #include "design/menu.h"
 #include "framework/app_context.h"

@@ -17,7 +17,7 @@
 #include "command/form/save_in_button.h"
 #include "command/form/site_icon_lookup.h"
 #include "command/form/tag_popover.h"
-#include "command/list_scrollbar.h"
+#include "command/list/list_scrollbar.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "account/backup/backup_state.h"
-#include "command/command_window_view.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/fill_actions.h"
@@ -17,6 +16,7 @@
 #include "command/form/item_form_view.h"
 #include "command/form/picker/new_item_view.h"
 #include "command/generator/generator_view.h"
+#include "command/window/command_window_view.h"
 #include "framework/app_context.h"
 #include "locked/session/session.h"
 #include "platform/log.h"

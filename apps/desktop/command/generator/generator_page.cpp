@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "account/usage_events.h"
-#include "command/command_window_view.h"
 #include "command/details/copy_field.h"
 #include "command/details/details_events.h"
 #include "command/details/item_form_opener.h"
 #include "command/security_list/security_list_page.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/clipboard.h"
 #include "shell/globals/code_links.h"
 #include "shell/globals/globals.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "command/key_hint.h"
+#include "command/window/key_hint.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"

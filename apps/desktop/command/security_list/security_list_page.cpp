@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "command/command_window_view.h"
 #include "command/details/item_form_opener.h"
+#include "command/window/command_window_view.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::security_list {

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "command/key_hint.h"
+#include "command/window/key_hint.h"
 #include "design/element_id.h"
 #include "design/fade.h"
 #include "design/icon_pixmap.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command/child_view.h"
-#include "command/list_row.h"
+#include "command/list/list_row.h"
 #include "command/security_list/security_list.h"
 #include "framework/app_context.h"
 

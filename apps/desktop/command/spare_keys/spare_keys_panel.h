@@ -19,7 +19,7 @@
 
 #include "account/backup/api_task.h"
 #include "account/backup/keeper_tasks.h"
-#include "command/home_notices.h"
+#include "command/notices/home_notices.h"
 #include "framework/app_context.h"
 
 namespace vorlamen::command::spare_keys {

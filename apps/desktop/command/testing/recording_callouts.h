@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/list_selection.h"
+#include "command/list/list_selection.h"
 
 namespace vorlamen::command::testing {
 

@@ -48,9 +48,9 @@ struct StartupHooks {
     std::function<void(framework::AppContext&)> update_loop;
 };
 
-// Fills the command window's app-menu targets (command/app_menu_targets.h) from the windows of
-// `hooks`, the web store page and the default browser; the create-space window stays empty
-// until its area lands. Run by `start_application` before the shell takes the hooks.
+// Fills the command window's app-menu targets (command/window/app_menu_targets.h) from the windows
+// of `hooks`, the web store page and the default browser; the create-space window stays empty until
+// its area lands. Run by `start_application` before the shell takes the hooks.
 void install_app_menu_targets(framework::AppContext& context, const ShellHooks& hooks);
 
 // Runs start-up on the main thread, once, with `hand_over` of the program entry: settings and

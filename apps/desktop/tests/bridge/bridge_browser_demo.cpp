@@ -32,7 +32,7 @@
 #include "bridge/bridge_startup.h"
 #include "bridge/broadcasts.h"
 #include "bridge/testing/fixture_vault.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "command/pairing_prompt.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"

@@ -14,7 +14,7 @@
 #include "bridge/owner_check.h"
 #include "bridge/pairing_answers.h"
 #include "command/details/hide_app.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "command/pairing_prompt.h"
 #include "framework/testing/fake_scheduler.h"
 #include "shell/forward/forward.h"

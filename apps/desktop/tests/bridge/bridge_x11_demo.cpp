@@ -48,9 +48,9 @@
 
 #include "bridge/bridge_startup.h"
 #include "command/command_window.h"
-#include "command/command_window_view.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "command/pairing_prompt.h"
+#include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"

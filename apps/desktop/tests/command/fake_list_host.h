@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "command/list_selection.h"
+#include "command/list/list_selection.h"
 #include "command/testing/recording_callouts.h"
 #include "framework/app_context.h"
 #include "shell/globals/code_links.h"

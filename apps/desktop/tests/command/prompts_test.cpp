@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "command/dialog_keys.h"
 #include "command/pairing_prompt.h"
-#include "command/trash_prompt_text.h"
+#include "command/trash_move/trash_prompt_text.h"
+#include "command/window/dialog_keys.h"
 #include "framework/app_context.h"
 #include "framework/testing/fake_scheduler.h"
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/command_window_view.h"
-#include "command/list_globals.h"
-#include "command/trash_actions.h"
+#include "command/list/list_globals.h"
+#include "command/trash_move/trash_actions.h"
+#include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/command_window_view.h"
-#include "command/list_globals.h"
-#include "command/notice_banner.h"
-#include "command/recovery_cancel.h"
+#include "command/list/list_globals.h"
+#include "command/notices/notice_banner.h"
+#include "command/notices/recovery_cancel.h"
+#include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/main_thread.h"
 #include "shell/globals/globals.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "command/bulk_actions.h"
 #include "command/entries/testing/plain_entries.h"
+#include "command/row_actions/bulk_actions.h"
 #include "fake_list_host.h"
 #include "framework/app_context.h"
 #include "framework/application.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "command/command_window_view.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "shell/globals/globals.h"

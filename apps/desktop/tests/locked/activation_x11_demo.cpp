@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "command/command_window_view.h"
 #include "command/pairing_prompt.h"
+#include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"

@@ -19,7 +19,7 @@
 #include "../design/design_fixture.h"
 #include "command/details/details_page.h"
 #include "command/entries/testing/plain_entries.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/text_style.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "command/command_window_view.h"
+#include "command/window/command_window_view.h"
 #include "tests/x11/answering_program.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "command/details/move_to/move_icon.h"
+#include "command/list/list_row.h"
 #include "command/list_math/move_plan.h"
-#include "command/list_row.h"
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
 #include "design/element_id.h"

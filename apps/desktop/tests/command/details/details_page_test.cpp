@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "../../design/design_fixture.h"
-#include "command/command_window_view.h"
 #include "command/details/details_source.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
 #include "shell/actions/bindings.h"

@@ -10,11 +10,11 @@
 
 #include "../../design/design_fixture.h"
 #include "account/backup/account_items.h"
-#include "command/command_window_view.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/history/history_services.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "shell/globals/globals.h"
 #include "vault/store/items.h"

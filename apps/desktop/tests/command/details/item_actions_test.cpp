@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "command/key_hint.h"
+#include "command/window/key_hint.h"
 #include "shell/actions/actions.h"
 #include "shell/actions/bindings.h"
 

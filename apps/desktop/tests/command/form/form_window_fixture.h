@@ -14,11 +14,11 @@
 
 #include "../../design/design_fixture.h"
 #include "account/backup/backup_state.h"
-#include "command/command_window_view.h"
 #include "command/form/item_form_view.h"
 #include "command/form/openers.h"
 #include "command/form/picker/new_item_view.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "shell/actions/bindings.h"
 #include "shell/globals/globals.h"

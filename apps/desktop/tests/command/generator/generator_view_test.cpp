@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
-#include "command/command_window_view.h"
 #include "command/generator/generator_page.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "command/testing/fake_fill_requester.h"
+#include "command/window/command_window_view.h"
 #include "design/checkbox.h"
 #include "design/kit/text_input.h"
 #include "design/segmented.h"

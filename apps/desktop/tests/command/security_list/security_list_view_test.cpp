@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
-#include "command/command_window_view.h"
 #include "command/generator/generator_page.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
 #include "command/security_list/security_list_page.h"
 #include "command/testing/fake_fill_requester.h"
+#include "command/window/command_window_view.h"
 #include "design/keycap.h"
 #include "design/kind_icon.h"
 #include "locked/session/session.h"

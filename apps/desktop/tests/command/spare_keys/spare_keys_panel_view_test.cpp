@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
-#include "command/command_window_view.h"
 #include "command/entries/testing/plain_entries.h"
-#include "command/list_selection.h"
-#include "command/list_view.h"
+#include "command/list/list_selection.h"
+#include "command/list/list_view.h"
+#include "command/window/command_window_view.h"
 #include "design/tracked_text.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"

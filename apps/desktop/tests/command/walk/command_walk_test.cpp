@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "account/backup/backup_state.h"
-#include "command/command_menu_layer.h"
-#include "command/command_window_view.h"
 #include "command/details/fill_requester.h"
 #include "command/form/openers.h"
-#include "command/list_globals.h"
+#include "command/list/list_globals.h"
+#include "command/menus/command_menu_layer.h"
 #include "command/testing/fake_fill_requester.h"
+#include "command/window/command_window_view.h"
 #include "design/menu.h"
 #include "design/start_up.h"
 #include "framework/application.h"

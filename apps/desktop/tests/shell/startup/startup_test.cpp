@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "account/accounts.h"
-#include "command/app_menu_targets.h"
+#include "command/window/app_menu_targets.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/share_level.h"
+#include "command/row_actions/share_level.h"
 #include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
