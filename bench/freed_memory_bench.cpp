@@ -2,8 +2,8 @@
 // `free`) beside the C library's own `free` of the same block, timed in turns: what wiping costs
 // a short text, a page and a large layout buffer (targets: within 1.5x for 32 bytes, 2.2x for
 // 4 KiB and 2.5x for 64 KiB, where the wipe writes the block a second time). Each run first
-// checks that a freed block comes back zeroed past the allocator's own 16 bytes, and stops the
-// program when it does not.
+// checks that a freed block comes back zeroed past the words the allocator keeps in it, and stops
+// the program when it does not.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -19,15 +19,18 @@ namespace {
 
 using vorlamen::bench::time_in_turns;
 
-// The block `malloc` hands back right after a free of the same size is the freed one.
+// The block `malloc` hands back right after a free of the same size is the freed one. A free
+// block holds the allocator's list links: two pointers, and two more in a block of 1 KiB or more
+// once it is sorted into its size's list, as it is when it merges with a free neighbour.
 bool freed_blocks_read_zero(std::size_t size) {
     auto* block = static_cast<unsigned char*>(std::malloc(size));
     std::memset(block, 0x5a, size);
     std::free(block);
     auto* again = static_cast<unsigned char*>(std::malloc(size));
+    const std::size_t links = size >= 1024 ? 4 * sizeof(void*) : 2 * sizeof(void*);
     bool zero = true;
     if (again == block) {
-        for (std::size_t i = 16; i < size; ++i) {
+        for (std::size_t i = links; i < size; ++i) {
             zero = zero && again[i] == 0;
         }
     }
