@@ -100,8 +100,12 @@ def window_picture(window=None):
         if not found:
             return None
         window = found[0]
-    return subprocess.run(["import", "-window", str(window), "rgb:-"], capture_output=True,
-                          check=False).stdout or None
+    # A grab of a window that is unmapped or gone meanwhile waits for it forever.
+    try:
+        return subprocess.run(["import", "-window", str(window), "rgb:-"], capture_output=True,
+                              check=False, timeout=10 * load()).stdout or None
+    except subprocess.TimeoutExpired:
+        return None
 
 
 def still_picture(unlike, window=None, seconds=90):
