@@ -4,7 +4,7 @@
 # shortcut and the design kit's theme; start-up links it.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
-                       shell/shortcut shell/globals shell/forward design onboarding/core window
+                       shell/shortcut base/globals shell/forward design onboarding/core window
                        command syncing bridge/registration bridge/thumbnailer shell/store_page
                        settings/core)
 

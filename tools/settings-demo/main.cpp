@@ -57,6 +57,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/globals/globals.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -79,7 +80,6 @@
 #include "settings/window/settings_window.h"
 #include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/shell.h"

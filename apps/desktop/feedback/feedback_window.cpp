@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "base/globals/app_version.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -24,7 +25,6 @@
 #include "locked/session/session.h"
 #include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/app_version.h"
 #include "shell/i18n/translate.h"
 #include "window/standalone_window.h"
 

@@ -1,6 +1,6 @@
 # The application's 71 actions, its key binding table and the Quit handler. Below the views.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals)
+vorlamen_desktop_areas(framework base/globals)
 
 add_library(vorlamen_desktop_actions
     shell/actions/actions.cpp

@@ -3,7 +3,7 @@
 # Below those views, above bringing the application forward.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework shell/shortcut/hot_key shell/entry shell/forward shell/actions
-                       shell/globals)
+                       base/globals)
 
 add_library(vorlamen_desktop_shortcut
     shell/shortcut/recorder.cpp

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "base/globals/app_version.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
@@ -18,7 +19,6 @@
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
-#include "shell/globals/app_version.h"
 #include "shell/i18n/locale.h"
 #include "window/toast.h"
 

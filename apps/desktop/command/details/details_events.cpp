@@ -4,6 +4,8 @@
 #include <QPointer>
 
 #include "account/accounts.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/item_changes.h"
@@ -16,8 +18,6 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "settings/prefs/prefs.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "syncing/sync_triggers.h"
 #include "vault/draft/item_helpers.h"

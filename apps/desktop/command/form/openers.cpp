@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "account/backup/backup_state.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/fill_actions.h"
@@ -21,8 +23,6 @@
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "shell/actions/actions.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "sync/keys/key_ring.h"
 #include "syncing/sync_triggers.h"

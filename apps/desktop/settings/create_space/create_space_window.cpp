@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/globals/created_spaces.h"
+#include "base/globals/standard_frame.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/kit/theme_set.h"
@@ -29,8 +31,6 @@
 #include "settings/window/settings_window.h"
 #include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/created_spaces.h"
-#include "shell/globals/standard_frame.h"
 #include "shell/i18n/translate.h"
 #include "window/title_bar.h"
 

@@ -4,6 +4,7 @@
 
 #include "account/accounts.h"
 #include "account/usage_events.h"
+#include "base/globals/globals.h"
 #include "locked/session/session.h"
 #include "onboarding/core/quick_unlock_switch.h"
 #include "settings/stores/stores.h"
@@ -11,7 +12,6 @@
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/locale_choice.h"
 #include "shell/entry/open_at_login.h"
-#include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/menu_bar.h"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/globals/standard_frame.h"
 #include "design/dialog_layer.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
@@ -22,7 +23,6 @@
 #include "shell/actions/actions.h"
 #include "shell/entry/data_folder.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/standard_frame.h"
 #include "shell/shortcut/recorder.h"
 #include "sync/account/account_service.h"
 #include "sync/spaces/space_invites.h"

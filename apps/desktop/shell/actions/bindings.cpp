@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "shell/globals/globals.h"
-#include "shell/globals/standard_frame.h"
+#include "base/globals/globals.h"
+#include "base/globals/standard_frame.h"
 
 namespace vorlamen {
 namespace {

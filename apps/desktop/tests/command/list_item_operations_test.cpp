@@ -11,6 +11,8 @@
 
 #include "../design/design_fixture.h"
 #include "account/accounts.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/generator/generator_page.h"
@@ -23,8 +25,6 @@
 #include "settings/prefs/prefs.h"
 #include "shell/actions/actions.h"
 #include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "sync/account/account_service.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "base/globals/globals.h"
 #include "command/details/details_page.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_globals.h"
@@ -27,7 +28,6 @@
 #include "locked/session/session.h"
 #include "shell/actions/actions.h"
 #include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/store/items.h"

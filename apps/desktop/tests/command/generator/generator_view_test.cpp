@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/generator/generator_page.h"
 #include "command/list/list_globals.h"
 #include "command/testing/fake_fill_requester.h"
@@ -25,9 +28,6 @@
 #include "design/slider.h"
 #include "locked/session/session.h"
 #include "shell/actions/bindings.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"

@@ -12,6 +12,10 @@
 #include <thread>
 
 #include "../../design/design_fixture.h"
+#include "base/globals/code_links.h"
+#include "base/globals/created_spaces.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/details/details_source.h"
 #include "command/details/hide_app.h"
 #include "command/list/list_globals.h"
@@ -23,10 +27,6 @@
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "shell/actions/bindings.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/created_spaces.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "shell/i18n/translate.h"
 #include "sync/keys/circle_cache.h"
 #include "sync/testing/circle_fixture.h"

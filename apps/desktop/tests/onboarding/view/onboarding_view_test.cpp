@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "account/backup/backup_state.h"
+#include "base/globals/globals.h"
 #include "design/icon_pixmap.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
@@ -24,7 +25,6 @@
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
-#include "shell/globals/globals.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"

@@ -18,6 +18,8 @@
 
 #include "account/accounts.h"
 #include "account/usage_events.h"
+#include "base/globals/globals.h"
+#include "base/globals/standard_frame.h"
 #include "design/kit/button.h"
 #include "design/menu.h"
 #include "design/palette.h"
@@ -37,8 +39,6 @@
 #include "shell/actions/bindings.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/open_at_login.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/standard_frame.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "shell/menu_actions.h"

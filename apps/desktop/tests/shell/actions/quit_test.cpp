@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/globals/globals.h"
 #include "framework/app_context.h"
 #include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
 
 namespace vorlamen {
 namespace {

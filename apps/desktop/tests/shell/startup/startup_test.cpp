@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "base/globals/globals.h"
 #include "command/window/app_menu_targets.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
@@ -20,7 +21,6 @@
 #include "settings/prefs/prefs.h"
 #include "shell/entry/open_at_login.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/globals.h"
 #include "sync/spaces/space_invites.h"
 #include "syncing/sync_state.h"
 #include "updates/update_phase.h"

@@ -1,4 +1,4 @@
-#include "shell/globals/code_links.h"
+#include "base/globals/code_links.h"
 
 namespace vorlamen::code_links {
 

@@ -1,8 +1,8 @@
-#include "shell/globals/window_globals.h"
+#include "base/globals/window_globals.h"
 
 #include <algorithm>
 
-#include "shell/globals/globals.h"
+#include "base/globals/globals.h"
 
 namespace vorlamen {
 

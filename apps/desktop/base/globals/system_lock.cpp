@@ -1,4 +1,4 @@
-#include "shell/globals/system_lock.h"
+#include "base/globals/system_lock.h"
 
 #include <atomic>
 #include <utility>

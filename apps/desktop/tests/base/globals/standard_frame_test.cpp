@@ -1,4 +1,4 @@
-#include "shell/globals/standard_frame.h"
+#include "base/globals/standard_frame.h"
 
 #include <gtest/gtest.h>
 

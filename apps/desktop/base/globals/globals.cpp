@@ -1,4 +1,4 @@
-#include "shell/globals/globals.h"
+#include "base/globals/globals.h"
 
 namespace vorlamen {
 

@@ -6,11 +6,11 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework)
 
 add_library(vorlamen_desktop_globals
-    shell/globals/globals.cpp
-    shell/globals/system_lock.cpp
-    shell/globals/standard_frame.cpp
-    shell/globals/window_globals.cpp
-    shell/globals/code_links.cpp
+    base/globals/globals.cpp
+    base/globals/system_lock.cpp
+    base/globals/standard_frame.cpp
+    base/globals/window_globals.cpp
+    base/globals/code_links.cpp
 )
 target_link_libraries(vorlamen_desktop_globals
     PUBLIC vorlamen_desktop_framework vorlamen_platform vorlamen_vault_totp)
@@ -18,9 +18,9 @@ target_link_libraries(vorlamen_desktop_globals
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_globals_tests
         SOURCES
-            tests/shell/globals/globals_test.cpp
-            tests/shell/globals/system_lock_test.cpp
-            tests/shell/globals/standard_frame_test.cpp
-            tests/shell/globals/window_globals_test.cpp
+            tests/base/globals/globals_test.cpp
+            tests/base/globals/system_lock_test.cpp
+            tests/base/globals/standard_frame_test.cpp
+            tests/base/globals/window_globals_test.cpp
         LINK vorlamen_desktop_globals vorlamen_desktop_framework_testing)
 endif()

@@ -1,11 +1,11 @@
-#include "shell/globals/window_globals.h"
+#include "base/globals/window_globals.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "base/globals/globals.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/globals/globals.h"
 
 namespace vorlamen {
 namespace {
