@@ -64,6 +64,7 @@
 
 #include "account/backup/backup_state.h"
 #include "account/place_lookup.h"
+#include "base/actions/bindings.h"
 #include "base/globals/code_links.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
@@ -96,7 +97,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 #include "tests/x11/element_answers.h"

@@ -57,6 +57,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
@@ -78,7 +79,6 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/frame.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"

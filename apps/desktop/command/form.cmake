@@ -4,7 +4,7 @@
 # fill, the phone country picker, and the e-mail and address lists under their inputs. Above the
 # command window.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(command command/form/model framework base/globals shell/actions
+vorlamen_desktop_areas(command command/form/model framework base/globals base/actions
                        shell/i18n design window locked/session account account/backup
                        command/generator/rules syncing icons/tiles)
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "base/actions/actions.h"
 #include "base/globals/app_version.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
@@ -23,7 +24,6 @@
 #include "feedback/feedback_sender.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
 #include "shell/i18n/translate.h"
 #include "window/standalone_window.h"

@@ -25,7 +25,7 @@ if(NOT TARGET Qt6::Core)
 endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages settings/elements design
                        account account/backup locked/session shell/forward base/globals window
-                       shell/actions settings/space)
+                       base/actions settings/space)
 
 add_library(vorlamen_desktop_create_space
     settings/create_space/create_space_window.cpp

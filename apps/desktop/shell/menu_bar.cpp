@@ -10,8 +10,8 @@
 #include <cctype>
 #include <utility>
 
+#include "base/actions/actions.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "shell/tray.h"
 

@@ -5,11 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/actions/actions.h"
 #include "command/window/key_hint.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {

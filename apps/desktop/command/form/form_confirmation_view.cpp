@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/actions/actions.h"
 #include "design/buttons.h"
 #include "design/dialog_layer.h"
 #include "design/layout_roles.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "account/backup/backup_state.h"
+#include "base/actions/actions.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
 #include "command/details/details_events.h"
@@ -22,7 +23,6 @@
 #include "framework/app_context.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "sync/keys/key_ring.h"
 #include "syncing/sync_triggers.h"

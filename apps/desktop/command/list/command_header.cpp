@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "base/actions/actions.h"
 #include "base/globals/code_links.h"
 #include "base/globals/globals.h"
 #include "design/icon_pixmap.h"
@@ -16,7 +17,6 @@
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "shell/actions/actions.h"
 #include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
 #include "window/translucent_window.h"

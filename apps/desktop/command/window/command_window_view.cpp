@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/actions/actions.h"
 #include "base/globals/code_links.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
@@ -48,7 +49,6 @@
 #include "framework/key_context.h"
 #include "locked/session/locking.h"
 #include "platform/clock.h"
-#include "shell/actions/actions.h"
 #include "syncing/sync_state.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"

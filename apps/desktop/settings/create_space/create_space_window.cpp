@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/actions/actions.h"
 #include "base/globals/created_spaces.h"
 #include "base/globals/standard_frame.h"
 #include "design/buttons.h"
@@ -29,7 +30,6 @@
 #include "settings/pages/pages.h"
 #include "settings/space/space_marks.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
 #include "shell/i18n/translate.h"
 #include "window/title_bar.h"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/actions/actions.h"
 #include "base/globals/standard_frame.h"
 #include "design/dialog_layer.h"
 #include "framework/key_context.h"
@@ -20,7 +21,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
-#include "shell/actions/actions.h"
 #include "shell/entry/data_folder.h"
 #include "shell/forward/forward.h"
 #include "shell/shortcut/recorder.h"

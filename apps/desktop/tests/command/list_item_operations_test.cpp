@@ -11,6 +11,8 @@
 
 #include "../design/design_fixture.h"
 #include "account/accounts.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
 #include "command/details/details_events.h"
@@ -23,8 +25,6 @@
 #include "design/menu.h"
 #include "locked/session/session.h"
 #include "settings/prefs/prefs.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
 #include "sync/account/account_service.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"

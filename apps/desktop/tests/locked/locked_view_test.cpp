@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "command/details/details_page.h"
 #include "command/entries/testing/plain_entries.h"
@@ -26,8 +28,6 @@
 #include "design/text_style.h"
 #include "locked/lock_screen.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/store/items.h"

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "account/usage_events.h"
+#include "base/actions/bindings.h"
 #include "base/globals/standard_frame.h"
 #include "design/dialog_field.h"
 #include "design/palette.h"
 #include "icons/icon_progress.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/open_windows.h"

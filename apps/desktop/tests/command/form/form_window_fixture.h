@@ -14,6 +14,7 @@
 
 #include "../../design/design_fixture.h"
 #include "account/backup/backup_state.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "command/form/item_form_view.h"
 #include "command/form/openers.h"
@@ -21,7 +22,6 @@
 #include "command/list/list_globals.h"
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
-#include "shell/actions/bindings.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"

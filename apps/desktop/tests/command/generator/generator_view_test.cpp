@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
 #include "base/globals/code_links.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
@@ -27,7 +28,6 @@
 #include "design/segmented.h"
 #include "design/slider.h"
 #include "locked/session/session.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"

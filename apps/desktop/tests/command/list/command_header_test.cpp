@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
 #include "base/globals/code_links.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
@@ -18,7 +19,6 @@
 #include "command/window/command_window_view.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/actions/bindings.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
 

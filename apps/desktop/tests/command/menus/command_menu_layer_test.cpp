@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_globals.h"
@@ -18,7 +19,6 @@
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
 #include "design/menu.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "window/frameless_window.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "command/generator/generator_page.h"
 #include "command/list/list_globals.h"
@@ -24,7 +25,6 @@
 #include "design/kind_icon.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"

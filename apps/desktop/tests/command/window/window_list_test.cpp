@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
 #include "base/globals/code_links.h"
 #include "base/globals/created_spaces.h"
 #include "base/globals/globals.h"
@@ -26,7 +27,6 @@
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/translate.h"
 #include "sync/keys/circle_cache.h"
 #include "sync/testing/circle_fixture.h"

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "design/kit/button.h"
 #include "design/start_up.h"
@@ -32,7 +33,6 @@
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/client/api_client.h"
 #include "sync/spaces/space_invites.h"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
@@ -26,7 +27,6 @@
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/client/api_client.h"
 #include "sync/testing/account_flows.h"

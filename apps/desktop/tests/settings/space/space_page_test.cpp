@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "design/menu.h"
 #include "design/start_up.h"
@@ -35,7 +36,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
@@ -21,7 +22,6 @@
 #include "settings/prefs/prefs.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
 #include "shell/i18n/ui_language.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"

@@ -18,6 +18,8 @@
 
 #include "account/accounts.h"
 #include "account/usage_events.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/globals/standard_frame.h"
 #include "design/kit/button.h"
@@ -35,8 +37,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/open_at_login.h"
 #include "shell/i18n/translate.h"

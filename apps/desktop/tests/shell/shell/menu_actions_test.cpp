@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/actions/actions.h"
 #include "base/globals/standard_frame.h"
 #include "base/globals/window_globals.h"
-#include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"

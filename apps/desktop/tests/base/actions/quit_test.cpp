@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "framework/app_context.h"
-#include "shell/actions/bindings.h"
 
 namespace vorlamen {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/actions/actions.h"
+#include "base/actions/actions.h"
 
 #include <array>
 

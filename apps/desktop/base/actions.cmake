@@ -3,8 +3,8 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals)
 
 add_library(vorlamen_desktop_actions
-    shell/actions/actions.cpp
-    shell/actions/bindings.cpp
+    base/actions/actions.cpp
+    base/actions/bindings.cpp
 )
 target_link_libraries(vorlamen_desktop_actions
     PUBLIC vorlamen_desktop_framework PRIVATE vorlamen_desktop_globals)
@@ -12,10 +12,10 @@ target_link_libraries(vorlamen_desktop_actions
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_actions_tests
         SOURCES
-            tests/shell/actions/actions_test.cpp
-            tests/shell/actions/bindings_test.cpp
-            tests/shell/actions/key_routing_test.cpp
-            tests/shell/actions/quit_test.cpp
+            tests/base/actions/actions_test.cpp
+            tests/base/actions/bindings_test.cpp
+            tests/base/actions/key_routing_test.cpp
+            tests/base/actions/quit_test.cpp
         LINK vorlamen_desktop_actions vorlamen_desktop_globals)
 endif()
 
@@ -23,7 +23,7 @@ if(VORLAMEN_TESTS AND TARGET vorlamen_desktop_actions)
     # Real X11 key events: one test program run whole under Xvfb with the xcb platform. Without
     # Xvfb or xdotool it fails; it never skips.
     add_executable(desktop_x11_tests tests/x11/x11_keys_test.cpp)
-    target_include_directories(desktop_x11_tests PRIVATE ${vorlamen_desktop_dir}/tests/shell/actions)
+    target_include_directories(desktop_x11_tests PRIVATE ${vorlamen_desktop_dir}/tests/base/actions)
     target_link_libraries(desktop_x11_tests PRIVATE vorlamen_desktop_actions
                                                     vorlamen_desktop_test_main Qt6::Test GTest::gtest
                                                     vorlamen_platform_testing)

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/actions/actions.h"
 #include "framework/app_context.h"
 #include "framework/keymap.h"
-#include "shell/actions/actions.h"
 
 namespace vorlamen {
 

@@ -1,4 +1,4 @@
-#include "shell/actions/bindings.h"
+#include "base/actions/bindings.h"
 
 #include <QApplication>
 #include <QWidget>

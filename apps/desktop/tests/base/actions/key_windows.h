@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/actions/bindings.h"
 #include "framework/app_context.h"
-#include "shell/actions/bindings.h"
 
 namespace vorlamen::testing {
 

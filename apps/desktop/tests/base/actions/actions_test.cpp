@@ -1,4 +1,4 @@
-#include "shell/actions/actions.h"
+#include "base/actions/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/actions/bindings.h"
+#include "base/actions/bindings.h"
 
 namespace vorlamen {
 namespace {
