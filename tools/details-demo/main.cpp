@@ -33,6 +33,7 @@
 #include <sstream>
 
 #include "base/actions/bindings.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_view.h"
 #include "command/details/fields/summary_rows.h"
 #include "command/details/history/item_history_view.h"
@@ -45,7 +46,6 @@
 #include "framework/application.h"
 #include "framework/key_context.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
 #include "vault/item/totp_record.h"

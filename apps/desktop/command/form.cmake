@@ -5,7 +5,7 @@
 # command window.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command command/form/model framework base/globals base/actions
-                       shell/i18n design window locked/session account account/backup
+                       base/i18n design window locked/session account account/backup
                        command/generator/rules syncing icons/tiles)
 
 add_library(vorlamen_desktop_form

@@ -15,6 +15,7 @@
 
 #include "base/actions/actions.h"
 #include "base/globals/app_version.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -25,7 +26,6 @@
 #include "framework/key_context.h"
 #include "locked/session/session.h"
 #include "shell/forward/forward.h"
-#include "shell/i18n/translate.h"
 #include "window/standalone_window.h"
 
 namespace vorlamen::feedback {

@@ -3,7 +3,7 @@
 # `vorlamen_desktop_create_space` (Widgets) is the window, its view and the work that creates the
 # space and sends the invitations.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n account/joining design/inputs settings/space)
+vorlamen_desktop_areas(base/i18n account/joining design/inputs settings/space)
 
 add_library(vorlamen_desktop_create_space_core
     settings/create_space/create_space_state.cpp

@@ -11,11 +11,11 @@
 
 #include "base/actions/actions.h"
 #include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/hide_app.h"
 #include "framework/foreground_task.h"
 #include "locked/session/session.h"
 #include "shell/forward/forward.h"
-#include "shell/i18n/translate.h"
 #include "shell/shell.h"
 #include "syncing/sync_triggers.h"
 #include "updates/update_phase.h"

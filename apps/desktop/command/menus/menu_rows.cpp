@@ -5,11 +5,11 @@
 
 #include "base/actions/actions.h"
 #include "base/globals/app_version.h"
+#include "base/i18n/translate.h"
 #include "command/details/item_actions.h"
 #include "command/list_math/menu_addresses.h"
 #include "command/menus/command_menus.h"
 #include "command/window/key_hint.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "design/kit/text_input.h"
 #include "design/layout_roles.h"
 #include "design/text_style.h"
@@ -21,7 +22,6 @@
 #include "onboarding/core/envelope_label.h"
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view_page.h"
-#include "shell/i18n/translate.h"
 #include "window/frameless_window.h"
 #include "window/press_listeners.h"
 

@@ -13,6 +13,7 @@
 #include "account/usage_events.h"
 #include "base/globals/globals.h"
 #include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "bridge/owner_check.h"
 #include "bridge/pairing_answers.h"
 #include "command/details/hide_app.h"
@@ -20,7 +21,6 @@
 #include "command/pairing_prompt.h"
 #include "framework/testing/fake_scheduler.h"
 #include "shell/forward/forward.h"
-#include "shell/i18n/translate.h"
 #include "window/toast.h"
 
 namespace vorlamen::desktop_bridge {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/details/move_to/move_icon.h"
 #include "command/list/list_row.h"
 #include "command/list_math/move_plan.h"
@@ -31,7 +32,6 @@
 #include "design/text_styles.h"
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details::move_to {
 namespace {

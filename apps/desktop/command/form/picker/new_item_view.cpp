@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/element_id.h"
 #include "design/keycap.h"
@@ -17,7 +18,6 @@
 #include "design/kit/theme_set.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
-#include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
 
 namespace vorlamen::command::form::picker {

@@ -1,4 +1,4 @@
-#include "shell/i18n/region.h"
+#include "base/i18n/region.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 #include <atomic>
 #include <mutex>
 #include <set>
 
-#include "shell/i18n/backend.h"
+#include "base/i18n/backend.h"
 
 namespace vorlamen::i18n {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/i18n/json_tables.h"
+#include "base/i18n/json_tables.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/i18n/json_tables.h"
-#include "shell/i18n/packed_table.h"
+#include "base/i18n/json_tables.h"
+#include "base/i18n/packed_table.h"
 
 namespace vorlamen::i18n {
 

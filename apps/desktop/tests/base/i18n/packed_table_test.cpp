@@ -1,11 +1,11 @@
-#include "shell/i18n/packed_table.h"
+#include "base/i18n/packed_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/i18n/backend.h"
-#include "shell/i18n/json_tables.h"
+#include "base/i18n/backend.h"
+#include "base/i18n/json_tables.h"
 
 namespace vorlamen::i18n {
 namespace {

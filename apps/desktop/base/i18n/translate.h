@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/i18n/backend.h"
-#include "shell/i18n/text_key.h"
+#include "base/i18n/backend.h"
+#include "base/i18n/text_key.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/item/item_content.h"

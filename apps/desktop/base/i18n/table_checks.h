@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/i18n/json_tables.h"
+#include "base/i18n/json_tables.h"
 
 namespace vorlamen::i18n {
 

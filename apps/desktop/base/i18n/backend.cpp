@@ -1,4 +1,4 @@
-#include "shell/i18n/backend.h"
+#include "base/i18n/backend.h"
 
 #include <algorithm>
 

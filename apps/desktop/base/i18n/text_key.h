@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Generated at build time from the tables: every key, sorted by bytes.
-#include "shell/i18n/known_keys.h"
+#include "base/i18n/known_keys.h"
 
 namespace vorlamen::i18n {
 

@@ -1,4 +1,4 @@
-#include "shell/i18n/table_checks.h"
+#include "base/i18n/table_checks.h"
 
 #include <map>
 

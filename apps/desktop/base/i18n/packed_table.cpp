@@ -1,4 +1,4 @@
-#include "shell/i18n/packed_table.h"
+#include "base/i18n/packed_table.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "shell/i18n/ui_language.h"
+#include "base/i18n/ui_language.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::i18n {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/i18n/locale.h"
+#include "base/i18n/locale.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 
 namespace vorlamen::i18n {
 namespace {

@@ -1,6 +1,6 @@
-#include "shell/i18n/locale.h"
+#include "base/i18n/locale.h"
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::i18n {
 

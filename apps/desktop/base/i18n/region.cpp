@@ -1,12 +1,12 @@
-#include "shell/i18n/region.h"
+#include "base/i18n/region.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "base/i18n/locale.h"
 #include "platform/folders.h"
 #include "platform/ui_languages.h"
 #include "platform/utf8.h"
-#include "shell/i18n/locale.h"
 
 namespace vorlamen::i18n {
 namespace {

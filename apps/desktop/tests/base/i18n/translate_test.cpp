@@ -1,4 +1,4 @@
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/i18n/backend.h"
-#include "shell/i18n/json_tables.h"
+#include "base/i18n/backend.h"
+#include "base/i18n/json_tables.h"
 
 namespace vorlamen::i18n {
 namespace {
