@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework auth/texts base/globals base/actions base/i18n 
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history settings/prefs icons/tiles)
+                       command/details/history base/prefs icons/tiles)
 
 add_library(vorlamen_desktop_command
     command/command_window.cpp

@@ -8,8 +8,8 @@
 
 #include "account/accounts.h"
 #include "base/i18n/translate.h"
+#include "base/prefs/prefs.h"
 #include "platform/log.h"
-#include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
 
 namespace vorlamen {

@@ -5,6 +5,7 @@
 
 #include "account/accounts.h"
 #include "base/i18n/locale.h"
+#include "base/prefs/prefs.h"
 #include "bridge/bridge_events.h"
 #include "bridge/bridge_global.h"
 #include "bridge/connection.h"
@@ -20,7 +21,6 @@
 #include "platform/log.h"
 #include "platform/secret_service.h"
 #include "platform/user_verifier.h"
-#include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
 #include "sync/account/device_sealer.h"
 #include "sync/account/recovery.h"

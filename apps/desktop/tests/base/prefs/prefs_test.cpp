@@ -1,4 +1,4 @@
-#include "settings/prefs/prefs.h"
+#include "base/prefs/prefs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
