@@ -28,9 +28,9 @@
 #include "auth/recover/recover_view.h"
 #include "auth/sign_in/sign_in_view.h"
 #include "auth/sign_up/sign_up_view.h"
+#include "base/i18n/translate.h"
 #include "bench_offscreen.h"
 #include "platform/clock.h"
-#include "shell/i18n/translate.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "base/globals/globals.h"
 #include "bench_vault.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "shell/globals/globals.h"
 
 namespace vorlamen::bench {
 

@@ -16,13 +16,13 @@
 
 #include <memory>
 
+#include "base/globals/globals.h"
 #include "bench_vault.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/clipboard.h"
 #include "qt_bench_main.h"
-#include "shell/globals/globals.h"
 
 namespace {
 

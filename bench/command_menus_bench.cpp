@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/actions/bindings.h"
 #include "bench_check.h"
 #include "bench_offscreen.h"
 #include "command/command_window.h"
 #include "command/menus/command_menu_layer.h"
 #include "design/menu.h"
 #include "paired_timing.h"
-#include "shell/actions/bindings.h"
 
 namespace vorlamen::bench {
 namespace {

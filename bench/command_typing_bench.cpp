@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/globals/globals.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "command/window/command_window_view.h"
@@ -36,7 +37,6 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
-#include "shell/globals/globals.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "bench_check.h"
 #include "command/details/fields/field_values.h"
 #include "command/details/fields/summary_rows.h"
 #include "paired_timing.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
 
 namespace {

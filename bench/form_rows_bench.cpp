@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/actions/bindings.h"
 #include "bench_offscreen.h"
 #include "command/form/form_frame.h"
 #include "command/form/item_form.h"
@@ -23,7 +24,6 @@
 #include "command/form/model/site_display_name.h"
 #include "command/form/model/tag_choices.h"
 #include "paired_timing.h"
-#include "shell/actions/bindings.h"
 #include "vault/base/unicode.h"
 #include "vault/web/site_match.h"
 #include "vault/web/url.h"

@@ -29,13 +29,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
 #include "bench_check.h"
 #include "framework/app_globals.h"
 #include "framework/channel.h"
 #include "framework/keymap.h"
 #include "paired_timing.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/i18n/backend.h"
-#include "shell/i18n/packed_table.h"
+#include "base/i18n/backend.h"
+#include "base/i18n/packed_table.h"
 
 namespace vorlamen::bench {
 

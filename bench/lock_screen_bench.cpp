@@ -20,10 +20,10 @@
 #include <memory>
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "bench_offscreen.h"
 #include "design/text_style.h"
 #include "locked/locked_view.h"
-#include "shell/i18n/translate.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "base/actions/bindings.h"
 #include "bench_offscreen.h"
 #include "command/details/move_to/move_to_space_view.h"
 #include "framework/key_context.h"
 #include "paired_timing.h"
-#include "shell/actions/bindings.h"
 
 namespace {
 

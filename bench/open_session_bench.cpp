@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "base/globals/globals.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "framework/app_context.h"
@@ -18,7 +19,6 @@
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
 #include "qt_bench_main.h"
-#include "shell/globals/globals.h"
 #include "stocked_vault.h"
 #include "vault/store/items.h"
 

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "base/prefs/prefs.h"
 #include "bench_check.h"
 #include "paired_timing.h"
-#include "settings/prefs/prefs.h"
 
 namespace {
 

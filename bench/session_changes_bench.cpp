@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/globals/globals.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
-#include "shell/globals/globals.h"
 #include "vault/store/items.h"
 
 namespace {

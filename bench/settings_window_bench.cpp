@@ -18,13 +18,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/prefs/prefs.h"
 #include "bench_offscreen.h"
 #include "design/kit/theme_set.h"
 #include "design/switch.h"
 #include "design/tracked_text.h"
 #include "locked/session/session.h"
 #include "platform/files.h"
-#include "settings/prefs/prefs.h"
 #include "settings/window/settings_window.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "bench_offscreen.h"
 #include "command/details/share/share_panel.h"
 #include "command/details/share_view.h"
 #include "paired_timing.h"
-#include "shell/i18n/translate.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "base/globals/globals.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "framework/app_context.h"
@@ -16,7 +17,6 @@
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
 #include "qt_bench_main.h"
-#include "shell/globals/globals.h"
 #include "stocked_vault.h"
 #include "syncing/sync_state.h"
 #include "syncing/sync_triggers.h"

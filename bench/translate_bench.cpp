@@ -10,11 +10,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/i18n/json_tables.h"
+#include "base/i18n/translate.h"
 #include "bench_check.h"
 #include "i18n_tables.h"
 #include "paired_timing.h"
-#include "shell/i18n/json_tables.h"
-#include "shell/i18n/translate.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 # current. The transport itself is libs/bridge. Above the session, the account service, the
 # shortcut and the design kit's theme; start-up links it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework account locked/session settings/prefs shell/entry shell/i18n
-                       shell/shortcut shell/globals shell/forward design onboarding/core window
+vorlamen_desktop_areas(framework account locked/session base/prefs shell/entry base/i18n
+                       shell/shortcut base/globals shell/forward design onboarding/core window
                        command syncing bridge/registration bridge/thumbnailer shell/store_page
                        settings/core)
 

@@ -1,7 +1,7 @@
 # The design area: the built-in theme and palette, fonts, the embedded assets, text styles and
 # the application's own components, over a thin component kit (design/kit) on Qt Widgets.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n design/inputs
+vorlamen_desktop_areas(framework base/globals base/actions base/i18n design/inputs
                       design/theme_file)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 

@@ -3,7 +3,7 @@
 # which the command window swaps it with the list. Above the command window; the session below
 # it keeps locked/session.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework account account/unlock design settings/elements shell/actions
+vorlamen_desktop_areas(framework account account/unlock design settings/elements base/actions
                        window locked/session command)
 
 add_library(vorlamen_desktop_locked

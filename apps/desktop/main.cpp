@@ -3,10 +3,10 @@
 
 #include <openssl/crypto.h>
 
+#include "base/prefs/prefs.h"
 #include "platform/freed_memory.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
-#include "settings/prefs/prefs.h"
 #include "shell/entry/program_entry.h"
 #include "shell/startup/startup.h"
 

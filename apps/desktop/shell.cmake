@@ -2,7 +2,7 @@
 # bar, the app-wide handlers of the menu actions), the openers of the first window and the hooks
 # later windows plug into. Above the command, lock and authentication views.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
+vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs updates
                        design window locked/session syncing command command/form locked
                        account shell/forward shell/store_page command/spare_keys)
 

@@ -3,7 +3,7 @@
 # resizes, the title strip and drag areas, and the windows moved out of view. Every X11 call of
 # the area is in x11_window.cpp. Below the views that call them.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework design shell/globals window/geometry)
+vorlamen_desktop_areas(framework design base/globals window/geometry)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/i18n/region.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_text.h"
 #include "platform/folders.h"
 #include "platform/ui_languages.h"
-#include "shell/i18n/region.h"
 
 namespace {
 

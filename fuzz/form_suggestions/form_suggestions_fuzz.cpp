@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/i18n/region.h"
 #include "command/form/model/form_suggestions.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "shell/i18n/region.h"
 #include "vault/base/unicode.h"
 
 namespace {

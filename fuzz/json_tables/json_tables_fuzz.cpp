@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/i18n/json_tables.h"
 #include "fuzz_check.h"
-#include "shell/i18n/json_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;

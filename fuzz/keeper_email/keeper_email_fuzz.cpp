@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "account/joining/email.h"
+#include "base/i18n/translate.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "onboarding/core/keeper_invite.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/i18n/packed_table.h"
 #include "fuzz_check.h"
-#include "shell/i18n/packed_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/prefs/prefs.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_text.h"
-#include "settings/prefs/prefs.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "base/globals/standard_frame.h"
 #include "design/app_assets.h"
 #include "design/asset_licences.h"
 #include "design/buttons.h"
@@ -56,7 +57,6 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "platform/log.h"
-#include "shell/globals/standard_frame.h"
 
 namespace {
 

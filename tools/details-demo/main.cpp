@@ -32,6 +32,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/actions/bindings.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_view.h"
 #include "command/details/fields/summary_rows.h"
 #include "command/details/history/item_history_view.h"
@@ -44,8 +46,6 @@
 #include "framework/application.h"
 #include "framework/key_context.h"
 #include "platform/log.h"
-#include "shell/actions/bindings.h"
-#include "shell/i18n/translate.h"
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
 #include "vault/item/totp_record.h"

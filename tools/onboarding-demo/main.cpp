@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
@@ -22,8 +24,6 @@
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view.h"
 #include "shell/first_window.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "shell/shortcut/hot_key.h"
 
 namespace {

@@ -57,6 +57,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -77,11 +81,7 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/frame.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"

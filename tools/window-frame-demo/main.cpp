@@ -30,11 +30,11 @@
 #ifdef VORLAMEN_DEMO_COMMAND_WINDOW
 #include "command/window/command_window_view.h"
 #endif
+#include "base/globals/standard_frame.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "platform/log.h"
-#include "shell/globals/standard_frame.h"
 #include "tests/x11/still_picture.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"

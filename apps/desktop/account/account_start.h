@@ -10,8 +10,8 @@
 #include <string>
 
 #include "account/accounts.h"
+#include "base/prefs/prefs.h"
 #include "framework/app_context.h"
-#include "settings/prefs/prefs.h"
 #include "sync/account/account_service.h"
 
 namespace vorlamen {

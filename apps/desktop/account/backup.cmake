@@ -3,7 +3,7 @@
 # backup texts, and the ports through which the keep sheet, the share sheet and the item details
 # reach them. No widgets: the views that draw them implement the ports.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/i18n account settings/elements locked/session syncing
+vorlamen_desktop_areas(framework base/i18n account settings/elements locked/session syncing
                        account/keepers account/share_candidates)
 
 add_library(vorlamen_desktop_backup

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/i18n/text_key.h"
+#include "base/i18n/text_key.h"
 #include "sync/account/account_error.h"
 
 namespace vorlamen {

@@ -2,7 +2,7 @@
 # it, and the one install every join ends in, with the files and texts they use. Qt-free; the
 # screens of the authentication window drive these flows.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n account/unlock)
+vorlamen_desktop_areas(base/i18n account/unlock)
 
 add_library(vorlamen_desktop_joining
     account/joining/account_items.cpp

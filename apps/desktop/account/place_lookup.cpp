@@ -5,7 +5,7 @@
 #include <string>
 
 #include "account/accounts.h"
-#include "shell/i18n/locale.h"
+#include "base/i18n/locale.h"
 
 namespace vorlamen {
 

@@ -2,7 +2,7 @@
 # the sentences that tell the user why signing in or unlocking failed, over the key lookup that
 # the account area's sentences share. Qt-free.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(base/i18n)
 
 add_library(vorlamen_desktop_unlock
     account/unlock/account_error_key.cpp

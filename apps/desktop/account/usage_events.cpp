@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/i18n/translate.h"
+#include "base/prefs/prefs.h"
 #include "platform/log.h"
-#include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen {
 namespace {

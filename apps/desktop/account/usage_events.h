@@ -15,8 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/globals/app_version.h"
 #include "framework/app_context.h"
-#include "shell/globals/app_version.h"
 #include "sync/account/account_service.h"
 #include "sync/client/api_client.h"
 

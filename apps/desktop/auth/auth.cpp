@@ -9,8 +9,8 @@
 #include "auth/recover/recover_view.h"
 #include "auth/sign_in/sign_in_view.h"
 #include "auth/sign_up/sign_up_view.h"
+#include "base/i18n/translate.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 #include "vault/store/vault_store.h"
 
 namespace vorlamen::auth {

@@ -13,12 +13,12 @@
 #include <string>
 #include <utility>
 
+#include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "design/app_assets.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/tracked_text.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "window/press_listeners.h"
 

@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/text_style.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::auth {
 

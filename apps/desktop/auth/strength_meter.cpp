@@ -7,9 +7,9 @@
 #include <numbers>
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/model/password_strength.h"
 

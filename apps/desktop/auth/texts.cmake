@@ -1,7 +1,7 @@
 # The authentication window's texts without widgets: the strength meter's state, the recovery
 # wait's values and its date text. The command window, bench and fuzz targets link it without Qt.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(base/i18n)
 
 add_library(vorlamen_desktop_auth_texts
     auth/texts/strength_meter_state.cpp

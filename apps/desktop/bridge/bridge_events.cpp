@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/usage_events.h"
+#include "base/globals/globals.h"
 #include "bridge/broadcasts.h"
 #include "bridge/owner_check.h"
 #include "command/details/hide_app.h"
@@ -11,7 +12,6 @@
 #include "command/pairing_prompt.h"
 #include "locked/session/clipboard.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/globals.h"
 #include "syncing/sync_triggers.h"
 #include "vault/web/url.h"
 

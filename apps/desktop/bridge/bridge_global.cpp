@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/i18n/locale.h"
 #include "bridge/broadcasts.h"
 #include "design/kit/theme_set.h"
 #include "framework/subscription.h"
@@ -11,7 +12,6 @@
 #include "platform/log.h"
 #include "settings/core/extension_rows.h"
 #include "shell/forward/forward.h"
-#include "shell/i18n/locale.h"
 #include "shell/shortcut/shortcuts.h"
 
 namespace vorlamen::desktop_bridge {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/i18n/locale.h"
+#include "base/prefs/prefs.h"
 #include "bridge/bridge_events.h"
 #include "bridge/bridge_global.h"
 #include "bridge/connection.h"
@@ -19,9 +21,7 @@
 #include "platform/log.h"
 #include "platform/secret_service.h"
 #include "platform/user_verifier.h"
-#include "settings/prefs/prefs.h"
 #include "shell/entry/data_folder.h"
-#include "shell/i18n/locale.h"
 #include "sync/account/device_sealer.h"
 #include "sync/account/recovery.h"
 

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
+#include "base/i18n/translate.h"
 #include "shell/forward/forward.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::desktop_bridge {
 

@@ -1,8 +1,8 @@
 #include "bridge/pairing_answers.h"
 
 #include "account/usage_events.h"
+#include "base/i18n/translate.h"
 #include "shell/forward/forward.h"
-#include "shell/i18n/translate.h"
 #include "window/toast.h"
 
 namespace vorlamen::desktop_bridge {

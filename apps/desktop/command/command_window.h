@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "account/backup/backup_texts.h"
+#include "base/globals/created_spaces.h"
 #include "command/child_view.h"
 #include "command/details/model/details_model.h"
 #include "command/entries/entry_list.h"
@@ -30,7 +31,6 @@
 #include "command/notices/home_notices.h"
 #include "framework/foreground_task.h"
 #include "framework/scheduler.h"
-#include "shell/globals/created_spaces.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"

@@ -3,7 +3,7 @@
 # syntax, the filter and ranking, the sections, the match highlights and the picker. The window
 # in `command` holds their results.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n command/list_math)
+vorlamen_desktop_areas(base/i18n command/list_math)
 
 add_library(vorlamen_desktop_entries
     command/entries/entry_list.cpp

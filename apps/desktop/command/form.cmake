@@ -4,8 +4,8 @@
 # fill, the phone country picker, and the e-mail and address lists under their inputs. Above the
 # command window.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(command command/form/model framework shell/globals shell/actions
-                       shell/i18n design window locked/session account account/backup
+vorlamen_desktop_areas(command command/form/model framework base/globals base/actions
+                       base/i18n design window locked/session account account/backup
                        command/generator/rules syncing icons/tiles)
 
 add_library(vorlamen_desktop_form

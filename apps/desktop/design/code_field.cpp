@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/actions/actions.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/text_style.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
 
 namespace vorlamen::design {
 

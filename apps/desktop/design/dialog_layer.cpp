@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/globals/standard_frame.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "shell/globals/standard_frame.h"
 
 namespace vorlamen::design {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 
+#include "base/i18n/translate.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::design::field {
 

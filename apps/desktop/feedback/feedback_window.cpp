@@ -13,6 +13,9 @@
 #include <string>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/globals/app_version.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -22,10 +25,7 @@
 #include "feedback/feedback_sender.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/app_version.h"
-#include "shell/i18n/translate.h"
 #include "window/standalone_window.h"
 
 namespace vorlamen::feedback {

@@ -7,8 +7,8 @@
 #include <array>
 #include <mutex>
 
+#include "base/globals/app_version.h"
 #include "icons/fetch_guard.h"
-#include "shell/globals/app_version.h"
 
 namespace vorlamen::icons {
 namespace {

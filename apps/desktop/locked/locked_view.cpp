@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "design/elided_label.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -21,8 +23,6 @@
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
 #include "settings/elements/small_elements.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "window/ordered_out.h"
 #include "window/press_listeners.h"
 #include "window/window_animation.h"

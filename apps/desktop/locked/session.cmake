@@ -2,7 +2,7 @@
 # keystroke activity and clipboard copies that clear themselves. Below the views; the lock
 # screen above it keeps apps/desktop/locked.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals account settings/prefs account/joining)
+vorlamen_desktop_areas(framework base/globals account base/prefs account/joining)
 
 add_library(vorlamen_desktop_session
     locked/session/session.cpp

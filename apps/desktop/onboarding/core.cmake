@@ -2,7 +2,7 @@
 # texts, which browsers are installed, the envelope label's document and the quick-unlock
 # switch. The onboarding area, the settings window and the fuzz targets link it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/prefs account/joining shell/shortcut/hot_key)
+vorlamen_desktop_areas(base/i18n base/prefs account/joining shell/shortcut/hot_key)
 
 add_library(vorlamen_desktop_onboarding_core
     onboarding/core/steps.cpp

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "account/error_text.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::onboarding {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "onboarding/onboarding.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::onboarding {

@@ -2,7 +2,7 @@
 # and bodies, and the envelope label raster drawn with librsvg (Qt's SVG renderer ignores
 # letter spacing).
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/i18n design window onboarding/core onboarding
+vorlamen_desktop_areas(framework base/globals base/i18n design window onboarding/core onboarding
                        shell/shortcut)
 pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET GLOBAL
                   librsvg-2.0 cairo pangocairo pangofc fontconfig)

@@ -3,7 +3,7 @@
 # every setting change over the `SettingEffects` port. The window, the fuzz targets and the
 # benchmarks link it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/prefs)
+vorlamen_desktop_areas(base/i18n base/prefs)
 
 add_library(vorlamen_desktop_settings_core
     settings/core/page_names.cpp

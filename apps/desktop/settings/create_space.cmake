@@ -3,7 +3,7 @@
 # `vorlamen_desktop_create_space` (Widgets) is the window, its view and the work that creates the
 # space and sends the invitations.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n account/joining design/inputs settings/space)
+vorlamen_desktop_areas(base/i18n account/joining design/inputs settings/space)
 
 add_library(vorlamen_desktop_create_space_core
     settings/create_space/create_space_state.cpp
@@ -24,8 +24,8 @@ if(NOT TARGET Qt6::Core)
     return()
 endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages settings/elements design
-                       account account/backup locked/session shell/forward shell/globals window
-                       shell/actions settings/space)
+                       account account/backup locked/session shell/forward base/globals window
+                       base/actions settings/space)
 
 add_library(vorlamen_desktop_create_space
     settings/create_space/create_space_window.cpp

@@ -4,7 +4,7 @@
 # libqrencode; `vorlamen_desktop_settings_dialogs` (Qt) draws the dialogs, runs their tasks and
 # builds the Account page.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/elements)
+vorlamen_desktop_areas(base/i18n settings/elements)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)

@@ -3,7 +3,7 @@
 # (`vorlamen_desktop_settings_texts`, Qt-free, so fuzz and bench targets link it), and the dates
 # and small widgets on Qt. Below the views that borrow them.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(base/i18n)
 
 add_library(vorlamen_desktop_settings_texts
     settings/elements/settings_texts.cpp

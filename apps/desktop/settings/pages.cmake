@@ -2,7 +2,7 @@
 # and answering an invitation. `vorlamen_desktop_settings_rows` (Qt-free, in the fuzz build as
 # well) holds what the rows write; the pages on Qt read the settings stores.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/elements settings/core)
+vorlamen_desktop_areas(base/i18n settings/elements settings/core)
 
 add_library(vorlamen_desktop_settings_rows
     settings/pages/row_texts.cpp

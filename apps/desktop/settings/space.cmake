@@ -3,7 +3,7 @@
 # titles, the page's notices and tabs, the log's sentences, pages and days and the groups'
 # people; `vorlamen_desktop_space_page` (Widgets) loads the space and draws the page.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n settings/elements settings/core settings/dialogs account/joining
+vorlamen_desktop_areas(base/i18n settings/elements settings/core settings/dialogs account/joining
                        design/inputs)
 
 add_library(vorlamen_desktop_space_core

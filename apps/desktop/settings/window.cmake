@@ -3,7 +3,7 @@
 # About pages, with the program's effects of a setting change. Start-up fills the shell's
 # settings hooks with it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/globals shell/actions shell/i18n settings/prefs updates
+vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs updates
                        shell/entry account settings/elements design window locked/session
                        shell/forward shell shell/shortcut onboarding/core settings/core
                        settings/stores settings/dialogs)

@@ -2,7 +2,7 @@
 # copy per app data folder, the app data folder and server address, open at login, the crash
 # flag and fatal-error handler, and the locale choice. Below the views.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/i18n shell/entry/arguments shell/crash)
+vorlamen_desktop_areas(framework base/i18n shell/entry/arguments shell/crash)
 
 set(VORLAMEN_CRASH_REPORT_ENDPOINT "" CACHE STRING "Where crash reports go; empty: nowhere")
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/actions/actions.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/hide_app.h"
 #include "framework/foreground_task.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/translate.h"
 #include "shell/shell.h"
 #include "syncing/sync_triggers.h"
 #include "updates/update_phase.h"

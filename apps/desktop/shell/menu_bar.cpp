@@ -10,9 +10,9 @@
 #include <cctype>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "shell/tray.h"
 
 namespace vorlamen::shell {

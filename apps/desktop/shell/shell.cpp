@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "base/globals/window_globals.h"
 #include "framework/channel.h"
 #include "locked/session/session.h"
-#include "shell/globals/window_globals.h"
 #include "shell/menu_actions.h"
 #include "shell/menu_bar.h"
 #include "shell/tray.h"

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "account/usage_events.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
 #include "design/app_assets.h"
 #include "design/palette.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/translate.h"
 #include "shell/menu_actions.h"
 #include "shell/shell.h"
 #include "updates/update_phase.h"

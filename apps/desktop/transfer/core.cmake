@@ -2,7 +2,7 @@
 # duplicate check, the import's batches, the export's items, bytes, name and file, and both
 # windows' state. The transfer area, the benchmarks and the fuzz targets link it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(base/i18n)
 
 add_library(vorlamen_desktop_transfer_core
     transfer/core/import_reading.cpp

@@ -11,6 +11,8 @@
 
 #include "account/accounts.h"
 #include "account/usage_events.h"
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/checkbox.h"
 #include "design/text_styles.h"
@@ -18,8 +20,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "transfer/core/export_run.h"
 #include "transfer/transfer_prompts.h"
 #include "transfer/window_pieces.h"

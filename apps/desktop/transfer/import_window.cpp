@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "account/usage_events.h"
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
@@ -20,8 +22,6 @@
 #include "icons/icon_progress.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/core/import_run.h"
 #include "transfer/open_windows.h"

@@ -1,8 +1,8 @@
 #include "transfer/open_windows.h"
 
+#include "base/globals/window_globals.h"
 #include "locked/session/session.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/window_globals.h"
 #include "sync/keys/key_ring.h"
 #include "transfer/export_window.h"
 #include "transfer/import_window.h"

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "transfer/core/export_run.h"
 
 namespace vorlamen::transfer {

@@ -8,10 +8,10 @@
 
 #include "account/accounts.h"
 #include "account/usage_events.h"
+#include "base/prefs/prefs.h"
 #include "framework/future.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "settings/prefs/prefs.h"
 #include "shell/forward/forward.h"
 #include "shell/startup/startup.h"
 #include "updates/package/build_settings.h"

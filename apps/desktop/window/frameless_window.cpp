@@ -15,10 +15,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/globals/standard_frame.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "shell/globals/standard_frame.h"
 #include "window/geometry/outline.h"
 #include "window/geometry/saturate.h"
 #include "window/geometry/shadow.h"

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-#include "shell/globals/globals.h"
+#include "base/globals/globals.h"
 #include "window/window_system.h"
 
 namespace vorlamen::window {

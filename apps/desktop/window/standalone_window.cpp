@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
 

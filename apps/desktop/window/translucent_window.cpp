@@ -1,6 +1,6 @@
 #include "window/translucent_window.h"
 
-#include "shell/globals/standard_frame.h"
+#include "base/globals/standard_frame.h"
 #include "window/frameless_window.h"
 #include "window/window_system.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/i18n/translate.h"
 #include "settings/elements/settings_texts.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::backup {
 

@@ -4,7 +4,7 @@
 
 #include "account/backup/keeper_tasks.h"
 #include "account/error_text.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::backup {
 

@@ -10,9 +10,9 @@
 #include "account/error_text.h"
 #include "account/keepers/keeper_calls.h"
 #include "account/usage_events.h"
+#include "base/i18n/locale.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/i18n/locale.h"
 #include "syncing/sync_triggers.h"
 #include "vault/store/people_rows.h"
 

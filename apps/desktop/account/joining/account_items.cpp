@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/store/account_code.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "account/unlock/account_error_key.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen {
 namespace {

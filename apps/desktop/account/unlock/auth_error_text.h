@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/i18n/text_key.h"
+#include "base/i18n/text_key.h"
 #include "sync/account/account_error.h"
 
 namespace vorlamen {

@@ -19,6 +19,7 @@
 #include "auth/shown_page_stack.h"
 #include "auth/step_header.h"
 #include "auth/strength_meter.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/code_field.h"
 #include "design/field.h"
@@ -30,7 +31,6 @@
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 
 namespace vorlamen::auth::recover {

@@ -10,10 +10,10 @@
 
 #include "account/accounts.h"
 #include "auth/logo.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "shell/i18n/translate.h"
 #include "sync/account/account_service.h"
 #include "syncing/sync_state.h"
 

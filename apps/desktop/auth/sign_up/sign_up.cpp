@@ -6,7 +6,7 @@
 #include "account/joining/email.h"
 #include "account/joining/sign_up.h"
 #include "account/unlock/auth_error_text.h"
-#include "shell/i18n/locale.h"
+#include "base/i18n/locale.h"
 #include "vault/model/password_strength.h"
 
 namespace vorlamen::auth::sign_up {

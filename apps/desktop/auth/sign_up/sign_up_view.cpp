@@ -17,6 +17,7 @@
 #include "auth/sign_up/code_description.h"
 #include "auth/step_header.h"
 #include "auth/strength_meter.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/code_field.h"
 #include "design/field.h"
@@ -25,7 +26,6 @@
 #include "design/palette.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 
 namespace vorlamen::auth::sign_up {

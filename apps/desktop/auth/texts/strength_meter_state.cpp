@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::auth::texts {

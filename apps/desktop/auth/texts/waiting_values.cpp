@@ -4,8 +4,8 @@
 #include <limits>
 #include <string_view>
 
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::auth {
 namespace {

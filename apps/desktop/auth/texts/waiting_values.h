@@ -8,7 +8,7 @@
 #include <string>
 
 #include "account/joining/pending_recovery.h"
-#include "shell/i18n/text_key.h"
+#include "base/i18n/text_key.h"
 
 namespace vorlamen::auth {
 

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "base/globals/app_version.h"
+#include "base/i18n/locale.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
@@ -18,8 +20,6 @@
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
-#include "shell/globals/app_version.h"
-#include "shell/i18n/locale.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::details {

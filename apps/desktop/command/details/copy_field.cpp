@@ -1,6 +1,8 @@
 #include "command/details/copy_field.h"
 
 #include "account/accounts.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/details.h"
 #include "command/details/details_source.h"
 #include "command/details/hide_app.h"
@@ -8,8 +10,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/store/items.h"
 #include "window/toast.h"

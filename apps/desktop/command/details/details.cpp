@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "command/details/fields/revealed.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -4,6 +4,10 @@
 #include <QPointer>
 
 #include "account/accounts.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
+#include "base/prefs/prefs.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_page.h"
 #include "command/details/item_changes.h"
@@ -15,10 +19,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "settings/prefs/prefs.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/translate.h"
 #include "syncing/sync_triggers.h"
 #include "vault/draft/item_helpers.h"
 #include "vault/store/items.h"

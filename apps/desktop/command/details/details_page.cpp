@@ -4,6 +4,8 @@
 #include <QLineEdit>
 
 #include "account/backup/account_items.h"
+#include "base/globals/globals.h"
+#include "base/i18n/region.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_events.h"
 #include "command/details/details_source.h"
@@ -12,8 +14,6 @@
 #include "command/details/share_view.h"
 #include "command/window/command_window_view.h"
 #include "platform/clock.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/region.h"
 #include "window/translucent_window.h"
 
 namespace vorlamen::command::details {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "base/actions/actions.h"
 #include "design/element_id.h"
 #include "design/fade.h"
 #include "design/fonts.h"
@@ -20,7 +21,6 @@
 #include "design/notice_bar.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
 #include "window/frameless_window.h"
 
 namespace vorlamen::command::details {

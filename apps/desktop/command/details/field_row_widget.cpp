@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
+#include "base/i18n/translate.h"
 #include "command/list/list_row.h"
 #include "command/list_math/list_values.h"
 #include "design/element_id.h"
 #include "design/fonts.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -2,7 +2,7 @@
 # local dates, the summary rows with their masks, the runs of a revealed value, the card
 # grouping and the copy buttons' field names.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n)
+vorlamen_desktop_areas(base/i18n)
 
 add_library(vorlamen_desktop_details_fields
     command/details/fields/field_values.cpp

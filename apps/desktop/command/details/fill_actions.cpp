@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/globals/code_links.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_requester.h"
 #include "command/details/hide_app.h"
@@ -11,8 +13,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/globals/code_links.h"
-#include "shell/i18n/translate.h"
 #include "shell/store_page/store_page.h"
 #include "syncing/sync_triggers.h"
 #include "vault/base/unicode.h"

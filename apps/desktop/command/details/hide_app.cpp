@@ -7,9 +7,9 @@
 #include <chrono>
 #include <vector>
 
-#include "shell/globals/globals.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
+#include "base/globals/globals.h"
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "window/ordered_out.h"
 #include "window/toast.h"
 

@@ -1,7 +1,7 @@
 # The item history in the command window: its state and operations over the vault, the
 # clipboard and the server's versions (tested without a display), and its view.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework design shell/actions shell/i18n shell/globals window
+vorlamen_desktop_areas(framework design base/actions base/i18n base/globals window
                        locked/session syncing account/backup command/details/history/model)
 
 add_library(vorlamen_desktop_history

@@ -5,12 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/window/key_hint.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 

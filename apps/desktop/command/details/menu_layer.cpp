@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/details/item_actions.h"
 #include "design/buttons.h"
 #include "design/menu.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 

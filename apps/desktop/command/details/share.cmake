@@ -2,7 +2,7 @@
 # list built from a verified access answer, suggestions, the e-mail rule, row texts, selection
 # and menus. The fuzz build has it too.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n account/share_candidates)
+vorlamen_desktop_areas(base/i18n account/share_candidates)
 
 add_library(vorlamen_desktop_details_share
     command/details/share/share_panel.cpp

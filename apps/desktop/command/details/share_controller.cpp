@@ -10,7 +10,7 @@
 #include "account/backup/backup_state.h"
 #include "account/backup/keeper_steps.h"
 #include "account/error_text.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "sync/records/people.h"
 #include "syncing/sync_triggers.h"
 #include "vault/base/unicode.h"

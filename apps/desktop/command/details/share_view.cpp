@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/details/share_view_parts.h"
 #include "design/fonts.h"
 #include "design/icon_pixmap.h"
@@ -20,8 +22,6 @@
 #include "design/palette.h"
 #include "framework/key_context.h"
 #include "settings/elements/small_elements.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "window/press_listeners.h"
 

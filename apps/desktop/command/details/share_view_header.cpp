@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "command/details/share_view_parts.h"
 #include "command/list/list_row.h"
 #include "design/kind_icon.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "command/details/share_view_parts.h"
 #include "design/element_id.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::details {

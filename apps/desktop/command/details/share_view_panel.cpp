@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/details/share_view_parts.h"
 #include "command/row_actions/share_level.h"
 #include "design/element_id.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
 #include "settings/elements/small_elements.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::details {

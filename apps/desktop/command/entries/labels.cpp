@@ -1,7 +1,7 @@
 #include "command/entries/labels.h"
 
+#include "base/i18n/translate.h"
 #include "command/entries/search_text.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QVBoxLayout>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/form/model/field_box.h"
 #include "command/generator/generator_panel.h"
 #include "design/element_id.h"
@@ -13,8 +15,6 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "framework/app_context.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 #include "command/form/form_rows_view.h"
 #include "command/form/model/list_moves.h"
 #include "design/app_assets.h"
@@ -19,8 +21,6 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/text_style.h"
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "base/i18n/translate.h"
 #include "command/form/model/field_box.h"
 #include "command/form/model/field_labels.h"
 #include "command/form/model/site_display_name.h"
 #include "command/form/password_target.h"
-#include "shell/i18n/translate.h"
 
 #include "vault/web/site_key.h"
 

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/form/form_rows_view.h"
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
@@ -17,8 +19,6 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "framework/app_context.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
 
 namespace vorlamen::command::form {

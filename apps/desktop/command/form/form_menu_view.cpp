@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/window/key_hint.h"
 #include "design/layout_roles.h"
 #include "design/menu.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <set>
 
+#include "base/i18n/translate.h"
 #include "command/form/body_row_view.h"
 #include "command/form/model/list_moves.h"
 #include "command/generator/rules/strength.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 #include "vault/model/card.h"
 
 namespace vorlamen::command::form {

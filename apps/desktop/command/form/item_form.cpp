@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/i18n/locale.h"
+#include "base/i18n/region.h"
+#include "base/i18n/translate.h"
 #include "command/form/form_suggestion_cache.h"
 #include "command/form/model/field_labels.h"
 #include "command/form/model/places_token.h"
-#include "shell/i18n/locale.h"
-#include "shell/i18n/region.h"
-#include "shell/i18n/translate.h"
 #include "sync/keys/circle_entries.h"
 #include "vault/base/unicode.h"
 #include "vault/draft/form_rows.h"

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "base/i18n/translate.h"
 #include "command/form/form_confirmation_view.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_menu_view.h"
@@ -23,7 +24,6 @@
 #include "design/kit/theme_set.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 

@@ -3,10 +3,10 @@
 
 #include <QApplication>
 
+#include "base/actions/actions.h"
 #include "command/form/item_form_view.h"
 #include "command/form/item_form_view_ports.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
 
 namespace vorlamen::command::form {
 

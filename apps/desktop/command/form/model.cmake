@@ -4,7 +4,7 @@
 # rows, the e-mail suggestions and the writes of a picked address. The country names are
 # generated at build time from ICU's locale data into the build tree. In the fuzz build too.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n command/list_math)
+vorlamen_desktop_areas(base/i18n command/list_math)
 
 add_executable(vorlamen_country_names_gen command/form/model/country_names_gen.cpp)
 target_include_directories(vorlamen_country_names_gen PRIVATE ${vorlamen_desktop_dir})

@@ -6,6 +6,10 @@
 #include <algorithm>
 
 #include "account/backup/backup_state.h"
+#include "base/actions/actions.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/fill_actions.h"
@@ -20,10 +24,6 @@
 #include "framework/app_context.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/actions/actions.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/translate.h"
 #include "sync/keys/key_ring.h"
 #include "syncing/sync_triggers.h"
 #include "vault/store/items.h"

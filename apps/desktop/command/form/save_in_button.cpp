@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "framework/app_context.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 

@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "design/element_id.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
 #include "design/text_style.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 

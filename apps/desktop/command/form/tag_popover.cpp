@@ -6,11 +6,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "base/i18n/translate.h"
 #include "design/keycap.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "framework/app_context.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 namespace {

@@ -8,16 +8,16 @@
 #include <utility>
 
 #include "account/usage_events.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/copy_field.h"
 #include "command/details/details_events.h"
 #include "command/details/item_form_opener.h"
 #include "command/security_list/security_list_page.h"
 #include "command/window/command_window_view.h"
 #include "locked/session/clipboard.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/translate.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::generator {

@@ -8,13 +8,13 @@
 
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "design/checkbox.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/segmented.h"
 #include "design/slider.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::generator {
 

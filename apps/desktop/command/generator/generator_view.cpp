@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/window/key_hint.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
@@ -16,8 +18,6 @@
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
 #include "framework/keymap.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::generator {
 

@@ -2,7 +2,7 @@
 # and its label, and the hand-over of generated passwords to the item form. The generator view
 # in `command` and the item form hold their results.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n design/inputs)
+vorlamen_desktop_areas(base/i18n design/inputs)
 
 add_library(vorlamen_desktop_generator_rules
     command/generator/rules/form_handover.cpp

@@ -9,15 +9,15 @@
 
 #include <algorithm>
 
+#include "base/actions/actions.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "shell/actions/actions.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
 #include "window/translucent_window.h"
 

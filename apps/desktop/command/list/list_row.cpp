@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/list_math/list_values.h"
 #include "design/icon_pixmap.h"
 #include "design/keycap.h"
@@ -13,7 +14,6 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "icons/icon_picture.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/i18n/translate.h"
 #include "command/details/item_actions.h"
 #include "command/entries/filter.h"
 #include "command/list_math/list_values.h"
 #include "command/menus/command_menus.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command {

@@ -11,13 +11,13 @@
 #include <array>
 #include <cmath>
 
+#include "base/i18n/translate.h"
 #include "command/entries/filter.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
 #include "settings/elements/settings_texts.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 

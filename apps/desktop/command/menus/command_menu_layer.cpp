@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/actions/actions.h"
 #include "command/menus/command_menus.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
 
 namespace vorlamen::command {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "base/actions/actions.h"
+#include "base/globals/app_version.h"
+#include "base/i18n/translate.h"
 #include "command/details/item_actions.h"
 #include "command/list_math/menu_addresses.h"
 #include "command/menus/command_menus.h"
 #include "command/window/key_hint.h"
-#include "shell/actions/actions.h"
-#include "shell/globals/app_version.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 

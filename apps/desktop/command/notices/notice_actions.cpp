@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "command/list/list_view.h"
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
-#include "shell/i18n/translate.h"
 #include "window/toast.h"
 
 namespace vorlamen::command {

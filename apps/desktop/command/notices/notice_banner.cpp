@@ -3,10 +3,10 @@
 #include <ctime>
 
 #include "auth/texts/recovery_dates.h"
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 #include "command/command_window.h"
 #include "command/row_actions/share_level.h"
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
 #include "vault/draft/draft_dates.h"
 
 namespace vorlamen::command {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/i18n/translate.h"
 #include "command/details/item_actions.h"
 #include "command/entries/entry_list.h"
 #include "command/row_actions/one_commit.h"
@@ -11,7 +12,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 #include "syncing/sync_triggers.h"
 #include "vault/store/items.h"
 #include "window/toast.h"

@@ -1,9 +1,9 @@
 #include "command/row_actions/row_actions.h"
 
+#include "base/i18n/translate.h"
 #include "command/details/fields/revealed.h"
 #include "command/details/fields/summary_rows.h"
 #include "command/row_actions/row_action_runner.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 

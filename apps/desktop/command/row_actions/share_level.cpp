@@ -1,6 +1,6 @@
 #include "command/row_actions/share_level.h"
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::command {
 

@@ -2,7 +2,7 @@
 # groups, rows and selection, the counts and the texts beside each row, and the order of passes
 # run off the UI thread. The view in `command` holds its results.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n command/entries)
+vorlamen_desktop_areas(base/i18n command/entries)
 
 add_library(vorlamen_desktop_security_model
     command/security_list/model/review_model.cpp

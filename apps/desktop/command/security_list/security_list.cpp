@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "locked/session/session.h"
-#include "shell/i18n/translate.h"
 #include "vault/security/security_review.h"
 #include "vault/security/security_state.h"
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/window/key_hint.h"
 #include "design/element_id.h"
 #include "design/fade.h"
@@ -24,8 +26,6 @@
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
 #include "framework/keymap.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "window/frameless_window.h"
 #include "window/press_listeners.h"
 #include "window/translucent_window.h"

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/list_math/move_plan.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_events.h"
 #include "command/entries/entry_list.h"
 #include "command/row_actions/one_commit.h"
@@ -9,7 +10,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 #include "sync/spaces/account_calls.h"
 #include "syncing/sync_triggers.h"
 #include "vault/store/items.h"

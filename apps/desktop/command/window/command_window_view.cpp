@@ -12,6 +12,10 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/actions/actions.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/details/action_callouts.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
@@ -45,10 +49,6 @@
 #include "framework/key_context.h"
 #include "locked/session/locking.h"
 #include "platform/clock.h"
-#include "shell/actions/actions.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "syncing/sync_state.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "base/i18n/translate.h"
 #include "command/list/list_scrollbar.h"
 #include "command/menus/command_menu_layer.h"
 #include "command/notices/notice_banner.h"
@@ -22,7 +23,6 @@
 #include "design/dialog_layer.h"
 #include "design/palette.h"
 #include "platform/clock.h"
-#include "shell/i18n/translate.h"
 #include "window/frameless_window.h"
 #include "window/translucent_window.h"
 #include "window/window_animation.h"

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "base/globals/globals.h"
 #include "command/pairing_prompt.h"
 #include "command/window/command_window_view.h"
-#include "shell/globals/globals.h"
 #include "window/ordered_out.h"
 #include "window/window_system.h"
 

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
+#include "base/globals/code_links.h"
 #include "command/command_window.h"
 #include "command/details/hide_app.h"
 #include "command/details/opening.h"
 #include "command/list/list_globals.h"
 #include "command/notices/notice_banner.h"
 #include "locked/session/session.h"
-#include "shell/globals/code_links.h"
 
 namespace vorlamen::command {
 

@@ -1,7 +1,7 @@
 #include "feedback/core/feedback_state.h"
 
-#include "shell/globals/app_version.h"
-#include "shell/i18n/translate.h"
+#include "base/globals/app_version.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::feedback {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/i18n/text_key.h"
+#include "base/i18n/text_key.h"
 #include "sync/account/account_error.h"
 
 namespace vorlamen::feedback {

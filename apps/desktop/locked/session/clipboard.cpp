@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/globals/globals.h"
 #include "platform/log.h"
 #include "platform/random_bytes.h"
-#include "shell/globals/globals.h"
 
 namespace vorlamen {
 namespace {

@@ -1,8 +1,8 @@
 #include "locked/session/locking.h"
 
+#include "base/globals/globals.h"
 #include "locked/session/session.h"
 #include "platform/system_lock.h"
-#include "shell/globals/globals.h"
 
 namespace vorlamen {
 namespace {

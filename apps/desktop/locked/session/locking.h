@@ -5,12 +5,12 @@
 
 #include <chrono>
 
+#include "base/globals/system_lock.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
 #include "framework/foreground_task.h"
 #include "framework/subscription.h"
 #include "platform/idle_time.h"
-#include "shell/globals/system_lock.h"
 
 namespace vorlamen {
 

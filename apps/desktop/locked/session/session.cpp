@@ -8,10 +8,10 @@
 
 #include "account/accounts.h"
 #include "account/joining/kept_join.h"
+#include "base/globals/globals.h"
+#include "base/i18n/locale.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/locale.h"
 #include "sync/account/recovery.h"
 #include "vault/store/account_code.h"
 #include "vault/store/items.h"

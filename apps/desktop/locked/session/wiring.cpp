@@ -4,11 +4,11 @@
 
 #include <utility>
 
+#include "base/globals/globals.h"
+#include "base/globals/system_lock.h"
 #include "locked/session/locking.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/system_lock.h"
 
 namespace vorlamen {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "base/prefs/prefs.h"
 #include "framework/app_context.h"
 #include "platform/idle_time.h"
-#include "settings/prefs/prefs.h"
 #include "sync/records/shared_vault.h"
 
 namespace vorlamen {

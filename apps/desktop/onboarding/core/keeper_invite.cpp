@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "account/joining/email.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::onboarding {

@@ -1,7 +1,7 @@
 #include "onboarding/core/quick_unlock_switch.h"
 
+#include "base/prefs/prefs.h"
 #include "platform/log.h"
-#include "settings/prefs/prefs.h"
 #include "sync/account/account_service.h"
 
 namespace vorlamen::onboarding {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::onboarding {
 

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "design/kit/text_input.h"
 #include "design/layout_roles.h"
 #include "design/text_style.h"
@@ -20,8 +22,6 @@
 #include "onboarding/core/envelope_label.h"
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view_page.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "window/frameless_window.h"
 #include "window/press_listeners.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::settings {
 

@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/prefs/prefs.h"
 #include "settings/core/extension_rows.h"
 #include "settings/core/menu_keys.h"
 #include "settings/core/page_names.h"
 #include "settings/dialogs/space_dialog.h"
-#include "settings/prefs/prefs.h"
 
 class QWidget;
 

@@ -13,6 +13,10 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/actions/actions.h"
+#include "base/globals/created_spaces.h"
+#include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/kit/theme_set.h"
@@ -27,11 +31,7 @@
 #include "settings/pages/pages.h"
 #include "settings/space/space_marks.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/actions.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/created_spaces.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/i18n/translate.h"
 #include "window/title_bar.h"
 
 namespace vorlamen::settings::create_space {

@@ -1,6 +1,6 @@
 #include "settings/create_space/wizard_texts.h"
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::create_space {

@@ -12,6 +12,7 @@
 #include "account/backup/backup_state.h"
 #include "account/backup/backup_texts.h"
 #include "auth/strength_meter.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
@@ -27,7 +28,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "vault/model/password_strength.h"
 
 namespace vorlamen::settings {

@@ -9,6 +9,7 @@
 
 #include "account/backup/backup_state.h"
 #include "account/backup/backup_texts.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
@@ -26,7 +27,6 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "vault/store/pending.h"
 
 namespace vorlamen::settings {

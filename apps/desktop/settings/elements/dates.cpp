@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "shell/i18n/locale.h"
+#include "base/i18n/locale.h"
 
 namespace vorlamen::settings {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "sync/account/device_secrets.h"
 #include "vault/base/overloaded.h"
 #include "vault/base/unicode.h"

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -19,7 +20,6 @@
 #include "settings/pages/row_controls.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "shell/store_page/store_page.h"
 
 namespace vorlamen::settings {

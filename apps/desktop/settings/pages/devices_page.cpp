@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/kit/theme_set.h"
 #include "settings/elements/dates.h"
 #include "settings/elements/person_rows.h"
@@ -20,7 +21,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 

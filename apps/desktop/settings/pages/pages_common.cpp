@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kit/theme_set.h"
 #include "framework/future.h"
@@ -19,7 +20,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/spaces/space_calls.h"
 #include "sync/spaces/space_invites.h"
 #include "window/invitation_answer.h"

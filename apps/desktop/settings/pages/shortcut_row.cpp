@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -19,7 +20,6 @@
 #include "settings/pages/row_texts.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "shell/shortcut/recorder.h"
 #include "shell/shortcut/shortcuts.h"
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -25,7 +26,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/spaces/space_invites.h"
 
 namespace vorlamen::settings {

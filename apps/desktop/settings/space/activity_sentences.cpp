@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/item_reader/uuid_text.h"
 #include "vault/model/display_text.h"
 #include "vault/store/items.h"

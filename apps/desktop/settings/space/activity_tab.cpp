@@ -16,6 +16,7 @@
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -29,7 +30,6 @@
 #include "settings/space/space_page.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/spaces/space_calls.h"
 
 namespace vorlamen::settings::space {

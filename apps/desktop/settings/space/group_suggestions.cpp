@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::space {

@@ -17,6 +17,7 @@
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/chip_field.h"
 #include "design/icon_pixmap.h"
@@ -34,7 +35,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/spaces/space_calls.h"
 #include "vault/base/unicode.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "account/joining/email.h"
+#include "base/i18n/translate.h"
 #include "design/inputs/chip_text.h"
 #include "settings/space/people_order.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::space {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/chip_field.h"
 #include "design/dialog_layer.h"
@@ -24,7 +25,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::space {

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::space {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/tracked_text.h"
@@ -21,7 +22,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::space {

@@ -9,6 +9,7 @@
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
+#include "base/i18n/translate.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
 #include "settings/space/dialog_checks.h"
@@ -18,7 +19,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/account/account_operations.h"
 #include "sync/spaces/space_calls.h"
 #include "vault/store/people_rows.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
@@ -24,7 +25,6 @@
 #include "settings/space/space_actions.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings::space {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kit/text_input.h"
 #include "design/kit/theme_set.h"
@@ -36,7 +37,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/keys/key_ring.h"
 #include "sync/spaces/space_calls.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/i18n/translate.h"
 #include "settings/elements/settings_texts.h"
 #include "settings/space/space_error_texts.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings::space {
 namespace {

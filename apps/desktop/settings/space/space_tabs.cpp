@@ -1,6 +1,6 @@
 #include "settings/space/space_tabs.h"
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::settings::space {
 

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/i18n/translate.h"
 #include "framework/future.h"
 #include "settings/stores/store_plans.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 

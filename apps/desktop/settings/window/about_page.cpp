@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/globals/app_version.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kit/button.h"
 #include "design/palette.h"
@@ -11,8 +13,6 @@
 #include "settings/elements/small_elements.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/globals/app_version.h"
-#include "shell/i18n/translate.h"
 #include "shell/shell.h"
 #include "updates/update_phase.h"
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
@@ -23,8 +25,6 @@
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
 #include "settings/window/space_crumbs.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
 
 namespace vorlamen::settings {

@@ -8,10 +8,10 @@
 
 #include <array>
 
+#include "base/i18n/translate.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "settings/core/page_names.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 

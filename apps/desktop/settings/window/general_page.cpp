@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "settings/window/controls.h"
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "locked/session/session.h"
 #include "settings/window/about_page.h"
 #include "settings/window/controls.h"
 #include "settings/window/general_page.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 #include "sync/account/account_service.h"
 
 namespace vorlamen::settings {

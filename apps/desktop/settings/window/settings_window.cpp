@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/actions/actions.h"
+#include "base/globals/standard_frame.h"
 #include "design/dialog_layer.h"
 #include "framework/key_context.h"
 #include "locked/session/session.h"
@@ -19,10 +21,8 @@
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
-#include "shell/actions/actions.h"
 #include "shell/entry/data_folder.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/standard_frame.h"
 #include "shell/shortcut/recorder.h"
 #include "sync/account/account_service.h"
 #include "sync/spaces/space_invites.h"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/menu.h"
@@ -23,7 +24,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/globals/app_version.h"
+#include "base/globals/app_version.h"
 
 namespace vorlamen {
 

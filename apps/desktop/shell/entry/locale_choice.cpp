@@ -1,10 +1,10 @@
 #include "shell/entry/locale_choice.h"
 
+#include "base/i18n/locale.h"
+#include "base/i18n/ui_language.h"
 #include "platform/folders.h"
 #include "platform/ui_languages.h"
 #include "platform/utf8.h"
-#include "shell/i18n/locale.h"
-#include "shell/i18n/ui_language.h"
 
 namespace vorlamen {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "command/details/hide_app.h"
 
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "window/frameless_window.h"
 #include "window/ordered_out.h"
 #include "window/toast.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "account/accounts.h"
+#include "base/i18n/translate.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 #include "sync/testing/two_device_fixture.h"
 
 namespace vorlamen {

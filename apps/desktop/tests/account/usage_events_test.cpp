@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "account/account_start.h"
+#include "base/i18n/translate.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/i18n/translate.h"
 #include "sync/testing/dev_server.h"
 #include "vault/testing/store_fixture.h"
 

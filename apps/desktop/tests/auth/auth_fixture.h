@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 
 namespace vorlamen::auth::testing {
 

@@ -18,9 +18,9 @@
 #include "auth/sign_in/sign_in_view.h"
 #include "auth/sign_up/sign_up_view.h"
 #include "auth_fixture.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "design/tracked_text.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 
 namespace vorlamen::auth {

@@ -9,7 +9,7 @@
 
 #include "auth/sign_in/sign_in_view.h"
 #include "auth_fixture.h"
-#include "shell/globals/standard_frame.h"
+#include "base/globals/standard_frame.h"
 
 namespace vorlamen::auth {
 namespace {

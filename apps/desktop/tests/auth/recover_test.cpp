@@ -16,9 +16,9 @@
 #include "answers.h"
 #include "auth/testing/fake_auth_input.h"
 #include "auth/texts/strength_meter_state.h"
+#include "base/i18n/translate.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/i18n/translate.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::auth::recover {

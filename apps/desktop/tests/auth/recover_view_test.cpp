@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "design/code_field.h"
 #include "design/field.h"
 #include "design/progress_bar.h"
@@ -29,8 +31,6 @@
 #include "design/tracked_text.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "sync/account/quick_unlock.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"

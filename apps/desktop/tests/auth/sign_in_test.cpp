@@ -13,7 +13,7 @@
 
 #include "account/unlock/auth_error_text.h"
 #include "auth/testing/fake_auth_input.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/memory_sealer.h"

@@ -18,12 +18,12 @@
 #include "auth/links.h"
 #include "auth/sign_up/code_description.h"
 #include "auth/step_header.h"
+#include "base/i18n/translate.h"
 #include "design/code_field.h"
 #include "design/field.h"
 #include "design/field_checkbox.h"
 #include "design/tracked_text.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::auth::sign_up {
 namespace {

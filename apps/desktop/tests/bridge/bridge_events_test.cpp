@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "account/usage_events.h"
+#include "base/globals/globals.h"
+#include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "bridge/owner_check.h"
 #include "bridge/pairing_answers.h"
 #include "command/details/hide_app.h"
@@ -18,9 +21,6 @@
 #include "command/pairing_prompt.h"
 #include "framework/testing/fake_scheduler.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/i18n/translate.h"
 #include "window/toast.h"
 
 namespace vorlamen::desktop_bridge {

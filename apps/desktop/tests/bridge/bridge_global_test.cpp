@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "account/account_start.h"
+#include "base/globals/globals.h"
+#include "base/prefs/prefs.h"
 #include "design/kit/theme_set.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
-#include "settings/prefs/prefs.h"
-#include "shell/globals/globals.h"
 #include "shell/shortcut/shortcuts.h"
 #include "vault/testing/store_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/row_actions/bulk_actions.h"
 #include "command/trash_move/trash_actions.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"

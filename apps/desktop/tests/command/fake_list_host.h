@@ -2,10 +2,10 @@
 
 #include <QString>
 
+#include "base/globals/code_links.h"
 #include "command/list/list_selection.h"
 #include "command/testing/recording_callouts.h"
 #include "framework/app_context.h"
-#include "shell/globals/code_links.h"
 
 namespace vorlamen::command::testing {
 

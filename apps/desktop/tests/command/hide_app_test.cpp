@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "../design/design_fixture.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "window/ordered_out.h"
 #include "window/toast.h"
 

@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "command/list/list_globals.h"
 #include "command/trash_move/trash_actions.h"
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "tests/account/backup/backup_program_fixture.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"

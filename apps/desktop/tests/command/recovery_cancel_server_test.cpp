@@ -13,14 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "command/list/list_globals.h"
 #include "command/notices/notice_banner.h"
 #include "command/notices/recovery_cancel.h"
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/main_thread.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 #include "tests/account/backup/backup_program_fixture.h"
 #include "tests/command/shown_command_window.h"

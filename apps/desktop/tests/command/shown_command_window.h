@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "base/globals/globals.h"
 #include "command/list/list_globals.h"
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
-#include "shell/globals/globals.h"
 #include "syncing/sync_state.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/actions/bindings.h"
 #include "design/code_field.h"
 #include "design/element_id.h"
 #include "design/field.h"
 #include "design_fixture.h"
-#include "shell/actions/bindings.h"
 
 namespace vorlamen::design {
 namespace {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <limits>
 
+#include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
@@ -27,8 +29,6 @@
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
 #include "design_fixture.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::design {
 namespace {

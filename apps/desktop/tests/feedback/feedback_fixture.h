@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/actions/bindings.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "feedback/feedback_sender.h"
@@ -22,7 +23,6 @@
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
-#include "shell/actions/bindings.h"
 #include "sync/records/shared_vault.h"
 #include "vault/testing/store_fixture.h"
 

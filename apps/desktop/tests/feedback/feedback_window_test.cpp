@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "feedback_fixture.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 
 namespace vorlamen::feedback {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "feedback/feedback_sender.h"
@@ -28,7 +29,6 @@
 #include "framework/application.h"
 #include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
-#include "shell/actions/bindings.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server.h"
 #include "sync/testing/local_device.h"

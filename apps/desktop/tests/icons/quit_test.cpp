@@ -18,12 +18,12 @@
 
 #include "account/account_start.h"
 #include "account/accounts.h"
+#include "base/globals/globals.h"
 #include "framework/testing/fake_scheduler.h"
 #include "icons/fetcher.h"
 #include "icons/testing/test_site.h"
 #include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/globals/globals.h"
 #include "syncing/sync_state.h"
 #include "syncing/sync_triggers.h"
 #include "vault/store/items.h"

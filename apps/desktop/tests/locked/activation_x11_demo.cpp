@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/pairing_prompt.h"
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
@@ -38,8 +40,6 @@
 #include "locked/lock_screen.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/store_fixture.h"
 

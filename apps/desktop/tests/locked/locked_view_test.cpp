@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_page.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_globals.h"
@@ -25,10 +29,6 @@
 #include "design/text_style.h"
 #include "locked/lock_screen.h"
 #include "locked/session/session.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"

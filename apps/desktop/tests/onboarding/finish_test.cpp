@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "account/usage_events.h"
+#include "base/globals/window_globals.h"
+#include "base/prefs/prefs.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
 #include "onboarding/onboarding.h"
 #include "platform/testing/scoped_environment.h"
-#include "settings/prefs/prefs.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/window_globals.h"
 #include "shell/shell.h"
 #include "vault/testing/store_fixture.h"
 

@@ -11,9 +11,9 @@
 
 #include "../account/backup/backup_program_fixture.h"
 #include "account/backup/backup_state.h"
+#include "base/i18n/translate.h"
 #include "onboarding/onboarding.h"
 #include "onboarding_fakes.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::onboarding {

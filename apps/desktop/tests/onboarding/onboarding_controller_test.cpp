@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
 #include "onboarding_fakes.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::onboarding {
 namespace {

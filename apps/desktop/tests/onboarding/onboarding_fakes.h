@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "account/backup/backup_state.h"
+#include "base/i18n/translate.h"
 #include "framework/future.h"
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
-#include "shell/i18n/translate.h"
 #include "tests/onboarding/own_code_items.h"
 
 namespace vorlamen::onboarding::testing {

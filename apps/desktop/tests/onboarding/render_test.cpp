@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "onboarding/onboarding.h"
 #include "onboarding_fakes.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::onboarding {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/core/import_checks.h"
 #include "transfer/window_pieces.h"

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "account/usage_events.h"
+#include "base/actions/bindings.h"
+#include "base/globals/standard_frame.h"
+#include "base/i18n/translate.h"
 #include "design/dialog_field.h"
 #include "design/palette.h"
 #include "icons/icon_progress.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/open_windows.h"
 #include "transfer/transfer_prompts.h"

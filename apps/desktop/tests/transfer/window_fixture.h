@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "base/i18n/translate.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
-#include "shell/i18n/translate.h"
 #include "sync/client/api_client.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/transfer_prompts.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "base/globals/standard_frame.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
-#include "shell/globals/standard_frame.h"
 #include "sync/testing/memory_sealer.h"
 #include "tests/updates/package/update_fixtures.h"
 #include "updates/restart.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
-#include "shell/globals/standard_frame.h"
+#include "base/globals/standard_frame.h"
 #include "window/testing/fake_window_system.h"
 #include "window/translucent_window.h"
 

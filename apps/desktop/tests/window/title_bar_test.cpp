@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "../design/design_fixture.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/standard_frame.h"
+#include "base/globals/globals.h"
+#include "base/globals/standard_frame.h"
 #include "window/frameless_window.h"
 
 namespace vorlamen::window {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "../design/design_fixture.h"
+#include "base/i18n/translate.h"
 #include "platform/testing/x11_wait.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 
 namespace vorlamen::window {

@@ -8,9 +8,9 @@
 
 #include <utility>
 
+#include "base/prefs/prefs.h"
 #include "design/tracked_text.h"
 #include "platform/termination_signals.h"
-#include "settings/prefs/prefs.h"
 #include "shell/entry/program_entry.h"
 #include "shell/startup/startup.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 #include "sync/account/device_secrets.h"
 #include "sync/keys/key_ring.h"
 #include "vault/base/calendar.h"

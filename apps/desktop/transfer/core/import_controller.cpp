@@ -3,7 +3,7 @@
 #include <array>
 #include <variant>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "transfer/core/import_checks.h"
 
 namespace vorlamen::transfer {

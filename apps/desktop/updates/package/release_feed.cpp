@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/globals/app_version.h"
 #include "platform/log.h"
-#include "shell/globals/app_version.h"
 #include "updates/package/semver.h"
 #include "updates/package/update_client.h"
 #include "vault/item_reader/json_events.h"

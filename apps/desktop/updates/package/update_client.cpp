@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "shell/globals/app_version.h"
+#include "base/globals/app_version.h"
 
 namespace vorlamen::updates {
 

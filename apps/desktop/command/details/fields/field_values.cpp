@@ -3,8 +3,8 @@
 #include <ctime>
 #include <string>
 
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/model/display_text.h"
 

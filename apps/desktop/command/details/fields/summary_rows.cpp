@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/draft/sign_ins.h"
 #include "vault/model/card.h"

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "account/backup/account_items.h"
+#include "base/globals/globals.h"
 #include "locked/session/clipboard.h"
 #include "locked/session/session.h"
 #include "platform/clock.h"
-#include "shell/globals/globals.h"
 #include "syncing/sync_triggers.h"
 #include "vault/store/items.h"
 #include "window/toast.h"

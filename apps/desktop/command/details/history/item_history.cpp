@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/i18n/translate.h"
 #include "platform/log.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 

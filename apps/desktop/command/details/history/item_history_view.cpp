@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/details/fields/field_values.h"
 #include "design/element_id.h"
 #include "design/elided_label.h"
@@ -24,8 +26,6 @@
 #include "design/layout_roles.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/model/card.h"
 #include "window/frameless_window.h"

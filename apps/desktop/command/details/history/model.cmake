@@ -2,7 +2,7 @@
 # restored item and the date with its time of day. The history view, the fuzz target and the
 # benchmark link it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(shell/i18n command/details/fields)
+vorlamen_desktop_areas(base/i18n command/details/fields)
 
 add_library(vorlamen_desktop_history_model
     command/details/history/model/history_model.cpp

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "account/backup/backup_state.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_view.h"
 #include "command/details/share_view.h"
 #include "design/buttons.h"
@@ -21,7 +22,6 @@
 #include "design/palette.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <variant>
 
+#include "base/i18n/translate.h"
 #include "settings/elements/settings_texts.h"
-#include "shell/i18n/translate.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::details {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "sync/keys/key_ring.h"
 #include "vault/model/display_text.h"
 #include "vault/store/items.h"

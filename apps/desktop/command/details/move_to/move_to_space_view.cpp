@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "command/details/move_to/move_icon.h"
 #include "command/list/list_row.h"
 #include "command/list_math/move_plan.h"
@@ -30,8 +32,6 @@
 #include "design/text_styles.h"
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details::move_to {
 namespace {

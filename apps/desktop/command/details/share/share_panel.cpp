@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "sync/keys/key_ring.h"
 #include "vault/base/unicode.h"
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "base/i18n/translate.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form::chips {
 namespace {

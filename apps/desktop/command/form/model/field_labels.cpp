@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::command::form {
 namespace {

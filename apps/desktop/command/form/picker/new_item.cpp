@@ -1,6 +1,6 @@
 #include "command/form/picker/new_item.h"
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::command::form::picker {
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "base/actions/actions.h"
+#include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/element_id.h"
 #include "design/keycap.h"
@@ -16,8 +18,6 @@
 #include "design/kit/theme_set.h"
 #include "framework/app_context.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
-#include "shell/i18n/translate.h"
 #include "window/press_listeners.h"
 
 namespace vorlamen::command::form::picker {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/i18n/text_key.h"
 #include "design/inputs/slider_state.h"
-#include "shell/i18n/text_key.h"
 #include "vault/item/login.h"
 #include "vault/model/generator.h"
 

@@ -1,6 +1,6 @@
 #include "command/generator/rules/strength.h"
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/model/generator.h"
 
 namespace vorlamen::command::generator {

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <utility>
 
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 #include "vault/base/unicode.h"
 #include "vault/draft/draft_dates.h"
 #include "vault/security/security_review.h"

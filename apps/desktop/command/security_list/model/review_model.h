@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/i18n/text_key.h"
 #include "command/entries/entry_list.h"
-#include "shell/i18n/text_key.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/security/security_state.h"

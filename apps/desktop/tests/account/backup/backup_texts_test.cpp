@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backup_fixtures.h"
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::backup {
 namespace {

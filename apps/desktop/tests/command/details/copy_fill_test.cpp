@@ -11,6 +11,8 @@
 
 #include "../../design/design_fixture.h"
 #include "account/accounts.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
 #include "command/details/copy_field.h"
 #include "command/details/fill_actions.h"
 #include "command/details/hide_app.h"
@@ -22,8 +24,6 @@
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/files.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
 #include "sync/account/account_service.h"
 #include "sync/account/usage_counters.h"
 #include "vault/store/items.h"

@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "command/details/details_source.h"
 #include "command/list/list_globals.h"
 #include "command/window/command_window_view.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/command/details/fields/fixture_items.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/base/item_id.h"

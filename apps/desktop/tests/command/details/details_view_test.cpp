@@ -15,12 +15,12 @@
 #include <string>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
+#include "base/i18n/translate.h"
 #include "command/details/menu_layer.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"

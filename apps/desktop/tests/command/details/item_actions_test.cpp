@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
 #include "command/window/key_hint.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/store/items.h"
 #include "vault/store/server_rows.h"
 #include "vault/testing/store_fixture.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/i18n/translate.h"
 #include "design/element_id.h"
 #include "framework/key_context.h"
-#include "shell/actions/bindings.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 
 namespace vorlamen::command::details::move_to {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
 
 namespace vorlamen::command::details {

@@ -17,10 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "account/backup/backup_state.h"
+#include "base/i18n/translate.h"
 #include "command/details/share_controller.h"
 #include "command/details/share_view.h"
 #include "design/start_up.h"
-#include "shell/i18n/translate.h"
 #include "sync/sharing/move_calls.h"
 #include "sync/sharing/share_calls.h"
 #include "sync/testing/space_changes_fixture.h"

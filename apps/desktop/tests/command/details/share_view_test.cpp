@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_page.h"
 #include "command/details/item_actions.h"
 #include "design/kind_icon.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
-#include "shell/actions/bindings.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
 #include "tests/layout/layout_expect.h"
 

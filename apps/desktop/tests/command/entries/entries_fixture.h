@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/entries/sections.h"
 #include "command/entries/testing/plain_entries.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::testing {
 

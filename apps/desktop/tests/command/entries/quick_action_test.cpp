@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "base/i18n/translate.h"
 #include "command/entries/labels.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 namespace {

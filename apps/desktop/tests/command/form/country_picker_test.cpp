@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "base/i18n/translate.h"
 #include "command/form/model/typed_replacement.h"
 #include "design/element_id.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/form/model/field_labels.h"
 #include "command/form/model/form_suggestions.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
 #include "vault/base/unicode.h"
 #include "vault/testing/released_blocks.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/ui_language.h"
 #include "command/form/form_confirmation_view.h"
 #include "command/form/form_menu_view.h"
 #include "command/form/save_in_button.h"
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/menu.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
 #include "tests/layout/layout_expect.h"

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "account/usage_events.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_page.h"
 #include "command/form/form_confirmation_view.h"
 #include "command/generator/generator_page.h"
 #include "command/generator/generator_view.h"
 #include "command/security_list/security_list_page.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
 #include "vault/base/encoding.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "account/place_lookup.h"
+#include "base/i18n/ui_language.h"
 #include "command/form/country_picker.h"
 #include "command/form/model/form_suggestions.h"
 #include "command/form/suggestion_lists.h"
 #include "design/palette.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_view_fixture.h"
 #include "tests/layout/layout_expect.h"

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "command/form/chips/chips.h"
 #include "command/form/form_frame_view.h"
 #include "command/form/form_rows_view.h"
@@ -24,8 +26,6 @@
 #include "design/element_id.h"
 #include "design/icon_pixmap.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_view_fixture.h"
 #include "tests/layout/layout_expect.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "base/i18n/region.h"
+#include "base/i18n/translate.h"
 #include "command/form/form_suggestion_cache.h"
-#include "shell/i18n/region.h"
-#include "shell/i18n/translate.h"
 #include "sync/keys/circle_cache.h"
 #include "sync/keys/circle_entries.h"
 #include "sync/keys/key_ring.h"

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/globals/code_links.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/hide_app.h"
@@ -16,8 +18,6 @@
 #include "command/form/form_suggestion_cache.h"
 #include "command/generator/generator_page.h"
 #include "design/slider.h"
-#include "shell/globals/code_links.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/form/form_test_items.h"
 #include "tests/command/form/form_window_fixture.h"
 #include "tests/command/stand_in_lock.h"

@@ -6,11 +6,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "base/i18n/translate.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::form {
 namespace {

@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/ui_language.h"
 #include "command/generator/generator_page.h"
 #include "command/list/list_globals.h"
 #include "command/testing/fake_fill_requester.h"
@@ -24,11 +29,6 @@
 #include "design/segmented.h"
 #include "design/slider.h"
 #include "locked/session/session.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/store_fixture.h"

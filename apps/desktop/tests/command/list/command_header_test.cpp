@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/globals/code_links.h"
+#include "base/globals/globals.h"
+#include "base/globals/window_globals.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_globals.h"
 #include "command/testing/recording_callouts.h"
 #include "command/window/command_window_view.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/code_links.h"
-#include "shell/globals/globals.h"
-#include "shell/globals/window_globals.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/globals/code_links.h"
 #include "command/entries/testing/plain_entries.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/globals/code_links.h"
 #include "tests/command/fake_list_host.h"
 
 namespace vorlamen::command {

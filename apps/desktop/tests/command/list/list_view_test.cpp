@@ -12,13 +12,13 @@
 #include <chrono>
 
 #include "../../design/design_fixture.h"
+#include "base/i18n/translate.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/row_codes.h"
 #include "command/list_math/list_values.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/fake_list_host.h"
 
 namespace vorlamen::command {

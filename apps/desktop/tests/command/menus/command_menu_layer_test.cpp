@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_globals.h"
 #include "command/list_math/menu_addresses.h"
@@ -17,9 +20,6 @@
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
 #include "design/menu.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
 #include "tests/layout/layout_expect.h"
 #include "window/frameless_window.h"
 #include "window/testing/fake_window_system.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/command_window.h"
 #include "command/list/list_view.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command {
 namespace {

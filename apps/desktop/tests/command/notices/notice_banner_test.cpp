@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/command_window.h"
 #include "command/notices/recovery_cancel.h"
-#include "shell/i18n/translate.h"
 #include "sync/records/sync_records.h"
 #include "vault/draft/draft_dates.h"
 

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "command/generator/generator_page.h"
 #include "command/list/list_globals.h"
 #include "command/security_list/security_list_page.h"
@@ -23,10 +27,6 @@
 #include "design/kind_icon.h"
 #include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/security/security_state.h"
 #include "vault/store/items.h"

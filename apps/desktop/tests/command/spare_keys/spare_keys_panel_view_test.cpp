@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_selection.h"
 #include "command/list/list_view.h"
 #include "command/window/command_window_view.h"
 #include "design/tracked_text.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/command/shown_command_window.h"
 #include "tests/layout/layout_expect.h"
 #include "window/frameless_window.h"

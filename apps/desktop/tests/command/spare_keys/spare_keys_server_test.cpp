@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/spare_keys/spare_keys_panel.h"
-#include "shell/i18n/translate.h"
 #include "sync/client/api_client.h"
 #include "tests/account/backup/backup_program_fixture.h"
 

@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "account/backup/backup_state.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
 #include "command/details/fill_requester.h"
 #include "command/form/openers.h"
 #include "command/list/list_globals.h"
@@ -49,8 +51,6 @@
 #include "framework/keymap.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
 #include "vault/store/items.h"
 #include "vault/testing/sample_items.h"
 #include "vault/testing/store_fixture.h"

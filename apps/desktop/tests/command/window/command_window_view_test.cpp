@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
+#include "base/globals/window_globals.h"
+#include "base/i18n/translate.h"
 #include "command/details/hide_app.h"
 #include "command/entries/testing/plain_entries.h"
 #include "design/palette.h"
 #include "locked/session/locking.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/window_globals.h"
-#include "shell/i18n/translate.h"
 #include "syncing/sync_state.h"
 #include "tests/command/stand_in_lock.h"
 #include "tests/layout/layout_expect.h"

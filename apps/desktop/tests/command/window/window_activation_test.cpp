@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
+#include "base/globals/window_globals.h"
 #include "command/pairing_prompt.h"
 #include "command/window/command_window_view.h"
-#include "shell/globals/window_globals.h"
 #include "tests/command/stand_in_lock.h"
 #include "window/ordered_out.h"
 #include "window/testing/fake_window_system.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/globals/globals.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
-#include "shell/globals/globals.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::testing {

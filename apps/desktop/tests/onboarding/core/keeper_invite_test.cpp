@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::onboarding {
 namespace {

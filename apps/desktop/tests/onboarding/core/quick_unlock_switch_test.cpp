@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/prefs/prefs.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/stub_programs.h"
-#include "settings/prefs/prefs.h"
 #include "sync/account/account_service.h"
 #include "sync/testing/memory_sealer.h"
 #include "tests/account/unlock/fake_protector.h"

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "account/backup/backup_state.h"
+#include "base/globals/globals.h"
+#include "base/i18n/translate.h"
+#include "base/i18n/ui_language.h"
 #include "design/icon_pixmap.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
@@ -24,9 +27,6 @@
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/translate.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "tests/onboarding/own_code_items.h"
 #include "window/frameless_window.h"

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -37,8 +39,6 @@
 #include "onboarding/view/onboarding_view.h"
 #include "platform/testing/x11_wait.h"
 #include "shell/first_window.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/x11/element_answers.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::settings {
 namespace {

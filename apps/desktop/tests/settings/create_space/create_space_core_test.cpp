@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "settings/create_space/create_space_state.h"
 #include "settings/create_space/wizard_texts.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings::create_space {
 namespace {

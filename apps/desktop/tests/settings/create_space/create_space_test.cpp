@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/globals/created_spaces.h"
+#include "base/i18n/ui_language.h"
 #include "design/tracked_text.h"
 #include "settings/create_space/create_space_window.h"
 #include "settings/space/space_page.h"
 #include "settings/window/dialog_slot.h"
-#include "shell/globals/created_spaces.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/layout/layout_expect.h"
 #include "tests/settings/space/space_page_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::settings {
 namespace {

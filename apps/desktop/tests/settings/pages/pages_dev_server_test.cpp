@@ -18,6 +18,9 @@
 #include <tuple>
 #include <vector>
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/kit/button.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
@@ -31,9 +34,6 @@
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "sync/client/api_client.h"
 #include "sync/spaces/space_invites.h"
 #include "sync/testing/account_flows.h"

@@ -17,6 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/menu.h"
@@ -35,9 +38,6 @@
 #include "settings/pages/row_texts.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "shell/shortcut/shortcuts.h"
 #include "shell/store_page/store_page.h"
 #include "sync/spaces/space_invites.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "settings/elements/settings_texts.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "settings/space/activity_log.h"
 #include "settings/space/activity_sentences.h"
-#include "shell/i18n/translate.h"
 #include "sync/client/api_client.h"
 
 namespace vorlamen::settings::space {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "settings/space/loaded_space.h"
 #include "settings/space/people_order.h"
 #include "settings/space/space_notices.h"
 #include "settings/space/space_page_state.h"
 #include "settings/space/space_tabs.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings::space {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "settings/space/dialog_checks.h"
 #include "settings/space/invite_chips.h"
 #include "settings/space/space_error_texts.h"
 #include "settings/space/space_results.h"
-#include "shell/i18n/translate.h"
 #include "sync/spaces/account_reads.h"
 
 namespace vorlamen::settings::space {

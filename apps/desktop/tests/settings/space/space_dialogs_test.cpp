@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/chip_field.h"
 #include "design/kit/text_input.h"
 #include "design/start_up.h"
@@ -31,9 +34,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "sync/testing/space_changes_fixture.h"
 #include "tests/layout/layout_expect.h"
 #include "window/toast.h"

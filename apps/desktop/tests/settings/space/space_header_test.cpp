@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/ui_language.h"
 #include "design/kit/theme_set.h"
 #include "design/menu.h"
 #include "design/palette.h"
@@ -23,7 +24,6 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/frame.h"
 #include "settings/window/settings_window.h"
-#include "shell/i18n/ui_language.h"
 #include "tests/settings/space/space_page_fixture.h"
 
 namespace vorlamen::settings::space {

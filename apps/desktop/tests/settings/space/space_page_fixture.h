@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -25,9 +28,6 @@
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "sync/client/api_client.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"

@@ -18,6 +18,9 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "base/actions/bindings.h"
+#include "base/globals/globals.h"
+#include "base/i18n/ui_language.h"
 #include "design/menu.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
@@ -34,9 +37,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/actions/bindings.h"
-#include "shell/globals/globals.h"
-#include "shell/i18n/ui_language.h"
 #include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"
 #include "sync/testing/account_flows.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "base/i18n/translate.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::settings {
 namespace {

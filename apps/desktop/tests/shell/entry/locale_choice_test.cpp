@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/i18n/translate.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen {
 namespace {

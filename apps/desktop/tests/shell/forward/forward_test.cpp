@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "command/details/hide_app.h"
 #include "framework/channel.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/fixed_foreground.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
 #include "window/ordered_out.h"
 #include "window/toast.h"
 

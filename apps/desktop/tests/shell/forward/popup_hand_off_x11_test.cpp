@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "command/details/hide_app.h"
 #include "design/start_up.h"
 #include "framework/channel.h"
@@ -25,8 +27,6 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/x11_wait.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
 #include "window/toast.h"
 
 namespace vorlamen::shell {

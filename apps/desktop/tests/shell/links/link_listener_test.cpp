@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/globals/code_links.h"
 #include "framework/testing/fake_scheduler.h"
-#include "shell/globals/code_links.h"
 
 namespace vorlamen::links {
 namespace {

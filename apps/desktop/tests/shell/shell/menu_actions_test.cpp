@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/actions/actions.h"
+#include "base/actions/actions.h"
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
 #include "updates/update_phase.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
 #include "shell_fixture.h"

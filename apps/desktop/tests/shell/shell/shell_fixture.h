@@ -6,11 +6,11 @@
 
 #include <memory>
 
+#include "base/i18n/translate.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
-#include "shell/i18n/translate.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::shell::testing {

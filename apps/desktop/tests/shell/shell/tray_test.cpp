@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/globals/window_globals.h"
 #include "design/app_assets.h"
 #include "design/palette.h"
 #include "design/start_up.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/window_globals.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
 #include "updates/update_phase.h"

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "base/globals/window_globals.h"
 #include "command/details/hide_app.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/session/session.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/window_globals.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
 #include "tests/x11/element_answers.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/actions/actions.h"
+#include "base/actions/bindings.h"
 #include "framework/key_context.h"
-#include "shell/actions/actions.h"
-#include "shell/actions/bindings.h"
 #include "shortcut_fixture.h"
 
 namespace vorlamen::shell::shortcut {

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "base/globals/standard_frame.h"
+#include "base/globals/window_globals.h"
 #include "platform/foreground_window.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/x11_wait.h"
 #include "shell/forward/forward.h"
-#include "shell/globals/standard_frame.h"
-#include "shell/globals/window_globals.h"
 #include "shell/shortcut/recorder.h"
 #include "shell/shortcut/shortcuts.h"
 

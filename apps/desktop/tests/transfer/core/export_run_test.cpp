@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/i18n/translate.h"
 #include "transfer/core/import_checks.h"
 #include "transfer_fixture.h"
 #include "vault/testing/sample_items.h"

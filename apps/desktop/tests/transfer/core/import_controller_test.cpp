@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::transfer {

@@ -5,9 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include "base/i18n/locale.h"
+#include "base/i18n/translate.h"
 #include "command/details/fields/field_values.h"
-#include "shell/i18n/locale.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
 
 namespace vorlamen::command::details {

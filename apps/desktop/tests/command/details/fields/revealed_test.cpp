@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {

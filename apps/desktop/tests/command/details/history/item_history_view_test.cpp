@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "../../../design/design_fixture.h"
+#include "base/i18n/translate.h"
 #include "design/fade.h"
 #include "design/kind_icon.h"
 #include "design/kit/theme_set.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
 #include "tests/layout/layout_expect.h"
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "../../../design/design_fixture.h"
+#include "base/actions/bindings.h"
+#include "base/i18n/translate.h"
 #include "command/details/details_page.h"
 #include "command/details/details_view.h"
 #include "command/details/menu_layer.h"
 #include "command/details/share_view.h"
 #include "design/tracked_text.h"
 #include "framework/key_context.h"
-#include "shell/actions/bindings.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fake_details_source.h"
 #include "tests/layout/layout_expect.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/details/keep/keep_controller.h"
-#include "shell/i18n/translate.h"
 #include "tests/account/backup/backup_program_fixture.h"
 
 namespace vorlamen::command::details {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/crypto/code_text.h"
 #include "vault/crypto/safety_code.h"
 #include "vault/security/security_state.h"

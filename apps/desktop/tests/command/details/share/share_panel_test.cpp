@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/row_actions/share_level.h"
-#include "shell/i18n/translate.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 
 namespace vorlamen::command::form {
 namespace {

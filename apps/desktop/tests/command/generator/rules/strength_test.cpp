@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "shell/i18n/translate.h"
+#include "base/i18n/translate.h"
 #include "vault/model/generator.h"
 
 namespace vorlamen::command::generator {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/entries/testing/plain_entries.h"
 #include "platform/testing/fixed_clock.h"
-#include "shell/i18n/translate.h"
 #include "vault/security/security_review.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/i18n/translate.h"
 #include "command/details/fields/field_values.h"
-#include "shell/i18n/translate.h"
 #include "tests/command/details/fields/fixture_items.h"
 
 namespace vorlamen::command::details {

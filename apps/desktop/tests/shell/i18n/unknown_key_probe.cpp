@@ -1,6 +1,0 @@
-// Must not compile: the tables hold no such key.
-#include "shell/i18n/text_key.h"
-
-vorlamen::i18n::TextKey probe() {
-    return "common.noSuchKey";
-}
