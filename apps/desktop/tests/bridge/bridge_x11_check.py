@@ -113,7 +113,7 @@ class Extension:
         message = self.relay.receive(what, seconds)
         return None if message is None else json.loads(self.client.open(message))
 
-    def reply_to_close(self, window, what):
+    def reply_to_close(self, window, what, demo):
         """The reply once `window` is asked to close, asked again every few seconds until it
         comes: on a loaded machine a close request that reaches the window while it is still
         taking in its mapping can go unanswered, and a person would click again."""
@@ -125,7 +125,7 @@ class Extension:
             except queue.Empty:
                 continue
             return None if body is None else json.loads(self.client.open(json.loads(body)))
-        check(False, f"a frame comes: {what}")
+        check(False, f"a frame comes: {what} ({demo.ask('alerts')})")
         return None
 
 
@@ -256,6 +256,8 @@ def owner_check_shown(demo, message):
         # and a close request that comes while it takes in its mapping can go unanswered.
         if wait_for(lambda: viewable(shown[0]), "the owner check's window is mapped"):
             check(ping(shown[0]), "the owner check's program answers a ping")
+        else:
+            print(f"  window {shown[0]}; message boxes: {demo.ask('alerts')}", flush=True)
     return shown
 
 
@@ -344,7 +346,7 @@ def patient_run(program, root, host_folder, shots):
         check(first.reply("the refused creation") == cancelled(11), "Refuse gives cancelled")
         first.call(sign_in(12))
         shown = owner_check_shown(demo, "Sign in to example.com with a passkey?")
-        closed = first.reply_to_close(shown[0], "the closed owner check") if shown else None
+        closed = first.reply_to_close(shown[0], "the closed owner check", demo) if shown else None
         check(closed == cancelled(12), "closing gives cancelled")
         wait_for(lambda: demo.alert() is None, "the closed owner check goes")
 

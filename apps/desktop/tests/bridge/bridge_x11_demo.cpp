@@ -19,6 +19,9 @@
 //   alert          "alert WINDOW ON =MESSAGE" for the shown owner check (its X window id, and
 //                  "command" when it belongs to the command window, else "other"), or "alert
 //                  none";
+//   alerts         "alerts" and, for every message box the program has, " WINDOW V E M"
+//                  (visible, exposed and modal as 0 or 1), with QGuiApplication's modal
+//                  window's id last: for a failed check to say what was on the screen;
 //   detail         "detail =TEXT": the shown owner check's detail text, or "detail none";
 //   button N       "button N X Y W H =TEXT" in screen pixels for the owner check's button N,
 //                  counted from the left, or "button N none";
@@ -33,6 +36,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -227,6 +231,19 @@ int main(int argc, char** argv) {
         const bool on_command = box->parentWidget() == view.get();
         return "alert " + std::to_string(box->winId()) + (on_command ? " command" : " other") +
                " =" + box->text().toStdString();
+    };
+    verbs["alerts"] = [&](const std::string&) -> std::optional<std::string> {
+        std::string line = "alerts";
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                const QWindow* handle = box->windowHandle();
+                line += " " + std::to_string(box->winId()) + " " + (box->isVisible() ? "1" : "0") +
+                        (handle != nullptr && handle->isExposed() ? " 1" : " 0") +
+                        (QApplication::activeModalWidget() == box ? " 1" : " 0");
+            }
+        }
+        const QWindow* modal = QGuiApplication::modalWindow();
+        return line + " modal " + (modal != nullptr ? std::to_string(modal->winId()) : "none");
     };
     verbs["detail"] = [&](const std::string&) -> std::optional<std::string> {
         QMessageBox* box = shown_alert();
