@@ -4,8 +4,9 @@
 //   building the view and showing that step. At most 0.05x: a guard that an unchanged refresh
 //   rebuilds no part.
 // - SignUpRefreshTexts/email, /code, /password: the same refresh beside what it cannot skip to
-//   know nothing changed: each text the step shows translated in the current locale and made a
-//   QString, and the keys its parts compare built from them. Within 3x.
+//   know nothing changed: each text the step shows (its button's label and the texts with a
+//   placeholder included) translated in the current locale and made a QString, and the keys its
+//   parts compare built from them. Within 3x.
 // - SignInUnchangedRefresh: the same for the sign-in screen. At most 0.05x.
 // - RecoverUnchangedRefresh/email, /codes, /waiting, /new_password: the same for each step of
 //   the recovery screen (the waiting step for a recovery started an hour ago with a day to go).
@@ -85,22 +86,35 @@ BENCHMARK_CAPTURE(SignUpUnchangedRefresh, password, SignUpStep::Password)
     ->Iterations(bench::iterations(1000))
     ->Unit(benchmark::kMicrosecond);
 
-// The translation keys each sign-up step shows, in the order its refresh reads them.
-std::vector<i18n::TextKey> step_texts(SignUpStep step) {
+// A text a sign-up step shows: its key and the value of its one placeholder, if it has one.
+struct StepText {
+    i18n::TextKey key;
+    i18n::NamedValue value{};
+};
+
+// The texts each sign-up step shows, in the order its refresh reads them: the button's label
+// and the texts with a placeholder as well.
+std::vector<StepText> step_texts(SignUpStep step) {
     switch (step) {
         case SignUpStep::Email:
-            return {"account.createTitle", "signUp.emailDescription", "account.email",
-                    "signUp.haveAccount", "account.signIn"};
+            return {{"account.createTitle"}, {"signUp.emailDescription"}, {"account.email"},
+                    {"account.sendCode"},    {"signUp.haveAccount"},      {"account.signIn"}};
         case SignUpStep::Code:
-            return {"signUp.codeTitle", "signUp.codeMissing", "account.resendCode"};
+            return {{"signUp.codeTitle"},
+                    {"signUp.codeDescription", {"email", "ana@example.test"}},
+                    {"signUp.codeMissing"},
+                    {"account.resendCode"},
+                    {"signUp.continue"}};
         case SignUpStep::Password:
-            return {"signUp.passwordTitle",
-                    "signUp.passwordDescription",
-                    "masterPassword.staysOnDevices",
-                    "setup.password",
-                    "setup.mismatch",
-                    "setup.confirm",
-                    "account.noRecovery"};
+            return {{"signUp.passwordTitle"},
+                    {"signUp.passwordDescription"},
+                    {"signUp.passwordHint", {"min", "10"}},
+                    {"masterPassword.staysOnDevices"},
+                    {"setup.password"},
+                    {"setup.mismatch"},
+                    {"setup.confirm"},
+                    {"account.noRecovery"},
+                    {"account.create"}};
     }
     return {};
 }
@@ -108,14 +122,16 @@ std::vector<i18n::TextKey> step_texts(SignUpStep step) {
 void SignUpRefreshTexts(benchmark::State& state, SignUpStep step) {
     auto view = build_at(step);
     settle();
-    const std::vector<i18n::TextKey> keys = step_texts(step);
+    const std::vector<StepText> texts = step_texts(step);
     QString shown;
     bench::time_in_turns(
         state, "refresh", [&] { view->refresh(); }, "texts",
         [&] {
             QString key;
-            for (const i18n::TextKey name : keys) {
-                key += QString::fromStdString(i18n::translate(name));
+            for (const StepText& text : texts) {
+                key += QString::fromStdString(text.value.name.empty()
+                                                  ? i18n::translate(text.key)
+                                                  : i18n::translate(text.key, {text.value}));
                 key += QChar(0);
             }
             benchmark::DoNotOptimize(key == shown);

@@ -69,6 +69,43 @@ FillAction login_without_page(const FillEntry& entry, bool extension_ready) {
     return action;
 }
 
+// A login's offer with a page in front. Each way out returns `action`, so the offer is built in
+// the caller's storage instead of moved there.
+FillAction login_with_page(const FillEntry& entry, const vault::Url& page, bool extension_ready) {
+    // One parse per site serves both the match and the first site, which is read straight into
+    // the offer; later sites are read into `open`, so the copy of the first site there at the
+    // end can reuse the strings the last one left.
+    FillAction action;
+    for (const std::string_view site : entry.sites) {
+        if (vault::is_blank(site)) {
+            continue;
+        }
+        std::optional<vault::Url>& url = action.url ? action.open : action.url;
+        if (!read_site_url(site, url)) {
+            continue;
+        }
+        if (vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
+            action.kind =
+                entry.sign_in_provider ? FillKind::ProviderSignInOnPage : FillKind::SignInOnPage;
+            action.url = page;
+            action.open.reset();
+            return action;
+        }
+    }
+    if (!action.url) {
+        return action;  // no site to go to: the copy, with nothing read into `open`
+    }
+    if (entry.sign_in_provider) {
+        action.kind = extension_ready ? FillKind::ProviderSignInInNewTab : FillKind::VisitSite;
+        action.open.reset();
+        return action;
+    }
+    // The page in front is unrelated to the item: the credentials go to the item's own site.
+    action.kind = FillKind::OpenAndFill;
+    action.open = action.url;
+    return action;
+}
+
 FillAction with_page(const FillEntry& entry, const vault::Url& page, bool extension_ready) {
     if (entry.kind == kind_card || entry.kind == kind_identity) {
         if (!vault::is_secure_page(page)) {
@@ -79,35 +116,7 @@ FillAction with_page(const FillEntry& entry, const vault::Url& page, bool extens
     if (entry.kind != kind_login) {
         return copy_main_field();
     }
-    // One parse per site serves both the match and the first site, which is read straight into
-    // the offer; later sites go to a scratch address.
-    FillAction action;
-    std::optional<vault::Url> later;
-    for (const std::string_view site : entry.sites) {
-        if (vault::is_blank(site)) {
-            continue;
-        }
-        std::optional<vault::Url>& url = action.url ? later : action.url;
-        if (!read_site_url(site, url)) {
-            continue;
-        }
-        if (vault::site_match(*url, page) != vault::SiteMatch::NoMatch) {
-            return FillAction{
-                entry.sign_in_provider ? FillKind::ProviderSignInOnPage : FillKind::SignInOnPage,
-                page, std::nullopt, PageRequestKind::Fill};
-        }
-    }
-    if (!action.url) {
-        return copy_main_field();
-    }
-    if (entry.sign_in_provider) {
-        action.kind = extension_ready ? FillKind::ProviderSignInInNewTab : FillKind::VisitSite;
-        return action;
-    }
-    // The page in front is unrelated to the item: the credentials go to the item's own site.
-    action.kind = FillKind::OpenAndFill;
-    action.open = action.url;
-    return action;
+    return login_with_page(entry, page, extension_ready);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "vault/web/url.h"
 
@@ -35,6 +36,13 @@ enum class PageRequestKind : std::uint8_t { Fill = 0, SignIn = 1, FillCode = 2 }
 // the item's sites, a secure page for a card or an identity, or one of the item's own sites.
 // `open` is what the extension opens first. Both are empty for the codes and the copy.
 struct FillAction {
+    // Constructors of its own: GCC clears the whole of an aggregate holding an optional address
+    // before it sets a member, two addresses' worth on every decision.
+    FillAction() noexcept {}
+    FillAction(FillKind kind_of, std::optional<vault::Url> url_of,
+               std::optional<vault::Url> open_of, PageRequestKind request_of)
+        : kind(kind_of), url(std::move(url_of)), open(std::move(open_of)), request(request_of) {}
+
     FillKind kind = FillKind::CopyMainField;
     std::optional<vault::Url> url;
     std::optional<vault::Url> open;

@@ -50,11 +50,31 @@ std::optional<GranteeType> grantee_type_of(std::string_view text) noexcept {
     return std::nullopt;
 }
 
-const ListedPerson* find_listed(const std::vector<ListedPerson>& people, const vault::IdBytes& id) {
-    const auto found = std::ranges::find_if(
-        people, [&](const ListedPerson& listed) { return listed.person.id == id; });
-    return found == people.end() ? nullptr : &*found;
-}
+// The listed people in the order of their ids, the list's order kept among equal ids: every
+// entry of a long list looks its grantee up here.
+class ListedIndex {
+  public:
+    explicit ListedIndex(const std::vector<ListedPerson>& people) {
+        by_id_.reserve(people.size());
+        for (const ListedPerson& listed : people) {
+            by_id_.push_back(&listed);
+        }
+        std::ranges::stable_sort(by_id_, {}, id_of);
+    }
+
+    // The first listed person of `id`, or none.
+    const ListedPerson* find(const vault::IdBytes& id) const {
+        const auto found = std::ranges::lower_bound(by_id_, id, {}, id_of);
+        return found != by_id_.end() && (*found)->person.id == id ? *found : nullptr;
+    }
+
+  private:
+    static const vault::IdBytes& id_of(const ListedPerson* listed) noexcept {
+        return listed->person.id;
+    }
+
+    std::vector<const ListedPerson*> by_id_;
+};
 
 const CircleKeyJson* find_circle(const std::vector<CircleKeyJson>& circles,
                                  const vault::IdBytes& id) {
@@ -88,15 +108,16 @@ std::expected<void, ClientError> store_listed_item(vault::VaultStore& store, con
 }
 
 // The person row of a checked user grant, or none when the account cannot name the grantee.
-std::expected<std::optional<AccessPerson>, ClientError> person_of(
-    vault::VaultStore& store, const EntryJson& entry, vault::ItemPermission level,
-    const std::vector<ListedPerson>& listed) {
+std::expected<std::optional<AccessPerson>, ClientError> person_of(vault::VaultStore& store,
+                                                                  const EntryJson& entry,
+                                                                  vault::ItemPermission level,
+                                                                  const ListedIndex& listed) {
     const vault::AccountRow& account = store.account();
     auto contact = vault::read_contact(store, entry.grantee_id);
     if (!contact) {
         return std::unexpected(ClientError(std::move(contact.error())));
     }
-    const ListedPerson* person = find_listed(listed, entry.grantee_id);
+    const ListedPerson* person = listed.find(entry.grantee_id);
     const bool self = entry.grantee_id == account.id;
     if (!self && !*contact && person == nullptr) {
         return std::nullopt;
@@ -130,6 +151,13 @@ std::expected<ItemAccess, ClientError> build_view(vault::VaultStore& store,
         return std::unexpected(std::move(stored.error()));
     }
     const vault::ItemId item_id(list.item.id);
+    const ListedIndex index(listed);
+    // One snapshot for the contacts of every entry: a read on its own takes and drops the file's
+    // lock every time.
+    auto reading = store.read_transaction();
+    if (!reading) {
+        return std::unexpected(ClientError(std::move(reading.error())));
+    }
     ItemAccess view;
     for (const EntryJson& entry : list.entries) {
         const auto level = parse_permission(entry.permission);
@@ -155,7 +183,7 @@ std::expected<ItemAccess, ClientError> build_view(vault::VaultStore& store,
             continue;
         }
         if (*type == GranteeType::User) {
-            auto person = person_of(store, entry, *level, listed);
+            auto person = person_of(store, entry, *level, index);
             if (!person) {
                 return std::unexpected(std::move(person.error()));
             }
@@ -284,12 +312,27 @@ std::vector<ListedPerson> verified_people(std::vector<PersonJson>& people) {
 
 std::expected<void, ClientError> remember_all(vault::VaultStore& store,
                                               const std::vector<ListedPerson>& listed) {
+    // One transaction for the run, each person's writes a savepoint inside it: a read on its own
+    // takes and drops the file's lock every time, and most people are known and unchanged. What
+    // was remembered before a failure stays, as it would one person at a time.
+    if (listed.empty()) {
+        return {};
+    }
+    auto transaction = store.transaction();
+    if (!transaction) {
+        return std::unexpected(ClientError(std::move(transaction.error())));
+    }
+    std::expected<void, ClientError> remembered;
     for (const ListedPerson& person : listed) {
         if (auto status = remember_person_identity(store, person.person); !status) {
-            return std::unexpected(ClientError(std::move(status.error())));
+            remembered = std::unexpected(ClientError(std::move(status.error())));
+            break;
         }
     }
-    return {};
+    if (auto committed = transaction->commit(); !committed && remembered) {
+        return std::unexpected(ClientError(std::move(committed.error())));
+    }
+    return remembered;
 }
 
 bool refused_read(const ClientError& error) noexcept {

@@ -165,13 +165,15 @@ void shorten_path(Url& url) {
     }
 }
 
+// Writes into a URL its caller holds, freshly made: a parsed URL is several strings to move.
 class Parser {
   public:
-    Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
+    Parser(std::string_view input, const Url* base, Url& url)
+        : input_(input), base_(base), url_(url) {}
 
-    // Nothing once the whole input is read, with the URL in `url()`; else the error.
+    // Nothing once the whole input is read, with the URL in the caller's; else the error, with it
+    // part written.
     std::optional<UrlError> run();
-    Url& url() noexcept { return url_; }
 
   private:
     int at(std::ptrdiff_t i) const noexcept {
@@ -244,7 +246,7 @@ class Parser {
 
     std::string_view input_;
     const Url* base_;
-    Url url_;
+    Url& url_;
     State state_ = State::SchemeStart;
     std::string buffer_;  // the scheme being read
     // Authority and host text are runs of the input: from `mark_` to the current code point
@@ -741,11 +743,11 @@ std::optional<UrlError> Parser::step(int c) {
 std::expected<Url, UrlError> parse_url(std::string_view text, const Url* base) {
     std::string storage;
     const std::string_view input = prepare_input(text, storage);
-    Parser parser(input, base);
-    if (const auto error = parser.run()) {
+    Url url;
+    if (const auto error = Parser(input, base, url).run()) {
         return std::unexpected(*error);
     }
-    return std::move(parser.url());
+    return url;
 }
 
 namespace url_detail {
@@ -753,12 +755,10 @@ namespace url_detail {
 std::optional<UrlError> parse_url_into(std::string_view text, std::optional<Url>& out) {
     std::string storage;
     const std::string_view input = prepare_input(text, storage);
-    Parser parser(input, nullptr);
-    if (auto error = parser.run()) {
+    if (auto error = Parser(input, nullptr, out.emplace()).run()) {
         out.reset();
         return error;
     }
-    out.emplace(std::move(parser.url()));
     return std::nullopt;
 }
 

@@ -59,6 +59,8 @@ TEST(DecideFill, FollowsTheCasesInOrder) {
     const std::vector<std::string_view> example = {"example.com"};
     const std::vector<std::string_view> https_example = {"https://example.com"};
     const std::vector<std::string_view> blank_then_site = {"  ", "ftp://x", "b.example"};
+    const std::vector<std::string_view> two_sites = {"b.example", "c.example"};
+    const std::vector<std::string_view> second_matches = {"b.example", "example.com"};
     const std::vector<std::string_view> blank = {" "};
     const std::vector<std::string_view> none;
     const FillRequest fill_request{login_page, false, false};
@@ -156,6 +158,24 @@ TEST(DecideFill, FollowsTheCasesInOrder) {
          FillKind::OpenAndFill,
          "https://b.example/",
          "https://b.example/"},
+        {"page, the second site matches",
+         {0, second_matches, false, false},
+         {false, nullptr, &login_page, true},
+         FillKind::SignInOnPage,
+         "https://www.example.com/login",
+         "none"},
+        {"page, unrelated login of two sites opens the first",
+         {0, two_sites, false, false},
+         {false, nullptr, &other_page, true},
+         FillKind::OpenAndFill,
+         "https://b.example/",
+         "https://b.example/"},
+        {"page, unrelated provider login of two sites",
+         {0, two_sites, false, true},
+         {false, nullptr, &other_page, true},
+         FillKind::ProviderSignInInNewTab,
+         "https://b.example/",
+         "none"},
         {"page, unrelated provider login, extension",
          {0, example, false, true},
          {false, nullptr, &other_page, true},
