@@ -1,6 +1,8 @@
 #include "command/entries/reload.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "command/entries/received.h"
@@ -253,6 +255,18 @@ void log_vault_failure(const std::string& text) {
     platform::log_failure("could not read the vault", text);
 }
 
+// Review facts the first pass worked out for the rows it listed, on a thread of their own while
+// it built the entries, under the salt it read. The review takes a row's facts only when the
+// store still shares the very item they came from and the salt is still the same.
+struct EarlyFacts {
+    vault::SecretString salt;
+    // The listing the facts came from, held until the review has taken them.
+    std::vector<vault::SharedItem> items;
+    // Per row in store order: the item the facts came from (null: none) and the facts.
+    std::vector<const vault::Item*> item_of_row;
+    std::vector<std::optional<vault::ReviewFacts>> facts_of_row;
+};
+
 }  // namespace
 
 std::shared_ptr<const IconImage> icon_image(const vault::SiteIcon& icon, IconImages& building,
@@ -340,7 +354,7 @@ struct ReloadPasses {
     // `row_of_entry` gets each entry's row in the memo.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
                              std::vector<std::uint32_t>& row_of_entry,
-                             std::vector<vault::ItemId>& renewed) {
+                             std::vector<vault::ItemId>& renewed, EarlyFacts& early) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
         auto access = vault::list_server_access(store);
@@ -405,6 +419,35 @@ struct ReloadPasses {
             listed_of = pair_by_id(
                 *rows, std::span<const vault::SharedItem>(listed),
                 [](const vault::SharedItem& shared) -> const vault::ItemId& { return shared->id; });
+        }
+        // The review's facts of the listed live rows take a second core while the entries are
+        // built on this one; the review computes any this did not.
+        std::jthread facts_thread;
+        if (!listed.empty()) {
+            early.salt = vault::SecurityState::load(store).salt;
+            early.item_of_row.assign(rows->size(), nullptr);
+            early.facts_of_row.assign(rows->size(), std::nullopt);
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                if (listed_of[i] != nullptr && !(*rows)[i].trashed_at.has_value() &&
+                    !(*listed_of[i])->archived_at.has_value()) {
+                    early.item_of_row[i] = &**listed_of[i];
+                }
+            }
+            try {
+                facts_thread = std::jthread([&early]() noexcept {
+                    const std::string_view salt = early.salt.view();
+                    for (std::size_t i = 0; i < early.item_of_row.size(); ++i) {
+                        if (early.item_of_row[i] != nullptr) {
+                            early.facts_of_row[i] =
+                                vault::review_facts(*early.item_of_row[i], salt);
+                        }
+                    }
+                });
+            } catch (const std::system_error&) {
+                // Without the thread the review computes every row's facts itself.
+                early.item_of_row.clear();
+                early.facts_of_row.clear();
+            }
         }
 
         IconImages building;
@@ -558,6 +601,10 @@ struct ReloadPasses {
             : patched ? patch->finish()
                       : std::expected<std::shared_ptr<const EntryList>, EntryListError>(memo.list_);
         opened.clear();
+        if (facts_thread.joinable()) {
+            facts_thread.join();
+            early.items = std::move(listed);
+        }
         listed.clear();
         if (!list) {
             log_vault_failure("the list's texts are too large");
@@ -605,10 +652,12 @@ struct ReloadPasses {
     // Pass 2: the reuse maps and the count of items to review.
     static std::shared_ptr<const vault::ReviewContext> review(
         sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-        const std::vector<std::uint32_t>& row_of_entry, const platform::Clock& clock) {
+        const std::vector<std::uint32_t>& row_of_entry, EarlyFacts& early,
+        const platform::Clock& clock) {
         vault::VaultStore& store = guard.store();
         const vault::SecurityState state = vault::SecurityState::load(store);
         const std::string_view salt = state.salt.view();
+        const bool early_salt = !early.facts_of_row.empty() && early.salt.view() == salt;
         const bool same_salt = memo.facts_salt_ == salt;
         if (!same_salt) {
             memo.facts_salt_ = std::string(salt);
@@ -631,7 +680,13 @@ struct ReloadPasses {
                 // place. Only a row the cache let go is opened again.
                 row.flagged.reset();
                 if (auto shared = cached_item(store, entry.id, row.nonce)) {
-                    row.facts = vault::review_facts(**shared, salt);
+                    const std::uint32_t at = row_of_entry[i];
+                    if (early_salt && early.item_of_row[at] == &**shared &&
+                        early.facts_of_row[at]) {
+                        row.facts = std::move(early.facts_of_row[at]);
+                    } else {
+                        row.facts = vault::review_facts(**shared, salt);
+                    }
                 } else if (auto item = vault::read_item_row(store, entry.id, row.nonce)) {
                     row.facts = vault::review_facts(*item, salt);
                 } else {
@@ -729,12 +784,13 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         return locked();
     }
     std::vector<std::uint32_t> row_of_entry;
+    EarlyFacts early;
     {
         auto guard = vault->lock();
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, outcome.renewed)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, outcome.renewed, early)) {
             outcome.renewed.clear();
             outcome.failed = true;
             return outcome;
@@ -745,7 +801,9 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         if (!guard) {
             return locked();
         }
-        outcome.review_context = ReloadPasses::review(*guard, view, memo, row_of_entry, clock);
+        outcome.review_context =
+            ReloadPasses::review(*guard, view, memo, row_of_entry, early, clock);
+        early = EarlyFacts{};
     }
     {
         auto guard = vault->lock();
