@@ -1,6 +1,9 @@
 #include "command/entries/reload.h"
 
 #include <algorithm>
+#include <latch>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "command/entries/received.h"
@@ -44,6 +47,8 @@ std::optional<IconImage::Format> image_format(std::string_view media_type) {
 struct FreshEntry {
     ListEntry fields;
     vault::SecretString title;
+    // The title lower-cased: the list's sort key.
+    vault::SecretString sort_key;
     vault::SecretString detail;
     vault::SecretString card_digits;
     vault::SecretString provider;
@@ -60,6 +65,7 @@ struct FreshEntry {
     EntryTexts texts() const {
         EntryTexts out;
         out.title = title.view();
+        out.sort_key = sort_key.view();
         out.detail = detail.view();
         out.username = username;
         out.card_digits = card_digits.view();
@@ -76,8 +82,8 @@ struct FreshEntry {
     }
 };
 
-void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& building,
-                    const IconImages& previous) {
+// All of the entry but the item's own icon; touches nothing shared, so any thread.
+void fill_texts(const vault::Item& item, FreshEntry& out) {
     ListEntry& fields = out.fields;
     fields = ListEntry{};
     fields.id = item.id;
@@ -86,6 +92,7 @@ void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& buildi
     fields.favorite = item.favorite;
     fields.kind = static_cast<std::uint8_t>(item.content.kind());
     out.title = vault::display_title(item);
+    out.sort_key = vault::to_lower_case(out.title.view());
     out.detail = vault::SecretString();
     out.card_digits = vault::SecretString();
     out.provider = vault::SecretString();
@@ -122,11 +129,6 @@ void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& buildi
         }
         fields.time_based_code = login->totp.has_value();
         out.site_key = vault::site_key(login->urls);
-        if (item.site_icon) {
-            out.stored_icon = IconKey{item.site_icon->site, item.site_icon->fetched_at};
-            out.stored_image = icon_image(*item.site_icon, building, previous);
-            out.stored_icon_usable = out.stored_image != nullptr;
-        }
     } else if (const vault::CreditCard* card = content.credit_card()) {
         out.detail = vault::to_upper_case(vault::trim(card->cardholder_name.view()));
         fields.main_field = field_card_number;
@@ -159,6 +161,22 @@ void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& buildi
     } else {
         fields.main_field = field_note;
     }
+}
+
+// A login's own icon, after `fill_texts`.
+void fill_icon(const vault::Item& item, FreshEntry& out, IconImages& building,
+               const IconImages& previous) {
+    if (item.content.login() != nullptr && item.site_icon) {
+        out.stored_icon = IconKey{item.site_icon->site, item.site_icon->fetched_at};
+        out.stored_image = icon_image(*item.site_icon, building, previous);
+        out.stored_icon_usable = out.stored_image != nullptr;
+    }
+}
+
+void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& building,
+                    const IconImages& previous) {
+    fill_texts(item, out);
+    fill_icon(item, out, building, previous);
 }
 
 // The access flags of an entry from its server row; none: the account's own, never synced.
@@ -253,6 +271,18 @@ void log_vault_failure(const std::string& text) {
     platform::log_failure("could not read the vault", text);
 }
 
+// Review facts the first pass worked out for the rows it listed, on a thread of their own while
+// it built the entries, under the salt it read. The review takes a row's facts only when the
+// store still shares the very item they came from and the salt is still the same.
+struct EarlyFacts {
+    vault::SecretString salt;
+    // The listing the facts came from, held until the review has taken them.
+    std::vector<vault::SharedItem> items;
+    // Per row in store order: the item the facts came from (null: none) and the facts.
+    std::vector<const vault::Item*> item_of_row;
+    std::vector<std::optional<vault::ReviewFacts>> facts_of_row;
+};
+
 }  // namespace
 
 std::shared_ptr<const IconImage> icon_image(const vault::SiteIcon& icon, IconImages& building,
@@ -340,7 +370,7 @@ struct ReloadPasses {
     // `row_of_entry` gets each entry's row in the memo.
     static bool read_entries(sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
                              std::vector<std::uint32_t>& row_of_entry,
-                             std::vector<vault::ItemId>& renewed) {
+                             std::vector<vault::ItemId>& renewed, EarlyFacts& early) {
         vault::VaultStore& store = guard.store();
         const vault::IdBytes account_id = store.account().id;
         auto access = vault::list_server_access(store);
@@ -406,13 +436,13 @@ struct ReloadPasses {
                 *rows, std::span<const vault::SharedItem>(listed),
                 [](const vault::SharedItem& shared) -> const vault::ItemId& { return shared->id; });
         }
-
         IconImages building;
         // The items opened one by one; dropped (and wiped) once the entries are built.
         std::vector<vault::Item> opened;
         opened.reserve(unknown);
-        // One slot per row the memo does not know.
+        // One slot per row the memo does not know, and its item.
         std::vector<FreshEntry> fresh_slots(unknown);
+        std::vector<const vault::Item*> item_of_slot(unknown, nullptr);
         std::vector<std::uint32_t> slot_of(rows->size(), 0);
         std::size_t next_slot = 0;
         bool cached_icons_needed = false;
@@ -438,8 +468,55 @@ struct ReloadPasses {
                 item = &opened.emplace_back(std::move(*read));
             }
             slot_of[i] = static_cast<std::uint32_t>(next_slot);
-            FreshEntry& fresh = fresh_slots[next_slot++];
-            fill_from_item(*item, fresh, building, view.icon_images);
+            item_of_slot[next_slot++] = item;
+        }
+        // A fresh listing's entries are filled on two threads, and the second one then works out
+        // the review's facts of the listed live rows while this one builds the list; the review
+        // computes any it did not.
+        const std::size_t shared_from = listed.empty() ? unknown : unknown / 2;
+        std::latch filled(1);
+        std::jthread facts_thread;
+        if (!listed.empty()) {
+            early.salt = vault::SecurityState::load(store).salt;
+            early.item_of_row.assign(rows->size(), nullptr);
+            early.facts_of_row.assign(rows->size(), std::nullopt);
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                if (listed_of[i] != nullptr && !(*rows)[i].trashed_at.has_value() &&
+                    !(*listed_of[i])->archived_at.has_value()) {
+                    early.item_of_row[i] = &**listed_of[i];
+                }
+            }
+            try {
+                facts_thread = std::jthread([&]() noexcept {
+                    for (std::size_t slot = shared_from; slot < unknown; ++slot) {
+                        fill_texts(*item_of_slot[slot], fresh_slots[slot]);
+                    }
+                    filled.count_down();
+                    const std::string_view salt = early.salt.view();
+                    for (std::size_t i = 0; i < early.item_of_row.size(); ++i) {
+                        if (early.item_of_row[i] != nullptr) {
+                            early.facts_of_row[i] =
+                                vault::review_facts(*early.item_of_row[i], salt);
+                        }
+                    }
+                });
+            } catch (const std::system_error&) {
+                // Without the thread this one fills every entry and the review computes every
+                // row's facts itself.
+                early.item_of_row.clear();
+                early.facts_of_row.clear();
+            }
+        }
+        const std::size_t filled_here = facts_thread.joinable() ? shared_from : unknown;
+        for (std::size_t slot = 0; slot < filled_here; ++slot) {
+            fill_texts(*item_of_slot[slot], fresh_slots[slot]);
+        }
+        if (facts_thread.joinable()) {
+            filled.wait();
+        }
+        for (std::size_t slot = 0; slot < unknown; ++slot) {
+            FreshEntry& fresh = fresh_slots[slot];
+            fill_icon(*item_of_slot[slot], fresh, building, view.icon_images);
             if (fresh.fields.kind == 0) {
                 const std::optional<std::string_view> key =
                     fresh.site_key ? std::optional<std::string_view>(*fresh.site_key)
@@ -486,7 +563,28 @@ struct ReloadPasses {
             const std::size_t search_bytes = memo.list_->search_texts().size();
             builder.reserve(rows->size(), memo.list_->text_bytes() - search_bytes, search_bytes);
         } else if (!patch) {
-            builder.reserve(rows->size(), 0);
+            // The list's texts once shown (with a sort key as long as the title) and once folded
+            // for search: room for them at once, rather than arenas grown and wiped step by step.
+            std::size_t shown = 0;
+            std::size_t search = 0;
+            for (const FreshEntry& fresh : fresh_slots) {
+                std::size_t lists = 0;
+                for (const auto* texts : {&fresh.urls, &fresh.passkey_sites}) {
+                    for (const std::string_view text : *texts) {
+                        lists += text.size();
+                    }
+                }
+                std::size_t tags = 0;
+                for (const std::string_view tag : fresh.tags) {
+                    tags += tag.size() + 1;
+                }
+                shown += 2 * fresh.title.size() + fresh.detail.size() + fresh.username.size() +
+                         fresh.card_digits.size() + fresh.provider.size() + lists +
+                         (fresh.site_key ? fresh.site_key->size() : 0);
+                search += fresh.title.size() + fresh.detail.size() + fresh.card_digits.size() +
+                          tags + lists + 4;
+            }
+            builder.reserve(rows->size(), shown, search);
         }
         // The memo's next rows, in store order; their nonces and facts move in once the list
         // is built.
@@ -558,6 +656,10 @@ struct ReloadPasses {
             : patched ? patch->finish()
                       : std::expected<std::shared_ptr<const EntryList>, EntryListError>(memo.list_);
         opened.clear();
+        if (facts_thread.joinable()) {
+            facts_thread.join();
+            early.items = std::move(listed);
+        }
         listed.clear();
         if (!list) {
             log_vault_failure("the list's texts are too large");
@@ -605,10 +707,12 @@ struct ReloadPasses {
     // Pass 2: the reuse maps and the count of items to review.
     static std::shared_ptr<const vault::ReviewContext> review(
         sync::SharedVault::Guard& guard, VaultView& view, ReloadMemo& memo,
-        const std::vector<std::uint32_t>& row_of_entry, const platform::Clock& clock) {
+        const std::vector<std::uint32_t>& row_of_entry, EarlyFacts& early,
+        const platform::Clock& clock) {
         vault::VaultStore& store = guard.store();
         const vault::SecurityState state = vault::SecurityState::load(store);
         const std::string_view salt = state.salt.view();
+        const bool early_salt = !early.facts_of_row.empty() && early.salt.view() == salt;
         const bool same_salt = memo.facts_salt_ == salt;
         if (!same_salt) {
             memo.facts_salt_ = std::string(salt);
@@ -631,7 +735,13 @@ struct ReloadPasses {
                 // place. Only a row the cache let go is opened again.
                 row.flagged.reset();
                 if (auto shared = cached_item(store, entry.id, row.nonce)) {
-                    row.facts = vault::review_facts(**shared, salt);
+                    const std::uint32_t at = row_of_entry[i];
+                    if (early_salt && early.item_of_row[at] == &**shared &&
+                        early.facts_of_row[at]) {
+                        row.facts = std::move(early.facts_of_row[at]);
+                    } else {
+                        row.facts = vault::review_facts(**shared, salt);
+                    }
                 } else if (auto item = vault::read_item_row(store, entry.id, row.nonce)) {
                     row.facts = vault::review_facts(*item, salt);
                 } else {
@@ -729,12 +839,13 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         return locked();
     }
     std::vector<std::uint32_t> row_of_entry;
+    EarlyFacts early;
     {
         auto guard = vault->lock();
         if (!guard) {
             return locked();
         }
-        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, outcome.renewed)) {
+        if (!ReloadPasses::read_entries(*guard, view, memo, row_of_entry, outcome.renewed, early)) {
             outcome.renewed.clear();
             outcome.failed = true;
             return outcome;
@@ -745,7 +856,9 @@ ReloadOutcome reload_vault(VaultView& view, ReloadMemo& memo, sync::SharedVault*
         if (!guard) {
             return locked();
         }
-        outcome.review_context = ReloadPasses::review(*guard, view, memo, row_of_entry, clock);
+        outcome.review_context =
+            ReloadPasses::review(*guard, view, memo, row_of_entry, early, clock);
+        early = EarlyFacts{};
     }
     {
         auto guard = vault->lock();

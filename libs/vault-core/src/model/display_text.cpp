@@ -247,17 +247,16 @@ SecretString display_title(const Item& item) {
 
 std::string concealed_dots(std::string_view value) {
     std::size_t count = 0;
-    for (std::size_t at = 0; at < value.size() && count < concealed_dots_max;) {
-        at += code_point_at(value, at).length;
-        ++count;
+    for (std::size_t at = 0; at < value.size() && count < concealed_dots_max; ++count) {
+        // An ASCII byte is one code point; only the others need decoding.
+        at += static_cast<unsigned char>(value[at]) < 0x80 ? 1 : code_point_at(value, at).length;
     }
     count = std::max(count, concealed_dots_min);
-    std::string dots;
-    dots.reserve(count * 3);
-    for (std::size_t i = 0; i < count; ++i) {
-        dots += "\u2022";
-    }
-    return dots;
+    // The details page masks every concealed row on each refresh: one copy of a ready run.
+    static constexpr std::string_view dots =
+        "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+    static_assert(dots.size() == concealed_dots_max * 3);
+    return std::string(dots.substr(0, count * 3));
 }
 
 }  // namespace vorlamen::vault

@@ -253,6 +253,7 @@ class OwnJsonReader {
 
   private:
     static constexpr int max_depth = 64;
+    static constexpr std::size_t object_members_reserved = 8;
 
     bool take(char c) noexcept {
         if (at_ < text_.size() && text_[at_] == c) {
@@ -466,6 +467,8 @@ class OwnJsonReader {
         if (take('}')) {
             return JsonValue(std::move(object));
         }
+        // An item's objects hold a handful of members: one allocation instead of a growth each.
+        object.reserve(object_members_reserved);
         for (;;) {
             if (at_ >= text_.size() || text_[at_] != '"') {
                 return std::nullopt;

@@ -101,15 +101,19 @@ SecretString phone_display(std::string_view stored, std::string_view region) {
 // again on every refresh, and the labels change only with the locale.
 const std::string& row_label(DetailField field) {
     struct Labels {
-        std::string locale;
+        // A view from `current_locale`, valid as long as the program runs: the same view is the
+        // same locale without comparing its bytes.
+        std::string_view locale;
         std::array<std::optional<std::string>, detail_field_count> texts;
     };
     thread_local Labels labels;
     const std::string_view locale = i18n::current_locale();
-    if (labels.locale != locale) {
-        labels.locale = std::string(locale);
+    const bool same_view =
+        labels.locale.data() == locale.data() && labels.locale.size() == locale.size();
+    if (!same_view && labels.locale != locale) {
         labels.texts = {};
     }
+    labels.locale = locale;
     std::optional<std::string>& text = labels.texts[static_cast<std::size_t>(field)];
     if (!text) {
         text = field_label(field);
