@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/update_phase.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "design/app_assets.h"
@@ -29,7 +30,6 @@
 #include "shell/menu_bar.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
-#include "updates/update_phase.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # pending-change poll, the session observer, the signals receiver and the round's hooks. Above
 # the session.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework account locked/session shell/entry)
+vorlamen_desktop_areas(framework account locked/session base/entry)
 
 add_library(vorlamen_desktop_syncing
     syncing/sync_state.cpp

@@ -61,6 +61,7 @@
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
 #include "base/i18n/ui_language.h"
+#include "base/update_phase.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
@@ -86,7 +87,6 @@
 #include "shell/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"
 #include "tests/x11/element_answers.h"
-#include "updates/update_phase.h"
 
 namespace {
 

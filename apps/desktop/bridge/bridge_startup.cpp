@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/entry/data_folder.h"
 #include "base/i18n/locale.h"
 #include "base/prefs/prefs.h"
 #include "bridge/bridge_events.h"
@@ -21,7 +22,6 @@
 #include "platform/log.h"
 #include "platform/secret_service.h"
 #include "platform/user_verifier.h"
-#include "shell/entry/data_folder.h"
 #include "sync/account/device_sealer.h"
 #include "sync/account/recovery.h"
 

@@ -1,13 +1,12 @@
-# The onboarding without Qt: its steps, the keeper rows' state and e-mail check, the shortcut
-# texts, which browsers are installed, the envelope label's document and the quick-unlock
-# switch. The onboarding area, the settings window and the fuzz targets link it.
+# The onboarding without Qt: its steps, the keeper rows' state and e-mail check, which browsers
+# are installed, the envelope label's document and the quick-unlock switch. The onboarding
+# area, the settings window and the fuzz targets link it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(base/i18n base/prefs account/joining shell/shortcut/hot_key)
+vorlamen_desktop_areas(base/i18n base/prefs account/joining base/hot_key)
 
 add_library(vorlamen_desktop_onboarding_core
     onboarding/core/steps.cpp
     onboarding/core/keeper_invite.cpp
-    onboarding/core/shortcut_texts.cpp
     onboarding/core/browsers.cpp
     onboarding/core/envelope_label.cpp
     onboarding/core/quick_unlock_switch.cpp
@@ -23,7 +22,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
         SOURCES
             tests/onboarding/core/steps_test.cpp
             tests/onboarding/core/keeper_invite_test.cpp
-            tests/onboarding/core/shortcut_texts_test.cpp
             tests/onboarding/core/browsers_test.cpp
             tests/onboarding/core/envelope_label_test.cpp
             tests/onboarding/core/quick_unlock_switch_test.cpp

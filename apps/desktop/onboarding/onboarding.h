@@ -19,6 +19,7 @@
 
 #include "account/backup/api_task.h"
 #include "account/backup/backup_state.h"
+#include "base/store_page/store_page.h"
 #include "framework/app_context.h"
 #include "framework/foreground_task.h"
 #include "framework/future.h"
@@ -28,7 +29,6 @@
 #include "settings/elements/settings_texts.h"
 #include "shell/first_window.h"
 #include "shell/shortcut/shortcuts.h"
-#include "shell/store_page/store_page.h"
 #include "sync/sharing/backup_invitations.h"
 #include "vault/base/item_id.h"
 

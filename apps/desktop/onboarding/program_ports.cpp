@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "account/backup/keeper_tasks.h"
+#include "base/store_page/store_page.h"
 #include "locked/session/session.h"
 #include "onboarding/onboarding.h"
-#include "shell/store_page/store_page.h"
 
 namespace vorlamen::onboarding {
 namespace {

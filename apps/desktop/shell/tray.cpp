@@ -9,6 +9,7 @@
 #include "account/usage_events.h"
 #include "base/globals/window_globals.h"
 #include "base/i18n/translate.h"
+#include "base/update_phase.h"
 #include "design/app_assets.h"
 #include "design/palette.h"
 #include "locked/session/session.h"
@@ -16,7 +17,6 @@
 #include "shell/forward/forward.h"
 #include "shell/menu_actions.h"
 #include "shell/shell.h"
-#include "updates/update_phase.h"
 #include "window/new_item_requests.h"
 
 namespace vorlamen::shell::tray {

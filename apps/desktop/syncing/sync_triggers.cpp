@@ -6,10 +6,10 @@
 
 #include "account/account_start.h"
 #include "account/accounts.h"
+#include "base/entry/crash_reports.h"
 #include "framework/main_thread.h"
 #include "locked/session/session.h"
 #include "platform/log.h"
-#include "shell/entry/crash_reports.h"
 #include "syncing/sync_state.h"
 #include "vault/store/pending.h"
 

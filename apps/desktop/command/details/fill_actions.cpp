@@ -4,6 +4,7 @@
 
 #include "base/globals/code_links.h"
 #include "base/i18n/translate.h"
+#include "base/store_page/store_page.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_requester.h"
 #include "command/details/hide_app.h"
@@ -13,7 +14,6 @@
 #include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "shell/store_page/store_page.h"
 #include "syncing/sync_triggers.h"
 #include "vault/base/unicode.h"
 #include "vault/draft/item_helpers.h"

@@ -2,12 +2,12 @@
 
 #include <deque>
 
+#include "base/entry/link_message.h"
 #include "base/globals/code_links.h"
 #include "base/globals/window_globals.h"
 #include "platform/executable_path.h"
 #include "platform/log.h"
 #include "platform/url_handler.h"
-#include "shell/entry/link_message.h"
 #include "shell/forward/forward.h"
 #include "shell/links/link_rules.h"
 #include "shell/shell.h"

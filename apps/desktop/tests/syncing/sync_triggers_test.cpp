@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "account/account_start.h"
+#include "base/entry/crash_reports.h"
 #include "base/globals/globals.h"
 #include "framework/testing/fake_scheduler.h"
 #include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/entry/crash_reports.h"
 #include "sync/spaces/space_invites.h"
 #include "syncing/sync_state.h"
 #include "vault/store/items.h"

@@ -20,6 +20,7 @@
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/i18n/ui_language.h"
+#include "base/store_page/store_page.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/menu.h"
@@ -39,7 +40,6 @@
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/shortcut/shortcuts.h"
-#include "shell/store_page/store_page.h"
 #include "sync/spaces/space_invites.h"
 #include "tests/layout/layout_expect.h"
 
