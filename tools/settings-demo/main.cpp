@@ -57,6 +57,7 @@
 #include <string>
 #include <string_view>
 
+#include "account/texts/instant.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
@@ -71,7 +72,6 @@
 #include "settings/create_space/create_space_window.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/add_phone_code.h"
-#include "settings/elements/instant.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/pages.h"
 #include "settings/space/dialog_checks.h"

@@ -19,6 +19,7 @@
 
 #include "account/backup/api_task.h"
 #include "account/backup/backup_state.h"
+#include "account/texts/settings_texts.h"
 #include "base/store_page/store_page.h"
 #include "framework/app_context.h"
 #include "framework/foreground_task.h"
@@ -26,7 +27,6 @@
 #include "framework/scheduler.h"
 #include "onboarding/core_names.h"
 #include "onboarding/drawings.h"
-#include "settings/elements/settings_texts.h"
 #include "shell/first_window.h"
 #include "shell/shortcut/shortcuts.h"
 #include "sync/sharing/backup_invitations.h"

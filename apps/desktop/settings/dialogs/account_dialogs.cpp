@@ -11,6 +11,7 @@
 
 #include "account/backup/backup_state.h"
 #include "account/backup/backup_texts.h"
+#include "account/texts/settings_texts.h"
 #include "auth/strength_meter.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
@@ -23,7 +24,6 @@
 #include "design/tracked_text.h"
 #include "locked/session/session.h"
 #include "settings/dialogs/account_tasks.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/elements/small_elements.h"
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"

@@ -17,6 +17,7 @@
 
 #include "account/accounts.h"
 #include "account/backup/api_task.h"
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/chip_field.h"
@@ -27,7 +28,6 @@
 #include "design/tracked_text.h"
 #include "locked/session/session.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/space/group_suggestions.h"
 #include "settings/space/people_order.h"
 #include "settings/space/space_actions.h"

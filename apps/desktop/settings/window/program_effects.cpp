@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "account/unlock/quick_unlock_switch.h"
 #include "account/usage_events.h"
 #include "base/entry/crash_reports.h"
 #include "base/entry/locale_choice.h"
@@ -11,7 +12,6 @@
 #include "base/i18n/translate.h"
 #include "base/i18n/ui_language.h"
 #include "locked/session/session.h"
-#include "onboarding/core/quick_unlock_switch.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/menu_bar.h"

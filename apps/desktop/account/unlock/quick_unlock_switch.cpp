@@ -1,4 +1,4 @@
-#include "onboarding/core/quick_unlock_switch.h"
+#include "account/unlock/quick_unlock_switch.h"
 
 #include "base/prefs/prefs.h"
 #include "platform/log.h"

@@ -1,4 +1,4 @@
-#include "auth/texts/recovery_dates.h"
+#include "account/joining/recovery_dates.h"
 
 #include <gtest/gtest.h>
 #include <unicode/udat.h>

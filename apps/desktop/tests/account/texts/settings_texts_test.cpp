@@ -1,4 +1,4 @@
-#include "settings/elements/settings_texts.h"
+#include "account/texts/settings_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "onboarding/core/keeper_invite.h"
+#include "account/keepers/keeper_invite.h"
 
 #include <gtest/gtest.h>
 

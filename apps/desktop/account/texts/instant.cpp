@@ -1,4 +1,4 @@
-#include "settings/elements/instant.h"
+#include "account/texts/instant.h"
 
 #include <algorithm>
 
