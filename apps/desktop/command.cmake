@@ -4,8 +4,8 @@
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework auth/texts base/globals base/actions base/i18n design window
-                       locked/session syncing command/entries command/list_math
-                       command/details/model account/backup command/generator/rules
+                       session session/sync command/entries command/list_math
+                       command/details/model session/backup command/generator/rules
                        command/security_list/model account base/store_page command/details/share
                        settings/elements onboarding/core command/details/history base/prefs
                        icons/tiles)

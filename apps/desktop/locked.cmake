@@ -4,7 +4,7 @@
 # it keeps locked/session.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account account/unlock design settings/elements base/actions
-                       window locked/session command)
+                       window session command)
 
 add_library(vorlamen_desktop_locked
     locked/locked_state.cpp

@@ -3,7 +3,7 @@
 # later windows plug into. Above the command, lock and authentication views.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs base/update_phase
-                       design window locked/session syncing command command/form locked account
+                       design window session session/sync command command/form locked account
                        shell/forward base/store_page command/spare_keys)
 
 add_library(vorlamen_desktop_shell

@@ -16,12 +16,12 @@
 #include "bridge/pairing_store.h"
 #include "bridge/peer_check.h"
 #include "bridge/qt_thumbnailer.h"
-#include "locked/session/session.h"
 #include "platform/executable_path.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/secret_service.h"
 #include "platform/user_verifier.h"
+#include "session/session.h"
 #include "sync/account/device_sealer.h"
 #include "sync/account/recovery.h"
 

@@ -4,7 +4,7 @@
 # settings hooks with it.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs base/update_phase
-                       base/entry account settings/elements design window locked/session
+                       base/entry account settings/elements design window session
                        shell/forward shell shell/shortcut onboarding/core settings/core
                        settings/stores settings/dialogs)
 

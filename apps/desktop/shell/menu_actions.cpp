@@ -15,10 +15,10 @@
 #include "base/update_phase.h"
 #include "command/details/hide_app.h"
 #include "framework/foreground_task.h"
-#include "locked/session/session.h"
+#include "session/session.h"
+#include "session/sync/sync_triggers.h"
 #include "shell/forward/forward.h"
 #include "shell/shell.h"
-#include "syncing/sync_triggers.h"
 #include "window/alert.h"
 #include "window/ordered_out.h"
 

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
 #include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
@@ -23,7 +22,8 @@
 #include "design/notice_bar.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
 #include "settings/pages/pages.h"
 #include "settings/space/activity_tab.h"
 #include "settings/space/groups_tab.h"

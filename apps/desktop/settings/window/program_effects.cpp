@@ -11,7 +11,7 @@
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
 #include "base/i18n/ui_language.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
 #include "shell/menu_bar.h"

@@ -18,7 +18,7 @@
 #include "base/update_phase.h"
 #include "design/dialog_layer.h"
 #include "framework/key_context.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"

@@ -8,10 +8,10 @@
 #include "platform/executable_path.h"
 #include "platform/log.h"
 #include "platform/url_handler.h"
+#include "session/sync/sync_triggers.h"
 #include "shell/forward/forward.h"
 #include "shell/links/link_rules.h"
 #include "shell/shell.h"
-#include "syncing/sync_triggers.h"
 
 namespace vorlamen::links {
 

@@ -24,7 +24,7 @@
 #include "base/update_phase.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/testing/memory_sealer.h"
 #include "updates/restart.h"
 #include "updates/update_loop.h"

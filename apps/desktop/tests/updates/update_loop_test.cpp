@@ -15,7 +15,7 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/testing/memory_sealer.h"
 #include "tests/updates/package/update_fixtures.h"
 #include "updates/restart.h"

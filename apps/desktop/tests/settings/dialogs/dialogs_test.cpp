@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "account/accounts.h"
-#include "account/backup/backup_state.h"
-#include "account/backup/install.h"
 #include "account/texts/settings_texts.h"
 #include "auth/auth.h"
 #include "base/actions/bindings.h"
@@ -36,8 +34,10 @@
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/install.h"
+#include "session/session.h"
 #include "settings/dialogs/account_dialogs.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/account_tasks.h"

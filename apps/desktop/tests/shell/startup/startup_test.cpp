@@ -19,11 +19,11 @@
 #include "command/window/app_menu_targets.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
+#include "session/session.h"
+#include "session/sync/sync_state.h"
 #include "shell/forward/forward.h"
 #include "sync/spaces/space_invites.h"
-#include "syncing/sync_state.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::shell {
