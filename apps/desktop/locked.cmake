@@ -1,7 +1,7 @@
 # The lock screen in the command window: its record and state machines, the flows of the master
 # password, quick unlock and the help panel, the widget that draws them, and the port through
 # which the command window swaps it with the list. Above the command window; the session below
-# it keeps locked/session.
+# it is session/.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account account/unlock design settings/elements base/actions
                        window session command)
