@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/account_items.h"
-#include "account/backup/backup_state.h"
-#include "account/backup/keeper_tasks.h"
 #include "account/joining/account_items.h"
 #include "account/keepers/account_code_items.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
+#include "session/backup/account_items.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/keeper_tasks.h"
 #include "shared_fixture.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/items.h"

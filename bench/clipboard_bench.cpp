@@ -21,8 +21,8 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/clipboard.h"
 #include "qt_bench_main.h"
+#include "session/clipboard.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"
 #include "vault/store/server_rows.h"

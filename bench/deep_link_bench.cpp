@@ -17,14 +17,14 @@
 #include <string>
 #include <thread>
 
+#include "base/entry/link_message.h"
+#include "base/entry/single_instance.h"
 #include "bench_check.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
 #include "paired_timing.h"
 #include "platform/local_socket.h"
 #include "qt_bench_main.h"
-#include "shell/entry/link_message.h"
-#include "shell/entry/single_instance.h"
 #include "shell/links/link_listener.h"
 
 namespace {

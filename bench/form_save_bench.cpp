@@ -24,8 +24,8 @@
 #include "command/form/item_form.h"
 #include "command/form/model/icon_choice.h"
 #include "command/form/openers.h"
-#include "locked/session/session.h"
 #include "paired_timing.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 
 namespace {

@@ -13,11 +13,11 @@
 
 #include <memory>
 
+#include "base/hot_key/hot_key.h"
 #include "bench_offscreen.h"
 #include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
 #include "shell/first_window.h"
-#include "shell/shortcut/hot_key.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "qt_bench_main.h"
+#include "session/session.h"
 #include "stocked_vault.h"
 #include "vault/store/items.h"
 

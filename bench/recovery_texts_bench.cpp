@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "auth/texts/recovery_dates.h"
+#include "account/joining/recovery_dates.h"
 #include "auth/texts/waiting_values.h"
 #include "bench_instants.h"
 #include "paired_timing.h"

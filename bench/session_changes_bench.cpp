@@ -19,7 +19,7 @@
 #include "bench_vault.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 
 namespace {

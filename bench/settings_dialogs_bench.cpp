@@ -26,7 +26,7 @@
 #include <string>
 
 #include "bench_offscreen.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/account_tasks.h"
 #include "settings/dialogs/add_phone_code.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_offscreen.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"

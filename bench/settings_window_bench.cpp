@@ -23,8 +23,8 @@
 #include "design/kit/theme_set.h"
 #include "design/switch.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
 #include "platform/files.h"
+#include "session/session.h"
 #include "settings/window/settings_window.h"
 
 namespace {

@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "base/update_phase.h"
 #include "bench_check.h"
 #include "bench_vault.h"
 #include "design/app_assets.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
 #include "qt_bench_main.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
-#include "updates/update_phase.h"
 
 namespace {
 

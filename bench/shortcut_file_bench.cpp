@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/hot_key/preferences.h"
 #include "bench_check.h"
 #include "paired_timing.h"
-#include "shell/shortcut/preferences.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "bench_offscreen.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/elements/small_elements.h"
 #include "settings/space/space_page.h"
 #include "settings/window/settings_window.h"

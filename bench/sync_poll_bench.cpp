@@ -15,11 +15,11 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "qt_bench_main.h"
+#include "session/session.h"
+#include "session/sync/sync_state.h"
+#include "session/sync/sync_triggers.h"
 #include "stocked_vault.h"
-#include "syncing/sync_state.h"
-#include "syncing/sync_triggers.h"
 #include "vault/store/pending.h"
 
 namespace {

@@ -2,7 +2,7 @@
 # account service's start-up build and the `Accounts` global, usage events, and the places
 # lookups of the address rows (the `Places` global).
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/i18n shell/entry base/prefs account/unlock)
+vorlamen_desktop_areas(framework base/i18n base/entry base/prefs account/unlock)
 
 add_library(vorlamen_desktop_account
     account/error_text.cpp

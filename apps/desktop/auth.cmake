@@ -3,7 +3,7 @@
 # flows below them do the work.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account/unlock account/joining)
-vorlamen_desktop_areas(auth/texts design window base/globals account locked/session syncing)
+vorlamen_desktop_areas(auth/texts design window base/globals account session session/sync)
 
 add_library(vorlamen_desktop_auth
     auth/auth.cpp

@@ -3,9 +3,9 @@
 # current. The transport itself is libs/bridge. Above the session, the account service, the
 # shortcut and the design kit's theme; start-up links it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework account locked/session base/prefs shell/entry base/i18n
+vorlamen_desktop_areas(framework account session base/prefs base/entry base/i18n
                        shell/shortcut base/globals shell/forward design onboarding/core window
-                       command syncing bridge/registration bridge/thumbnailer shell/store_page
+                       command session/sync bridge/registration bridge/thumbnailer base/store_page
                        settings/core)
 
 # The second extension allowed to start the native host, beside VORLAMEN_EXTENSION_ID.

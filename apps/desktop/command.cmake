@@ -3,11 +3,12 @@
 # beneath our other windows, hidden for another program), and, under command/details, hiding the
 # application and the page it was called up for. Above the window chrome and the session.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework auth/texts base/globals base/actions base/i18n design window locked/session
-                       syncing command/entries command/list_math command/details/model
-                       account/backup command/generator/rules command/security_list/model account
-                       shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history base/prefs icons/tiles)
+vorlamen_desktop_areas(framework auth/texts base/globals base/actions base/i18n design window
+                       session session/sync command/entries command/list_math
+                       command/details/model session/backup command/generator/rules
+                       command/security_list/model account base/store_page command/details/share
+                       settings/elements onboarding/core command/details/history base/prefs
+                       icons/tiles)
 
 add_library(vorlamen_desktop_command
     command/command_window.cpp

@@ -3,7 +3,7 @@
 # sender over the account service).
 include_guard(GLOBAL)
 vorlamen_desktop_areas(base/i18n framework base/globals base/actions shell/forward window design
-                       locked/session account)
+                       session account)
 
 add_library(vorlamen_desktop_feedback_core
     feedback/core/feedback_state.cpp

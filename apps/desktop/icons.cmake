@@ -2,7 +2,7 @@
 # the `Session` global's changes start, the fetch batches with their workers and collector, the
 # filler of the item form's `SiteIconRequests`, and start-up's `install_icon_fetcher`.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework icons/site_fetch icons/tiles icons/cache account locked/session
+vorlamen_desktop_areas(framework icons/site_fetch icons/tiles icons/cache account session
                        command/form/model)
 
 add_library(vorlamen_desktop_icons icons/fetcher.cpp)
@@ -15,7 +15,7 @@ target_link_libraries(vorlamen_desktop_icons
 
 if(VORLAMEN_TESTS)
     # The quit test runs the lookups beside the sync triggers, as the program does.
-    vorlamen_desktop_areas(syncing)
+    vorlamen_desktop_areas(session/sync)
     vorlamen_desktop_test_program(desktop_icons_tests
         SOURCES tests/icons/fetcher_test.cpp
                 tests/icons/quit_test.cpp

@@ -1,10 +1,10 @@
 # The lock screen in the command window: its record and state machines, the flows of the master
 # password, quick unlock and the help panel, the widget that draws them, and the port through
 # which the command window swaps it with the list. Above the command window; the session below
-# it keeps locked/session.
+# it is session/.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account account/unlock design settings/elements base/actions
-                       window locked/session command)
+                       window session command)
 
 add_library(vorlamen_desktop_locked
     locked/locked_state.cpp

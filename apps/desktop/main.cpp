@@ -3,11 +3,11 @@
 
 #include <openssl/crypto.h>
 
+#include "base/entry/program_entry.h"
 #include "base/prefs/prefs.h"
 #include "platform/freed_memory.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
-#include "shell/entry/program_entry.h"
 #include "shell/startup/startup.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,8 @@
 # the moves between them, the keeper invitations, the shortcut body's buttons, the Extension
 # step's rows and refresh, and the plain drawings every page is built from. The view draws them.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/i18n account account/backup locked/session shell
-                       shell/shortcut shell/store_page onboarding/core)
+vorlamen_desktop_areas(framework base/i18n account session/backup session shell
+                       shell/shortcut base/store_page onboarding/core)
 
 add_library(vorlamen_desktop_onboarding
     onboarding/onboarding.cpp

@@ -2,9 +2,9 @@
 # bar, the app-wide handlers of the menu actions), the openers of the first window and the hooks
 # later windows plug into. Above the command, lock and authentication views.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs updates
-                       design window locked/session syncing command command/form locked
-                       account shell/forward shell/store_page command/spare_keys)
+vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs base/update_phase
+                       design window session session/sync command command/form locked account
+                       shell/forward base/store_page command/spare_keys)
 
 add_library(vorlamen_desktop_shell
     shell/shell.cpp
@@ -23,7 +23,7 @@ target_link_libraries(vorlamen_desktop_shell
             vorlamen_desktop_forward vorlamen_platform)
 # The first-window openers: the authentication window, the account's files, bringing the
 # application forward, and whether the onboarding offers the global shortcut.
-vorlamen_desktop_areas(account account/joining auth shell/forward shell/entry shell/shortcut)
+vorlamen_desktop_areas(account account/joining auth shell/forward base/entry shell/shortcut)
 target_link_libraries(vorlamen_desktop_shell
     PRIVATE vorlamen_desktop_auth vorlamen_desktop_account vorlamen_desktop_joining
             vorlamen_desktop_forward vorlamen_desktop_entry vorlamen_desktop_shortcut)

@@ -2,7 +2,7 @@
 # file dialogs and the openers the menu bar, the tray and the onboarding call.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(transfer/core framework base/globals base/actions shell/forward window design
-                       locked/session account)
+                       session account)
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 
 add_library(vorlamen_desktop_transfer

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "account/texts/instant.h"
 #include "audit_page_model.h"
 #include "fuzz_check.h"
-#include "settings/elements/instant.h"
 #include "settings/space/activity_log.h"
 #include "settings/space/activity_sentences.h"
 #include "sync/spaces/space_audit.h"

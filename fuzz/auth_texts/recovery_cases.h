@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "auth/texts/recovery_dates.h"
+#include "account/joining/recovery_dates.h"
 #include "auth/texts/waiting_values.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"

@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
+#include "base/crash/crash_event.h"
+#include "base/crash/crash_filter.h"
 #include "fuzz_check.h"
 #include "platform/crash_capture.h"
-#include "shell/crash/crash_event.h"
-#include "shell/crash/crash_filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;

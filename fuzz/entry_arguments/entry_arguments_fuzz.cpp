@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/entry/command_line.h"
+#include "base/entry/data_folder.h"
 #include "fuzz_check.h"
 #include "fuzz_text.h"
-#include "shell/entry/command_line.h"
-#include "shell/entry/data_folder.h"
 #include "vault/totp/totp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "account/joining/email.h"
+#include "account/keepers/keeper_invite.h"
 #include "base/i18n/translate.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "onboarding/core/keeper_invite.h"
 #include "vault/base/unicode.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "account/texts/settings_texts.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "settings/elements/settings_texts.h"
 #include "vault/base/unicode.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <utility>
 
+#include "account/texts/instant.h"
 #include "fuzz_calendar.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "settings/elements/instant.h"
 #include "settings/pages/row_texts.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/hot_key/preferences.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_text.h"
-#include "shell/shortcut/preferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen::shell::shortcut;

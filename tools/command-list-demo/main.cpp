@@ -62,7 +62,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "account/backup/backup_state.h"
 #include "account/place_lookup.h"
 #include "base/actions/bindings.h"
 #include "base/globals/code_links.h"
@@ -95,10 +94,11 @@
 #include "icons/normalize_icon.h"
 #include "icons/site_icon_task.h"
 #include "icons/testing/test_site.h"
-#include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "syncing/sync_state.h"
+#include "session/backup/backup_state.h"
+#include "session/session.h"
+#include "session/sync/sync_state.h"
 #include "tests/x11/element_answers.h"
 #include "tests/x11/still_picture.h"
 #include "vault/store/items.h"

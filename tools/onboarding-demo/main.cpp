@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/globals/globals.h"
+#include "base/hot_key/hot_key.h"
 #include "base/i18n/ui_language.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
@@ -24,7 +25,6 @@
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view.h"
 #include "shell/first_window.h"
-#include "shell/shortcut/hot_key.h"
 
 namespace {
 

@@ -57,20 +57,21 @@
 #include <string>
 #include <string_view>
 
+#include "account/texts/instant.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
 #include "base/i18n/ui_language.h"
+#include "base/update_phase.h"
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
 #include "platform/testing/x11_wait.h"
+#include "session/session.h"
 #include "settings/create_space/create_space_window.h"
 #include "settings/dialogs/account_page.h"
 #include "settings/dialogs/add_phone_code.h"
-#include "settings/elements/instant.h"
 #include "settings/elements/person_rows.h"
 #include "settings/pages/pages.h"
 #include "settings/space/dialog_checks.h"
@@ -86,7 +87,6 @@
 #include "shell/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"
 #include "tests/x11/element_answers.h"
-#include "updates/update_phase.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <future>
 
+#include "base/entry/data_folder.h"
 #include "base/i18n/translate.h"
 #include "framework/main_thread.h"
 #include "platform/log.h"
 #include "platform/os_info.h"
 #include "platform/secret_service.h"
-#include "shell/entry/data_folder.h"
 #include "sync/account/device_sealer.h"
 #include "sync/account/quick_unlock.h"
 

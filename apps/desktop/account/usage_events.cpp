@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/entry/data_folder.h"
 #include "base/i18n/translate.h"
 #include "base/prefs/prefs.h"
 #include "platform/log.h"
-#include "shell/entry/data_folder.h"
 
 namespace vorlamen {
 namespace {

@@ -10,9 +10,9 @@
 #include "command/details/hide_app.h"
 #include "command/list/list_globals.h"
 #include "command/pairing_prompt.h"
-#include "locked/session/clipboard.h"
+#include "session/clipboard.h"
+#include "session/sync/sync_triggers.h"
 #include "shell/forward/forward.h"
-#include "syncing/sync_triggers.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::desktop_bridge {

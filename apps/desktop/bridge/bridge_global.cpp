@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/hot_key/shortcut_texts.h"
 #include "base/i18n/locale.h"
 #include "bridge/broadcasts.h"
 #include "design/kit/theme_set.h"
 #include "framework/subscription.h"
-#include "locked/session/session.h"
-#include "onboarding/core/shortcut_texts.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "settings/core/extension_rows.h"
 #include "shell/forward/forward.h"
 #include "shell/shortcut/shortcuts.h"

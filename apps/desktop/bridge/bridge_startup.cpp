@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/accounts.h"
+#include "base/entry/data_folder.h"
 #include "base/i18n/locale.h"
 #include "base/prefs/prefs.h"
 #include "bridge/bridge_events.h"
@@ -15,13 +16,12 @@
 #include "bridge/pairing_store.h"
 #include "bridge/peer_check.h"
 #include "bridge/qt_thumbnailer.h"
-#include "locked/session/session.h"
 #include "platform/executable_path.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/secret_service.h"
 #include "platform/user_verifier.h"
-#include "shell/entry/data_folder.h"
+#include "session/session.h"
 #include "sync/account/device_sealer.h"
 #include "sync/account/recovery.h"
 

@@ -14,7 +14,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "account/backup/backup_texts.h"
 #include "base/globals/created_spaces.h"
 #include "command/child_view.h"
 #include "command/details/model/details_model.h"
@@ -31,6 +30,7 @@
 #include "command/notices/home_notices.h"
 #include "framework/foreground_task.h"
 #include "framework/scheduler.h"
+#include "session/backup/backup_texts.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 #include "vault/store/vault_store.h"

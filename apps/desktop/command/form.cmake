@@ -5,8 +5,8 @@
 # command window.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(command command/form/model framework base/globals base/actions
-                       base/i18n design window locked/session account account/backup
-                       command/generator/rules syncing icons/tiles)
+                       base/i18n design window session account session/backup
+                       command/generator/rules session/sync icons/tiles)
 
 add_library(vorlamen_desktop_form
     command/form/item_form.cpp

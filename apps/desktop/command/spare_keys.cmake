@@ -2,7 +2,7 @@
 # state and operations (tested without a display) and its widgets. Above the command window and
 # the backup state.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(command account/backup framework design base/i18n base/actions window
+vorlamen_desktop_areas(command session/backup framework design base/i18n base/actions window
                        settings/elements onboarding/core)
 
 add_library(vorlamen_desktop_spare_keys

@@ -24,7 +24,7 @@
 #include "design/tracked_text.h"
 #include "feedback/feedback_sender.h"
 #include "framework/key_context.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "shell/forward/forward.h"
 #include "window/standalone_window.h"
 

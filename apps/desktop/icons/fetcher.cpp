@@ -9,9 +9,9 @@
 #include "command/form/model/site_icon_requests.h"
 #include "icons/icon_progress.h"
 #include "icons/site_icon_task.h"
-#include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "sync/records/shared_vault.h"
 
 namespace vorlamen::icons {

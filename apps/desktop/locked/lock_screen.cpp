@@ -5,7 +5,7 @@
 #include "account/accounts.h"
 #include "account/usage_events.h"
 #include "base/globals/window_globals.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "window/ordered_out.h"
 #include "window/window_animation.h"
 

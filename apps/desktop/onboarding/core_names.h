@@ -3,9 +3,9 @@
 // The Qt-free onboarding types this library builds on.
 
 #include "account/keepers/account_code_items.h"
+#include "account/keepers/keeper_invite.h"
+#include "base/hot_key/shortcut_texts.h"
 #include "onboarding/core/browsers.h"
-#include "onboarding/core/keeper_invite.h"
-#include "onboarding/core/shortcut_texts.h"
 #include "onboarding/core/steps.h"
 
 namespace vorlamen::onboarding {

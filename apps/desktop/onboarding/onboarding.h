@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/api_task.h"
-#include "account/backup/backup_state.h"
+#include "account/texts/settings_texts.h"
+#include "base/store_page/store_page.h"
 #include "framework/app_context.h"
 #include "framework/foreground_task.h"
 #include "framework/future.h"
 #include "framework/scheduler.h"
 #include "onboarding/core_names.h"
 #include "onboarding/drawings.h"
-#include "settings/elements/settings_texts.h"
+#include "session/backup/api_task.h"
+#include "session/backup/backup_state.h"
 #include "shell/first_window.h"
 #include "shell/shortcut/shortcuts.h"
-#include "shell/store_page/store_page.h"
 #include "sync/sharing/backup_invitations.h"
 #include "vault/base/item_id.h"
 

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/keeper_tasks.h"
-#include "locked/session/session.h"
+#include "base/store_page/store_page.h"
 #include "onboarding/onboarding.h"
-#include "shell/store_page/store_page.h"
+#include "session/backup/keeper_tasks.h"
+#include "session/session.h"
 
 namespace vorlamen::onboarding {
 namespace {

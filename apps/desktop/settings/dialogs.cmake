@@ -29,8 +29,8 @@ endif()
 if(NOT TARGET Qt6::Core)
     return()
 endif()
-vorlamen_desktop_areas(settings/window settings/stores settings/pages account account/backup auth
-                       locked/session shell shell/forward window design)
+vorlamen_desktop_areas(settings/window settings/stores settings/pages account session/backup auth
+                       session shell shell/forward window design)
 
 add_library(vorlamen_desktop_settings_dialogs
     settings/dialogs/account_dialogs.cpp

@@ -1,18 +1,7 @@
-# The texts and small elements the settings window lends to other windows: role labels, error
-# texts, names, the recovery-code sentence, instants and row numbers
-# (`vorlamen_desktop_settings_texts`, Qt-free, so fuzz and bench targets link it), and the dates
-# and small widgets on Qt. Below the views that borrow them.
+# The small elements the settings window lends to other windows: row numbers, and the dates and
+# small widgets on Qt, over the account's texts. Below the views that borrow them.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(base/i18n)
-
-add_library(vorlamen_desktop_settings_texts
-    settings/elements/settings_texts.cpp
-    settings/elements/instant.cpp
-)
-target_include_directories(vorlamen_desktop_settings_texts PUBLIC ${vorlamen_desktop_dir})
-target_link_libraries(vorlamen_desktop_settings_texts
-    PUBLIC vorlamen_desktop_i18n vorlamen_sync vorlamen_vault_base
-    PRIVATE vorlamen_vault_draft)
+vorlamen_desktop_areas(base/i18n account/texts)
 
 if(NOT TARGET Qt6::Core)
     return()
@@ -29,9 +18,7 @@ target_link_libraries(vorlamen_desktop_settings_elements
 
 if(VORLAMEN_TESTS)
     vorlamen_desktop_test_program(desktop_settings_elements_tests
-        SOURCES tests/settings/elements/settings_texts_test.cpp
-                tests/settings/elements/instant_test.cpp
-                tests/settings/elements/dates_test.cpp
+        SOURCES tests/settings/elements/dates_test.cpp
                 tests/settings/elements/small_elements_test.cpp
         LINK vorlamen_desktop_settings_elements vorlamen_desktop_framework_testing PkgConfig::ICU)
 endif()

@@ -18,7 +18,7 @@ if(NOT TARGET Qt6::Core)
 endif()
 
 vorlamen_desktop_areas(settings/window settings/stores design window shell/shortcut
-                       onboarding/core shell/store_page locked/session account)
+                       onboarding/core base/store_page session account)
 
 add_library(vorlamen_desktop_settings_pages
     settings/pages/row_controls.cpp

@@ -40,8 +40,8 @@ endif()
 if(NOT TARGET Qt6::Core)
     return()
 endif()
-vorlamen_desktop_areas(settings/window settings/stores settings/pages design account account/backup
-                       locked/session window)
+vorlamen_desktop_areas(settings/window settings/stores settings/pages design account session/backup
+                       session window)
 
 add_library(vorlamen_desktop_space_page
     settings/space/space_page.cpp

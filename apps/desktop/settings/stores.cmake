@@ -12,7 +12,7 @@ target_link_libraries(vorlamen_desktop_settings_stores_core PUBLIC vorlamen_sync
 if(NOT TARGET Qt6::Core)
     return()
 endif()
-vorlamen_desktop_areas(framework base/i18n account locked/session settings/avatar_image)
+vorlamen_desktop_areas(framework base/i18n account session settings/avatar_image)
 
 add_library(vorlamen_desktop_settings_stores settings/stores/stores.cpp)
 target_link_libraries(vorlamen_desktop_settings_stores

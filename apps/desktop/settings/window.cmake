@@ -3,8 +3,8 @@
 # About pages, with the program's effects of a setting change. Start-up fills the shell's
 # settings hooks with it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs updates
-                       shell/entry account settings/elements design window locked/session
+vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs base/update_phase
+                       base/entry account settings/elements design window session
                        shell/forward shell shell/shortcut onboarding/core settings/core
                        settings/stores settings/dialogs)
 

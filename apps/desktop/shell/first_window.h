@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/browser_kind.h"
 #include "framework/app_context.h"
-#include "shell/browser_kind.h"
 
 namespace vorlamen::auth {
 enum class AuthScreen : std::uint8_t;

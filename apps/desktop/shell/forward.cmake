@@ -2,7 +2,7 @@
 # else the first window start-up installs; the windows a prompt belongs on. Below the views that
 # call it, above the window chrome.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/globals shell/entry window command)
+vorlamen_desktop_areas(framework base/globals base/entry window command)
 
 add_library(vorlamen_desktop_forward
     shell/forward/forward.cpp

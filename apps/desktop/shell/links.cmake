@@ -2,7 +2,7 @@
 # settings pages, bringing the program forward and one-time codes waiting for a login. Above the
 # shell and sync, below start-up.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/globals shell/entry shell/forward shell syncing
+vorlamen_desktop_areas(framework base/globals base/entry shell/forward shell session/sync
                        shell/links/rules)
 
 add_library(vorlamen_desktop_links

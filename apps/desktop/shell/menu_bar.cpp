@@ -12,7 +12,7 @@
 
 #include "base/actions/actions.h"
 #include "base/i18n/translate.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "shell/tray.h"
 
 namespace vorlamen::shell {

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "base/globals/window_globals.h"
+#include "base/update_phase.h"
 #include "framework/channel.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "shell/menu_actions.h"
 #include "shell/menu_bar.h"
 #include "shell/tray.h"
-#include "updates/update_phase.h"
 
 namespace vorlamen::shell {
 namespace {

@@ -2,7 +2,7 @@
 # presses that call the application up, and the `Recorder` the settings and the onboarding host.
 # Below those views, above bringing the application forward.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework shell/shortcut/hot_key shell/entry shell/forward base/actions
+vorlamen_desktop_areas(framework base/hot_key base/entry shell/forward base/actions
                        base/globals)
 
 add_library(vorlamen_desktop_shortcut

@@ -2,9 +2,9 @@
 # first window, the slots later areas fill, and whether the program's folder can take updates.
 # The one library that links every area; only the program and its tests link it.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/globals base/actions base/prefs updates shell/entry
-                       account design window locked/session syncing command locked auth
-                       shell/forward shell account/backup shell/shortcut onboarding/view bridge
+vorlamen_desktop_areas(framework base/globals base/actions base/prefs base/update_phase
+                       base/entry account design window session session/sync command locked auth
+                       shell/forward shell session/backup shell/shortcut onboarding/view bridge
                        settings/window shell/links transfer settings/stores settings/pages
                        updates/loop feedback icons settings/dialogs
                        settings/space settings/create_space)

@@ -9,14 +9,14 @@
 #include "account/usage_events.h"
 #include "base/globals/window_globals.h"
 #include "base/i18n/translate.h"
+#include "base/update_phase.h"
 #include "design/app_assets.h"
 #include "design/palette.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "shell/forward/forward.h"
 #include "shell/menu_actions.h"
 #include "shell/shell.h"
-#include "updates/update_phase.h"
 #include "window/new_item_requests.h"
 
 namespace vorlamen::shell::tray {

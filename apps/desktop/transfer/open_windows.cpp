@@ -1,7 +1,7 @@
 #include "transfer/open_windows.h"
 
 #include "base/globals/window_globals.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "shell/forward/forward.h"
 #include "sync/keys/key_ring.h"
 #include "transfer/export_window.h"

@@ -1,8 +1,8 @@
 # The update loop, the check that walks one update to Ready, and the restart into it. Above the
 # session, the account service and the windows, whose state decides when a ready update starts.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework updates account locked/session base/prefs window shell/forward
-                       shell)
+vorlamen_desktop_areas(framework base/update_phase account session base/prefs window
+                       shell/forward shell)
 
 add_library(vorlamen_desktop_update_loop
     updates/update_loop.cpp

@@ -52,6 +52,7 @@ if(VORLAMEN_TESTS)
         tests/updates/package/download_test.cpp
         tests/updates/package/install_update_test.cpp
         tests/updates/package/update_fixtures.cpp
+        tests/updates/leftovers_test.cpp
     )
     target_link_libraries(desktop_update_package_tests PRIVATE vorlamen_desktop_update_package
                                                                vorlamen_desktop_update_testing

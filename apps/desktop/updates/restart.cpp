@@ -4,10 +4,10 @@
 
 #include <system_error>
 
+#include "base/update_phase.h"
 #include "platform/detached_process.h"
 #include "platform/executable_path.h"
 #include "platform/log.h"
-#include "updates/update_phase.h"
 
 namespace vorlamen {
 

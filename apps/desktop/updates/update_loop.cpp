@@ -9,15 +9,15 @@
 #include "account/accounts.h"
 #include "account/usage_events.h"
 #include "base/prefs/prefs.h"
+#include "base/update_phase.h"
 #include "framework/future.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "shell/forward/forward.h"
 #include "shell/startup/startup.h"
 #include "updates/package/build_settings.h"
 #include "updates/package/install_update.h"
 #include "updates/restart.h"
-#include "updates/update_phase.h"
 #include "window/ordered_out.h"
 
 namespace vorlamen {

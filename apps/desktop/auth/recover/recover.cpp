@@ -4,8 +4,8 @@
 
 #include "account/joining/email.h"
 #include "account/joining/pending_recovery.h"
+#include "account/joining/recovery_dates.h"
 #include "account/unlock/auth_error_text.h"
-#include "auth/texts/recovery_dates.h"
 #include "auth/texts/strength_meter_state.h"
 #include "auth/texts/waiting_values.h"
 #include "base/i18n/locale.h"

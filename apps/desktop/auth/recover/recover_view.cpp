@@ -31,7 +31,7 @@
 #include "design/progress_bar.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "syncing/sync_state.h"
+#include "session/sync/sync_state.h"
 
 namespace vorlamen::auth::recover {
 namespace {

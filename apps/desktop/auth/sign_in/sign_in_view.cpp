@@ -14,8 +14,8 @@
 #include "design/buttons.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
+#include "session/sync/sync_state.h"
 #include "sync/account/account_service.h"
-#include "syncing/sync_state.h"
 
 namespace vorlamen::auth::sign_in {
 

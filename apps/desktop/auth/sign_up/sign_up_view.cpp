@@ -26,7 +26,7 @@
 #include "design/palette.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "syncing/sync_state.h"
+#include "session/sync/sync_state.h"
 
 namespace vorlamen::auth::sign_up {
 namespace {

@@ -19,7 +19,7 @@
 #include "command/trash_move/trash_actions.h"
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::details {

@@ -14,7 +14,7 @@
 
 #include "command/details/fields/field_values.h"
 #include "framework/app_context.h"
-#include "locked/session/clipboard.h"
+#include "session/clipboard.h"
 #include "vault/base/item_id.h"
 #include "vault/item/custom_field.h"
 #include "vault/web/url.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/keep_sheet.h"
 #include "command/details/fields/field_removal.h"
 #include "command/details/fields/field_values.h"
 #include "command/details/model/details_model.h"
 #include "command/details/share/share_state.h"
 #include "command/entries/list_entry.h"
 #include "command/list/row_codes.h"
+#include "session/backup/keep_sheet.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "account/backup/account_items.h"
 #include "base/globals/globals.h"
 #include "base/i18n/region.h"
 #include "command/details/action_callouts.h"
@@ -14,6 +13,7 @@
 #include "command/details/share_view.h"
 #include "command/window/command_window_view.h"
 #include "platform/clock.h"
+#include "session/backup/account_items.h"
 #include "window/translucent_window.h"
 
 namespace vorlamen::command::details {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "account/backup/backup_state.h"
-#include "account/backup/backup_texts.h"
 #include "command/list/list_globals.h"
-#include "locked/session/session.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/backup_texts.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 #include "vault/totp/totp.h"
 

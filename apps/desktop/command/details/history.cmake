@@ -2,7 +2,7 @@
 # clipboard and the server's versions (tested without a display), and its view.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework design base/actions base/i18n base/globals window
-                       locked/session syncing account/backup command/details/history/model)
+                       session session/sync session/backup command/details/history/model)
 
 add_library(vorlamen_desktop_history
     command/details/history/item_history.cpp

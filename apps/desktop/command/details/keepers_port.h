@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "account/backup/details.h"
 #include "command/details/details.h"
+#include "session/backup/details.h"
 
 namespace vorlamen::command::details {
 

@@ -6,8 +6,8 @@
 #include "command/details/details_page.h"
 #include "command/entries/received.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "vault/store/server_rows.h"
 
 namespace vorlamen::command::details {

@@ -6,13 +6,13 @@
 #include <variant>
 
 #include "account/accounts.h"
-#include "account/backup/account_items.h"
-#include "account/backup/backup_state.h"
-#include "account/backup/keeper_steps.h"
 #include "account/error_text.h"
 #include "base/i18n/translate.h"
+#include "session/backup/account_items.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/keeper_steps.h"
+#include "session/sync/sync_triggers.h"
 #include "sync/records/people.h"
-#include "syncing/sync_triggers.h"
 #include "vault/base/unicode.h"
 #include "window/toast.h"
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/api_task.h"
-#include "account/backup/keeper_tasks.h"
-#include "account/backup/share_sheet.h"
 #include "command/details/details.h"
 #include "command/details/share/share_panel.h"
 #include "framework/app_context.h"
+#include "session/backup/api_task.h"
+#include "session/backup/keeper_tasks.h"
+#include "session/backup/share_sheet.h"
 
 namespace vorlamen::command::details {
 

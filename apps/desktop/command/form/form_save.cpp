@@ -13,8 +13,8 @@
 #include "command/form/model/site_display_name.h"
 #include "command/form/model/site_icon_requests.h"
 #include "framework/app_context.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "vault/base/unicode.h"
 #include "vault/store/items.h"
 

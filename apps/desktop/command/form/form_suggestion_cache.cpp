@@ -5,8 +5,8 @@
 #include "command/form/item_form.h"
 #include "framework/app_context.h"
 #include "framework/subscription.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/session.h"
 #include "sync/keys/key_ring.h"
 #include "vault/store/items.h"
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "account/backup/backup_state.h"
 #include "base/actions/actions.h"
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
@@ -22,10 +21,11 @@
 #include "command/generator/generator_view.h"
 #include "command/window/command_window_view.h"
 #include "framework/app_context.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/backup/backup_state.h"
+#include "session/session.h"
+#include "session/sync/sync_triggers.h"
 #include "sync/keys/key_ring.h"
-#include "syncing/sync_triggers.h"
 #include "vault/store/items.h"
 #include "window/new_item_requests.h"
 #include "window/toast.h"

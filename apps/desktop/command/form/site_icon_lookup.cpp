@@ -7,8 +7,8 @@
 #include "command/form/model/icon_choice.h"
 #include "command/form/model/site_icon_requests.h"
 #include "icons/icon_picture.h"
-#include "locked/session/session.h"
 #include "platform/clock.h"
+#include "session/session.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
 

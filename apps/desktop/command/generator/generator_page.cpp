@@ -17,7 +17,7 @@
 #include "command/details/item_form_opener.h"
 #include "command/security_list/security_list_page.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/clipboard.h"
+#include "session/clipboard.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::generator {

@@ -7,7 +7,7 @@
 #include "command/generator/generator_view.h"
 #include "command/generator/rules/form_handover.h"
 #include "framework/app_context.h"
-#include "locked/session/clipboard.h"
+#include "session/clipboard.h"
 
 namespace vorlamen::command {
 class CommandWindowView;

@@ -11,13 +11,13 @@
 #include <array>
 #include <cmath>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "command/entries/filter.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "settings/elements/settings_texts.h"
 
 namespace vorlamen::command {
 

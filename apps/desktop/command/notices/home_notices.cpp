@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "account/backup/backup_texts.h"
-#include "account/backup/keeper_tasks.h"
 #include "command/command_window.h"
 #include "framework/app_globals.h"
-#include "syncing/sync_state.h"
+#include "session/backup/backup_texts.h"
+#include "session/backup/keeper_tasks.h"
+#include "session/sync/sync_state.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command {

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "account/backup/backup_state.h"
 #include "command/entries/list_entry.h"
+#include "session/backup/backup_state.h"
 #include "sync/records/sync_records.h"
 #include "sync/spaces/space_invites.h"
 #include "vault/base/transcript.h"

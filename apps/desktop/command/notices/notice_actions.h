@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "account/backup/keeper_tasks.h"
 #include "command/command_window.h"
 #include "design/notice_bar.h"
 #include "framework/app_context.h"
+#include "session/backup/keeper_tasks.h"
 
 namespace vorlamen::command {
 

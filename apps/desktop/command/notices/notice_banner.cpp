@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "auth/texts/recovery_dates.h"
+#include "account/joining/recovery_dates.h"
 #include "base/i18n/locale.h"
 #include "base/i18n/translate.h"
 #include "command/command_window.h"

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
 #include "account/error_text.h"
 #include "base/i18n/translate.h"
 #include "command/window/command_window_view.h"
+#include "session/backup/api_task.h"
+#include "session/sync/sync_triggers.h"
 #include "sync/spaces/account_calls.h"
-#include "syncing/sync_triggers.h"
 #include "window/toast.h"
 
 namespace vorlamen::command {

@@ -9,10 +9,10 @@
 #include "command/row_actions/one_commit.h"
 #include "command/row_actions/row_actions.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "syncing/sync_triggers.h"
+#include "session/session.h"
+#include "session/sync/sync_triggers.h"
 #include "vault/store/items.h"
 #include "window/toast.h"
 

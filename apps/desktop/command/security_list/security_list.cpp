@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/i18n/translate.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "vault/security/security_review.h"
 #include "vault/security/security_state.h"
 

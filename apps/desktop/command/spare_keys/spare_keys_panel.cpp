@@ -4,13 +4,13 @@
 #include <utility>
 #include <variant>
 
-#include "account/backup/account_items.h"
-#include "account/backup/backup_state.h"
 #include "account/error_text.h"
+#include "account/keepers/keeper_invite.h"
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "command/details/keep/keep_texts.h"
-#include "onboarding/core/keeper_invite.h"
-#include "settings/elements/settings_texts.h"
+#include "session/backup/account_items.h"
+#include "session/backup/backup_state.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::spare_keys {

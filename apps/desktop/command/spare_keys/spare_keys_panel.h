@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/api_task.h"
-#include "account/backup/keeper_tasks.h"
 #include "command/notices/home_notices.h"
 #include "framework/app_context.h"
+#include "session/backup/api_task.h"
+#include "session/backup/keeper_tasks.h"
 
 namespace vorlamen::command::spare_keys {
 

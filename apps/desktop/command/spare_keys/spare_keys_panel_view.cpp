@@ -13,9 +13,6 @@
 #include <mutex>
 #include <utility>
 
-#include "account/backup/account_items.h"
-#include "account/backup/backup_state.h"
-#include "account/backup/keeper_tasks.h"
 #include "base/actions/actions.h"
 #include "base/i18n/translate.h"
 #include "command/details/keep/spare_key_row.h"
@@ -30,6 +27,9 @@
 #include "design/layout_roles.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
+#include "session/backup/account_items.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/keeper_tasks.h"
 #include "window/frameless_window.h"
 #include "window/toast.h"
 #include "window/translucent_window.h"

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
+#include "session/sync/sync_triggers.h"
 #include "sync/spaces/account_reads.h"
-#include "syncing/sync_triggers.h"
 #include "window/toast.h"
 
 namespace vorlamen::command {

@@ -19,7 +19,7 @@
 #include "command/pairing_prompt.h"
 #include "framework/app_context.h"
 #include "framework/subscription.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 
 class QGraphicsOpacityEffect;
 namespace vorlamen::command {

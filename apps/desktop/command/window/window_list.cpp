@@ -9,7 +9,7 @@
 #include "command/details/opening.h"
 #include "command/list/list_globals.h"
 #include "command/notices/notice_banner.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 
 namespace vorlamen::command {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/browser_kind.h"
+#include "base/browser_kind.h"
 
 // Which of the browsers the extension supports are installed, and which is the default. Qt-free.
 namespace vorlamen::onboarding {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "account/backup/api_task.h"
 #include "framework/application.h"
 #include "platform/log.h"
+#include "session/backup/api_task.h"
 #include "settings/create_space/create_space_window.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"

@@ -24,7 +24,7 @@
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
 #include "framework/key_context.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/create_space/create_space_task.h"
 #include "settings/create_space/wizard_texts.h"
 #include "settings/elements/person_rows.h"

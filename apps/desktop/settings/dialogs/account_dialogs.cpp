@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "account/backup/backup_state.h"
-#include "account/backup/backup_texts.h"
+#include "account/texts/settings_texts.h"
 #include "auth/strength_meter.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
@@ -21,9 +20,10 @@
 #include "design/palette.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/backup_texts.h"
+#include "session/session.h"
 #include "settings/dialogs/account_tasks.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/elements/small_elements.h"
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"

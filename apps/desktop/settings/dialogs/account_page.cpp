@@ -7,8 +7,6 @@
 
 #include <utility>
 
-#include "account/backup/backup_state.h"
-#include "account/backup/backup_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
@@ -16,7 +14,9 @@
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/backup_texts.h"
+#include "session/session.h"
 #include "settings/dialogs/account_dialogs.h"
 #include "settings/dialogs/account_tasks.h"
 #include "settings/elements/person_rows.h"

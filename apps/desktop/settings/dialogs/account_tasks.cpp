@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
-#include "account/backup/keeper_tasks.h"
+#include "account/texts/settings_texts.h"
 #include "auth/auth_screen.h"
 #include "base/i18n/translate.h"
-#include "locked/session/session.h"
+#include "session/backup/api_task.h"
+#include "session/backup/keeper_tasks.h"
+#include "session/session.h"
 #include "settings/dialogs/dialog_state.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/elements/instant.h"
+#include "account/texts/instant.h"
 
 namespace vorlamen::settings {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <utility>
 
+#include "account/texts/settings_texts.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
-#include "settings/elements/settings_texts.h"
 
 namespace vorlamen::settings::person_rows {
 

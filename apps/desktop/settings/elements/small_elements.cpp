@@ -7,12 +7,12 @@
 
 #include <utility>
 
+#include "account/texts/settings_texts.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/switch.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "settings/elements/settings_texts.h"
 
 namespace vorlamen::settings {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/i18n/translate.h"
+#include "base/store_page/store_page.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -20,7 +21,6 @@
 #include "settings/pages/row_controls.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/store_page/store_page.h"
 
 namespace vorlamen::settings {
 

@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "account/texts/instant.h"
 #include "framework/app_context.h"
 #include "platform/clock.h"
 #include "settings/core/menu_keys.h"
 #include "settings/core/settings_state.h"
-#include "settings/elements/instant.h"
 #include "settings/window/page_body.h"
 #include "vault/base/transcript.h"
 

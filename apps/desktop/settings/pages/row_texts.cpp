@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
-#include "settings/elements/settings_texts.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/elements/instant.h"
+#include "account/texts/instant.h"
 #include "sync/account/account_error.h"
 
 namespace vorlamen::settings {

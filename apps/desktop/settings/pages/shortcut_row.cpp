@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/hot_key/shortcut_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/shortcut_box.h"
 #include "design/tracked_text.h"
-#include "onboarding/core/shortcut_texts.h"
 #include "platform/executable_path.h"
 #include "settings/elements/small_elements.h"
 #include "settings/pages/pages.h"

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
@@ -19,7 +20,6 @@
 #include "settings/elements/dates.h"
 #include "settings/elements/person_rows.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/elements/small_elements.h"
 #include "settings/pages/pages.h"
 #include "settings/pages/row_controls.h"

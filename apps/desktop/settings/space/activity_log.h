@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/elements/instant.h"
+#include "account/texts/instant.h"
 #include "settings/space/activity_sentences.h"
 #include "sync/account/account_error.h"
 #include "sync/spaces/space_audit.h"

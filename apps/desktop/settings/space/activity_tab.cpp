@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/icon_pixmap.h"
@@ -23,7 +22,8 @@
 #include "design/palette.h"
 #include "design/text_style.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
 #include "settings/elements/dates.h"
 #include "settings/elements/small_elements.h"
 #include "settings/pages/pages.h"

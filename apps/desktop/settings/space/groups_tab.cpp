@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/chip_field.h"
@@ -25,9 +25,9 @@
 #include "design/kit/theme_set.h"
 #include "design/text_style.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/space/group_suggestions.h"
 #include "settings/space/people_order.h"
 #include "settings/space/space_actions.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/chip_field.h"
@@ -19,7 +20,6 @@
 #include "design/palette.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/elements/instant.h"
+#include "account/texts/instant.h"
 #include "sync/spaces/spaces.h"
 #include "vault/base/transcript.h"
 #include "vault/crypto/permissions.h"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -16,7 +17,6 @@
 #include "settings/elements/dates.h"
 #include "settings/elements/person_rows.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/elements/small_elements.h"
 #include "settings/space/space_actions.h"
 #include "settings/window/controls.h"

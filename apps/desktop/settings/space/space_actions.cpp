@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
 #include "base/i18n/translate.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
 #include "settings/space/dialog_checks.h"
 #include "settings/space/invite_dialog.h"
 #include "settings/space/space_page.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
-#include "settings/elements/settings_texts.h"
 
 namespace vorlamen::settings::space {
 namespace {

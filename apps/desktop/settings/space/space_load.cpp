@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
 #include "settings/space/space_page.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"

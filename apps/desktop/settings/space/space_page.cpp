@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "account/backup/api_task.h"
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/kit/text_input.h"
@@ -22,8 +22,8 @@
 #include "design/notice_bar.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
-#include "settings/elements/settings_texts.h"
+#include "session/backup/api_task.h"
+#include "session/session.h"
 #include "settings/pages/pages.h"
 #include "settings/space/activity_tab.h"
 #include "settings/space/groups_tab.h"

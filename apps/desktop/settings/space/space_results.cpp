@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/space/space_error_texts.h"
 
 namespace vorlamen::settings::space {

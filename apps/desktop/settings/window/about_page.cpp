@@ -6,6 +6,7 @@
 
 #include "base/globals/app_version.h"
 #include "base/i18n/translate.h"
+#include "base/update_phase.h"
 #include "design/buttons.h"
 #include "design/kit/button.h"
 #include "design/palette.h"
@@ -14,7 +15,6 @@
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
 #include "shell/shell.h"
-#include "updates/update_phase.h"
 
 namespace vorlamen::settings {
 

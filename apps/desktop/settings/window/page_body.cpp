@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/i18n/translate.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/window/about_page.h"
 #include "settings/window/controls.h"
 #include "settings/window/general_page.h"

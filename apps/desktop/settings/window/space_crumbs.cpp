@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/menu.h"
 #include "design/tracked_text.h"
 #include "settings/core/settings_state.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/window/controls.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"

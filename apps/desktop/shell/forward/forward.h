@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/entry/command_line.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
 #include "framework/foreground_task.h"
 #include "platform/foreground_window.h"
-#include "shell/entry/command_line.h"
 
 // Bringing the application forward: the command window when it exists, else another of its
 // windows, else the window it starts with. Main thread.

@@ -2,16 +2,16 @@
 
 #include <deque>
 
+#include "base/entry/link_message.h"
 #include "base/globals/code_links.h"
 #include "base/globals/window_globals.h"
 #include "platform/executable_path.h"
 #include "platform/log.h"
 #include "platform/url_handler.h"
-#include "shell/entry/link_message.h"
+#include "session/sync/sync_triggers.h"
 #include "shell/forward/forward.h"
 #include "shell/links/link_rules.h"
 #include "shell/shell.h"
-#include "syncing/sync_triggers.h"
 
 namespace vorlamen::links {
 

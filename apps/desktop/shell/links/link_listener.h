@@ -5,9 +5,9 @@
 #include <functional>
 #include <string_view>
 
+#include "base/entry/command_line.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
-#include "shell/entry/command_line.h"
 
 namespace vorlamen::links {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "shell/shortcut/recorder_keys.h"
+#include "base/hot_key/recorder_keys.h"
 
 namespace vorlamen::shell::shortcut {
 

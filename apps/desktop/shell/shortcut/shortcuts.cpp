@@ -5,11 +5,11 @@
 #include <span>
 #include <utility>
 
+#include "base/entry/data_folder.h"
 #include "framework/main_thread.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
-#include "shell/entry/data_folder.h"
 #include "shell/forward/forward.h"
 
 namespace vorlamen::shell::shortcut {

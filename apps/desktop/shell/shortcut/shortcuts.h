@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/hot_key/hot_key.h"
+#include "base/hot_key/preferences.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
 #include "framework/foreground_task.h"
 #include "platform/hot_keys.h"
-#include "shell/shortcut/hot_key.h"
-#include "shell/shortcut/preferences.h"
 
 // The global shortcut: one key combination grabbed on the X server that calls the application up
 // from anywhere, kept in `shortcut.json`. Main thread, except where a comment says otherwise.

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "base/entry/program_entry.h"
 #include "framework/app_context.h"
 #include "framework/channel.h"
-#include "shell/entry/program_entry.h"
 #include "shell/shell.h"
 
 // Starting the program: everything the windows rely on, in a fixed order, ending on the first

@@ -38,7 +38,7 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/subscription.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "settings/core/extension_rows.h"
 #include "sync/records/shared_vault.h"
 #include "sync/testing/memory_sealer.h"

@@ -11,8 +11,8 @@
 #include "design/kit/theme_set.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
+#include "session/session.h"
 #include "shell/shortcut/shortcuts.h"
 #include "vault/testing/store_fixture.h"
 

@@ -12,8 +12,8 @@
 #include "command/pairing_prompt.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
+#include "session/session.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"
 

@@ -24,7 +24,7 @@
 #include "command/trash_move/trash_actions.h"
 #include "command/window/command_window_view.h"
 #include "design/menu.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/account/account_service.h"
 #include "vault/base/encoding.h"
 #include "vault/store/items.h"

@@ -17,7 +17,7 @@
 #include "command/trash_move/trash_actions.h"
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
-#include "tests/account/backup/backup_program_fixture.h"
+#include "tests/session/backup/backup_program_fixture.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"

@@ -7,7 +7,7 @@
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
-#include "syncing/sync_state.h"
+#include "session/sync/sync_state.h"
 #include "window/testing/fake_window_system.h"
 #include "window/window_animation.h"
 

@@ -22,7 +22,7 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/records/shared_vault.h"
 #include "vault/testing/store_fixture.h"
 

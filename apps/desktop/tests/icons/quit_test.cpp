@@ -22,10 +22,10 @@
 #include "framework/testing/fake_scheduler.h"
 #include "icons/fetcher.h"
 #include "icons/testing/test_site.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
-#include "syncing/sync_state.h"
-#include "syncing/sync_triggers.h"
+#include "session/session.h"
+#include "session/sync/sync_state.h"
+#include "session/sync/sync_triggers.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 

@@ -38,8 +38,8 @@
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "locked/lock_screen.h"
-#include "locked/session/session.h"
 #include "platform/log.h"
+#include "session/session.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "design/palette.h"
 #include "design/text_style.h"
 #include "locked/lock_screen.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"

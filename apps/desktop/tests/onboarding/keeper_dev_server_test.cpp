@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "../account/backup/backup_program_fixture.h"
-#include "account/backup/backup_state.h"
+#include "../session/backup/backup_program_fixture.h"
 #include "base/i18n/translate.h"
 #include "onboarding/onboarding.h"
 #include "onboarding_fakes.h"
+#include "session/backup/backup_state.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::onboarding {

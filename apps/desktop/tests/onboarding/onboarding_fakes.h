@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "account/backup/backup_state.h"
 #include "base/i18n/translate.h"
 #include "framework/future.h"
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
+#include "session/backup/backup_state.h"
 #include "tests/onboarding/own_code_items.h"
 
 namespace vorlamen::onboarding::testing {

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "account/backup/backup_state.h"
+#include "session/backup/backup_state.h"
 
 namespace vorlamen::onboarding::testing {
 

@@ -21,7 +21,7 @@
 #include "design/start_up.h"
 #include "design/tracked_text.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/client/api_client.h"
 #include "tests/layout/layout_expect.h"
 #include "transfer/transfer_prompts.h"

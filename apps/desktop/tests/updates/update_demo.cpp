@@ -19,15 +19,15 @@
 #include <variant>
 
 #include "account/accounts.h"
+#include "base/entry/data_folder.h"
+#include "base/entry/single_instance.h"
+#include "base/update_phase.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
-#include "shell/entry/data_folder.h"
-#include "shell/entry/single_instance.h"
+#include "session/session.h"
 #include "sync/testing/memory_sealer.h"
 #include "updates/restart.h"
 #include "updates/update_loop.h"
-#include "updates/update_phase.h"
 #include "vault/web/url.h"
 
 namespace {

@@ -11,14 +11,14 @@
 
 #include "account/accounts.h"
 #include "base/globals/standard_frame.h"
+#include "base/update_phase.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/testing/memory_sealer.h"
 #include "tests/updates/package/update_fixtures.h"
 #include "updates/restart.h"
-#include "updates/update_phase.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen {

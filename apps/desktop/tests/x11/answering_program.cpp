@@ -8,10 +8,10 @@
 
 #include <utility>
 
+#include "base/entry/program_entry.h"
 #include "base/prefs/prefs.h"
 #include "design/tracked_text.h"
 #include "platform/termination_signals.h"
-#include "shell/entry/program_entry.h"
 #include "shell/startup/startup.h"
 
 namespace vorlamen::x11_testing {

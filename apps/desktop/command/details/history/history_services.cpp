@@ -3,12 +3,12 @@
 #include <QString>
 #include <optional>
 
-#include "account/backup/account_items.h"
 #include "base/globals/globals.h"
-#include "locked/session/clipboard.h"
-#include "locked/session/session.h"
 #include "platform/clock.h"
-#include "syncing/sync_triggers.h"
+#include "session/backup/account_items.h"
+#include "session/clipboard.h"
+#include "session/session.h"
+#include "session/sync/sync_triggers.h"
 #include "vault/store/items.h"
 #include "window/toast.h"
 

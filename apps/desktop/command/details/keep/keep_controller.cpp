@@ -5,15 +5,15 @@
 #include <variant>
 #include <vector>
 
-#include "account/backup/backup_state.h"
-#include "account/backup/backup_texts.h"
 #include "account/error_text.h"
+#include "account/keepers/keeper_invite.h"
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "command/details/details_source.h"
 #include "command/details/share/share_panel.h"
-#include "onboarding/core/keeper_invite.h"
-#include "settings/elements/settings_texts.h"
-#include "syncing/sync_triggers.h"
+#include "session/backup/backup_state.h"
+#include "session/backup/backup_texts.h"
+#include "session/sync/sync_triggers.h"
 #include "vault/base/unicode.h"
 #include "window/toast.h"
 

@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "account/backup/api_task.h"
-#include "account/backup/keep_sheet.h"
-#include "account/backup/keeper_tasks.h"
 #include "command/details/details.h"
 #include "command/details/keep/keep_texts.h"
 #include "framework/app_context.h"
+#include "session/backup/api_task.h"
+#include "session/backup/keep_sheet.h"
+#include "session/backup/keeper_tasks.h"
 
 namespace vorlamen::command::details {
 

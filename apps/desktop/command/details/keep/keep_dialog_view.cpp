@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "account/backup/backup_state.h"
 #include "base/i18n/translate.h"
 #include "command/details/details_view.h"
 #include "command/details/share_view.h"
@@ -22,6 +21,7 @@
 #include "design/palette.h"
 #include "design/text_styles.h"
 #include "design/tracked_text.h"
+#include "session/backup/backup_state.h"
 
 namespace vorlamen::command::details {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <variant>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
-#include "settings/elements/settings_texts.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::details {

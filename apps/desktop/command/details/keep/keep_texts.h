@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "account/backup/keep_sheet.h"
+#include "session/backup/keep_sheet.h"
 #include "sync/sharing/backup_invitations.h"
 
 namespace vorlamen::command::details {

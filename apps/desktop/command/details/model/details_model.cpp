@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "account/keepers/account_code_items.h"
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
 #include "command/list_math/list_values.h"
 #include "platform/log.h"
-#include "settings/elements/settings_texts.h"
 #include "sync/keys/key_ring.h"
 #include "vault/base/unicode.h"
 #include "vault/model/display_text.h"

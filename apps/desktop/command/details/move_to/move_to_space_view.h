@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "account/backup/api_task.h"
 #include "command/details/move_to/move_to_space.h"
 #include "framework/app_context.h"
 #include "framework/foreground_task.h"
+#include "session/backup/api_task.h"
 #include "sync/spaces/account_reads.h"
 
 namespace vorlamen::design {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
-#include "account/backup/account_items.h"
 #include "base/globals/globals.h"
 #include "command/details/details_events.h"
 #include "command/details/details_page.h"
 #include "command/details/history/history_services.h"
 #include "command/list/list_globals.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
+#include "session/backup/account_items.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"

@@ -11,8 +11,6 @@
 #include <set>
 
 #include "../../design/design_fixture.h"
-#include "account/backup/account_items.h"
-#include "account/backup/backup_state.h"
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
 #include "command/details/details_page.h"
@@ -24,8 +22,10 @@
 #include "command/row_actions/row_actions.h"
 #include "command/window/command_window_view.h"
 #include "design/tracked_text.h"
-#include "locked/session/session.h"
-#include "syncing/sync_state.h"
+#include "session/backup/account_items.h"
+#include "session/backup/backup_state.h"
+#include "session/session.h"
+#include "session/sync/sync_state.h"
 #include "vault/crypto/code_text.h"
 #include "vault/store/items.h"
 #include "vault/store/pending.h"

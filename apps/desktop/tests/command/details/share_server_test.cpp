@@ -16,16 +16,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/backup/backup_state.h"
 #include "base/i18n/translate.h"
 #include "command/details/share_controller.h"
 #include "command/details/share_view.h"
 #include "design/start_up.h"
+#include "session/backup/backup_state.h"
 #include "sync/sharing/move_calls.h"
 #include "sync/sharing/share_calls.h"
 #include "sync/testing/space_changes_fixture.h"
-#include "tests/account/backup/backup_program_fixture.h"
 #include "tests/command/details/fake_details_source.h"
+#include "tests/session/backup/backup_program_fixture.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::command::details {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../../design/design_fixture.h"
-#include "account/backup/backup_state.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "command/form/item_form_view.h"
@@ -21,7 +20,8 @@
 #include "command/form/picker/new_item_view.h"
 #include "command/list/list_globals.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
+#include "session/backup/backup_state.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 #include "vault/testing/store_fixture.h"
 #include "window/testing/fake_window_system.h"

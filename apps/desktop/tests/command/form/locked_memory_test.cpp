@@ -30,9 +30,9 @@
 #include "command/form/openers.h"
 #include "form_test_items.h"
 #include "form_window_fixture.h"
-#include "locked/session/session.h"
 #include "platform/freed_memory.h"
 #include "platform/random_bytes.h"
+#include "session/session.h"
 #include "vault/totp/totp.h"
 
 #if defined(__SANITIZE_ADDRESS__)

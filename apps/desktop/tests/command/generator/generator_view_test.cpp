@@ -28,7 +28,7 @@
 #include "design/kit/text_input.h"
 #include "design/segmented.h"
 #include "design/slider.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "tests/layout/layout_expect.h"
 #include "vault/testing/released_blocks.h"
 #include "vault/testing/store_fixture.h"

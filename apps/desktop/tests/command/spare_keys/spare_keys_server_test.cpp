@@ -13,7 +13,7 @@
 #include "base/i18n/translate.h"
 #include "command/spare_keys/spare_keys_panel.h"
 #include "sync/client/api_client.h"
-#include "tests/account/backup/backup_program_fixture.h"
+#include "tests/session/backup/backup_program_fixture.h"
 
 namespace vorlamen::command::spare_keys {
 namespace {

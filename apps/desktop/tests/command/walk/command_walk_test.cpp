@@ -36,7 +36,6 @@
 #include <string_view>
 #include <vector>
 
-#include "account/backup/backup_state.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "command/details/fill_requester.h"
@@ -50,7 +49,8 @@
 #include "framework/application.h"
 #include "framework/keymap.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
+#include "session/backup/backup_state.h"
+#include "session/session.h"
 #include "vault/store/items.h"
 #include "vault/testing/sample_items.h"
 #include "vault/testing/store_fixture.h"

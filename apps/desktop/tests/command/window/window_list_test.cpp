@@ -27,7 +27,7 @@
 #include "command/trash_move/move_window.h"
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/keys/circle_cache.h"
 #include "sync/testing/circle_fixture.h"
 #include "vault/store/items.h"

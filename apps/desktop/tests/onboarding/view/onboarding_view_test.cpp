@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "account/backup/backup_state.h"
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
 #include "base/i18n/ui_language.h"
@@ -27,6 +26,7 @@
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "onboarding/onboarding.h"
+#include "session/backup/backup_state.h"
 #include "tests/layout/layout_expect.h"
 #include "tests/onboarding/own_code_items.h"
 #include "window/frameless_window.h"

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 #include "account/accounts.h"
+#include "account/texts/settings_texts.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/i18n/ui_language.h"
@@ -25,12 +26,11 @@
 #include "design/start_up.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/scoped_environment.h"
+#include "session/session.h"
 #include "settings/elements/person_rows.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"

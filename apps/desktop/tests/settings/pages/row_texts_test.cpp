@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "account/texts/settings_texts.h"
 #include "base/i18n/translate.h"
-#include "settings/elements/settings_texts.h"
 
 namespace vorlamen::settings {
 namespace {

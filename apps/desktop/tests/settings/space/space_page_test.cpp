@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "account/accounts.h"
+#include "account/texts/settings_texts.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/i18n/ui_language.h"
@@ -26,11 +27,10 @@
 #include "design/tracked_text.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
+#include "session/session.h"
 #include "settings/elements/person_rows.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/settings_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/space/people_section.h"
 #include "settings/space/space_page.h"

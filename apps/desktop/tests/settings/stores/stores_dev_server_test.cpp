@@ -18,7 +18,7 @@
 #include "account/accounts.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "sync/testing/account_flows.h"
 #include "sync/testing/dev_server_fixture.h"
 #include "sync/testing/local_device.h"

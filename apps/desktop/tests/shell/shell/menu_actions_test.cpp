@@ -14,10 +14,10 @@
 #include "base/actions/actions.h"
 #include "base/globals/standard_frame.h"
 #include "base/globals/window_globals.h"
+#include "base/update_phase.h"
 #include "shell/forward/forward.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
-#include "updates/update_phase.h"
 #include "window/ordered_out.h"
 
 namespace vorlamen::shell {

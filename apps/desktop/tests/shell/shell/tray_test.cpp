@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "base/globals/window_globals.h"
+#include "base/update_phase.h"
 #include "design/app_assets.h"
 #include "design/palette.h"
 #include "design/start_up.h"
 #include "shell/forward/forward.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
-#include "updates/update_phase.h"
 #include "window/new_item_requests.h"
 
 namespace vorlamen::shell::tray {

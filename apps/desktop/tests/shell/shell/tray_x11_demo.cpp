@@ -14,7 +14,7 @@
 #include "command/details/hide_app.h"
 #include "framework/app_context.h"
 #include "framework/application.h"
-#include "locked/session/session.h"
+#include "session/session.h"
 #include "shell/forward/forward.h"
 #include "shell/shell.h"
 #include "shell/tray.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hot_key/hot_key.h"
 #include "platform/keyboard_map.h"
-#include "shell/shortcut/hot_key.h"
 #include "shortcut_fixture.h"
 
 namespace vorlamen::shell::shortcut {

@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "account/accounts.h"
+#include "base/entry/open_at_login.h"
 #include "base/globals/globals.h"
 #include "base/prefs/prefs.h"
+#include "base/update_phase.h"
 #include "command/window/app_menu_targets.h"
 #include "design/start_up.h"
 #include "framework/testing/fake_scheduler.h"
-#include "locked/session/session.h"
 #include "platform/testing/scoped_environment.h"
-#include "shell/entry/open_at_login.h"
+#include "session/session.h"
+#include "session/sync/sync_state.h"
 #include "shell/forward/forward.h"
 #include "sync/spaces/space_invites.h"
-#include "syncing/sync_state.h"
-#include "updates/update_phase.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::shell {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "base/update_phase.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/unprivileged.h"
 #include "shell/startup/startup.h"
-#include "updates/update_phase.h"
 
 namespace vorlamen::shell {
 namespace {

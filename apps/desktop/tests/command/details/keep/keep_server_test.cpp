@@ -11,7 +11,7 @@
 
 #include "base/i18n/translate.h"
 #include "command/details/keep/keep_controller.h"
-#include "tests/account/backup/backup_program_fixture.h"
+#include "tests/session/backup/backup_program_fixture.h"
 
 namespace vorlamen::command::details {
 namespace {
