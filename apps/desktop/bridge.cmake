@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account locked/session base/prefs shell/entry base/i18n
                        shell/shortcut base/globals shell/forward design onboarding/core window
                        command syncing bridge/registration bridge/thumbnailer shell/store_page
-                       settings/core)
+                       settings/core shared/requests)
 
 # The second extension allowed to start the native host, beside VORLAMEN_EXTENSION_ID.
 set(VORLAMEN_SECOND_EXTENSION_ID "" CACHE STRING
@@ -28,7 +28,7 @@ add_library(vorlamen_desktop_bridge
 )
 target_link_libraries(vorlamen_desktop_bridge
     PUBLIC vorlamen_bridge vorlamen_desktop_framework vorlamen_desktop_command
-           vorlamen_desktop_window Qt6::Gui
+           vorlamen_desktop_requests vorlamen_desktop_window Qt6::Gui
     PRIVATE vorlamen_desktop_account vorlamen_desktop_forward vorlamen_desktop_globals
             vorlamen_desktop_syncing vorlamen_desktop_session vorlamen_desktop_prefs
             vorlamen_desktop_entry vorlamen_desktop_i18n vorlamen_desktop_shortcut

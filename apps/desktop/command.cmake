@@ -7,7 +7,7 @@ vorlamen_desktop_areas(framework auth/texts base/globals base/actions base/i18n 
                        syncing command/entries command/list_math command/details/model
                        account/backup command/generator/rules command/security_list/model account
                        shell/store_page command/details/share settings/elements onboarding/core
-                       command/details/history base/prefs icons/tiles)
+                       command/details/history base/prefs icons/tiles shared/requests)
 
 add_library(vorlamen_desktop_command
     command/command_window.cpp
@@ -17,7 +17,6 @@ add_library(vorlamen_desktop_command
     command/list/list_view.cpp
     command/list/command_header.cpp
     command/list/list_scrollbar.cpp
-    command/pairing_prompt.cpp
     command/window/dialog_keys.cpp
     command/trash_move/trash_prompt_text.cpp
     command/window/lock_animation.cpp
@@ -83,7 +82,7 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_list_math vorlamen_desktop_details_model vorlamen_desktop_backup
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
-           vorlamen_desktop_details_share vorlamen_desktop_history
+           vorlamen_desktop_details_share vorlamen_desktop_history vorlamen_desktop_requests
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts

@@ -10,7 +10,7 @@
 #include "locked/session/session.h"
 #include "onboarding/core/shortcut_texts.h"
 #include "platform/log.h"
-#include "settings/core/extension_rows.h"
+#include "shared/requests/settings_bridge_hooks.h"
 #include "shell/forward/forward.h"
 #include "shell/shortcut/shortcuts.h"
 

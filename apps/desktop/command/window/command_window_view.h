@@ -15,11 +15,11 @@
 #include "command/list/list_selection.h"
 #include "command/list/list_view.h"
 #include "command/list/row_codes.h"
-#include "command/lock_view.h"
-#include "command/pairing_prompt.h"
 #include "framework/app_context.h"
 #include "framework/subscription.h"
 #include "locked/session/session.h"
+#include "shared/requests/lock_view.h"
+#include "shared/requests/pairing_prompt.h"
 
 class QGraphicsOpacityEffect;
 namespace vorlamen::command {
