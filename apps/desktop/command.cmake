@@ -39,6 +39,7 @@ add_library(vorlamen_desktop_command
     command/details/history_page.cpp
     command/window/command_window_view.cpp
     command/window/command_window_view_refresh.cpp
+    command/window/view_lock.cpp
     command/window/window_activation.cpp
     command/window/window_list.cpp
     command/generator/generator.cpp

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "command/window/command_window_view.h"
 #include "framework/app_context.h"
 #include "locked/locked_controller.h"
 #include "locked/locked_view.h"
