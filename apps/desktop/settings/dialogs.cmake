@@ -30,7 +30,7 @@ if(NOT TARGET Qt6::Core)
     return()
 endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages account account/backup auth
-                       locked/session shell shell/forward window design)
+                       locked/session shell shell/forward shared/requests window design)
 
 add_library(vorlamen_desktop_settings_dialogs
     settings/dialogs/account_dialogs.cpp
@@ -43,7 +43,7 @@ target_link_libraries(vorlamen_desktop_settings_dialogs
     PRIVATE vorlamen_desktop_settings_pages vorlamen_desktop_settings_stores
             vorlamen_desktop_settings_elements vorlamen_desktop_design vorlamen_desktop_auth
             vorlamen_desktop_backup vorlamen_desktop_account vorlamen_desktop_session
-            vorlamen_desktop_shell vorlamen_desktop_forward vorlamen_desktop_window
+            vorlamen_desktop_requests vorlamen_desktop_forward vorlamen_desktop_window
             vorlamen_desktop_i18n vorlamen_sync vorlamen_vault_store)
 
 if(VORLAMEN_TESTS)

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs updates
                        shell/entry account settings/elements design window locked/session
-                       shell/forward shell shell/shortcut onboarding/core settings/core
+                       shell/forward shared/requests shell/shortcut onboarding/core settings/core
                        settings/stores settings/dialogs)
 
 add_library(vorlamen_desktop_settings_window
@@ -26,7 +26,7 @@ target_link_libraries(vorlamen_desktop_settings_window
     PRIVATE vorlamen_desktop_settings_elements vorlamen_desktop_design vorlamen_desktop_window
             vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
             vorlamen_desktop_updates vorlamen_desktop_entry vorlamen_desktop_account
-            vorlamen_desktop_session vorlamen_desktop_forward vorlamen_desktop_shell
+            vorlamen_desktop_session vorlamen_desktop_forward vorlamen_desktop_requests
             vorlamen_desktop_shortcut vorlamen_desktop_onboarding_core vorlamen_sync
             vorlamen_vault_security vorlamen_platform)
 

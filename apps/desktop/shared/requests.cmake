@@ -7,6 +7,7 @@ vorlamen_desktop_areas(framework base/i18n)
 add_library(vorlamen_desktop_requests
     shared/requests/pairing_prompt.cpp
     shared/requests/page_request.cpp
+    shared/requests/app_requests.cpp
 )
 target_link_libraries(vorlamen_desktop_requests
     PUBLIC vorlamen_desktop_framework vorlamen_vault_base vorlamen_vault_web Qt6::Widgets

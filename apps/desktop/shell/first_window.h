@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "framework/app_context.h"
+#include "shared/requests/app_requests.h"
 #include "shell/browser_kind.h"
-
-namespace vorlamen::auth {
-enum class AuthScreen : std::uint8_t;
-}
 
 // The first window of a run and the windows that lead to the command window: the
 // authentication window and the onboarding window. Main thread.

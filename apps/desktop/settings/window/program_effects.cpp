@@ -11,10 +11,10 @@
 #include "onboarding/core/quick_unlock_switch.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
+#include "shared/requests/app_requests.h"
 #include "shell/entry/crash_reports.h"
 #include "shell/entry/locale_choice.h"
 #include "shell/entry/open_at_login.h"
-#include "shell/menu_bar.h"
 #include "sync/account/account_service.h"
 #include "sync/spaces/account_calls.h"
 #include "vault/security/security_state.h"
@@ -110,7 +110,11 @@ class ProgramEffects final : public SettingEffects {
         refresh_devices_store(context_);
     }
 
-    void rebuild_menus() override { shell::rebuild_menus(context_); }
+    void rebuild_menus() override {
+        if (const auto& rebuild = requests::app_requests(context_.globals()).rebuild_menus) {
+            rebuild(context_);
+        }
+    }
 
     void send_locale(std::string locale) override {
         const auto service = account_service(context_.globals());
