@@ -1,8 +1,7 @@
 # The update loop, the check that walks one update to Ready, and the restart into it. Above the
 # session, the account service and the windows, whose state decides when a ready update starts.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework updates account locked/session base/prefs window shell/forward
-                       shell)
+vorlamen_desktop_areas(framework updates account locked/session base/prefs window shell/forward)
 
 add_library(vorlamen_desktop_update_loop
     updates/update_loop.cpp
@@ -11,7 +10,7 @@ add_library(vorlamen_desktop_update_loop
 target_link_libraries(vorlamen_desktop_update_loop
     PUBLIC vorlamen_desktop_updates vorlamen_desktop_framework vorlamen_sync
     PRIVATE vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_prefs
-            vorlamen_desktop_window vorlamen_desktop_forward vorlamen_desktop_shell
+            vorlamen_desktop_window vorlamen_desktop_forward
             vorlamen_desktop_entry vorlamen_platform Qt6::Widgets)
 
 if(VORLAMEN_TESTS)
