@@ -4,7 +4,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs updates
                        design window locked/session syncing command command/form locked
-                       account shell/forward shell/store_page command/spare_keys)
+                       account shell/forward shell/store_page command/spare_keys onboarding/core)
 
 add_library(vorlamen_desktop_shell
     shell/shell.cpp
@@ -14,7 +14,7 @@ add_library(vorlamen_desktop_shell
     shell/first_window.cpp
 )
 target_link_libraries(vorlamen_desktop_shell
-    PUBLIC vorlamen_desktop_framework Qt6::Widgets
+    PUBLIC vorlamen_desktop_framework vorlamen_desktop_onboarding_core Qt6::Widgets
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_actions vorlamen_desktop_i18n
             vorlamen_desktop_prefs vorlamen_desktop_updates vorlamen_desktop_design
             vorlamen_desktop_window vorlamen_desktop_session vorlamen_desktop_syncing

@@ -11,6 +11,7 @@ add_library(vorlamen_desktop_onboarding_core
     onboarding/core/browsers.cpp
     onboarding/core/envelope_label.cpp
     onboarding/core/quick_unlock_switch.cpp
+    onboarding/core/onboarding_start.cpp
 )
 target_include_directories(vorlamen_desktop_onboarding_core PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_onboarding_core

@@ -4,6 +4,7 @@
 #include "account/backup/keeper_tasks.h"
 #include "locked/session/session.h"
 #include "onboarding/onboarding.h"
+#include "shell/first_window.h"
 #include "shell/store_page/store_page.h"
 
 namespace vorlamen::onboarding {
