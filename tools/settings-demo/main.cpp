@@ -82,7 +82,10 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/frame.h"
 #include "settings/window/settings_window.h"
+#include "shared/requests/app_requests.h"
+#include "shell/first_window.h"
 #include "shell/forward/forward.h"
+#include "shell/menu_bar.h"
 #include "shell/shell.h"
 #include "shell/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"
@@ -588,6 +591,8 @@ int main(int argc, char** argv) {
     shell::ShellHooks hooks;
     hooks.check_for_updates = [](framework::AppContext&) { say("event check"); };
     hooks.restart_into_update = [](framework::AppContext&, bool) { say("event restart"); };
+    context.globals().set(requests::AppRequests{hooks.check_for_updates, hooks.restart_into_update,
+                                                &shell::rebuild_menus, &shell::open_auth_window});
     context.globals().set(std::move(hooks));
     settings::install_settings_pages(context);
     settings::install_settings_dialogs(context);

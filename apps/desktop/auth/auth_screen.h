@@ -12,11 +12,9 @@
 #include "account/joining/pending_recovery.h"
 #include "framework/app_context.h"
 #include "platform/clock.h"
+#include "shared/requests/app_requests.h"
 
 namespace vorlamen::auth {
-
-// Never renumber: openers pass the byte.
-enum class AuthScreen : std::uint8_t { SignUp = 0, SignIn = 1, Recover = 2 };
 
 // What the root tells the window's opener: an account is on the device (a recovery finished, or
 // the person left the recovery screen of a device that holds one), a new account was created

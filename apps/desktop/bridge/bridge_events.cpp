@@ -8,10 +8,10 @@
 #include "bridge/broadcasts.h"
 #include "bridge/owner_check.h"
 #include "command/details/hide_app.h"
-#include "command/list/list_globals.h"
-#include "command/pairing_prompt.h"
 #include "session/clipboard.h"
 #include "session/sync/sync_triggers.h"
+#include "shared/requests/page_request.h"
+#include "shared/requests/pairing_prompt.h"
 #include "shell/forward/forward.h"
 #include "vault/web/url.h"
 

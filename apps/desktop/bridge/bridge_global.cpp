@@ -10,7 +10,7 @@
 #include "framework/subscription.h"
 #include "platform/log.h"
 #include "session/session.h"
-#include "settings/core/extension_rows.h"
+#include "shared/requests/settings_bridge_hooks.h"
 #include "shell/forward/forward.h"
 #include "shell/shortcut/shortcuts.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "bridge/connection.h"
-#include "command/pairing_prompt.h"
 #include "framework/app_context.h"
 #include "platform/clock.h"
+#include "shared/requests/pairing_prompt.h"
 
 namespace vorlamen::desktop_bridge {
 

@@ -1,30 +1,12 @@
 #include "locked/lock_screen.h"
 
-#include <algorithm>
-
 #include "account/accounts.h"
 #include "account/usage_events.h"
 #include "base/globals/window_globals.h"
 #include "session/session.h"
-#include "window/ordered_out.h"
 #include "window/window_animation.h"
 
 namespace vorlamen::locked {
-namespace {
-
-using command::LockView;
-
-// Holds the window's locked state for the moment between taking the lock view out and leaving.
-class ReleasedLockView final : public LockView {
-  public:
-    QWidget* widget() override { return nullptr; }
-    std::uint64_t wave_generation() const override { return 0; }
-    void set_wave_generation(std::uint64_t) override {}
-    bool help_shown() const override { return false; }
-    bool keeps_window_open() const override { return false; }
-};
-
-}  // namespace
 
 void AccountUnlocker::unlock_with_password(
     vault::SecretString password, std::move_only_function<void(PasswordUnlockResult)> deliver) {
@@ -68,64 +50,27 @@ bool AppLockedSession::vault_open() const {
 }
 
 void LockScreen::update_lock_screen(bool prompt_hello) {
-    auto* window =
-        dynamic_cast<command::CommandWindowView*>(shell::command_window(context_.globals()));
-    if (window == nullptr) {
+    auto* host = dynamic_cast<command::LockViewHost*>(shell::command_window(context_.globals()));
+    if (host == nullptr) {
         return;
     }
-    command::CommandWindow& record = window->record();
-    if (!session_.vault_open()) {
-        if (record.lock_view != nullptr) {
-            return;  // the typed text and the open help stay
-        }
-        auto view =
-            std::make_unique<LockedView>(context_, *window, unlocker_, session_, open_recovery_);
-        LockedView* shown = view.get();
-        window->set_lock_view(std::move(view));
-        if (prompt_hello) {
-            shown->controller().offer_hello_prompt();
-            shown->set_wave_generation(window::client_area_animations_on(context_) ? 1 : 0);
-            window->refresh();
-        }
-        shown->focus_input();
+    if (session_.vault_open()) {
+        host->leave_locked_state();
         return;
     }
-    const bool dropped = record.lock_view != nullptr;
-    if (dropped) {
-        // The widget goes after the event that opened the session has returned: the unlock that
-        // opened it may still be on the stack. A stand-in keeps the window's locked state until
-        // the window has left it.
-        LockView* shown = record.lock_view.release();
-        record.lock_view = std::make_unique<ReleasedLockView>();
-        if (QWidget* widget = shown->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else {
-            delete shown;
-        }
-        window->set_lock_view(nullptr);  // grows the window back and drops the pending task
+    if (host->lock_view_shown()) {
+        return;  // the typed text and the open help stay
     }
-    // The item shown in details may have gone from the reopened vault; the views over it go too.
-    const auto details = std::find_if(
-        record.child_views.begin(), record.child_views.end(),
-        [](const auto& child) { return child->kind() == command::ChildViewKind::Details; });
-    if (details != record.child_views.end() && !(*details)->reload_after_unlock()) {
-        for (const auto kind :
-             {command::ChildViewKind::Details, command::ChildViewKind::MoveToSpace,
-              command::ChildViewKind::ItemHistory}) {
-            (void)command::remove_child_view(record, kind);
-        }
+    auto view = std::make_unique<LockedView>(context_, host->host_widget(), unlocker_, session_,
+                                             open_recovery_);
+    LockedView* shown = view.get();
+    host->show_lock_view(std::move(view));
+    if (prompt_hello) {
+        shown->controller().offer_hello_prompt();
+        shown->set_wave_generation(window::client_area_animations_on(context_) ? 1 : 0);
+        host->refresh();
     }
-    if (dropped && !window->isActiveWindow()) {
-        (void)window::restore_ordered_out(*window, context_);
-        if (!window->isVisible()) {
-            window->show();
-        }
-        window->raise();
-        window->activateWindow();
-    }
-    window->refresh();
-    window->focus_current_view();
+    shown->focus_input();
 }
 
 }  // namespace vorlamen::locked

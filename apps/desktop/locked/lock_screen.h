@@ -6,11 +6,10 @@
 
 #include <memory>
 
-#include "command/lock_view.h"
-#include "command/window/command_window_view.h"
 #include "framework/app_context.h"
 #include "locked/locked_controller.h"
 #include "locked/locked_view.h"
+#include "shared/requests/lock_view.h"
 
 namespace vorlamen::locked {
 

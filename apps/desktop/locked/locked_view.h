@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "command/lock_view.h"
 #include "design/kit/button.h"
 #include "framework/app_context.h"
 #include "locked/locked_controller.h"
+#include "shared/requests/lock_view.h"
 
 namespace vorlamen::locked {
 

@@ -5,6 +5,7 @@
 #include "onboarding/onboarding.h"
 #include "session/backup/keeper_tasks.h"
 #include "session/session.h"
+#include "shell/first_window.h"
 
 namespace vorlamen::onboarding {
 namespace {

@@ -153,44 +153,6 @@ void close_command_window(framework::AppContext& context) {
 
 }  // namespace
 
-std::vector<OnboardingStep> onboarding_steps(std::optional<bool> shortcuts_supported) {
-    std::vector<OnboardingStep> steps{OnboardingStep::Import, OnboardingStep::Extension};
-    if (shortcuts_supported.value_or(true)) {
-        steps.push_back(OnboardingStep::Shortcut);
-    }
-    steps.push_back(OnboardingStep::SecretKey);
-    steps.push_back(OnboardingStep::Recovery);
-    return steps;
-}
-
-BrowserKind browser_kind(std::string_view client_name) noexcept {
-    std::string lower(client_name);
-    std::ranges::transform(lower, lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    if (lower.find("brave") != std::string::npos) {
-        return BrowserKind::Brave;
-    }
-    if (lower.find("edge") != std::string::npos) {
-        return BrowserKind::Edge;
-    }
-    if (lower.find("arc") != std::string::npos) {
-        return BrowserKind::Arc;
-    }
-    return BrowserKind::Chrome;
-}
-
-std::vector<BrowserKind> browser_kinds(std::span<const std::string> client_names) {
-    std::vector<BrowserKind> kinds;
-    for (const std::string& name : client_names) {
-        const BrowserKind kind = browser_kind(name);
-        if (kinds.empty() || kinds.back() != kind) {
-            kinds.push_back(kind);
-        }
-    }
-    return kinds;
-}
-
 std::vector<BrowserKind> paired_browser_kinds(framework::AppContext& context) {
     const auto& names = shell_hooks(context.globals()).paired_client_names;
     if (!names) {

@@ -2,57 +2,19 @@
 
 #include <QSize>
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "base/browser_kind.h"
 #include "framework/app_context.h"
-
-namespace vorlamen::auth {
-enum class AuthScreen : std::uint8_t;
-}
+#include "onboarding/core/onboarding_start.h"
+#include "shared/requests/app_requests.h"
 
 // The first window of a run and the windows that lead to the command window: the
 // authentication window and the onboarding window. Main thread.
 namespace vorlamen::shell {
 
-// The onboarding's pages after its welcome page, by their fixed numbers: never renumber.
-enum class OnboardingStep : std::uint8_t {
-    Import = 1,
-    Extension = 2,
-    MacAutoFill = 3,
-    TouchId = 4,
-    Shortcut = 5,
-    SecretKey = 6,
-    Recovery = 7,
-};
-
-// What the onboarding window starts from: its pages in order and the browsers already paired.
-struct OnboardingStart {
-    std::vector<OnboardingStep> steps;
-    std::vector<BrowserKind> paired_browsers;
-    friend bool operator==(const OnboardingStart&, const OnboardingStart&) = default;
-};
-
 // The sizes of the two windows, in logical pixels, before they are fitted to the work area.
 inline constexpr QSize auth_window_size{848, 672};
 inline constexpr QSize onboarding_window_size{600, 644};
-
-// The onboarding's pages: import and extension; the shortcut unless global shortcuts are known to
-// be unsupported (`shortcuts_supported` none: nothing is known, the page stays); secret key and
-// recovery.
-[[nodiscard]] std::vector<OnboardingStep> onboarding_steps(std::optional<bool> shortcuts_supported);
-
-// The browser of an extension's client name (any bytes), compared in ASCII lower case: "brave",
-// else "edge", else "arc" within it; any other name is Chrome.
-[[nodiscard]] BrowserKind browser_kind(std::string_view client_name) noexcept;
-
-// The kinds of `client_names` in order, each run of equal neighbours kept once.
-[[nodiscard]] std::vector<BrowserKind> browser_kinds(std::span<const std::string> client_names);
 
 // `browser_kinds` of the paired extensions' client names (`ShellHooks::paired_client_names`);
 // empty without that hook.

@@ -7,6 +7,8 @@
 #include "base/update_phase.h"
 #include "framework/channel.h"
 #include "session/session.h"
+#include "shared/requests/app_requests.h"
+#include "shell/first_window.h"
 #include "shell/menu_actions.h"
 #include "shell/menu_bar.h"
 #include "shell/tray.h"
@@ -29,6 +31,8 @@ const ShellHooks& shell_hooks(const framework::AppGlobals& globals) {
 void set_up_shell(framework::AppContext& context, bool pinned, ShellHooks hooks) {
     set_command_window_handle(context, nullptr);
     set_pinned(context, pinned);
+    context.globals().set(requests::AppRequests{hooks.check_for_updates, hooks.restart_into_update,
+                                                &rebuild_menus, &open_auth_window});
     context.globals().set(std::move(hooks));
 
     install_app_action_handlers(context);

@@ -14,7 +14,6 @@
 #include "platform/log.h"
 #include "session/session.h"
 #include "shell/forward/forward.h"
-#include "shell/startup/startup.h"
 #include "updates/package/build_settings.h"
 #include "updates/package/install_update.h"
 #include "updates/restart.h"
@@ -250,13 +249,15 @@ void fail_update(framework::AppContext& context) {
     advance(context, UpdateEvent::Fail);
 }
 
-void install_update_hooks(shell::StartupHooks& hooks) {
+UpdateHooks update_hooks() {
+    UpdateHooks hooks;
     hooks.update_loop = [](framework::AppContext& context) {
         update_loop(context,
                     UpdateSettings{updates::built_in_update_source(), {}, &restart_into_update});
     };
-    hooks.shell.check_for_updates = &check_for_updates;
-    hooks.shell.restart_into_update = &restart_into_update;
+    hooks.check_for_updates = &check_for_updates;
+    hooks.restart_into_update = &restart_into_update;
+    return hooks;
 }
 
 }  // namespace vorlamen

@@ -14,10 +14,6 @@
 #include "updates/package/download.h"
 #include "updates/package/release_feed.h"
 
-namespace vorlamen::shell {
-struct StartupHooks;
-}
-
 namespace vorlamen {
 
 inline constexpr std::chrono::seconds update_tick{60};
@@ -54,8 +50,15 @@ void update_check_task(framework::AppContext& context,
 // Applies `fail` to the phase and notifies when it moved. Main thread.
 void fail_update(framework::AppContext& context);
 
-// Fills the start-up's update slot (the loop with the build's feed and key) and the shell's
-// check and restart entries.
-void install_update_hooks(shell::StartupHooks& hooks);
+// What the application takes from the updates: the loop to start (with the build's feed and
+// key) and the check and restart entries its menus and the settings window call.
+struct UpdateHooks {
+    std::function<void(framework::AppContext&)> update_loop;
+    std::function<void(framework::AppContext&)> check_for_updates;
+    std::function<void(framework::AppContext&, bool start_hidden)> restart_into_update;
+};
+
+// The hooks of this build's updates.
+[[nodiscard]] UpdateHooks update_hooks();
 
 }  // namespace vorlamen

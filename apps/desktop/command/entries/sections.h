@@ -20,6 +20,7 @@
 #include "command/entries/list_entry.h"
 #include "command/entries/picker.h"
 #include "command/entries/query.h"
+#include "shared/requests/page_request.h"
 #include "vault/base/secret.h"
 #include "vault/web/url.h"
 
@@ -38,13 +39,6 @@ struct ListSection {
     SectionTitle title;
     std::uint32_t first_row = 0;
     std::uint32_t row_count = 0;
-};
-
-// What the browser extension asked about: the page, a passkey's relying party, a one-time code.
-struct PageContext {
-    std::optional<vault::Url> page;
-    std::optional<std::string> rp_id;
-    bool code = false;
 };
 
 // The first waiting code link, without its secret: the login that takes it is chosen by name.

@@ -9,6 +9,7 @@
 
 #include "command/entries/sections.h"
 #include "framework/app_context.h"
+#include "shared/requests/page_request.h"
 #include "vault/security/security_review.h"
 
 namespace vorlamen::command {
@@ -18,18 +19,6 @@ namespace vorlamen::command {
 struct ReviewContextGlobal {
     std::shared_ptr<const vault::ReviewContext> context;
 };
-
-// The page the browser bridge asks the window to list entries for; installed absent at
-// start-up.
-struct PageRequest {
-    std::optional<PageContext> context;
-};
-
-// Installs `PageRequest` absent.
-void install_page_request(framework::AppContext& context);
-
-// A copy of the page request; none when the global is missing or unset.
-[[nodiscard]] std::optional<PageContext> bridge_page_context(const framework::AppGlobals& globals);
 
 // The issuer and account of the first waiting code link, never its secret; none when the
 // global is missing or its queue is empty.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "command/details/fill_requester.h"
 #include "command/details/item_form_opener.h"
+#include "shared/requests/fill_requester.h"
 
 namespace vorlamen::command::testing {
 

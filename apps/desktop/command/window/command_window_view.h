@@ -15,11 +15,11 @@
 #include "command/list/list_selection.h"
 #include "command/list/list_view.h"
 #include "command/list/row_codes.h"
-#include "command/lock_view.h"
-#include "command/pairing_prompt.h"
 #include "framework/app_context.h"
 #include "framework/subscription.h"
 #include "session/session.h"
+#include "shared/requests/lock_view.h"
+#include "shared/requests/pairing_prompt.h"
 
 class QGraphicsOpacityEffect;
 namespace vorlamen::command {
@@ -53,7 +53,10 @@ inline constexpr double list_scrollbar_bottom = 4.0;
 // The scrollbar's bottom while the list ends in its taller padding (`bottom_notices_show`).
 inline constexpr double list_scrollbar_bottom_notices = 8.75;
 
-class CommandWindowView final : public QWidget, public LockScreenHost, public ListHost {
+class CommandWindowView final : public QWidget,
+                                public LockScreenHost,
+                                public LockViewHost,
+                                public ListHost {
     Q_OBJECT
 
   public:
@@ -111,7 +114,7 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
 
     // Brings the widgets in line with the record: the lock view or the list and the child view,
     // the prompts, and the lock animations for a new wave generation. Rebuilds only what changed.
-    void refresh();
+    void refresh() override;
     // Runs `step` at the end of every refresh, for what areas above the window lay over it.
     void add_refresh_step(std::function<void()> step) { refresh_steps_.push_back(std::move(step)); }
     // Shows `view` in the window while the vault is locked; null leaves the locked state.
@@ -136,6 +139,12 @@ class CommandWindowView final : public QWidget, public LockScreenHost, public Li
     // LockScreenHost
     void close_menu() override;
     void update_lock_screen(bool prompt_hello) override;
+
+    // LockViewHost
+    [[nodiscard]] QWidget& host_widget() override { return *this; }
+    [[nodiscard]] bool lock_view_shown() const override { return record_.lock_view != nullptr; }
+    void show_lock_view(std::unique_ptr<LockView> view) override { set_lock_view(std::move(view)); }
+    void leave_locked_state() override;
 
     // ListHost
     void rebuild_list() override;

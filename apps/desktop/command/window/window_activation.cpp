@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "base/globals/globals.h"
-#include "command/pairing_prompt.h"
 #include "command/window/command_window_view.h"
+#include "shared/requests/pairing_prompt.h"
 #include "window/ordered_out.h"
 #include "window/window_system.h"
 

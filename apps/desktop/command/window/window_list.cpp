@@ -13,15 +13,6 @@
 
 namespace vorlamen::command {
 
-void install_page_request(framework::AppContext& context) {
-    context.globals().set(PageRequest{});
-}
-
-std::optional<PageContext> bridge_page_context(const framework::AppGlobals& globals) {
-    const PageRequest* request = globals.find<PageRequest>();
-    return request != nullptr ? request->context : std::nullopt;
-}
-
 std::optional<CodeLinkWaiting> code_link_waiting(const framework::AppGlobals& globals) {
     const code_links::Waiting* waiting = globals.find<code_links::Waiting>();
     if (waiting == nullptr || waiting->links.empty()) {

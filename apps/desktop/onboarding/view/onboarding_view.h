@@ -16,9 +16,9 @@
 #include "framework/app_context.h"
 #include "framework/scheduler.h"
 #include "framework/subscription.h"
+#include "onboarding/core/onboarding_start.h"
 #include "onboarding/drawings.h"
 #include "onboarding/onboarding.h"
-#include "shell/first_window.h"
 
 namespace vorlamen::design::kit {
 class Button;

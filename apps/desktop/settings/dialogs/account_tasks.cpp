@@ -12,7 +12,6 @@
 
 #include "account/accounts.h"
 #include "account/texts/settings_texts.h"
-#include "auth/auth_screen.h"
 #include "base/i18n/translate.h"
 #include "session/backup/api_task.h"
 #include "session/backup/keeper_tasks.h"
@@ -21,7 +20,7 @@
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"
-#include "shell/first_window.h"
+#include "shared/requests/app_requests.h"
 #include "shell/forward/forward.h"
 #include "sync/account/account_calls.h"
 #include "sync/account/account_operations.h"
@@ -500,7 +499,9 @@ void reset_after_sign_out(framework::AppContext& context) {
     lock_vault(context);
     const std::vector<QWidget*> noted = shell::app_windows(context.globals());
     std::vector<QPointer<QWidget>> windows(noted.begin(), noted.end());
-    shell::open_auth_window(context, auth::AuthScreen::SignIn);
+    if (const auto& open = requests::app_requests(context.globals()).open_auth_window) {
+        open(context, auth::AuthScreen::SignIn);
+    }
     for (const QPointer<QWidget>& window : windows) {
         if (!window.isNull()) {
             window->close();

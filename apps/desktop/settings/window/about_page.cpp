@@ -14,7 +14,7 @@
 #include "settings/elements/small_elements.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/shell.h"
+#include "shared/requests/app_requests.h"
 
 namespace vorlamen::settings {
 
@@ -158,7 +158,7 @@ QWidget* check_now_button(SettingsWindow& window, bool enabled) {
                                text(i18n::translate("settings.checkForUpdates")));
     button->setEnabled(enabled);
     QObject::connect(button, &QAbstractButton::clicked, button, [&context] {
-        if (const auto& check = shell::shell_hooks(context.globals()).check_for_updates) {
+        if (const auto& check = requests::app_requests(context.globals()).check_for_updates) {
             check(context);
         }
     });
@@ -169,7 +169,7 @@ void restart_if_ready(framework::AppContext& context) {
     if (current_update_phase(context.globals()).phase != UpdatePhase::Ready) {
         return;
     }
-    if (const auto& restart = shell::shell_hooks(context.globals()).restart_into_update) {
+    if (const auto& restart = requests::app_requests(context.globals()).restart_into_update) {
         restart(context, false);
     }
 }

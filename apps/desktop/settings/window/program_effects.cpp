@@ -14,7 +14,7 @@
 #include "session/session.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/menu_bar.h"
+#include "shared/requests/app_requests.h"
 #include "sync/account/account_service.h"
 #include "sync/spaces/account_calls.h"
 #include "vault/security/security_state.h"
@@ -110,7 +110,11 @@ class ProgramEffects final : public SettingEffects {
         refresh_devices_store(context_);
     }
 
-    void rebuild_menus() override { shell::rebuild_menus(context_); }
+    void rebuild_menus() override {
+        if (const auto& rebuild = requests::app_requests(context_.globals()).rebuild_menus) {
+            rebuild(context_);
+        }
+    }
 
     void send_locale(std::string locale) override {
         const auto service = account_service(context_.globals());

@@ -347,7 +347,10 @@ int run_application(framework::Application& app, HandOver hand_over) {
                                      const OnboardingStart& start, std::function<void()> finished) {
         return onboarding::make_onboarding_view(app_context, start, std::move(finished));
     };
-    install_update_hooks(hooks);
+    UpdateHooks updates = update_hooks();
+    hooks.update_loop = std::move(updates.update_loop);
+    hooks.shell.check_for_updates = std::move(updates.check_for_updates);
+    hooks.shell.restart_into_update = std::move(updates.restart_into_update);
     start_application(context, std::move(hand_over), std::move(hooks));
     if (auto watched = framework::quit_on_termination_signals(context); !watched) {
         platform::log_failure("can't end on a termination signal", watched.error().message());

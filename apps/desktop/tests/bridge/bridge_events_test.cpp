@@ -18,8 +18,8 @@
 #include "bridge/pairing_answers.h"
 #include "command/details/hide_app.h"
 #include "command/list/list_globals.h"
-#include "command/pairing_prompt.h"
 #include "framework/testing/fake_scheduler.h"
+#include "shared/requests/pairing_prompt.h"
 #include "shell/forward/forward.h"
 #include "window/toast.h"
 

@@ -9,11 +9,11 @@
 
 #include "bridge/bridge_global.h"
 #include "bridge/native_host_registration.h"
-#include "command/pairing_prompt.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/scoped_environment.h"
 #include "session/session.h"
+#include "shared/requests/pairing_prompt.h"
 #include "sync/testing/memory_sealer.h"
 #include "vault/testing/store_fixture.h"
 

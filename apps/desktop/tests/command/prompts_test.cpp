@@ -3,11 +3,11 @@
 #include <string_view>
 #include <vector>
 
-#include "command/pairing_prompt.h"
 #include "command/trash_move/trash_prompt_text.h"
 #include "command/window/dialog_keys.h"
 #include "framework/app_context.h"
 #include "framework/testing/fake_scheduler.h"
+#include "shared/requests/pairing_prompt.h"
 
 namespace vorlamen::command {
 namespace {

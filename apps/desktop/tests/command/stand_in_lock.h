@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "command/lock_view.h"
+#include "shared/requests/lock_view.h"
 
 namespace vorlamen::command::testing {
 

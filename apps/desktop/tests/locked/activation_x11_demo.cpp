@@ -32,7 +32,6 @@
 
 #include "base/globals/globals.h"
 #include "base/globals/window_globals.h"
-#include "command/pairing_prompt.h"
 #include "command/window/command_window_view.h"
 #include "design/start_up.h"
 #include "framework/app_context.h"
@@ -40,6 +39,7 @@
 #include "locked/lock_screen.h"
 #include "platform/log.h"
 #include "session/session.h"
+#include "shared/requests/pairing_prompt.h"
 
 namespace {
 

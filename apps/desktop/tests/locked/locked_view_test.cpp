@@ -24,6 +24,7 @@
 #include "command/details/details_page.h"
 #include "command/entries/testing/plain_entries.h"
 #include "command/list/list_globals.h"
+#include "command/window/command_window_view.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/text_style.h"

@@ -20,6 +20,7 @@
 #include "onboarding/onboarding.h"
 #include "platform/testing/scoped_environment.h"
 #include "session/session.h"
+#include "shell/first_window.h"
 #include "shell/forward/forward.h"
 #include "shell/shell.h"
 #include "vault/testing/store_fixture.h"

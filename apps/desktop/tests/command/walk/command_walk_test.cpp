@@ -38,7 +38,6 @@
 
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
-#include "command/details/fill_requester.h"
 #include "command/form/openers.h"
 #include "command/list/list_globals.h"
 #include "command/menus/command_menu_layer.h"
@@ -51,6 +50,7 @@
 #include "framework/testing/fake_scheduler.h"
 #include "session/backup/backup_state.h"
 #include "session/session.h"
+#include "shared/requests/fill_requester.h"
 #include "vault/store/items.h"
 #include "vault/testing/sample_items.h"
 #include "vault/testing/store_fixture.h"

@@ -11,8 +11,8 @@
 
 #include "../../design/design_fixture.h"
 #include "base/globals/window_globals.h"
-#include "command/pairing_prompt.h"
 #include "command/window/command_window_view.h"
+#include "shared/requests/pairing_prompt.h"
 #include "tests/command/stand_in_lock.h"
 #include "window/ordered_out.h"
 #include "window/testing/fake_window_system.h"

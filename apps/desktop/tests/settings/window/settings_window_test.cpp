@@ -42,6 +42,7 @@
 #include "settings/window/controls.h"
 #include "settings/window/frame.h"
 #include "settings/window/page_body.h"
+#include "shared/requests/app_requests.h"
 #include "shell/menu_actions.h"
 #include "shell/menu_bar.h"
 #include "shell/shell.h"
@@ -78,6 +79,8 @@ class SettingsWindowTest : public ::testing::Test {
         hooks.restart_into_update = [this](framework::AppContext&, bool hidden) {
             restarts_.push_back(hidden);
         };
+        context_->globals().set(requests::AppRequests{
+            hooks.check_for_updates, hooks.restart_into_update, &shell::rebuild_menus, {}});
         context_->globals().set(std::move(hooks));
         set_usage_events_enabled(true);
         crash_reports_allowed.store(true);

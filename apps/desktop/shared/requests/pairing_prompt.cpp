@@ -1,4 +1,4 @@
-#include "command/pairing_prompt.h"
+#include "shared/requests/pairing_prompt.h"
 
 #include <unicode/uchar.h>
 

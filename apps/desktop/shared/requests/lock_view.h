@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 namespace vorlamen::command {
 
@@ -26,6 +27,25 @@ class LockScreenPort {
   public:
     virtual ~LockScreenPort() = default;
     virtual void update_lock_screen(bool prompt_hello) = 0;
+};
+
+// The command window as the lock screen sees it: the command window's view implements it.
+class LockViewHost {
+  public:
+    virtual ~LockViewHost() = default;
+    // The window the lock view sits in.
+    [[nodiscard]] virtual QWidget& host_widget() = 0;
+    // Whether the window shows a lock view (the vault is locked, or it is just leaving that).
+    [[nodiscard]] virtual bool lock_view_shown() const = 0;
+    // Shows `view` in the window while the vault is locked.
+    virtual void show_lock_view(std::unique_ptr<LockView> view) = 0;
+    // Brings the window's widgets in line with its state.
+    virtual void refresh() = 0;
+    // After the session opened: drops the lock view (its widget is deleted later), growing the
+    // window back and bringing it forward when it was not the active window; drops the
+    // item-details view, with the history and move views over it, when it cannot read its item
+    // again; refreshes and gives the focus to the current view.
+    virtual void leave_locked_state() = 0;
 };
 
 }  // namespace vorlamen::command
