@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "auth/texts/strength_meter_state.h"
+#include "design/inputs/strength_meter_state.h"
 #include "paired_timing.h"
 #include "vault/model/password_strength.h"
 

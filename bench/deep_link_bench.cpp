@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "app/links/link_listener.h"
 #include "base/entry/link_message.h"
 #include "base/entry/single_instance.h"
 #include "bench_check.h"
@@ -25,7 +26,6 @@
 #include "paired_timing.h"
 #include "platform/local_socket.h"
 #include "qt_bench_main.h"
-#include "shell/links/link_listener.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/first_window.h"
 #include "bench_check.h"
 #include "bench_offscreen.h"
 #include "bench_vault.h"
@@ -41,7 +42,6 @@
 #include "onboarding/onboarding.h"
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view.h"
-#include "shell/first_window.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include <memory>
 
+#include "app/first_window.h"
 #include "base/hot_key/hot_key.h"
 #include "bench_offscreen.h"
 #include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
-#include "shell/first_window.h"
 
 namespace {
 

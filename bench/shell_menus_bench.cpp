@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_bar.h"
+#include "app/shell.h"
+#include "app/tray.h"
 #include "base/update_phase.h"
 #include "bench_check.h"
 #include "bench_vault.h"
@@ -27,9 +30,6 @@
 #include "framework/application.h"
 #include "qt_bench_main.h"
 #include "session/session.h"
-#include "shell/menu_bar.h"
-#include "shell/shell.h"
-#include "shell/tray.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "bench_offscreen.h"
+#include "design/elements/small_elements.h"
 #include "session/session.h"
-#include "settings/elements/small_elements.h"
 #include "settings/space/space_page.h"
 #include "settings/window/settings_window.h"
 

@@ -3,13 +3,13 @@
 # flows below them do the work.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account/unlock account/joining)
-vorlamen_desktop_areas(auth/texts design window base/globals account session session/sync)
+vorlamen_desktop_areas(auth/texts design design/forms window base/globals account session
+                       session/sync)
 
 add_library(vorlamen_desktop_auth
     auth/auth.cpp
     auth/auth_input.cpp
     auth/auth_view.cpp
-    auth/form_parts.cpp
     auth/links.cpp
     auth/logo.cpp
     auth/qt_auth_input.cpp
@@ -22,11 +22,11 @@ add_library(vorlamen_desktop_auth
     auth/sign_up/sign_up.cpp
     auth/sign_up/sign_up_view.cpp
     auth/step_header.cpp
-    auth/strength_meter.cpp
 )
 target_link_libraries(vorlamen_desktop_auth
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_joining vorlamen_desktop_unlock Qt6::Core
-           vorlamen_desktop_auth_texts vorlamen_desktop_design Qt6::Widgets
+           vorlamen_desktop_auth_texts vorlamen_desktop_design vorlamen_desktop_design_forms
+           Qt6::Widgets
     PRIVATE vorlamen_desktop_window vorlamen_desktop_globals vorlamen_desktop_account
             vorlamen_desktop_session vorlamen_desktop_syncing)
 
@@ -49,7 +49,7 @@ if(VORLAMEN_TESTS)
             tests/auth/sign_up_flow_test.cpp
             tests/auth/sign_up_test.cpp
             tests/auth/sign_up_view_test.cpp
-            tests/auth/strength_meter_test.cpp
+            tests/design/forms/strength_meter_test.cpp
         LINK vorlamen_desktop_auth vorlamen_desktop_auth_testing vorlamen_desktop_framework_testing
              vorlamen_sync_testing vorlamen_sync_dev_server vorlamen_platform_testing
              vorlamen_vault_store_testing)

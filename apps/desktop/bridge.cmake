@@ -4,7 +4,7 @@
 # shortcut and the design kit's theme; start-up links it.
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework account session base/prefs base/entry base/i18n
-                       shell/shortcut base/globals shell/forward design onboarding/core window
+                       shared/shortcut base/globals shared/forward design onboarding/core window
                        command session/sync bridge/registration bridge/thumbnailer base/store_page
                        settings/core shared/requests)
 

@@ -8,7 +8,7 @@ vorlamen_desktop_areas(framework auth/texts base/globals base/actions base/i18n 
                        command/details/model session/backup command/generator/rules
                        command/security_list/model account base/store_page command/details/share
                        settings/elements onboarding/core command/details/history base/prefs
-                       icons/tiles shared/requests)
+                       icons/tiles shared/requests shared/forward)
 
 add_library(vorlamen_desktop_command
     command/command_window.cpp
@@ -21,7 +21,6 @@ add_library(vorlamen_desktop_command
     command/window/dialog_keys.cpp
     command/trash_move/trash_prompt_text.cpp
     command/window/lock_animation.cpp
-    command/details/hide_app.cpp
     command/details/details.cpp
     command/details/details_source.cpp
     command/details/field_row_widget.cpp
@@ -85,6 +84,7 @@ target_link_libraries(vorlamen_desktop_command
            vorlamen_desktop_session vorlamen_desktop_entries vorlamen_vault_base vorlamen_vault_web
            vorlamen_desktop_generator_rules vorlamen_desktop_security_model Qt6::Widgets
            vorlamen_desktop_details_share vorlamen_desktop_history vorlamen_desktop_requests
+           vorlamen_desktop_forward
     PRIVATE vorlamen_desktop_globals vorlamen_desktop_i18n vorlamen_desktop_design
             vorlamen_desktop_actions vorlamen_desktop_syncing vorlamen_desktop_account
             vorlamen_desktop_store_page PkgConfig::ICU vorlamen_desktop_settings_texts
@@ -105,7 +105,6 @@ if(VORLAMEN_TESTS)
                 tests/command/list/row_codes_test.cpp
                 tests/command/list/list_scrollbar_test.cpp
                 tests/command/window/lock_animation_test.cpp
-                tests/command/hide_app_test.cpp
                 tests/command/window/command_window_view_test.cpp
                 tests/command/window/window_activation_test.cpp
                 tests/command/list/list_selection_test.cpp

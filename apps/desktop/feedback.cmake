@@ -2,7 +2,7 @@
 # on Qt Widgets, its opener and what it sends through (the operating system's text and the
 # sender over the account service).
 include_guard(GLOBAL)
-vorlamen_desktop_areas(base/i18n framework base/globals base/actions shell/forward window design
+vorlamen_desktop_areas(base/i18n framework base/globals base/actions shared/forward window design
                        session account)
 
 add_library(vorlamen_desktop_feedback_core

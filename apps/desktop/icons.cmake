@@ -2,15 +2,15 @@
 # the `Session` global's changes start, the fetch batches with their workers and collector, the
 # filler of the item form's `SiteIconRequests`, and start-up's `install_icon_fetcher`.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework icons/site_fetch icons/tiles icons/cache account session
-                       command/form/model)
+vorlamen_desktop_areas(framework icons/site_fetch icons/tiles icons/cache icons/tile_rules account
+                       session)
 
 add_library(vorlamen_desktop_icons icons/fetcher.cpp)
 target_include_directories(vorlamen_desktop_icons PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_icons
     PUBLIC vorlamen_desktop_framework vorlamen_desktop_icon_cache vorlamen_desktop_icon_tiles
            vorlamen_desktop_site_fetch
-    PRIVATE vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_form_model
+    PRIVATE vorlamen_desktop_account vorlamen_desktop_session vorlamen_desktop_tile_rules
             vorlamen_platform)
 
 if(VORLAMEN_TESTS)

@@ -1,7 +1,7 @@
 # The import and export windows on Qt Widgets: their views, the tasks behind their buttons, the
 # file dialogs and the openers the menu bar, the tray and the onboarding call.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(transfer/core framework base/globals base/actions shell/forward window design
+vorlamen_desktop_areas(transfer/core framework base/globals base/actions shared/forward window design
                        session account)
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 

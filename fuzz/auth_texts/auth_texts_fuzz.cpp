@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "auth/texts/strength_meter_state.h"
+#include "design/inputs/strength_meter_state.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "recovery_cases.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "command/form/model/icon_choice.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "icons/icon_choice.h"
 #include "vault/web/site_key.h"
 
 namespace {

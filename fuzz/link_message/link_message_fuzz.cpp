@@ -10,10 +10,10 @@
 #include <string_view>
 #include <variant>
 
+#include "app/links/link_rules.h"
 #include "base/entry/link_message.h"
 #include "fuzz_check.h"
 #include "fuzz_text.h"
-#include "shell/links/link_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlamen;

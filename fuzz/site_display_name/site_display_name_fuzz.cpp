@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "command/form/model/site_display_name.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "icons/site_display_name.h"
 #include "vault/base/unicode.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/first_window.h"
 #include "base/globals/globals.h"
 #include "base/hot_key/hot_key.h"
 #include "base/i18n/ui_language.h"
@@ -24,7 +25,6 @@
 #include "onboarding/onboarding.h"
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view.h"
-#include "shell/first_window.h"
 
 namespace {
 

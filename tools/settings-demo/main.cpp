@@ -58,6 +58,9 @@
 #include <string_view>
 
 #include "account/texts/instant.h"
+#include "app/first_window.h"
+#include "app/menu_bar.h"
+#include "app/shell.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
 #include "base/i18n/translate.h"
@@ -82,12 +85,9 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/frame.h"
 #include "settings/window/settings_window.h"
+#include "shared/forward/forward.h"
 #include "shared/requests/app_requests.h"
-#include "shell/first_window.h"
-#include "shell/forward/forward.h"
-#include "shell/menu_bar.h"
-#include "shell/shell.h"
-#include "shell/shortcut/shortcuts.h"
+#include "shared/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"
 #include "tests/x11/element_answers.h"
 

@@ -7,12 +7,12 @@
 #include "base/globals/globals.h"
 #include "bridge/broadcasts.h"
 #include "bridge/owner_check.h"
-#include "command/details/hide_app.h"
 #include "session/clipboard.h"
 #include "session/sync/sync_triggers.h"
+#include "shared/forward/forward.h"
+#include "shared/forward/hide_app.h"
 #include "shared/requests/page_request.h"
 #include "shared/requests/pairing_prompt.h"
-#include "shell/forward/forward.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::desktop_bridge {

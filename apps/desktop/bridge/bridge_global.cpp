@@ -10,9 +10,9 @@
 #include "framework/subscription.h"
 #include "platform/log.h"
 #include "session/session.h"
+#include "shared/forward/forward.h"
 #include "shared/requests/settings_bridge_hooks.h"
-#include "shell/forward/forward.h"
-#include "shell/shortcut/shortcuts.h"
+#include "shared/shortcut/shortcuts.h"
 
 namespace vorlamen::desktop_bridge {
 namespace {

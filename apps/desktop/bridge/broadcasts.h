@@ -19,8 +19,8 @@
 #include "bridge/app_message.h"
 #include "bridge/listener.h"
 #include "framework/app_context.h"
+#include "shared/forward/forward.h"
 #include "shared/requests/fill_requester.h"
-#include "shell/forward/forward.h"
 
 namespace vorlamen::desktop_bridge {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "base/i18n/translate.h"
-#include "shell/forward/forward.h"
+#include "shared/forward/forward.h"
 
 namespace vorlamen::desktop_bridge {
 

@@ -2,7 +2,7 @@
 
 #include "account/usage_events.h"
 #include "base/i18n/translate.h"
-#include "shell/forward/forward.h"
+#include "shared/forward/forward.h"
 #include "window/toast.h"
 
 namespace vorlamen::desktop_bridge {

@@ -1,9 +1,10 @@
 # The command window list's arithmetic, Qt-free: the layout of its blocks, headers and rows (the
 # band, scroll height, scrolling to a row, page size), the trash countdown, the code ring, a code
-# in halves, the search text without its last word, site names, use scores and code-link scores; and
+# in halves, the search text without its last word, use scores and code-link scores; and
 # what Enter offers for an entry (fill, sign in, open, code link or copy); and the arithmetic of moving
 # items to a space.
 include_guard(GLOBAL)
+vorlamen_desktop_areas(icons/tile_rules)
 
 set(VORLAMEN_SITE_BASE_ADDRESS "https://vorlamen.example" CACHE STRING
     "The product web site's address, https and without a trailing /; the app menu opens its pages")
@@ -23,7 +24,7 @@ add_library(vorlamen_desktop_list_math
 )
 target_include_directories(vorlamen_desktop_list_math PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_list_math
-    PUBLIC vorlamen_vault_web vorlamen_vault_base vorlamen_platform)
+    PUBLIC vorlamen_desktop_tile_rules vorlamen_vault_web vorlamen_vault_base vorlamen_platform)
 target_compile_definitions(vorlamen_desktop_list_math PRIVATE
     VORLAMEN_SITE_BASE_ADDRESS="${VORLAMEN_SITE_BASE_ADDRESS}")
 
@@ -39,11 +40,4 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/list_math/bulk_action_list_test.cpp
             tests/command/list_math/move_plan_test.cpp
         LINK vorlamen_desktop_list_math)
-    # site_name against python3-publicsuffix2 over Debian's list.
-    add_executable(site_name_probe tests/command/list_math/site_name_probe.cpp)
-    target_link_libraries(site_name_probe PRIVATE vorlamen_desktop_list_math)
-    add_test(NAME desktop_site_name_check
-             COMMAND /usr/bin/python3
-                     ${CMAKE_CURRENT_SOURCE_DIR}/tests/command/list_math/site_name_check.py
-                     $<TARGET_FILE:site_name_probe>)
 endif()

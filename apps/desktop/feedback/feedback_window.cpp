@@ -25,7 +25,7 @@
 #include "feedback/feedback_sender.h"
 #include "framework/key_context.h"
 #include "session/session.h"
-#include "shell/forward/forward.h"
+#include "shared/forward/forward.h"
 #include "window/standalone_window.h"
 
 namespace vorlamen::feedback {

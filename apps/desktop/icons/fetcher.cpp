@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "account/accounts.h"
-#include "command/form/model/site_display_name.h"
-#include "command/form/model/site_icon_requests.h"
 #include "icons/icon_progress.h"
+#include "icons/site_display_name.h"
+#include "icons/site_icon_requests.h"
 #include "icons/site_icon_task.h"
 #include "platform/clock.h"
 #include "platform/log.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "command/form/model/icon_choice.h"
+#include "icons/icon_choice.h"
 #include "icons/normalize_icon.h"
 
 namespace vorlamen::icons {

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstring>
 
-#include "command/form/model/icon_choice.h"
 #include "framework/picture_bound.h"
+#include "icons/icon_choice.h"
 #include "icons/tile_png.h"
 
 namespace vorlamen::icons {

@@ -2,7 +2,7 @@
 # self-contained SVG, PNG encoding, `normalize_icon`, and the per-site task that fetches a site
 # on the account service's run time and makes its stored icon.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(icons/site_fetch icons/tile_rules command/form/model framework/picture_bound)
+vorlamen_desktop_areas(icons/site_fetch icons/tile_rules framework/picture_bound)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
 find_package(PNG REQUIRED)
 
@@ -16,7 +16,7 @@ target_include_directories(vorlamen_desktop_icon_tiles PUBLIC ${vorlamen_desktop
 target_link_libraries(vorlamen_desktop_icon_tiles
     PUBLIC vorlamen_desktop_tile_rules vorlamen_desktop_site_fetch vorlamen_vault_item
            vorlamen_sync_client Qt6::Gui
-    PRIVATE vorlamen_desktop_form_model vorlamen_desktop_picture_bound vorlamen_platform Qt6::Svg
+    PRIVATE vorlamen_desktop_tile_rules vorlamen_desktop_picture_bound vorlamen_platform Qt6::Svg
             PNG::PNG)
 
 if(VORLAMEN_TESTS)

@@ -14,6 +14,7 @@
 
 #include "base/actions/actions.h"
 #include "base/i18n/translate.h"
+#include "design/elements/small_elements.h"
 #include "design/elided_label.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
@@ -22,7 +23,6 @@
 #include "design/text_style.h"
 #include "framework/key_context.h"
 #include "framework/key_dispatcher.h"
-#include "settings/elements/small_elements.h"
 #include "window/ordered_out.h"
 #include "window/press_listeners.h"
 #include "window/window_animation.h"

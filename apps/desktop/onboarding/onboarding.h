@@ -28,7 +28,7 @@
 #include "onboarding/drawings.h"
 #include "session/backup/api_task.h"
 #include "session/backup/backup_state.h"
-#include "shell/shortcut/shortcuts.h"
+#include "shared/shortcut/shortcuts.h"
 #include "sync/sharing/backup_invitations.h"
 #include "vault/base/item_id.h"
 

@@ -24,7 +24,7 @@ if(NOT TARGET Qt6::Core)
     return()
 endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages settings/elements design
-                       account session/backup session shell/forward base/globals window
+                       account session/backup session shared/forward base/globals window
                        base/actions settings/space)
 
 add_library(vorlamen_desktop_create_space

@@ -30,7 +30,7 @@ if(NOT TARGET Qt6::Core)
     return()
 endif()
 vorlamen_desktop_areas(settings/window settings/stores settings/pages account session/backup auth
-                       session shared/requests shell/forward window design)
+                       session shared/requests shared/forward window design)
 
 add_library(vorlamen_desktop_settings_dialogs
     settings/dialogs/account_dialogs.cpp

@@ -17,7 +17,7 @@ if(NOT TARGET Qt6::Core)
     return()
 endif()
 
-vorlamen_desktop_areas(settings/window settings/stores design window shell/shortcut
+vorlamen_desktop_areas(settings/window settings/stores design window shared/shortcut
                        onboarding/core base/store_page session account)
 
 add_library(vorlamen_desktop_settings_pages

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals base/actions base/i18n base/prefs base/update_phase
                        base/entry account settings/elements design window session
-                       shell/forward shared/requests shell/shortcut onboarding/core settings/core
+                       shared/forward shared/requests shared/shortcut onboarding/core settings/core
                        settings/stores settings/dialogs)
 
 add_library(vorlamen_desktop_settings_window

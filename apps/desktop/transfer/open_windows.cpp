@@ -2,7 +2,7 @@
 
 #include "base/globals/window_globals.h"
 #include "session/session.h"
-#include "shell/forward/forward.h"
+#include "shared/forward/forward.h"
 #include "sync/keys/key_ring.h"
 #include "transfer/export_window.h"
 #include "transfer/import_window.h"

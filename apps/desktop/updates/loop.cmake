@@ -1,7 +1,7 @@
 # The update loop, the check that walks one update to Ready, and the restart into it. Above the
 # session, the account service and the windows, whose state decides when a ready update starts.
 include_guard(GLOBAL)
-vorlamen_desktop_areas(framework base/update_phase account session base/prefs window shell/forward)
+vorlamen_desktop_areas(framework base/update_phase account session base/prefs window shared/forward)
 
 add_library(vorlamen_desktop_update_loop
     updates/update_loop.cpp

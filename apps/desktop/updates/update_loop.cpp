@@ -13,7 +13,7 @@
 #include "framework/future.h"
 #include "platform/log.h"
 #include "session/session.h"
-#include "shell/forward/forward.h"
+#include "shared/forward/forward.h"
 #include "updates/package/build_settings.h"
 #include "updates/package/install_update.h"
 #include "updates/restart.h"

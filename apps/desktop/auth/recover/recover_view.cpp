@@ -14,15 +14,15 @@
 #include <utility>
 
 #include "account/accounts.h"
-#include "auth/form_parts.h"
 #include "auth/qt_auth_input.h"
 #include "auth/shown_page_stack.h"
 #include "auth/step_header.h"
-#include "auth/strength_meter.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/code_field.h"
 #include "design/field.h"
+#include "design/forms/form_parts.h"
+#include "design/forms/strength_meter.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/text_input.h"

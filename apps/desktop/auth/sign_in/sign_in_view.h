@@ -11,10 +11,10 @@
 
 #include "account/joining/kept_join.h"
 #include "auth/auth_screen.h"
-#include "auth/form_parts.h"
 #include "auth/links.h"
 #include "auth/qt_auth_input.h"
 #include "auth/sign_in/sign_in.h"
+#include "design/forms/form_parts.h"
 #include "design/kit/button.h"
 #include "design/kit/text_input.h"
 #include "framework/foreground_task.h"

@@ -6,7 +6,6 @@
 #include "base/i18n/locale.h"
 #include "command/details/details_source.h"
 #include "command/details/fill_actions.h"
-#include "command/details/hide_app.h"
 #include "command/details/history_page.h"
 #include "command/details/item_actions.h"
 #include "command/details/item_form_opener.h"
@@ -20,6 +19,7 @@
 #include "command/window/app_menu_targets.h"
 #include "command/window/command_window_view.h"
 #include "session/session.h"
+#include "shared/forward/hide_app.h"
 #include "window/toast.h"
 
 namespace vorlamen::command::details {

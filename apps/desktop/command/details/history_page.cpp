@@ -5,12 +5,12 @@
 
 #include "account/accounts.h"
 #include "base/i18n/translate.h"
-#include "command/details/hide_app.h"
 #include "command/details/history/history_services.h"
 #include "command/list/list_row.h"
 #include "command/window/command_window_view.h"
 #include "session/backup/account_items.h"
 #include "session/backup/api_task.h"
+#include "shared/forward/hide_app.h"
 #include "sync/sharing/item_history.h"
 #include "vault/store/items.h"
 #include "window/press_listeners.h"

@@ -16,12 +16,12 @@
 #include "base/actions/actions.h"
 #include "base/i18n/translate.h"
 #include "command/details/share_view_parts.h"
+#include "design/elements/small_elements.h"
 #include "design/fonts.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "framework/key_context.h"
-#include "settings/elements/small_elements.h"
 #include "vault/base/unicode.h"
 #include "window/press_listeners.h"
 

@@ -18,9 +18,9 @@
 #include "command/details/share_view_parts.h"
 #include "command/row_actions/share_level.h"
 #include "design/element_id.h"
+#include "design/elements/small_elements.h"
 #include "design/layout_roles.h"
 #include "design/palette.h"
-#include "settings/elements/small_elements.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::details {

@@ -6,8 +6,8 @@
 #include "base/i18n/translate.h"
 #include "command/form/model/field_box.h"
 #include "command/form/model/field_labels.h"
-#include "command/form/model/site_display_name.h"
 #include "command/form/password_target.h"
+#include "icons/site_display_name.h"
 
 #include "vault/web/site_key.h"
 

@@ -30,8 +30,8 @@ add_library(vorlamen_desktop_form_model
     command/form/model/email_suggestions.cpp
     command/form/model/list_moves.cpp
     command/form/model/typed_replacement.cpp
-    command/form/model/icon_choice.cpp
-    command/form/model/site_display_name.cpp
+    icons/icon_choice.cpp
+    icons/site_display_name.cpp
     command/form/model/tag_choices.cpp
     command/form/model/field_box.cpp
     command/form/model/form_menu.cpp
@@ -39,7 +39,7 @@ add_library(vorlamen_desktop_form_model
 )
 target_include_directories(vorlamen_desktop_form_model PUBLIC ${vorlamen_desktop_dir})
 target_link_libraries(vorlamen_desktop_form_model
-    PUBLIC vorlamen_desktop_i18n vorlamen_vault_draft vorlamen_vault_item vorlamen_vault_model
+    PUBLIC vorlamen_desktop_tile_rules vorlamen_desktop_i18n vorlamen_vault_draft vorlamen_vault_item vorlamen_vault_model
            vorlamen_vault_base vorlamen_sync_spaces vorlamen_platform
     PRIVATE PkgConfig::SODIUM vorlamen_vault_web PkgConfig::ICU vorlamen_desktop_list_math)
 
@@ -57,8 +57,6 @@ if(VORLAMEN_TESTS AND VORLAMEN_DESKTOP)
             tests/command/form/model/email_suggestions_test.cpp
             tests/command/form/model/list_moves_test.cpp
             tests/command/form/model/typed_replacement_test.cpp
-            tests/command/form/model/icon_choice_test.cpp
-            tests/command/form/model/site_display_name_test.cpp
             tests/command/form/model/tag_choices_test.cpp
             tests/command/form/model/field_box_test.cpp
             tests/command/form/model/form_menu_test.cpp

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "command/form/item_form_view.h"
-#include "command/form/model/icon_choice.h"
-#include "command/form/model/site_icon_requests.h"
+#include "icons/icon_choice.h"
 #include "icons/icon_picture.h"
+#include "icons/site_icon_requests.h"
 #include "platform/clock.h"
 #include "session/session.h"
 #include "vault/store/item_rows.h"

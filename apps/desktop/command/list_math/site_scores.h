@@ -11,15 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "icons/site_name.h"
 #include "vault/web/url.h"
 
 namespace vorlamen::command {
-
-// The site's own name: for an http or https address whose host is a domain, its registrable
-// domain without the public suffix and the dot before it (the private section counts, so
-// "x.github.io" names "x"); a trailing dot of the host is ignored. Nothing for other schemes,
-// IP hosts, a host that is itself a public suffix or a single label such as "localhost".
-[[nodiscard]] std::optional<std::string> site_name(const vault::Url& address);
 
 // The weight of an item's use times at `now` (ms since 1970): each time adds 100 when less than
 // a day old or later than now, 70 under 7 days, 50 under 30, 30 under 90, else 10. Ages are

@@ -5,11 +5,11 @@
 
 #include "base/globals/code_links.h"
 #include "command/command_window.h"
-#include "command/details/hide_app.h"
 #include "command/details/opening.h"
 #include "command/list/list_globals.h"
 #include "command/notices/notice_banner.h"
 #include "session/session.h"
+#include "shared/forward/hide_app.h"
 
 namespace vorlamen::command {
 

@@ -7,7 +7,7 @@
 #include "onboarding/onboarding.h"
 #include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view.h"
-#include "shell/shortcut/recorder.h"
+#include "shared/shortcut/recorder.h"
 
 namespace vorlamen::onboarding {
 

@@ -31,7 +31,7 @@
 #include "settings/pages/pages.h"
 #include "settings/space/space_marks.h"
 #include "settings/window/settings_window.h"
-#include "shell/forward/forward.h"
+#include "shared/forward/forward.h"
 #include "window/title_bar.h"
 
 namespace vorlamen::settings::create_space {

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "account/texts/settings_texts.h"
-#include "auth/strength_meter.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
 #include "design/dialog_field.h"
 #include "design/dialog_layer.h"
+#include "design/elements/small_elements.h"
+#include "design/forms/strength_meter.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
@@ -24,7 +25,6 @@
 #include "session/backup/backup_texts.h"
 #include "session/session.h"
 #include "settings/dialogs/account_tasks.h"
-#include "settings/elements/small_elements.h"
 #include "settings/stores/stores.h"
 #include "settings/window/dialog_slot.h"
 #include "settings/window/settings_window.h"

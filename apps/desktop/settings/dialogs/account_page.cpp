@@ -9,6 +9,7 @@
 
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
+#include "design/elements/small_elements.h"
 #include "design/icon_pixmap.h"
 #include "design/kit/button.h"
 #include "design/kit/theme_set.h"
@@ -20,7 +21,6 @@
 #include "settings/dialogs/account_dialogs.h"
 #include "settings/dialogs/account_tasks.h"
 #include "settings/elements/person_rows.h"
-#include "settings/elements/small_elements.h"
 #include "settings/pages/pages.h"
 #include "settings/stores/stores.h"
 #include "settings/window/controls.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/i18n/translate.h"
+#include "design/elements/small_elements.h"
 #include "design/kit/theme_set.h"
 #include "settings/elements/dates.h"
 #include "settings/elements/person_rows.h"
 #include "settings/elements/row_number.h"
-#include "settings/elements/small_elements.h"
 #include "settings/pages/pages.h"
 #include "settings/pages/row_controls.h"
 #include "settings/pages/row_texts.h"

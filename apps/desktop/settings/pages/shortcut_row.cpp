@@ -10,18 +10,18 @@
 #include "base/hot_key/shortcut_texts.h"
 #include "base/i18n/translate.h"
 #include "design/buttons.h"
+#include "design/elements/small_elements.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/shortcut_box.h"
 #include "design/tracked_text.h"
 #include "platform/executable_path.h"
-#include "settings/elements/small_elements.h"
 #include "settings/pages/pages.h"
 #include "settings/pages/row_texts.h"
 #include "settings/window/controls.h"
 #include "settings/window/settings_window.h"
-#include "shell/shortcut/recorder.h"
-#include "shell/shortcut/shortcuts.h"
+#include "shared/shortcut/recorder.h"
+#include "shared/shortcut/shortcuts.h"
 
 namespace vorlamen::settings {
 

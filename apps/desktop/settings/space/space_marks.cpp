@@ -5,10 +5,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/elements/small_elements.h"
 #include "design/kit/theme_set.h"
 #include "design/palette.h"
 #include "design/tracked_text.h"
-#include "settings/elements/small_elements.h"
 
 namespace vorlamen::settings::space {
 namespace {

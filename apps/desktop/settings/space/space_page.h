@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "design/elements/small_elements.h"
 #include "framework/app_context.h"
 #include "settings/core/settings_state.h"
-#include "settings/elements/small_elements.h"
 #include "settings/space/space_page_state.h"
 
 namespace vorlamen::settings {

@@ -16,11 +16,11 @@
 #include "base/i18n/translate.h"
 #include "bridge/owner_check.h"
 #include "bridge/pairing_answers.h"
-#include "command/details/hide_app.h"
 #include "command/list/list_globals.h"
 #include "framework/testing/fake_scheduler.h"
+#include "shared/forward/forward.h"
+#include "shared/forward/hide_app.h"
 #include "shared/requests/pairing_prompt.h"
-#include "shell/forward/forward.h"
 #include "window/toast.h"
 
 namespace vorlamen::desktop_bridge {

@@ -13,7 +13,7 @@
 #include "framework/testing/fake_scheduler.h"
 #include "platform/testing/scoped_environment.h"
 #include "session/session.h"
-#include "shell/shortcut/shortcuts.h"
+#include "shared/shortcut/shortcuts.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::desktop_bridge {

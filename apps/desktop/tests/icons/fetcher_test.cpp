@@ -9,10 +9,10 @@
 #include <deque>
 #include <map>
 
-#include "command/form/model/site_icon_requests.h"
 #include "framework/application.h"
 #include "framework/testing/fake_scheduler.h"
 #include "icons/icon_progress.h"
+#include "icons/site_icon_requests.h"
 #include "icons/testing/test_site.h"
 #include "platform/clock.h"
 #include "session/session.h"

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "account/usage_events.h"
+#include "app/first_window.h"
+#include "app/shell.h"
 #include "base/globals/window_globals.h"
 #include "base/prefs/prefs.h"
 #include "design/start_up.h"
@@ -20,9 +22,7 @@
 #include "onboarding/onboarding.h"
 #include "platform/testing/scoped_environment.h"
 #include "session/session.h"
-#include "shell/first_window.h"
-#include "shell/forward/forward.h"
-#include "shell/shell.h"
+#include "shared/forward/forward.h"
 #include "vault/testing/store_fixture.h"
 
 namespace vorlamen::onboarding {

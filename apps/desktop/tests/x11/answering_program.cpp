@@ -8,11 +8,11 @@
 
 #include <utility>
 
+#include "app/startup/startup.h"
 #include "base/entry/program_entry.h"
 #include "base/prefs/prefs.h"
 #include "design/tracked_text.h"
 #include "platform/termination_signals.h"
-#include "shell/startup/startup.h"
 
 namespace vorlamen::x11_testing {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "command/form/model/icon_choice.h"
-#include "command/form/model/site_icon_requests.h"
 #include "command/form/site_icon_lookup.h"
+#include "icons/icon_choice.h"
+#include "icons/site_icon_requests.h"
 #include "platform/clock.h"
 #include "tests/command/form/form_window_fixture.h"
 #include "vault/store/item_rows.h"

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/first_window.h"
 #include "base/globals/globals.h"
 #include "base/i18n/ui_language.h"
 #include "design/start_up.h"
@@ -38,7 +39,6 @@
 #include "onboarding/onboarding.h"
 #include "onboarding/view/onboarding_view.h"
 #include "platform/testing/x11_wait.h"
-#include "shell/first_window.h"
 #include "tests/x11/element_answers.h"
 #include "window/frameless_window.h"
 #include "window/title_bar.h"

@@ -23,6 +23,7 @@
 
 #include "account/accounts.h"
 #include "account/texts/settings_texts.h"
+#include "app/first_window.h"
 #include "auth/auth.h"
 #include "base/actions/bindings.h"
 #include "base/globals/globals.h"
@@ -47,9 +48,8 @@
 #include "settings/window/dialog_slot.h"
 #include "settings/window/page_body.h"
 #include "settings/window/settings_window.h"
+#include "shared/forward/forward.h"
 #include "shared/requests/app_requests.h"
-#include "shell/first_window.h"
-#include "shell/forward/forward.h"
 #include "sync/account/account_calls.h"
 #include "sync/client/api_client.h"
 #include "sync/testing/account_flows.h"

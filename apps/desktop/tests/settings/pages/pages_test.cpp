@@ -39,7 +39,7 @@
 #include "settings/pages/row_texts.h"
 #include "settings/stores/stores.h"
 #include "settings/window/settings_window.h"
-#include "shell/shortcut/shortcuts.h"
+#include "shared/shortcut/shortcuts.h"
 #include "sync/spaces/space_invites.h"
 #include "tests/layout/layout_expect.h"
 
