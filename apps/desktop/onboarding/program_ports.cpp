@@ -5,7 +5,7 @@
 #include "onboarding/onboarding.h"
 #include "session/backup/keeper_tasks.h"
 #include "session/session.h"
-#include "shell/first_window.h"
+#include "shared/requests/app_requests.h"
 
 namespace vorlamen::onboarding {
 namespace {
@@ -59,7 +59,10 @@ OnboardingPorts program_ports(framework::AppContext& context,
     };
     ports.own_email = [&context] { return own_email_of(context); };
     ports.backup_state = [&context] { return backup::find_backup_state(context); };
-    ports.paired_kinds = [&context] { return shell::paired_browser_kinds(context); };
+    ports.paired_kinds = [&context] {
+        const auto& kinds = requests::app_requests(context.globals()).paired_browser_kinds;
+        return kinds ? kinds(context) : std::vector<shell::BrowserKind>{};
+    };
     ports.current_shortcut = [&context]() -> std::optional<StoredShortcut> {
         const auto current = shell::shortcut::current_shortcut(context.globals());
         if (!current) {

@@ -3,7 +3,7 @@
 # letter spacing).
 include_guard(GLOBAL)
 vorlamen_desktop_areas(framework base/globals base/i18n design window onboarding/core onboarding
-                       shell/shortcut)
+                       shared/shortcut)
 pkg_check_modules(VORLAMEN_LABEL_RSVG REQUIRED IMPORTED_TARGET GLOBAL
                   librsvg-2.0 cairo pangocairo pangofc fontconfig)
 
@@ -57,7 +57,7 @@ if(VORLAMEN_TESTS)
     target_link_libraries(onboarding_window_x11_demo PRIVATE
         vorlamen_desktop_onboarding_view vorlamen_desktop_design vorlamen_desktop_globals
         vorlamen_desktop_i18n vorlamen_desktop_shortcut vorlamen_desktop_window
-        vorlamen_desktop_x11_answers Qt6::Test)
+        vorlamen_desktop_shell vorlamen_desktop_x11_answers Qt6::Test)
     vorlamen_add_x11_test(desktop_onboarding_window_x11 SERVER "-screen 0 1280x900x24"
         COMMAND dbus-run-session -- /usr/bin/python3
                 ${vorlamen_desktop_dir}/tests/onboarding/x11/onboarding_window_x11_check.py

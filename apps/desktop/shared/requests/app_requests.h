@@ -1,11 +1,15 @@
 #pragma once
 
 // What a feature asks of the application as a whole, without including the application: look
-// for an update, restart into one, rebuild the menus, open the authentication window. The
+// for an update, restart into one, rebuild the menus, open the authentication window, name the
+// browsers whose extensions are paired. The
 // application's set-up installs the `AppRequests` global; a slot left empty does nothing.
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "base/browser_kind.h"
 
 namespace vorlamen::framework {
 class AppContext;
@@ -30,6 +34,8 @@ struct AppRequests {
     std::function<void(framework::AppContext&)> rebuild_menus;
     // Opens the authentication window on `screen`.
     std::function<void(framework::AppContext&, auth::AuthScreen screen)> open_auth_window;
+    // The browsers of the paired extensions, by their client names.
+    std::function<std::vector<shell::BrowserKind>(framework::AppContext&)> paired_browser_kinds;
 };
 
 // The installed requests; empty ones before the application installs them.
