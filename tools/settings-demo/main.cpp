@@ -591,8 +591,11 @@ int main(int argc, char** argv) {
     shell::ShellHooks hooks;
     hooks.check_for_updates = [](framework::AppContext&) { say("event check"); };
     hooks.restart_into_update = [](framework::AppContext&, bool) { say("event restart"); };
-    context.globals().set(requests::AppRequests{hooks.check_for_updates, hooks.restart_into_update,
-                                                &shell::rebuild_menus, &shell::open_auth_window});
+    context.globals().set(requests::AppRequests{hooks.check_for_updates,
+                                                hooks.restart_into_update,
+                                                &shell::rebuild_menus,
+                                                &shell::open_auth_window,
+                                                {}});
     context.globals().set(std::move(hooks));
     settings::install_settings_pages(context);
     settings::install_settings_dialogs(context);

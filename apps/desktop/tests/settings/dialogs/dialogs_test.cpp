@@ -98,7 +98,7 @@ class DialogsTest : public sync::testing::DevServerClientTest {
         install_start_up_globals(*context_);
         install_settings_pages(*context_);
         install_settings_dialogs(*context_);
-        context_->globals().set(requests::AppRequests{{}, {}, {}, &shell::open_auth_window});
+        context_->globals().set(requests::AppRequests{{}, {}, {}, &shell::open_auth_window, {}});
         context_->globals().set(Session{{}, device_->vault, 0});
         context_->globals().set(Accounts{device_->accounts});
         // The program hands the session's vault over as it signs out; here the session keeps

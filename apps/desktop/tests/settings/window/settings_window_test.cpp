@@ -80,7 +80,7 @@ class SettingsWindowTest : public ::testing::Test {
             restarts_.push_back(hidden);
         };
         context_->globals().set(requests::AppRequests{
-            hooks.check_for_updates, hooks.restart_into_update, &shell::rebuild_menus, {}});
+            hooks.check_for_updates, hooks.restart_into_update, &shell::rebuild_menus, {}, {}});
         context_->globals().set(std::move(hooks));
         set_usage_events_enabled(true);
         crash_reports_allowed.store(true);
