@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "tests/design/design_fixture.h"
 #include "design/palette.h"
 #include "design/switch.h"
+#include "tests/design/design_fixture.h"
 
 namespace vorlamen::settings {
 namespace {
