@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "x11"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_check import (LineProgram, Trayer, centre, check, click, failures, poll, run,  # noqa
                        save_still_screen, wait_for)
 

@@ -45,7 +45,7 @@ import uuid
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "x11"))
-sys.path.insert(0, os.path.join(here, "..", "shell", "startup"))
+sys.path.insert(0, os.path.join(here, "..", "app", "startup"))
 sys.path.insert(0, os.path.join(here, "..", "auth"))
 from x11_check import (LineProgram, WindowManager, centre, check, click, failures, poll,  # noqa
                        run, save_still_screen, window_box)
