@@ -4,6 +4,7 @@ the screen (else "not ready" and ends with 1), and keeps it until its standard i
 SIGTERM comes; then ends it and leaves once the screen has no window manager.
 """
 import os
+import select
 import signal
 import sys
 
@@ -12,27 +13,33 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_check import WindowManager  # noqa
 
 
-class Ended(Exception):
-    pass
+def wake_on_sigterm():
+    """A pipe that SIGTERM writes to. The handler does nothing else: one that raised could come
+    again while openbox is being ended and cut that short, leaving it to own the next check's
+    screen."""
+    wake_read, wake_write = os.pipe()
+    os.set_blocking(wake_write, False)
+    signal.set_wakeup_fd(wake_write)
+    signal.signal(signal.SIGTERM, lambda _number, _frame: None)
+    return wake_read
 
 
-def end(_number, _frame):
-    raise Ended
+def wait_for_the_end(wake_read):
+    """Until standard input closes or SIGTERM has come."""
+    while True:
+        ready, _, _ = select.select([sys.stdin.fileno(), wake_read], [], [])
+        if wake_read in ready or not os.read(sys.stdin.fileno(), 4096):
+            return
 
 
 def main():
-    signal.signal(signal.SIGTERM, end)
+    wake_read = wake_on_sigterm()
     manager = WindowManager()
     try:
         print("ready" if manager.ready else "not ready", flush=True)
         if manager.ready:
-            try:
-                sys.stdin.read()
-            except Ended:
-                pass
+            wait_for_the_end(wake_read)
     finally:
-        # The end of the input and SIGTERM may both come: the second must not cut this short.
-        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         manager.close()
     return 0 if manager.ready else 1
 
