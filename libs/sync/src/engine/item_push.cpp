@@ -21,7 +21,7 @@ ClientError vault_failure(vault::VaultError error) {
 std::expected<void, ClientError> keep_answer(vault::VaultStore& store,
                                              const vault::PendingEntry& change,
                                              const ItemJson& answer) {
-    auto signers = load_signer_keys(store);
+    auto signers = load_signer_keys(store, {answer.author_id, answer.access.granted_by});
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
     }

@@ -151,7 +151,7 @@ std::expected<PushedItem, ClientError> check_pushed_item(vault::VaultStore& stor
                                                          const vault::PendingEntry& pushed,
                                                          bool had_conflict, const ItemJson& item,
                                                          std::span<const OwnStatement> own) {
-    auto signers = load_signer_keys(store);
+    auto signers = load_signer_keys(store, {item.author_id, item.access.granted_by});
     if (!signers) {
         return std::unexpected(std::move(signers.error()));
     }

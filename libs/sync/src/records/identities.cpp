@@ -121,4 +121,27 @@ std::expected<SignerKeys, ClientError> load_signer_keys(vault::VaultStore& store
     return keys;
 }
 
+std::expected<SignerKeys, ClientError> load_signer_keys(vault::VaultStore& store,
+                                                        std::initializer_list<vault::IdBytes> ids) {
+    SignerKeys keys;
+    keys.reserve(ids.size());
+    for (const vault::IdBytes& id : ids) {
+        if (id == store.account().id) {
+            keys.insert_or_assign(id, store.account().signing_public_key);
+            continue;
+        }
+        if (keys.contains(id)) {
+            continue;
+        }
+        auto contact = vault::read_contact(store, id);
+        if (!contact) {
+            return std::unexpected(ClientError(std::move(contact.error())));
+        }
+        if (*contact) {
+            keys.insert_or_assign(id, (*contact)->signing_public_key);
+        }
+    }
+    return keys;
+}
+
 }  // namespace vorlamen::sync

@@ -114,6 +114,13 @@ TEST_F(IdentitiesTest, FirstUseThenChangedKeysThenTheTrustedKeysAgain) {
         ASSERT_TRUE(signers);
         EXPECT_EQ(signers->at(b_id), first.signing_public_key);  // never the offered key
         EXPECT_EQ(signers->at(a_id()), a_keyset().signing_key.public_key());
+        // Named ids alone give the same keys; an id the store does not know stays out.
+        const vault::IdBytes unknown{9};
+        auto named = load_signer_keys(guard.store(), {b_id, a_id(), unknown, b_id});
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->size(), 2u);
+        EXPECT_EQ(named->at(b_id), first.signing_public_key);
+        EXPECT_EQ(named->at(a_id()), a_keyset().signing_key.public_key());
     }
 
     server_->change_person(b["id"].get<std::string>(), {{"keys", "epoch"}, {"epoch", 1}});

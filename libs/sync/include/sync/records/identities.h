@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "sync/client/client_error.h"
@@ -74,5 +75,11 @@ using SignerKeys = std::unordered_map<vault::IdBytes, vault::PublicKey, PersonId
 // The account's own id and signing key, then every contact's trusted signing key (a recorded
 // change is never used). A database failure is `Vault`.
 [[nodiscard]] std::expected<SignerKeys, ClientError> load_signer_keys(vault::VaultStore& store);
+
+// The same keys for `ids` alone: a statement names one or two signers, and reading every contact
+// for each would cost a push of many items a listing per item. An id the store does not know is
+// left out. A database failure is `Vault`.
+[[nodiscard]] std::expected<SignerKeys, ClientError> load_signer_keys(
+    vault::VaultStore& store, std::initializer_list<vault::IdBytes> ids);
 
 }  // namespace vorlamen::sync
