@@ -419,6 +419,12 @@ std::expected<void, VaultError> apply_server_records(vault::VaultStore& store,
     return {};
 }
 
+std::expected<bool, VaultError> any_unapplied_record(vault::VaultStore& store) {
+    RECORDS_TRY(statement,
+                store.conn().prepare("SELECT 1 FROM server_records WHERE applied = 0 LIMIT 1"));
+    return statement.step();
+}
+
 }  // namespace vorlamen::sync
 
 #undef RECORDS_TRY

@@ -283,6 +283,24 @@ std::expected<bool, ClientError> store_circles_and_people(SharedVault& vault,
     return store_circles(guard->store(), spaces, groups);
 }
 
+std::expected<bool, ClientError> nothing_to_apply(vault::VaultStore& store) {
+    if (!store.is_unlocked()) {
+        return false;
+    }
+    auto items = any_unapplied(store, 0);
+    if (!items) {
+        return std::unexpected(ClientError(std::move(items.error())));
+    }
+    if (*items) {
+        return false;
+    }
+    auto records = any_unapplied_record(store);
+    if (!records) {
+        return std::unexpected(ClientError(std::move(records.error())));
+    }
+    return !*records;
+}
+
 std::expected<void, ClientError> apply_server_changes(SharedVault& vault, SyncReport& report,
                                                       std::size_t batch_rows,
                                                       std::stop_token cancel) {

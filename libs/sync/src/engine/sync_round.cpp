@@ -1,5 +1,7 @@
 #include "sync/engine/sync_round.h"
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "sync/engine/server_apply.h"
@@ -10,6 +12,35 @@
 
 namespace vorlamen::sync {
 namespace {
+
+// The number of pending changes, read in the same snapshot that found nothing to apply; nothing
+// when something waits to be applied or the store is locked.
+std::expected<std::optional<std::uint64_t>, ClientError> idle_pending(SharedVault& vault) {
+    auto guard = vault.lock();
+    if (!guard) {
+        return std::unexpected(std::move(guard.error()));
+    }
+    vault::VaultStore& store = guard->store();
+    auto snapshot = store.read_transaction();
+    if (!snapshot) {
+        return std::unexpected(ClientError(std::move(snapshot.error())));
+    }
+    auto idle = nothing_to_apply(store);
+    if (!idle) {
+        return std::unexpected(std::move(idle.error()));
+    }
+    if (!*idle) {
+        return std::optional<std::uint64_t>{};
+    }
+    auto pending = vault::count_pending(store);
+    if (!pending) {
+        return std::unexpected(ClientError(std::move(pending.error())));
+    }
+    if (auto ended = snapshot->commit(); !ended) {
+        return std::unexpected(ClientError(std::move(ended.error())));
+    }
+    return std::optional<std::uint64_t>(*pending);
+}
 
 std::expected<SyncReport, ClientError> run_round(SharedVault& vault, const ApiClient& client,
                                                  const ServerSession& session,
@@ -25,6 +56,18 @@ std::expected<SyncReport, ClientError> run_round(SharedVault& vault, const ApiCl
     auto backup = parse_sync_answer(vault, client, token, report, cancel);
     if (!backup) {
         return std::unexpected(std::move(backup.error()));
+    }
+    // Most rounds bring nothing: one snapshot then says so and counts what waits, where the
+    // passes below would each take the store's file lock again.
+    if (!*backup) {
+        auto idle = idle_pending(vault);
+        if (!idle) {
+            return std::unexpected(std::move(idle.error()));
+        }
+        if (*idle) {
+            report.pending = **idle;
+            return report;
+        }
     }
     if (auto applied = apply_server_changes(vault, report, settings.apply_batch_rows, cancel);
         !applied) {

@@ -260,6 +260,41 @@ TEST_F(ServerApplyTest, ALockedOrClosedVault) {
     EXPECT_TRUE(closed.error().is<ClientError::Closed>());
 }
 
+TEST_F(ServerApplyTest, NothingToApplyOnlyWhileNoRowOrRecordWaits) {
+    // The idle round skips the apply passes on this answer, so a row or record it misses would
+    // wait for the next page that brings something.
+    const vault::Item item = vt::note_item("a");
+    const auto nothing = [&] {
+        auto guard = held();
+        auto idle = nothing_to_apply(guard.store());
+        EXPECT_TRUE(idle);
+        return idle.value_or(false);
+    };
+    EXPECT_TRUE(nothing());
+    {
+        auto guard = held();
+        ASSERT_TRUE(vault::upsert_server_item(guard.store(), row_of(item), false));
+    }
+    EXPECT_FALSE(nothing());
+    SyncReport report;
+    ASSERT_TRUE(apply_server_changes(vault_, report, 500));
+    ASSERT_TRUE(applied(item.id));
+    EXPECT_TRUE(nothing());
+    {
+        auto guard = held();
+        ASSERT_TRUE(vault::upsert_server_record(
+            guard.store(), vault::ServerRecordRow{"favorites", 1, vault::Bytes(40, 1)}, false));
+    }
+    EXPECT_FALSE(nothing());
+    {
+        auto guard = held();
+        ASSERT_TRUE(vault::mark_server_record_applied(guard.store(), "favorites"));
+    }
+    EXPECT_TRUE(nothing());
+    held().store().lock();
+    EXPECT_FALSE(nothing());
+}
+
 TEST(ServerApplyIds, PeopleOfItemsAndCirclesSortedOnce) {
     const vault::IdBytes a{1};
     const vault::IdBytes b{2};

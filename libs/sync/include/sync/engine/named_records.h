@@ -109,4 +109,8 @@ struct BackupInvitationEntry {
                                                                           bool new_items_arrived,
                                                                           SyncReport& report);
 
+// True when some stored record is still unapplied (what the records pass would look at, besides
+// "favorites" and "archived" after new items). The store's failure.
+[[nodiscard]] std::expected<bool, vault::VaultError> any_unapplied_record(vault::VaultStore& store);
+
 }  // namespace vorlamen::sync

@@ -69,4 +69,8 @@ namespace vorlamen::sync {
                                                                     std::size_t batch_rows,
                                                                     std::stop_token cancel = {});
 
+// With `store` held: true when it is unlocked and neither a server copy nor a named record waits
+// to be applied, so that `apply_server_changes` would change nothing. The store's failure.
+[[nodiscard]] std::expected<bool, ClientError> nothing_to_apply(vault::VaultStore& store);
+
 }  // namespace vorlamen::sync
