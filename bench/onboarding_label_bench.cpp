@@ -3,8 +3,9 @@
 // - EnvelopeLabelBuild: rasterising the label (font map swapped in and out, the raster copied
 //   into an image) beside BareRsvgRender, the same bytes drawn by librsvg into the same surface
 //   with a Rubik-only font map already the thread's default. At most 1.3x.
-// - CachedLabelPaint: drawing the cached label (scaled to the box once) into the recovery step's
-//   art box, as every later paint of that page does, beside EnvelopeLabelBuild. At most 0.05x.
+// - CachedLabelPaint: drawing the cached label (`fit_envelope_label`: scaled to the box and cut to
+//   its painted pixels once) into the recovery step's art box, as every later paint of that page
+//   does, beside EnvelopeLabelBuild. At most 0.05x.
 // - CachedLabelPageRender: the recovery step page of a shown view whose label is built already,
 //   drawn again from the view's state (`refresh`, then the repaint it asks for), beside
 //   EnvelopeLabelBuild. At most 0.05x.
@@ -132,15 +133,16 @@ BENCHMARK(EnvelopeLabelBuild)
     ->Unit(benchmark::kMillisecond);
 
 void CachedLabelPaint(benchmark::State& state) {
-    const QImage label =
-        build_label().scaled(568, 298, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const onboarding::FittedLabel label = onboarding::fit_envelope_label(build_label(), {568, 298});
+    if (label.image.isNull())
+        bench::fail("fit_envelope_label", "nothing painted");
     QImage page(568, 298, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::white);
     // The page's paint has its painter open already (the illustration is drawn first).
     QPainter painter(&page);
     bench::PairedTiming timing;
     for (auto _ : state) {
-        timing.measured([&] { painter.drawImage(QPointF(0, 0), label); });
+        timing.measured([&] { painter.drawImage(QPointF(label.offset), label.image); });
         timing.baseline([] { benchmark::DoNotOptimize(build_label()); });
         timing.next(state);
     }

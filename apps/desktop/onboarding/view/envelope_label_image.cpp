@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -165,6 +167,36 @@ QImage rasterise_envelope_label(std::string_view svg) {
         return {};
     surface.reset();
     return image;
+}
+
+FittedLabel fit_envelope_label(const QImage& label, QSize box) {
+    if (label.isNull() || box.isEmpty())
+        return {};
+    const QImage scaled = label.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = scaled.width();
+    int right = -1;
+    int top = scaled.height();
+    int bottom = -1;
+    for (int y = 0; y < scaled.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scaled.constScanLine(y));
+        int first = 0;
+        while (first < scaled.width() && qAlpha(row[first]) == 0)
+            ++first;
+        if (first == scaled.width())
+            continue;
+        int last = scaled.width() - 1;
+        while (qAlpha(row[last]) == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0)
+        return {};
+    const QRect painted(QPoint(left, top), QPoint(right, bottom));
+    return {scaled.copy(painted), painted.topLeft()};
 }
 
 }  // namespace vorlamen::onboarding

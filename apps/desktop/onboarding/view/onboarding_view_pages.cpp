@@ -21,6 +21,7 @@
 #include "design/shortcut_box.h"
 #include "design/text_style.h"
 #include "design/tracked_text.h"
+#include "onboarding/view/envelope_label_image.h"
 #include "onboarding/view/onboarding_view_page.h"
 #include "window/press_listeners.h"
 
@@ -113,7 +114,8 @@ class ArtBox final : public QWidget {
         }
     }
 
-    // Keeps the label scaled to the box once, so a paint only copies it.
+    // Keeps the label scaled to the box and cut to its painted pixels once, so a paint only
+    // copies those.
     void set_label(const std::optional<QImage>& label) {
         const qint64 key = label && !label->isNull() ? label->cacheKey() : 0;
         if (key == label_key_) {
@@ -121,10 +123,9 @@ class ArtBox final : public QWidget {
         }
         label_key_ = key;
         const qreal ratio = devicePixelRatioF();
-        label_ = key == 0 ? QImage()
-                          : label->scaled(QSize(art_.width, art_.height) * ratio,
-                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        label_.setDevicePixelRatio(ratio);
+        label_ = key == 0 ? FittedLabel{}
+                          : fit_envelope_label(*label, QSize(art_.width, art_.height) * ratio);
+        label_.image.setDevicePixelRatio(ratio);
         update();
     }
 
@@ -155,8 +156,9 @@ class ArtBox final : public QWidget {
                                                box.top() + (box.height() - layout.height) / 2),
                                        layout, text_style, spacing);
         }
-        if (art_.envelope_label && !label_.isNull()) {
-            painter.drawImage(QPointF(0, 0), label_);
+        if (art_.envelope_label && !label_.image.isNull()) {
+            painter.drawImage(QPointF(label_.offset) / label_.image.devicePixelRatio(),
+                              label_.image);
         }
     }
 
@@ -181,7 +183,7 @@ class ArtBox final : public QWidget {
     ArtDrawing art_;
     std::unique_ptr<QSvgRenderer> picture_;
     QImage picture_image_;
-    QImage label_;
+    FittedLabel label_;
     qint64 label_key_ = 0;
 };
 

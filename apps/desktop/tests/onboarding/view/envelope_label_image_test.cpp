@@ -154,5 +154,51 @@ TEST(EnvelopeLabelImage, RefusedDocumentsGiveANullImage) {
     }
 }
 
+// The fitted label, put back at its offset into a transparent box, must be the scaled label
+// pixel for pixel: the cut may drop only transparent pixels.
+TEST(EnvelopeLabelImage, FittedLabelKeepsEveryPaintedPixelAtItsPlace) {
+    QImage blank(40, 20, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    QImage block = blank;
+    for (int y = 5; y < 9; ++y)
+        for (int x = 12; x < 30; ++x)
+            block.setPixel(x, y, qRgba(25, 25, 25, 255));
+    const QImage drawn = rasterise_envelope_label(label_document("If I forget"));
+    ASSERT_FALSE(drawn.isNull());
+    struct Case {
+        const char* name;
+        QImage label;
+        QSize box;
+        bool painted;
+    };
+    const Case cases[] = {
+        {"null", QImage(), QSize(40, 20), false},
+        {"transparent", blank, QSize(40, 20), false},
+        {"block at its size", block, QSize(40, 20), true},
+        {"block scaled down", block, QSize(20, 10), true},
+        {"the label in its box", drawn, QSize(568, 298), true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const FittedLabel fitted = fit_envelope_label(test.label, test.box);
+        ASSERT_EQ(!fitted.image.isNull(), test.painted);
+        if (!test.painted)
+            continue;
+        const QImage scaled =
+            test.label.scaled(test.box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_LT(fitted.image.width() * fitted.image.height(),
+                  scaled.width() * scaled.height() / 2);
+        QImage rebuilt(test.box, QImage::Format_ARGB32_Premultiplied);
+        rebuilt.fill(Qt::transparent);
+        for (int y = 0; y < fitted.image.height(); ++y)
+            for (int x = 0; x < fitted.image.width(); ++x)
+                rebuilt.setPixel(fitted.offset + QPoint(x, y), fitted.image.pixel(x, y));
+        EXPECT_EQ(rebuilt, scaled);
+        EXPECT_EQ(ink_bounds(fitted.image).left, 0);
+        EXPECT_EQ(ink_bounds(fitted.image).right, fitted.image.width() - 1);
+    }
+}
+
 }  // namespace
 }  // namespace vorlamen::onboarding
