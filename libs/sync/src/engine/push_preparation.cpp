@@ -120,8 +120,8 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Gua
     }
 
     const vault::IdBytes account_id = store.account().id;
-    PUSH_TRY(ring, unlock_circle_keys(vault));
-    const vault::Keyset& keyset = ring.keyset();
+    PUSH_TRY(held_keyset, store.keyset());
+    const vault::Keyset& keyset = *held_keyset;
     PUSH_TRY(canonical, item->to_canonical_json());
     PUSH_TRY(server, vault::read_server_item(store, item_id));
 
@@ -167,6 +167,9 @@ std::expected<std::optional<PreparedPush>, ClientError> prepare(SharedVault::Gua
         prepared.base_version = 0;
         prepared.version = 1;
     } else {
+        // Only a server copy needs the circles' keys: its item key may be wrapped for one of them.
+        // A new item's push, the whole of a first sync, opens none.
+        PUSH_TRY(ring, unlock_circle_keys(vault));
         auto key = ring.key_for(*server);
         if (!key) {
             return std::unexpected(std::move(key.error()));
