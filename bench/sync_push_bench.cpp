@@ -2,7 +2,8 @@
 // - PrepareItemPush: preparing 10,000 (`prepare_item_push` plus `write_item_owner_fields` each),
 //   beside its floor of library calls: per item one XChaCha20-Poly1305 open of the local row and
 //   one seal of the padded body, two crypto_sign_detached, and one HPKE seal of 32 bytes
-//   (measured against libsodium in hpke_bench). Target: within 2x.
+//   (measured against libsodium in hpke_bench); the two sides in turns, 500 items at a time.
+//   Target: within 2x.
 // - PushItems: `push_changes` of 1,000 against a loopback cpp-httplib server that accepts each
 //   PUT at once (its answer echoes the pushed version and grant, cut from the body as text: the
 //   stand-in's own work counts as push time, since each request waits for its answer), beside the
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -43,6 +45,7 @@ using bench::must;
 using bench::PairedTiming;
 
 constexpr std::size_t item_count = 10000;
+constexpr std::size_t slice_items = 500;
 constexpr std::size_t aead_nonce_bytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t aead_tag_bytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 // Sealed item bodies are padded with spaces to a multiple of this.
@@ -84,8 +87,9 @@ struct PushVault {
     }
 };
 
-// The library calls alone, for every item.
-std::size_t floor_work(const PushVault& made, const vault::SigningKey& signing) {
+// The library calls alone, for the items `first` to `last` (excluded).
+std::size_t floor_work(const PushVault& made, const vault::SigningKey& signing, std::size_t first,
+                       std::size_t last) {
     const vault::SecretBytes seed(signing.seed());
     std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
     std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key{};
@@ -96,7 +100,8 @@ std::size_t floor_work(const PushVault& made, const vault::SigningKey& signing) 
     std::vector<std::uint8_t> plain;
     std::vector<std::uint8_t> sealed;
     std::size_t done = 0;
-    for (const vault::Bytes& row : made.rows) {
+    for (std::size_t at = first; at < last; ++at) {
+        const vault::Bytes& row = made.rows[at];
         plain.resize(row.size());
         unsigned long long opened = 0;
         if (crypto_aead_xchacha20poly1305_ietf_decrypt(
@@ -140,25 +145,30 @@ void PrepareItemPush(benchmark::State& state) {
         if (!bench::succeeded(state, guard, "lock")) {
             return;
         }
+        const vault::Keyset& keyset = *must(guard->store().keyset(), "keyset");
+        // In turns, a slice at a time: one pass of each side takes seconds, long enough for a
+        // slow phase of the machine to fall on one side only.
         std::size_t prepared = 0;
-        timing.measured([&] {
-            for (const vault::ItemId& id : made.ids) {
-                auto push = sync::prepare_item_push(*guard, id, 1);
-                if (!push || !*push || !(*push)->owner_access) {
-                    return;
+        std::size_t done = 0;
+        for (std::size_t first = 0; first < item_count; first += slice_items) {
+            const std::size_t last = std::min(item_count, first + slice_items);
+            timing.measured([&] {
+                for (std::size_t at = first; at < last; ++at) {
+                    auto push = sync::prepare_item_push(*guard, made.ids[at], 1);
+                    if (!push || !*push || !(*push)->owner_access) {
+                        return;
+                    }
+                    auto body = sync::write_item_owner_fields(**push);
+                    benchmark::DoNotOptimize(body);
+                    ++prepared;
                 }
-                auto body = sync::write_item_owner_fields(**push);
-                benchmark::DoNotOptimize(body);
-                ++prepared;
-            }
-        });
+            });
+            timing.baseline([&] { done += floor_work(made, keyset.signing_key, first, last); });
+        }
         if (prepared != item_count) {
             state.SkipWithError("prepare_item_push failed");
             return;
         }
-        const vault::Keyset& keyset = *must(guard->store().keyset(), "keyset");
-        std::size_t done = 0;
-        timing.baseline([&] { done = floor_work(made, keyset.signing_key); });
         if (done != item_count) {
             state.SkipWithError("the floor did not do every step");
             return;
