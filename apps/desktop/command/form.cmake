@@ -80,6 +80,7 @@ if(VORLAMEN_TESTS)
     # The command window's seeded random walk, short here; VORLAMEN_WALK_SEED, VORLAMEN_WALK_SEEDS
     # and VORLAMEN_WALK_STEPS make it longer.
     vorlamen_desktop_test_program(desktop_command_walk_tests
+        LONG "CommandWalkTest.SeedsThatOnceFoundAFaultRunClean"
         SOURCES tests/command/walk/command_walk_test.cpp
         LINK vorlamen_desktop_form vorlamen_desktop_command_testing vorlamen_desktop_globals vorlamen_desktop_design
              vorlamen_desktop_actions vorlamen_desktop_session vorlamen_desktop_window
