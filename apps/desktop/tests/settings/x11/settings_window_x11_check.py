@@ -51,7 +51,8 @@ class Window:
         words = (self.program.ask("element " + name) or "").split()
         if len(words) != 8:
             return None
-        return {"box": tuple(map(int, words[2:6])), "enabled": words[6] == "enabled"}
+        return {"box": tuple(map(int, words[2:6])), "enabled": words[6] == "enabled",
+                "focused": words[7] == "focused"}
 
     def texts(self, name):
         line = self.program.ask("text " + name) or ""
@@ -63,6 +64,14 @@ class Window:
         if found:
             click(*centre(found["box"]))
         return found
+
+    def type_into(self, name, text):
+        """Clicks field `name` and types `text` once the field has the focus: keys typed before
+        the click took effect would land in the field that had it."""
+        if self.click(name):
+            check(wait_for(lambda: (self.element(name) or {}).get("focused"),
+                           f"{name} takes the focus"), f"{name} has the focus")
+        run("xdotool", "type", "--delay", "20", text)
 
 
 # The demo, asked for its layout check at every screenshot.
@@ -214,14 +223,12 @@ def walk_account(window, program, shots):
     window.click("change-password")
     check(wait_for(lambda: window.element("dialog-input:2"), "the change-password dialog opens"),
           "change-password dialog")
-    window.click("dialog-input:1")
-    run("xdotool", "type", "--delay", "20", "abcdefghi")
+    window.type_into("dialog-input:1", "abcdefghi")
     check(wait_for(lambda: window.element("password-strength"), "the meter shows"), "meter")
     check(not (window.element("confirm") or {}).get("enabled", True),
           "confirm waits for an acceptable password")
     run("xdotool", "type", "--delay", "20", " horse battery")
-    window.click("dialog-input:2")
-    run("xdotool", "type", "--delay", "20", "abcdefghi horse")
+    window.type_into("dialog-input:2", "abcdefghi horse")
     run("xdotool", "key", "Return")
     check(wait_for(lambda: "The passwords don't match." in joined(window, "settings-dialog"),
                    "the mismatch shows"), f"the dialog reads {window.texts('settings-dialog')}")
