@@ -17,7 +17,7 @@ if(VORLAMEN_TESTS)
     # The quit test runs the lookups beside the sync triggers, as the program does.
     vorlamen_desktop_areas(session/sync)
     vorlamen_desktop_test_program(desktop_icons_tests
-        LONG "QuitTest.*"
+        LONG "QuitTest.TheAccountServiceStopsAtEveryMomentAndTheVaultKeepsItsItems"
         SOURCES tests/icons/fetcher_test.cpp
                 tests/icons/quit_test.cpp
         LINK vorlamen_desktop_icons vorlamen_desktop_framework_testing
