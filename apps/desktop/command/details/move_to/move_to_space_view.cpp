@@ -10,8 +10,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QTransform>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -92,46 +95,6 @@ class FixedTextBox final : public QWidget {
     QLabel* label_;
 };
 
-// A row's digit key: the keycap drawn once per look and kept, so restyling its row neither
-// measures nor shapes the digit again.
-class DigitBadge final : public QWidget {
-  public:
-    DigitBadge(const framework::AppGlobals& globals, const QString& digit, QWidget* parent)
-        : QWidget(parent), globals_(globals), digit_(digit) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setFixedSize(design::keycap_size(design::Keycap{digit_, false}));
-    }
-
-    void set_selected(bool selected) {
-        if (selected_ != selected) {
-            selected_ = selected;
-            update();
-        }
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPixmap& drawn = selected_ ? selected_look_ : plain_look_;
-        const qreal ratio = devicePixelRatioF();
-        if (drawn.isNull() || drawn.devicePixelRatio() != ratio) {
-            drawn = QPixmap(size() * ratio);
-            drawn.setDevicePixelRatio(ratio);
-            drawn.fill(Qt::transparent);
-            QPainter painter(&drawn);
-            design::paint_keycap(painter, QPointF(0, 0), design::Keycap{digit_, selected_},
-                                 globals_);
-        }
-        QPainter(this).drawPixmap(QPointF(0, 0), drawn);
-    }
-
-  private:
-    const framework::AppGlobals& globals_;
-    QString digit_;
-    bool selected_ = false;
-    QPixmap plain_look_;
-    QPixmap selected_look_;
-};
-
 QString people_text(const std::optional<std::uint32_t>& people) {
     if (!people) {
         return {};
@@ -161,7 +124,31 @@ struct RowLooks {
     QPixmap highlight;
 };
 
-// One target: its tile, name, people count and digit badge; highlighted while selected.
+// A line of text laid out once for its text and width and kept.
+class LaidLine {
+  public:
+    // Lays `text` out in `font`, cut with an ellipsis to `width` when given.
+    const QStaticText& laid(const QString& text, const QFont& font, int width = -1) {
+        if (laid_for_ != text || laid_width_ != width || laid_.text().isNull()) {
+            laid_for_ = text;
+            laid_width_ = width;
+            laid_ = QStaticText(
+                width < 0 ? text : QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+            laid_.setTextFormat(Qt::PlainText);
+            laid_.prepare(QTransform(), font);
+        }
+        return laid_;
+    }
+
+  private:
+    QString laid_for_;
+    int laid_width_ = -1;
+    QStaticText laid_;
+};
+
+// One target: its tile, name, people count and digit key, highlighted while selected. The row
+// draws all of it itself from what it keeps laid out and drawn, so a selection move repaints
+// one widget a row; the name and count are its accessible name and description.
 class MoveTargetRow final : public QWidget {
   public:
     // `tiles` holds what the view's rows draw alike.
@@ -171,33 +158,20 @@ class MoveTargetRow final : public QWidget {
         : globals_(globals),
           index_(index),
           tiles_(std::move(tiles)),
+          name_(one_line(target.name.toStdString())),
+          name_font_(sized(16, 500)),
+          people_font_(sized(14, 400)),
           on_hover_(std::move(on_hover)),
           on_click_(std::move(on_click)) {
         setObjectName(design::element_id("move-space", index));
         setFixedHeight(56);
         setAttribute(Qt::WA_Hover);
-        const QColor muted = design::kit::kit_color(globals, "muted.background");
-        const QColor text = design::kit::kit_color(globals, "foreground");
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(tile_left, 8, 12, 8);
-        row->setSpacing(12);
-        // The tile is drawn by the row itself: restyling a row repaints no widget for it.
+        setAccessibleName(name_);
         tile_icon_ = target.place ? "icons/users.svg" : "icons/user.svg";
-        tile_ = muted;
-        tile_glyph_ = text;
-        row->addSpacing(tile_px);
-        auto* name = plain_line(target.name, this);
-        name->setObjectName(QStringLiteral("move-space-name"));
-        name->setFont(sized(16, 500));
-        row->addWidget(name, 1);
-        people_ = new ElidedLabel(QString(), this, false);
-        people_->setObjectName(QStringLiteral("move-space-people"));
-        people_->setFont(sized(14, 400));
-        row->addWidget(people_);
+        tile_ = design::kit::kit_color(globals, "muted.background");
+        tile_glyph_ = design::kit::kit_color(globals, "foreground");
         if (const auto digit = row_digit(index)) {
-            badge_ = new DigitBadge(globals, QString::number(*digit), this);
-            badge_->setObjectName(QStringLiteral("move-space-digit"));
-            row->addWidget(badge_);
+            digit_ = QString::number(*digit);
         }
         set_people(target.people);
     }
@@ -207,8 +181,9 @@ class MoveTargetRow final : public QWidget {
             return;
         }
         shown_people_ = people;
-        people_->setText(people_text(people));
-        people_->setVisible(people.has_value());
+        people_ = people_text(people);
+        setAccessibleDescription(people_);
+        update();
     }
 
     void set_selected(bool selected) {
@@ -216,9 +191,6 @@ class MoveTargetRow final : public QWidget {
             return;
         }
         selected_ = selected;
-        if (badge_ != nullptr) {
-            badge_->set_selected(selected);
-        }
         update();
     }
     [[nodiscard]] bool selected() const noexcept { return selected_; }
@@ -234,6 +206,31 @@ class MoveTargetRow final : public QWidget {
             painter.drawPixmap(QPointF(0, 0), highlight());
         }
         painter.drawPixmap(QPointF(tile_left, (height() - tile_px) / 2.0), tile_drawn_);
+
+        // Right to left, as a row of widgets would share the width: the digit key, the count,
+        // then the name in what is left.
+        int right = width() - margin_right;
+        if (!digit_.isEmpty()) {
+            const QPixmap& key = keycap();
+            const QSizeF key_size = key.deviceIndependentSize();
+            right -= static_cast<int>(key_size.width());
+            painter.drawPixmap(QPointF(right, (height() - key_size.height()) / 2.0), key);
+            right -= spacing;
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        if (!people_.isEmpty()) {
+            const QStaticText& people = people_line_.laid(people_, people_font_);
+            right -= static_cast<int>(std::ceil(people.size().width()));
+            painter.setFont(people_font_);
+            painter.drawStaticText(QPointF(right, (height() - people.size().height()) / 2.0),
+                                   people);
+            right -= spacing;
+        }
+        const int name_left = tile_left + tile_px + spacing;
+        const QStaticText& name =
+            name_line_.laid(name_, name_font_, std::max(1, right - name_left));
+        painter.setFont(name_font_);
+        painter.drawStaticText(QPointF(name_left, (height() - name.size().height()) / 2.0), name);
     }
     void enterEvent(QEnterEvent*) override { on_hover_(index_); }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -259,6 +256,21 @@ class MoveTargetRow final : public QWidget {
             painter.drawRoundedRect(QRectF(rect()), 12, 12);
         }
         return plate;
+    }
+
+    // The digit's keycap in the row's present look, drawn once per look.
+    [[nodiscard]] const QPixmap& keycap() {
+        QPixmap& drawn = selected_ ? selected_key_ : plain_key_;
+        const qreal ratio = devicePixelRatioF();
+        if (drawn.isNull() || drawn.devicePixelRatio() != ratio) {
+            const design::Keycap key{digit_, selected_};
+            drawn = QPixmap(design::keycap_size(key) * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            design::paint_keycap(painter, QPointF(0, 0), key, globals_);
+        }
+        return drawn;
     }
 
     // The tile with its glyph, drawn once per look and device pixel ratio.
@@ -293,6 +305,8 @@ class MoveTargetRow final : public QWidget {
     static constexpr int tile_left = 12;
     static constexpr int tile_px = 40;
     static constexpr int glyph_px = 20;
+    static constexpr int margin_right = 12;
+    static constexpr int spacing = 12;
 
     const framework::AppGlobals& globals_;
     std::size_t index_;
@@ -301,12 +315,19 @@ class MoveTargetRow final : public QWidget {
     QPixmap tile_drawn_;
     QColor tile_;
     QColor tile_glyph_;
+    QString name_;
+    QFont name_font_;
+    QFont people_font_;
+    LaidLine name_line_;
+    LaidLine people_line_;
+    QString digit_;
+    QPixmap plain_key_;
+    QPixmap selected_key_;
     std::function<void(std::size_t)> on_hover_;
     std::function<void(std::size_t)> on_click_;
-    QLabel* people_ = nullptr;
-    // What `people_` shows; none before the first.
+    // What the count shows; none before the first.
+    QString people_;
     std::optional<std::optional<std::uint32_t>> shown_people_;
-    DigitBadge* badge_ = nullptr;
     bool selected_ = false;
 };
 
@@ -530,17 +551,17 @@ void MoveToSpaceView::restyle_row(std::size_t row) {
 }
 
 void MoveToSpaceView::reveal_row(std::size_t row) {
-    // A row out of view scrolls in at the far edge, bringing the rows past it along: walking
-    // the targets scrolls once a page rather than on every step, and each scroll repaints the
-    // whole list.
+    // A row out of view scrolls in just far enough to show it at the edge it comes from. The
+    // list paints its own background, so such a scroll moves the pixels already drawn and
+    // paints only the row that came in.
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int top = rows_[row]->y();
     const int bottom = top + rows_[row]->height();
     const int shown = scroll_->viewport()->height();
     if (top < bar->value()) {
-        bar->setValue(std::max(bar->minimum(), bottom - shown));
+        bar->setValue(std::max(bar->minimum(), top));
     } else if (bottom > bar->value() + shown) {
-        bar->setValue(std::min(bar->maximum(), top));
+        bar->setValue(std::min(bar->maximum(), bottom - shown));
     }
 }
 

@@ -201,10 +201,19 @@ TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
     open(state(names), [shared] { return std::move(*shared); });
     const auto rows = view_->findChildren<QWidget*>(QRegularExpression("^move-space:"));
     ASSERT_EQ(rows.size(), 10);
-    for (int i = 0; i < 10; ++i) {
+    // The row's right end, where its digit key is drawn; row 0 is selected and so left out.
+    const auto right_end = [&](int i) {
         QWidget* row = view_->findChild<QWidget*>(design::element_id("move-space", i));
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->findChild<QWidget*>("move-space-digit") != nullptr, i < 9) << i;
+        return row->grab(QRect(row->width() - 48, 0, 48, row->height())).toImage();
+    };
+    const QImage blank = right_end(9);
+    for (int y = 0; y < blank.height(); ++y) {
+        for (int x = 0; x < blank.width(); ++x) {
+            ASSERT_EQ(blank.pixel(x, y), blank.pixel(0, 0)) << "a key drawn on row 9";
+        }
+    }
+    for (int i = 1; i < 9; ++i) {
+        EXPECT_NE(right_end(i), blank) << "no key drawn on row " << i;
     }
 
     std::vector<sync::Space> list(2);
@@ -216,9 +225,9 @@ TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     auto people = [&](int row) {
-        auto* label = view_->findChild<QWidget*>(design::element_id("move-space", row))
-                          ->findChild<QLabel*>("move-space-people");
-        return label->isVisibleTo(view_) ? label->text().toStdString() : "";
+        return view_->findChild<QWidget*>(design::element_id("move-space", row))
+            ->accessibleDescription()
+            .toStdString();
     };
     EXPECT_EQ(people(0), "");
     EXPECT_EQ(people(1), "1 person");
@@ -226,7 +235,7 @@ TEST_F(MoveToSpaceViewTest, OnlyTheFirstNineRowsCarryDigitsAndCountsArrive) {
     EXPECT_EQ(people(3), "") << "a space the list lacks";
 }
 
-TEST_F(MoveToSpaceViewTest, WalkingPastTheRowsInViewScrollsAPageAtATime) {
+TEST_F(MoveToSpaceViewTest, WalkingPastTheRowsInViewScrollsJustEnoughToShowTheRow) {
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) {
         names.push_back("Space " + std::to_string(i));
@@ -242,29 +251,32 @@ TEST_F(MoveToSpaceViewTest, WalkingPastTheRowsInViewScrollsAPageAtATime) {
     };
     ASSERT_GT(bar->maximum(), 0) << "the targets must overflow the view";
     // Down through every target and back round to the first, then Up round to the last.
-    int scrolled = bar->value();
     int scrolls = 0;
     for (std::size_t step = 1; step <= 21; ++step) {
+        const bool was_in_view = port->rect().contains(placed(step % 21));
+        const int before = bar->value();
         press(Qt::Key_Down);
         const std::size_t selected = view_->controller().state().selected;
         ASSERT_EQ(selected, step % 21);
-        EXPECT_TRUE(port->rect().contains(placed(selected))) << "row " << selected;
-        if (bar->value() != scrolled) {
+        const QRect row = placed(selected);
+        EXPECT_TRUE(port->rect().contains(row)) << "row " << selected;
+        if (was_in_view) {
+            EXPECT_EQ(bar->value(), before) << "row " << selected << " was in view";
+        } else if (selected != 0) {
             ++scrolls;
-            scrolled = bar->value();
-            // A scroll brings the entered row to the top, the rows after it below.
-            EXPECT_TRUE(placed(selected).top() == 0 || bar->value() == bar->maximum() ||
-                        bar->value() == 0)
-                << "row " << selected;
+            EXPECT_EQ(row.bottom(), port->rect().bottom()) << "row " << selected;
+        } else {
+            EXPECT_EQ(row.top(), 0) << "round to the first row";
         }
     }
-    const int rows_in_view = port->height() / placed(0).height();
-    ASSERT_GT(rows_in_view, 1);
-    EXPECT_LE(scrolls, 21 / (rows_in_view - 1) + 1) << "a scroll on every step";
+    EXPECT_GT(scrolls, 0);
     press(Qt::Key_Up);
     EXPECT_EQ(view_->controller().state().selected, 20u);
-    EXPECT_TRUE(port->rect().contains(placed(20)));
+    EXPECT_EQ(placed(20).bottom(), port->rect().bottom());
     EXPECT_EQ(bar->value(), bar->maximum());
+    const int at_end = bar->value();
+    press(Qt::Key_Up);
+    EXPECT_EQ(bar->value(), at_end) << "the row above was in view";
 }
 
 TEST_F(MoveToSpaceViewTest, WithoutASpaceEnterOpensTheSpacesPage) {
@@ -280,10 +292,8 @@ TEST_F(MoveToSpaceViewTest, WithoutASpaceEnterOpensTheSpacesPage) {
 
 TEST_F(MoveToSpaceViewTest, NamesFromOthersArePlainLines) {
     open(state({"<b>x</b>\nline\ttwo"}));
-    auto* name = view_->findChild<QWidget*>(design::element_id("move-space", 1))
-                     ->findChild<QLabel*>("move-space-name");
-    EXPECT_EQ(name->text().toStdString(), "<b>x</b> line two");
-    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    QWidget* row = view_->findChild<QWidget*>(design::element_id("move-space", 1));
+    EXPECT_EQ(row->accessibleName().toStdString(), "<b>x</b> line two");
 }
 
 // A PNG of `size` in `color`, as an entry's site icon holds it.
