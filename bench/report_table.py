@@ -7,7 +7,9 @@ RESULTS_FOLDER holds one Google Benchmark JSON file per program run (PROGRAM.jso
 run of device_secrets_bench as device_secrets_bench@keyring.json), each with the repetitions of
 that program's benchmarks. For each row the median of the counter over the repetitions is set
 against the target; the spread is the lowest and highest repetition. Rows whose benchmark did not
-run (skipped, or the program failed) count as neither met nor missed. Always exits 0.
+run (skipped, or the program failed) count as neither met nor missed, and so do rows of the
+direction "record": a figure kept beside the row that judges it, its first target shown in its
+note to rest on a wrong premise. Always exits 0.
 
 The counter column names a counter of the benchmark ("ratio" for the pairs timed in turns), or
 "us_per_item" (a million over items_per_second), or "time/OTHER": the benchmark's real time over
@@ -43,8 +45,8 @@ def read_targets(path):
             continue
         benchmark, counter, target, direction = fields[:4]
         note = fields[4] if len(fields) > 4 else ""
-        if direction not in ("at_most", "at_least"):
-            print(f"{path}:{number}: direction is at_most or at_least", file=sys.stderr)
+        if direction not in ("at_most", "at_least", "record"):
+            print(f"{path}:{number}: direction is at_most, at_least or record", file=sys.stderr)
             continue
         rows.append((benchmark, counter, float(target), direction, note))
     return rows
@@ -107,12 +109,12 @@ def main():
     targets = read_targets(sys.argv[1])
     runs, errors = read_results(sys.argv[2])
     lines = []
-    met = missed = not_run = 0
+    met = missed = not_run = records = 0
     for benchmark, counter, target, direction, note in targets:
         program, _, name = benchmark.partition(" ")
         key = (program, name)
         values = values_of(runs, program, name, counter)
-        sign = "<=" if direction == "at_most" else ">="
+        sign = {"at_most": "<=", "at_least": ">=", "record": "was"}[direction]
         if not values:
             why = errors.get(key, "not run")
             lines.append((benchmark, counter, "-", f"{sign} {figure(target)}", "not run", why))
@@ -120,21 +122,28 @@ def main():
             continue
         median = statistics.median(values)
         good = median <= target if direction == "at_most" else median >= target
-        met += good
-        missed += not good
+        if direction == "record":
+            result = "record"
+            records += 1
+        else:
+            result = "met" if good else "MISSED"
+            met += good
+            missed += not good
         spread = f"{figure(min(values))}-{figure(max(values))} (n={len(values)})"
         if counter.startswith("time/"):
             spread += "  separate"
         if note:
             spread += f"  {note}"
-        lines.append((benchmark, counter, figure(median), f"{sign} {figure(target)}",
-                      "met" if good else "MISSED", spread))
+        lines.append((benchmark, counter, figure(median), f"{sign} {figure(target)}", result,
+                      spread))
     header = ("pair", "counter", "median", "target", "result", "spread")
     widths = [max(len(row[i]) for row in [header, *lines]) for i in range(5)]
     for row in [header, *lines]:
         print("  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row[:5])) + "  " + row[5])
     if not_run:
         print(f"{not_run} not run")
+    if records:
+        print(f"{records} kept as a record beside the row that judges them")
     print(f"{met} met, {missed} missed")
     return 0
 
