@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/check_targets.sh BUILD_DIR: every row of bench/targets.tsv names a benchmark program of
 # BUILD_DIR/bench and benchmarks it lists (the row's own and, for "time/OTHER", OTHER), and every
-# direction is at_most or at_least; so a renamed benchmark cannot drop out of scripts/bench-report
+# direction is at_most, at_least or record; so a renamed benchmark cannot drop out of scripts/bench-report
 # unseen. Exits non-zero, naming the rows, when any does not.
 set -euo pipefail
 
@@ -37,7 +37,7 @@ while IFS=$'\t' read -r benchmark counter target direction _; do
             bad=1
         fi
     done
-    if [[ $direction != at_most && $direction != at_least ]] || \
+    if [[ $direction != at_most && $direction != at_least && $direction != record ]] || \
         ! [[ $target =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
         echo "bench/targets.tsv: $benchmark: bad target or direction" >&2
         bad=1
