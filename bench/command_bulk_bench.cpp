@@ -108,7 +108,9 @@ void BM_ConfirmTrash(benchmark::State& state) {
     timing.report(state, "confirm", "one_transaction");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(item_count));
 }
-BENCHMARK(BM_ConfirmTrash)->UseManualTime()->Iterations(iterations(8));
+// The two sides run the same store calls, so the ratio is all noise around 1: enough turns that
+// a slow checkpoint or page flush on one side averages out.
+BENCHMARK(BM_ConfirmTrash)->UseManualTime()->Iterations(iterations(24));
 
 // One commit per item, for comparison only: what the loop would cost without the shared one.
 void BM_TrashCommitPerItem(benchmark::State& state) {

@@ -25,13 +25,10 @@ RandomlyKeyedHash::RandomlyKeyedHash() {
     // Without randomness the key stays zero: the map still works, only less resistant to ids
     // chosen to collide, which the store's own ids are not.
     (void)platform::random_bytes(key_);
-}
-
-std::size_t RandomlyKeyedHash::operator()(const ItemId& id) const noexcept {
-    std::uint64_t hash = 0;
-    crypto_shorthash(reinterpret_cast<unsigned char*>(&hash), id.bytes().data(), id.bytes().size(),
-                     key_.data());
-    return static_cast<std::size_t>(hash);
+    for (std::size_t i = 8; i-- > 0;) {
+        k0_ = k0_ << 8 | key_[i];
+        k1_ = k1_ << 8 | key_[8 + i];
+    }
 }
 
 std::size_t RandomlyKeyedHash::operator()(const IconRowId& id) const noexcept {

@@ -93,6 +93,17 @@ TEST(ItemId, TextFormAndVersion4) {
     }
 }
 
+TEST(ItemId, IdsDifferingInAnyOneByteAreUnequal) {
+    const ItemId base = sample_id;
+    EXPECT_EQ(base, ItemId(sample_id.bytes()));
+    for (std::size_t at = 0; at < item_id_bytes; ++at) {
+        std::array<std::uint8_t, item_id_bytes> bytes = sample_id.bytes();
+        bytes[at] ^= 0x80;
+        EXPECT_NE(base, ItemId(bytes)) << "byte " << at;
+        EXPECT_NE(base < ItemId(bytes), ItemId(bytes) < base) << "byte " << at;
+    }
+}
+
 TEST(ItemId, TryNewIdGivesRandomWhenTheGeneratorFails) {
     platform::testing::FailingRandom failing;
     auto refused = try_new_item_id(failing);

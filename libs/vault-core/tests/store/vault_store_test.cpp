@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "vault/crypto/code_text.h"
 #include "vault/store/item_rows.h"
 #include "vault/store/items.h"
+#include "vault/store/sip_hash.h"
 #include "vault/store/unlock.h"
 #include "vault/store/vault_store.h"
 #include "vault/testing/store_fixture.h"
@@ -64,6 +66,47 @@ class InFolder {
   private:
     std::filesystem::path before_;
 };
+
+// The map hash's own SipHash for ids must give what the general one gives for those 16 bytes.
+TEST(SipHash16, MatchesTheGeneralSipHash) {
+    std::array<std::uint8_t, 16> counting{};
+    for (std::size_t i = 0; i < counting.size(); ++i) {
+        counting[i] = static_cast<std::uint8_t>(i);
+    }
+    std::array<std::uint8_t, 16> high{};
+    high.fill(0xff);
+    std::array<std::uint8_t, 16> random_key{};
+    std::array<std::uint8_t, 16> random_message{};
+    randombytes_buf(random_key.data(), random_key.size());
+    randombytes_buf(random_message.data(), random_message.size());
+    const std::array<std::uint8_t, 16> zero{};
+    const struct {
+        const char* name;
+        std::array<std::uint8_t, 16> key;
+        std::array<std::uint8_t, 16> message;
+    } cases[] = {
+        {"zero key and message", zero, zero},   {"counting key and message", counting, counting},
+        {"all bits set", high, high},           {"zero key, counting message", zero, counting},
+        {"random", random_key, random_message},
+    };
+    // A little-endian word from eight bytes.
+    const auto word = [](const unsigned char* bytes) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 8; i-- > 0;) {
+            value = value << 8 | bytes[i];
+        }
+        return value;
+    };
+    for (const auto& c : cases) {
+        std::array<unsigned char, crypto_shorthash_siphash24_BYTES> general{};
+        crypto_shorthash_siphash24(general.data(), c.message.data(), c.message.size(),
+                                   c.key.data());
+        EXPECT_EQ(sip_hash_16(word(c.key.data()), word(c.key.data() + 8), word(c.message.data()),
+                              word(c.message.data() + 8)),
+                  word(general.data()))
+            << c.name;
+    }
+}
 
 TEST(VaultStoreOpen, RefusesWhatIsNotAVaultAndLeavesItAlone) {
     TempDir dir;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,7 +30,13 @@ class ItemId {
     // 36 lower-case hex characters, hyphens after the 8th, 12th, 16th and 20th digit.
     std::string to_string() const;
 
-    friend constexpr bool operator==(const ItemId&, const ItemId&) noexcept = default;
+    // As two words: the byte-wise default compiles to a call of memcmp, and ids are compared
+    // on every lookup of the maps they key.
+    friend constexpr bool operator==(const ItemId& a, const ItemId& b) noexcept {
+        const auto x = std::bit_cast<std::array<std::uint64_t, 2>>(a.bytes_);
+        const auto y = std::bit_cast<std::array<std::uint64_t, 2>>(b.bytes_);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    }
     friend constexpr auto operator<=>(const ItemId&, const ItemId&) noexcept = default;
 
   private:

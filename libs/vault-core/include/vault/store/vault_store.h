@@ -35,6 +35,7 @@
 #include "vault/store/account_row.h"
 #include "vault/store/change_hook.h"
 #include "vault/store/shared_item.h"
+#include "vault/store/sip_hash.h"
 #include "vault/store/sql.h"
 
 namespace vorlamen::vault {
@@ -53,12 +54,24 @@ using Nonce = std::array<std::uint8_t, nonce_bytes>;
 class RandomlyKeyedHash {
   public:
     RandomlyKeyedHash();
-    std::size_t operator()(const ItemId& id) const noexcept;
+    std::size_t operator()(const ItemId& id) const noexcept {
+        return static_cast<std::size_t>(
+            sip_hash_16(k0_, k1_, little_endian_word(id, 0), little_endian_word(id, 8)));
+    }
     std::size_t operator()(const IconRowId& id) const noexcept;
     std::size_t operator()(const IdBytes& id) const noexcept;
 
   private:
+    static std::uint64_t little_endian_word(const ItemId& id, std::size_t at) noexcept {
+        std::uint64_t word = 0;
+        for (std::size_t i = 8; i-- > 0;) {
+            word = word << 8 | id.bytes()[at + i];
+        }
+        return word;
+    }
     std::array<std::uint8_t, 16> key_{};
+    std::uint64_t k0_ = 0;  // key_ as two little-endian words
+    std::uint64_t k1_ = 0;
 };
 
 // The state of an unlocked store: the keyset, the local cache key and the caches of decrypted
