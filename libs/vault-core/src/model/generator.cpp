@@ -293,17 +293,19 @@ std::uint32_t counted_bits(std::span<const std::size_t> sizes, unsigned long len
     for (std::size_t size : sizes) {
         total += size;
     }
-    // Signed multiplicity of each remaining pool size.
-    std::array<long, full_pool_size + 1> coefficient{};
+    // The signed multiplicity of each remaining pool size, and which sizes occur: a subset's
+    // count is that of the subset without its lowest class, less that class.
+    constexpr std::size_t most_subsets = 1u << character_class_order.size();
+    std::array<std::size_t, most_subsets> left_of{};
+    std::array<std::int8_t, full_pool_size + 1> coefficient{};
+    std::array<std::uint64_t, full_pool_size / 64 + 1> occurs{};
     const unsigned subsets = 1u << sizes.size();
     for (unsigned subset = 0; subset < subsets; ++subset) {
-        std::size_t left = total;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            if (subset & (1u << i)) {
-                left -= sizes[i];
-            }
-        }
+        const std::size_t left =
+            subset == 0 ? total : left_of[subset & (subset - 1)] - sizes[std::countr_zero(subset)];
+        left_of[subset] = left;
         coefficient[left] += std::popcount(subset) % 2 == 0 ? 1 : -1;
+        occurs[left / 64] |= std::uint64_t{1} << (left % 64);
     }
     // Kept per thread: the powers reach about 800 bits, and growing fresh integers to that size
     // on every call costs as much as a quarter of the arithmetic.
@@ -311,16 +313,26 @@ std::uint32_t counted_bits(std::span<const std::size_t> sizes, unsigned long len
     mpz_ptr sum = scratch.sum;
     mpz_ptr term = scratch.term;
     mpz_set_ui(sum, 0);
-    for (std::size_t left = 0; left <= total; ++left) {
-        const long c = coefficient[left];
-        if (c == 0 || (left == 0 && length > 0)) {
-            continue;  // no term, or 0^length
-        }
-        mpz_ui_pow_ui(term, left, length);
-        if (c > 0) {
-            mpz_addmul_ui(sum, term, static_cast<unsigned long>(c));
-        } else {
-            mpz_submul_ui(sum, term, static_cast<unsigned long>(-c));
+    for (std::size_t word = 0; word < occurs.size(); ++word) {
+        for (std::uint64_t pending = occurs[word]; pending != 0; pending &= pending - 1) {
+            const std::size_t left =
+                word * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+            const long c = coefficient[left];
+            if (c == 0 || (left == 0 && length > 0)) {
+                continue;  // no term, or 0^length
+            }
+            mpz_ui_pow_ui(term, left, length);
+            // A plain add or subtract where the multiplicity is one, the most common case, is
+            // cheaper than a multiply-add.
+            if (c == 1) {
+                mpz_add(sum, sum, term);
+            } else if (c == -1) {
+                mpz_sub(sum, sum, term);
+            } else if (c > 0) {
+                mpz_addmul_ui(sum, term, static_cast<unsigned long>(c));
+            } else {
+                mpz_submul_ui(sum, term, static_cast<unsigned long>(-c));
+            }
         }
     }
     std::uint64_t bits = 0;
