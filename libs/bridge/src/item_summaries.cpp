@@ -636,12 +636,23 @@ std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& vie
     }
     SummaryContext context{view, &*icons, &thumbnailer, {}};
     built.entries.reserve(items->size());
+    built.positions.reserve(items->size());
     std::vector<SecretString> keys;
     keys.reserve(items->size());
     for (const vault::SharedItem& item : *items) {
         CachedSummary entry{summarize_texts(*item, context), {}};
         SecretString& search = entry.search_text;
         const SummaryTexts& texts = entry.texts;
+        // Sized once for the texts and their separators (folding keeps ASCII lengths), so the
+        // buffer is not regrown, copied and wiped once per appended text.
+        std::size_t length = texts.title.size() + 1 + texts.subtitle.size();
+        for (const SecretString& tag : texts.tags) {
+            length += 1 + tag.size();
+        }
+        for (const SecretString& url : texts.urls) {
+            length += 1 + url.size();
+        }
+        search.reserve(length);
         vault::fold_for_search_into(texts.title.view(), search);
         search.push_back(' ');
         vault::fold_for_search_into(texts.subtitle.view(), search);
