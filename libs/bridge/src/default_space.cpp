@@ -6,7 +6,9 @@
 #include "bridge/vault_view.h"
 #include "platform/log.h"
 #include "sync/engine/item_destination.h"
-#include "sync/keys/key_ring.h"
+#include "sync/keys/circle_cache.h"
+#include "sync/keys/circle_entries.h"
+#include "sync/records/identities.h"
 
 namespace vorlamen::bridge {
 
@@ -45,15 +47,21 @@ BridgeError bridge_error_from_client(const sync::ClientError& error) {
 
 std::expected<void, BridgeError> place_item_in_default_space(vault::VaultStore& store,
                                                              const vault::Item& item) {
-    auto entries = sync::stored_spaces(store);
-    if (!entries) {
+    // Only the spaces matter here: without one, the signers' keys are not read at all.
+    auto circles = sync::load_stored_circles(store);
+    if (!circles || circles->spaces.empty()) {
         return {};
     }
+    auto signers = sync::load_signer_keys(store);
+    if (!signers) {
+        return {};
+    }
+    auto entries = sync::list_verified_circles(circles->spaces, {}, *signers);
     // A member, or an admin without the current grant, could not upload the item there.
-    const auto space = std::ranges::find_if(entries->spaces, [](const sync::SpaceEntry& entry) {
+    const auto space = std::ranges::find_if(entries.spaces, [](const sync::SpaceEntry& entry) {
         return entry.default_to_space && entry.can_manage_keys;
     });
-    if (space == entries->spaces.end()) {
+    if (space == entries.spaces.end()) {
         return {};
     }
     auto placed = sync::set_new_item_space(store, item.id, space->id);

@@ -1,7 +1,9 @@
 #include "bridge/request_checks.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "bridge/item_summaries.h"
 #include "vault/base/ascii.h"
@@ -182,33 +184,42 @@ LoginCheckOutcome check_login_at_site(std::span<const vault::SharedItem> items,
     auto login_of = [](const SiteLogin& entry) -> const vault::Login& {
         return *entry.item->content.login();
     };
-    for (const SiteLogin& entry : logins) {
-        const vault::Login& login = login_of(entry);
-        if (login.password.view() == password &&
-            (name.empty() || same_user_name(login.username.view(), name))) {
-            return {LoginCheckOutcome::Known{entry.item}};
+    // Each login's name is compared with the given one at most once, in both passes below.
+    const vault::SecretString given =
+        name.empty() ? vault::SecretString() : vault::to_lower_case(name);
+    std::vector<std::optional<bool>> same_names(logins.size());
+    auto same_name = [&](std::size_t at) {
+        if (!same_names[at]) {
+            const vault::SecretString stored =
+                vault::to_lower_case(vault::trim(login_of(logins[at]).username.view()));
+            same_names[at] = stored.view() == given.view();
+        }
+        return *same_names[at];
+    };
+    for (std::size_t at = 0; at < logins.size(); ++at) {
+        const vault::Login& login = login_of(logins[at]);
+        if (login.password.view() == password && (name.empty() || same_name(at))) {
+            return {LoginCheckOutcome::Known{logins[at].item}};
         }
     }
     auto every = [&](auto keep) {
         std::vector<const vault::Item*> kept;
-        for (const SiteLogin& entry : logins) {
-            if (keep(login_of(entry))) {
-                kept.push_back(entry.item);
+        for (std::size_t at = 0; at < logins.size(); ++at) {
+            if (keep(login_of(logins[at]), at)) {
+                kept.push_back(logins[at].item);
             }
         }
         return kept;
     };
     std::vector<const vault::Item*> changed;
     if (name.empty()) {
-        changed = every([](const vault::Login&) { return true; });
+        changed = every([](const vault::Login&, std::size_t) { return true; });
     } else {
-        changed = every([&](const vault::Login& login) {
+        changed = every([&](const vault::Login& login, std::size_t) {
             return login.username.empty() && login.password.view() == password;
         });
         if (changed.empty()) {
-            changed = every([&](const vault::Login& login) {
-                return same_user_name(login.username.view(), name);
-            });
+            changed = every([&](const vault::Login&, std::size_t at) { return same_name(at); });
         }
     }
     if (changed.empty()) {

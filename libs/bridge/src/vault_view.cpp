@@ -107,16 +107,13 @@ std::expected<std::vector<vault::SharedItem>, BridgeError> list_bridge_items(
     return std::move(*items);
 }
 
-std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
-    const VaultView& view, std::string_view page_text) {
+namespace {
+
+std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates_of_key(
+    const VaultView& view, const std::string& key) {
     auto store = require_vault(view);
     if (!store) {
         return std::unexpected(store.error());
-    }
-    // A text that is no page still reads the listing, so that the store's failures come first.
-    std::string key;
-    if (const auto page = parse_page_url(page_text)) {
-        key = vault::site_match_key(*page).value_or(std::string());
     }
     auto items = vault::list_site_logins(**store, key);
     if (!items) {
@@ -126,6 +123,23 @@ std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
         return item->archived_at.has_value() || !is_visible_kind(item->content.kind());
     });
     return std::move(*items);
+}
+
+}  // namespace
+
+std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
+    const VaultView& view, std::string_view page_text) {
+    // A text that is no page still reads the listing, so that the store's failures come first.
+    std::string key;
+    if (const auto page = parse_page_url(page_text)) {
+        key = vault::site_match_key(*page).value_or(std::string());
+    }
+    return list_site_candidates_of_key(view, key);
+}
+
+std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
+    const VaultView& view, const vault::Url& page) {
+    return list_site_candidates_of_key(view, vault::site_match_key(page).value_or(std::string()));
 }
 
 std::expected<vault::Item, BridgeError> find_bridge_item(const VaultView& view,

@@ -67,6 +67,9 @@ struct SiteLogin {
 // listing, without reading the other items.
 [[nodiscard]] std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
     const VaultView& view, std::string_view page_text);
+// The same for a page already read by `parse_page_url`.
+[[nodiscard]] std::expected<std::vector<vault::SharedItem>, BridgeError> list_site_candidates(
+    const VaultView& view, const vault::Url& page);
 
 // The item named by `id_text` (any form the UUID reader takes; other text is `not_found`), live
 // and of a visible kind, archived or not. The no-vault rule first; store failures mapped.

@@ -154,11 +154,13 @@ Done save_login(const MethodDeps& deps, RequestContext& context, const SaveLogin
     if (!transaction) {
         return fail(bridge_error_from_vault(transaction.error()));
     }
-    auto items = list_site_candidates(view, request.url);
+    // The page is read once for both; a listing failure still comes before an input's.
+    auto input = check_login_input(request.url, request.username, request.password);
+    auto items =
+        input ? list_site_candidates(view, input->page) : list_site_candidates(view, request.url);
     if (!items) {
         return fail(items.error());
     }
-    auto input = check_login_input(request.url, request.username, request.password);
     if (!input) {
         return fail(input.error());
     }

@@ -370,9 +370,16 @@ std::expected<void, VaultError> refresh_live_listing(VaultStore& store, const Un
         }
         // Both in ascending rowid: the kept rows that did not change, and the changed rows that
         // are (still) live. The rows that stay are moved only past the ones that go.
-        std::erase_if(kept.rows, [&](const store::KeptRow& row) {
-            return std::ranges::binary_search(*changed, row.rowid);
-        });
+        // No kept row before the first changed rowid can go.
+        if (!changed->empty()) {
+            const auto first =
+                std::ranges::lower_bound(kept.rows, changed->front(), {}, &store::KeptRow::rowid);
+            const auto gone =
+                std::remove_if(first, kept.rows.end(), [&](const store::KeptRow& row) {
+                    return std::ranges::binary_search(*changed, row.rowid);
+                });
+            kept.rows.erase(gone, kept.rows.end());
+        }
         const auto by_rowid = [](const store::KeptRow& a, const store::KeptRow& b) {
             return a.rowid < b.rowid;
         };
@@ -419,22 +426,36 @@ std::uint64_t hash_of_key(std::string_view key) noexcept {
 }
 
 // The keys of the item's saved sites, each once; none for an item that is not a login.
-std::vector<std::uint64_t> site_hashes(const Item& item) {
-    std::vector<std::uint64_t> hashes;
+std::vector<SecretString> site_keys(const Item& item) {
+    std::vector<SecretString> keys;
     const Login* login = item.content.login();
     if (login == nullptr) {
-        return hashes;
+        return keys;
     }
     std::optional<Url> site;
     for (const SecretString& url : login->urls) {
         if (!read_saved_site(url.view(), site)) {
             continue;
         }
-        if (const auto key = site_match_key(*site)) {
-            const std::uint64_t hash = hash_of_key(*key);
-            if (std::ranges::find(hashes, hash) == hashes.end()) {
-                hashes.push_back(hash);
+        if (auto key = site_match_key(*site)) {
+            if (std::ranges::find(keys, std::string_view(*key), &SecretString::view) ==
+                keys.end()) {
+                keys.emplace_back(*key);
             }
+            std::fill(key->begin(), key->end(), '\0');
+        }
+    }
+    return keys;
+}
+
+// The distinct hashes of a row's keys.
+std::vector<std::uint64_t> hashes_of_keys(std::span<const SecretString> keys) {
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(keys.size());
+    for (const SecretString& key : keys) {
+        const std::uint64_t hash = hash_of_key(key.view());
+        if (std::ranges::find(hashes, hash) == hashes.end()) {
+            hashes.push_back(hash);
         }
     }
     return hashes;
@@ -460,14 +481,14 @@ const store::KeptRow* kept_row(const store::KeptListing& kept, std::int64_t rowi
 }
 
 void index_row(store::KeptSites& sites, const store::KeptRow& row) {
-    std::vector<std::uint64_t> hashes = site_hashes(*row.item);
-    if (hashes.empty()) {
+    std::vector<SecretString> keys = site_keys(*row.item);
+    if (keys.empty()) {
         return;
     }
-    for (const std::uint64_t hash : hashes) {
+    for (const std::uint64_t hash : hashes_of_keys(keys)) {
         sites.rows_of_key[hash].push_back(row.rowid);
     }
-    sites.keys_of_row.emplace(row.rowid, std::move(hashes));
+    sites.keys_of_row.emplace(row.rowid, std::move(keys));
 }
 
 // Indexes every kept row the first time, then only the rows read again since.
@@ -532,7 +553,7 @@ unsigned default_listing_threads() {
 
 void store::KeptSites::row_changed(std::int64_t rowid) {
     if (const auto found = keys_of_row.find(rowid); found != keys_of_row.end()) {
-        for (const std::uint64_t hash : found->second) {
+        for (const std::uint64_t hash : hashes_of_keys(found->second)) {
             const auto rows = rows_of_key.find(hash);
             if (rows == rows_of_key.end()) {
                 continue;
@@ -645,9 +666,13 @@ std::expected<std::vector<SharedItem>, VaultError> list_site_logins(VaultStore& 
     }
     std::vector<std::int64_t> rowids = rows->second;
     std::ranges::sort(rowids);
+    // A row's keys were worked out from its item when it was indexed; only their texts tell a
+    // key from another of the same hash.
     for (const std::int64_t rowid : rowids) {
         const store::KeptRow* row = kept_row(kept, rowid);
-        if (row != nullptr && has_site_key(*row->item, key)) {
+        const auto keys = kept.sites.keys_of_row.find(rowid);
+        if (row != nullptr && keys != kept.sites.keys_of_row.end() &&
+            std::ranges::find(keys->second, key, &SecretString::view) != keys->second.end()) {
             found.push_back(row->item);
         }
     }

@@ -40,7 +40,8 @@ struct KeptRow {
 struct KeptSites {
     bool built = false;
     std::unordered_map<std::uint64_t, std::vector<std::int64_t>> rows_of_key;
-    std::unordered_map<std::int64_t, std::vector<std::uint64_t>> keys_of_row;
+    // Each row's keys as text, each once, so that a lookup checks a row without reading its sites.
+    std::unordered_map<std::int64_t, std::vector<SecretString>> keys_of_row;
     std::vector<std::int64_t> stale;  // rows read again since the last lookup
 
     // Forgets what `rowid` was indexed under; the row is indexed again by the next lookup.
