@@ -210,41 +210,13 @@ SecretString map_case(std::string_view utf8, CaseMapping mapping) {
     throw std::bad_alloc();
 }
 
-// The root locale's full case mappings take ASCII to ASCII and change only the letters, so an
-// ASCII text maps byte by byte, without the round trip through UTF-16.
-bool is_ascii(std::string_view utf8) noexcept {
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-SecretString map_ascii(std::string_view ascii, char first, char last, int shift) {
-    SecretString out(ascii);
-    char* data = out.data();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (data[i] >= first && data[i] <= last) {
-            data[i] = static_cast<char>(data[i] + shift);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 SecretString to_lower_case(std::string_view utf8) {
-    if (is_ascii(utf8)) {
-        return map_ascii(utf8, 'A', 'Z', 'a' - 'A');
-    }
     return map_case(utf8, u_strToLower);
 }
 
 SecretString to_upper_case(std::string_view utf8) {
-    if (is_ascii(utf8)) {
-        return map_ascii(utf8, 'a', 'z', 'A' - 'a');
-    }
     return map_case(utf8, u_strToUpper);
 }
 

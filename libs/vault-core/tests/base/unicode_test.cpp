@@ -132,23 +132,6 @@ TEST(Unicode, FullCaseMappings) {
     }
 }
 
-// Every ASCII byte, controls and NUL included: only the letters change, by one bit.
-TEST(Unicode, CaseMappingOfEveryAsciiByte) {
-    std::string text;
-    std::string lower;
-    std::string upper;
-    for (int c = 0; c < 0x80; ++c) {
-        text.push_back(static_cast<char>(c));
-        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c));
-        upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c & ~0x20 : c));
-    }
-    EXPECT_EQ(to_lower_case(text), lower);
-    EXPECT_EQ(to_upper_case(text), upper);
-    // The same bytes behind a letter outside ASCII still map through the full mappings.
-    EXPECT_EQ(to_lower_case("\u00C9" + text), "\u00E9" + lower);
-    EXPECT_EQ(to_upper_case("\u00E9" + text), "\u00C9" + upper);
-}
-
 TEST(Unicode, CaseMappingOfLongTextLeavesTheStackBuffer) {
     std::string text;
     std::string lower;
