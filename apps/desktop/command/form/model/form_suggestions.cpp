@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory_resource>
 #include <span>
 #include <unordered_map>
 
@@ -26,10 +27,12 @@ struct Keyed {
 
 // Each distinct text once, in the order first met, with its lower-case form: items share few
 // tags and addresses, so only those are lower-cased and sorted. The lower-case forms share one
-// wiped arena rather than a block each.
+// wiped arena rather than a block each. The index's nodes come from one growing buffer and go
+// with it: a text met the first time costs no allocation of its own.
 struct Distinct {
     std::vector<Keyed> texts;
-    std::unordered_map<std::string_view, std::size_t> index;
+    std::pmr::monotonic_buffer_resource nodes;
+    std::pmr::unordered_map<std::string_view, std::size_t> index{&nodes};
     vault::SecretString keys;
 
     // The entry of `text`, made at its first meeting.
