@@ -5,7 +5,8 @@
 // its signatures verify. People and groups come in the order of their entries, each from an
 // entry of its kind and id that passes the plain checks (a known permission, a wrapped key over
 // 32 bytes, a 64-byte signature, a granter the vault trusts) with that entry's level and owner
-// flag.
+// flag. An entry that passes them can still be refused for its signature, so a row's entry is
+// the next one that passes them and gives what the row shows.
 
 #include <algorithm>
 #include <array>
@@ -58,15 +59,18 @@ bool names_entry(const sync::AccessListJson& list, std::string_view type,
     });
 }
 
-// The entry after `from` that a view row of `type` and `id` comes from, passing the plain checks;
-// its index, or none.
+// The first entry from `from` that a view row of `type` and `id`, with `level` and (for people)
+// `owner`, can come from: it passes the plain checks and gives that level and flag. Its index,
+// or none.
 std::optional<std::size_t> source_entry(const sync::AccessListJson& list, std::size_t from,
-                                        std::string_view type, const vault::IdBytes& id) {
+                                        std::string_view type, const vault::IdBytes& id,
+                                        vault::ItemPermission level, std::optional<bool> owner) {
     for (std::size_t i = from; i < list.entries.size(); ++i) {
         const sync::EntryJson& entry = list.entries[i];
-        if (entry.grantee_type == type && entry.grantee_id == id &&
-            vault::parse_item_permission(entry.permission) && entry.wrapped_key.size() > 32 &&
-            entry.signature.size() == 64 &&
+        const auto permission = vault::parse_item_permission(entry.permission);
+        if (entry.grantee_type == type && entry.grantee_id == id && permission &&
+            *permission == level && (!owner || entry.owner == *owner) &&
+            entry.wrapped_key.size() > 32 && entry.signature.size() == 64 &&
             (entry.granted_by == granter_id || entry.granted_by == fuzz::scratch_account_id)) {
             return i;
         }
@@ -108,18 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Rows in entry order: each takes the next entry of its kind and id that passes.
     std::size_t next = 0;
     for (const sync::AccessPerson& person : view->people) {
-        const auto at = source_entry(read, next, "user", person.user_id);
+        const auto at =
+            source_entry(read, next, "user", person.user_id, person.level, person.owner_grant);
         require(at.has_value());
-        const sync::EntryJson& entry = read.entries[*at];
-        require(person.level == *vault::parse_item_permission(entry.permission));
-        require(person.owner_grant == entry.owner);
         next = *at + 1;
     }
     next = 0;
     for (const sync::AccessGroup& group : view->groups) {
-        const auto at = source_entry(read, next, "group", group.group_id);
+        const auto at =
+            source_entry(read, next, "group", group.group_id, group.level, std::nullopt);
         require(at.has_value());
-        require(group.level == *vault::parse_item_permission(read.entries[*at].permission));
         next = *at + 1;
     }
     if (view->owner_space) {
