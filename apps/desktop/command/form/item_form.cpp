@@ -56,6 +56,15 @@ CustomFieldRow make_custom_field_inputs(ItemForm& form, const vault::DraftField&
         row, field.concealed};
 }
 
+ItemForm ItemForm::make_to_build(vault::ContentKind kind, bool pinned,
+                                 framework::AppContext& context) {
+    ItemForm form;
+    form.kind = kind;
+    form.pinned = pinned;
+    form.suggestions = form_suggestions(context);
+    return form;
+}
+
 ItemForm ItemForm::make(vault::ContentKind kind, bool pinned,
                         std::shared_ptr<const FormSuggestions> suggestions) {
     ItemForm form;

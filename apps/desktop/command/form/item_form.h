@@ -262,6 +262,10 @@ struct ItemForm {
     // draft's kind, `build_fields` and the first focus.
     [[nodiscard]] static ItemForm new_from(const vault::Draft& draft, bool pinned,
                                            framework::AppContext& context);
+    // `make` with the vault's lists but without the inputs, baseline and places session that
+    // `build_fields`, which must come next, gives every form.
+    [[nodiscard]] static ItemForm make_to_build(vault::ContentKind kind, bool pinned,
+                                                framework::AppContext& context);
 
     // Shows `draft`: replaces every input, list and choice taken from a draft, and the baseline,
     // keeping what is stored (editing, bulk, spaces, save-in, row numbering). A kind outside 0 to

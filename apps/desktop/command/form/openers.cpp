@@ -65,7 +65,7 @@ bool form_shown(const CommandWindow& record) {
 ItemForm ItemForm::new_from(const vault::Draft& draft, bool pinned,
                             framework::AppContext& context) {
     std::vector<SpaceChoice> spaces = new_item_spaces(context);
-    ItemForm form = make(draft.kind, pinned, context);
+    ItemForm form = make_to_build(draft.kind, pinned, context);
     form.spaces = std::move(spaces);
     form.build_fields(draft);
     form.focus_first_field();
@@ -87,28 +87,24 @@ std::optional<ItemForm> open_item_form_for_item(framework::AppContext& context,
         }
         // The trash check and the read see one snapshot and take the database's lock once.
         auto reading = guard->store().read_transaction();
-        auto trashed =
-            reading ? vault::item_trashed_at(guard->store(), id) : std::unexpected(reading.error());
-        std::expected<vault::Item, vault::VaultError> read =
-            !trashed               ? std::unexpected(trashed.error())
-            : trashed->has_value() ? std::expected<vault::Item, vault::VaultError>(
-                                         std::unexpected(vault::VaultError::item_not_found(id)))
-                                   : vault::read_item(guard->store(), id);
+        auto read =
+            reading ? vault::read_live_item(guard->store(), id) : std::unexpected(reading.error());
         if (read && reading) {
             (void)reading->commit();
         }
-        if (!read) {
-            // Only a trashed item is reported as not found; one that is gone says nothing.
-            const bool reported = (trashed && trashed->has_value()) ||
-                                  read.error().kind() != vault::VaultErrorKind::ItemNotFound;
-            if (reported) {
+        // Only a trashed item is reported as not found; one that is gone says nothing.
+        if (!read || !read->item) {
+            if (!read && read.error().kind() != vault::VaultErrorKind::ItemNotFound) {
                 platform::log_failure("could not read the item", read.error().message());
+            } else if (read && read->trashed) {
+                platform::log_failure("could not read the item",
+                                      vault::VaultError::item_not_found(id).message());
             }
             return std::nullopt;
         }
-        item = *std::move(read);
+        item = std::move(read->item);
     }
-    ItemForm form = ItemForm::make(item->content.kind(), pinned, context);
+    ItemForm form = ItemForm::make_to_build(item->content.kind(), pinned, context);
     form.load_item(*item);
     vault::Draft draft = vault::Draft::from_item(*item, draft_locale());
     if (code_link) {

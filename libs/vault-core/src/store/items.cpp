@@ -140,12 +140,33 @@ std::expected<std::optional<std::int64_t>, VaultError> item_trashed_at(VaultStor
     return statement.optional_integer(0);
 }
 
+std::expected<LiveItemRead, VaultError> read_live_item(VaultStore& store, const ItemId& id) {
+    Bytes nonce;
+    {
+        STORE_TRY(statement,
+                  store.conn().prepare("SELECT nonce, trashed_at FROM items WHERE id = ?1"));
+        statement.bind(1, ByteView(id.span()));
+        STORE_TRY(row, statement.step());
+        if (!row) {
+            return LiveItemRead{};
+        }
+        STORE_TRY(trashed_at, statement.optional_integer(1));
+        if (trashed_at) {
+            return LiveItemRead{.item = std::nullopt, .trashed = true};
+        }
+        STORE_TRY(stored, statement.blob(0));
+        nonce.assign(stored.begin(), stored.end());
+    }
+    STORE_TRY(item, read_item_row(store, id, nonce));
+    return LiveItemRead{.item = std::move(item), .trashed = false};
+}
+
 std::expected<Item, VaultError> read_item_if_present(VaultStore& store, const ItemId& id) {
-    STORE_TRY(trashed_at, item_trashed_at(store, id));
-    if (trashed_at) {
+    STORE_TRY(read, read_live_item(store, id));
+    if (!read.item) {
         return std::unexpected(VaultError::item_not_found(id));
     }
-    return read_item(store, id);
+    return *std::move(read.item);
 }
 
 namespace {

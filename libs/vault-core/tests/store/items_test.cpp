@@ -77,6 +77,35 @@ TEST_F(ItemsTest, TheLifeOfAnItemLeavesThePendingRowsOfItsStates) {
     EXPECT_TRUE(delete_item_everywhere(store(), item.id).has_value());
 }
 
+TEST_F(ItemsTest, ReadingALiveItemTellsTrashedFromMissing) {
+    const Item live = testing::login_item("live", "pw");
+    const Item trashed = testing::login_item("trashed", "pw");
+    for (const Item& item : {live, trashed}) {
+        ASSERT_TRUE(save_item(store(), item).has_value());
+    }
+    ASSERT_TRUE(trash_item(store(), trashed.id, 1700000001000).has_value());
+    const ItemId missing = testing::login_item("never saved", "pw").id;
+    struct Row {
+        const char* name;
+        ItemId id;
+        bool read;
+        bool trashed;
+    };
+    for (const Row& row :
+         {Row{"live", live.id, true, false}, Row{"trashed", trashed.id, false, true},
+          Row{"missing", missing, false, false}}) {
+        SCOPED_TRACE(row.name);
+        const auto found = read_live_item(store(), row.id);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->item.has_value(), row.read);
+        EXPECT_EQ(found->trashed, row.trashed);
+        if (found->item) {
+            EXPECT_EQ(found->item->title, live.title);
+        }
+        EXPECT_EQ(read_item_if_present(store(), row.id).has_value(), row.read);
+    }
+}
+
 TEST_F(ItemsTest, TrashAndRestoreRefuseTheWrongState) {
     const Item item = testing::note_item("note");
     ASSERT_TRUE(save_item(store(), item).has_value());

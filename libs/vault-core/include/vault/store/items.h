@@ -64,6 +64,14 @@ enum class ItemFilter : std::uint8_t { Live, Trashed, All };
 // The item only when it exists and is live; ItemNotFound otherwise.
 [[nodiscard]] std::expected<Item, VaultError> read_item_if_present(VaultStore& store,
                                                                    const ItemId& id);
+// What `read_item_if_present` finds, telling a trashed item from a missing one: `item` is set only
+// for a live item, `trashed` only for a trashed one. The row is looked up once.
+struct LiveItemRead {
+    std::optional<Item> item;
+    bool trashed = false;
+};
+[[nodiscard]] std::expected<LiveItemRead, VaultError> read_live_item(VaultStore& store,
+                                                                     const ItemId& id);
 
 // The id, nonce and trash time of each row the filter selects, in one statement, ids checked
 // (Corrupted when not 16 bytes), no row opened. With `read_item_row` a caller may skip rows that
