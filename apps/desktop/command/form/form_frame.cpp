@@ -269,7 +269,12 @@ FrameHeader ItemForm::render_header(const vault::Draft& draft,
 }
 
 FormFrame ItemForm::render(const std::optional<FormFocus>& focused) {
-    const vault::Draft draft = current_draft();
+    // An unchanged form is its baseline; only an edited one builds its draft.
+    std::optional<vault::Draft> edited;
+    if (has_unsaved_changes()) {
+        edited.emplace(current_draft());
+    }
+    const vault::Draft& draft = edited ? *edited : baseline;
     // Parsed once per frame: the icon step, the placeholder and the header all read it.
     const std::optional<std::string> site = bulk ? std::nullopt : draft_site(draft);
     step_site_icon(site);

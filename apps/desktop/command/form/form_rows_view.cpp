@@ -206,8 +206,12 @@ void BodyRowView::update_row(const BodyRow& row, const FormBody& body) {
                 }
                 set_button_icon(port_.context(), hide_,
                                 custom.concealed ? "icons/eye-off.svg" : "icons/eye.svg", 16);
-                hide_->setToolTip(qtext(custom.concealed ? i18n::translate("form.showValue")
-                                                         : i18n::translate("form.hideValue")));
+                // Setting a tooltip sends the button an event even when the text stays.
+                const QString tip = qtext(custom.concealed ? i18n::translate("form.showValue")
+                                                           : i18n::translate("form.hideValue"));
+                if (hide_->toolTip() != tip) {
+                    hide_->setToolTip(tip);
+                }
             }
             for (FieldBox* box : boxes_) {
                 box->set_state(box->input() != nullptr && box->input()->hasFocus(), false);

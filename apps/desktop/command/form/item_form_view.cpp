@@ -31,6 +31,14 @@ using vault::FieldId;
 
 namespace {
 
+// Raising restacks the widget and sends it an event, even when it is already on top.
+void keep_on_top(QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    if (parent == nullptr || parent->children().constLast() != &widget) {
+        widget.raise();
+    }
+}
+
 // The bar's track stops this many rem short of the rows' top and bottom edges.
 constexpr double form_scrollbar_inset = 0.25;
 
@@ -318,7 +326,7 @@ void ItemFormView::sync_layers() {
     // The menu, then the confirmation, above everything else.
     for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
         if (layer != nullptr) {
-            layer->raise();
+            keep_on_top(*layer);
         }
     }
 }
@@ -357,12 +365,12 @@ void ItemFormView::place_list_layers() {
         }
         list->setFixedWidth(under->width());
         list->move(top.x(), y);
-        list->raise();
+        keep_on_top(*list);
     }
     // The menu, then the confirmation, stay above the lists.
     for (QWidget* layer : {menu_layer_.data(), confirmation_layer_.data()}) {
         if (layer != nullptr) {
-            layer->raise();
+            keep_on_top(*layer);
         }
     }
 }
