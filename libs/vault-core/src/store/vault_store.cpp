@@ -25,10 +25,8 @@ RandomlyKeyedHash::RandomlyKeyedHash() {
     // Without randomness the key stays zero: the map still works, only less resistant to ids
     // chosen to collide, which the store's own ids are not.
     (void)platform::random_bytes(key_);
-    for (std::size_t i = 8; i-- > 0;) {
-        k0_ = k0_ << 8 | key_[i];
-        k1_ = k1_ << 8 | key_[8 + i];
-    }
+    k0_ = little_endian_word(key_.data());
+    k1_ = little_endian_word(key_.data() + 8);
 }
 
 std::size_t RandomlyKeyedHash::operator()(const IconRowId& id) const noexcept {

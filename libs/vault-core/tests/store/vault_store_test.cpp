@@ -89,21 +89,15 @@ TEST(SipHash16, MatchesTheGeneralSipHash) {
         {"all bits set", high, high},           {"zero key, counting message", zero, counting},
         {"random", random_key, random_message},
     };
-    // A little-endian word from eight bytes.
-    const auto word = [](const unsigned char* bytes) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 8; i-- > 0;) {
-            value = value << 8 | bytes[i];
-        }
-        return value;
-    };
     for (const auto& c : cases) {
         std::array<unsigned char, crypto_shorthash_siphash24_BYTES> general{};
         crypto_shorthash_siphash24(general.data(), c.message.data(), c.message.size(),
                                    c.key.data());
-        EXPECT_EQ(sip_hash_16(word(c.key.data()), word(c.key.data() + 8), word(c.message.data()),
-                              word(c.message.data() + 8)),
-                  word(general.data()))
+        EXPECT_EQ(
+            sip_hash_16(little_endian_word(c.key.data()), little_endian_word(c.key.data() + 8),
+                        little_endian_word(c.message.data()),
+                        little_endian_word(c.message.data() + 8)),
+            little_endian_word(general.data()))
             << c.name;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace vorlamen::vault {
@@ -37,6 +38,16 @@ struct State {
 }
 
 }  // namespace sip_hash_detail
+
+// The eight bytes from `bytes` as a little-endian word, the order SipHash reads keys and messages
+// in.
+[[nodiscard]] constexpr std::uint64_t little_endian_word(const std::uint8_t* bytes) noexcept {
+    std::uint64_t word = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        word = word << 8 | bytes[i];
+    }
+    return word;
+}
 
 // SipHash-2-4 of a 16-byte message under the 16-byte key (k0, k1), each half read as a
 // little-endian word (m0 the first eight bytes). Equal to the general SipHash-2-4 over those

@@ -55,20 +55,13 @@ class RandomlyKeyedHash {
   public:
     RandomlyKeyedHash();
     std::size_t operator()(const ItemId& id) const noexcept {
-        return static_cast<std::size_t>(
-            sip_hash_16(k0_, k1_, little_endian_word(id, 0), little_endian_word(id, 8)));
+        return static_cast<std::size_t>(sip_hash_16(k0_, k1_, little_endian_word(id.bytes().data()),
+                                                    little_endian_word(id.bytes().data() + 8)));
     }
     std::size_t operator()(const IconRowId& id) const noexcept;
     std::size_t operator()(const IdBytes& id) const noexcept;
 
   private:
-    static std::uint64_t little_endian_word(const ItemId& id, std::size_t at) noexcept {
-        std::uint64_t word = 0;
-        for (std::size_t i = 8; i-- > 0;) {
-            word = word << 8 | id.bytes()[at + i];
-        }
-        return word;
-    }
     std::array<std::uint8_t, 16> key_{};
     std::uint64_t k0_ = 0;  // key_ as two little-endian words
     std::uint64_t k1_ = 0;
