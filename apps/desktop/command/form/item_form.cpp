@@ -56,21 +56,28 @@ CustomFieldRow make_custom_field_inputs(ItemForm& form, const vault::DraftField&
         row, field.concealed};
 }
 
-ItemForm ItemForm::make_to_build(vault::ContentKind kind, bool pinned,
-                                 framework::AppContext& context) {
-    ItemForm form;
-    form.kind = kind;
-    form.pinned = pinned;
-    form.suggestions = form_suggestions(context);
-    return form;
-}
+namespace {
 
-ItemForm ItemForm::make(vault::ContentKind kind, bool pinned,
-                        std::shared_ptr<const FormSuggestions> suggestions) {
+// A form of `kind` with nothing but its lists.
+ItemForm bare_form(vault::ContentKind kind, bool pinned,
+                   std::shared_ptr<const FormSuggestions> suggestions) {
     ItemForm form;
     form.kind = kind;
     form.pinned = pinned;
     form.suggestions = std::move(suggestions);
+    return form;
+}
+
+}  // namespace
+
+ItemForm ItemForm::make_to_build(vault::ContentKind kind, bool pinned,
+                                 framework::AppContext& context) {
+    return bare_form(kind, pinned, form_suggestions(context));
+}
+
+ItemForm ItemForm::make(vault::ContentKind kind, bool pinned,
+                        std::shared_ptr<const FormSuggestions> suggestions) {
+    ItemForm form = bare_form(kind, pinned, std::move(suggestions));
     form.title_input = make_field_input("", std::nullopt, false, InputKey::title());
     form.notes_input = make_field_input("", std::nullopt, false, InputKey::field(FieldId::Notes));
     form.baseline = vault::Draft::make(kind, draft_locale());

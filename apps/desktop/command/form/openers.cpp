@@ -92,14 +92,16 @@ std::optional<ItemForm> open_item_form_for_item(framework::AppContext& context,
         if (read && reading) {
             (void)reading->commit();
         }
+        if (!read) {
+            platform::log_failure("could not read the item", read.error().message());
+            return std::nullopt;
+        }
         // Only a trashed item is reported as not found; one that is gone says nothing.
-        if (!read || !read->item) {
-            if (!read && read.error().kind() != vault::VaultErrorKind::ItemNotFound) {
-                platform::log_failure("could not read the item", read.error().message());
-            } else if (read && read->trashed) {
-                platform::log_failure("could not read the item",
-                                      vault::VaultError::item_not_found(id).message());
-            }
+        if (read->trashed) {
+            platform::log_failure("could not read the item",
+                                  vault::VaultError::item_not_found(id).message());
+        }
+        if (!read->item) {
             return std::nullopt;
         }
         item = std::move(read->item);
